@@ -10,6 +10,7 @@
 #include "drawing/sheet_draft.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_marks.hpp"
+#include "drawing/view_rows.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kernel/naming_capture.hpp"
@@ -64,6 +65,42 @@ bool replaces(const ViewPoint& now, const ViewPoint& kept) {
   return now.u == kept.u && now.depth < kept.depth;
 }
 
+// The view drawn with the mark standing at each place tried: what the mark points at and says does
+// not hang on where its words stand, so it is read once for the whole search.
+MarkAt at_each_place(const SceneView& bare, SceneAnnotation mark) {
+  return [&bare, mark = std::move(mark)](Vec2 p) {
+    SceneView drawn = bare;
+    SceneAnnotation& placed = drawn.annotations.emplace_back(mark);
+    placed.x = p.x;
+    placed.y = p.y;
+    return drawn;
+  };
+}
+
+// Each balloon where its standoff puts it when that is clear, else where the search finds it room,
+// weighed against the sheet holding the balloons placed before it: on a copy of the document,
+// which takes each as it is placed.
+void place_balloons(const doc::Document& document, doc::ViewNumber view_number, const ViewBasis& basis,
+                    const FaceReader& faces, std::vector<doc::Annotation>& balloons) {
+  doc::Document scratch = document;
+  // Balloons change no body, so what is read of the bodies holds for every balloon.
+  ReferenceResolver references(scratch);
+  for (doc::Annotation& balloon : balloons) {
+    const doc::DrawingPlace<doc::View> place = scratch.drawings().locate<doc::View>(view_number.value);
+    if (!place) return;
+    HeldHoles holes(scratch, *place.view);
+    const SceneView bare = bare_view(scratch, *place.sheet, *place.view);
+    const MarkAt mark_at = at_each_place(bare, annotation_mark(scratch, *place.view, basis, balloon, faces, references, holes));
+    const Vec2 at = place_mark(scratch,
+                               {*place.sheet, *place.view, InkOwner::Kind::annotation, mark_at, std::nullopt,
+                                std::nullopt, Vec2{balloon.x, balloon.y}, &references},
+                               faces);
+    balloon.x = at.x;
+    balloon.y = at.y;
+    doc::add_balloons(scratch, view_number, {balloon}, {});
+  }
+}
+
 }  // namespace annotation_edits_detail
 
 using namespace annotation_edits_detail;
@@ -96,27 +133,23 @@ Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, co
   if (auto refusal = check_view_point(sent.y, "y")) return refuse<Number>(std::move(*refusal));
   Vec2 at{sent.x.value_or(0.0), sent.y.value_or(0.0)};
   if (!sent.x || !sent.y) {
-    doc::Annotation probe{.kind = kind,
-                          .text = sent.text.value_or(""),
-                          .entities = entities.ids,
-                          .unresolved = entities.unresolved};
+    const doc::Annotation probe{.kind = kind,
+                                .text = sent.text.value_or(""),
+                                .entities = entities.ids,
+                                .unresolved = entities.unresolved};
     const ViewBasis basis = view_basis_of(*place.sheet, *view, place.drawing->projection);
     ReferenceResolver references(document);
     HeldHoles holes(document, *view);
     const SceneView bare = bare_view(document, *place.sheet, *view);
-    const MarkAt mark_at = [&](Vec2 p) {
-      probe.x = p.x;
-      probe.y = p.y;
-      SceneView drawn = bare;
-      drawn.annotations.push_back(annotation_mark(document, *view, basis, probe, faces, references, holes));
-      return drawn;
-    };
+    SceneAnnotation read = annotation_mark(document, *view, basis, probe, faces, references, holes);
+    if (kind == AnnotationKind::bend_callout) land_bend_callout(view_bend_rows(document, *view), probe, read);
+    const MarkAt mark_at = at_each_place(bare, std::move(read));
     if (kind == AnnotationKind::centre_mark || kind == AnnotationKind::centreline) {
       // A mark with no words stands on what it marks: where a lost one's amber cross then shows.
       const SceneView drawn = mark_at(at);
       const std::vector<Vec2>& points = drawn.annotations.front().points;
       if (!points.empty()) at = {sent.x.value_or(points.front().x), sent.y.value_or(points.front().y)};
-    } else if (kind != AnnotationKind::bend_callout) {
+    } else {
       at = place_mark(document, {*place.sheet, *view, InkOwner::Kind::annotation, mark_at, sent.x, sent.y}, faces);
     }
   }
@@ -174,7 +207,8 @@ Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNu
   return {removed, std::nullopt};
 }
 
-Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options) {
+Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options,
+                                  const FaceReader& faces) {
   const std::vector<std::string> named{doc::id_text(request.view)};
   const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(request.view.value);
   if (!place) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
@@ -237,8 +271,11 @@ Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& re
     balloon.y = candidate.at.v + standoff;
     balloons.push_back(std::move(balloon));
   }
-  made.balloons = doc::add_balloons(document, request.view, std::move(balloons), std::move(options));
-  if (made.balloons.empty()) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
+  if (!request.standoff) place_balloons(document, request.view, basis, faces, balloons);
+  const std::vector<doc::AnnotationNumber> numbers =
+      doc::add_balloons(document, request.view, std::move(balloons), std::move(options));
+  if (numbers.empty()) return refuse<BalloonsMade>(record_left(named_here_left::view, named));
+  made.balloons = placed_together<doc::Annotation, doc::AnnotationNumber>(document, numbers, faces);
   return {std::move(made), std::nullopt};
 }
 

@@ -102,6 +102,12 @@ std::string chart_hole_words(const feature::HoleRecord& record, const feature::B
   return words;
 }
 
+HoleOpening opening_of(const feature::BodyHole& hole) {
+  const feature::HoleForm& form = hole.measured;
+  const double head = form.head == feature::HoleHead::none ? 0.0 : form.head_diameter;
+  return {hole.direction, std::max(form.diameter, head) / 2.0};
+}
+
 // A tapped bore no hole feature drilled: its wall, then its thread.
 std::string chart_wall_words(const feature::ThreadedWall& wall) {
   return "\u2300" + format_thousandths(wall.diameter) + depth_words(wall.through, wall.depth) + " " +
@@ -179,6 +185,7 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
       if (held_hole.feature != hole->feature) continue;
       through = reading.points.empty() ? held_hole.through : through && held_hole.through;
       reading.points.push_back(held_hole.entry);
+      reading.openings.push_back(opening_of(held_hole));
     }
     // None held (suppressed, cut away, or not on a drawn body): the words still say what the
     // feature drilled.
@@ -192,6 +199,7 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
       if (!tapped.thread || tapped.thread->feature != thread->feature) continue;
       if (!size) size = tapped.thread->size;
       reading.points.push_back(tapped.entry);
+      reading.openings.push_back(opening_of(tapped));
     }
     // A thread cut on a wall no hole feature drilled (a shaft, a bored boss) is on the walls the
     // drawn bodies hold that are its faces or copies of them, face by face as it names them; a
@@ -205,6 +213,7 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
         if (wall.thread != thread->feature || wall.named != i) continue;
         if (!size) size = wall.size;
         reading.points.push_back(wall.axis_point);
+        reading.openings.push_back({wall.axis, wall.diameter / 2.0});
         carried = true;
       }
       if (carried) continue;
@@ -216,15 +225,22 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
       if (!readable) break;
       if (!size) size = feature::thread_size(2.0 * face->radius, thread->pitch, thread->left_handed, false);
       reading.points.push_back(face->axis_point);
+      reading.openings.push_back({face->axis, face->radius});
     }
-    if (!readable) reading.points.clear();
+    if (!readable) {
+      reading.points.clear();
+      reading.openings.clear();
+    }
     if (size) {
       reading.text = callout_thread_words(*size, reading.points.size());
       reading.single_text = callout_thread_words(*size, 1);
     }
     reading.dangling = thread->suppressed || reading.points.empty();
   }
-  if (reading.dangling) reading.points.clear();
+  if (reading.dangling) {
+    reading.points.clear();
+    reading.openings.clear();
+  }
   return reading;
 }
 

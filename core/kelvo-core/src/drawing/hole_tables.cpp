@@ -51,6 +51,19 @@ std::string hole_tag_letters(std::uint64_t k) {
   return letters;
 }
 
+std::vector<std::string> hole_tags(std::span<const ViewHole> holes) {
+  std::vector<std::pair<std::string, std::uint64_t>> sizes;
+  std::vector<std::string> tags;
+  tags.reserve(holes.size());
+  for (const ViewHole& hole : holes) {
+    auto size = std::find_if(sizes.begin(), sizes.end(), [&](const auto& met) { return met.first == hole.single_text; });
+    if (size == sizes.end()) size = sizes.insert(sizes.end(), {hole.single_text, 0});
+    ++size->second;
+    tags.push_back(hole_tag_letters(static_cast<std::uint64_t>(size - sizes.begin())) + std::to_string(size->second));
+  }
+  return tags;
+}
+
 // `origin`: a corner "vx:<body>.<n>" that resolves now.
 std::optional<DrawingRefusal> check_hole_table_origin(const doc::Document& document, const std::string& text) {
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(text);

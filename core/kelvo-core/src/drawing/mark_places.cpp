@@ -60,6 +60,25 @@ bool crosses(const Stroke& s, const PaperBox& box) {
   return t0 < t1;
 }
 
+double point_to_segment(Vec2 p, const Stroke& s) {
+  const Vec2 d = sub(s.b, s.a);
+  const double l2 = dot(d, d);
+  const double t = l2 > 1e-18 ? std::clamp(dot(sub(p, s.a), d) / l2, 0.0, 1.0) : 0.0;
+  return norm(sub(p, add(s.a, mul(d, t))));
+}
+
+// Whether two strokes lie along one line and come nearer than `gap`: a leader that would read as
+// one line with another mark's, or meet it arrow to arrow.
+bool runs_along(const Stroke& s, const Stroke& t, double gap) {
+  constexpr double kSameWay = 0.035;  // two degrees, as a sine
+  const Vec2 d = sub(s.b, s.a), e = sub(t.b, t.a);
+  const double ls = norm(d), lt = norm(e);
+  if (ls < 1e-9 || lt < 1e-9) return false;
+  if (std::abs(d.x * e.y - d.y * e.x) / (ls * lt) > kSameWay) return false;
+  return std::min({point_to_segment(s.a, t), point_to_segment(s.b, t), point_to_segment(t.a, s),
+                   point_to_segment(t.b, s)}) < gap;
+}
+
 // How far along the unit direction `u` from `p` the box `box` ends; 0 when p lies outside it.
 double exit_distance(Vec2 p, Vec2 u, const PaperBox& box) {
   if (p.x < box.min_x || p.x > box.max_x || p.y < box.min_y || p.y > box.max_y) return 0.0;
@@ -84,8 +103,8 @@ struct Ground {
 
 // A candidate, drawn, is clear: its boxes and the view's caption where it would push it keep
 // off every other item's boxes and the title block's corner and stay on the page; its lines run
-// through no other item's boxes but the view's own picture; no other item's line runs through
-// its boxes.
+// through no other item's boxes but the view's own picture, nor along another mark's line but
+// where two dimensions share an extension line; no other item's line runs through its boxes.
 bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption) {
   std::vector<PaperBox> boxes = mine.boxes;
   if (caption) boxes.push_back(*caption);
@@ -117,18 +136,29 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
       for (const PaperBox& box : boxes) {
         if (crosses(line, grown(box, kLineClearance))) return false;
       }
+      // Dimensions stacked on one feature share their extension lines by design.
+      if (mine.kind == Kind::dimension && other.kind == Kind::dimension) continue;
+      for (const Stroke& mine_line : mine.strokes) {
+        if (runs_along(mine_line, line, kLineClearance)) return false;
+      }
     }
   }
   return true;
 }
 
 // Where the view's caption prints once the mark is on it: lower when the mark stands below it.
-std::optional<PaperBox> caption_with(const Ground& ground, const SceneView& mark, Kind kind) {
-  SceneView view = ground.drawn;
-  if (kind == Kind::dimension) view.dimensions.push_back(mark.dimensions.front());
-  else if (kind == Kind::annotation) view.annotations.push_back(mark.annotations.front());
-  else view.gdt.push_back(mark.gdt.front());
-  const std::optional<plot::PlotText> caption = view_caption_text(view);
+// The mark joins the view as drawn for the reading and leaves it after, the view kept as it was.
+std::optional<PaperBox> caption_with(SceneView& drawn, const SceneView& mark, Kind kind) {
+  const auto read_with = [&](auto& list, const auto& one) {
+    list.push_back(one);
+    std::optional<plot::PlotText> caption = view_caption_text(drawn);
+    list.pop_back();
+    return caption;
+  };
+  const std::optional<plot::PlotText> caption = kind == Kind::dimension ? read_with(drawn.dimensions, mark.dimensions.front())
+                                                : kind == Kind::annotation
+                                                    ? read_with(drawn.annotations, mark.annotations.front())
+                                                    : read_with(drawn.gdt, mark.gdt.front());
   if (!caption) return std::nullopt;
   const TextBox box = text_box(*caption);
   return PaperBox{box.x0, box.y0, box.x1, box.y1};
@@ -209,6 +239,17 @@ std::vector<Vec2> ways_out(const Ground& ground, Vec2 from) {
   std::stable_sort(straight.begin(), straight.end(), outward);
   slants.insert(slants.end(), straight.begin(), straight.end());
   return slants;
+}
+
+// The eight ways halfway between those, for a crowded view where none of those is clear: the ones
+// leading away from the picture's middle first.
+std::vector<Vec2> ways_between(const Ground& ground, Vec2 from) {
+  const double c = 0.9238795325112867, s = 0.3826834323650898;  // 22.5 degrees off the page's edges
+  std::vector<Vec2> ways{{c, s}, {s, c}, {-s, c}, {-c, s}, {-c, -s}, {-s, -c}, {s, -c}, {c, -s}};
+  const Vec2 away = sub(from, Vec2{(ground.picture.min_x + ground.picture.max_x) / 2.0,
+                                   (ground.picture.min_y + ground.picture.max_y) / 2.0});
+  std::stable_sort(ways.begin(), ways.end(), [&](Vec2 a, Vec2 b) { return dot(a, away) > dot(b, away) + 1e-9; });
+  return ways;
 }
 
 // The words' box around an anchor at the origin, as the mark draws them.
@@ -293,8 +334,11 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
     const Vec2 target = *std::max_element(points.begin(), points.end(), [&](Vec2 a, Vec2 b) {
       return norm(sub(a, middle)) < norm(sub(b, middle));
     });
-    const std::vector<Vec2> ways = ways_out(ground, target);
-    for (const Vec2& q : rays(ground, target, ways, kLeaderReach)) places.push_back(anchor_beyond(q, unit(sub(q, target)), words));
+    for (const auto& ways : {ways_out(ground, target), ways_between(ground, target)}) {
+      for (const Vec2& q : rays(ground, target, ways, kLeaderReach)) {
+        places.push_back(anchor_beyond(q, unit(sub(q, target)), words));
+      }
+    }
   }
   return places;
 }
@@ -311,7 +355,7 @@ PaperBox title_block_corner(const doc::Sheet& sheet) {
 Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces) {
   const doc::Sheet& sheet = search.sheet;
   Ground ground;
-  const SheetScene scene = draft_sheet(document, sheet, faces);
+  const SheetScene scene = draft_sheet(document, sheet, faces, search.references);
   PlotOwners owners;
   const plot::SheetPlot plot = plot_sheet(scene, &owners);
   ground.items = sheet_ink(sheet, scene, plot, owners);
@@ -328,15 +372,17 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   ground.picture = ground.items[ground.own].frame.value_or(PaperBox{probe.x, probe.y, probe.x, probe.y});
 
   const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
+  std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink);
+  if (search.preferred) places.insert(places.begin(), on_paper(probe, *search.preferred));
   std::optional<Vec2> first;
-  for (const Vec2& paper : candidates(ground, probe, search.kind, probe_ink)) {
+  for (const Vec2& paper : places) {
     if (!(probe.scale > 0.0) || !std::isfinite(paper.x) || !std::isfinite(paper.y)) break;
     const Vec2 at{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
                   search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
     if (!first) first = at;
     const SceneView mark = search.mark_at(at);
     const InkItem ink = mark_ink(mark, search.kind, ground.asme);
-    if (clear(ground, ink, caption_with(ground, mark, search.kind))) return at;
+    if (clear(ground, ink, caption_with(ground.drawn, mark, search.kind))) return at;
   }
   return first.value_or(fallback);
 }

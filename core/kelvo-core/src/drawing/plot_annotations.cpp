@@ -1,9 +1,10 @@
-// Notes, callouts, balloons, surface-finish and weld symbols, centre marks and centrelines of a
-// view in the ISO or the ASME manner, and the ruled grids of tables and title blocks, their words
-// wrapped or cut to keep within their cells.
+// Notes, callouts, bend callouts, balloons, surface-finish and weld symbols, centre marks and
+// centrelines of a view in the ISO or the ASME manner, and the ruled grids of tables and title
+// blocks, their words wrapped or cut to keep within their cells.
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/table_layout.hpp"
@@ -48,6 +49,20 @@ void note_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec
   if (!(distance > place.mm(gap))) return;
   const Vec2 u = mul(sub(p, anchor), 1.0 / distance);
   view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), p, false);
+}
+
+// A callout's leader from the rim of a circle of `gap` mm round the anchor towards p, ending in an
+// arrowhead on the circle of radius `rim` round p, or on p itself where none is drawn: it touches
+// the outline of what it names and points at its centre, as a leader to an outline is drawn. None
+// when the anchor lies that close to p or inside the circle.
+void arrowed_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec2 p, double gap, double rim) {
+  if (!finite(p) || !std::isfinite(rim)) return;
+  const double distance = length(sub(p, anchor));
+  if (!(distance > std::max(rim, 0.0) + place.mm(gap))) return;
+  const Vec2 u = mul(sub(p, anchor), 1.0 / distance);
+  const Vec2 end = sub(p, mul(u, std::max(rim, 0.0)));
+  view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), end, false);
+  arrowhead(plot, plot::pens::leader, place.at(end), u, kNoteArrowLength, kNoteArrowHalfAngle, false);
 }
 
 // Where a note's leader leaves its words: the end of the line of text nearer the point it goes
@@ -99,21 +114,27 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
     middle = true;
   } else if (note.kind == "note") {
     for (const Vec2 p : note.points) note_leader(plot, place, text_end_toward(place, a, p, words), p, 3.0);
-  } else if (note.kind == "callout") {
-    // A callout names one feature: its leader goes to the nearest of its points only.
-    const Vec2* nearest = nullptr;
+  } else if (note.kind == "callout" || note.kind == "bend_callout") {
+    // A callout names one feature: its leader goes to the nearest of its points only; a bend
+    // callout's to the middle of its fold line.
+    std::optional<std::size_t> nearest;
     double best = std::numeric_limits<double>::infinity();
-    for (const Vec2& p : note.points) {
+    for (std::size_t i = 0; i < note.points.size(); ++i) {
+      const Vec2& p = note.points[i];
       if (!finite(p)) continue;
       const double d = length(sub(p, a));
-      if (nearest == nullptr || d < best) {
-        nearest = &p;
+      if (!nearest || d < best) {
+        nearest = i;
         best = d;
       }
     }
-    if (nearest != nullptr) note_leader(plot, place, text_end_toward(place, a, *nearest, words), *nearest, 3.0);
+    if (nearest) {
+      const Vec2 p = note.points[*nearest];
+      const double rim = *nearest < note.rims.size() ? note.rims[*nearest] : 0.0;
+      arrowed_leader(plot, place, text_end_toward(place, a, p, words), p, 3.0, rim);
+    }
   } else {
-    return;  // bend callouts and kinds this plot does not know draw nothing
+    return;  // kinds this plot does not know draw nothing
   }
   text(plot, plot::TextStyle::annotation, h, place.at(add(a, mm(offset.x, offset.y))), align, middle, words);
 }
@@ -122,7 +143,9 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
 
 std::string annotation_label(const SceneAnnotation& annotation) {
   if (annotation.text.empty()) {
-    return annotation.kind == "callout" || annotation.kind == "balloon" ? "?" : "(no words)";
+    return annotation.kind == "callout" || annotation.kind == "balloon" || annotation.kind == "bend_callout"
+               ? "?"
+               : "(no words)";
   }
   return annotation.text;
 }

@@ -7,12 +7,14 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
+#include "drawing/hole_tables.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_layout.hpp"
 #include "drawing/view_captions.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_marks.hpp"
+#include "drawing/view_rows.hpp"
 #include "drawing/view_room.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/vocabulary.hpp"
@@ -48,6 +50,27 @@ SceneTable chart_under(const doc::HoleTable& stored, std::vector<SceneTableRow> 
   SceneTable table = table_under(stored.x, stored.y, stored.direction, hole_table_columns());
   table.rows = std::move(rows);
   return table;
+}
+
+// The tags the view's first hole chart or first bend chart lands beside what each row names, and
+// each hole chart's origin mark where its corner resolves, as the charts print them.
+void add_chart_marks(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
+                     ReferenceResolver& references, HeldHoles& holes, SceneView& drawn) {
+  drawn.tag_gap = table_tag_gap;
+  if (!view.holeTables.empty()) {
+    const std::vector<ViewHole> found = view_holes_with_bores(document, view, basis, holes.get());
+    const std::vector<std::string> tags = hole_tags(found);
+    for (std::size_t i = 0; i < found.size(); ++i) drawn.tags.push_back({tags[i], found[i].x, found[i].y});
+    for (const doc::HoleTable& table : view.holeTables) {
+      const std::optional<Vec3> corner = references.corner(table.origin);
+      if (!corner) continue;
+      const ViewPoint at = project_to_view(basis, corner->x, corner->y, corner->z);
+      drawn.origin_marks.push_back({at.u, at.v, hole_table_origin_radius});
+    }
+  }
+  if (!view.bendTables.empty()) {
+    for (const BendRow& row : view_bend_rows(document, view)) drawn.tags.push_back({row.tag, row.landing.x, row.landing.y});
+  }
 }
 
 doc::ProjectionAngle projection_of(const doc::Document& document, const doc::Sheet& sheet) {
@@ -210,12 +233,16 @@ SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, cons
   return drawn;
 }
 
-ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
-                                 std::span<const std::string> ids, const FaceReader& faces) {
+std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
   const SheetScene scene = draft_sheet(document, sheet, faces);
   PlotOwners owners;
   const plot::SheetPlot plot = plot_sheet(scene, &owners);
-  return findings_for(sheet_ink(sheet, scene, plot, owners), ids, sheet.width, sheet.height);
+  return sheet_ink(sheet, scene, plot, owners);
+}
+
+ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
+                                 std::span<const std::string> ids, const FaceReader& faces) {
+  return findings_for(drafted_ink(document, sheet, faces), ids, sheet.width, sheet.height);
 }
 
 void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const std::string> ids,
@@ -228,20 +255,19 @@ void report_view(const doc::Document& document, ViewAnswer& answer, std::span<co
 }
 
 SheetFindings sheet_draft_findings(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
-  const SheetScene scene = draft_sheet(document, sheet, faces);
-  PlotOwners owners;
-  const plot::SheetPlot plot = plot_sheet(scene, &owners);
-  return sheet_findings(sheet_ink(sheet, scene, plot, owners), sheet.width, sheet.height);
+  return sheet_findings(drafted_ink(document, sheet, faces), sheet.width, sheet.height);
 }
 
-SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
+SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces,
+                       ReferenceResolver* shared) {
   const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
   const doc::ProjectionAngle projection = projection_of(document, sheet);
   SheetScene scene;
   scene.width = sheet.width;
   scene.height = sheet.height;
   scene.standard = drawing && drawing->standard == doc::DraftingStandard::asme ? "asme" : "iso";
-  ReferenceResolver references(document);
+  ReferenceResolver own(document);
+  ReferenceResolver& references = shared ? *shared : own;
   for (const doc::View& view : sheet.views) {
     SceneView& drawn = scene.views.emplace_back();
     drawn.caption = view_caption(caption_facts(sheet, view, projection));
@@ -253,6 +279,7 @@ SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, c
     const ViewBasis basis = view_basis_of(sheet, view, projection);
     HeldHoles holes(document, view);
     add_view_marks(document, view, basis, faces, references, holes, drawn);
+    add_chart_marks(document, view, basis, references, holes, drawn);
     add_child_marks(sheet, view, projection, drawn);
   }
   scene.tables = printed_tables(document, sheet);

@@ -1,9 +1,13 @@
 #include "drawing/view_marks.hpp"
 
+#include <cmath>
+#include <optional>
+
 #include "document/drawing_steps.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/gdt_symbols.hpp"
+#include "drawing/view_rows.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -12,6 +16,14 @@ namespace view_marks_detail {
 Vec2 land(const ViewBasis& basis, const Vec3& p) {
   const ViewPoint at = project_to_view(basis, p.x, p.y, p.z);
   return {at.u, at.v};
+}
+
+// The hole's circle, when the view looks along its axis; none when it is seen at a slant or from
+// the side, where it draws no circle.
+double rim_seen(const ViewBasis& basis, const HoleOpening& opening) {
+  constexpr double kEndOn = 1e-6;
+  const double along = std::abs(dot3(opening.axis, basis.normal));
+  return std::abs(along - 1.0) <= kEndOn && opening.radius > 0.0 ? opening.radius : 0.0;
 }
 
 }  // namespace view_marks_detail
@@ -47,6 +59,7 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
       mark.text = reading.text;
       mark.dangling = reading.dangling;
       for (const Vec3& p : reading.points) mark.points.push_back(land(basis, p));
+      for (const HoleOpening& opening : reading.openings) mark.rims.push_back(rim_seen(basis, opening));
       break;
     }
     case AnnotationKind::balloon: {
@@ -68,7 +81,10 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
       else mark.dangling = true;
     }
   }
-  if (mark.dangling) mark.points.clear();
+  if (mark.dangling) {
+    mark.points.clear();
+    mark.rims.clear();
+  }
   return mark;
 }
 
@@ -92,8 +108,13 @@ void add_view_marks(const doc::Document& document, const doc::View& view, const 
   for (const doc::DrawingDimension& dimension : view.dimensions) {
     scene_view.dimensions.push_back(dimension_mark(dimension, basis, references, document.units()));
   }
+  std::optional<std::vector<BendRow>> bends;  // developed at the first bend callout
   for (const doc::Annotation& annotation : view.annotations) {
-    scene_view.annotations.push_back(annotation_mark(document, view, basis, annotation, faces, references, holes));
+    SceneAnnotation& mark =
+        scene_view.annotations.emplace_back(annotation_mark(document, view, basis, annotation, faces, references, holes));
+    if (annotation.kind != doc::AnnotationKind::bend_callout) continue;
+    if (!bends) bends = view_bend_rows(document, view);
+    land_bend_callout(*bends, annotation, mark);
   }
   const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
   for (const doc::GdtSymbol& symbol : view.gdt) scene_view.gdt.push_back(gdt_mark(symbol, drawing, basis, references));

@@ -27,18 +27,6 @@ namespace view_room_detail {
 // apart, or on it.
 constexpr double touch_tolerance = 1e-6;
 
-// The pattern of a flat-pattern view's one body, developed as its picture is; none when it cannot be.
-std::optional<kernel::FlatPattern> developed_blank(const doc::Document& document, const doc::View& view) {
-  const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
-  if (!view.flatPattern || bodies.size() != 1 || !bodies.front()->sheet_metal_rule) return std::nullopt;
-  const doc::Body& body = *bodies.front();
-  kernel::KernelError error;
-  kernel::FlatPattern blank =
-      kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
-  if (error.reports_failure()) return std::nullopt;
-  return blank;
-}
-
 }  // namespace view_room_detail
 
 using namespace view_room_detail;
@@ -163,6 +151,17 @@ FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> take
     if (found != candidates.end()) return {*found, {}};
   }
   return {preferred, covered_by(search.footprint.front().moved(preferred.x, preferred.y), taken)};
+}
+
+std::optional<kernel::FlatPattern> developed_blank(const doc::Document& document, const doc::View& view) {
+  const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
+  if (!view.flatPattern || bodies.size() != 1 || !bodies.front()->sheet_metal_rule) return std::nullopt;
+  const doc::Body& body = *bodies.front();
+  kernel::KernelError error;
+  kernel::FlatPattern blank =
+      kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);
+  if (error.reports_failure()) return std::nullopt;
+  return blank;
 }
 
 std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view) {

@@ -10,7 +10,9 @@
 #include "drawing/dimension_rows.hpp"
 #include "drawing/hole_tables.hpp"
 #include "drawing/sheet_tables.hpp"
+#include "drawing/view_chains.hpp"
 #include "drawing/view_marks.hpp"
+#include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
@@ -109,16 +111,7 @@ std::vector<HoleChart> view_hole_charts(const doc::Document& document, const doc
   HeldHoles own(document, view);
   const std::vector<ViewHole> holes = view_holes_with_bores(document, view, basis, (held ? *held : own).get());
 
-  // Tagged once for the whole view, so every chart on it names a hole alike.
-  std::vector<std::pair<std::string, std::uint64_t>> sizes;
-  std::vector<std::string> tags;
-  tags.reserve(holes.size());
-  for (const ViewHole& hole : holes) {
-    auto size = std::find_if(sizes.begin(), sizes.end(), [&](const auto& met) { return met.first == hole.single_text; });
-    if (size == sizes.end()) size = sizes.insert(sizes.end(), {hole.single_text, 0});
-    ++size->second;
-    tags.push_back(hole_tag_letters(static_cast<std::uint64_t>(size - sizes.begin())) + std::to_string(size->second));
-  }
+  const std::vector<std::string> tags = hole_tags(holes);
 
   const std::vector<std::string>& columns = hole_table_column_keys();
   for (const doc::HoleTable& table : view.holeTables) {
@@ -180,6 +173,24 @@ std::string bend_callout_text(const BlankBend& bend) {
          format_thousandths(bend.radius);
 }
 
+std::vector<BendRow> view_bend_rows(const doc::Document& document, const doc::View& view) {
+  const std::optional<kernel::FlatPattern> blank = developed_blank(document, view);
+  if (!blank) return {};
+  return bend_table_rows(blank_bends(*view_source_bodies(document, view).front(), *blank));
+}
+
+void land_bend_callout(std::span<const BendRow> rows, const doc::Annotation& annotation, SceneAnnotation& mark) {
+  const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
+  const auto bend = std::find_if(rows.begin(), rows.end(), [&](const BendRow& row) { return row.bend.inner_face == first; });
+  mark.points.clear();
+  if (bend != rows.end()) {
+    mark.text = bend_callout_text(bend->bend);
+    mark.points.push_back(bend->landing);
+  }
+  mark.dangling = mark.points.empty() || !annotation.unresolved.empty();
+  if (mark.dangling) mark.points.clear();
+}
+
 std::vector<AnnotationRow> annotation_view_rows(const doc::Document& document, const doc::View& view,
                                                 const ViewBasis& basis, const std::vector<BendRow>& bend_rows,
                                                 const FaceReader& faces, ReferenceResolver& references,
@@ -192,18 +203,7 @@ std::vector<AnnotationRow> annotation_view_rows(const doc::Document& document, c
     AnnotationRow& row = rows.emplace_back();
     row.record = &annotation;
     row.mark = annotation_mark(document, view, basis, annotation, faces, references, holes);
-    if (annotation.kind != doc::AnnotationKind::bend_callout) continue;
-    SceneAnnotation& mark = row.mark;
-    mark.points.clear();
-    const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
-    const auto bend = std::find_if(bend_rows.begin(), bend_rows.end(),
-                                   [&](const BendRow& candidate) { return candidate.bend.inner_face == first; });
-    if (bend != bend_rows.end()) {
-      mark.text = bend_callout_text(bend->bend);
-      mark.points.push_back(bend->landing);
-    }
-    mark.dangling = mark.points.empty() || !annotation.unresolved.empty();
-    if (mark.dangling) mark.points.clear();
+    if (annotation.kind == doc::AnnotationKind::bend_callout) land_bend_callout(bend_rows, annotation, row.mark);
   }
   return rows;
 }

@@ -325,6 +325,8 @@ std::vector<ThreadedWall> threaded_walls(const HoleFeatureRecords& records, cons
         made.named = static_cast<std::uint64_t>(named - thread.faces.begin());
         made.face = body.face_numbers[wall.index];
         made.axis_point = at;
+        made.axis = unit_vector_or_zero(sub3(RigidMotion::apply(placement, add3(face.axis_point, face.axis)),
+                                             RigidMotion::apply(placement, face.axis_point)));
         made.diameter = 2.0 * face.radius;
         const Vec3 span = sub3(cylinder.axis_end, cylinder.axis_start);
         made.depth = std::sqrt(dot3(span, span));

@@ -196,11 +196,11 @@ TEST_F(AnnotationRows, ABalloonOnALooseBodyPrintsNoNumberButStillPoints) {
   EXPECT_EQ(row["text"], "");
   EXPECT_EQ(row["dangling"], false);
   EXPECT_EQ(row["points"].size(), 1u);
-  const Answer<BalloonsMade> none = add_balloons(document, {doc::ViewNumber{1}, std::nullopt}, options());
+  const Answer<BalloonsMade> none = add_balloons(document, {doc::ViewNumber{1}, std::nullopt}, options(), faces);
   ASSERT_FALSE(none.refusal);
   EXPECT_TRUE(none.result.balloons.empty()) << "a loose body is no placement";
   EXPECT_EQ(none.result.already_ballooned, 0u);
-  EXPECT_EQ(message_of(add_balloons(document, {doc::ViewNumber{1}, -1.0}, options()).refusal),
+  EXPECT_EQ(message_of(add_balloons(document, {doc::ViewNumber{1}, -1.0}, options(), faces).refusal),
             "drawing_annotation.standoff_positive_number");
 }
 
@@ -212,7 +212,7 @@ TEST_F(AnnotationRows, APlacementWhoseBalloonLostItsCornerIsBalloonedAgain) {
   const std::uint64_t top = place(doc::ViewDirection::top).number;
   doc::add_annotation(document, doc::ViewNumber{top}, AnnotationKind::balloon, "", {"vx:1.99"}, 0, 0, options(), {});
 
-  const Answer<BalloonsMade> again = add_balloons(document, {doc::ViewNumber{1}, 5.0}, options());
+  const Answer<BalloonsMade> again = add_balloons(document, {doc::ViewNumber{1}, 5.0}, options(), faces);
   ASSERT_FALSE(again.refusal);
   EXPECT_EQ(again.result.already_ballooned, 0u) << "a balloon on a corner that is gone numbers nothing";
   ASSERT_EQ(again.result.balloons.size(), 1u);

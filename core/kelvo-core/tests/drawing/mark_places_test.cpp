@@ -1,15 +1,17 @@
 // Marks put on a view without a place, in process, on a real 100 x 50 x 20 block seen from the
 // front at 1:1: dimensions stand the first line's distance off the picture on the side nearer
 // what they measure and stack outward, notes, frames and datums stand outside the picture at the
-// end of their leaders, and the drafted sheet then holds no two items over one another and none
-// past the page. With no room left a mark takes the first place it reads at and says what it
-// covers; a child view's letters on its parent stand there by design.
+// end of their leaders, balloons at their standoff where it is clear and elsewhere where it is not,
+// and the drafted sheet then holds no two items over one another and none past the page. With no
+// room left a mark takes the first place it reads at and says what it covers, as does a balloon
+// at the standoff sent; a child view's letters on its parent stand there by design.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dimension_fixture.hpp"
+#include "document/component_steps.hpp"
 #include "document/drawing_steps.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing/dimension_edits.hpp"
@@ -17,6 +19,7 @@
 #include "drawing/sheet_draft.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_settings.hpp"
+#include "kernel/primitives.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -121,6 +124,46 @@ TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceItReadsAtAndSaysWhatItCo
   EXPECT_EQ(placed.off_sheet.front().item.id, "dm:1");
   EXPECT_GT(placed.off_sheet.front().past.bottom, 0.0);
   EXPECT_EQ(placed.off_sheet.front().past.top, 0.0);
+}
+
+TEST_F(MarkPlaces, BalloonsLeftWithoutAStandoffStandClearOfOneAnotherAndWithOneSayWhatTheyCover) {
+  // Two posts taller than the block, 3 mm apart: balloons at their standoffs would print over one
+  // another. Each body is a placement of a part of its own.
+  for (const double x : {100.0, 103.0}) {
+    kernel::KernelError error;
+    add_body(kernel::make_box({x, 0, 0}, 10, 10, 25, error));
+  }
+  for (std::uint64_t body = 1; body <= 3; ++body) {
+    doc::ComponentDraft draft;
+    draft.bodies = {body};
+    doc::create_component(document, std::move(draft));
+  }
+  const doc::Document before = document;
+  const auto made = add_balloons(document, {doc::ViewNumber{1}, std::nullopt}, options(), {});
+  ASSERT_FALSE(made.refusal);
+  ASSERT_EQ(made.result.balloons.size(), 3u);
+  for (const Placed<doc::AnnotationNumber>& balloon : made.result.balloons) {
+    EXPECT_TRUE(balloon.overlaps.empty()) << doc::id_text(balloon.record) << " over " << balloon.overlaps.front().id;
+    EXPECT_TRUE(balloon.off_sheet.empty());
+  }
+  const doc::Annotation& block = view(1).annotations[0];
+  EXPECT_EQ(Vec2(block.x, block.y), (Vec2{110, 30})) << "10 up and to the right of the block's corner, clear there";
+  EXPECT_TRUE(findings().overlaps.empty());
+
+  // Sent, the standoff is where each stands, and the two that meet each name the other.
+  document = before;
+  const auto sent = add_balloons(document, {doc::ViewNumber{1}, 10.0}, options(), {});
+  ASSERT_FALSE(sent.refusal);
+  ASSERT_EQ(sent.result.balloons.size(), 3u);
+  const doc::View& front = view(1);
+  EXPECT_EQ(Vec2(front.annotations[1].x, front.annotations[1].y), (Vec2{120, 35}));
+  EXPECT_EQ(Vec2(front.annotations[2].x, front.annotations[2].y), (Vec2{123, 35}));
+  EXPECT_TRUE(sent.result.balloons[0].overlaps.empty());
+  for (const auto& [mine, theirs] : {std::pair{1, 2}, std::pair{2, 1}}) {
+    const std::vector<SheetItem>& covered = sent.result.balloons[mine].overlaps;
+    ASSERT_EQ(covered.size(), 1u);
+    EXPECT_EQ(covered.front(), (SheetItem{doc::id_text(sent.result.balloons[theirs].record), "balloon"}));
+  }
 }
 
 TEST_F(MarkPlaces, AChildViewsLettersOnItsParentCoverNothing) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "drawing/section_hatching.hpp"
@@ -554,23 +555,45 @@ TEST(SheetPlotting, AnnotationsDrawTheirSymbolsLeadersAndWords) {
   SheetPlot notes = blank();
   plot_annotations(notes, view, false);
   EXPECT_EQ(notes.counters.annotations, 7u);
-  ASSERT_EQ(notes.texts.size(), 2u);
+  ASSERT_EQ(notes.texts.size(), 3u);
   EXPECT_EQ(notes.texts[0].text, "(no words)");
   EXPECT_EQ(notes.texts[1].text, "M6");
-  ASSERT_EQ(notes.curves.size(), 5u);
+  EXPECT_EQ(notes.texts[2].text, "UP 90") << "a bend callout with no fold to point at still prints";
+  ASSERT_EQ(notes.curves.size(), 7u);
   expect_segment(notes.curves[0], {0, 3}, {0, 10}, "a note leader to its far point only");
   expect_segment(notes.curves[1], {0, -3}, {0, -5}, "a callout leader to its nearest point only");
-  expect_segment(notes.curves[2], {2.8, 5}, {7.2, 5}, "a dangling centre mark at its anchor");
-  EXPECT_EQ(notes.curves[2].highlight, 1);
-  expect_segment(notes.curves[4], {-3, 0}, {13, 0}, "a centreline overshooting by 3 mm");
-  EXPECT_EQ(notes.curves[4].highlight, 0);
+  EXPECT_EQ(notes.curves[2].curve.start, (Vec2{0, -5})) << "its arrowhead on the point";
+  expect_segment(notes.curves[4], {2.8, 5}, {7.2, 5}, "a dangling centre mark at its anchor");
+  EXPECT_EQ(notes.curves[4].highlight, 1);
+  expect_segment(notes.curves[6], {-3, 0}, {13, 0}, "a centreline overshooting by 3 mm");
+  EXPECT_EQ(notes.curves[6].highlight, 0);
+
+  // A callout's leader ends on the circle drawn round its point, its arrowhead touching it and
+  // pointing at the centre; a bend callout's on the middle of its fold line.
+  SceneAnnotation bore = note("callout", "D40", {0, 0}, {{20, 0}});
+  bore.rims = {5};
+  view.annotations = {bore, note("bend_callout", "UP 90\u00b0 R1", {0, 0}, {{0, 12}})};
+  SheetPlot arrows = blank();
+  plot_annotations(arrows, view, false);
+  ASSERT_EQ(arrows.curves.size(), 6u);
+  for (const auto& [first, tip, way] : {std::tuple{0u, Vec2{15, 0}, Vec2{1, 0}}, std::tuple{3u, Vec2{0, 12}, Vec2{0, 1}}}) {
+    SCOPED_TRACE(first);
+    EXPECT_EQ(arrows.curves[first].curve.end, tip);
+    for (const std::size_t barb : {first + 1, first + 2}) {
+      const PlotCurve& c = arrows.curves[barb];
+      EXPECT_EQ(c.curve.start, tip);
+      const Vec2 back{c.curve.end.x - tip.x, c.curve.end.y - tip.y};
+      EXPECT_NEAR(std::hypot(back.x, back.y), 2.0, 1e-12);
+      EXPECT_NEAR((back.x * way.x + back.y * way.y) / 2.0, -std::cos(kPi / 6), 1e-12) << "it points along the leader";
+    }
+  }
 
   // A point right of the words is reached from their right end, never back under them.
   view.annotations = {note("note", "DEBURR", {0, 0}, {{40, 0}}), note("callout", "M6", {50, 0}, {{20, 0}})};
   SheetPlot ends = blank();
   plot_annotations(ends, view, false);
   const double deburr = plot::pdf_text_width("DEBURR", plot::text_height(plot::TextStyle::annotation));
-  ASSERT_EQ(ends.curves.size(), 2u);
+  ASSERT_EQ(ends.curves.size(), 4u);
   expect_segment(ends.curves[0], {deburr + 3, 0}, {40, 0}, "from the end of the words");
   expect_segment(ends.curves[1], {47, 0}, {20, 0}, "a point to the left: from where the words begin");
 }

@@ -4,11 +4,13 @@
 // change one undo step with its drawing.changed event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <tuple>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -379,6 +381,10 @@ TEST_F(DrawingAnnotations, BalloonsNumberEachPlacementOnceAndComeOffInOneUndo) {
   EXPECT_EQ(made["view"], front);
   EXPECT_EQ(made["balloons"][0]["id"], "nt:1");
   EXPECT_EQ(made["balloons"][0]["kind"], "balloon");
+  for (const json& balloon : made["balloons"]) {
+    EXPECT_FALSE(balloon.contains("overlaps")) << balloon << " is placed clear of the other";
+    EXPECT_FALSE(balloon.contains("offSheet")) << balloon;
+  }
   EXPECT_EQ(history_steps(), steps + 1);
   EXPECT_EQ(last_step_label(), "Add balloons");
   const json rows = geometry(front)["annotations"];
@@ -410,9 +416,19 @@ TEST_F(DrawingAnnotations, BalloonsNumberEachPlacementOnceAndComeOffInOneUndo) {
   ok("doc.undo");
   EXPECT_EQ(geometry(front)["annotations"], json::array()) << "one undo takes the whole set off";
   EXPECT_EQ(changed("drawing.add_balloons", {{"view", front}})["balloons"][0]["id"], "nt:3");
+  // Sent a standoff that takes them past the page's top right corner, each says how far it runs off.
+  ok("doc.undo");
+  const json far = changed("drawing.add_balloons", {{"view", front}, {"standoff", 300}});
+  ASSERT_EQ(far["balloons"].size(), 2u) << far;
+  for (const json& balloon : far["balloons"]) {
+    ASSERT_EQ(balloon["offSheet"].size(), 1u) << balloon;
+    EXPECT_EQ(balloon["offSheet"][0]["id"], balloon["id"]);
+    EXPECT_GT(balloon["offSheet"][0].value("top", 0.0), 0.0) << balloon;
+    EXPECT_GT(balloon["offSheet"][0].value("right", 0.0), 0.0) << balloon;
+  }
 }
 
-TEST_F(DrawingAnnotations, AFlatPatternTakesAGeneralNoteAndABendCalloutButNoLeader) {
+TEST_F(DrawingAnnotations, AFlatPatternTakesANoteWithNoLeaderAndABendCalloutLeaderedToItsFold) {
   box(0, 0, 0, 40, 20, 10);
   const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
   ok("sketch.draw", {{"sketchId", sketch},
@@ -449,7 +465,9 @@ TEST_F(DrawingAnnotations, AFlatPatternTakesAGeneralNoteAndABendCalloutButNoLead
   const json lines = geometry(blank)["bendLines"];
   ASSERT_EQ(lines.size(), 2u) << lines;
   const std::string inner = lines[0]["innerFace"];
-  changed("drawing.add_annotation", {{"view", blank}, {"kind", "bend_callout"}, {"entities", {inner}}});
+  const json placed = changed("drawing.add_annotation", {{"view", blank}, {"kind", "bend_callout"}, {"entities", {inner}}});
+  EXPECT_FALSE(placed.contains("overlaps")) << placed;
+  EXPECT_FALSE(placed.contains("offSheet")) << placed;
   const json called = row(blank, 0);
   EXPECT_EQ(called["dangling"], false);
   const std::string words = called["text"];
@@ -458,6 +476,40 @@ TEST_F(DrawingAnnotations, AFlatPatternTakesAGeneralNoteAndABendCalloutButNoLead
   ASSERT_EQ(called["points"].size(), 1u);
   const double mid_x = (chart_row["start"]["x"].get<double>() + chart_row["end"]["x"].get<double>()) / 2;
   EXPECT_NEAR(called["points"][0]["x"].get<double>(), mid_x, 1e-9) << "it lands mid-fold";
+  // On the sheet, as ezdxf reads it back: its words printed off the fold, clear of every other
+  // word, and one leader from them ending on the middle of the fold line.
+  const json drawings = result_of("query.drawings");
+  json on_sheet;
+  for (const json& v : drawings["drawings"][0]["sheets"][0]["views"]) {
+    if (v["id"] == blank) on_sheet = v;
+  }
+  ASSERT_TRUE(on_sheet.is_object());
+  const double s = on_sheet["effectiveScale"];
+  const double lx = on_sheet["x"].get<double>() + s * called["points"][0]["x"].get<double>();
+  const double ly = on_sheet["y"].get<double>() + s * called["points"][0]["y"].get<double>();
+  const fs::path file = core->dir / "blank.dxf";
+  ok("drawing.export", {{"sheet", "sh:1"}, {"format", "dxf"}, {"path", file.string()}});
+  const json found = read_with(KELVO_SHEET_LAYOUT_READER, file, core->dir.path());
+  const json& printed = found["words"];
+  const auto word = std::find_if(printed.begin(), printed.end(), [&](const json& w) { return w["text"] == words; });
+  ASSERT_NE(word, printed.end()) << words << " is printed nowhere: " << printed;
+  for (const json& other : printed) {
+    if (&other == &*word) continue;
+    const bool meet = (*word)["x0"] < other["x1"] && other["x0"] < (*word)["x1"] && (*word)["y0"] < other["y1"] &&
+                      other["y0"] < (*word)["y1"];
+    EXPECT_FALSE(meet) << *word << " prints over " << other;
+  }
+  int leaders = 0;
+  for (const json& line : found["lines"]) {
+    if (line["layer"] != "ANNOTATIONS") continue;
+    const double length = std::hypot(line["x1"].get<double>() - line["x0"].get<double>(),
+                                     line["y1"].get<double>() - line["y0"].get<double>());
+    for (const char* end : {"0", "1"}) {
+      const double ex = line[std::string("x") + end], ey = line[std::string("y") + end];
+      if (std::hypot(ex - lx, ey - ly) < 1e-6 && length > 3.0) ++leaders;  // longer than an arrowhead's barbs
+    }
+  }
+  EXPECT_EQ(leaders, 1) << found["lines"];
   expect_refusals("drawing.add_annotation",
                   {{"bend callout words", {{"view", blank}, {"kind", "bend_callout"}, {"entities", {inner}}, {"text", "UP"}},
                     "INVALID_ARGUMENT", "drawing_annotation.bend_callout_reads_words", json::object()}});

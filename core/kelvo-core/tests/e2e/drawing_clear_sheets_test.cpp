@@ -1,13 +1,15 @@
 // Sheets where nothing lands on anything, over the real kelvo-core's WebSocket. A machined flange
 // (a disc with a hub, a bored centre, six tapped holes on a bolt circle from a sketch pattern, a
-// fillet and a chamfer) drawn on an ISO A3 and an ASME B sheet with every item placed by default -
-// a parts list first, the title block, a front view, two projections, an isometric, a section, a
-// detail, a hole chart, callouts, dimensions, a datum and a frame: every word pdftotext and ezdxf
-// read back lies on the page and meets no other, and no reply nor the export's answer names
-// anything. A crowded sheet filled at given places: each reply names exactly what the item it
-// placed or moved prints over and what of it leaves the page, as the test measures them, and so
-// does the export's answer, pair by pair. A parts list whose description runs long: the words wrap
-// inside the column and the row grows to hold them. Each sheet is kept as a picture.
+// slot and its mirror image, a fillet and a chamfer) drawn at half size on an ISO A3 and an ASME B
+// sheet with every item placed by default - a parts list first, the title block, a front view,
+// two projections, an isometric, a section, a detail, a hole chart, callouts, dimensions, a datum,
+// a frame and a balloon: every word pdftotext and ezdxf read back lies on the page and meets no
+// other nor the chart's origin mark, each callout's leader ends on its hole's circle, and no reply
+// nor the export's answer names anything. A crowded sheet filled at given places: each reply names
+// exactly what the item it placed or moved prints over and what of it leaves the page, as the test
+// measures them, and so does the export's answer, pair by pair. A parts list whose description runs
+// long: the words wrap inside the column and the row grows to hold them. Each sheet is kept as a
+// picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,7 +112,8 @@ protected:
 
   // A 120 mm disc 20 thick with a 60 mm hub 15 high on it, the hub's foot filleted and the disc's
   // rim chamfered, bored 40 through; six 5 mm holes on a 90 mm circle from one point and its sketch
-  // pattern, tapped 1 mm. Answers the bore's and the threads' features.
+  // pattern, tapped 1 mm; a 6 mm slot through the disc between two of them and its mirror image
+  // across the disc cut with it. Answers the bore's and the threads' features.
   std::pair<std::string, std::string> flange() {
     result_of("body.cylinder", {{"radius", 60}, {"height", 20}, {"origin", xyz(0, 0, 0)}});
     result_of("body.cylinder", {{"radius", 30}, {"height", 15}, {"origin", xyz(0, 0, 20)}});
@@ -138,6 +141,13 @@ protected:
     }
     EXPECT_EQ(walls.size(), 6u);
     const std::string thread = result_of("feature.thread", {{"faces", walls}, {"pitch", 1}})["featureId"];
+    const std::string slot = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", slot}, {"curves", {{{"type", "slot"}, {"start", xy(0, 39)}, {"end", xy(0, 51)}, {"width", 6}}}}});
+    const json profile = result_of("query.profiles", {{"sketchId", slot}})["profiles"][0]["id"];
+    const std::string cutter = result_of("feature.extrude", {{"profiles", {profile}},
+                                                             {"extent", {{"end", {{"type", "distance"}, {"distance", 20}}}}}})["bodyId"];
+    ok("feature.mirror", {{"body", cutter}, {"plane", "XZ"}, {"operation", "cut"}, {"targets", {"bd:1"}}});
+    ok("feature.combine", {{"target", "bd:1"}, {"tools", {cutter}}, {"operation", "cut"}});
     return {bore, thread};
   }
 
@@ -342,9 +352,15 @@ void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
 
 class TheFlange : public ClearSheets, public ::testing::WithParamInterface<SheetCase> {};
 
+// The flange is a part on the parts list, so its front view takes a balloon. Drawn at 1:2: at 1:1,
+// the scale a sheet takes when none is sent, its four views do not fit on A3 nor on B - the top view
+// runs off the page and the isometric lands on the front view. Each callout's leader ends on the
+// circle of the hole it names, its arrowhead touching it and pointing at its centre, as ezdxf reads
+// the lines back.
 TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
   const SheetCase& c = GetParam();
   const auto [bore, thread] = flange();
+  result_of("assembly.create_component", {{"bodies", {"bd:1"}}, {"name", "Flange"}});
   result_of("drawing.create", {{"standard", c.standard}});
   result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", c.width}, {"height", c.height}, {"scale", 0.5}});
 
@@ -375,10 +391,43 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
   place("drawing.add_gdt", {{"view", front}, {"kind", "datum"}, {"label", "A"}, {"entities", {foot}}});
   place("drawing.add_gdt", {{"view", front}, {"characteristic", "perpendicularity"}, {"tolerance", 0.05},
                             {"datums", {{{"label", "A"}}}}, {"entities", {crown}}});
+  EXPECT_EQ(place("drawing.add_balloons", {{"view", front}})["balloons"].size(), 1u);
   for (const json& reply : replies) {
-    EXPECT_FALSE(reply.contains("overlaps")) << reply;
-    EXPECT_FALSE(reply.contains("offSheet")) << reply;
+    for (const json& item : reply.contains("balloons") ? reply["balloons"] : json::array({reply})) {
+      EXPECT_FALSE(item.contains("overlaps")) << item;
+      EXPECT_FALSE(item.contains("offSheet")) << item;
+    }
   }
+  // Where each callout's words go and the centres of the holes its leader may end at, on the sheet.
+  const json drawings = result_of("query.drawings");
+  json placed;
+  for (const json& view : drawings["drawings"][0]["sheets"][0]["views"]) {
+    if (view["id"] == top) placed = view;
+  }
+  const double s = placed["effectiveScale"], x = placed["x"], y = placed["y"];
+  struct Called {
+    std::string words;
+    double rim;  // the drawn radius of each of its holes, on the sheet
+    std::vector<std::pair<double, double>> centres;
+  };
+  std::vector<Called> called;
+  const json marks = unchanged_result("query.view_geometry", {{"view", top}});
+  for (const json& row : marks["annotations"]) {
+    if (row["kind"] != "callout") continue;
+    // The words as the sheet prints them, its diameter sign as the fonts carry it.
+    std::string words = row["text"];
+    for (std::size_t at; (at = words.find("\u2300")) != std::string::npos;) words.replace(at, 3, "\u00d8");
+    Called one{words, s * (row["text"] == "6X M6\u00d71" ? 2.5 : 20.0), {}};
+    for (const json& p : row["points"]) one.centres.push_back({x + s * p["x"].get<double>(), y + s * p["y"].get<double>()});
+    called.push_back(std::move(one));
+  }
+  ASSERT_EQ(called.size(), 2u);
+  // The chart's origin mark, its circle and the cross through it twice as far out, where its
+  // corner is drawn: no word of any item prints on it.
+  ASSERT_EQ(marks["holeTables"].size(), 1u);
+  const json& origin = marks["holeTables"][0]["originPoint"];
+  const double ox = x + s * origin["x"].get<double>(), oy = y + s * origin["y"].get<double>();
+  const Box origin_mark{"origin mark", ox - 4.0, oy - 4.0, ox + 4.0, oy + 4.0};
 
   for (const char* format : {"pdf", "dxf"}) {
     SCOPED_TRACE(format);
@@ -388,16 +437,53 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     EXPECT_TRUE(found.value("qpdfOk", false) || found.value("dxfOk", false)) << found;
     const std::vector<Box> words = words_of(found);
     // Every item's words are there: a word of each kind, and each view's name.
-    for (const char* word : {"M6\u00d71", "THRU", "H7", "35", "30", "0.05", "SIZE", "QTY", "SHEET", "View1", "View2",
-                             "View3", "View4", "View5", "View6"}) {
+    for (const char* word : {"M6\u00d71", "THRU", "H7", "35", "30", "0.05", "SIZE", "QTY", "SHEET", "Flange", "View1",
+                             "View2", "View3", "View4", "View5", "View6"}) {
       EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const Box& w) { return w.name.find(word) != std::string::npos; }))
           << word << " is printed nowhere";
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
       EXPECT_TRUE(words[i].within(c.width, c.height)) << words[i] << " off the page";
+      EXPECT_FALSE(words[i].overlaps(origin_mark)) << words[i] << " prints over the chart's " << origin_mark;
       for (std::size_t j = i + 1; j < words.size(); ++j) {
         EXPECT_FALSE(words[i].overlaps(words[j])) << words[i] << " prints over " << words[j];
       }
+    }
+    if (!found.contains("lines")) continue;
+    // One line of each callout ends on the rim of one of its holes, running on at its far end to
+    // the callout's words, and from that end two barbs 2 long point back along it.
+    for (const Called& callout : called) {
+      SCOPED_TRACE(callout.words);
+      int leaders = 0;
+      for (const json& line : found["lines"]) {
+        if (line["layer"] != "ANNOTATIONS") continue;
+        for (const auto& [cx, cy] : callout.centres) {
+          for (const bool first : {true, false}) {
+            const double ex = line[first ? "x0" : "x1"], ey = line[first ? "y0" : "y1"];
+            const double fx = line[first ? "x1" : "x0"], fy = line[first ? "y1" : "y0"];
+            if (std::abs(std::hypot(ex - cx, ey - cy) - callout.rim) > 1e-6) continue;
+            const double length = std::hypot(fx - ex, fy - ey);
+            // On the line from the hole's centre: its far end straight out beyond the rim.
+            const double off = ((fx - cx) * (ey - cy) - (fy - cy) * (ex - cx)) / callout.rim;
+            const bool outward = (fx - cx) * (ex - cx) + (fy - cy) * (ey - cy) > 0.0;
+            if (length < 1.0 || !outward || std::abs(off) > 1e-6 * length) continue;
+            int barbs = 0;
+            for (const json& barb : found["lines"]) {
+              const double bx = barb["x0"], by = barb["y0"];
+              const double back = std::hypot(barb["x1"].get<double>() - bx, barb["y1"].get<double>() - by);
+              if (std::hypot(bx - ex, by - ey) < 1e-6 && std::abs(back - 2.0) < 1e-6) ++barbs;
+            }
+            EXPECT_EQ(barbs, 2) << "an arrowhead on the rim at " << ex << ", " << ey;
+            const auto near_words = std::any_of(words.begin(), words.end(), [&](const Box& w) {
+              return callout.words.starts_with(w.name) && fx > w.x0 - 4.0 && fx < w.x1 + 4.0 && fy > w.y0 - 4.0 &&
+                     fy < w.y1 + 4.0;
+            });
+            EXPECT_TRUE(near_words) << "the leader starts at the words, at " << fx << ", " << fy;
+            ++leaders;
+          }
+        }
+      }
+      EXPECT_EQ(leaders, 1) << "one leader, on a hole's rim, never at its centre";
     }
   }
 }

@@ -117,17 +117,20 @@ Answer<Placed<doc::AnnotationNumber>> set_annotation(doc::Document& document, co
 Answer<RemovedItem> remove_annotation(doc::Document& document, doc::AnnotationNumber annotation,
                                             doc::StepOptions options);
 
-// `standoff` in sheet millimetres, 10 when left out: one balloon for each placement the view draws
-// that is on the parts list and has none there yet, all in one step. Nothing to balloon makes
-// none (`balloons` empty) and changes nothing.
+// One balloon for each placement the view draws that is on the parts list and has none there yet,
+// all in one step, each `standoff` sheet millimetres up and to the right of its placement's
+// topmost corner. Left out, 10 where that stands clear of everything else on the sheet and on the
+// page, else where the mark placement's rule finds it room, each weighed with those before it.
+// Nothing to balloon makes none (`balloons` empty) and changes nothing.
 struct AddBalloons {
   doc::ViewNumber view;
   std::optional<double> standoff;
 };
 struct BalloonsMade {
-  std::vector<doc::AnnotationNumber> balloons;  // in the order made
+  std::vector<Placed<doc::AnnotationNumber>> balloons;  // in the order made, each with what it covers
   std::size_t already_ballooned = 0;
 };
-Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options);
+Answer<BalloonsMade> add_balloons(doc::Document& document, const AddBalloons& request, doc::StepOptions options,
+                                  const FaceReader& faces);
 
 }  // namespace kelvo::drawing

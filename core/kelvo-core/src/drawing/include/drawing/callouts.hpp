@@ -22,12 +22,23 @@
 
 namespace kelvo::drawing {
 
+// Where a hole meets the surface it is drilled in: the axis it runs along and the radius of the
+// widest circle it opens with there (a counterbore's or a countersink's, else the wall's), model
+// millimetres. A leader to the hole ends on that circle where the hole is seen end-on.
+struct HoleOpening {
+  Vec3 axis;
+  double radius = 0.0;
+
+  bool operator==(const HoleOpening&) const = default;
+};
+
 // What a callout's feature gives. Dangling keeps whatever words were made: a suppressed hole still
 // says what it is, a removed one says nothing.
 struct CalloutReading {
   std::string text;         // with the count: "4X ⌀6.6 ↧12"
   std::string single_text;  // without it
   std::vector<Vec3> points;  // one per hole or threaded wall the view's bodies hold, model millimetres
+  std::vector<HoleOpening> openings;  // one per point
   bool dangling = true;
   std::string subject;  // "hole", "thread", or empty when no such feature was found
 };

@@ -11,6 +11,7 @@
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
+#include "drawing/dimension_references.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/sheet_scene.hpp"
 #include "drawing/view_edits.hpp"
@@ -29,6 +30,11 @@ struct MarkSearch {
   MarkAt mark_at;
   std::optional<double> sent_x;
   std::optional<double> sent_y;
+  // Where the mark's own rule puts it first (view millimetres), tried before the places the search
+  // finds: a balloon's standoff up and to the right of its corner.
+  std::optional<Vec2> preferred = std::nullopt;
+  // The caller's resolver over the document, for a caller placing one mark after another.
+  ReferenceResolver* references = nullptr;
 };
 // The mark's place in view millimetres.
 Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces);

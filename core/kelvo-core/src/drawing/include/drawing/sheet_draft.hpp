@@ -1,9 +1,10 @@
 #pragma once
 // A sheet ready to plot without working out any view's edges: each view's picture is the outline of
-// its bodies' box along its paper axes, drawn with its caption, the marks its child views put on it
-// and its dimensions, annotations and GD&T symbols as measured now; then its charts, parts lists,
-// revision tables and title block as they print. What a placement is weighed against, and what a
-// reply says a placed item covers. The pieces a composed sheet shares with it are here too.
+// its bodies' box along its paper axes, drawn with its caption, the marks its child views put on it,
+// its dimensions, annotations and GD&T symbols as measured now and its charts' tags and origin
+// marks; then its charts, parts lists, revision tables and title block as they print. What a
+// placement is weighed against, and what a reply says a placed item covers. The pieces a composed
+// sheet shares with it are here too.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "document/drawing_table.hpp"
+#include "drawing/dimension_references.hpp"
 #include "drawing/sheet_ink.hpp"
 #include "drawing/sheet_item.hpp"
 #include "drawing/sheet_scene.hpp"
@@ -58,13 +60,17 @@ PaperBox table_frame(const SceneTable& table);
 // with an ellipsis, in print order.
 std::vector<std::string> cut_title_cells(const SceneTitleBlock& block);
 
-// `faces` reads the faces of the threads a callout names.
-SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
+// `faces` reads the faces of the threads a callout names; `references`, when given, is the caller's
+// resolver over `document`, which keeps what it read of the bodies from one draft to the next.
+SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces,
+                       ReferenceResolver* references = nullptr);
 // The view standing where it stands on its sheet, at its scale, holding nothing yet.
 SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view);
 
+// What each item of the sheet as it stands now prints: the draft plotted and its ink read.
+std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
 // What the items named by `ids` cover on the sheet as it stands now, and which of them reach past
-// its page: the draft plotted and its ink read.
+// its page.
 ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
                                  std::span<const std::string> ids, const FaceReader& faces);
 // What the items named by `ids` (a view made or changed, and what moved with it) cover on the view's
@@ -81,6 +87,22 @@ Placed<Number> placed_on_sheet(const doc::Document& document, Number number, con
   ItemFindings found = sheet_item_findings(document, *place.sheet, std::span(&id, 1), faces);
   placed.overlaps = std::move(found.overlaps);
   placed.off_sheet = std::move(found.off_sheet);
+  return placed;
+}
+// The same for records placed together on one sheet, each on its own, the sheet drafted once.
+template <typename Record, typename Number>
+std::vector<Placed<Number>> placed_together(const doc::Document& document, std::span<const Number> numbers,
+                                            const FaceReader& faces) {
+  std::vector<Placed<Number>> placed;
+  if (numbers.empty()) return placed;
+  const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(numbers.front().value);
+  if (place.sheet == nullptr) return placed;
+  const std::vector<InkItem> ink = drafted_ink(document, *place.sheet, faces);
+  for (const Number number : numbers) {
+    const std::string id = doc::id_text(number);
+    ItemFindings found = findings_for(ink, std::span(&id, 1), place.sheet->width, place.sheet->height);
+    placed.push_back({number, std::move(found.overlaps), std::move(found.off_sheet)});
+  }
   return placed;
 }
 // The same for a record placed by a search that left it over `searched` (nothing when the search

@@ -27,6 +27,9 @@ struct SceneAnnotation {
   double y = 0.0;
   std::vector<Vec2> points;  // where each leader lands
   bool dangling = false;
+  // Beside each point of a callout, the radius of the hole's circle drawn round it, where the view
+  // looks down the hole: its leader stops on that circle. 0, or no entry, where no circle is drawn.
+  std::vector<double> rims;
 
   bool operator==(const SceneAnnotation&) const = default;
 };

@@ -20,7 +20,7 @@ SceneDimension dimension_mark(const doc::DrawingDimension& dimension, const View
                               ReferenceResolver& resolver, std::string_view units);
 // A callout's words and points come from its feature's holes among `holes`, a balloon's from the
 // parts list. A bend callout is left with its stored words and no landing: those are read off the
-// bend chart of the blank, which only its caller develops.
+// blank's bend-chart rows (`land_bend_callout`), which only its caller develops.
 SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                 const doc::Annotation& annotation, const FaceReader& faces,
                                 ReferenceResolver& references, HeldHoles& holes);

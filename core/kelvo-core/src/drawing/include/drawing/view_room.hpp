@@ -13,6 +13,7 @@
 #include "drawing/sheet_item.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
+#include "kernel/flat_pattern.hpp"
 
 namespace kelvo::drawing {
 
@@ -90,6 +91,8 @@ struct FoundPlace {
 // where the item's own box is; failing both, the preferred anchor, saying what it covers there.
 FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> taken);
 
+// The pattern of a flat-pattern view's one body, developed as its picture is; none when it cannot be.
+std::optional<kernel::FlatPattern> developed_blank(const doc::Document& document, const doc::View& view);
 // The rows a bend chart on `view` lists now: one per bend of its blank, none when it develops none.
 std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view);
 // Where a table or a title block goes: where it was sent, or for what was left out the clear place

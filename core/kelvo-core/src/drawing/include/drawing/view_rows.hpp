@@ -5,6 +5,7 @@
 // drawn). Rows point at the records they are about, which must outlive them.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,12 @@ struct BendRow {
 std::vector<BendRow> bend_table_rows(const std::vector<BlankBend>& bends);
 // "UP 90° R1.5": the fold, the angle and the inside radius.
 std::string bend_callout_text(const BlankBend& bend);
+// The bend-chart rows of a flat-pattern view's blank, developed afresh; none off a flat pattern or
+// when the blank cannot be developed.
+std::vector<BendRow> view_bend_rows(const doc::Document& document, const doc::View& view);
+// A bend callout's words and landing, off the first of `rows` whose bend's inner face it names;
+// dangling, with no point, when none is or when a replay could not resolve its face.
+void land_bend_callout(std::span<const BendRow> rows, const doc::Annotation& annotation, SceneAnnotation& mark);
 
 // An annotation as it prints: its words and where its leaders land.
 struct AnnotationRow {

@@ -74,6 +74,7 @@ struct ThreadedWall {
   std::uint64_t named = 0;   // which of the thread's faces it is, or was copied from
   std::uint64_t face = 0;    // stable number of the body's face
   Vec3 axis_point;           // the axis point nearest the face's centroid, carried through the placement
+  Vec3 axis;                 // unit, along the wall's axis, carried through the placement
   double diameter = 0.0;     // as measured, millimetres
   double depth = 0.0;        // the wall's length along its axis
   bool internal = false;     // a bore's wall rather than a boss's
