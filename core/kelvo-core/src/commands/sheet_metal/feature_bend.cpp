@@ -127,10 +127,10 @@ const LineFoldWords& bend_words() {
        "There is no metal on the moving side of bend line {line}.",
        "The whole part is on the side `fixedSide` holds still, so this fold would move nothing. Send the other "
        "`fixedSide`, or move the line so that it crosses the wall with metal on both sides of it."},
-      {ErrorCode::result_invalid, "sketch.bend_metal_carries_combined",
-       "The bend and the metal it carries could not be combined into one solid.",
-       "Use a larger bendRadius, or a shallower angle. A fold that closes the moving side onto the fixed one is "
-       "refused rather than built into a solid that is not one."},
+      Refusal::of(ErrorCode::result_invalid, bend_not_combined,
+                  {"sketch.bend_metal_carries_combined.hint",
+                   "Use a larger bendRadius, or a shallower angle. A fold that closes the moving side onto the fixed one "
+                   "is refused rather than built into a solid that is not one."}),
       "bend",
       "feature.bend",
       {"bend:seam", "bend:far", "bend:beyond", "bend:back"},
