@@ -27,7 +27,8 @@
 #include "feature/hole_facts.hpp"
 #include "kernel/cylindrical_faces.hpp"
 #include "shape/shape_impl.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 
 namespace {
 
@@ -112,7 +113,7 @@ void BM_ViewHoleChart(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     kelvo::drawing::ReferenceResolver references(document);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references);
+    const json tables = kelvo::drawing::hole_charts_json(kelvo::drawing::view_hole_charts(document, *view, basis, references));
     rows = tables.empty() ? 0 : tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }
@@ -135,10 +136,13 @@ void view_hole_rows(benchmark::State& state, bool shared) {
     kelvo::drawing::ReferenceResolver references(document);
     kelvo::drawing::HeldHoles held(document, *view);
     kelvo::drawing::HeldHoles* given = shared ? &held : nullptr;
-    const json holes = kelvo::drawing::view_holes_json(document, *view, basis, faces, given);
-    const json callouts =
-        kelvo::drawing::annotation_view_rows(document, *view, basis, json::array(), faces, references, given);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references, given);
+    kelvo::drawing::HeldHoles own(document, *view);
+    const json holes = kelvo::drawing::view_holes_json(
+        kelvo::drawing::view_feature_holes(document, *view, basis, faces, (given ? *given : own).get()));
+    const json callouts = kelvo::drawing::annotation_rows_json(
+        kelvo::drawing::annotation_view_rows(document, *view, basis, {}, faces, references, given));
+    const json tables =
+        kelvo::drawing::hole_charts_json(kelvo::drawing::view_hole_charts(document, *view, basis, references, given));
     rows = holes.size() + callouts[0]["points"].size() + tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }

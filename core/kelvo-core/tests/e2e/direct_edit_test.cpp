@@ -189,6 +189,23 @@ TEST_F(DirectEdit, APressThroughTheWholeBodySaysItConsumesTheBody) {
   EXPECT_EQ(pressed["boundingBox"]["max"], xyz(10, 10, 0.5));
 }
 
+// A refused press leaves the part as it was to the last curve of its edges, which only its
+// geometry's fingerprint shows: the document's, as query.diff reads it from the live document.
+TEST_F(DirectEdit, ARefusedPressLeavesThePartAsItWas) {
+  result_of("assembly.insert_standard_part", {{"part", "washer"}, {"size", "M3"}, {"standard", "iso_metric"}});
+  const std::string saved = (core->dir / "washer.kelvo").string();
+  ok("doc.save", {{"path", saved}});
+  const auto part = [&] {
+    return json{result_of("query.diff", {{"before", saved}})["geometry"],
+                result_of("query.measure", {{"entities", {"bd:1", "fc:1.1"}}})["entities"]};
+  };
+  const json before = part();
+  ASSERT_EQ(before[0]["same"], true) << before;
+  const json error = refused_unchanged("feature.press_pull", {{"faces", {"fc:1.1"}}, {"distance", 2}, {"side", "back"}});
+  EXPECT_EQ(error["messageId"], "kernel.press_consumes_whole_body_nothing_left") << error;
+  EXPECT_EQ(part(), before);
+}
+
 TEST_F(DirectEdit, APressThatPartsTheBodyKeepsTheLargerPieceAndAddsTheSmaller) {
   // A U: a 30 x 10 x 10 block with a 12 mm slot down to a 2 mm bridge, legs 10 and 8 mm wide.
   box(30, 10, 10);

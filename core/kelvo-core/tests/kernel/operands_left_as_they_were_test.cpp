@@ -1,7 +1,7 @@
 // A body's shape is shared with the states its document keeps for undo and rebuild, so an
 // operation given it must not widen a tolerance of it or add curves to it: a kept state would then
 // differ from the same body built again, the document from its own recipe, and a refused command
-// would leave the document changed.
+// would leave the document changed. Whether the operation answers or refuses makes no difference.
 #include <gtest/gtest.h>
 
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -15,6 +15,7 @@
 #include "kernel/geometry_digest.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/plane_sections.hpp"
+#include "kernel/press_pull.hpp"
 #include "kernel/projection.hpp"
 #include "kernel/sheet_extension.hpp"
 #include "kernel/shell.hpp"
@@ -57,10 +58,23 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
     CombineHistory history;
     return split_faces_with_plane(cylinder().shape, {0}, {0, 0, 0}, {0, 1, 0}, error, history);
   };
+  // A washer 7 across with a 3.2 bore, 0.5 thick, whose top a press 2 deep would sweep away whole.
+  const auto washer = [] {
+    const TopoDS_Shape bore = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -1), gp::DZ()), 1.6, 2.5).Shape();
+    return test::wrapped(BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(3.5, 0.5).Shape(), bore).Shape());
+  };
+  const auto press_top = [](double distance) {
+    return [distance](const Solid& body, KernelError& error) {
+      CombineHistory history;
+      const double top = body.bounds().max.z;
+      return !press_pull(body, {test::face_near(body, {0, 0, top})}, distance, error, history).empty();
+    };
+  };
   struct Case {
     const char* name;
     Solid operand;
     std::function<bool(const Solid&, KernelError&)> run;  // whether it answered
+    bool answers = true;
   };
   const std::vector<Case> cases{
       {"a section whose plane holds the seam", cylinder(),
@@ -106,12 +120,15 @@ TEST(Operations, LeaveTheShapesTheyAreGivenAsTheyWere) {
          const Vec3 rim{20 / std::numbers::pi, 20 / std::numbers::pi, 0};  // the bottom arc's centre of mass
          return !extend_sheet(sheet.shape, {test::edge_near(sheet, rim)}, 5, error, history).empty();
        }},
+      {"a press-pull of a washer's top", washer(), press_top(-0.25)},
+      {"a press-pull of a washer's top through the washer", washer(), press_top(-2), false},
+      {"a press-pull of a washer's top upward", washer(), press_top(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = digest_of(c.operand.shape);
     KernelError error;
-    EXPECT_TRUE(c.run(c.operand, error)) << error.message;
+    EXPECT_EQ(c.run(c.operand, error), c.answers) << error.message;
     EXPECT_EQ(digest_of(c.operand.shape), before);
   }
 }

@@ -12,10 +12,10 @@ namespace kelvo::kernel {
 // The tolerance the offset builders, and the sewing that assembles their surfaces, work to.
 inline constexpr double kOffsetTolerance = 1e-6;
 
-// What a thick solid is built from: a copy of the body whose faces, edges and vertices keep their
-// numbers. Thickening widens tolerances of the shape it is given, in place, and a body's shape is
-// shared with the states its document keeps. Open CASCADE failures pass to the caller, and a body
-// that cannot be copied throws one.
+// What a thick solid or a press-pull is built from: a copy of the body whose faces, edges and
+// vertices keep their numbers. The offset builders widen tolerances of the shape they are given, in
+// place, and a body's shape is shared with the states its document keeps. Open CASCADE failures
+// pass to the caller, and a body that cannot be copied throws one.
 Shape thick_solid_operand(const Shape& body);
 
 // Runs the caller's builder (kept to trace the history afterwards) on the shape; a null shape when

@@ -97,7 +97,8 @@ bool press_sweeps_whole_body(const Shape::Impl& body, const std::vector<std::uin
       if (surface.GetType() != GeomAbs_Plane) return false;
       gp_Dir outward = surface.Plane().Axis().Direction();
       if (face.Orientation() == TopAbs_REVERSED) outward.Reverse();
-      BRepPrimAPI_MakePrism prism(face, gp_Vec(outward) * -depth);
+      // Copied: a prism made on the face itself writes its side faces' curves onto the body's edges.
+      BRepPrimAPI_MakePrism prism(face, gp_Vec(outward) * -depth, Standard_True);
       if (!prism.IsDone()) return false;
       swept.Append(prism.Shape());
     }
@@ -142,16 +143,23 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
   };
   return run_guarded(
       [&]() -> Solid {
+        // The body's shape is shared with the states its document keeps, and nothing here may
+        // write onto it, refused or not: the cells of a parted press are cut, by a builder that
+        // widens tolerances in place, from the offset's faces, among them the body's own faces the
+        // press leaves where they were, and the offset builder promises no better. Both work on a
+        // copy.
+        const Shape own_copy = thick_solid_operand(body.shape);
+        const Shape::Impl& own = *own_copy.impl();
         BRepOffset_MakeOffset offset;
-        offset.Initialize(operand.shape, 0.0, kOffsetTolerance, BRepOffset_Skin, Standard_True,
+        offset.Initialize(own.shape, 0.0, kOffsetTolerance, BRepOffset_Skin, Standard_True,
                           Standard_False, GeomAbs_Intersection, Standard_False, Standard_False);
-        for (const std::uint64_t index : faces) offset.SetOffsetOnFace(operand.faces[index], distance);
+        for (const std::uint64_t index : faces) offset.SetOffsetOnFace(own.faces[index], distance);
         offset.MakeOffsetShape();
         if (!offset.IsDone() || offset.Shape().IsNull()) return cannot_stretch();
         TopoDS_Shape moved = close_offset_shell(offset.Shape());
         BRepTools_History parting;
         const bool parted = distance < 0.0 && !is_one_valid_solid(moved);
-        if (parted) moved = parted_press(offset, operand.shape, parting);
+        if (parted) moved = parted_press(offset, own.shape, parting);
         if (!has_positive_volume(moved)) return refuse_nothing_left(error);
         const double before = volume_of(operand.shape);
         const double after = volume_of(moved);
@@ -159,9 +167,9 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
         Solid result = wrap_shape(moved);
         size_history_to(history, result.shape);
         if (parted) {
-          capture_operand_history(parting, body.shape, result.shape, history);
+          capture_operand_history(parting, own_copy, result.shape, history);
         } else {
-          capture_operand_history(offset, body.shape, result.shape, history);
+          capture_operand_history(offset, own_copy, result.shape, history);
         }
         normalize_combine_history(history);
         return result;

@@ -501,6 +501,16 @@ CommandDef keep_states_ahead_command() {
           .command_class = CommandClass::other};
 }
 
+// The parts of a document's state that differ between two looks at it, each with both sides.
+std::string changed_parts(const json& before, const json& after) {
+  std::string parts;
+  for (const auto& [part, was] : before.items()) {
+    const json now = after.value(part, json());
+    if (now != was) parts += "\n  " + part + ": " + was.dump() + " -> " + now.dump();
+  }
+  return parts;
+}
+
 // Drops what names the document, the client or the moment rather than the model, at every depth.
 void drop_own_names(json& value) {
   if (value.is_object()) {
@@ -3495,6 +3505,11 @@ protected:
     return bends;
   }
 
+  std::size_t journal_lines() {
+    std::lock_guard lock(journal_mutex);
+    return journal.size();
+  }
+
   // The command sent to the twin, with the session's kept states out of its rebuilds' reach.
   json ask_twin(const std::string& command, json args) {
     result(*twin, "test.set_rebuild_cache", {{"enabled", false}});
@@ -3604,14 +3619,25 @@ protected:
       }
       if (commands.empty()) continue;
       const json& before = view.model;
-      bool refused = false;
       std::string failed_to_restore;
+      std::string refusal_left;
       Replies replies;
       for (const Sent& one : commands) {
         const json args = one.args_from ? one.args_from(replies) : one.args;
+        // Every step starts on the model, as the one before it left it.
+        const json before_command = replies.empty() ? before : result(*person, "query.test_document_state");
+        const std::size_t lines_before = journal_lines();
         const json reply = ask(*person, one.command, args);
         sent_log << "  " << one.command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
-        refused = refused || reply["ok"] != true;
+        // Nothing of a refused command stays: not the document, its revision, its history or a line
+        // of the journal.
+        if (reply["ok"] != true && refusal_left.empty()) {
+          if (journal_lines() != lines_before) {
+            refusal_left = one.command + " " + args.dump() + " wrote to the journal";
+          } else if (const json after = result(*person, "query.test_document_state"); after != before_command) {
+            refusal_left = one.command + " " + args.dump() + " changed " + changed_parts(before_command, after);
+          }
+        }
         const std::string hint = reply.value("error", json::object()).value("hintId", "");
         if ((hint == "history.set_step.rebuild_failed.hint" || hint == "history.cross_edit.rebuild_failed.hint") &&
             failed_to_restore.empty()) {
@@ -3636,11 +3662,8 @@ protected:
       // A move through the history restores what the history holds: failing to rebuild it is the
       // core's fault, never the caller's.
       ASSERT_EQ(failed_to_restore, "");
+      ASSERT_EQ(refusal_left, "");
       View now = look(model);
-      if (refused && commands.size() == 1) {
-        // Nothing of a refused command stays: not the model, not the history, not the revision.
-        ASSERT_EQ(now.model, before);
-      }
       // (f) A move through the history and back, both accepted, leaves the part and the applied
       // steps as they were; and a step just undone or redone can always be moved over again.
       if (made_by == kThereAndBack && replies.size() == 2 && replies[0]["ok"] == true) {
@@ -3812,12 +3835,27 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
       {"body.box", {{"width", 1.0}, {"depth", 4.0}, {"height", 1.0}, {"origin", {{"x", 24.0}, {"y", 0}, {"z", 0}}}}},
       {"feature.chamfer", {{"edges", {{{"edge", "eg:1.9"}, {"distance", 0.5}}}}}},
       {"feature.chamfer", {{"edges", {{{"edge", "eg:1.6"}, {"distance", 0.5}}}}}}};
+  // A press deep enough to sweep a body away whole is refused, which once left the body's edges
+  // with the curves of the prism that found it so.
+  const Sent washer{"assembly.insert_standard_part", {{"part", "washer"}, {"size", "M3"}, {"standard", "iso_metric"}}};
+  const auto press = [](const char* face, double distance) {
+    return Sent{"feature.press_pull", {{"faces", {face}}, {"side", "back"}, {"distance", distance}}};
+  };
   struct Fixed {
     std::string name;
     std::vector<Sent> sent;
     bool all_accepted = false;
   };
   const std::vector<Fixed> sessions = {
+      {"a washer pressed through from its top", {washer, press("fc:1.1", 2.0)}},
+      {"a washer pressed by its own thickness beside a screw",
+       {washer,
+        {"assembly.insert_standard_part",
+         {{"part", "socketHeadCapScrew"}, {"size", "M3"}, {"length", 8}, {"standard", "iso_metric"}}},
+        press("fc:1.1", 0.5)}},
+      {"a thin cylinder pressed through from its end",
+       {{"body.cylinder", {{"radius", 3.0}, {"height", 1.0}, {"origin", {{"x", 12.0}, {"y", 0}, {"z", 0}}}}},
+        press("fc:1.0", 2.0)}},
       {"a chamfer on a chamfered bar undone, the rollback moved before the first and undone",
        then(chamfered_bar, {undo, {"feature.set_rollback", {{"to", "ft:1"}}}, undo})},
       {"a shell the library faults on, opened in a shelled bar",

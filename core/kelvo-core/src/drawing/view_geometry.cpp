@@ -1,26 +1,17 @@
-#include "drawing_frame/view_geometry.hpp"
-#include "drawing_frame/bend_tables.hpp"
+#include "drawing/view_geometry.hpp"
 
+#include <array>
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
-#include "drawing/annotations.hpp"
-#include "drawing/callouts.hpp"
-#include "drawing/dimension_rows.hpp"
-#include "drawing_frame/drawing_json.hpp"
-#include "drawing/gdt_symbols.hpp"
-#include "drawing/hole_tables.hpp"
-#include "drawing_frame/picture_fitting.hpp"
-#include "drawing/view_chains.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/picture_fitting.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/view_snaps.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kelvo/messages.hpp"
-#include "kernel/view_cuts.hpp"
 
 namespace kelvo::drawing {
-namespace {
+namespace view_geometry_detail {
 
 constexpr MessageTemplate unprojected{"drawing.view_unprojected", "This view could not be projected: {reason}"};
 // A cut the kernel could not make leaves its body out as though it held no material: a print that
@@ -86,51 +77,6 @@ std::optional<doc::DetailWindow> whole_picture_window(const doc::Sheet& sheet, c
   return window;
 }
 
-json curves_json(const std::vector<kernel::Curve2d>& curves, const ViewGeometryServices& services) {
-  json list = json::array();
-  for (const kernel::Curve2d& curve : curves) list.push_back(services.write_curve(curve));
-  return list;
-}
-
-json break_lines_json(const std::vector<kernel::BreakLine>& lines) {
-  json list = json::array();
-  for (const kernel::BreakLine& line : lines) list.push_back({{"at", line.at}, {"lo", line.lo}, {"hi", line.hi}});
-  return list;
-}
-
-json blank_json(const DevelopedBlank& blank) {
-  if (!blank.developed) {
-    return {{"dangling", true},       {"reason", blank.reason},  {"viewingFace", nullptr},
-            {"width", nullptr},       {"height", nullptr},       {"kFactor", nullptr},
-            {"unreachedWalls", nullptr}, {"unplacedBends", nullptr}, {"pieces", nullptr},
-            {"joinedEdges", json::array()}};
-  }
-  const json& p = blank.pattern;
-  return {{"dangling", false},
-          {"reason", nullptr},
-          {"viewingFace", p.value("viewingFace", json())},
-          {"width", p.value("width", json())},
-          {"height", p.value("height", json())},
-          {"kFactor", p.value("kFactor", json())},
-          {"unreachedWalls", p.value("unreachedWalls", json())},
-          {"unplacedBends", p.value("unplacedBends", json())},
-          {"pieces", p.value("pieces", json())},
-          {"joinedEdges", p.value("joinedEdges", json::array())}};
-}
-
-// The blank's outline, then each of its holes, as the flat pattern wrote them.
-json blank_outline(const DevelopedBlank& blank) {
-  json curves = json::array();
-  if (!blank.developed) return curves;
-  const json outline = blank.pattern.value("outline", json::object());
-  for (const json& curve : outline.value("boundary", json::array())) curves.push_back(curve);
-  for (const json& hole : outline.value("holes", json::array())) {
-    if (!hole.is_array()) continue;
-    for (const json& curve : hole) curves.push_back(curve);
-  }
-  return curves;
-}
-
 // The one projection the kind of view calls for; the error set when the kernel fails.
 Picture project_view(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection,
                      const ViewBasis& basis, const EffectiveBreak& cut,
@@ -174,8 +120,23 @@ Picture project_view(const doc::Sheet& sheet, const doc::View& view, doc::Projec
   return picture;
 }
 
-}  // namespace
+// The holes through the same rules as the other snap rows.
+void fit_holes(const PictureFit& fit, std::vector<ViewHole>& holes) {
+  if (!fit.window && !fit.cut && !fit.floor_height) return;
+  std::erase_if(holes, [&](const ViewHole& hole) {
+    const Vec2 at{hole.x, hole.y};
+    return !inside_detail_window(fit, at) || fitted_away(fit, at, hole.depth);
+  });
+  for (ViewHole& hole : holes) {
+    const Vec2 at = fitted_point(fit, {hole.x, hole.y});
+    hole.x = at.x;
+    hole.y = at.y;
+  }
+}
 
+}  // namespace view_geometry_detail
+
+using namespace view_geometry_detail;
 
 std::optional<kernel::PlaneFrame> section_cut_frame(const doc::Sheet& sheet, const doc::View& section,
                                                     doc::ProjectionAngle projection) {
@@ -206,13 +167,8 @@ bool auxiliary_dangling(const doc::Document& document, const doc::Sheet& sheet, 
   return difference > 1e-6;
 }
 
-namespace {
-
-// The whole reply, or, when `typed` is given, the reply without its curve and snap lists and the
-// curves handed over as records instead: a sheet's composer draws the curves and never points
-// back into the model, and the snap lists cost more than the projection on a part of many holes.
-ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc::View& view,
-                                       const ViewGeometryServices& services, ViewPicture* typed) {
+ViewPicture compute_view_geometry(const doc::Document& document, const doc::View& view,
+                                   const ViewGeometryServices& services, bool snaps) {
   static const doc::Sheet no_sheet;
   const doc::Sheet* found_sheet = doc::find_sheet_of_view(document, doc::id_of(view));
   const doc::Sheet& sheet = found_sheet ? *found_sheet : no_sheet;
@@ -222,14 +178,19 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
   const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
 
-  DevelopedBlank blank;
-  json bend_lines = json::array();
-  if (view.flatPattern && services.develop_blank) {
-    blank = services.develop_blank(view.bodies.empty() ? std::string() : doc::id_text(view.bodies.front()));
-    if (blank.developed) bend_lines = blank.pattern.value("bendLines", json::array());
+  ViewPicture geometry;
+  geometry.sheet = &sheet;
+  geometry.view = &view;
+  geometry.body_count = bodies.size();
+  if (view.flatPattern) {
+    DevelopedBlank& blank = geometry.blank.emplace();
+    if (services.develop_blank) {
+      blank = services.develop_blank(view.bodies.empty() ? std::string() : doc::id_text(view.bodies.front()));
+    }
+    if (blank.developed && blank.body != nullptr) geometry.bends = blank_bends(*blank.body, blank.pattern);
   }
-  const json bend_rows = bend_table_rows(bend_lines);
-  const json bend_tables = view_bend_tables_json(view, bend_rows, !view.flatPattern || !blank.developed);
+  geometry.bend_rows = bend_table_rows(geometry.bends);
+  geometry.bend_charts_dangling = !geometry.blank || !geometry.blank->developed;
 
   const ViewBasis basis = view_basis_of(sheet, view, projection);
   const EffectiveBreak cut = effective_view_break(sheet, view);
@@ -240,11 +201,12 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
     picture = project_view(sheet, view, projection, basis, cut, shapes, error);
     if (!error.reports_failure() && picture.failed_cuts > 0) error.set(cuts_failed, {{"count", picture.failed_cuts}});
     if (error.reports_failure()) {
-      return {json::object(), DrawingRefusal{ErrorCode::kernel_op_failed,
-                                             unprojected,
-                                             unprojected_hint,
-                                             {{"reason", error.to_message()}},
-                                             {doc::id_of(view)}}};
+      geometry.refusal = DrawingRefusal{ErrorCode::kernel_op_failed,
+                                        unprojected,
+                                        unprojected_hint,
+                                        {{"reason", error.to_message()}},
+                                        {doc::id_of(view)}};
+      return geometry;
     }
   }
 
@@ -256,17 +218,20 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
 
   // Traced at the first part that reads them, then shared by the hole list, the callouts and the charts.
   HeldHoles held(document, view);
-  json vertices = json::array();
-  json circles = json::array();
-  json edges = json::array();
-  json holes = json::array();
   std::vector<BodyMeasures> measures;
-  if (!view.flatPattern && typed == nullptr) {
+  if (!view.flatPattern && snaps) {
     measures = measure_view_bodies(bodies);
-    vertices = fit_snap_rows(fit, view_vertices(measures, basis));
-    circles = fit_snap_rows(fit, view_circles(measures, basis));
-    edges = fit_snap_rows(fit, view_edges(measures, basis));
-    holes = fit_snap_rows(fit, view_holes_json(document, view, basis, services.faces, &held));
+    geometry.corners = view_corners(measures, basis);
+    fit_rows(fit, geometry.corners, [](SnapCorner& row) { return std::array{&row.at}; },
+             [](const SnapCorner& row) { return row.depth; });
+    geometry.circles = view_circles(measures, basis);
+    fit_rows(fit, geometry.circles, [](SnapCircle& row) { return std::array{&row.centre}; },
+             [](const SnapCircle& row) { return row.depth; });
+    geometry.edges = view_edges(measures, basis);
+    fit_rows(fit, geometry.edges, [](SnapEdge& row) { return std::array{&row.first, &row.last}; },
+             [](const SnapEdge& row) { return row.depth; });
+    geometry.holes = view_feature_holes(document, view, basis, services.faces, held.get());
+    fit_holes(fit, geometry.holes);
   }
 
   // Every row that names a corner reads it from what the snap lists already measured (a composed
@@ -274,98 +239,41 @@ ViewGeometryAnswer build_view_geometry(const doc::Document& document, const doc:
   ReferenceResolver references(document);
   references.adopt(measures);
 
-  // The recipe's own answers, worked out down the parent chain exactly as the listing does.
-  const json recipe = view_to_json(sheet, view, projection);
-  json auxiliary = auxiliary_to_json(view);
-  if (auxiliary.is_object()) {
-    auxiliary["dangling"] = auxiliary_dangling(document, sheet, view, projection, services.faces);
+  geometry.look = view_look(sheet, view, projection);
+  if (view.auxiliary) geometry.auxiliary_dangling = auxiliary_dangling(document, sheet, view, projection, services.faces);
+  geometry.breakout = breakout_root(sheet, view).breakout;
+  geometry.remaining = picture.remaining;
+
+  geometry.dimensions = view_dimension_rows(document, view, basis, references);
+  for (DimensionRow& row : geometry.dimensions) fit_points(fit, row.label.points);
+  geometry.annotations =
+      annotation_view_rows(document, view, basis, geometry.bend_rows, services.faces, references, &held);
+  for (AnnotationRow& row : geometry.annotations) fit_points(fit, row.mark.points);
+  geometry.gdt = view_gdt_rows(references, document, view, basis);
+  for (GdtRow& row : geometry.gdt) fit_points(fit, row.mark.points);
+  geometry.hole_charts = view_hole_charts(document, view, basis, references, &held);
+  for (HoleChart& chart : geometry.hole_charts) {
+    if (chart.origin) chart.origin = fitted_point(fit, *chart.origin);
+    for (HoleChartRow& row : chart.rows) row.landing = fitted_point(fit, row.landing);
   }
-  const doc::View& root = breakout_root(sheet, view);
 
-  // The rows both forms of the answer carry.
-  json dimensions = shorten_row_points(fit, view_dimension_rows(document, view, basis, references));
-  json annotations = shorten_row_points(
-      fit, annotation_view_rows(document, view, basis, bend_rows, services.faces, references, &held));
-  json gdt = shorten_row_points(fit, view_gdt_rows(references, document, view, basis));
-  json hole_tables =
-      shorten_hole_table_points(fit, view_hole_tables_json(document, view, basis, references, &held));
-
-  if (typed != nullptr) {
-    json reply = {{"bendLines", std::move(bend_lines)},
-                  {"broken", recipe["broken"]},
-                  {"breakLines", break_lines_json(picture.break_lines)},
-                  {"dimensions", std::move(dimensions)},
-                  {"annotations", std::move(annotations)},
-                  {"gdt", std::move(gdt)},
-                  {"holeTables", std::move(hole_tables)},
-                  {"bendTables", bend_tables}};
-    if (view.flatPattern) {
-      if (services.read_curves) typed->visible = services.read_curves(blank_outline(blank));
-    } else {
-      typed->visible = std::move(picture.visible);
+  if (view.flatPattern) {
+    if (geometry.blank->developed) {
+      const kernel::FlatPattern& pattern = geometry.blank->pattern;
+      geometry.visible = pattern.boundary;
+      for (const std::vector<kernel::Curve2d>& hole : pattern.holes) {
+        geometry.visible.insert(geometry.visible.end(), hole.begin(), hole.end());
+      }
     }
-    typed->hidden = std::move(picture.hidden);
-    typed->tangent = std::move(picture.tangent);
-    typed->cut = std::move(picture.cut);
-    typed->breakout_boundary = std::move(picture.breakout_boundary);
-    return {std::move(reply), std::nullopt};
+  } else {
+    geometry.visible = std::move(picture.visible);
   }
-
-  json reply = {
-      {"view", doc::id_of(view)},
-      {"sheet", doc::id_of(sheet)},
-      {"direction", recipe["direction"]},
-      {"rotation", recipe["rotation"]},
-      {"flatPattern", view.flatPattern},
-      {"blank", view.flatPattern ? blank_json(blank) : json(nullptr)},
-      {"bendLines", std::move(bend_lines)},
-      {"parent", recipe["parent"]},
-      {"scale", recipe["scale"]},
-      {"effectiveScale", view_effective_scale(sheet, view)},
-      {"bodies", doc::id_texts(view.bodies)},
-      {"bodyCount", bodies.size()},
-      {"hiddenLines", view.hiddenLines},
-      {"tangentEdges", view.tangentEdges},
-      {"section", recipe["section"]},
-      {"sectionArrow", recipe["sectionArrow"]},
-      {"remainingBodyCount", picture.remaining ? json(*picture.remaining) : json(nullptr)},
-      {"detail", detail_to_json(view)},
-      {"auxiliary", std::move(auxiliary)},
-      {"broken", recipe["broken"]},
-      {"brokenBy", recipe["brokenBy"]},
-      {"breakLines", break_lines_json(picture.break_lines)},
-      {"breakout", breakout_to_json(root.breakout)},
-      {"breakoutBoundary", curves_json(picture.breakout_boundary, services)},
-      {"visible", view.flatPattern ? blank_outline(blank) : curves_json(picture.visible, services)},
-      {"hidden", curves_json(picture.hidden, services)},
-      {"tangent", curves_json(picture.tangent, services)},
-      {"cut", curves_json(picture.cut, services)},
-      {"dimensions", std::move(dimensions)},
-      {"annotations", std::move(annotations)},
-      {"gdt", std::move(gdt)},
-      {"holes", std::move(holes)},
-      {"holeTables", std::move(hole_tables)},
-      {"bendTables", bend_tables},
-      {"vertices", std::move(vertices)},
-      {"circles", std::move(circles)},
-      {"edges", std::move(edges)}};
-  return {std::move(reply), std::nullopt};
-}
-
-}  // namespace
-
-ViewGeometryAnswer compute_view_geometry(const doc::Document& document, const doc::View& view,
-                                         const ViewGeometryServices& services) {
-  return build_view_geometry(document, view, services, nullptr);
-}
-
-ViewPicture compute_view_picture(const doc::Document& document, const doc::View& view,
-                                 const ViewGeometryServices& services) {
-  ViewPicture picture;
-  ViewGeometryAnswer answer = build_view_geometry(document, view, services, &picture);
-  if (answer.refusal) return ViewPicture{.refusal = std::move(answer.refusal)};
-  picture.reply = std::move(answer.reply);
-  return picture;
+  geometry.hidden = std::move(picture.hidden);
+  geometry.tangent = std::move(picture.tangent);
+  geometry.cut = std::move(picture.cut);
+  geometry.breakout_boundary = std::move(picture.breakout_boundary);
+  geometry.break_lines = std::move(picture.break_lines);
+  return geometry;
 }
 
 }  // namespace kelvo::drawing
