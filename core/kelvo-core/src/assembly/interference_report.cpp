@@ -49,7 +49,11 @@ constexpr double kTouchingGap = 1e-6;
 AssemblyRefusal refuse_unknown_body(const std::string& text) {
   std::vector<std::string> entities;
   if (doc::parse_entity_id(text)) entities.push_back(text);
-  return {ErrorCode::unknown_entity, doc::unknown_body_message, doc::unknown_body_hint, {{"id", text}}, std::move(entities)};
+  return {ErrorCode::unknown_entity,
+          doc::unknown_body_message,
+          doc::unknown_body_hint,
+          {{"id", text}},
+          std::move(entities)};
 }
 
 std::optional<AssemblyRefusal> collect_named(const doc::Document& document, const BodyNames& names,
@@ -58,7 +62,8 @@ std::optional<AssemblyRefusal> collect_named(const doc::Document& document, cons
     const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     if (!body) return refuse_unknown_body(text);
     if (!add_body_once(bodies, *body)) {
-      return AssemblyRefusal{ErrorCode::invalid_argument, doc::bodies_named_twice, doc::bodies_named_twice_hint, {{"id", text}}, {text}};
+      return AssemblyRefusal{
+          ErrorCode::invalid_argument, doc::bodies_named_twice, doc::bodies_named_twice_hint, {{"id", text}}, {text}};
     }
   }
   std::vector<std::uint64_t> seen;

@@ -429,7 +429,10 @@ using namespace view_edits_detail;
 ViewAnswer refuse_undevelopable(const doc::Document& document, doc::BodyNumber number) {
   const doc::Body& body = *document.find(number);
   const std::string body_id = doc::id_text(number);
-  if (!body.sheet_metal_rule) return view_refused(make_refusal(doc::no_sheet_metal_rule, doc::no_sheet_metal_rule_hint, {{"id", body_id}}, {body_id}));
+  if (!body.sheet_metal_rule) {
+    return view_refused(
+        make_refusal(doc::no_sheet_metal_rule, doc::no_sheet_metal_rule_hint, {{"id", body_id}}, {body_id}));
+  }
   // Only whether the blank can be developed matters here; the picture is worked out on each read.
   kernel::KernelError error;
   kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);

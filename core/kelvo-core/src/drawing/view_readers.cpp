@@ -73,7 +73,9 @@ std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
   for (const doc::BodyNumber number : bodies) {
     const std::string text = doc::id_text(number);
     const doc::Body* body = document.find(number);
-    if (body == nullptr) return refusal(doc::unknown_body_message, unknown_body_hint, {{"id", text}}, {text}, ErrorCode::unknown_entity);
+    if (body == nullptr) {
+      return refusal(doc::unknown_body_message, unknown_body_hint, {{"id", text}}, {text}, ErrorCode::unknown_entity);
+    }
     if (!body->is_exact_solid()) return refusal(not_solid, not_solid_hint, {{"name", body->name}, {"id", text}}, {text});
   }
   return std::nullopt;

@@ -171,7 +171,8 @@ kernel::Curve2d curve2d_as_written(const kernel::Curve2d& curve) {
       written.degree = curve.degree;
       written.periodic = curve.periodic;
       // The record holds whole points only.
-      written.poles.assign(curve.poles.begin(), curve.poles.end() - static_cast<std::ptrdiff_t>(curve.poles.size() % 2));
+      written.poles.assign(curve.poles.begin(),
+                           curve.poles.end() - static_cast<std::ptrdiff_t>(curve.poles.size() % 2));
       written.weights = curve.weights;
       written.knots = curve.knots;
       written.multiplicities = curve.multiplicities;

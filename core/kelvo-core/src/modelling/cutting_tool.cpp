@@ -58,7 +58,8 @@ std::optional<Outcome> resolve_tool_body(const json& args, const doc::Document& 
   const std::string text = reading_fields().tool.find(args).value_or(std::string());
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id, tool_not_body_hint, {{"text", text}},
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id, tool_not_body_hint,
+                                                     {{"text", text}},
                                                      id ? std::vector<std::string>{text} : std::vector<std::string>{}));
   }
   const doc::Body* found = document.find(doc::parse_number<doc::BodyNumber>(text));

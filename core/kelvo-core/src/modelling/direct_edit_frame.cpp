@@ -181,7 +181,8 @@ const doc::Body* find_body_operand(const doc::Document& document, const std::str
   using namespace direct_edit_frame_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
-    refusal = Outcome::failure(not_body_refusal, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
+    refusal = Outcome::failure(not_body_refusal, {{"text", text}},
+                               id ? std::vector<std::string>{text} : std::vector<std::string>{});
     return nullptr;
   }
   const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));

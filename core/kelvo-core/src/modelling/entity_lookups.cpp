@@ -124,8 +124,8 @@ bool lookup_body_of_entity(const doc::Document& document, std::string_view text,
   const doc::Body* found = nullptr;
   std::string body_id;
   std::uint64_t index = 0;
-  const ElementLookup result =
-      lookup_element(document, text, doc::EntityKind::face, doc::not_face_id, not_face_hint, found, body_id, index, refusal);
+  const ElementLookup result = lookup_element(document, text, doc::EntityKind::face, doc::not_face_id, not_face_hint,
+                                              found, body_id, index, refusal);
   if (result == ElementLookup::refused) return false;
   if (result == ElementLookup::missing) {
     refusal = Outcome::failure(make_error_with_entities(

@@ -234,7 +234,9 @@ void start_bambu_print(BambuDialer& dialer, const BambuTarget& target, std::stri
   sent.startAnswered = wait_for_print_answer(connection, link.buffer, deadline, failure, topic, started);
   disconnect_bambu_link(connection);
   sent.started = sent.startAnswered && started;
-  const MessageTemplate& outcome = !sent.startAnswered ? start_unanswered : started ? started_printing : start_could_not;
+  const MessageTemplate& outcome = !sent.startAnswered ? start_unanswered
+                                   : started           ? started_printing
+                                                       : start_could_not;
   sent.message = bambu_sentence(outcome, sent_file);
 }
 

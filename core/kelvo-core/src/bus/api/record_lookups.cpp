@@ -32,7 +32,8 @@ constexpr MessageTemplate unknown_construction_point_hint{
     "Call query.tree to list the construction geometry this document holds, or construct.point "
     "to make one."};
 constexpr MessageTemplate unknown_sketch_hint{
-    "entity.unknown_sketch.hint", "Call query.tree to list the sketches this document holds, or sketch.new to create one."};
+    "entity.unknown_sketch.hint",
+    "Call query.tree to list the sketches this document holds, or sketch.new to create one."};
 constexpr Refusal unknown_canvas{
     ErrorCode::unknown_entity, "entity.unknown_canvas", "No canvas {id} exists in this document.",
     "Re-query the tree (query.tree) - the Reference folder lists every canvas this document holds."};

@@ -83,8 +83,8 @@ std::optional<Outcome> read_frame(const doc::Document& document, const std::stri
   if (id && kind == doc::EntityKind::coordinate_system) {
     const doc::CoordinateSystem* system = document.find(doc::parse_number<doc::CoordinateSystemNumber>(text));
     if (!system) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::unknown_entity, unknown_coordinate_system_message, unknown_system_hint, {{"id", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_coordinate_system_message,
+                                                       unknown_system_hint, {{"id", text}}, {text}));
     }
     frame = analysis::coordinate_system_frame(id_text(*system), system->origin, system->x_axis, system->y_axis);
     return std::nullopt;

@@ -154,8 +154,8 @@ FaceReading resolve_strength_face(const doc::Body& body, const std::string& body
                                   std::uint64_t face_count) {
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::face || !id->owner) {
-    return {0, Outcome::failure(
-                   make_error_with_entities(ErrorCode::invalid_argument, doc::not_face_id, not_face_hint, {{"text", text}}, {}))};
+    return {0, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, doc::not_face_id, not_face_hint,
+                                                         {{"text", text}}, {}))};
   }
   const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (owner != body_id) {
@@ -167,9 +167,9 @@ FaceReading resolve_strength_face(const doc::Body& body, const std::string& body
       resolve_topology_reference(body, naming::ElementKind::face, text, body_id, id->index, reading.index, refusal);
   if (resolution == ReferenceResolution::refused) return {0, std::move(refusal)};
   if (resolution == ReferenceResolution::not_found || reading.index >= face_count) {
-    return {0, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_face_missing_message, body_face_missing_counted_hint,
-                                                         {{"body", body_id}, {"face", text}, {"count", face_count}},
-                                                         {text, body_id}))};
+    return {0, Outcome::failure(make_error_with_entities(
+                   ErrorCode::unknown_entity, body_face_missing_message, body_face_missing_counted_hint,
+                   {{"body", body_id}, {"face", text}, {"count", face_count}}, {text, body_id}))};
   }
   return reading;
 }

@@ -62,8 +62,8 @@ Outcome create_interference_body(Context& context) {
   const json* listed = argument_fields<InterferenceArguments>().bodies.find(args);
   if (!listed) return Outcome::failure(bodies_required, {{"example", example}});
   if (!listed->is_array() || listed->size() != 2) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::invalid_argument, not_two_bodies, not_two_hint, {{"example", example}}, {}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_two_bodies, not_two_hint,
+                                                     {{"example", example}}, {}));
   }
   std::array<const doc::Body*, 2> bodies{};
   std::array<std::string, 2> texts;
@@ -73,8 +73,8 @@ Outcome create_interference_body(Context& context) {
     if (found.refusal) return std::move(*found.refusal);
     bodies[i] = found.record;
     if (i == 1 && bodies[1] == bodies[0]) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, body_clashes_itself, named_twice_hint,
-                                                       {{"id", texts[1]}}, {texts[1]}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, body_clashes_itself,
+                                                       named_twice_hint, {{"id", texts[1]}}, {texts[1]}));
     }
   }
   static const kernel::Solid no_geometry;

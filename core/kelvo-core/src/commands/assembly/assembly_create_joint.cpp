@@ -52,7 +52,8 @@ constexpr Refusal not_coaxial{
     "about ONE axis - so the two origins' axes have to be parallel already. Move the child into place first with "
     "feature.move, or drop `asBuilt` and give `offset`, `angle` and `flip` yourself."};
 constexpr MessageTemplate carry_failed_hint{
-    "assembly.carry_failed.hint", "Check that both origin faces are sound - query.measure reports what the kernel makes of each."};
+    "assembly.carry_failed.hint",
+    "Check that both origin faces are sound - query.measure reports what the kernel makes of each."};
 constexpr Refusal carry_failed = Refusal::of(ErrorCode::kernel_op_failed, carry_failed_message, carry_failed_hint);
 constexpr Refusal record_refused{
     ErrorCode::kernel_op_failed, "assembly_edit.document_refused_record_joint",

@@ -45,8 +45,8 @@ constexpr const char* example = "{\"occurrences\": [\"oc:1\", \"oc:2\"]}";
 
 struct MemberWords {
   static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_placement_id, not_placement_hint,
-                                                     {{"text", text}}, std::move(entities)));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_placement_id,
+                                                     not_placement_hint, {{"text", text}}, std::move(entities)));
   }
   static Outcome unknown(const std::string& text) { return refuse_unknown_placement(text); }
 };

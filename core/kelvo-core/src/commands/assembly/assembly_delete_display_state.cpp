@@ -88,8 +88,8 @@ Outcome delete_display_state(Context& context) {
     }
   }
   if (!document.remove_display_state(id)) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, unknown_entity_message, unknown_entity_hint, {{"id", id}}, {id}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_entity_message,
+                                                     unknown_entity_hint, {{"id", id}}, {id}));
   }
   return Outcome::success({{"state", id}, {"deleted", true}}, {Event{words.event, {{words.payload_key, id}}}});
 }

@@ -71,7 +71,9 @@ Outcome set_grounded(Context& context) {
   for (const std::string& text : entry_texts(listed)) {
     const Found<doc::Occurrence> found = find_record<doc::Occurrence, Grounded>(document, text);
     if (found.refusal) return std::move(*found.refusal);
-    if (!named.insert(found.record->number).second) return Outcome::failure(placement_named_twice, {{"id", text}}, {text});
+    if (!named.insert(found.record->number).second) {
+      return Outcome::failure(placement_named_twice, {{"id", text}}, {text});
+    }
     numbers.push_back(found.record->number);
   }
   if (numbers.empty()) return Outcome::failure(none_named);

@@ -26,8 +26,9 @@ constexpr MessageTemplate not_two_hint{
     "An ignore is about one pair, e.g. {example}. Send one call per pair - suppressing three designed clashes is three "
     "calls, and each is its own undo."};
 constexpr Refusal not_two = Refusal::of(ErrorCode::invalid_argument, not_two_bodies, not_two_hint);
-constexpr MessageTemplate named_twice_hint{"assembly_edit.named_twice_body_clash.hint",
-                                           "Name the two different bodies whose overlap you want left out of the report."};
+constexpr MessageTemplate named_twice_hint{
+    "assembly_edit.named_twice_body_clash.hint",
+    "Name the two different bodies whose overlap you want left out of the report."};
 constexpr Refusal named_twice = Refusal::of(ErrorCode::invalid_argument, body_clashes_itself, named_twice_hint);
 
 struct IgnoreArguments {

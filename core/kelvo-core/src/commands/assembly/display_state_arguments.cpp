@@ -222,8 +222,8 @@ std::variant<std::vector<std::string>, Outcome> resolve_hidden_ids(const doc::Do
     std::string text = text_of(entry);
     if (!id_kind(text)) return Outcome::failure(hidden_not_id, {{"id", text}});
     if (!document.has_entity(text)) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::unknown_entity, unknown_entity_message, unknown_hidden_hint, {{"id", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_entity_message,
+                                                       unknown_hidden_hint, {{"id", text}}, {text}));
     }
     ids.push_back(std::move(text));
   }

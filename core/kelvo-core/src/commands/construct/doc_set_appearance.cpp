@@ -109,8 +109,8 @@ AppearanceArgument read_appearance(const json& value) {
 
 struct PaintedEntity : AnyKind {
   static Outcome malformed(const std::string& text, bool) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::invalid_argument, entities_not_id, not_an_id_hint, {{"text", text}}, {text}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, entities_not_id, not_an_id_hint,
+                                                     {{"text", text}}, {text}));
   }
 };
 using PaintedEntities = IdsField<TextListField, PaintedEntity>;

@@ -58,9 +58,9 @@ std::optional<Outcome> resolve_counted_body_face(const doc::Body& body, const st
   const kernel::Solid* solid = body.find_brep_solid();
   const std::size_t count = solid ? solid->shape.face_count() : 0;
   if (resolution == ReferenceResolution::not_found || index >= count) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_face_missing_message, body_face_missing_counted_hint,
-                                                     {{"body", body_id}, {"face", text}, {"count", count}},
-                                                     {text, body_id}));
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::unknown_entity, body_face_missing_message, body_face_missing_counted_hint,
+                                 {{"body", body_id}, {"face", text}, {"count", count}}, {text, body_id}));
   }
   return std::nullopt;
 }

@@ -203,7 +203,9 @@ Outcome finish_combine(Context& context, doc::Document& document, const Operands
   step.feature_number = feature;
   step.args = doc::recorded(context.args);
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
-  if (!applied.ok) return Outcome::failure(combine_record_refused, operation_args(fields, context.args), {operands.target_text});
+  if (!applied.ok) {
+    return Outcome::failure(combine_record_refused, operation_args(fields, context.args), {operands.target_text});
+  }
 
   json body_ids = json::array({target_id});
   for (const std::string& id : applied.new_body_ids) body_ids.push_back(id);

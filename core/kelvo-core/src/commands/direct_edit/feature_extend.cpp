@@ -101,8 +101,9 @@ std::optional<Outcome> resolve_edges(const Context& context, const json& edges, 
         resolve_topology_reference(body, naming::ElementKind::edge, text, body.id, id->index, index, refusal);
     if (resolution == ReferenceResolution::refused) return refusal;
     if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing_message, edge_missing_hint,
-                                                       {{"body", body.id}, {"edge", text}}, {text, body.id}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing_message,
+                                                       edge_missing_hint, {{"body", body.id}, {"edge", text}},
+                                                       {text, body.id}));
     }
     if (std::find(operand.edges.begin(), operand.edges.end(), index) != operand.edges.end()) {
       return Outcome::failure(edge_named_twice, {{"id", text}}, {text});

@@ -117,8 +117,8 @@ struct PatchedEdge : OfKind<doc::EntityKind::edge> {
 // A rail names one sketch curve; the text is an entity when it reads as an id of another kind.
 struct RailCurve : OfKind<doc::EntityKind::sketch_curve> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_curve_id_message, rail_not_curve_hint,
-                                                     {{"id", text}}, id_entities(text, is_an_id)));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_curve_id_message,
+                                                     rail_not_curve_hint, {{"id", text}}, id_entities(text, is_an_id)));
   }
 };
 
@@ -204,8 +204,9 @@ std::optional<Outcome> read_edges(const Context& context, const json& edges, con
         resolve_topology_reference(*sheet, naming::ElementKind::edge, text, sheet->id, id->index, index, refusal);
     if (resolution == ReferenceResolution::refused) return refusal;
     if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing_message, edge_missing_hint,
-                                                       {{"body", sheet->id}, {"edge", text}}, {text, sheet->id}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing_message,
+                                                       edge_missing_hint, {{"body", sheet->id}, {"edge", text}},
+                                                       {text, sheet->id}));
     }
     if (std::find(indices.begin(), indices.end(), index) != indices.end()) {
       return Outcome::failure(edge_named_twice, {{"id", text}}, {text});

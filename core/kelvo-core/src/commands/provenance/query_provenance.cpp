@@ -81,8 +81,8 @@ Outcome trace_provenance(Context& context) {
   const std::optional<doc::EntityId>& id = sent.id;
   if (!has_derivation(id->kind)) {
     if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::unknown_entity, no_entity_called, none_called_hint, {{"id", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, no_entity_called, none_called_hint,
+                                                       {{"id", text}}, {text}));
     }
     return Outcome::failure(no_derivation, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text});
   }

@@ -147,8 +147,8 @@ std::optional<Outcome> refuse_fold(const feature::Rebend& fold, const std::strin
                               entities);
     case Status::cut_takes_bend: return Outcome::failure(cut_takes_bend, {{"id", sent}}, entities);
     case Status::bend_not_joined:
-      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_combined, bend_not_joined_hint,
-                                                       {{"id", sent}}, entities));
+      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_combined,
+                                                       bend_not_joined_hint, {{"id", sent}}, entities));
     case Status::flat_not_parted: return Outcome::failure(flat_not_parted, {{"id", fold.body_id}}, entities);
   }
   return std::nullopt;

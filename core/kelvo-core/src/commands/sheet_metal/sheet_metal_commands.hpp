@@ -27,8 +27,8 @@ struct Body;
 namespace kelvo::bus {
 
 // A fold whose bend and the metal it carries do not make one solid.
-inline constexpr MessageTemplate bend_not_combined{"sketch.bend_metal_carries_combined",
-                                                   "The bend and the metal it carries could not be combined into one solid."};
+inline constexpr MessageTemplate bend_not_combined{
+    "sketch.bend_metal_carries_combined", "The bend and the metal it carries could not be combined into one solid."};
 
 class Registry;
 struct Context;

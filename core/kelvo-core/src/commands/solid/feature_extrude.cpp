@@ -54,7 +54,8 @@ constexpr MessageTemplate extrude_surface_thin_hint{
     "sketch.thin_given_surface_true.hint",
     "`thin` sweeps a wall along a solid profile's boundary; a surface extrude already sweeps only the boundary. Drop "
     "one of the two."};
-constexpr Refusal extrude_surface_thin = Refusal::of(ErrorCode::invalid_argument, thin_surface, extrude_surface_thin_hint);
+constexpr Refusal extrude_surface_thin =
+    Refusal::of(ErrorCode::invalid_argument, thin_surface, extrude_surface_thin_hint);
 constexpr Refusal extrude_target_sheet{
     ErrorCode::invalid_argument, "sketch.extrude_target_is_sheet",
     "Body {body} is a sheet, and a sheet has no material to {operation, select, join {join} cut {cut} intersect "

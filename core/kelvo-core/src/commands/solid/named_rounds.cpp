@@ -39,7 +39,8 @@ std::optional<Outcome> walk_named_faces(const Context& context, const NamedFaces
     const std::string& text = face.text;
     const std::optional<doc::EntityId>& id = face.id;
     if (!id) {
-      return Outcome::failure(make_error(ErrorCode::invalid_argument, doc::not_face_id, refusals.not_face_hint, {{"text", text}}));
+      return Outcome::failure(
+          make_error(ErrorCode::invalid_argument, doc::not_face_id, refusals.not_face_hint, {{"text", text}}));
     }
     const std::string owner = body_id_of(*id->owner);
     if (!named.body) {
@@ -59,9 +60,9 @@ std::optional<Outcome> walk_named_faces(const Context& context, const NamedFaces
         resolve_topology_reference(body, naming::ElementKind::face, text, named.body_id, id->index, index, refusal);
     if (resolution == ReferenceResolution::refused) return refusal;
     if (resolution == ReferenceResolution::not_found || index >= count) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_face_missing_message, refusals.missing_hint,
-                                                       {{"body", named.body_id}, {"face", text}, {"count", count}},
-                                                       {text, named.body_id}));
+      return Outcome::failure(
+          make_error_with_entities(ErrorCode::unknown_entity, body_face_missing_message, refusals.missing_hint,
+                                   {{"body", named.body_id}, {"face", text}, {"count", count}}, {text, named.body_id}));
     }
     const auto earlier = std::find(named.indices.begin(), named.indices.end(), index);
     if (earlier != named.indices.end()) {
@@ -78,7 +79,8 @@ std::optional<Outcome> walk_named_faces(const Context& context, const NamedFaces
 
 Outcome refuse_missing_face(const NamedFaceRefusals& refusals) {
   using namespace named_rounds_detail;
-  return Outcome::failure(make_error(ErrorCode::invalid_argument, doc::not_face_id, refusals.not_face_hint, {{"text", ""}}));
+  return Outcome::failure(
+      make_error(ErrorCode::invalid_argument, doc::not_face_id, refusals.not_face_hint, {{"text", ""}}));
 }
 
 std::string record_feature_without_geometry(Context& context, std::string label) {

@@ -50,8 +50,8 @@ std::optional<Outcome> read_pattern_path(const doc::Document& document, const js
   const std::uint64_t start_node = first.forward ? first.start_node : first.end_node;
   const std::uint64_t end_node = last.forward ? last.end_node : last.start_node;
   if (first.closed || (chain.members.size() >= 2 && start_node == end_node)) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::invalid_argument, path_closed_message, path_closed_hint, json::object(), chain_member_ids(chain)));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, path_closed_message, path_closed_hint,
+                                                     json::object(), chain_member_ids(chain)));
   }
   placement.chain_start = first.forward ? first.start : first.end;
   placement.chain_end = last.forward ? last.end : last.start;

@@ -11,8 +11,8 @@ inline constexpr MessageTemplate surface_with_operation{
     "sketch.surface_true_given_operation",
     "`surface: true` was given with operation \"{operation}\", and a sheet has no material to join, cut or intersect "
     "with."};
-inline constexpr MessageTemplate thin_surface{"sketch.thin_given_surface_true",
-                                              "`thin` was given with `surface: true`, and a sheet has no area to wall."};
+inline constexpr MessageTemplate thin_surface{
+    "sketch.thin_given_surface_true", "`thin` was given with `surface: true`, and a sheet has no area to wall."};
 
 class Registry;
 

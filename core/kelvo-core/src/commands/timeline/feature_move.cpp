@@ -260,7 +260,8 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
                     std::move(entities));
     }
     if (!named.insert(placement->number).second) {
-      return refuse(ErrorCode::invalid_argument, assembly::placement_named_twice, placement_twice_hint, {{"text", text}}, {text});
+      return refuse(ErrorCode::invalid_argument, assembly::placement_named_twice, placement_twice_hint,
+                    {{"text", text}}, {text});
     }
     std::vector<std::uint64_t> bodies;
     std::set<std::uint64_t> found;

@@ -51,7 +51,9 @@ std::variant<std::vector<std::uint64_t>, Outcome> read_group_features(const doc:
     SentId sent = field.read_entry(entry);
     if (sent.refusal) return std::move(*sent.refusal);
     const std::uint64_t number = sent.id->index;
-    if (!document.find_feature(number)) return Outcome::failure(feature_not_in_timeline, {{"id", sent.text}}, {sent.text});
+    if (!document.find_feature(number)) {
+      return Outcome::failure(feature_not_in_timeline, {{"id", sent.text}}, {sent.text});
+    }
     if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
   }
   return numbers;

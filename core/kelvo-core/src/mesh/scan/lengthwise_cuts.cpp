@@ -215,7 +215,9 @@ struct ConeRead {
     for (std::uint64_t p : sides) {
       if (holds(wide, p)) continue;
       const AxisOffset offset = plane_offset_from_axis(s(), w.plane(p));
-      if (!(offset.ok && T < offset.reach() && offset.reach() < r_min - T)) return w.refuse(kConeCutAlong.id, kConeCutAlong.text);
+      if (!(offset.ok && T < offset.reach() && offset.reach() < r_min - T)) {
+        return w.refuse(kConeCutAlong.id, kConeCutAlong.text);
+      }
     }
     c.wide_end_cuts = wide;
     return true;
@@ -228,7 +230,9 @@ struct ConeRead {
     const double r_end = r(c.cut_ends[0].position);
     for (std::uint64_t p : sides) {
       const AxisOffset offset = plane_offset_from_axis(s(), w.plane(p));
-      if (!(offset.ok && T < offset.reach() && offset.reach() < r_end - T)) return w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
+      if (!(offset.ok && T < offset.reach() && offset.reach() < r_end - T)) {
+        return w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
+      }
     }
     c.cuts_across_one_end = true;
     return true;
@@ -278,7 +282,8 @@ struct ConeRead {
         const AxisOffset offset = plane_offset_from_axis(s(), w.plane(p));
         const double d = offset.reach();
         if (!(offset.ok && r_end + T < d && d < r_side - T)) {
-          return plain_end ? w.refuse(kConeCutAlong.id, kConeCutAlong.text) : w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
+          return plain_end ? w.refuse(kConeCutAlong.id, kConeCutAlong.text)
+                           : w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
         }
       }
     }

@@ -327,7 +327,9 @@ bool relate_sphere(Walk& w, std::uint64_t i) {
       }
       met.insert(met.end(), rounds.begin(), rounds.end());
     }
-    if (!ok || sorted_distinct(met) != sorted_distinct(rel.run_in_by[i])) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
+    if (!ok || sorted_distinct(met) != sorted_distinct(rel.run_in_by[i])) {
+      return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
+    }
     return true;
   }
 

@@ -178,7 +178,9 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& c, FourSides& out) {
       }
     }
     corners = kept;
-    if (out.gable_joints.size() + mismatches + 1 < rel.gable_runs[w.k][0].size()) return w.refuse(kGable.id, kGable.text);
+    if (out.gable_joints.size() + mismatches + 1 < rel.gable_runs[w.k][0].size()) {
+      return w.refuse(kGable.id, kGable.text);
+    }
   }
   if (corners.size() != 4) return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
   const bool round_ends = w.shape.two_ends_cut_along || c.end_from_slanted_plane || c.end_from_gable_run;
@@ -192,7 +194,9 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& c, FourSides& out) {
       out.value[side] = axis_hits_plane(w.s, w.plane(face));
     } else if (round_ends && pass.is_round_face_number(face) && holds(w.nb.round, face - w.F())) {
       out.side_is_end[side] = true;
-      if (!meeting_height(pass, w.k, face - w.F(), out.value[side])) return w.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
+      if (!meeting_height(pass, w.k, face - w.F(), out.value[side])) {
+        return w.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
+      }
     } else if (!w.shape.cone_two_ends_cut_along) {
       // Only a flat face can be a straight side.
       if (!flat) return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
@@ -204,7 +208,9 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& c, FourSides& out) {
     }
   }
   for (std::size_t side = 0; side < 4; ++side) {
-    if (out.side_is_end[side] == out.side_is_end[(side + 1) % 4]) return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
+    if (out.side_is_end[side] == out.side_is_end[(side + 1) % 4]) {
+      return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
+    }
   }
   return true;
 }

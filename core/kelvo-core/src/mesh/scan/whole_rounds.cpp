@@ -293,7 +293,9 @@ bool plain_end(RoundWork& w, std::size_t l) {
         if (!pass.corner_vertex[v] || pass.placed[v]) continue;
         std::uint64_t g = 0;
         if (!last_face_at(pass, v, [&](std::uint64_t f) { return f < w.F(); }, g)) continue;
-        if (!project_corner(w, v, g, pass.round_surface(sphere))) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
+        if (!project_corner(w, v, g, pass.round_surface(sphere))) {
+          return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
+        }
       }
     }
     return true;

@@ -272,7 +272,8 @@ TEST(MessageIds, EachIdIsDeclaredOnceWithItsOneText) {
     for (const Declaration& declaration : declarations) texts.insert(declaration.text);
     std::string where;
     for (const Declaration& declaration : declarations) where += "\n  " + declaration.file + ": " + declaration.text;
-    ADD_FAILURE() << id << " is declared " << declarations.size() << " times with " << texts.size() << " texts:" << where;
+    ADD_FAILURE() << id << " is declared " << declarations.size() << " times with " << texts.size()
+                  << " texts:" << where;
   }
 }
 

@@ -7,7 +7,8 @@
 namespace kelvo::doc {
 
 inline constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};
-inline constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
+inline constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint",
+                                                   "Call query.tree for the bodies that do."};
 inline constexpr MessageTemplate unknown_face_message{"entity.unknown_face", "No face {id} exists in this document."};
 inline constexpr MessageTemplate not_face_id{"id_text.not_face", "\"{text}\" is not a face ID."};
 
@@ -31,6 +32,7 @@ inline constexpr MessageTemplate no_sheet_metal_rule_hint{
 
 // The hint of a failure to copy bodies into a new part, whoever copies them.
 inline constexpr MessageTemplate bodies_valid_hint{
-    "assembly.bodies_valid.hint", "Check the bodies are valid solids; query.measure reports a volume only for one that is."};
+    "assembly.bodies_valid.hint",
+    "Check the bodies are valid solids; query.measure reports a volume only for one that is."};
 
 }  // namespace kelvo::doc

@@ -12,7 +12,8 @@ inline constexpr MessageTemplate kEntityUnreadableHint{"entity.unreadable.hint",
                                                        "Call query.tree to check the body is still there."};
 inline constexpr MessageTemplate kEntityUnreadableEdgesOf{"entity.unreadable_edges_of",
                                                           "Could not read the edges of {body}: {reason}"};
-inline constexpr MessageTemplate kEntityUnreadableEdge{"entity.unreadable_edge", "Could not read edge {edge}: {reason}"};
+inline constexpr MessageTemplate kEntityUnreadableEdge{"entity.unreadable_edge",
+                                                       "Could not read edge {edge}: {reason}"};
 inline constexpr MessageTemplate kEntityUnreadableEdgeHint{"entity.unreadable_edge.hint_edges",
                                                            "Call query.edges for this body's live edge IDs."};
 
@@ -48,7 +49,8 @@ inline constexpr Refusal body_lacks_element{
     "{kind, select, face {query.tree at depth 3 lists this body's live face IDs \u2014 a boolean retires the ones it "
     "splits.} other {query.edges lists this body's live edge IDs \u2014 a boolean retires the ones it splits.}}"};
 inline constexpr MessageTemplate no_entity_called{"entity.none_called", "This document holds no entity called {id}."};
-inline constexpr MessageTemplate unknown_entity_message{"entity.unknown_entity", "No entity {id} exists in this document."};
+inline constexpr MessageTemplate unknown_entity_message{"entity.unknown_entity",
+                                                        "No entity {id} exists in this document."};
 inline constexpr MessageTemplate named_here_left_hint{"named_here_left.hint_tree",
                                                       "Re-query the tree (query.tree) and try again."};
 

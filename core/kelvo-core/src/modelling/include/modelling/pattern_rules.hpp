@@ -26,10 +26,11 @@ std::optional<Outcome> check_skip_instances(const json& args, std::uint64_t coun
 
 // The sentences of a pattern along a path that the sketch's and the body's patterns share, each
 // with a hint of its own but the one refused alike.
-inline constexpr MessageTemplate path_closed_message{"sketch.path_closed_free_end",
-                                                     "That path is closed, so it has no free end for the copies to start from."};
+inline constexpr MessageTemplate path_closed_message{
+    "sketch.path_closed_free_end", "That path is closed, so it has no free end for the copies to start from."};
 inline constexpr MessageTemplate path_corner_hint{
-    "sketch.pattern_path_corner.hint", "Fillet the corner so the path turns smoothly, or pattern along each smooth run separately."};
+    "sketch.pattern_path_corner.hint",
+    "Fillet the corner so the path turns smoothly, or pattern along each smooth run separately."};
 inline constexpr MessageTemplate path_spacing_negative_message{
     "sketch.pattern.path_spacing_negative",
     "A path pattern's `spacing` is negative, and the direction of travel along a path is not the sign's to choose."};

@@ -12,7 +12,8 @@ namespace kelvo::bus {
 
 // The sentences of a record id that names nothing, where commands answer them with hints of their
 // own; each is declared once, so that its id names one text.
-inline constexpr MessageTemplate unknown_sketch_message{"entity.unknown_sketch", "No sketch {id} exists in this document."};
+inline constexpr MessageTemplate unknown_sketch_message{"entity.unknown_sketch",
+                                                        "No sketch {id} exists in this document."};
 inline constexpr MessageTemplate unknown_sketch_listed_hint{"entity.unknown_sketch.hint_2",
                                                             "Call query.tree for the sketches this document holds."};
 inline constexpr MessageTemplate unknown_construction_point_message{
@@ -25,8 +26,10 @@ inline constexpr MessageTemplate unknown_section_state_message{"entity.unknown_s
                                                                "No section state {id} exists in this document."};
 inline constexpr MessageTemplate unknown_named_view_message{"entity.unknown_named_view",
                                                             "No named view {id} exists in this document."};
-inline constexpr MessageTemplate unknown_folder_message{"entity.unknown_folder", "No folder {id} exists in this document."};
-inline constexpr MessageTemplate unknown_joint_message{"entity.unknown_joint", "No joint {id} exists in this document."};
+inline constexpr MessageTemplate unknown_folder_message{"entity.unknown_folder",
+                                                        "No folder {id} exists in this document."};
+inline constexpr MessageTemplate unknown_joint_message{"entity.unknown_joint",
+                                                       "No joint {id} exists in this document."};
 inline constexpr MessageTemplate unknown_reference_mesh_message{"entity.unknown_reference_mesh",
                                                                 "No reference mesh {id} exists in this document."};
 inline constexpr MessageTemplate unknown_body_requery_hint{

@@ -28,7 +28,8 @@ struct DocumentSlot;
 
 Outcome refuse_no_document();
 // The hint of every refusal for want of an open document.
-inline constexpr MessageTemplate no_document_hint{"doc.none_open.hint", "Create one with doc.new, or open one with doc.open."};
+inline constexpr MessageTemplate no_document_hint{"doc.none_open.hint",
+                                                  "Create one with doc.new, or open one with doc.open."};
 // The shorter sentence of the commands that read or write files and the clipboard, whose handlers
 // check for the document themselves; the hint is the same.
 Outcome refuse_no_document_short();
