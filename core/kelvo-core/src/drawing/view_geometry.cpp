@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/drawn_solids.hpp"
 #include "drawing/picture_fitting.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/view_snaps.hpp"
@@ -176,7 +177,6 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
   const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
 
   const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
-  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
 
   ViewPicture geometry;
   geometry.sheet = &sheet;
@@ -198,7 +198,8 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
   Picture picture;
   if (!view.flatPattern) {
     kernel::KernelError error;
-    picture = project_view(sheet, view, projection, basis, cut, shapes, error);
+    const DrawnSolids drawn = drawn_solids(document, bodies);
+    picture = project_view(sheet, view, projection, basis, cut, drawn.solids, error);
     if (!error.reports_failure() && picture.failed_cuts > 0) error.set(cuts_failed, {{"count", picture.failed_cuts}});
     if (error.reports_failure()) {
       geometry.refusal = DrawingRefusal{ErrorCode::kernel_op_failed,
