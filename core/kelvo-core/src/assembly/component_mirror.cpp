@@ -6,6 +6,7 @@
 #include "assembly/recipe_numbering.hpp"
 #include "base/base64.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "document/recipe_json.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kelvo/messages.hpp"
@@ -28,8 +29,6 @@ constexpr MessageTemplate mirror_too_deep_hint{
 constexpr MessageTemplate mirror_not_reflected{"assembly.mirror_failed", "That placement could not be mirrored: {reason}."};
 constexpr MessageTemplate mirror_unwritable_text{"assembly.mirror_unwritable",
                                      "The mirrored part could not be written to a component: {reason}."};
-constexpr MessageTemplate mirror_bodies_valid_hint{
-    "assembly.bodies_valid.hint", "Check the bodies are valid solids; query.measure reports a volume only for one that is."};
 
 struct MirroredBody {
   std::uint64_t occurrence = 0;  // the placement owning the source body
@@ -45,7 +44,7 @@ std::string nested_component_id(std::uint64_t number) { return doc::id_text(doc:
 
 AssemblyRefusal mirror_kernel_refusal(const MessageTemplate& message, const kernel::KernelError& error,
                                const std::string& source) {
-  return {ErrorCode::kernel_op_failed, message, mirror_bodies_valid_hint, {}, {source}, {}, error};
+  return {ErrorCode::kernel_op_failed, message, doc::bodies_valid_hint, {}, {source}, {}, error};
 }
 
 }  // namespace component_mirror_detail

@@ -6,6 +6,7 @@
 #include "document/assembly.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/exact_exchange.hpp"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr MessageTemplate unwritable{"assembly.component_unwritable",
                                      "Those bodies could not be made into a component: {reason}."};
-constexpr MessageTemplate unwritable_hint{
-    "assembly.bodies_valid.hint", "Check the bodies are valid solids; query.measure reports a volume only for one that is."};
 constexpr MessageTemplate member_gone{"component_result.member_gone",
                                       "{id} names a component this document no longer holds."};
 constexpr MessageTemplate member_gone_hint{"component_result.member_gone.hint",
@@ -59,7 +58,7 @@ std::variant<doc::Recorded, AssemblyRefusal> component_recipe(const doc::Documen
     kernel::KernelError error;
     const std::string bytes = kernel::copy_bodies(shapes, error);
     if (error.reports_failure()) {
-      AssemblyRefusal refusal{ErrorCode::kernel_op_failed, unwritable, unwritable_hint};
+      AssemblyRefusal refusal{ErrorCode::kernel_op_failed, unwritable, doc::bodies_valid_hint};
       for (const doc::Body* body : request.bodies) refusal.entities.push_back(body->id);
       refusal.reason = error;
       return refusal;

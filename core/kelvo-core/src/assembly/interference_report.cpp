@@ -5,6 +5,7 @@
 #include "assembly/assembly_graph.hpp"
 #include "assembly/interference_checks.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/distance.hpp"
 #include "kelvo/messages.hpp"
@@ -13,20 +14,8 @@
 namespace kelvo::assembly {
 namespace interference_report_detail {
 
-constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};
-constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
-constexpr MessageTemplate named_twice{"named_twice.bodies", "{id} is named twice in `bodies`."};
-constexpr MessageTemplate named_twice_hint{"named_twice.bodies.hint", "Name each body once."};
-constexpr MessageTemplate placement_not_found{"placement.not_found",
-                                              "There is no component placement {id} in this document."};
-constexpr MessageTemplate placement_not_found_hint{"placement.not_found.hint",
-                                                   "query.tree lists every placement in the Placements folder."};
-constexpr MessageTemplate placement_twice{"assembly_edit.placement_named_twice_occurrences",
-                                          "Placement {text} is named twice in `occurrences`."};
 constexpr MessageTemplate placement_twice_hint{"assembly_edit.placement_named_twice_occurrences.hint",
                                                "Name each placement at most once."};
-constexpr MessageTemplate check_not_placement{"assembly_edit.component_placement_id",
-                                              "\"{text}\" is not a component placement ID."};
 constexpr MessageTemplate check_not_placement_hint{
     "assembly_edit.component_placement_id.hint",
     "A placement is \"oc:<n>\", e.g. \"oc:1\". query.tree lists every one of them in the Placements folder. A \"cp:\" "
@@ -60,7 +49,11 @@ constexpr double kTouchingGap = 1e-6;
 AssemblyRefusal refuse_unknown_body(const std::string& text) {
   std::vector<std::string> entities;
   if (doc::parse_entity_id(text)) entities.push_back(text);
-  return {ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint, {{"id", text}}, std::move(entities)};
+  return {ErrorCode::unknown_entity,
+          doc::unknown_body_message,
+          doc::unknown_body_hint,
+          {{"id", text}},
+          std::move(entities)};
 }
 
 std::optional<AssemblyRefusal> collect_named(const doc::Document& document, const BodyNames& names,
@@ -69,7 +62,8 @@ std::optional<AssemblyRefusal> collect_named(const doc::Document& document, cons
     const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     if (!body) return refuse_unknown_body(text);
     if (!add_body_once(bodies, *body)) {
-      return AssemblyRefusal{ErrorCode::invalid_argument, named_twice, named_twice_hint, {{"id", text}}, {text}};
+      return AssemblyRefusal{
+          ErrorCode::invalid_argument, doc::bodies_named_twice, doc::bodies_named_twice_hint, {{"id", text}}, {text}};
     }
   }
   std::vector<std::uint64_t> seen;
@@ -82,16 +76,16 @@ std::optional<AssemblyRefusal> collect_named(const doc::Document& document, cons
         return AssemblyRefusal{ErrorCode::invalid_argument, explode_not_placement, explode_not_placement_hint,
                                {{"id", text}}, std::move(entities)};
       }
-      return AssemblyRefusal{ErrorCode::invalid_argument, check_not_placement, check_not_placement_hint,
+      return AssemblyRefusal{ErrorCode::invalid_argument, not_placement_id, check_not_placement_hint,
                              {{"text", text}}, std::move(entities)};
     }
     const doc::Occurrence* placement = document.find(doc::parse_number<doc::PlacementNumber>(text));
     if (!placement) {
-      return AssemblyRefusal{ErrorCode::unknown_entity, placement_not_found, placement_not_found_hint,
+      return AssemblyRefusal{ErrorCode::unknown_entity, doc::placement_not_found, doc::placement_not_found_hint,
                              {{"id", text}}, {text}};
     }
     if (std::find(seen.begin(), seen.end(), placement->number) != seen.end()) {
-      return AssemblyRefusal{ErrorCode::invalid_argument, placement_twice, placement_twice_hint, {{"text", text}},
+      return AssemblyRefusal{ErrorCode::invalid_argument, placement_named_twice, placement_twice_hint, {{"text", text}},
                              {text}};
     }
     seen.push_back(placement->number);

@@ -27,8 +27,6 @@ void wipe_secret(std::string& secret) {
 
 namespace {
 
-constexpr MessageTemplate credential_store_refused{"credential_store.refused",
-                                                   "The Secret Service refused to keep the key ({code})."};
 
 Reason refused(std::string code) {
   Reason reason;

@@ -3,6 +3,7 @@
 #include "document/assembly.hpp"
 #include "document/bill_of_materials.hpp"
 #include "document/drawing_steps.hpp"
+#include "document/entity_sentences.hpp"
 #include "drawing/annotations.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/dimension_references.hpp"
@@ -63,13 +64,11 @@ constexpr Template not_hole_hint{
     "drawing_annotation.feature_made_callout_reads.hint",
     "Name a feature.hole or feature.thread feature. For anything else on the part, a note says what you want in "
     "your own words."};
-constexpr Template not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
 constexpr Template not_face_hint{
     "id_text.not_face.hint_drawing_annotation",
     "A bend callout points at the bend's inner face - \"fc:<body>.<n>\", e.g. \"fc:1.4\". query.bends lists every "
     "bend of a part with the inner and outer face of each; query.view_geometry's bend table rows name the same face "
     "beside the number printed on the picture."};
-constexpr Template unknown_face{"entity.unknown_face", "No face {id} exists in this document."};
 constexpr Template unknown_face_hint{
     "entity.unknown_face.hint_2",
     "Name the inner face of a bend - query.bends lists every bend of a part with the inner and outer face of each. "
@@ -325,13 +324,13 @@ AnnotationEntities parse_annotation_entities(const doc::Document& document,
       }
     } else if (kind == AnnotationKind::bend_callout) {
       if (!parsed || parsed->kind != doc::EntityKind::face) {
-        return refuse(invalid(not_face, not_face_hint, {{"text", text}}, if_parsed(text)));
+        return refuse(invalid(doc::not_face_id, not_face_hint, {{"text", text}}, if_parsed(text)));
       }
       if (list_has_entity_id(replay.unresolved, text)) {
         read.unresolved.push_back(text);
       } else {
         const std::optional<kernel::Face> face = find_face_surface(faces, text);
-        if (!face) return refuse(unknown(unknown_face, unknown_face_hint, text));
+        if (!face) return refuse(unknown(doc::unknown_face_message, unknown_face_hint, text));
         if (face->surface != "cylinder") {
           const MessageArgument::Value surface = faces.surface_words ? MessageArgument::Value(faces.surface_words(*face))
                                                                      : MessageArgument::Value(face->surface_kind);

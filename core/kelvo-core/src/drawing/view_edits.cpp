@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "document/drawing_steps.hpp"
+#include "document/entity_sentences.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/view_room.hpp"
@@ -24,14 +25,6 @@ constexpr Template body_missing_hint{
     "drawing_view.body_required_name_sheet.hint",
     "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists every one this document holds, and query.flat_pattern "
     "says whether one has a flat pattern."};
-constexpr Template no_rule{
-    "flat_pattern.body_carries_sheet_metal",
-    "Body {id} carries no sheet-metal rule, so there is no K-factor to develop its bends with and no flat pattern to "
-    "draw."};
-constexpr Template no_rule_hint{
-    "flat_pattern.body_carries_sheet_metal.hint",
-    "Give it one with doc.set_sheet_metal_rule, or build it with feature.base_flange, which sets one. query.bends "
-    "answers without a rule: it measures, where this develops."};
 
 
 constexpr Template side_missing{"drawing_view.side_required_say_side",
@@ -436,7 +429,10 @@ using namespace view_edits_detail;
 ViewAnswer refuse_undevelopable(const doc::Document& document, doc::BodyNumber number) {
   const doc::Body& body = *document.find(number);
   const std::string body_id = doc::id_text(number);
-  if (!body.sheet_metal_rule) return view_refused(make_refusal(no_rule, no_rule_hint, {{"id", body_id}}, {body_id}));
+  if (!body.sheet_metal_rule) {
+    return view_refused(
+        make_refusal(doc::no_sheet_metal_rule, doc::no_sheet_metal_rule_hint, {{"id", body_id}}, {body_id}));
+  }
   // Only whether the blank can be developed matters here; the picture is worked out on each read.
   kernel::KernelError error;
   kernel::flat_pattern(body.brep_solid(), body.sheet_metal_rule->kFactor, body.sheet_metal_rule->thickness, error);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
+#include "document/entity_sentences.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
 #include "kelvo/entity_id.hpp"
@@ -15,7 +16,6 @@ namespace view_readers_detail {
 using Template = MessageTemplate;
 
 
-constexpr Template unknown_body{"entity.unknown_body", "No body {id} exists in this document."};
 constexpr Template unknown_body_hint{"entity.unknown_body.hint_lists",
                                      "query.tree lists every body this document holds."};
 constexpr Template not_solid{"drawing_view.solid_view_draw", "{name} ({id}) is not a solid, so a view cannot draw it."};
@@ -73,7 +73,9 @@ std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
   for (const doc::BodyNumber number : bodies) {
     const std::string text = doc::id_text(number);
     const doc::Body* body = document.find(number);
-    if (body == nullptr) return refusal(unknown_body, unknown_body_hint, {{"id", text}}, {text}, ErrorCode::unknown_entity);
+    if (body == nullptr) {
+      return refusal(doc::unknown_body_message, unknown_body_hint, {{"id", text}}, {text}, ErrorCode::unknown_entity);
+    }
     if (!body->is_exact_solid()) return refusal(not_solid, not_solid_hint, {{"name", body->name}, {"id", text}}, {text});
   }
   return std::nullopt;

@@ -13,7 +13,6 @@ namespace kelvo::bus {
 
 namespace body_edit_support_detail {
 
-constexpr MessageTemplate missing_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
 
 }  // namespace body_edit_support_detail
 
@@ -27,7 +26,7 @@ Outcome invalid_argument_for_entity(std::string_view id, const MessageTemplate& 
 
 Outcome refuse_missing_body(std::string_view body_id, std::vector<std::string> entities) {
   using namespace body_edit_support_detail;
-  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, missing_body_hint,
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message, unknown_body_hint,
                                                    {{"id", std::string(body_id)}}, std::move(entities)));
 }
 

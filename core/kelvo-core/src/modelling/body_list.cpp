@@ -5,14 +5,15 @@
 
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "kelvo/entity_id.hpp"
 
 namespace kelvo::bus {
 
 namespace body_list_detail {
 
-constexpr Refusal named_twice{ErrorCode::invalid_argument, "named_twice.bodies", "{id} is named twice in `bodies`.",
-                              "Name each body once."};
+constexpr Refusal named_twice =
+    Refusal::of(ErrorCode::invalid_argument, doc::bodies_named_twice, doc::bodies_named_twice_hint);
 
 }  // namespace body_list_detail
 

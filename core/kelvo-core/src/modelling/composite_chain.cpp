@@ -17,7 +17,7 @@
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
 #include "sketch/sketch.hpp"
-#include "entity_sentences.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace composite_chain_detail {

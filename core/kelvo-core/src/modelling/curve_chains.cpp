@@ -14,7 +14,7 @@
 #include "sketch/curve_evaluation.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
-#include "entity_sentences.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace curve_chains_detail {

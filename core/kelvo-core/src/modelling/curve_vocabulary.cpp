@@ -140,6 +140,47 @@ std::vector<kernel::Curve2d> curve2d_list_from_json(const json& value) {
   return curves;
 }
 
+kernel::Curve2d curve2d_as_written(const kernel::Curve2d& curve) {
+  using namespace curve_vocabulary_detail;
+  // Each angle passes through degrees as the record's writer and reader pass it, which need not
+  // give back the same last bit.
+  const auto through_degrees = [](double radians) {
+    const double degrees = radians * kDegreesPerRadian;
+    return degrees * kRadiansPerDegree;
+  };
+  kernel::Curve2d written;
+  switch (curve.kind) {
+    case kernel::Curve2dKind::line: return line_geometry(curve.start, curve.end);
+    case kernel::Curve2dKind::circle:
+      written.kind = kernel::Curve2dKind::circle;
+      written.center = curve.center;
+      written.radius = curve.radius;
+      return written;
+    case kernel::Curve2dKind::arc:
+      return arc_geometry(curve.center, curve.radius, through_degrees(curve.start_angle),
+                          through_degrees(curve.end_angle), true);
+    case kernel::Curve2dKind::ellipse:
+      written.kind = kernel::Curve2dKind::ellipse;
+      written.center = curve.center;
+      written.radius = curve.radius;
+      written.minor_radius = curve.minor_radius;
+      written.rotation = through_degrees(curve.rotation);
+      return written;
+    case kernel::Curve2dKind::spline:
+      written.kind = kernel::Curve2dKind::spline;
+      written.degree = curve.degree;
+      written.periodic = curve.periodic;
+      // The record holds whole points only.
+      written.poles.assign(curve.poles.begin(),
+                           curve.poles.end() - static_cast<std::ptrdiff_t>(curve.poles.size() % 2));
+      written.weights = curve.weights;
+      written.knots = curve.knots;
+      written.multiplicities = curve.multiplicities;
+      return written;
+  }
+  return written;
+}
+
 double curve2d_list_length(const std::vector<kernel::Curve2d>& curves) {
   double total = 0.0;
   for (const kernel::Curve2d& curve : curves) {

@@ -12,6 +12,7 @@
 #include "kernel/extrusion.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/profile_arguments.hpp"
 #include "sketch/region_geometry.hpp"
 
@@ -28,7 +29,6 @@ constexpr std::string_view kSplitToolHint =
     "Pass exactly one of: a plane (`plane` XY/XZ/YZ, a planar `face`, or a `constructionPlane`), a sheet body "
     "(`tool`), or a sketch region (`profile`) to extend into a cutting fence.";
 
-constexpr MessageTemplate tool_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr MessageTemplate tool_not_body_hint{
     "id_text.not_body.hint_sketch",
     "`tool` names a SHEET body, e.g. \"bd:2\". query.tree lists this document's bodies."};
@@ -58,7 +58,8 @@ std::optional<Outcome> resolve_tool_body(const json& args, const doc::Document& 
   const std::string text = reading_fields().tool.find(args).value_or(std::string());
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, tool_not_body, tool_not_body_hint, {{"text", text}},
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id, tool_not_body_hint,
+                                                     {{"text", text}},
                                                      id ? std::vector<std::string>{text} : std::vector<std::string>{}));
   }
   const doc::Body* found = document.find(doc::parse_number<doc::BodyNumber>(text));

@@ -9,6 +9,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "document/naming_builders.hpp"
 #include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
@@ -16,6 +17,7 @@
 #include "kernel/separation.hpp"
 #include "kernel/split.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
@@ -25,9 +27,7 @@ namespace kelvo::bus {
 
 namespace direct_edit_frame_detail {
 
-constexpr Refusal not_face{ErrorCode::invalid_argument, "id_text.not_face", "\"{text}\" is not a face ID.",
-                           "A face is \"fc:<body>.<face>\", e.g. \"fc:1.5\". query.tree at depth 3 lists the faces of "
-                           "one body."};
+constexpr Refusal not_face = Refusal::of(ErrorCode::invalid_argument, doc::not_face_id, not_face_id_hint);
 constexpr Refusal solid_operand_is_sheet{
     ErrorCode::invalid_argument, "body_edit.solid_operand_is_sheet",
     "{body} is a sheet \u2014 {noun, select, press_pull {a press-pull} face_removal {a face removal} face_split {a "
@@ -37,19 +37,18 @@ constexpr Refusal solid_operand_is_sheet{
 constexpr Refusal face_belongs_other_body{ErrorCode::invalid_argument, "body_edit.face_belongs_other_body",
                                           "Face {face} belongs to {owner}, and this call is about {body}.",
                                           "Send one {command} per body."};
-constexpr Refusal body_face_missing{ErrorCode::unknown_entity, "body_face.missing", "Body {body} has no face {face}.",
-                                    "Call query.tree at depth 3 for its live face IDs."};
+constexpr MessageTemplate body_face_missing_hint{"body_face.missing.hint",
+                                                "Call query.tree at depth 3 for its live face IDs."};
+constexpr Refusal body_face_missing =
+    Refusal::of(ErrorCode::unknown_entity, body_face_missing_message, body_face_missing_hint);
 constexpr Refusal face_named_twice{ErrorCode::invalid_argument, "named_twice.face_resolved",
                                    "{id} resolves to a face already named in `faces`.", "Name each face once."};
-constexpr Refusal not_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
-                           "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 constexpr Refusal sheet_operand_is_solid{
     ErrorCode::invalid_argument, "body_edit.sheet_operand_is_solid",
     "{body} is a solid \u2014 {verb, select, untrim {an untrim} extend {an extend} flip {a flip} other {{verbText}}} "
     "works on SHEET bodies, and this one has enclosed material.",
     "A sheet's tree row carries \"sheet\": true (a surface extrude makes one, and feature.unstitch takes a body apart "
     "into them). A solid's own edits go through its features."};
-constexpr MessageTemplate sheet_named_twice{"named_twice.bodies", "{id} is named twice in `bodies`."};
 constexpr MessageTemplate sheet_named_twice_hint{"named_twice.bodies.hint_modify", "Name each sheet body once."};
 constexpr Refusal edit_consumes_whole_body{
     ErrorCode::result_invalid, "body_edit.edit_consumes_whole_body",
@@ -182,7 +181,8 @@ const doc::Body* find_body_operand(const doc::Document& document, const std::str
   using namespace direct_edit_frame_detail;
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::body) {
-    refusal = Outcome::failure(not_body, {{"text", text}}, id ? std::vector<std::string>{text} : std::vector<std::string>{});
+    refusal = Outcome::failure(not_body_refusal, {{"text", text}},
+                               id ? std::vector<std::string>{text} : std::vector<std::string>{});
     return nullptr;
   }
   const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
@@ -224,7 +224,7 @@ std::optional<Outcome> resolve_sheet_bodies(const doc::Document& document, const
       return refuse_missing_body(text, std::move(entities));
     }
     if (std::find(bodies.begin(), bodies.end(), body) != bodies.end()) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, sheet_named_twice,
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, doc::bodies_named_twice,
                                                        sheet_named_twice_hint, {{"id", text}}, {text}));
     }
     const kernel::Solid* solid = body->find_brep_solid();

@@ -13,7 +13,7 @@
 #include "modelling/entity_lookups.hpp"
 #include "sketch/curve_flattening.hpp"
 #include "sketch/sketch.hpp"
-#include "entity_sentences.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace edge_positions_detail {

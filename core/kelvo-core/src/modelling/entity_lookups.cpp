@@ -5,12 +5,13 @@
 
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/entity_sentences.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "bus/command/kernel_error_json.hpp"
 #include "modelling/topology_reference.hpp"
 #include "sketch/plane_frames.hpp"
-#include "entity_sentences.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 
@@ -21,16 +22,13 @@ Outcome invalid_naming(const MessageTemplate& message, const MessageTemplate& hi
       make_error_with_entities(ErrorCode::invalid_argument, message, hint, std::move(args), {std::string(text)}));
 }
 
-constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
 constexpr MessageTemplate not_face_hint{
     "id_text.not_face.hint_sketch",
     "A face is \"fc:<body>.<face>\", e.g. \"fc:1.5\". query.tree lists the bodies this document holds."};
-constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
 constexpr MessageTemplate face_missing_hint{"body_face.missing_count.hint",
                                             "It has {count} faces \u2014 call query.tree at depth 3 for their IDs."};
 constexpr MessageTemplate unreadable_face{"entity.unreadable_face", "Could not read face {face}: {reason}"};
 constexpr MessageTemplate face_not_flat{"sketch.support_face_not_flat", "Face {face} is {surface}."};
-constexpr MessageTemplate target_not_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
 constexpr MessageTemplate target_not_id_hint{"provenance.entity_id.hint_4",
                                              "A to_object target is a base plane (\"dp:1\"), a construction plane "
                                              "(\"pl:2\") or a planar face (\"fc:1.5\")."};
@@ -126,12 +124,12 @@ bool lookup_body_of_entity(const doc::Document& document, std::string_view text,
   const doc::Body* found = nullptr;
   std::string body_id;
   std::uint64_t index = 0;
-  const ElementLookup result =
-      lookup_element(document, text, doc::EntityKind::face, not_face, not_face_hint, found, body_id, index, refusal);
+  const ElementLookup result = lookup_element(document, text, doc::EntityKind::face, doc::not_face_id, not_face_hint,
+                                              found, body_id, index, refusal);
   if (result == ElementLookup::refused) return false;
   if (result == ElementLookup::missing) {
     refusal = Outcome::failure(make_error_with_entities(
-        ErrorCode::unknown_entity, face_missing, face_missing_hint,
+        ErrorCode::unknown_entity, body_face_missing_message, face_missing_hint,
         {{"body", body_id}, {"face", std::string(text)}, {"count", found->brep_solid().shape.face_count()}},
         {std::string(text), body_id}));
     return false;
@@ -186,7 +184,7 @@ bool read_to_object_target(const doc::Document& document, std::string_view text,
   }
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id) {
-    refusal = invalid_naming(target_not_id, target_not_id_hint, {{"id", std::string(text)}}, text);
+    refusal = invalid_naming(not_entity_id, target_not_id_hint, {{"id", std::string(text)}}, text);
     return false;
   }
   if (id->kind == doc::EntityKind::construction_plane) {

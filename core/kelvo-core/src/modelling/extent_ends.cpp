@@ -14,6 +14,7 @@
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::bus {
@@ -102,7 +103,6 @@ constexpr Refusal unknown_end_type{
     ErrorCode::invalid_argument, "sketch.extent_end_condition_core",
     "extent.{name} has an end condition (\"{type}\") this core does not implement.",
     "Call query.commands and read feature.extrude's schema for the end conditions this build offers."};
-constexpr MessageTemplate conformal_not_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
 constexpr MessageTemplate conformal_target_hint{
     "provenance.entity_id.hint_5",
     "A conformal to_object target is a base plane (\"dp:1\"), a construction plane (\"pl:2\"), a face (\"fc:1.5\") or "
@@ -457,7 +457,7 @@ std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const 
   }
   const std::optional<doc::EntityId> id = doc::parse_entity_id(target);
   if (!id)
-    return refuse_extent(ErrorCode::invalid_argument, conformal_not_id, conformal_target_hint, {{"id", target}},
+    return refuse_extent(ErrorCode::invalid_argument, not_entity_id, conformal_target_hint, {{"id", target}},
                          {target});
   if (id->kind == doc::EntityKind::construction_plane) {
     const doc::ConstructionPlane* plane = scene.document->find(doc::parse_number<doc::PlaneNumber>(target));

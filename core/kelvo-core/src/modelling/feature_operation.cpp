@@ -5,6 +5,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -23,7 +24,6 @@ constexpr Refusal operation_targets_unused{ErrorCode::invalid_argument, "sketch.
                                            "`targets` was given with operation \"new_body\", which makes a "
                                            "body of its own and is not about any existing one.",
                                            "Drop `targets`, or ask for \"join\", \"cut\" or \"intersect\"."};
-constexpr MessageTemplate operation_target_not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr MessageTemplate operation_target_not_body_hint{
     "id_text.not_body.hint_sketch_2",
     "A `targets` entry looks like \"bd:1\". query.tree lists the bodies this document holds."};
@@ -126,7 +126,7 @@ std::optional<Outcome> resolve_feature_targets(const doc::Document& document, co
     const std::string text = entry.is_string() ? entry.get<std::string>() : std::string();
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id || id->kind != doc::EntityKind::body) {
-      return feature_refusal(operation_target_not_body, operation_target_not_body_hint, {{"text", text}}, {text});
+      return feature_refusal(not_body_id, operation_target_not_body_hint, {{"text", text}}, {text});
     }
     const doc::Body* body = document.find(doc::parse_number<doc::BodyNumber>(text));
     if (!body) {

@@ -5,18 +5,15 @@
 
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "modelling/curve_vocabulary.hpp"
 #include "modelling/sketch_references.hpp"
 
 namespace kelvo::bus {
 namespace flat_pattern_read_detail {
 
-constexpr Refusal no_rule{
-    ErrorCode::invalid_argument, "flat_pattern.body_carries_sheet_metal",
-    "Body {id} carries no sheet-metal rule, so there is no K-factor to develop its bends with and no flat pattern to "
-    "draw.",
-    "Give it one with doc.set_sheet_metal_rule, or build it with feature.base_flange, which sets one. query.bends "
-    "answers without a rule: it measures, where this develops."};
+constexpr Refusal no_rule =
+    Refusal::of(ErrorCode::invalid_argument, doc::no_sheet_metal_rule, doc::no_sheet_metal_rule_hint);
 constexpr Refusal bad_currency{
     ErrorCode::invalid_argument, "flat_pattern.currency_three_letter_code",
     "currency is a three-letter code such as USD or EUR, and was given \"{code}\".",

@@ -9,6 +9,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/text_length.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 
@@ -37,7 +38,6 @@ constexpr Refusal too_many_entities{
     "`entities` names {count} things, and the most a note may name is {limit}.",
     "A note is a sentence about a few things. Name the ones the sentence is really about, or write a note per "
     "feature."};
-constexpr MessageTemplate not_entity_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
 constexpr MessageTemplate not_entity_id_hint{
     "provenance.entity_id.hint_3",
     "`entities` holds the ids this note is about - a face \"fc:1.3\", an edge \"eg:1.16\", a sketch \"sk:1\", a feature "

@@ -4,6 +4,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/topology_reference.hpp"
 
 namespace kelvo::bus {
@@ -22,11 +23,6 @@ constexpr Refusal body_lacks_corner{
     ErrorCode::unknown_entity, "measure_vertex.body_lacks_corner",
     "Body {body} has no corner {id}.",
     "query.vertices lists this body's live corner IDs - an edit that removes a corner retires its ID."};
-constexpr Refusal body_lacks_element{
-    ErrorCode::unknown_entity, "project_pick.body_lacks_element",
-    "{kind, select, face {Body {body} has no face {id}.} other {Body {body} has no edge {id}.}}",
-    "{kind, select, face {query.tree at depth 3 lists this body's live face IDs \u2014 a boolean retires the ones it "
-    "splits.} other {query.edges lists this body's live edge IDs \u2014 a boolean retires the ones it splits.}}"};
 constexpr Refusal named_twice{
     ErrorCode::invalid_argument, "measure_parts.named_twice",
     "{same, select, yes {{id} is named twice.} other {{id} and {other} are the same thing, named twice.}}",

@@ -14,13 +14,6 @@ constexpr Refusal scale_of_placements{
     "A placement moves as a unit -- sliding or turning it repositions the component -- but resizing one placement "
     "would make it a different size from its siblings. Name its bodies in `bodies` to resize them where they stand, "
     "if that divergence is what you want."};
-constexpr MessageTemplate translate_incomplete{"sketch.move.translate_needs_delta",
-                                               "A translate needs `delta`, and it is missing."};
-constexpr MessageTemplate whole_turns{"sketch.move.angle_whole_turns", "`angle` is a whole number of turns."};
-constexpr MessageTemplate scale_incomplete{"sketch.move.scale_needs_center_and_factor",
-                                           "A scale needs `center` and `factor`, and one of them is missing."};
-constexpr MessageTemplate factor_not_positive{"sketch.move.factor_not_positive", "`factor` is not greater than zero."};
-constexpr MessageTemplate factor_one{"sketch.move.factor_one", "`factor` is 1."};
 
 constexpr MoveMotionWords body_move_words{
     .stray_in_translate = {ErrorCode::invalid_argument, "feature_move.axis_angle_factor_center",
@@ -115,7 +108,7 @@ MoveMotion read_rotation(const json& args, const MotionFields& f, const MoveMoti
   motion.angle = f.angle.read(args) * kPi / 180.0;
   const double past_whole_turns = std::fabs(std::fmod(motion.angle, kFullTurn));
   if (past_whole_turns < kWholeTurnTolerance || kFullTurn - past_whole_turns < kWholeTurnTolerance) {
-    return refused_motion(whole_turns, words.whole_turns_hint, nullptr);
+    return refused_motion(angle_whole_turns, words.whole_turns_hint, nullptr);
   }
   motion.motion = RigidMotion::rotation(motion.axis_origin, motion.axis_direction, motion.angle);
   return motion;
@@ -126,14 +119,14 @@ MoveMotion read_scaling(const json& args, const MotionFields& f, const MoveMotio
     return refused_motion(words.stray_in_scale, {{"stray", stray}});
   }
   if (!member_given(args, f.center) || !member_given(args, f.factor)) {
-    return refused_motion(scale_incomplete, words.scale_incomplete_hint, nullptr);
+    return refused_motion(missing_centre_or_factor, words.scale_incomplete_hint, nullptr);
   }
   MoveMotion motion;
   motion.kind = MoveKind::scale;
   motion.centre = point3_from_json(*f.center.find(args));
   motion.factor = f.factor.read(args);
-  if (motion.factor <= 0.0) return refused_motion(factor_not_positive, words.factor_not_positive_hint, nullptr);
-  if (motion.factor == 1.0) return refused_motion(factor_one, words.factor_one_hint, nullptr);
+  if (motion.factor <= 0.0) return refused_motion(non_positive_factor, words.factor_not_positive_hint, nullptr);
+  if (motion.factor == 1.0) return refused_motion(factor_of_one, words.factor_one_hint, nullptr);
   motion.motion = RigidMotion::scaling(motion.centre, motion.factor);
   return motion;
 }
@@ -142,7 +135,7 @@ MoveMotion read_translation(const json& args, const MotionFields& f, const MoveM
   if (first_given(args, {&f.axis, &f.angle, &f.factor, &f.center})) {
     return refused_motion(words.stray_in_translate, json::object());
   }
-  if (!member_given(args, f.delta)) return refused_motion(translate_incomplete, words.translate_incomplete_hint, nullptr);
+  if (!member_given(args, f.delta)) return refused_motion(missing_delta, words.translate_incomplete_hint, nullptr);
   MoveMotion motion;
   motion.displacement = point3_from_json(*f.delta.find(args));
   const Vec3& d = motion.displacement;

@@ -10,6 +10,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/assembly_records.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/step_snap.hpp"
@@ -24,10 +25,8 @@ constexpr Refusal not_a_placement{
     "\"{id}\" is not a component placement ID.",
     "A placement is \"oc:<n>\", e.g. \"oc:1\". query.tree lists every one of them in the Placements folder. A \"cp:\" "
     "is the component itself, which is not a place in the tree - name one of its placements."};
-constexpr Refusal placement_not_found{
-    ErrorCode::unknown_entity, "placement.not_found",
-    "There is no component placement {id} in this document.",
-    "query.tree lists every placement in the Placements folder."};
+constexpr Refusal placement_not_found =
+    Refusal::of(ErrorCode::unknown_entity, doc::placement_not_found, doc::placement_not_found_hint);
 
 // Written as the document tree writes a body's rule: a relief width or depth that is absent is
 // left out, never written as zero.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/command/record_lookups.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
 #include "bus/command/kernel_error_json.hpp"
@@ -12,15 +13,11 @@
 #include "modelling/topology_reference.hpp"
 #include "sketch/curve_views.hpp"
 #include "sketch/sketch.hpp"
-#include "entity_sentences.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace point_references_detail {
 
-constexpr Refusal point_not_curve_id{
-    ErrorCode::invalid_argument, "sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID.",
-    "A point is \"cu:<sketch>.<curve>\", e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"; query.sketch lists "
-    "what a sketch holds."};
 constexpr Refusal point_curve_missing{ErrorCode::unknown_entity, "sketch.curve_exists",
                                       "No curve {point} exists in {sketch}.",
                                       "Call query.sketch for the curves that do."};
@@ -39,8 +36,6 @@ constexpr Refusal plane_point_wrong_kind{
     ErrorCode::invalid_argument, "sketch.point", "\"{id}\" is not a point.",
     "Each entry of points is a corner \u2014 \"vx:<body>.<vertex>\", e.g. \"vx:1.4\", from query.vertices \u2014 or a "
     "sketch point \u2014 \"cu:<sketch>.<curve>\", drawn with sketch.draw type \"point\"."};
-constexpr MessageTemplate construction_point_unknown{"entity.unknown_construction_point",
-                                                     "No construction point {id} exists in this document."};
 constexpr MessageTemplate construction_point_unknown_hint{
     "entity.unknown_construction_point.hint_2",
     "query.tree lists this document's construction points; construct.point makes one at the centre of a round edge or "
@@ -143,7 +138,7 @@ bool point_position(const doc::Document& document, std::string_view text, Vec3& 
   const doc::ConstructionPoint* point = document.find(doc::parse_number<doc::PointNumber>(text));
   if (!point) {
     const std::string sent(text);
-    refusal = point_reference_refusal(ErrorCode::unknown_entity, construction_point_unknown,
+    refusal = point_reference_refusal(ErrorCode::unknown_entity, unknown_construction_point_message,
                                       construction_point_unknown_hint, {{"id", sent}}, {sent});
     return false;
   }

@@ -9,10 +9,10 @@
 namespace kelvo::bus {
 namespace profile_arguments_detail {
 
-constexpr Refusal profile_not_id{
-    ErrorCode::invalid_argument, "sketch.profile_id",
-    "\"{profile}\" is not a profile ID.",
+constexpr MessageTemplate profile_not_id_hint{
+    "sketch.profile_id.hint",
     "A profile ID looks like \"pr:1.0\" — region 0 of sketch 1. query.profiles returns them."};
+constexpr Refusal profile_not_id = Refusal::of(ErrorCode::invalid_argument, not_profile_id, profile_not_id_hint);
 constexpr Refusal profile_other_sketch{
     ErrorCode::invalid_argument, "sketch.profile_belongs_different_sketch",
     "Profile {text} belongs to a different sketch than {id}.",

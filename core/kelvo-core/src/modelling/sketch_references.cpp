@@ -6,10 +6,10 @@ namespace kelvo::bus {
 
 namespace sketch_references_detail {
 
-constexpr Refusal not_curve_id{
-    ErrorCode::invalid_argument, "sketch.not_curve_id",
-    "\"{id}\" is not a sketch curve ID.",
+constexpr MessageTemplate not_curve_id_hint{
+    "sketch.not_curve_id.hint",
     "A sketch curve ID looks like \"cu:1.0\" \u2014 curve 0 of sketch 1. sketch.draw returns them in `curveIds`."};
+constexpr Refusal not_curve_id = Refusal::of(ErrorCode::invalid_argument, not_curve_id_message, not_curve_id_hint);
 constexpr Refusal other_sketch_curve{
     ErrorCode::invalid_argument, "sketch.curve_belongs_different_sketch",
     "Curve {text} belongs to a different sketch than {id}.",

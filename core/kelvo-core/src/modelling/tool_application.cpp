@@ -48,10 +48,6 @@ constexpr MessageTemplate leaves_nothing_hint{
     "sweep_operation.leaves_nothing.hint",
     "Make the sweep smaller, or use operation \"new_body\" \u2014 a body reduced to nothing is refused rather than "
     "deleted, because deletion is a decision and not an arithmetic outcome."};
-constexpr Refusal combine_record_refused{
-    ErrorCode::kernel_op_failed, "body_edit.document_refused_record_combine",
-    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}.",
-    "Call query.tree and try again \u2014 a body this feature was about is no longer in the document."};
 
 // One met body on its way to the document.
 struct MetBody {

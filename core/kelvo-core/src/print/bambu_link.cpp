@@ -35,10 +35,6 @@ constexpr MessageTemplate certificate_changed{
     "firmware, trust the new one with core.set_printer and certificate \"{fingerprint}\"; otherwise something else "
     "is answering at that address."};
 
-constexpr MessageTemplate status_no_secure_connection{
-    "bambu_status.no_secure_connection",
-    "{name} did not complete a secure connection at {address} ({failure}). Check that it is switched on, on this "
-    "network and in LAN mode, and that the host is right."};
 constexpr MessageTemplate status_request_not_taken{
     "bambu_status.request_not_taken", "{name} answered at {address} but did not take the request for its status ({failure})."};
 constexpr MessageTemplate status_code_refused{
@@ -209,7 +205,7 @@ BambuStatus query_bambu_status(BambuDialer& dialer, const BambuTarget& target, i
   BambuLink link = open_bambu_link(dialer, target, timeoutSeconds);
   status.address = link.address;
   if (link.noConnection) {
-    status.message = bambu_sentence(status_no_secure_connection,
+    status.message = bambu_sentence(bambu_no_secure_connection,
                               {{"name", target.name}, {"address", link.address}, {"failure", link.failure}});
     return status;
   }

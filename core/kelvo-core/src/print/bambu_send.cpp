@@ -65,7 +65,6 @@ constexpr MessageTemplate start_request_unsent{
 constexpr MessageTemplate start_unanswered{
     "bambu_send.start.unanswered",
     "Sent {file} to {name} and asked it to start printing; it did not say whether it did. Check the printer's screen."};
-constexpr MessageTemplate start_started{"printer_send_detail.started", "Sent {file} to {name}, and it started printing."};
 constexpr MessageTemplate start_could_not{
     "bambu_send.start.could_not",
     "Sent {file} to {name}, but it answered that it could not start it. Check the printer's screen - it may be busy, "
@@ -235,7 +234,9 @@ void start_bambu_print(BambuDialer& dialer, const BambuTarget& target, std::stri
   sent.startAnswered = wait_for_print_answer(connection, link.buffer, deadline, failure, topic, started);
   disconnect_bambu_link(connection);
   sent.started = sent.startAnswered && started;
-  const MessageTemplate& outcome = !sent.startAnswered ? start_unanswered : started ? start_started : start_could_not;
+  const MessageTemplate& outcome = !sent.startAnswered ? start_unanswered
+                                   : started           ? started_printing
+                                                       : start_could_not;
   sent.message = bambu_sentence(outcome, sent_file);
 }
 

@@ -6,8 +6,13 @@
 #include <string_view>
 
 #include "kelvo/json.hpp"
+#include "kelvo/message_template.hpp"
 
 namespace kelvo::print {
+
+// A file sent that the printer started, whichever way it was sent.
+inline constexpr MessageTemplate started_printing{"printer_send_detail.started",
+                                                  "Sent {file} to {name}, and it started printing."};
 
 // The member, or a shared null when the value is not an object or has none; a number member
 // (integer or not) as a double; a string member that is not empty.

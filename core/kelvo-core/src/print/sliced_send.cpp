@@ -13,6 +13,7 @@
 #include "print/printer_host.hpp"
 #include "print/printer_http.hpp"
 #include "print/printer_job.hpp"
+#include "printer_answers.hpp"
 
 namespace kelvo::print {
 namespace sliced_send_detail {
@@ -47,8 +48,6 @@ constexpr MessageTemplate waiting{"printer_send_detail.waiting",
 constexpr MessageTemplate asked{
     "printer_send_detail.asked",
     "Sent {file} to {name} and asked it to start printing. query.printer_status says whether it did."};
-constexpr MessageTemplate started_printing{"printer_send_detail.started",
-                                           "Sent {file} to {name}, and it started printing."};
 constexpr MessageTemplate not_started{
     "printer_send_detail.not_started",
     "Sent {file} to {name}, but it did not start printing. Check the printer - it may be busy or waiting for someone "

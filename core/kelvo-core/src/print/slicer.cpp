@@ -27,9 +27,10 @@ Reason file_reason(std::string_view key, std::string_view message, std::string_v
   return reason_of(key, message, {{"file", std::string(file)}});
 }
 
-constexpr std::string_view post_process_text =
+constexpr MessageTemplate runs_post_process{
+    "slicer_profile.post_process",
     "{file} sets post_process, which makes the slicer run a program after slicing, and Kelvo never hands a slicer "
-    "a profile that runs a program.";
+    "a profile that runs a program."};
 
 // Walked without recursion: a preset is outside input, and its nesting is only capped by the parser.
 bool holds_text(const json& value) {
@@ -107,7 +108,7 @@ ProfileInfo read_config(std::string_view file, std::string_view text) {
     const std::string_view key = trim_blanks(line.substr(0, equals));
     const std::string_view value = trim_blanks(line.substr(equals + 1));
     if (key == "post_process" && !value.empty()) {
-      info.reason = file_reason("slicer_profile.post_process", post_process_text, file);
+      info.reason = file_reason(runs_post_process.id, runs_post_process.text, file);
       return info;
     }
     if (key == "binary_gcode") {
@@ -145,7 +146,7 @@ ProfileInfo read_preset(std::string_view file, std::string_view text) {
   }
   const json& preset = *parsed;
   if (const auto found = preset.find("post_process"); found != preset.end() && holds_text(*found)) {
-    info.reason = file_reason("slicer_profile.post_process", post_process_text, file);
+    info.reason = file_reason(runs_post_process.id, runs_post_process.text, file);
     return info;
   }
   if (const auto type = preset.find("type"); type != preset.end() && type->is_string()) {

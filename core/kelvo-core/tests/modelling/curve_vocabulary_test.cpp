@@ -56,6 +56,39 @@ TEST(CurveVocabulary, WritesAndReadsBackEveryKind) {
   }
 }
 
+// What is drawn from a typed curve must be what is drawn from its record: the export writes the
+// curves a query answers without reading that answer back.
+TEST(CurveVocabulary, AsWrittenIsTheRecordReadBack) {
+  kernel::Curve2d ellipse;
+  ellipse.kind = kernel::Curve2dKind::ellipse;
+  ellipse.center = {1, 2};
+  ellipse.radius = 5;
+  ellipse.minor_radius = 3;
+  ellipse.rotation = 0.1;  // not the same double once through degrees
+  ellipse.start_angle = 0.3;  // not a member an ellipse writes
+  kernel::Curve2d spline;
+  spline.kind = kernel::Curve2dKind::spline;
+  spline.degree = 2;
+  spline.poles = {0, 0, 1, 1, 2, 0, 7};  // a half point the record cannot hold
+  spline.weights = {1, 2, 1};
+  spline.knots = {0, 1};
+  spline.multiplicities = {3, 3};
+  spline.forward = false;
+  kernel::Curve2d circle;
+  circle.kind = kernel::Curve2dKind::circle;
+  circle.center = {3, 4};
+  circle.radius = 2;
+  circle.rotation = 0.2;
+  kernel::Curve2d line = line_geometry({0, 0}, {10, 0});
+  line.radius = 4;
+  line.forward = false;
+  const std::vector<kernel::Curve2d> curves{line, arc_geometry({0, 0}, 5, 0.1, 2.9, false), circle, ellipse, spline};
+  ASSERT_NE(curve2d_as_written(curves[1]).start_angle, 0.1);
+  const std::vector<kernel::Curve2d> read = curve2d_list_from_json(curve2d_list_to_json(curves));
+  ASSERT_EQ(read.size(), curves.size());
+  for (std::size_t i = 0; i < curves.size(); ++i) EXPECT_EQ(curve2d_as_written(curves[i]), read[i]) << i;
+}
+
 TEST(CurveVocabulary, ReadsLeniently) {
   const json given = json::array({
       {{"type", "hyperbola"}, {"center", {{"x", 1}, {"y", 1}}}},

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/drawing_steps.hpp"
 #include "document/joint_steps.hpp"
@@ -26,13 +27,12 @@ constexpr Refusal unknown_construction_plane{
     "No construction plane {id} exists in this document.",
     "Call query.tree to list the construction planes this document holds, or construct.plane "
     "to make one."};
-constexpr Refusal unknown_construction_point{
-    ErrorCode::unknown_entity, "entity.unknown_construction_point",
-    "No construction point {id} exists in this document.",
+constexpr MessageTemplate unknown_construction_point_hint{
+    "entity.unknown_construction_point.hint",
     "Call query.tree to list the construction geometry this document holds, or construct.point "
     "to make one."};
-constexpr Refusal unknown_sketch{
-    ErrorCode::unknown_entity, "entity.unknown_sketch", "No sketch {id} exists in this document.",
+constexpr MessageTemplate unknown_sketch_hint{
+    "entity.unknown_sketch.hint",
     "Call query.tree to list the sketches this document holds, or sketch.new to create one."};
 constexpr Refusal unknown_canvas{
     ErrorCode::unknown_entity, "entity.unknown_canvas", "No canvas {id} exists in this document.",
@@ -44,36 +44,23 @@ constexpr Refusal unknown_component{
 constexpr Refusal unknown_rigid_group{
     ErrorCode::unknown_entity, "entity.unknown_rigid_group", "No rigid group {id} exists in this document.",
     "query.rigid_groups lists every group this document holds, each naming the placements it welds."};
-constexpr Refusal unknown_explode_state{
-    ErrorCode::unknown_entity, "entity.unknown_explode_state", "No explode state {id} exists in this document.",
+constexpr MessageTemplate unknown_explode_state_hint{
+    "entity.unknown_explode_state.hint",
     "query.explode_states lists every one this document holds, each naming the bodies it offsets."};
-constexpr Refusal unknown_section_state{
-    ErrorCode::unknown_entity, "entity.unknown_section_state", "No section state {id} exists in this document.",
+constexpr MessageTemplate unknown_section_state_hint{
+    "entity.unknown_section_state.hint",
     "query.section_states lists every one this document holds, each giving its cutting plane."};
-constexpr Refusal unknown_folder{ErrorCode::unknown_entity, "entity.unknown_folder",
-                                 "No folder {id} exists in this document.",
-                                 "query.tree lists every folder this document holds, after the six it always has; "
-                                 "doc.create_folder makes one."};
-constexpr Refusal unknown_named_view{
-    ErrorCode::unknown_entity, "entity.unknown_named_view", "No named view {id} exists in this document.",
+constexpr MessageTemplate unknown_folder_hint{"entity.unknown_folder.hint",
+                                              "query.tree lists every folder this document holds, after the six it "
+                                              "always has; doc.create_folder makes one."};
+constexpr MessageTemplate unknown_named_view_hint{
+    "entity.unknown_named_view.hint",
     "query.named_views lists every one this document holds, each giving its camera and what it "
     "shows."};
 constexpr Refusal unknown_timeline_group{ErrorCode::unknown_entity, "entity.unknown_timeline_group",
                                          "No timeline group {id} exists in this document.",
                                          "query.features lists every group this document holds in its groups array; "
                                          "doc.create_timeline_group makes one."};
-constexpr Refusal unknown_drawing{ErrorCode::unknown_entity, "entity.unknown_drawing",
-                                  "No drawing {id} exists in this document.",
-                                  "query.drawings lists every one this document holds; drawing.create makes one."};
-constexpr Refusal unknown_sheet{ErrorCode::unknown_entity, "entity.unknown_sheet",
-                                "No sheet {id} exists in this document.",
-                                "query.drawings lists every sheet this document holds, on the drawing that owns it; "
-                                "drawing.add_sheet makes one."};
-constexpr Refusal unknown_view{ErrorCode::unknown_entity, "entity.unknown_view",
-                               "No view {id} exists in this document.",
-                               "query.drawings lists every view this document holds, on the sheet it is placed on; "
-                               "drawing.place_view makes one."};
-
 Outcome unknown_entity_of(const Refusal& refusal, std::string_view id) {
   return Outcome::failure(refusal, {{"id", std::string(id)}}, {std::string(id)});
 }
@@ -81,6 +68,11 @@ Outcome unknown_entity_of(const Refusal& refusal, std::string_view id) {
 Outcome unknown_entity_of(const MessageTemplate& message, const MessageTemplate& hint, std::string_view id) {
   return Outcome::failure(
       make_error_with_entities(ErrorCode::unknown_entity, message, hint, {{"id", std::string(id)}}, {std::string(id)}));
+}
+
+// In the words the drawing commands answer the same id in.
+Outcome unknown_of(const DrawingIdWords& words, std::string_view id) {
+  return unknown_entity_of(words.unknown, words.unknown_hint, id);
 }
 
 constexpr MessageTemplate lookup_unknown_body_hint{"entity.unknown_body.hint_list",
@@ -95,7 +87,7 @@ Outcome unknown_construction_axis_refusal(std::string_view id) {
 
 Outcome unknown_coordinate_system_refusal(std::string_view id) {
   using namespace record_lookups_detail;
-  return unknown_entity_of({"entity.unknown_coordinate_system", "No coordinate system {id} exists in this document."},
+  return unknown_entity_of(unknown_coordinate_system_message,
                            {"entity.unknown_coordinate_system.hint_2",
                             "Call query.tree to list the construction geometry this document holds, or "
                             "construct.coordinate_system to make one."},
@@ -119,12 +111,12 @@ Outcome unknown_construction_plane_refusal(std::string_view id) {
 
 Outcome unknown_construction_point_refusal(std::string_view id) {
   using namespace record_lookups_detail;
-  return unknown_entity_of(unknown_construction_point, id);
+  return unknown_entity_of(unknown_construction_point_message, unknown_construction_point_hint, id);
 }
 
 Outcome lookup_sketch(std::string_view id) {
   using namespace record_lookups_detail;
-  return unknown_entity_of(unknown_sketch, id);
+  return unknown_entity_of(unknown_sketch_message, unknown_sketch_hint, id);
 }
 
 Outcome unknown_owner_body_refusal(std::string_view text, const std::string& owner_id) {
@@ -136,16 +128,13 @@ Outcome unknown_owner_body_refusal(std::string_view text, const std::string& own
 
 Outcome unknown_owner_sketch_refusal(std::string_view text, const std::string& owner_id) {
   return Outcome::failure(make_error_with_entities(
-      ErrorCode::unknown_entity, {"entity.unknown_sketch", "No sketch {id} exists in this document."},
-      {"entity.unknown_sketch.hint_2", "Call query.tree for the sketches this document holds."}, {{"id", owner_id}},
+      ErrorCode::unknown_entity, unknown_sketch_message, unknown_sketch_listed_hint, {{"id", owner_id}},
       {std::string(text), owner_id}));
 }
 
 Outcome unknown_body_requery_refusal(std::string_view id) {
   using namespace record_lookups_detail;
-  return unknown_entity_of(
-      unknown_body_message,
-      {"entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."}, id);
+  return unknown_entity_of(unknown_body_message, unknown_body_requery_hint, id);
 }
 
 Outcome unknown_record_refusal(doc::EntityKind kind, std::string_view id) {
@@ -153,7 +142,7 @@ Outcome unknown_record_refusal(doc::EntityKind kind, std::string_view id) {
   using K = doc::EntityKind;
   switch (kind) {
     case K::reference_mesh:
-      return unknown_entity_of({"entity.unknown_reference_mesh", "No reference mesh {id} exists in this document."},
+      return unknown_entity_of(unknown_reference_mesh_message,
                                {"entity.unknown_reference_mesh.hint_3",
                                 "Re-query the tree (query.tree) - the Reference folder lists every mesh this document "
                                 "holds."},
@@ -161,20 +150,20 @@ Outcome unknown_record_refusal(doc::EntityKind kind, std::string_view id) {
     case K::canvas: return unknown_canvas_refusal(id);
     case K::component: return unknown_entity_of(unknown_component, id);
     case K::joint:
-      return unknown_entity_of({"entity.unknown_joint", "No joint {id} exists in this document."},
+      return unknown_entity_of(unknown_joint_message,
                                {"entity.unknown_joint.hint_2",
                                 "query.joints lists every joint this document holds, each naming the two placements "
                                 "it is between."},
                                id);
     case K::rigid_group: return unknown_entity_of(unknown_rigid_group, id);
-    case K::explode_state: return unknown_entity_of(unknown_explode_state, id);
-    case K::section_state: return unknown_entity_of(unknown_section_state, id);
-    case K::folder: return unknown_entity_of(unknown_folder, id);
-    case K::named_view: return unknown_entity_of(unknown_named_view, id);
+    case K::explode_state: return unknown_entity_of(unknown_explode_state_message, unknown_explode_state_hint, id);
+    case K::section_state: return unknown_entity_of(unknown_section_state_message, unknown_section_state_hint, id);
+    case K::folder: return unknown_entity_of(unknown_folder_message, unknown_folder_hint, id);
+    case K::named_view: return unknown_entity_of(unknown_named_view_message, unknown_named_view_hint, id);
     case K::timeline_group: return unknown_entity_of(unknown_timeline_group, id);
-    case K::drawing: return unknown_entity_of(unknown_drawing, id);
-    case K::sheet: return unknown_entity_of(unknown_sheet, id);
-    case K::drawing_view: return unknown_entity_of(unknown_view, id);
+    case K::drawing: return unknown_of(drawing_id_words::drawing, id);
+    case K::sheet: return unknown_of(drawing_id_words::sheet, id);
+    case K::drawing_view: return unknown_of(drawing_id_words::view, id);
     default: throw std::invalid_argument("no unknown-record refusal for this kind");
   }
 }

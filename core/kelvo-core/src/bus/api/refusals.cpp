@@ -14,10 +14,9 @@ namespace kelvo::bus {
 
 namespace refusals_detail {
 
-constexpr Refusal none_open{ErrorCode::no_document, "doc.none_open", "There is no open document to act on.",
-                            "Create one with doc.new, or open one with doc.open."};
+constexpr MessageTemplate none_open_message{"doc.none_open", "There is no open document to act on."};
+constexpr Refusal none_open = Refusal::of(ErrorCode::no_document, none_open_message, no_document_hint);
 constexpr MessageTemplate none_open_short{"doc.none_open.short", "There is no open document."};
-constexpr MessageTemplate none_open_hint{"doc.none_open.hint", "Create one with doc.new, or open one with doc.open."};
 
 constexpr MessageTemplate cursor_hint{"page_cursor.commands.hint",
                                       "Call query.commands again with no cursor to start a fresh page sequence."};
@@ -107,7 +106,7 @@ Outcome refuse_no_document() {
 
 Outcome refuse_no_document_short() {
   using namespace refusals_detail;
-  return Outcome::failure(make_error(ErrorCode::no_document, none_open_short, none_open_hint, json::object()));
+  return Outcome::failure(make_error(ErrorCode::no_document, none_open_short, no_document_hint, json::object()));
 }
 
 Outcome invalid_argument_text_refusal(std::string message, std::string hint) {

@@ -9,10 +9,12 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly.hpp"
 #include "document/construction.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/record_json.hpp"
@@ -55,13 +57,9 @@ constexpr Refusal not_weighable{
     "\"{id}\" is not something query.mass_properties can weigh.",
     "Name a body (\"bd:1\") or a component placement (\"oc:1\"), or omit entities for every body in the document. "
     "query.tree lists both."};
-constexpr MessageTemplate unknown_system{"entity.unknown_coordinate_system",
-                                         "No coordinate system {id} exists in this document."};
 constexpr MessageTemplate unknown_system_hint{
     "entity.unknown_coordinate_system.hint",
     "query.tree lists the coordinate systems this document holds, under Construction."};
-constexpr MessageTemplate placement_not_found{"placement.not_found",
-                                              "There is no component placement {id} in this document."};
 constexpr MessageTemplate placement_not_found_hint{"placement.not_found.hint_mass_properties",
                                                    "Call query.tree for the placements that exist."};
 constexpr MessageTemplate named_twice{"mass_rollup.named_twice", "{first} is named twice."};
@@ -85,8 +83,8 @@ std::optional<Outcome> read_frame(const doc::Document& document, const std::stri
   if (id && kind == doc::EntityKind::coordinate_system) {
     const doc::CoordinateSystem* system = document.find(doc::parse_number<doc::CoordinateSystemNumber>(text));
     if (!system) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::unknown_entity, unknown_system, unknown_system_hint, {{"id", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_coordinate_system_message,
+                                                       unknown_system_hint, {{"id", text}}, {text}));
     }
     frame = analysis::coordinate_system_frame(id_text(*system), system->origin, system->x_axis, system->y_axis);
     return std::nullopt;
@@ -113,7 +111,7 @@ std::optional<Outcome> read_entries(const doc::Document& document, const json* s
     } else if (id && id->kind == doc::EntityKind::occurrence) {
       const doc::Occurrence* placement = document.find(doc::parse_number<doc::PlacementNumber>(text));
       if (!placement) {
-        return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, placement_not_found,
+        return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, doc::placement_not_found,
                                                          placement_not_found_hint, {{"id", text}}, {text}));
       }
       for (analysis::WeighedEntry& entry : analysis::placement_entries(document, placement->number, text)) {

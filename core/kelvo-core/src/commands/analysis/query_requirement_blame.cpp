@@ -149,13 +149,14 @@ RequirementPoint evaluate_requirement_at(const Context& context, const json& req
     return point;
   }
   const MeasuredRequirement measured = measure_requirement(document, rewritten);
-  const json row = requirement_status_row("", rewritten, false, &measured);
-  point.status = row["status"].get<std::string>();
-  if (row["measured"].is_number()) point.measured = row["measured"].get<double>();
-  if (const std::optional<UnmeasuredReason> reason = unmeasured_reason(measured); reason && row["reason"].is_string()) {
-    point.reason = reason->text;
-    point.reason_id = reason->id;
-    point.reason_args = reason->args;
+  point.status = requirement_status(rewritten, false, &measured);
+  // A number is reported only when the read answered; otherwise the reason it did not.
+  if (measured.measurement.measured && !measured.refusal) {
+    point.measured = measured.measurement.measured;
+  } else if (std::optional<UnmeasuredReason> reason = unmeasured_reason(measured)) {
+    point.reason = std::move(reason->text);
+    point.reason_id = std::move(reason->id);
+    point.reason_args = std::move(reason->args);
   }
   return point;
 }

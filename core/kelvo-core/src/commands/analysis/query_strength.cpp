@@ -16,9 +16,11 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "feature/message_words.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/point_arguments.hpp"
 #include "modelling/topology_reference.hpp"
 
@@ -36,7 +38,6 @@ constexpr Refusal not_solid{ErrorCode::invalid_argument, "strength.not_solid",
                             "{id} is a sheet - a surface with no thickness, so there is no material inside it to "
                             "carry a load.",
                             "Thicken it into a solid first (feature.thicken), then check that."};
-constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
 constexpr MessageTemplate not_face_hint{
     "strength.not_face.hint",
     "A face is \"fc:<body>.<face>\", e.g. \"fc:1.3\", and every face this read is given must be a face of its body. "
@@ -44,11 +45,6 @@ constexpr MessageTemplate not_face_hint{
 constexpr Refusal face_other_body{ErrorCode::invalid_argument, "strength.face_other_body",
                                   "Face {face} belongs to {owner}, and this check is about {body}.",
                                   "Hold and load faces of the body being checked - one body per query.strength."};
-constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
-constexpr MessageTemplate face_missing_hint{
-    "body_face.missing_counted.hint",
-    "It has {count} faces \u2014 call query.tree at depth 3 for their live IDs, because a boolean retires the IDs "
-    "of the faces it splits."};
 constexpr Refusal zero_direction{ErrorCode::invalid_argument, "strength.zero_direction",
                                  "buildDirection is zero, so it names no direction.",
                                  "Send the way the part was printed upward - z 1 for a part printed flat on the bed - "
@@ -158,8 +154,8 @@ FaceReading resolve_strength_face(const doc::Body& body, const std::string& body
                                   std::uint64_t face_count) {
   const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || id->kind != doc::EntityKind::face || !id->owner) {
-    return {0, Outcome::failure(
-                   make_error_with_entities(ErrorCode::invalid_argument, not_face, not_face_hint, {{"text", text}}, {}))};
+    return {0, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, doc::not_face_id, not_face_hint,
+                                                         {{"text", text}}, {}))};
   }
   const std::string owner = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, *id->owner));
   if (owner != body_id) {
@@ -171,9 +167,9 @@ FaceReading resolve_strength_face(const doc::Body& body, const std::string& body
       resolve_topology_reference(body, naming::ElementKind::face, text, body_id, id->index, reading.index, refusal);
   if (resolution == ReferenceResolution::refused) return {0, std::move(refusal)};
   if (resolution == ReferenceResolution::not_found || reading.index >= face_count) {
-    return {0, Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, face_missing, face_missing_hint,
-                                                         {{"body", body_id}, {"face", text}, {"count", face_count}},
-                                                         {text, body_id}))};
+    return {0, Outcome::failure(make_error_with_entities(
+                   ErrorCode::unknown_entity, body_face_missing_message, body_face_missing_counted_hint,
+                   {{"body", body_id}, {"face", text}, {"count", face_count}}, {text, body_id}))};
   }
   return reading;
 }

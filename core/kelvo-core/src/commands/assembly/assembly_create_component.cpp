@@ -6,6 +6,7 @@
 #include "assembly/component_build.hpp"
 #include "assembly/component_recipe.hpp"
 #include "assembly/recipe.hpp"
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -15,6 +16,7 @@
 #include "bus/command/refusals.hpp"
 #include "document/component_steps.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -28,8 +30,8 @@ constexpr Refusal nothing_named{
     "Send bodies (e.g. [\"bd:1\", \"bd:2\"]), or occurrences (e.g. [\"oc:1\", \"oc:2\"]) to make a sub-assembly out of "
     "parts that are already placed here, or both. Unlike query.copy and export.step, omitting them does not mean every "
     "body: once a body can be inside a component, \"all of them\" has two readings."};
-constexpr Refusal body_named_twice{ErrorCode::invalid_argument, "named_twice.bodies", "{id} is named twice in `bodies`.",
-                                   "Name each body once."};
+constexpr Refusal body_named_twice =
+    Refusal::of(ErrorCode::invalid_argument, doc::bodies_named_twice, doc::bodies_named_twice_hint);
 constexpr Refusal body_already_placed{
     ErrorCode::invalid_argument, "assembly_edit.already_component_occurrence",
     "{id} is already in component occurrence {owner}.",
@@ -38,8 +40,6 @@ constexpr Refusal no_such_placement{
     ErrorCode::unknown_entity, "assembly_edit.placement_document", "There is no placement {id} in this document.",
     "Name placements (\"oc:1\"), not components: query.tree lists one per row in the Placements folder, each naming "
     "the cp: it is a copy of."};
-constexpr Refusal placement_named_twice{ErrorCode::invalid_argument, "assembly_edit.named_twice_occurrences",
-                                        "{id} is named twice in `occurrences`.", "Name each placement once."};
 constexpr Refusal placement_nested{
     ErrorCode::invalid_argument, "assembly_edit.already_inside_placement", "{id} is already inside placement {owner}.",
     "Name placements that are not in a sub-assembly yet; query.tree shows those at the top of the Placements folder."};

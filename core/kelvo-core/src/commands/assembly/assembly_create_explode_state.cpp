@@ -2,6 +2,7 @@
 // one offset for every body named. Nothing moves and no undo step is made; the call is kept in the
 // document's recipe, which is how a state is saved.
 #include "assembly_shared.hpp"
+#include "assembly_commands.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -22,11 +23,11 @@ constexpr Refusal no_offset{
 constexpr Refusal nothing_named{
     ErrorCode::invalid_argument, "explode.you_gave_offset_but", "You gave an `offset` but named nothing to move.",
     "Name the bodies or the component placements this offset applies to, e.g. {example} or {example2}."};
-constexpr Refusal zero_offset{
-    ErrorCode::invalid_argument, "explode.offset_zero_would_draw",
-    "`offset` is zero, which would draw every body you named exactly where it lives.",
+constexpr MessageTemplate zero_offset_hint{
+    "explode.offset_zero_would_draw.hint",
     "Give the displacement you want them drawn at, e.g. {example}. A body with no offset is already drawn at home, so "
     "there is nothing an offset of zero could record."};
+constexpr Refusal zero_offset = Refusal::of(ErrorCode::invalid_argument, zero_explode_offset, zero_offset_hint);
 
 struct CreateArguments {
   TextField name{"name",

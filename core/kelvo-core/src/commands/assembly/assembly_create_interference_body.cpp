@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assembly/interference_checks.hpp"
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -23,13 +24,10 @@ constexpr Refusal bodies_required{
     ErrorCode::invalid_argument, "assembly_edit.bodies_required", "bodies is required.",
     "Name the two bodies whose overlap to make solid, e.g. {example}. query.interference reports both bodies of every "
     "pair it finds."};
-constexpr MessageTemplate not_two{"assembly_edit.bodies_must_name_exactly", "bodies must name exactly two bodies."};
 constexpr MessageTemplate not_two_hint{
     "assembly_edit.bodies_must_name_exactly.hint_2",
     "An interference volume is the material one PAIR shares, e.g. {example}. Send one call per pair - three clashes "
     "is three bodies, and each is its own undo."};
-constexpr MessageTemplate named_twice{"assembly_edit.named_twice_body_clash",
-                                      "{id} is named twice - a body cannot clash with itself."};
 constexpr MessageTemplate named_twice_hint{"assembly_edit.named_twice_body_clash.hint_assembly",
                                            "Name the two different bodies whose shared material you want as a body."};
 constexpr Refusal common_unknown{
@@ -64,8 +62,8 @@ Outcome create_interference_body(Context& context) {
   const json* listed = argument_fields<InterferenceArguments>().bodies.find(args);
   if (!listed) return Outcome::failure(bodies_required, {{"example", example}});
   if (!listed->is_array() || listed->size() != 2) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::invalid_argument, not_two, not_two_hint, {{"example", example}}, {}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_two_bodies, not_two_hint,
+                                                     {{"example", example}}, {}));
   }
   std::array<const doc::Body*, 2> bodies{};
   std::array<std::string, 2> texts;
@@ -75,8 +73,8 @@ Outcome create_interference_body(Context& context) {
     if (found.refusal) return std::move(*found.refusal);
     bodies[i] = found.record;
     if (i == 1 && bodies[1] == bodies[0]) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, named_twice, named_twice_hint,
-                                                       {{"id", texts[1]}}, {texts[1]}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, body_clashes_itself,
+                                                       named_twice_hint, {{"id", texts[1]}}, {texts[1]}));
     }
   }
   static const kernel::Solid no_geometry;

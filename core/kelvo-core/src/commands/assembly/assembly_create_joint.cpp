@@ -7,6 +7,7 @@
 #include "assembly/body_carry.hpp"
 #include "assembly/joint_checks.hpp"
 #include "assembly/joint_frames.hpp"
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -50,9 +51,10 @@ constexpr Refusal not_coaxial{
     "asBuilt records the relationship the parts already have, and this model expresses that as an offset and a turn "
     "about ONE axis - so the two origins' axes have to be parallel already. Move the child into place first with "
     "feature.move, or drop `asBuilt` and give `offset`, `angle` and `flip` yourself."};
-constexpr Refusal carry_failed{
-    ErrorCode::kernel_op_failed, "assembly.carry_failed", "Could not carry {moved} onto {onto}: {reason}",
+constexpr MessageTemplate carry_failed_hint{
+    "assembly.carry_failed.hint",
     "Check that both origin faces are sound - query.measure reports what the kernel makes of each."};
+constexpr Refusal carry_failed = Refusal::of(ErrorCode::kernel_op_failed, carry_failed_message, carry_failed_hint);
 constexpr Refusal record_refused{
     ErrorCode::kernel_op_failed, "assembly_edit.document_refused_record_joint",
     "The document refused to record that joint.",

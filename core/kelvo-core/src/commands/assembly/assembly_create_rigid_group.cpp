@@ -3,6 +3,7 @@
 #include <set>
 
 #include "assembly/joint_checks.hpp"
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -21,14 +22,11 @@ namespace assembly_create_rigid_group_detail {
 constexpr Refusal occurrences_required{
     ErrorCode::invalid_argument, "assembly_edit.occurrences_required", "occurrences is required.",
     "Name the placements to weld together, e.g. {example}. query.tree lists every placement in the Placements folder."};
-constexpr MessageTemplate not_placement{"assembly_edit.placement_id", "\"{text}\" is not a placement ID."};
 constexpr MessageTemplate not_placement_hint{
     "assembly_edit.placement_id.hint_assembly",
     "A rigid group welds placements - \"oc:<n>\", listed one per row in query.tree's Placements folder. A \"bd:\" is "
     "refused because only a placement moves as a unit: componentise the body first with assembly.create_component. A "
     "\"cp:\" is refused because welding is a fact about one placement."};
-constexpr Refusal named_twice{ErrorCode::invalid_argument, "assembly_edit.named_twice_occurrences",
-                              "{id} is named twice in `occurrences`.", "Name each placement once."};
 constexpr Refusal already_grouped{
     ErrorCode::invalid_argument, "assembly_edit.already", "{text} is already in {group}.",
     "A placement is in at most one rigid group. Undo {group} and make one group holding everything you want welded, or "
@@ -37,7 +35,6 @@ constexpr MessageTemplate members_hint{
     "assembly_edit.occurrences_empty.hint_2",
     "Name at least two placements. A group fixes its members relative to each other, so one of them has nothing to be "
     "fixed against - to fix a single part in space, use assembly.set_grounded instead."};
-constexpr MessageTemplate no_members{"assembly_edit.occurrences_empty", "occurrences is empty."};
 constexpr MessageTemplate one_member{"assembly_edit.rigid_group_placement_welds",
                                      "A rigid group of one placement welds nothing."};
 constexpr Refusal members_gone{ErrorCode::result_invalid, "assembly_edit.placements_went_away_before",
@@ -48,8 +45,8 @@ constexpr const char* example = "{\"occurrences\": [\"oc:1\", \"oc:2\"]}";
 
 struct MemberWords {
   static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_placement, not_placement_hint,
-                                                     {{"text", text}}, std::move(entities)));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_placement_id,
+                                                     not_placement_hint, {{"text", text}}, std::move(entities)));
   }
   static Outcome unknown(const std::string& text) { return refuse_unknown_placement(text); }
 };
@@ -80,7 +77,7 @@ Outcome create_rigid_group(Context& context) {
     const Found<doc::Occurrence> found = find_record<doc::Occurrence, Member>(document, text);
     if (found.refusal) return std::move(*found.refusal);
     const doc::Occurrence* placement = found.record;
-    if (!named.insert(placement->number).second) return Outcome::failure(named_twice, {{"id", text}}, {text});
+    if (!named.insert(placement->number).second) return Outcome::failure(placement_named_twice, {{"id", text}}, {text});
     if (placement->rigid_group) {
       const std::string group = entity_text(doc::EntityKind::rigid_group, placement->rigid_group.value);
       return Outcome::failure(already_grouped, {{"text", text}, {"group", group}}, {text, group});
@@ -89,7 +86,7 @@ Outcome create_rigid_group(Context& context) {
     texts.push_back(text);
   }
   if (members.empty()) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, no_members, members_hint,
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, no_placements_named, members_hint,
                                                      json::object(), {}));
   }
   if (members.size() == 1) {

@@ -7,9 +7,11 @@
 #include "bus/command/context.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace assembly_delete_display_state_detail {
@@ -32,7 +34,6 @@ constexpr Refusal held_by_view{
 constexpr MessageTemplate unknown_display_state_hint{
     "entity.unknown_display_state.hint",
     "query.explode_states, query.section_states and query.named_views list every display state this document holds."};
-constexpr MessageTemplate unknown_entity{"entity.unknown_entity", "No entity {id} exists in this document."};
 constexpr MessageTemplate unknown_entity_hint{"entity.unknown_entity.hint_display_states",
                                               "Re-query the display states."};
 
@@ -45,14 +46,11 @@ struct KindWords {
 KindWords words_of(K kind) {
   switch (kind) {
     case K::explode_state:
-      return {{"entity.unknown_explode_state", "No explode state {id} exists in this document."}, "explode.changed",
-              "explodeStateId"};
+      return {unknown_explode_state_message, "explode.changed", "explodeStateId"};
     case K::section_state:
-      return {{"entity.unknown_section_state", "No section state {id} exists in this document."}, "section.changed",
-              "sectionStateId"};
+      return {unknown_section_state_message, "section.changed", "sectionStateId"};
     default:
-      return {{"entity.unknown_named_view", "No named view {id} exists in this document."}, "named_view.changed",
-              "namedViewId"};
+      return {unknown_named_view_message, "named_view.changed", "namedViewId"};
   }
 }
 
@@ -90,8 +88,8 @@ Outcome delete_display_state(Context& context) {
     }
   }
   if (!document.remove_display_state(id)) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, unknown_entity, unknown_entity_hint, {{"id", id}}, {id}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_entity_message,
+                                                     unknown_entity_hint, {{"id", id}}, {id}));
   }
   return Outcome::success({{"state", id}, {"deleted", true}}, {Event{words.event, {{words.payload_key, id}}}});
 }

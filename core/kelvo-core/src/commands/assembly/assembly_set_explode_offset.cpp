@@ -2,6 +2,7 @@
 // null offset. Absolute, so a repeat changes nothing; no undo step, kept in the recipe as sent.
 #include <cmath>
 
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -22,10 +23,6 @@ constexpr Refusal state_required{
     "`explodeState` is required - name the state to edit.",
     "An explode state is \"ex:<n>\", e.g. \"ex:1\". query.explode_states lists every one this document holds, and "
     "assembly.create_explode_state makes one."};
-constexpr Refusal not_state_id{ErrorCode::invalid_argument, "explode.not_state_id",
-                               "\"{id}\" is not an explode state ID.",
-                               "An explode state is \"ex:<n>\", e.g. \"ex:1\". query.explode_states lists every one "
-                               "this document holds."};
 constexpr Refusal nothing_named{
     ErrorCode::invalid_argument, "explode.you_named_bodies_set", "You named no bodies to set an offset on.",
     "Name the bodies or the component placements, e.g. {example} or {example2}. Naming nothing does not clear the "
@@ -39,8 +36,6 @@ constexpr Refusal not_displacement{
     ErrorCode::invalid_argument, "explode.offset_neither_displacement_nor",
     "`offset` is neither a displacement nor null.",
     "Send {example} to draw them there, or null to draw them where they live."};
-constexpr MessageTemplate zero_offset{"explode.offset_zero_would_draw",
-                                      "`offset` is zero, which would draw every body you named exactly where it lives."};
 constexpr MessageTemplate zero_offset_hint{
     "explode.offset_zero_would_draw.hint_2",
     "Send {example} to put them back home - that removes the row rather than storing one that says nothing happened. "
@@ -50,7 +45,7 @@ constexpr const char* displacement_example = "{\"x\": 0, \"y\": 0, \"z\": 50}";
 
 struct StateWords {
   static Outcome wrong(const std::string& text, std::vector<std::string> entities) {
-    return Outcome::failure(not_state_id, {{"id", text}}, std::move(entities));
+    return Outcome::failure(not_explode_state_id, {{"id", text}}, std::move(entities));
   }
   static Outcome unknown(const std::string& text) {
     return unknown_record_refusal(doc::EntityKind::explode_state, text);
@@ -131,7 +126,7 @@ Outcome set_explode_offset(Context& context) {
   if (!offset->is_null()) {
     if (displacement.x == 0.0 && displacement.y == 0.0 && displacement.z == 0.0) {
       return Outcome::failure(make_error_with_entities(
-          ErrorCode::invalid_argument, zero_offset, zero_offset_hint,
+          ErrorCode::invalid_argument, zero_explode_offset, zero_offset_hint,
           {{"example", "{\"offset\": null}"}, {"example2", displacement_example}}, {}));
     }
     wanted = displacement;

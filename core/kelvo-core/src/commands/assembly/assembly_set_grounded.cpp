@@ -2,6 +2,7 @@
 // a repeat changes nothing, records nothing and says so with a count of 0.
 #include <set>
 
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -19,18 +20,18 @@ constexpr Refusal both_required{
     ErrorCode::invalid_argument, "assembly_edit.occurrences_grounded_both_required",
     "occurrences and grounded are both required.",
     "Name the placements to fix or free, e.g. {example}. query.tree lists every placement in the Placements folder."};
-constexpr Refusal not_placement{
-    ErrorCode::invalid_argument, "assembly_edit.placement_id", "\"{text}\" is not a placement ID.",
+constexpr MessageTemplate not_placement_hint{
+    "assembly_edit.placement_id.hint",
     "A placement is \"oc:<n>\", e.g. \"oc:1\" - query.tree reports one per row in the Placements folder. A cp: is the "
     "component itself and is refused here: grounding is a fact about one placement, so two copies of a part can "
     "differ."};
+constexpr Refusal not_placement = Refusal::of(ErrorCode::invalid_argument, not_a_placement_id, not_placement_hint);
 constexpr Refusal unknown_placement{
     ErrorCode::unknown_entity, "entity.unknown_placement", "No placement {id} exists in this document.",
     "Call query.tree for the placements this document holds; each row in the Placements folder is one."};
-constexpr Refusal named_twice{ErrorCode::invalid_argument, "assembly_edit.named_twice_occurrences",
-                              "{id} is named twice in `occurrences`.", "Name each placement once."};
-constexpr Refusal none_named{ErrorCode::invalid_argument, "assembly_edit.occurrences_empty", "occurrences is empty.",
-                             "Name at least one placement to fix or free."};
+constexpr MessageTemplate none_named_hint{"assembly_edit.occurrences_empty.hint",
+                                          "Name at least one placement to fix or free."};
+constexpr Refusal none_named = Refusal::of(ErrorCode::invalid_argument, no_placements_named, none_named_hint);
 
 constexpr const char* example = "{\"occurrences\": [\"oc:1\"], \"grounded\": true}";
 
@@ -70,7 +71,9 @@ Outcome set_grounded(Context& context) {
   for (const std::string& text : entry_texts(listed)) {
     const Found<doc::Occurrence> found = find_record<doc::Occurrence, Grounded>(document, text);
     if (found.refusal) return std::move(*found.refusal);
-    if (!named.insert(found.record->number).second) return Outcome::failure(named_twice, {{"id", text}}, {text});
+    if (!named.insert(found.record->number).second) {
+      return Outcome::failure(placement_named_twice, {{"id", text}}, {text});
+    }
     numbers.push_back(found.record->number);
   }
   if (numbers.empty()) return Outcome::failure(none_named);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "assembly/interference_report.hpp"
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -20,13 +21,15 @@ constexpr Refusal both_required{
     ErrorCode::invalid_argument, "assembly_edit.bodies_ignored_both_required", "bodies and ignored are both required.",
     "Name the two bodies and say which way, e.g. {example}. query.interference reports both bodies of every pair it "
     "finds."};
-constexpr Refusal not_two{
-    ErrorCode::invalid_argument, "assembly_edit.bodies_must_name_exactly", "bodies must name exactly two bodies.",
+constexpr MessageTemplate not_two_hint{
+    "assembly_edit.bodies_must_name_exactly.hint",
     "An ignore is about one pair, e.g. {example}. Send one call per pair - suppressing three designed clashes is three "
     "calls, and each is its own undo."};
-constexpr Refusal named_twice{ErrorCode::invalid_argument, "assembly_edit.named_twice_body_clash",
-                              "{id} is named twice - a body cannot clash with itself.",
-                              "Name the two different bodies whose overlap you want left out of the report."};
+constexpr Refusal not_two = Refusal::of(ErrorCode::invalid_argument, not_two_bodies, not_two_hint);
+constexpr MessageTemplate named_twice_hint{
+    "assembly_edit.named_twice_body_clash.hint",
+    "Name the two different bodies whose overlap you want left out of the report."};
+constexpr Refusal named_twice = Refusal::of(ErrorCode::invalid_argument, body_clashes_itself, named_twice_hint);
 
 struct IgnoreArguments {
   TextListField bodies{"bodies",

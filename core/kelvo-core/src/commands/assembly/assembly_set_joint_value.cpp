@@ -11,6 +11,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
@@ -31,9 +32,9 @@ constexpr Refusal not_joint{
     ErrorCode::invalid_argument, "assembly_edit.joint_id", "\"{joint}\" is not a joint ID.",
     "A joint is \"jt:<n>\", e.g. \"jt:1\" - query.joints lists one per row. An \"oc:\" is the placement a joint moves "
     "rather than the joint itself."};
-constexpr Refusal unknown_joint{ErrorCode::unknown_entity, "entity.unknown_joint",
-                                "No joint {id} exists in this document.",
-                                "Call query.joints for the joints this document holds."};
+constexpr MessageTemplate unknown_joint_hint{"entity.unknown_joint.hint",
+                                            "Call query.joints for the joints this document holds."};
+constexpr Refusal unknown_joint = Refusal::of(ErrorCode::unknown_entity, unknown_joint_message, unknown_joint_hint);
 constexpr Refusal nothing_to_move{ErrorCode::result_invalid, "assembly_edit.nothing_move", "{name} has nothing to move.",
                                   "Call query.tree - the placement this joint drives holds no bodies."};
 constexpr Refusal drive_failed{

@@ -1,5 +1,6 @@
 #include "display_state_arguments.hpp"
 
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
@@ -9,6 +10,7 @@
 #include "document/organisation.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/camera_json.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
 #include "modelling/record_json.hpp"
@@ -60,9 +62,6 @@ constexpr Refusal camera_projection{
 constexpr Refusal section_not_state{
     ErrorCode::invalid_argument, "section.not_state_id", "\"{id}\" is not a section state ID.",
     "A section state is \"sx:<n>\", e.g. \"sx:1\". query.section_states lists every one this document holds."};
-constexpr Refusal explode_not_state{
-    ErrorCode::invalid_argument, "explode.not_state_id", "\"{id}\" is not an explode state ID.",
-    "An explode state is \"ex:<n>\", e.g. \"ex:1\". query.explode_states lists every one this document holds."};
 constexpr Refusal hidden_not_array{
     ErrorCode::invalid_argument, "named_view.hiddenids_must_array_entity", "`hiddenIds` must be an array of entity IDs.",
     "The entities this picture hides - applying the view hides these and shows everything else. Send [] for a view "
@@ -71,7 +70,6 @@ constexpr Refusal hidden_not_id{
     ErrorCode::invalid_argument, "named_view.hiddenids_holds_entity_id",
     "`hiddenIds` holds \"{id}\", which is not an entity ID.",
     "Each entry names something this document holds, e.g. \"bd:1\" or \"sk:2\". query.tree lists them."};
-constexpr MessageTemplate unknown_entity{"entity.unknown_entity", "No entity {id} exists in this document."};
 constexpr MessageTemplate unknown_hidden_hint{
     "entity.unknown_entity.hint_2",
     "`hiddenIds` names what this view hides, so each entry must exist when the view is saved. Re-query the tree "
@@ -99,7 +97,7 @@ struct StateWords {
 using SectionShown = KindLookup<doc::SectionState, doc::EntityKind::section_state,
                                 StateWords<doc::EntityKind::section_state, section_not_state>, true>;
 using ExplodeShown = KindLookup<doc::ExplodeState, doc::EntityKind::explode_state,
-                                StateWords<doc::EntityKind::explode_state, explode_not_state>, true>;
+                                StateWords<doc::EntityKind::explode_state, not_explode_state_id>, true>;
 
 }  // namespace display_state_arguments_detail
 
@@ -224,8 +222,8 @@ std::variant<std::vector<std::string>, Outcome> resolve_hidden_ids(const doc::Do
     std::string text = text_of(entry);
     if (!id_kind(text)) return Outcome::failure(hidden_not_id, {{"id", text}});
     if (!document.has_entity(text)) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::unknown_entity, unknown_entity, unknown_hidden_hint, {{"id", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_entity_message,
+                                                       unknown_hidden_hint, {{"id", text}}, {text}));
     }
     ids.push_back(std::move(text));
   }

@@ -7,6 +7,7 @@
 #include "assembly/body_carry.hpp"
 #include "assembly/joint_checks.hpp"
 #include "assembly/joint_frames.hpp"
+#include "assembly_commands.hpp"
 #include "assembly_shared.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -38,7 +39,6 @@ constexpr Refusal target_moves{
     ErrorCode::invalid_argument, "assembly_edit.face_part_being_moved", "Face {target_face} is on the part being moved.",
     "`targetFace` is where the part goes, so it has to stand still: name a face on a body outside {moving}. To "
     "position two faces of one part relative to each other, use feature.move."};
-constexpr MessageTemplate carry_failed{"assembly.carry_failed", "Could not carry {moved} onto {onto}: {reason}"};
 constexpr MessageTemplate carry_failed_hint{
     "assembly.carry_faces.hint", "Check that both faces are sound - query.measure reports what the kernel makes of each."};
 constexpr Refusal record_refused{
@@ -135,7 +135,7 @@ Outcome align(Context& context) {
   assembly::CarriedBodies carried = assembly::carry_bodies(document, moved, from, goal);
   if (carried.error.reports_failure()) {
     return Outcome::failure(make_error_with_entities(
-        ErrorCode::kernel_op_failed, carry_failed, carry_failed_hint,
+        ErrorCode::kernel_op_failed, carry_failed_message, carry_failed_hint,
         {{"moved", moving}, {"onto", target_face}, {"reason", kernel::kernel_error_message(carried.error)}},
         {moving, target_face}));
   }

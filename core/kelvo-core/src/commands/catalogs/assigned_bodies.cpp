@@ -2,24 +2,17 @@
 
 #include <algorithm>
 
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_kind_phrases.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace assigned_bodies_detail {
 
-constexpr MessageTemplate assigned_not_an_id{"sketch.entities_contains_entity_id",
-                                             "`entities` contains {text}, which is not an entity ID."};
-constexpr MessageTemplate assigned_not_an_id_hint{
-    "sketch.entities_contains_entity_id.hint_2",
-    "Name bodies by ID, e.g. \"bd:1\". query.tree lists every one this document holds."};
-constexpr MessageTemplate assigned_unknown_body_hint{
-    "entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."};
-
 constexpr MessageTemplate body_left{"named_here_left.body", "A body named here left the document."};
-constexpr MessageTemplate body_left_hint{"named_here_left.hint_tree", "Re-query the tree (query.tree) and try again."};
 
 }  // namespace assigned_bodies_detail
 
@@ -35,15 +28,15 @@ std::optional<Outcome> read_assigned_bodies(const json& entities, const doc::Doc
     const std::string text = element.is_string() ? element.get<std::string>() : std::string();
     const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
     if (!id) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, assigned_not_an_id,
-                                                       assigned_not_an_id_hint, {{"text", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, entities_not_id,
+                                                       entities_not_id_hint, {{"text", text}}, {text}));
     }
     if (id->kind != doc::EntityKind::body) {
       return Outcome::failure(refusals.not_a_body, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text});
     }
     if (!document.find(doc::parse_number<doc::BodyNumber>(text))) {
       return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
-                                                       assigned_unknown_body_hint, {{"id", text}}, {text}));
+                                                       unknown_body_requery_hint, {{"id", text}}, {text}));
     }
     if (std::find(ids.begin(), ids.end(), text) != ids.end()) {
       return Outcome::failure(refusals.named_twice, {{"id", text}}, {text});
@@ -55,7 +48,7 @@ std::optional<Outcome> read_assigned_bodies(const json& entities, const doc::Doc
 
 Outcome refuse_body_left() {
   using namespace assigned_bodies_detail;
-  return Outcome::failure(make_error(ErrorCode::unknown_entity, body_left, body_left_hint, json::object()));
+  return Outcome::failure(make_error(ErrorCode::unknown_entity, body_left, named_here_left_hint, json::object()));
 }
 
 }  // namespace kelvo::bus

@@ -11,6 +11,7 @@
 #include "modelling/entity_names.hpp"
 #include "modelling/change_events.hpp"
 #include "document/document.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
@@ -54,10 +55,10 @@ constexpr Refusal channel_not_number{
     "`material.appearance.{channel}` is missing or is not a number.",
     "An appearance is all three of r, g and b, each a fraction between 0 and 1. There is no hex string and no 0-255 "
     "spelling on this wire."};
-constexpr Refusal channel_out_of_range{
-    ErrorCode::invalid_argument, "materials.channel_out_of_range",
-    "`material.appearance.{channel}` is outside 0 to 1.",
-    "Colour channels are fractions between 0 and 1 inclusive - divide a 0-255 byte by 255 before sending it."};
+constexpr MessageTemplate channel_out_of_range_message{"materials.channel_out_of_range",
+                                                       "`material.appearance.{channel}` is outside 0 to 1."};
+constexpr Refusal channel_out_of_range =
+    Refusal::of(ErrorCode::invalid_argument, channel_out_of_range_message, channel_out_of_range_hint);
 constexpr Refusal kind_no_material{
     ErrorCode::invalid_argument, "materials.kind_no_material", "{id} is {kind}, which is not made of anything on its own.",
     "Only bodies carry a material: density is a property of the stuff, so a face, an edge or a placement has none. "

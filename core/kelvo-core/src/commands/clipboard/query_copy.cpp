@@ -4,6 +4,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/entity_sentences.hpp"
 #include "export_frame/export_frame.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
@@ -15,9 +16,6 @@ namespace kelvo::bus {
 namespace query_copy_detail {
 
 constexpr MessageTemplate copy_failed{"clipboard.copy_failed", "Those bodies could not be copied: {reason}."};
-constexpr MessageTemplate copy_failed_hint{
-    "assembly.bodies_valid.hint",
-    "Check the bodies are valid solids; query.measure reports a volume only for one that is."};
 
 struct CopyArguments {
   SchemaField bodies{"bodies", body_list_schema("copy")};
@@ -32,7 +30,7 @@ Outcome copy(Context& context) {
   kernel::KernelError error;
   const std::string bytes = kernel::copy_bodies(exact_export_shapes(resolved.bodies), error);
   if (error.reports_failure()) {
-    return Outcome::failure(make_error(ErrorCode::kernel_op_failed, copy_failed, copy_failed_hint,
+    return Outcome::failure(make_error(ErrorCode::kernel_op_failed, copy_failed, doc::bodies_valid_hint,
                                        {{"reason", kernel::kernel_error_message(error)}}));
   }
   return Outcome::success({{"content", base64url_encode(bytes)},

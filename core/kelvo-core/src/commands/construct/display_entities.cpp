@@ -5,14 +5,12 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "modelling/entity_kind_phrases.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 
 namespace display_entities_detail {
 
-constexpr MessageTemplate display_not_an_id{"sketch.entities_contains_entity_id",
-                                            "`entities` contains {text}, which is not an entity ID."};
-constexpr MessageTemplate display_named_twice{"sketch.entities_names_twice", "`entities` names {text} twice."};
 
 Outcome refuse_display_text(const MessageTemplate& message, const MessageTemplate& hint, const std::string& text) {
   return Outcome::failure(
@@ -28,10 +26,10 @@ std::optional<Outcome> read_display_entities(const DisplayEntitiesField& field, 
   for (const json& element : entities) {
     const SentId sent = field.read_entry(element);
     const std::string& text = sent.text;
-    if (!sent.id) return refuse_display_text(display_not_an_id, setting.hints.not_an_id, text);
+    if (!sent.id) return refuse_display_text(entities_not_id, setting.hints.not_an_id, text);
     if (std::optional<Outcome> refusal = setting.check_kind(document, sent.id->kind, text)) return refusal;
     if (std::find(ids.begin(), ids.end(), text) != ids.end()) {
-      return refuse_display_text(display_named_twice, setting.hints.named_twice, text);
+      return refuse_display_text(entities_named_twice, setting.hints.named_twice, text);
     }
     ids.push_back(text);
   }

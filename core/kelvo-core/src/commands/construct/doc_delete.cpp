@@ -11,9 +11,11 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
+#include "construct_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_kind_phrases.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace doc_delete_detail {
@@ -101,7 +103,6 @@ constexpr Refusal not_an_id{
     ErrorCode::invalid_argument, "delete.entities_not_entity_id", "`entities` holds {id}, which is not an entity ID.",
     "Name a body (\"bd:1\"), a sketch (\"sk:1\"), a construction plane (\"pl:1\"), an axis (\"ax:1\"), a point "
     "(\"pt:1\") or a coordinate system (\"cs:1\") by ID. query.tree lists every one this document holds."};
-constexpr MessageTemplate none_called{"entity.none_called", "This document holds no entity called {id}."};
 constexpr Refusal named_twice{ErrorCode::invalid_argument, "delete.entities_names_twice", "`entities` names {id} twice.",
                               "Name each entity at most once."};
 constexpr Refusal held_by_picture{
@@ -109,7 +110,6 @@ constexpr Refusal held_by_picture{
     "Deleting it would change what that saved picture shows without anybody being told. Take it out of there first, "
     "or delete the picture, then delete this."};
 constexpr MessageTemplate gone_one_of{"entity.gone_one_of", "One of these entities is no longer in this document."};
-constexpr MessageTemplate gone_one_of_hint{"entity.unknown_entity.hint", "Re-query the tree (query.tree)."};
 
 const Deletable* deletable(K kind) {
   const auto found = std::find_if(deletables.begin(), deletables.end(), [kind](const Deletable& d) { return d.kind == kind; });
@@ -143,7 +143,7 @@ std::optional<Outcome> refuse_entry(const doc::Document& document, const SentId&
           make_error_with_entities(ErrorCode::invalid_argument, worded.message, worded.hint, std::move(args), {text}));
     }
     return Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, none_called, worded.hint, {{"id", text}}, {text}));
+        make_error_with_entities(ErrorCode::unknown_entity, no_entity_called, worded.hint, {{"id", text}}, {text}));
   }
   if (!kind->exists(document, text)) return kind->unknown(text);
   if (std::find(accepted.begin(), accepted.end(), text) != accepted.end()) {
@@ -190,7 +190,7 @@ Outcome delete_entities(Context& context) {
   if (accepted.empty() || !document.delete_entities(accepted, context.step<doc::StepOptions>())) {
     std::vector<std::string> first;
     if (!accepted.empty()) first.push_back(accepted.front());
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, gone_one_of, gone_one_of_hint,
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, gone_one_of, entity_gone_hint,
                                                      json::object(), std::move(first)));
   }
   json bodies = json::array();

@@ -7,11 +7,14 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
+#include "construct_commands.hpp"
 #include "display_entities.hpp"
 #include "document/document.hpp"
 #include "folder_arguments.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace doc_move_to_folder_detail {
@@ -30,7 +33,6 @@ constexpr Refusal folder_required{
     ErrorCode::invalid_argument, "folder.folder_required_say_where", "`folder` is required - say where these go.",
     "Name a folder (\"fd:1\") to file them there, or send null to take them out of whatever folder they are in and "
     "back to their usual place in the browser."};
-constexpr MessageTemplate not_an_id{"provenance.entity_id", "\"{id}\" is not an entity ID."};
 constexpr MessageTemplate not_an_id_hint{
     "provenance.entity_id.hint_2",
     "Name bodies (\"bd:1\"), sketches (\"sk:1\"), component placements (\"oc:1\") or folders (\"fd:2\")."};
@@ -50,17 +52,16 @@ constexpr MessageTemplate inside_itself_through{"folder.inside_itself_through",
 
 MessageTemplate unknown_message(K kind) {
   switch (kind) {
-    case K::body: return {"entity.unknown_body", "No body {id} exists in this document."};
-    case K::sketch: return {"entity.unknown_sketch", "No sketch {id} exists in this document."};
-    case K::occurrence:
-      return {"entity.unknown_component_placement", "No component placement {id} exists in this document."};
-    default: return {"entity.unknown_folder", "No folder {id} exists in this document."};
+    case K::body: return unknown_body_message;
+    case K::sketch: return unknown_sketch_message;
+    case K::occurrence: return unknown_placement_message;
+    default: return unknown_folder_message;
   }
 }
 
 struct FiledEntry : AnyKind {
   static Outcome malformed(const std::string& text, bool) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_an_id, not_an_id_hint,
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_entity_id, not_an_id_hint,
                                                      {{"id", text}}, {}));
   }
 };

@@ -7,14 +7,15 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "construct_commands.hpp"
 #include "modelling/entity_names.hpp"
 #include "display_entities.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace doc_rename_detail {
 
-constexpr MessageTemplate rename_not_an_id{"metadata.entity_not_entity_id", "`entity` is {id}, which is not an entity ID."};
 constexpr MessageTemplate rename_not_an_id_hint{
     "metadata.entity_not_entity_id.hint_2",
     "Name a body, a sketch, a construction plane, a construction axis, a construction point, a coordinate system, a "
@@ -44,8 +45,7 @@ constexpr Refusal name_unreadable{
     ErrorCode::invalid_argument, "sketch.name_display_name_person",
     "`name` is not a display name a person could read.",
     "Send at least one character that is not a space, and no line breaks or other control characters."};
-constexpr Refusal rename_vanished{ErrorCode::invalid_argument, "entity.unknown_entity",
-                                  "No entity {id} exists in this document.", "Re-query the tree (query.tree)."};
+constexpr Refusal rename_vanished = Refusal::of(ErrorCode::invalid_argument, unknown_entity_message, entity_gone_hint);
 
 bool renamable(doc::EntityKind kind) {
   using K = doc::EntityKind;
@@ -85,7 +85,7 @@ Outcome refuse_rename_of(const MessageTemplate& message, const MessageTemplate& 
 
 struct RenamedEntity : AnyKind {
   static Outcome malformed(const std::string& text, bool) {
-    return refuse_rename_of(rename_not_an_id, rename_not_an_id_hint, text);
+    return refuse_rename_of(entity_argument_not_id, rename_not_an_id_hint, text);
   }
 };
 

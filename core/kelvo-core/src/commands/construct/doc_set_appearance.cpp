@@ -9,10 +9,13 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
+#include "construct_commands.hpp"
 #include "display_entities.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "modelling/change_events.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/record_json.hpp"
 
 namespace kelvo::bus {
@@ -37,27 +40,25 @@ constexpr Refusal channel_not_number{
     "on this wire."};
 constexpr MessageTemplate channel_out_of_range{"appearance.channel_out_of_range",
                                                "`appearance.color.{channel}` is outside 0 to 1."};
-constexpr MessageTemplate channel_out_of_range_hint{
-    "materials.channel_out_of_range.hint",
-    "Colour channels are fractions between 0 and 1 inclusive - divide a 0-255 byte by 255 before sending it."};
 constexpr Refusal channel_unknown{
     ErrorCode::invalid_argument, "appearance.channel_unknown",
     "`appearance.color` names `{key}`, which is not a colour channel.",
     "A colour on this wire is exactly r, g and b, each a fraction between 0 and 1. There is no alpha here - per-body "
     "transparency is doc.set_opacity."};
-constexpr MessageTemplate not_an_id{"sketch.entities_contains_entity_id",
-                                    "`entities` contains {text}, which is not an entity ID."};
 constexpr MessageTemplate not_an_id_hint{
     "appearance.entities_contains_entity_id.hint",
     "Name bodies, faces and component instances by ID, e.g. \"bd:1\", \"fc:1.4\" or \"oc:2\". query.tree lists every "
     "body this document holds, and every placement in its Placements folder."};
-constexpr Refusal unknown_face{
-    ErrorCode::unknown_entity, "entity.unknown_face", "No face {id} exists in this document.",
+constexpr MessageTemplate unknown_face_hint{
+    "entity.unknown_face.hint",
     "Re-query the tree (query.tree) or the mesh (query.tessellate, whose faceIds name every live face) - a face ID is "
     "consumed when an edit replaces the face."};
-constexpr Refusal unknown_placement{
-    ErrorCode::unknown_entity, "entity.unknown_component_placement", "No component placement {id} exists in this document.",
+constexpr Refusal unknown_face = Refusal::of(ErrorCode::unknown_entity, doc::unknown_face_message, unknown_face_hint);
+constexpr MessageTemplate unknown_placement_hint{
+    "entity.unknown_component_placement.hint",
     "Re-query the tree (query.tree) - the Placements folder lists every placement, each naming the component it is of."};
+constexpr Refusal unknown_placement =
+    Refusal::of(ErrorCode::unknown_entity, unknown_placement_message, unknown_placement_hint);
 constexpr Refusal kind_no_appearance{
     ErrorCode::invalid_argument, "appearance.kind_no_appearance", "{id} is {kind}, which has no appearance of its own.",
     "Bodies, faces and component instances carry an appearance. Name the body that owns it - query.tree lists every "
@@ -67,7 +68,6 @@ constexpr Refusal named_twice{
     "Name each body, face or placement at most once. Setting one entity's appearance twice in one call cannot mean two "
     "different things."};
 constexpr MessageTemplate entity_left{"named_here_left.entity", "An entity named here left the document."};
-constexpr MessageTemplate entity_left_hint{"named_here_left.hint_tree", "Re-query the tree (query.tree) and try again."};
 
 // A colour, a clear (no colour) or the refusal.
 struct AppearanceArgument {
@@ -109,8 +109,8 @@ AppearanceArgument read_appearance(const json& value) {
 
 struct PaintedEntity : AnyKind {
   static Outcome malformed(const std::string& text, bool) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::invalid_argument, not_an_id, not_an_id_hint, {{"text", text}}, {text}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, entities_not_id, not_an_id_hint,
+                                                     {{"text", text}}, {text}));
   }
 };
 using PaintedEntities = IdsField<TextListField, PaintedEntity>;
@@ -197,7 +197,7 @@ Outcome set_appearance(Context& context) {
   }
   const char* label = argument.colour ? "Set appearance" : "Clear appearance";
   if (!document.set_appearance(std::move(changes), context.step<doc::StepOptions>(label))) {
-    return Outcome::failure(make_error(ErrorCode::unknown_entity, entity_left, entity_left_hint, json::object()));
+    return Outcome::failure(make_error(ErrorCode::unknown_entity, entity_left, named_here_left_hint, json::object()));
   }
   return Outcome::success(std::move(result), {appearance_changed_event(changed)});
 }

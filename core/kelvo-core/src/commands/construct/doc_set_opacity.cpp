@@ -3,6 +3,7 @@
 #include "bus/command/context.hpp"
 #include "display_entities.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace doc_set_opacity_detail {
@@ -12,8 +13,7 @@ constexpr Refusal no_opacity{
     "Only bodies carry an opacity. A face draws at its body's; to make something disappear entirely, "
     "doc.set_visible is the way to say that."};
 const DisplayListHints opacity_hints{
-    {"sketch.entities_contains_entity_id.hint_2",
-     "Name bodies by ID, e.g. \"bd:1\". query.tree lists every one this document holds."},
+    entities_not_id_hint,
     {"sketch.entities_names_twice.hint_2",
      "Name each body at most once. Setting one body's opacity twice in one call cannot mean two different things."}};
 

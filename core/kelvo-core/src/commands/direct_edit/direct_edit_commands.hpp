@@ -32,9 +32,11 @@ Outcome refuse_face_edit_failure(const kernel::KernelError& failure, const Refus
 
 // ---- Faces named by their ids ---------------------------------------------------------------------
 
-inline constexpr MessageTemplate not_face_message{"id_text.not_face", "\"{text}\" is not a face ID."};
+// An edge named twice among the edges an edit reads, however the two ids were written.
+inline constexpr Refusal edge_named_twice{ErrorCode::invalid_argument, "named_twice.edge_resolved",
+                                          "{id} resolves to an edge already named in `edges`.", "Name each edge once."};
 
-// INVALID_ARGUMENT "id_text.not_face" with the caller's hint, naming no entities.
+// INVALID_ARGUMENT doc::not_face_id with the caller's hint, naming no entities.
 Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint);
 // Faces of a body named by their ids, in the words of the direct edits that share them.
 struct EditedFaceIds : OfKind<doc::EntityKind::face> {

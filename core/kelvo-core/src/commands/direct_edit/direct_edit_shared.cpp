@@ -4,20 +4,17 @@
 
 #include "bus/command/refusals.hpp"
 #include "document/body.hpp"
+#include "document/entity_sentences.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/direct_edit_frame.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/topology_reference.hpp"
 
 namespace kelvo::bus {
 
 namespace direct_edit_shared_detail {
 
-constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
-constexpr MessageTemplate face_missing_hint{
-    "body_face.missing_counted.hint",
-    "It has {count} faces \u2014 call query.tree at depth 3 for their live IDs, because a boolean retires the IDs of "
-    "the faces it splits."};
 
 constexpr MessageTemplate reduced_to_nothing_hint{
     "modify.reduced_to_nothing.hint",
@@ -43,7 +40,7 @@ Outcome EditedFaceIds::malformed(const std::string& text, bool) { return refuse_
 
 Outcome not_face_refusal(const std::string& text, const MessageTemplate& hint) {
   return Outcome::failure(
-      make_error_with_entities(ErrorCode::invalid_argument, not_face_message, hint, {{"text", text}}, {}));
+      make_error_with_entities(ErrorCode::invalid_argument, doc::not_face_id, hint, {{"text", text}}, {}));
 }
 
 std::string body_id_of(std::uint64_t number) {
@@ -61,9 +58,9 @@ std::optional<Outcome> resolve_counted_body_face(const doc::Body& body, const st
   const kernel::Solid* solid = body.find_brep_solid();
   const std::size_t count = solid ? solid->shape.face_count() : 0;
   if (resolution == ReferenceResolution::not_found || index >= count) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, face_missing, face_missing_hint,
-                                                     {{"body", body_id}, {"face", text}, {"count", count}},
-                                                     {text, body_id}));
+    return Outcome::failure(
+        make_error_with_entities(ErrorCode::unknown_entity, body_face_missing_message, body_face_missing_counted_hint,
+                                 {{"body", body_id}, {"face", text}, {"count", count}}, {text, body_id}));
   }
   return std::nullopt;
 }

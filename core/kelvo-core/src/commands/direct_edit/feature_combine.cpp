@@ -84,10 +84,6 @@ constexpr Refusal mesh_failed{
     ErrorCode::kernel_op_failed, "feature.combine.mesh_failed",
     "That {operation, select, join {join} cut {cut} other {intersect}} of mesh bodies failed: {reason}.",
     "Check each body closes (feature.repair_mesh) and try again; report it if they all do."};
-constexpr Refusal record_refused{
-    ErrorCode::kernel_op_failed, "body_edit.document_refused_record_combine",
-    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}.",
-    "Call query.tree and try again \u2014 a body this feature was about is no longer in the document."};
 
 enum class Operation : std::uint8_t { join = kernel::combine_fuse, cut = kernel::combine_cut, intersect = kernel::combine_common };
 
@@ -207,7 +203,9 @@ Outcome finish_combine(Context& context, doc::Document& document, const Operands
   step.feature_number = feature;
   step.args = doc::recorded(context.args);
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
-  if (!applied.ok) return Outcome::failure(record_refused, operation_args(fields, context.args), {operands.target_text});
+  if (!applied.ok) {
+    return Outcome::failure(combine_record_refused, operation_args(fields, context.args), {operands.target_text});
+  }
 
   json body_ids = json::array({target_id});
   for (const std::string& id : applied.new_body_ids) body_ids.push_back(id);

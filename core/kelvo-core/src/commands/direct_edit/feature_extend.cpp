@@ -9,11 +9,13 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/sheet_extension.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/topology_reference.hpp"
 
@@ -33,10 +35,7 @@ constexpr MessageTemplate not_edge_hint{
 constexpr Refusal edge_of_other_body{ErrorCode::invalid_argument, "body_edit.edge_belongs_extend_already",
                                      "Edge {edge} belongs to {owner}, and this extend is already growing {body}.",
                                      "Send one feature.extend per body."};
-constexpr MessageTemplate edge_missing{"body_edge.missing", "Body {body} has no edge {edge}."};
 constexpr MessageTemplate edge_missing_hint{"body_edge.missing.hint_modify", "Call query.edges for its live edge IDs."};
-constexpr Refusal edge_named_twice{ErrorCode::invalid_argument, "named_twice.edge_resolved",
-                                   "{id} resolves to an edge already named in `edges`.", "Name each edge once."};
 constexpr Refusal interior_edge{
     ErrorCode::invalid_argument, "body_edit.interior_seam_two_faces",
     "{edge} is an interior seam \u2014 two faces share it, so there is no outside to extend into.",
@@ -102,8 +101,9 @@ std::optional<Outcome> resolve_edges(const Context& context, const json& edges, 
         resolve_topology_reference(body, naming::ElementKind::edge, text, body.id, id->index, index, refusal);
     if (resolution == ReferenceResolution::refused) return refusal;
     if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, edge_missing, edge_missing_hint,
-                                                       {{"body", body.id}, {"edge", text}}, {text, body.id}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing_message,
+                                                       edge_missing_hint, {{"body", body.id}, {"edge", text}},
+                                                       {text, body.id}));
     }
     if (std::find(operand.edges.begin(), operand.edges.end(), index) != operand.edges.end()) {
       return Outcome::failure(edge_named_twice, {{"id", text}}, {text});

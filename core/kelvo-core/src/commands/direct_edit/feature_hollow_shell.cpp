@@ -21,6 +21,7 @@
 #include "kernel/shell.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/topology_reference.hpp"
@@ -66,9 +67,6 @@ constexpr Refusal hollow_record_refused{
     "The document refused to record that hollow.",
     "Call query.tree and try again \u2014 the body this feature was about is no longer in the document."};
 
-constexpr MessageTemplate not_face_hint{
-    "id_text.not_face.hint",
-    "A face is \"fc:<body>.<face>\", e.g. \"fc:1.5\". query.tree at depth 3 lists the faces of one body."};
 constexpr MessageTemplate not_face_hint_modify{
     "id_text.not_face.hint_modify",
     "A face is \"fc:<body>.<face>\", e.g. \"fc:1.4\". query.tree at depth 3 lists the faces of one body."};
@@ -166,7 +164,7 @@ json wall_item_schema() {
 }
 
 struct ShellArguments {
-  IdsField<ListField, FaceIds<not_face_hint>> faces{
+  IdsField<ListField, FaceIds<not_face_id_hint>> faces{
       "faces",
       "The faces the hollow opens through. Each becomes the OPENING: with an inward or outward wall what is left of "
       "it is the rim ring at the mouth, which KEEPS the face's ID (the reply's faceIds still lists it, and "
@@ -291,7 +289,7 @@ Outcome shell_body(Context& context) {
     }
     opened.add(index, text);
   }
-  if (!body) return not_face_refusal("", not_face_hint);
+  if (!body) return not_face_refusal("", not_face_id_hint);
   const kernel::Solid& solid = body->brep_solid();
   const std::size_t face_count = solid.shape.face_count();
   if (opened.indices.size() >= face_count) {

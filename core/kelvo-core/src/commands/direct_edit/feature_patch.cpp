@@ -10,6 +10,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "bus/command/kernel_error_json.hpp"
@@ -18,9 +19,11 @@
 #include "modelling/curve_chains.hpp"
 #include "modelling/direct_edit_frame.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/profile_arguments.hpp"
+#include "modelling/sketch_references.hpp"
 #include "modelling/topology_reference.hpp"
 
 namespace kelvo::bus {
@@ -50,7 +53,6 @@ constexpr Refusal tangent_to_curves{
     "G1 and G2 need a neighbouring surface to be tangent to, and a sketch curve has none.",
     "A `curves` boundary is G0 by construction. For tangency, patch a sheet's own free boundary edges via `edges` "
     "\u2014 each edge's owning face is what the patch runs tangent to."};
-constexpr MessageTemplate rail_not_curve{"sketch.not_curve_id", "\"{id}\" is not a sketch curve ID."};
 constexpr MessageTemplate rail_not_curve_hint{
     "sketch.not_curve_id.hint_sketch",
     "A rail is a sketch curve, e.g. \"cu:1.4\" \u2014 the surface passes through it where it lies. query.sketch lists "
@@ -73,10 +75,7 @@ constexpr Refusal edge_of_other_body{
     ErrorCode::invalid_argument, "sketch.edge_belongs_patch_boundary",
     "Edge {edge} belongs to {owner}, and this patch's boundary is already on {body}.",
     "A patch's boundary edges come from ONE sheet body. To bridge two bodies, feature.stitch them first."};
-constexpr MessageTemplate edge_missing{"body_edge.missing", "Body {body} has no edge {edge}."};
 constexpr MessageTemplate edge_missing_hint{"body_edge.missing.hint_sketch", "Call query.edges for its live edge IDs."};
-constexpr Refusal edge_named_twice{ErrorCode::invalid_argument, "named_twice.edge_resolved",
-                                   "{id} resolves to an edge already named in `edges`.", "Name each edge once."};
 constexpr Refusal interior_seam{
     ErrorCode::invalid_argument, "sketch.interior_seam_two_faces",
     "{edge} is an interior seam \u2014 two faces share it, so there is no opening for a patch to fill there.",
@@ -118,8 +117,8 @@ struct PatchedEdge : OfKind<doc::EntityKind::edge> {
 // A rail names one sketch curve; the text is an entity when it reads as an id of another kind.
 struct RailCurve : OfKind<doc::EntityKind::sketch_curve> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, rail_not_curve, rail_not_curve_hint,
-                                                     {{"id", text}}, id_entities(text, is_an_id)));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_curve_id_message,
+                                                     rail_not_curve_hint, {{"id", text}}, id_entities(text, is_an_id)));
   }
 };
 
@@ -205,8 +204,9 @@ std::optional<Outcome> read_edges(const Context& context, const json& edges, con
         resolve_topology_reference(*sheet, naming::ElementKind::edge, text, sheet->id, id->index, index, refusal);
     if (resolution == ReferenceResolution::refused) return refusal;
     if (resolution == ReferenceResolution::not_found || index >= shape.edge_count()) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, edge_missing, edge_missing_hint,
-                                                       {{"body", sheet->id}, {"edge", text}}, {text, sheet->id}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, body_edge_missing_message,
+                                                       edge_missing_hint, {{"body", sheet->id}, {"edge", text}},
+                                                       {text, sheet->id}));
     }
     if (std::find(indices.begin(), indices.end(), index) != indices.end()) {
       return Outcome::failure(edge_named_twice, {{"id", text}}, {text});

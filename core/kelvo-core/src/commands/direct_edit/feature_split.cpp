@@ -27,8 +27,6 @@ constexpr Refusal sheet_body{
     "{body} is a sheet \u2014 a split divides SOLID bodies, and this one has no enclosed material.",
     "feature.trim divides a sheet: its remove points name the pieces that go. A keep-every-piece sheet split is not "
     "built."};
-constexpr MessageTemplate nothing_divided{"mesh_split.tool_divide_nothing_would",
-                                          "The tool does not divide {name} ({body}) \u2014 nothing would be split."};
 constexpr MessageTemplate nothing_divided_hint{
     "mesh_split.tool_divide_nothing_would.hint_sketch",
     "Move the tool so it passes clean through the body: a tool that misses, or scores it only part way, leaves one "
@@ -49,7 +47,7 @@ struct SplitArguments {
 };
 
 Outcome refuse_nothing_divided(const doc::Body& body, const MessageTemplate& hint) {
-  return Outcome::failure(make_error_with_entities(ErrorCode::nothing_to_meet, nothing_divided, hint,
+  return Outcome::failure(make_error_with_entities(ErrorCode::nothing_to_meet, nothing_divided_message, hint,
                                                    {{"name", body.name}, {"body", body.id}}, {body.id}));
 }
 

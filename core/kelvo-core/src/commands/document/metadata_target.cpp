@@ -7,15 +7,17 @@
 #include "document_commands.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_kind_phrases.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace metadata_target_detail {
 
-constexpr Refusal entity_not_entity_id{
-    ErrorCode::invalid_argument, "metadata.entity_not_entity_id", "`entity` is {id}, which is not an entity ID.",
+constexpr MessageTemplate entity_not_entity_id_hint{
+    "metadata.entity_not_entity_id.hint",
     "Name a component definition by ID (\"cp:1\"), or leave entity out to mean the document itself. query.tree lists "
     "every component this document holds."};
-constexpr MessageTemplate none_called{"entity.none_called", "This document holds no entity called {id}."};
+constexpr Refusal entity_not_entity_id =
+    Refusal::of(ErrorCode::invalid_argument, entity_argument_not_id, entity_not_entity_id_hint);
 constexpr MessageTemplate none_called_hint{
     "entity.none_called.hint_metadata",
     "query.tree lists what exists. Metadata lives on a component definition (\"cp:1\") or on the document itself - "
@@ -57,7 +59,7 @@ MetadataTarget resolve_metadata_entity(const doc::Document& document, const Cont
   }
   if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
     return {text, std::nullopt,
-            Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, none_called, none_called_hint,
+            Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, no_entity_called, none_called_hint,
                                                       {{"id", text}}, {text}))};
   }
   return {text, std::nullopt,

@@ -20,7 +20,6 @@ constexpr std::uint64_t kMaxCursorIndex = 1'000'000'000;
 
 constexpr MessageTemplate tree_cursor_hint{"page_cursor.tree.hint",
                                            "Call query.tree again with no cursor to start a fresh page sequence."};
-constexpr MessageTemplate cursor_not_issued{"page_cursor.not_issued", "That cursor is not one Kelvo issued."};
 constexpr MessageTemplate cursor_other_document{"page_cursor.other_document",
                                                 "That cursor was issued for document {issued}, but {open} is open now."};
 constexpr MessageTemplate cursor_model_changed{

@@ -5,6 +5,7 @@
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace view_replies_detail {
@@ -15,7 +16,6 @@ constexpr MessageTemplate too_many_bodies_hint{
     "drawing_view.bodies_too_many.hint",
     "Leave bodies out for every solid body in the document, which keeps including bodies added later, or name only "
     "the ones this view draws."};
-constexpr MessageTemplate not_body{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr MessageTemplate not_body_hint{
     "id_text.not_body.hint_drawing_view",
     "A view draws bodies - \"bd:<n>\", e.g. \"bd:1\". query.tree lists every one this document holds."};
@@ -44,7 +44,7 @@ ViewBodies parse_bodies(const doc::Document& document, const json& list) {
       }
       std::vector<std::string> entities;
       if (parsed) entities.push_back(text);
-      read.refusal = Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body, not_body_hint,
+      read.refusal = Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id, not_body_hint,
                                                                {{"text", text}}, std::move(entities)));
       return read;
     }

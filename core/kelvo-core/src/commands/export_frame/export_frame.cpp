@@ -14,6 +14,7 @@
 #include "bus/command/kernel_error_json.hpp"
 #include "kernel/mesh_size.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "modelling/direct_edit_frame.hpp"
 
 namespace kelvo::bus {
 
@@ -34,10 +35,6 @@ constexpr MessageTemplate wire_body{
     "wire_body.mesh_export",
     "{id} is a wire body - curves with no faces and no enclosed material. {format, select, OBJ {An OBJ} other {A "
     "{format}}} file is a mesh of triangles, and a curve has no surface to triangulate."};
-constexpr MessageTemplate wire_body_hint{
-    "wire_body_hint.sweep",
-    "A wire body is a path to sweep along: draw a closed profile on a plane through the curve's start, then "
-    "feature.sweep with {id}'s edge as the path. query.edges lists that edge."};
 constexpr Refusal body_unwritable{ErrorCode::kernel_op_failed, "export.body_unwritable",
                                   "{body} could not be written: {reason}.",
                                   "Leave it out by naming the other bodies in `bodies`."};

@@ -4,6 +4,7 @@
 #include "base/base64.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
@@ -53,8 +54,6 @@ constexpr MessageTemplate insufficient_hint{
     "import_file.insufficient.hint",
     "Healing already ran, so switching it on again changes nothing. Send a larger healTolerance - but no larger than "
     "the smallest feature you need to keep - or repair the file in the application that produced it."};
-constexpr MessageTemplate unknown_reference_mesh{"entity.unknown_reference_mesh",
-                                                 "No reference mesh {id} exists in this document."};
 
 constexpr double default_heal_tolerance = 0.01;
 // The bytes travel as base64 in the document's records, a third larger; kept to half of what a
@@ -380,7 +379,7 @@ std::uint64_t stl_facet_count(std::string_view bytes) {
 
 Outcome refuse_unknown_reference_mesh(const std::string& id, const MessageTemplate& hint) {
   using namespace import_shared_detail;
-  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_reference_mesh, hint,
+  return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_reference_mesh_message, hint,
                                                    {{"id", id}}, {id}));
 }
 

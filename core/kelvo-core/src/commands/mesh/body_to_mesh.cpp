@@ -22,6 +22,7 @@
 #include "kernel/mesh_measures.hpp"
 #include "mesh/solid.hpp"
 #include "modelling/body_edit_support.hpp"
+#include "modelling/direct_edit_frame.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -30,10 +31,6 @@ namespace body_to_mesh_detail {
 constexpr MessageTemplate wire_body{
     "wire_body.to_mesh",
     "{id} is a wire body - curves with no faces and no enclosed material. A mesh is made of a body's faces."};
-constexpr MessageTemplate wire_body_hint{
-    "wire_body_hint.sweep",
-    "A wire body is a path to sweep along: draw a closed profile on a plane through the curve's start, then "
-    "feature.sweep with {id}'s edge as the path. query.edges lists that edge."};
 constexpr Refusal untriangulated{ErrorCode::result_invalid, "brep_to_mesh.untriangulated",
                                  "Body {body} could not be triangulated: {reason}.",
                                  "Try a coarser tolerance or a larger angularTolerance. Nothing was added."};

@@ -13,14 +13,12 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "mesh/mesh_probe.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
 namespace mesh_shared_detail {
 
-constexpr MessageTemplate not_a_body{"id_text.not_body", "\"{text}\" is not a body ID."};
-constexpr MessageTemplate not_a_body_hint{
-    "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 
 // The `body` member every mesh command names its body by.
 const TextField& body_member() {
@@ -35,7 +33,7 @@ std::string body_text(const Context& context, const TextField& field = body_memb
 }  // namespace mesh_shared_detail
 
 FoundMeshBody find_named_body(const Context& context, const TextField& field) {
-  return find_named_body(context, field, mesh_shared_detail::not_a_body_hint);
+  return find_named_body(context, field, not_body_id_hint);
 }
 
 FoundMeshBody find_named_body(const Context& context, const TextField& field, const MessageTemplate& not_body_hint) {
@@ -44,7 +42,7 @@ FoundMeshBody find_named_body(const Context& context, const TextField& field, co
   const SentId sent = read_sent_id<OfKind<doc::EntityKind::body>>(field.name(), body_text(context, field));
   const std::string& text = sent.text;
   if (!sent.id) {
-    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_a_body, not_body_hint,
+    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id, not_body_hint,
                                                                {{"text", text}}, id_entities(text, sent.is_an_id)))};
   }
   const doc::Body* body = NamedBodies<>::find(*context.document_slot().document, text);

@@ -40,11 +40,12 @@ constexpr Refusal unreadable{
 constexpr Refusal split_failed{ErrorCode::kernel_op_failed, "feature.split.mesh_failed",
                                "That split of {id} failed: {reason}.",
                                "Check the body closes (feature.repair_mesh) and try again; report it if it does."};
-constexpr Refusal nothing_divided{
-    ErrorCode::nothing_to_meet, "mesh_split.tool_divide_nothing_would",
-    "The tool does not divide {name} ({body}) \u2014 nothing would be split.",
+constexpr MessageTemplate nothing_divided_hint{
+    "mesh_split.tool_divide_nothing_would.hint",
     "Move the tool so it passes clean through the body: a plane that misses it, or lies along one of its flat sides, "
     "leaves one piece and a split that changes nothing is refused."};
+constexpr Refusal nothing_divided =
+    Refusal::of(ErrorCode::nothing_to_meet, nothing_divided_message, nothing_divided_hint);
 constexpr Refusal document_refused{
     ErrorCode::kernel_op_failed, "mesh_split.document_refused_record_split", "The document refused to record that split.",
     "Call query.tree and try again \u2014 the body this feature was about is no longer in the document."};

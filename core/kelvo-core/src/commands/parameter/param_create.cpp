@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
+#include "document/step_labels.hpp"
 #include "parameter_commands.hpp"
 #include "parameter_kinds.hpp"
 #include "kelvo/messages.hpp"
@@ -22,7 +23,6 @@ struct CreateArguments {
   SchemaField group{"group", group_schema()};
 };
 
-constexpr MessageTemplate create_label{"history.label.create_parameter", "Create parameter {name}"};
 
 Outcome create_parameter(Context& context) {
   DocumentSlot& slot = context.document_slot();
@@ -38,7 +38,7 @@ Outcome create_parameter(Context& context) {
   if (std::optional<Outcome> refusal = check_parameter_table(candidate, name)) return std::move(*refusal);
   Event changed = record_parameters(
       context, std::move(candidate),
-      context.step<doc::ParameterStep>(render_message(create_label.text, {{"name", name}})));
+      context.step<doc::ParameterStep>(doc::label_with_name(doc::step_label("history.label.create_parameter"), name)));
   const ParameterRecords stored = parameter_records(*slot.document);
   return Outcome::success(parameter_json(stored, parameter_values(stored), stored.size() - 1), {std::move(changed)});
 }

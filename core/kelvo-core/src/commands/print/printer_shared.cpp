@@ -38,7 +38,7 @@ public:
   bool available() override { return false; }
   Reason store(std::string_view, std::string_view) override {
     Reason refused;
-    refused.set_verbatim("credential_store.refused", "The Secret Service refused to keep the key ({code}).",
+    refused.set_verbatim(platform::credential_store_refused.id, platform::credential_store_refused.text,
                          {{"code", "no credential store"}});
     return refused;
   }

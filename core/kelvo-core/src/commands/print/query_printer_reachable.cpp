@@ -45,17 +45,13 @@ constexpr MessageTemplate certificate_no_serial{
     "printer_reach.certificate_no_serial",
     "{name} answered at {address} with a certificate that names no serial number, which a Bambu printer's always "
     "does, so it cannot be sent to. Check that the host is the Bambu printer's address."};
-constexpr MessageTemplate no_secure_connection{
-    "bambu_status.no_secure_connection",
-    "{name} did not complete a secure connection at {address} ({failure}). Check that it is switched on, on this "
-    "network and in LAN mode, and that the host is right."};
 
 void reach_over_tls(json& result, const print::PrinterRecord& printer, int timeout) {
   const print::BambuReach reach = print::reach_bambu(printer.host, timeout);
   result["address"] = reach.address;
   result["reachable"] = reach.reached;
   if (!reach.reached) {
-    add_detail(result, no_secure_connection,
+    add_detail(result, print::bambu_no_secure_connection,
                {{"name", printer.name}, {"address", reach.address}, {"failure", reach.failure}});
     return;
   }

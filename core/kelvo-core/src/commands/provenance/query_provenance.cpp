@@ -8,6 +8,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "provenance_commands.hpp"
 #include "document/document.hpp"
 #include "document/naming.hpp"
@@ -18,11 +19,9 @@
 namespace kelvo::bus {
 namespace query_provenance_detail {
 
-constexpr Refusal not_an_entity_id{
-    ErrorCode::invalid_argument, "provenance.entity_id",
-    "\"{id}\" is not an entity ID.",
-    "Name a face, an edge or a vertex, e.g. \"fc:1.3\"."};
-constexpr MessageTemplate none_called{"entity.none_called", "This document holds no entity called {id}."};
+constexpr MessageTemplate not_an_entity_id_hint{"provenance.entity_id.hint",
+                                               "Name a face, an edge or a vertex, e.g. \"fc:1.3\"."};
+constexpr Refusal not_an_entity_id = Refusal::of(ErrorCode::invalid_argument, not_entity_id, not_an_entity_id_hint);
 constexpr MessageTemplate none_called_hint{
     "entity.none_called.hint_provenance",
     "query.provenance answers for a face, an edge or a vertex. A body's maker is query.tree's featureId."};
@@ -82,8 +81,8 @@ Outcome trace_provenance(Context& context) {
   const std::optional<doc::EntityId>& id = sent.id;
   if (!has_derivation(id->kind)) {
     if (id->kind != doc::EntityKind::document && !document.has_entity(text)) {
-      return Outcome::failure(
-          make_error_with_entities(ErrorCode::unknown_entity, none_called, none_called_hint, {{"id", text}}, {text}));
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, no_entity_called, none_called_hint,
+                                                       {{"id", text}}, {text}));
     }
     return Outcome::failure(no_derivation, {{"id", text}, {"kind", kind_noun_payload(id->kind)}}, {text});
   }

@@ -68,7 +68,7 @@ Outcome list_registry_page(Context& context, RowTexts& texts) {
   std::uint64_t start = 0;
   if (std::optional<std::string> cursor = arguments.cursor.find(args)) {
     std::optional<CommandsCursor> decoded = decode_commands_cursor(*cursor);
-    if (!decoded) return refuse_invalid_cursor({"page_cursor.not_issued", "That cursor is not one Kelvo issued."}, json::object());
+    if (!decoded) return refuse_invalid_cursor(cursor_not_issued, json::object());
     if (decoded->count != registry.size()) {
       return refuse_invalid_cursor({"page_cursor.command_set_changed",
                                     "That cursor was issued against a command set of {issued} commands, but this core "

@@ -5,7 +5,9 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
+#include "bus/command/refusals.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/entity_sentences.hpp"
 
 namespace kelvo::bus {
 namespace select_set_detail {
@@ -26,13 +28,11 @@ constexpr Refusal document_selected{
     ErrorCode::invalid_argument, "session.document_selected", "{id} is the document, which cannot be selected.",
     "A selection is of what a document holds \u2014 bodies, faces, edges, sketches, curves, construction geometry. "
     "query.tree lists them under that id."};
-constexpr MessageTemplate selection_none_called{"entity.none_called", "This document holds no entity called {id}."};
 constexpr MessageTemplate selection_none_called_hint{
     "select.unknown_entity.hint",
     "query.tree lists what exists. A folder node such as \"doc:1/bodies\" is structure rather than an entity and "
     "cannot be selected."};
 constexpr MessageTemplate nothing_open{"select.nothing_open", "Nothing is open, so there is nothing to select."};
-constexpr MessageTemplate nothing_open_hint{"doc.none_open.hint", "Create one with doc.new, or open one with doc.open."};
 
 struct SelectArguments {
   IdsField<TextListField, AnyKind> entity_ids{
@@ -90,11 +90,11 @@ Outcome set_selection(Context& context) {
       listed += listed.empty() ? id : ", " + id;
     }
     if (!document) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, nothing_open, nothing_open_hint,
+      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, nothing_open, no_document_hint,
                                                        json::object(), entities));
     }
     return Outcome::failure(
-        make_error_with_entities(ErrorCode::unknown_entity, selection_none_called, selection_none_called_hint,
+        make_error_with_entities(ErrorCode::unknown_entity, no_entity_called, selection_none_called_hint,
                                  {{"id", listed}}, entities));
   }
   std::vector<std::string> selection = merge_selection(slot.selection, named, arguments.mode.read(context.args));

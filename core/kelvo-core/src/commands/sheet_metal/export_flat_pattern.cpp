@@ -1,12 +1,15 @@
 // export.flat_pattern: a sheet-metal part's blank written to DXF for the cutter, its bend lines on
-// layers of their own. The flat-pattern record is read back through the curve vocabulary, so the
-// file draws exactly what query.flat_pattern answers.
+// layers of their own. The blank is the one query.flat_pattern answers, its curves drawn as that
+// answer writes them, so the file draws exactly what the query says.
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
+#include "document/body.hpp"
 #include "modelling/curve_vocabulary.hpp"
+#include "modelling/flat_pattern_read.hpp"
 #include "plot/dxf_writer.hpp"
 #include "sketch/geometry_adders.hpp"
 #include "sketch/plot_curves.hpp"
@@ -38,85 +41,55 @@ struct FlatPatternLayers {
   std::size_t bend_lines = 0;
 };
 
-double coordinate(const json& point, const char* axis) {
-  if (!point.is_object()) return 0.0;
-  const auto found = point.find(axis);
-  return found != point.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-const json& member_or(const json& object, const char* key, const json& fallback) {
-  const auto found = object.find(key);
-  return found != object.end() ? *found : fallback;
-}
-
-FlatPatternLayers flat_pattern_layers(const json& pattern) {
-  static const json no_object = json::object();
-  static const json no_array = json::array();
+FlatPatternLayers flat_pattern_layers(const kernel::FlatPattern& pattern) {
   FlatPatternLayers out;
   out.layers = {{"0", {}}, {"BEND_UP", {}}, {"BEND_DOWN", {}}};
   std::vector<plot::Curve>& cut = out.layers[0].curves;
-  // Drawn as the sketch curve each edge becomes, so the file holds what a sketch of it would.
+  // Drawn as the sketch curve each edge becomes, and as query.flat_pattern writes it, so the file
+  // holds what a sketch of the answer would.
   const auto draw = [](std::vector<plot::Curve>& layer, const kernel::Curve2d& edge) {
-    if (std::optional<plot::Curve> drawn = sketch::plot_curve(sketch::sketch_curve_from_edge(edge))) {
-      layer.push_back(std::move(*drawn));
-    }
+    const sketch::SketchCurve curve = sketch::sketch_curve_from_edge(curve2d_as_written(edge));
+    if (std::optional<plot::Curve> drawn = sketch::plot_curve(curve)) layer.push_back(std::move(*drawn));
   };
-  const json& outline = member_or(pattern, "outline", no_object);
-  for (const kernel::Curve2d& curve : curve2d_list_from_json(member_or(outline, "boundary", no_array))) draw(cut, curve);
-  const json& holes = member_or(outline, "holes", no_array);
-  if (holes.is_array()) {
-    for (const json& hole : holes) {
-      for (const kernel::Curve2d& curve : curve2d_list_from_json(hole)) draw(cut, curve);
-    }
+  for (const kernel::Curve2d& curve : pattern.boundary) draw(cut, curve);
+  for (const std::vector<kernel::Curve2d>& hole : pattern.holes) {
+    for (const kernel::Curve2d& curve : hole) draw(cut, curve);
   }
-  const json& bends = member_or(pattern, "bendLines", no_array);
-  if (bends.is_array()) {
-    for (const json& bend : bends) {
-      const json& direction = member_or(bend, "direction", no_object);
-      const bool up = direction.is_string() && direction.get_ref<const std::string&>() == "up";
-      const json& start = member_or(bend, "start", no_object);
-      const json& end = member_or(bend, "end", no_object);
-      draw(out.layers[up ? 1 : 2].curves,
-           line_geometry({coordinate(start, "x"), coordinate(start, "y")}, {coordinate(end, "x"), coordinate(end, "y")}));
-    }
+  for (const kernel::FlatBendLine& bend : pattern.bend_lines) {
+    draw(out.layers[bend.up ? 1 : 2].curves, line_geometry(bend.start, bend.end));
   }
   out.curves = cut.size();
   out.bend_lines = out.layers[1].curves.size() + out.layers[2].curves.size();
   return out;
 }
 
-json pattern_number(const json& pattern, const char* key) {
-  const auto found = pattern.find(key);
-  return found != pattern.end() && found->is_number() ? *found : json(0);
-}
-
 Outcome export_flat_pattern(Context& context) {
   const ExportFlatPatternArguments& fields = argument_fields<ExportFlatPatternArguments>();
   const std::string body_id = fields.body.read(context.args);
-  Outcome developed = flat_pattern_of_body(context.document_slot(), body_id);
-  if (!developed.ok) return developed;
+  const FlatPatternRead developed = read_flat_pattern(*context.document_slot().document, body_id);
+  if (developed.refusal) return *developed.refusal;
   const DxfTarget target = read_dxf_target(context.args, fields.target);
   if (target.refusal) return std::move(*target.refusal);
 
-  const json& pattern = developed.result;
+  const doc::Body& body = *developed.body;
+  const kernel::FlatPattern& pattern = developed.pattern;
   const FlatPatternLayers drawn = flat_pattern_layers(pattern);
   Reason reason;
   const std::string bytes = plot::write_layers_dxf(drawn.layers, reason);
   if (!reason.empty()) {
     return Outcome::failure(unwritten, {{"body", body_id}, {"reason", reason.to_message()}}, {body_id});
   }
-  const auto joined = pattern.find("joinedEdges");
-  json reply = {{"bodyId", pattern.value("bodyId", body_id)},
-                {"viewingFace", pattern.contains("viewingFace") ? pattern["viewingFace"] : json()},
+  json reply = {{"bodyId", body.id},
+                {"viewingFace", body.face_id(pattern.viewing_face)},
                 {"bytes", bytes.size()},
-                {"width", pattern_number(pattern, "width")},
-                {"height", pattern_number(pattern, "height")},
+                {"width", pattern.width},
+                {"height", pattern.height},
                 {"curves", drawn.curves},
                 {"bendLines", drawn.bend_lines},
-                {"unreachedWalls", pattern_number(pattern, "unreachedWalls")},
-                {"unplacedBends", pattern_number(pattern, "unplacedBends")},
-                {"pieces", pattern_number(pattern, "pieces")},
-                {"joinedEdges", joined != pattern.end() ? *joined : json::array()}};
+                {"unreachedWalls", pattern.unreached_walls},
+                {"unplacedBends", pattern.unplaced_bends},
+                {"pieces", pattern.pieces},
+                {"joinedEdges", joined_edges_json(body, pattern)}};
   return finish_dxf_export(target, bytes, std::move(reply));
 }
 

@@ -91,7 +91,8 @@ struct LineFoldWords {
 const LineFoldWords& bend_words() {
   static const LineFoldWords words{
       {"Bend line", "bend line", "bend"},
-      {ErrorCode::invalid_argument, "sketch.bend_needs_flat_wall", "Face {face} is {surface}, and a bend folds a FLAT wall.",
+      {ErrorCode::invalid_argument, "sketch.bend_needs_flat_wall",
+       "Face {face} is {surface}, and a bend folds a FLAT wall.",
        "Name a flat face of the sheet \u2014 the fold is measured square to it, and a curved wall has no one direction "
        "to measure from. query.measure reports each face's surface."},
       {ErrorCode::invalid_argument, "sketch.bend_line_sketch_curve",
@@ -103,7 +104,8 @@ const LineFoldWords& bend_words() {
       {ErrorCode::invalid_argument, "sketch.bend_line_length", "Bend line {line} has no length.",
        "Draw a line across the wall you want to fold \u2014 its two ends are what say which way the fold runs and "
        "which side is on the left of it."},
-      {ErrorCode::invalid_argument, "sketch.bend_line_parallel_face", "Bend line {line} is not parallel to face {face}.",
+      {ErrorCode::invalid_argument, "sketch.bend_line_parallel_face",
+       "Bend line {line} is not parallel to face {face}.",
        "Draw the line on the wall you are folding, or on a plane parallel to it. A line running into the face has no "
        "one place to be projected to, and a fold about it would not be the fold you drew."},
       {ErrorCode::invalid_argument, "sketch.bend_line_run_through",
@@ -127,10 +129,11 @@ const LineFoldWords& bend_words() {
        "There is no metal on the moving side of bend line {line}.",
        "The whole part is on the side `fixedSide` holds still, so this fold would move nothing. Send the other "
        "`fixedSide`, or move the line so that it crosses the wall with metal on both sides of it."},
-      {ErrorCode::result_invalid, "sketch.bend_metal_carries_combined",
-       "The bend and the metal it carries could not be combined into one solid.",
-       "Use a larger bendRadius, or a shallower angle. A fold that closes the moving side onto the fixed one is "
-       "refused rather than built into a solid that is not one."},
+      Refusal::of(
+          ErrorCode::result_invalid, bend_not_combined,
+          {"sketch.bend_metal_carries_combined.hint",
+           "Use a larger bendRadius, or a shallower angle. A fold that closes the moving side onto the fixed one "
+           "is refused rather than built into a solid that is not one."}),
       "bend",
       "feature.bend",
       {"bend:seam", "bend:far", "bend:beyond", "bend:back"},

@@ -68,8 +68,6 @@ constexpr Refusal cut_takes_bend{
     "The cut across the flat takes away the whole of the bend {id} opened.",
     "There is no metal left to fold. Narrow the cut, or leave the part flat \u2014 a blank with some of its folds in "
     "it is a perfectly good part."};
-constexpr MessageTemplate bend_not_joined{"sketch.bend_metal_carries_combined",
-                                          "The bend and the metal it carries could not be combined into one solid."};
 constexpr MessageTemplate bend_not_joined_hint{
     "sketch.bend_metal_carries_combined.hint_sketch",
     "Check that nothing built since {id} has moved the metal either side of the flat. A fold whose arc does not meet "
@@ -149,8 +147,8 @@ std::optional<Outcome> refuse_fold(const feature::Rebend& fold, const std::strin
                               entities);
     case Status::cut_takes_bend: return Outcome::failure(cut_takes_bend, {{"id", sent}}, entities);
     case Status::bend_not_joined:
-      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_joined, bend_not_joined_hint,
-                                                       {{"id", sent}}, entities));
+      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, bend_not_combined,
+                                                       bend_not_joined_hint, {{"id", sent}}, entities));
     case Status::flat_not_parted: return Outcome::failure(flat_not_parted, {{"id", fold.body_id}}, entities);
   }
   return std::nullopt;

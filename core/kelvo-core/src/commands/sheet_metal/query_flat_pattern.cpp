@@ -1,6 +1,5 @@
 // query.flat_pattern: a sheet-metal part laid out flat, developed from the part on every call, and
-// priced when rates are sent. flat_pattern_of_body is the flat-pattern record the DXF export reads
-// back through the curve vocabulary.
+// priced when rates are sent.
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -24,12 +23,6 @@ Outcome query_flat_pattern(Context& context) {
 }
 
 }  // namespace query_flat_pattern_detail
-
-Outcome flat_pattern_of_body(const DocumentSlot& slot, const std::string& body_id) {
-  const FlatPatternRead read = read_flat_pattern(*slot.document, body_id);
-  if (read.refusal) return *read.refusal;
-  return Outcome::success(flat_pattern_json(read));
-}
 
 CommandDef query_flat_pattern() {
   using namespace query_flat_pattern_detail;

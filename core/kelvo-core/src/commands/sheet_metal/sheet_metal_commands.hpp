@@ -26,9 +26,12 @@ struct Body;
 
 namespace kelvo::bus {
 
+// A fold whose bend and the metal it carries do not make one solid.
+inline constexpr MessageTemplate bend_not_combined{
+    "sketch.bend_metal_carries_combined", "The bend and the metal it carries could not be combined into one solid."};
+
 class Registry;
 struct Context;
-struct DocumentSlot;
 
 void register_sheet_metal_commands(Registry& registry);
 
@@ -82,10 +85,6 @@ struct FoldRequest {
   std::optional<double> relief_depth;
   bool cut_relief = false;
 };
-
-// The flat-pattern record of a body of the slot's open document, as JSON: its layout developed
-// with the body's rule, or the refusal. Changes nothing.
-Outcome flat_pattern_of_body(const DocumentSlot& slot, const std::string& body_id);
 
 // "Body {body} is not sheet metal ..." naming the body.
 Outcome refuse_not_sheet_metal(const std::string& body_id);

@@ -42,11 +42,11 @@ constexpr Refusal ring_with_others{
     "curves}} named.",
     "A circle, an ellipse, a full arc or a closed spline closes the path on its own \u2014 and a closed path has no "
     "free end for the copies to start from. Instances around a ring are type \"circular\"'s own job."};
-constexpr Refusal closed_path{
-    ErrorCode::invalid_argument, "sketch.path_closed_free_end",
-    "That path is closed, so it has no free end for the copies to start from.",
+constexpr MessageTemplate closed_path_hint{
+    "sketch.path_closed_free_end.hint",
     "Instances around a ring are type \"circular\"'s own job \u2014 pattern about the ring's centre. A closed path "
     "that is not a circle is not supported yet; pattern along each smooth run of it separately."};
+constexpr Refusal closed_path = Refusal::of(ErrorCode::invalid_argument, path_closed_message, closed_path_hint);
 constexpr Refusal too_short{ErrorCode::invalid_argument, "sketch.path_curve_too_short",
                             "Path curve {id} is too short to travel along.",
                             "A curve whose two ends have (nearly) collapsed onto each other has no length to measure "
@@ -54,11 +54,11 @@ constexpr Refusal too_short{ErrorCode::invalid_argument, "sketch.path_curve_too_
 constexpr Refusal unmeasured_joint{ErrorCode::invalid_argument, "sketch.pattern_path_unmeasured_joint",
                                    "The path could not be measured where {first} meets {second}.",
                                    "Redraw the two curves so each has a direction at its ends."};
-constexpr Refusal corner{
-    ErrorCode::invalid_argument, "sketch.pattern_path_corner",
+constexpr MessageTemplate corner_message{
+    "sketch.pattern_path_corner",
     "The copies' frame cannot be carried along that path: {first} meets {second} at a hard corner, with no shared "
-    "tangent.",
-    "Fillet the corner so the path turns smoothly, or pattern along each smooth run separately."};
+    "tangent."};
+constexpr Refusal corner = Refusal::of(ErrorCode::invalid_argument, corner_message, path_corner_hint);
 constexpr Refusal ends_equidistant{
     ErrorCode::invalid_argument, "sketch.pattern_path_ends_equidistant",
     "Both ends of that path are {distance} mm from the curves being patterned, so nothing says which end the copies "

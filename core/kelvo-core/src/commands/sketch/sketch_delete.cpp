@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "constraint_forms.hpp"
 #include "curve_list_edit.hpp"
+#include "sketch_commands.hpp"
 
 namespace kelvo::bus {
 namespace sketch_delete_detail {
@@ -29,7 +30,7 @@ CommandDef sketch_delete() {
       .arguments =
           {"The curves to delete, e.g. [\"cu:1.0\"]. Either every one goes or none does. Name each curve at most once.",
            "Sketch curve entity ID, e.g. \"cu:1.0\"."},
-      .repeat_hint = {"sketch.curves_names_twice.hint_sketch", "Name each curve at most once."},
+      .repeat_hint = curve_named_twice_hint,
       .apply = delete_named_curves,
   };
   return {

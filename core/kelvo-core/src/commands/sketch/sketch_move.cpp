@@ -8,6 +8,7 @@
 #include "curve_cut_edit.hpp"
 #include "curve_list_edit.hpp"
 #include "derived_curve_edit.hpp"
+#include "modelling/move_motion.hpp"
 #include "sketch_description.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/point_arguments.hpp"
@@ -34,32 +35,37 @@ constexpr MessageTemplate stray_key_translate{
     "sketch.move.stray_key.hint_translate",
     "A translate slides the curves by `delta`. `center` belongs to type rotate and type scale, `angle` to type rotate "
     "and `factor` to type scale."};
-constexpr Refusal scale_needs{
-    ErrorCode::invalid_argument, "sketch.move.scale_needs_center_and_factor",
-    "A scale needs `center` and `factor`, and one of them is missing.",
+constexpr MessageTemplate scale_needs_hint{
+    "sketch.move.scale_needs_center_and_factor.hint",
     "Pass `center` as the point to resize about \u2014 it is the one point that does not move \u2014 and `factor` as "
     "the ratio, so 2 doubles everything and 0.5 halves it."};
-constexpr Refusal factor_not_positive{
-    ErrorCode::invalid_argument, "sketch.move.factor_not_positive", "`factor` is not greater than zero.",
+constexpr Refusal scale_needs = Refusal::of(ErrorCode::invalid_argument, missing_centre_or_factor, scale_needs_hint);
+constexpr MessageTemplate factor_not_positive_hint{
+    "sketch.move.factor_not_positive.hint",
     "A scale factor is a ratio, so it has to be positive: 2 doubles everything and 0.5 halves it. To turn the curves "
     "through half a turn as well, send a second call with type rotate and angle 180."};
-constexpr Refusal factor_one{
-    ErrorCode::invalid_argument, "sketch.move.factor_one", "`factor` is 1.",
+constexpr Refusal factor_not_positive =
+    Refusal::of(ErrorCode::invalid_argument, non_positive_factor, factor_not_positive_hint);
+constexpr MessageTemplate factor_one_hint{
+    "sketch.move.factor_one.hint",
     "A ratio of one would leave every curve exactly where it is. Give the ratio to resize by \u2014 greater than one "
     "grows, between zero and one shrinks."};
+constexpr Refusal factor_one = Refusal::of(ErrorCode::invalid_argument, factor_of_one, factor_one_hint);
 constexpr Refusal rotate_needs{
     ErrorCode::invalid_argument, "sketch.move.rotate_needs_center_and_angle",
     "A rotate needs `center` and `angle`, and one of them is missing.",
     "Pass `center` as the point to turn about and `angle` as the degrees to turn by \u2014 positive is "
     "counter-clockwise."};
-constexpr Refusal whole_turns{
-    ErrorCode::invalid_argument, "sketch.move.angle_whole_turns", "`angle` is a whole number of turns.",
+constexpr MessageTemplate whole_turns_hint{
+    "sketch.move.angle_whole_turns.hint",
     "An angle of zero \u2014 or of 360 \u2014 would leave every curve exactly where it is. Give the degrees to turn by; "
     "a negative angle turns clockwise."};
-constexpr Refusal translate_needs{
-    ErrorCode::invalid_argument, "sketch.move.translate_needs_delta", "A translate needs `delta`, and it is missing.",
+constexpr Refusal whole_turns = Refusal::of(ErrorCode::invalid_argument, angle_whole_turns, whole_turns_hint);
+constexpr MessageTemplate translate_needs_hint{
+    "sketch.move.translate_needs_delta.hint",
     "Pass `delta` as the displacement in sketch-plane millimetres \u2014 '{\"x\": 10, \"y\": 0}' slides everything "
     "10 mm along the sketch's +X."};
+constexpr Refusal translate_needs = Refusal::of(ErrorCode::invalid_argument, missing_delta, translate_needs_hint);
 constexpr Refusal delta_zero{
     ErrorCode::invalid_argument, "sketch.move.delta_zero", "`delta` is zero.",
     "A displacement of zero would leave every curve exactly where it is. Give at least {minimum} mm of movement; "

@@ -42,16 +42,12 @@ constexpr Refusal path_needs{
     "A path pattern needs `path` and `spacing`, and one of them is missing.",
     "Pass `path` as the curves of one unbranched run in this sketch and `spacing` as the arc length in millimetres "
     "between adjacent instances \u2014 the path's length divided by count minus 1 for equal spacing over all of it."};
-constexpr Refusal path_spacing_negative{
-    ErrorCode::invalid_argument, "sketch.pattern.path_spacing_negative",
-    "A path pattern's `spacing` is negative, and the direction of travel along a path is not the sign's to choose.",
+constexpr MessageTemplate path_spacing_negative_hint{
+    "sketch.pattern.path_spacing_negative.hint",
     "The copies march from the end of the path nearer the curves being copied \u2014 move them nearer the end you "
     "mean, and send `spacing` as a positive arc length."};
-constexpr Refusal path_spacing_zero{
-    ErrorCode::invalid_argument, "sketch.pattern.path_spacing_zero",
-    "A path pattern's `spacing` is (nearly) zero, which puts every instance on top of the original.",
-    "`spacing` is the arc length between ADJACENT instances, not the total: for equal spacing over a whole path, "
-    "send its length divided by count minus 1."};
+constexpr Refusal path_spacing_negative =
+    Refusal::of(ErrorCode::invalid_argument, path_spacing_negative_message, path_spacing_negative_hint);
 constexpr Refusal circular_needs{
     ErrorCode::invalid_argument, "sketch.pattern.circular_needs_center_and_angle",
     "A circular pattern needs `center` and `angle`, and one of them is missing.",

@@ -5,8 +5,10 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "linked_curves.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "sketch_description.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/entity_id.hpp"
@@ -32,7 +34,6 @@ constexpr MessageTemplate wire_body_silhouette_hint{
     "wire_body_hint.silhouette",
     "Project its edges instead: query.edges lists {id}'s live edge IDs, and sketch.project takes them by name. "
     "Projecting a whole curve body in one call is not built yet."};
-constexpr MessageTemplate entities_named_twice{"sketch.entities_names_twice", "`entities` names {text} twice."};
 constexpr MessageTemplate body_named_twice_hint{
     "sketch.entities_names_twice.hint_3",
     "Name each body once. A silhouette projected twice would leave a profile Kelvo cannot detect and a curve nobody "
@@ -41,9 +42,6 @@ constexpr MessageTemplate curve_named_twice_hint{
     "sketch.entities_names_twice.hint_4",
     "Name each curve once. Two copies of one curve in the same place would leave a profile Kelvo cannot detect and a "
     "curve nobody can pick."};
-constexpr MessageTemplate unknown_source_sketch{"entity.unknown_sketch", "No sketch {id} exists in this document."};
-constexpr MessageTemplate unknown_source_sketch_hint{"entity.unknown_sketch.hint_2",
-                                                     "Call query.tree for the sketches this document holds."};
 constexpr Refusal onto_own_sketch{
     ErrorCode::invalid_argument, "sketch.project_onto_own_sketch",
     "Curve {curve} is already in {sketch}, so projecting it there would copy it onto itself.",
@@ -53,11 +51,6 @@ constexpr Refusal no_source_curve{
     ErrorCode::unknown_entity, "sketch.curve_exists_3", "No curve {text} exists in {owner}.",
     "Call query.sketch for the curves that do \u2014 a curve index is never reused, so an ID from a deleted curve stays "
     "gone."};
-constexpr Refusal body_lacks_element{
-    ErrorCode::unknown_entity, "project_pick.body_lacks_element",
-    "{kind, select, face {Body {body} has no face {id}.} other {Body {body} has no edge {id}.}}",
-    "{kind, select, face {query.tree at depth 3 lists this body's live face IDs \u2014 a boolean retires the ones it "
-    "splits.} other {query.edges lists this body's live edge IDs \u2014 a boolean retires the ones it splits.}}"};
 constexpr Refusal element_named_twice{
     ErrorCode::invalid_argument, "sketch.project_named_twice",
     "{same, select, yes {`entities` names {text} twice.} other {{text} and {other} are the same thing, named twice.}}",
@@ -179,8 +172,8 @@ std::optional<Outcome> read_sketch_curve(const doc::Document& document, const Ta
   const std::string owner = doc::format_entity_id(*id.owner_id());
   const sketch::Sketch* source = document.find(doc::SketchNumber{*id.owner});
   if (!source) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_source_sketch,
-                                                     unknown_source_sketch_hint, {{"id", owner}}, {text, owner}));
+    return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_sketch_message,
+                                                     unknown_sketch_listed_hint, {{"id", owner}}, {text, owner}));
   }
   if (sketch::sketch_id_text(*source) == sketch::sketch_id_text(target.sketch)) {
     return Outcome::failure(onto_own_sketch, {{"curve", text}, {"sketch", target.sketch.name}}, {text, target.sketch_id});

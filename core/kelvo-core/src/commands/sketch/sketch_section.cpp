@@ -6,6 +6,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "linked_curves.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/entity_id.hpp"
 #include "bus/command/kernel_error_json.hpp"
@@ -20,7 +21,6 @@ constexpr MessageTemplate not_body_hint{
     "Name whole bodies \u2014 \"bd:1\" \u2014 and nothing else. A face or an edge is geometry that already exists, so "
     "it is sketch.project's to copy; this command answers where a plane cuts SOLID material, which only a whole body "
     "has. query.tree at depth 1 lists this document's bodies."};
-constexpr MessageTemplate not_body_message{"id_text.not_body", "\"{text}\" is not a body ID."};
 constexpr Refusal body_named_twice{
     ErrorCode::invalid_argument, "sketch.bodies_names_twice", "`bodies` names {text} twice.",
     "Name each body once. A section cut twice would leave two copies of one curve in one place \u2014 a profile Kelvo "
@@ -50,7 +50,7 @@ struct SectionedBody : OfKind<doc::EntityKind::body> {
   static const doc::Body* find(const doc::Document& document,
       std::string_view id) { return document.find(doc::parse_number<doc::BodyNumber>(id)); }
   static Outcome malformed(const std::string& text, bool) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_message, not_body_hint,
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id, not_body_hint,
                                                      {{"text", text}}, {text}));
   }
   static Outcome unknown(std::string_view id) { return refuse_missing_body(id, {std::string(id)}); }

@@ -3,6 +3,7 @@
 // edits accept and the solver may move. Only a new projection links a curve again.
 #include "bus/command/command_def.hpp"
 #include "curve_list_edit.hpp"
+#include "sketch_commands.hpp"
 
 namespace kelvo::bus {
 namespace sketch_unlink_detail {
@@ -31,7 +32,7 @@ CommandDef sketch_unlink() {
                     "curve at most once. query.sketch reports each curve's projectedFrom, which a linked curve has "
                     "and a drawn one does not.",
                     "Sketch curve entity ID, e.g. \"cu:1.0\"."},
-      .repeat_hint = {"sketch.curves_names_twice.hint_sketch", "Name each curve at most once."},
+      .repeat_hint = curve_named_twice_hint,
       .apply = clear_links,
   };
   return {

@@ -24,6 +24,7 @@
 #include "modelling/thin_wall_field.hpp"
 #include "modelling/tool_application.hpp"
 #include "sketch/region_geometry.hpp"
+#include "solid_commands.hpp"
 
 namespace kelvo::bus {
 namespace feature_extrude_detail {
@@ -43,17 +44,18 @@ constexpr Refusal extrude_curves_solid{
     "`curves` was given without `surface: true`, and a solid extrude sweeps an AREA — a run of curves has none.",
     "Add surface: true to sweep the run into a sheet, or name a closed region with `profiles` — query.profiles lists "
     "them."};
-constexpr Refusal extrude_surface_operation{
-    ErrorCode::invalid_argument, "sketch.surface_true_given_operation",
-    "`surface: true` was given with operation \"{operation}\", and a sheet has no material to join, cut or intersect "
-    "with.",
+constexpr MessageTemplate extrude_surface_operation_hint{
+    "sketch.surface_true_given_operation.hint",
     "A surface extrude always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr Refusal extrude_surface_thin{
-    ErrorCode::invalid_argument, "sketch.thin_given_surface_true",
-    "`thin` was given with `surface: true`, and a sheet has no area to wall.",
+constexpr Refusal extrude_surface_operation =
+    Refusal::of(ErrorCode::invalid_argument, surface_with_operation, extrude_surface_operation_hint);
+constexpr MessageTemplate extrude_surface_thin_hint{
+    "sketch.thin_given_surface_true.hint",
     "`thin` sweeps a wall along a solid profile's boundary; a surface extrude already sweeps only the boundary. Drop "
     "one of the two."};
+constexpr Refusal extrude_surface_thin =
+    Refusal::of(ErrorCode::invalid_argument, thin_surface, extrude_surface_thin_hint);
 constexpr Refusal extrude_target_sheet{
     ErrorCode::invalid_argument, "sketch.extrude_target_is_sheet",
     "Body {body} is a sheet, and a sheet has no material to {operation, select, join {join} cut {cut} intersect "

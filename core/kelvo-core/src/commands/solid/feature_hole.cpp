@@ -14,6 +14,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "feature/hole.hpp"
@@ -24,6 +25,7 @@
 #include "kernel/revolve.hpp"
 #include "modelling/feature_operation.hpp"
 #include "modelling/feature_preview.hpp"
+#include "modelling/point_references.hpp"
 #include "modelling/tool_application.hpp"
 #include "modelling/tool_solids.hpp"
 #include "sketch/curve_views.hpp"
@@ -32,13 +34,6 @@
 namespace kelvo::bus {
 namespace feature_hole_detail {
 
-constexpr Refusal hole_point_not_curve{
-    ErrorCode::invalid_argument, "sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID.",
-    "A point is \"cu:<sketch>.<curve>\", e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"; query.sketch lists "
-    "what a sketch holds."};
-constexpr MessageTemplate hole_unknown_sketch{"entity.unknown_sketch", "No sketch {id} exists in this document."};
-constexpr MessageTemplate hole_unknown_sketch_hint{"entity.unknown_sketch.hint_2",
-                                                   "Call query.tree for the sketches this document holds."};
 constexpr Refusal hole_other_sketch{
     ErrorCode::invalid_argument, "sketch.point_points_before",
     "Point {text} is in {owner}, and the points before it are in {sketch}.",
@@ -127,7 +122,7 @@ std::string hole_point_name(std::uint64_t index) {
 // A point is a curve of a sketch; a text that reads as an id of another kind is named as an entity.
 struct HolePointIds : OfKind<doc::EntityKind::sketch_curve> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
-    return Outcome::failure(hole_point_not_curve, {{"point", text}}, id_entities(text, is_an_id));
+    return Outcome::failure(point_not_curve_id, {{"point", text}}, id_entities(text, is_an_id));
   }
 };
 using HolePointsField = IdsField<IdListField, HolePointIds>;
@@ -152,7 +147,7 @@ std::optional<Outcome> resolve_hole_points(const doc::Document& document, const 
     if (!sketch) {
       sketch = document.find(doc::SketchNumber{*id->owner});
       if (!sketch) {
-        return feature_refusal(hole_unknown_sketch, hole_unknown_sketch_hint, {{"id", owner}}, {owner},
+        return feature_refusal(unknown_sketch_message, unknown_sketch_listed_hint, {{"id", owner}}, {owner},
                                ErrorCode::unknown_entity);
       }
       call_sketch = owner;

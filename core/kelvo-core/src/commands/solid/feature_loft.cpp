@@ -29,6 +29,7 @@
 #include "modelling/tool_application.hpp"
 #include "sketch/profiles.hpp"
 #include "sketch/region_geometry.hpp"
+#include "solid_commands.hpp"
 
 namespace kelvo::bus {
 namespace feature_loft_detail {
@@ -99,7 +100,6 @@ constexpr Refusal loft_only_points{
     ErrorCode::invalid_argument, "sketch.every_section_named_point",
     "Every section named is a point, and a loft needs at least one region to pass through.",
     "Name a profile — \"pr:1.0\", from query.profiles. Two points with nothing between them do not bound a solid."};
-constexpr MessageTemplate loft_not_profile{"sketch.profile_id", "\"{profile}\" is not a profile ID."};
 constexpr MessageTemplate loft_not_profile_hint{
     "sketch.profile_id.hint_sketch",
     "A section ID looks like \"pr:1.0\" — region 0 of sketch 1. query.profiles returns them, and a loft's sections "
@@ -138,10 +138,6 @@ constexpr Refusal loft_last_tip_flat{
     ErrorCode::invalid_argument, "sketch.last_section_point_lying",
     "The last section is a point lying in the plane of {back}, so there is no solid between them.",
     "Move the point off that plane, or drop it. A loft runs to a tip that stands clear of the section it caps."};
-constexpr MessageTemplate loft_surface_operation{
-    "sketch.surface_true_given_operation",
-    "`surface: true` was given with operation \"{operation}\", and a sheet has no material to join, cut or intersect "
-    "with."};
 constexpr MessageTemplate loft_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch_3",
     "A surface loft always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
@@ -363,7 +359,7 @@ std::optional<Outcome> resolve_loft_regions(const doc::Document& document, const
     const std::string& text = region.text;
     const std::optional<doc::EntityId>& id = region.id;
     if (!id || id->kind != doc::EntityKind::profile || !id->owner) {
-      return feature_refusal(loft_not_profile, loft_not_profile_hint, {{"profile", text}}, {text});
+      return feature_refusal(not_profile_id, loft_not_profile_hint, {{"profile", text}}, {text});
     }
     const std::string sketch_id = doc::format_entity_id(doc::make_entity_id(doc::EntityKind::sketch, *id->owner));
     auto held = cache.find(sketch_id);
@@ -461,7 +457,7 @@ Outcome run_feature_loft(Context& context) {
 
   const BodyOperation operation = fields.operation.read(args);
   if (surface && operation != BodyOperation::new_body) {
-    return feature_refusal(loft_surface_operation, loft_surface_operation_hint,
+    return feature_refusal(surface_with_operation, loft_surface_operation_hint,
                            {{"operation", operation_word(operation)}});
   }
   if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);

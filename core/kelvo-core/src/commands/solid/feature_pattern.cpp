@@ -15,8 +15,10 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/tolerance.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/new_body_reply.hpp"
+#include "modelling/pattern_rules.hpp"
 #include "modelling/point_arguments.hpp"
 
 namespace kelvo::bus {
@@ -29,8 +31,6 @@ constexpr Refusal both_operands{
     "`occurrence` to repeat a component placement, which makes more placements of the same component. Not both."};
 constexpr MessageTemplate no_operand{"sketch.pattern_needs_something_repeat", "A pattern needs something to repeat."};
 constexpr MessageTemplate no_operand_hint{"sketch.both_body_occurrence_given.hint", both_operands.hint};
-constexpr Refusal not_a_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
-                             "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 constexpr Refusal not_a_placement{
     ErrorCode::invalid_argument, "sketch.component_placement_id", "\"{occurrence}\" is not a component placement ID.",
     "A placement is \"oc:<n>\", e.g. \"oc:1\". query.tree lists every one of them in the Placements folder. A \"cp:\" "
@@ -66,18 +66,10 @@ constexpr Refusal angle_whole_turn{
     "original.",
     "`angle` is the turn between ADJACENT instances, not the total: for a full circle of `count` instances, send 360 "
     "divided by count."};
-constexpr MessageTemplate path_spacing_negative{
-    "sketch.pattern.path_spacing_negative",
-    "A path pattern's `spacing` is negative, and the direction of travel along a path is not the sign's to choose."};
 constexpr MessageTemplate path_spacing_negative_hint{
     "sketch.pattern.path_spacing_negative.hint_sketch",
     "The copies march from the end of the path nearer the thing being copied \u2014 move the operand nearer the end "
     "you mean, and send `spacing` as a positive arc length."};
-constexpr Refusal path_spacing_zero{
-    ErrorCode::invalid_argument, "sketch.pattern.path_spacing_zero",
-    "A path pattern's `spacing` is (nearly) zero, which puts every instance on top of the original.",
-    "`spacing` is the arc length between ADJACENT instances, not the total: for equal spacing over a whole path, send "
-    "its length divided by count minus 1."};
 constexpr Refusal spacing_zero{
     ErrorCode::invalid_argument, "sketch.rectangular_pattern_spacing_zero",
     "A rectangular pattern's `spacing` is zero, which puts every instance on top of the original.",
@@ -129,7 +121,7 @@ json axis_schema() {
 // A text that reads as an id of another kind is named as an entity.
 struct PatternedBody : NamedBodies<unknown_body_hint> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
-    return Outcome::failure(not_a_body, {{"text", text}}, id_entities(text, is_an_id));
+    return Outcome::failure(not_body_refusal, {{"text", text}}, id_entities(text, is_an_id));
   }
 };
 struct PatternedPlacement : OfKind<doc::EntityKind::occurrence> {
@@ -288,7 +280,7 @@ std::optional<Outcome> read_layout(const FeaturePatternArguments& fields, const 
     case PatternKind::path:
       request.spacing = fields.spacing.read(args);
       if (request.spacing < 0.0) {
-        return Outcome::failure(make_error(ErrorCode::invalid_argument, path_spacing_negative,
+        return Outcome::failure(make_error(ErrorCode::invalid_argument, path_spacing_negative_message,
                                            path_spacing_negative_hint, json::object()));
       }
       if (request.spacing < kSmallestPathSpacing) return Outcome::failure(path_spacing_zero);

@@ -31,6 +31,7 @@
 #include "sketch/curve_views.hpp"
 #include "sketch/plane_frames.hpp"
 #include "sketch/region_geometry.hpp"
+#include "solid_commands.hpp"
 
 namespace kelvo::bus {
 namespace feature_revolve_detail {
@@ -74,16 +75,10 @@ constexpr Refusal revolve_axis_too_short{
     "Axis {axis} is too short to define an axis of revolution.",
     "The two ends of the axis line have to be at least {minimum} mm apart; a line that short names a point, and a "
     "point has no direction to turn about."};
-constexpr MessageTemplate revolve_surface_operation{
-    "sketch.surface_true_given_operation",
-    "`surface: true` was given with operation \"{operation}\", and a sheet has no material to join, cut or intersect "
-    "with."};
 constexpr MessageTemplate revolve_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch",
     "A surface revolve always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
     "drop `surface`."};
-constexpr MessageTemplate revolve_surface_thin{
-    "sketch.thin_given_surface_true", "`thin` was given with `surface: true`, and a sheet has no area to wall."};
 constexpr MessageTemplate revolve_surface_thin_hint{
     "sketch.thin_given_surface_true.hint_2",
     "`thin` turns a wall along a solid profile's boundary; a surface revolve already turns only the boundary. Drop "
@@ -329,11 +324,11 @@ std::optional<Outcome> resolve_revolve_axis(const doc::Document& document, const
 // A sheet has no material to join, cut or intersect, and no area to wall.
 std::optional<Outcome> refuse_revolve_surface_operation(const json& args, BodyOperation operation) {
   if (operation != BodyOperation::new_body) {
-    return feature_refusal(revolve_surface_operation, revolve_surface_operation_hint,
+    return feature_refusal(surface_with_operation, revolve_surface_operation_hint,
                            {{"operation", operation_word(operation)}});
   }
   if (argument_fields<FeatureRevolveArguments>().thin.present(args)) {
-    return feature_refusal(revolve_surface_thin, revolve_surface_thin_hint);
+    return feature_refusal(thin_surface, revolve_surface_thin_hint);
   }
   return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include "modelling/profile_arguments.hpp"
 #include "modelling/tool_application.hpp"
 #include "sketch/region_geometry.hpp"
+#include "solid_commands.hpp"
 
 namespace kelvo::bus {
 namespace feature_sweep_detail {
@@ -41,10 +42,6 @@ constexpr Refusal sweep_rail_other_body{
     "The guide rail is made of edges of {id} and the path of edges of {id2}.",
     "Name both as edges of one body. Two bodies are two chains as far as this command is concerned, even where they "
     "touch."};
-constexpr MessageTemplate sweep_surface_operation{
-    "sketch.surface_true_given_operation",
-    "`surface: true` was given with operation \"{operation}\", and a sheet has no material to join, cut or intersect "
-    "with."};
 constexpr MessageTemplate sweep_surface_operation_hint{
     "sketch.surface_true_given_operation.hint_sketch_2",
     "A surface sweep always makes a sheet body of its own. Joining sheets is feature.stitch — drop `operation`, or "
@@ -251,7 +248,7 @@ Outcome run_feature_sweep(Context& context) {
   const BodyOperation operation = fields.operation.read(args);
   const bool surface = fields.surface.read(args);
   if (surface && operation != BodyOperation::new_body) {
-    return feature_refusal(sweep_surface_operation, sweep_surface_operation_hint,
+    return feature_refusal(surface_with_operation, sweep_surface_operation_hint,
                            {{"operation", operation_word(operation)}});
   }
   if (auto refusal = refuse_operation_companions(args, operation)) return std::move(*refusal);

@@ -16,6 +16,7 @@
 #include "kernel/solid.hpp"
 #include "kernel/thread.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
 #include "named_rounds.hpp"
@@ -29,9 +30,7 @@ const NamedFaceRefusals thread_face_refusals{
     {ErrorCode::invalid_argument, "thread_feature.face_belongs_thread_already",
      "Face {face} belongs to {owner}, and this thread is already cutting {body}.",
      "Send one feature.thread per body \u2014 a thread edits the body it was given."},
-    {"body_face.missing_counted.hint",
-     "It has {count} faces \u2014 call query.tree at depth 3 for their live IDs, because a boolean retires the IDs of "
-     "the faces it splits."},
+    body_face_missing_counted_hint,
     {ErrorCode::invalid_argument, "thread_feature.face_named_twice",
      "{same, select, yes {{face} is named twice.} other {{face} and {other} are the same face, named twice.}}",
      "Thread a face once \u2014 two threads on one wall is one thread, and asking for it twice is a mistake worth "

@@ -6,17 +6,17 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
+#include "document/entity_sentences.hpp"
 #include "document/naming.hpp"
 #include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/topology_reference.hpp"
 
 namespace kelvo::bus {
 
 namespace named_rounds_detail {
 
-constexpr MessageTemplate not_face{"id_text.not_face", "\"{text}\" is not a face ID."};
-constexpr MessageTemplate face_missing{"body_face.missing", "Body {body} has no face {face}."};
 
 std::string body_id_of(std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
@@ -39,7 +39,8 @@ std::optional<Outcome> walk_named_faces(const Context& context, const NamedFaces
     const std::string& text = face.text;
     const std::optional<doc::EntityId>& id = face.id;
     if (!id) {
-      return Outcome::failure(make_error(ErrorCode::invalid_argument, not_face, refusals.not_face_hint, {{"text", text}}));
+      return Outcome::failure(
+          make_error(ErrorCode::invalid_argument, doc::not_face_id, refusals.not_face_hint, {{"text", text}}));
     }
     const std::string owner = body_id_of(*id->owner);
     if (!named.body) {
@@ -59,9 +60,9 @@ std::optional<Outcome> walk_named_faces(const Context& context, const NamedFaces
         resolve_topology_reference(body, naming::ElementKind::face, text, named.body_id, id->index, index, refusal);
     if (resolution == ReferenceResolution::refused) return refusal;
     if (resolution == ReferenceResolution::not_found || index >= count) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, face_missing, refusals.missing_hint,
-                                                       {{"body", named.body_id}, {"face", text}, {"count", count}},
-                                                       {text, named.body_id}));
+      return Outcome::failure(
+          make_error_with_entities(ErrorCode::unknown_entity, body_face_missing_message, refusals.missing_hint,
+                                   {{"body", named.body_id}, {"face", text}, {"count", count}}, {text, named.body_id}));
     }
     const auto earlier = std::find(named.indices.begin(), named.indices.end(), index);
     if (earlier != named.indices.end()) {
@@ -78,7 +79,8 @@ std::optional<Outcome> walk_named_faces(const Context& context, const NamedFaces
 
 Outcome refuse_missing_face(const NamedFaceRefusals& refusals) {
   using namespace named_rounds_detail;
-  return Outcome::failure(make_error(ErrorCode::invalid_argument, not_face, refusals.not_face_hint, {{"text", ""}}));
+  return Outcome::failure(
+      make_error(ErrorCode::invalid_argument, doc::not_face_id, refusals.not_face_hint, {{"text", ""}}));
 }
 
 std::string record_feature_without_geometry(Context& context, std::string label) {

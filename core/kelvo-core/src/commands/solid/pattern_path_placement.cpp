@@ -14,13 +14,12 @@
 #include "kernel/distance.hpp"
 #include "kernel/path_frames.hpp"
 #include "modelling/curve_chains.hpp"
+#include "modelling/pattern_rules.hpp"
 #include "sketch/sketch.hpp"
 
 namespace kelvo::bus {
 namespace pattern_path_placement_detail {
 
-constexpr MessageTemplate path_closed{"sketch.path_closed_free_end",
-                                      "That path is closed, so it has no free end for the copies to start from."};
 constexpr MessageTemplate path_closed_hint{
     "sketch.path_closed_free_end.hint_2",
     "Instances around a ring are type \"circular\"'s own job \u2014 pattern about the ring's axis. A closed path that "
@@ -34,9 +33,6 @@ constexpr MessageTemplate corner_at{
     "sketch.pattern_path_corner_at",
     "The copies' frame cannot be carried along that path: it turns at a hard corner {station} mm from its start, "
     "with no shared tangent."};
-constexpr MessageTemplate corner_hint{
-    "sketch.pattern_path_corner.hint",
-    "Fillet the corner so the path turns smoothly, or pattern along each smooth run separately."};
 
 const ChainRole& path_role() {
   static const ChainRole role{"Path", "path", "pattern"};
@@ -54,8 +50,8 @@ std::optional<Outcome> read_pattern_path(const doc::Document& document, const js
   const std::uint64_t start_node = first.forward ? first.start_node : first.end_node;
   const std::uint64_t end_node = last.forward ? last.end_node : last.start_node;
   if (first.closed || (chain.members.size() >= 2 && start_node == end_node)) {
-    return Outcome::failure(
-        make_error_with_entities(ErrorCode::invalid_argument, path_closed, path_closed_hint, json::object(), chain_member_ids(chain)));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, path_closed_message, path_closed_hint,
+                                                     json::object(), chain_member_ids(chain)));
   }
   placement.chain_start = first.forward ? first.start : first.end;
   placement.chain_end = last.forward ? last.end : last.start;
@@ -111,7 +107,7 @@ Outcome refuse_path_frames_error(double spacing, std::uint64_t count, const kern
     return refuse_path_overrun(static_cast<double>(count - 1) * spacing, error.station->length, {});
   }
   if (error.kind == kernel::KernelError::Kind::path_hard_corner && error.station) {
-    return Outcome::failure(make_error(ErrorCode::invalid_argument, corner_at, corner_hint,
+    return Outcome::failure(make_error(ErrorCode::invalid_argument, corner_at, path_corner_hint,
                                        {{"station", format_number_trimmed(error.station->station)}}));
   }
   return refuse_kernel_error(error);

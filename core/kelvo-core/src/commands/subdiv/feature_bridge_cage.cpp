@@ -22,7 +22,7 @@ const CageListWords end_words{
                       "An end of a bridge is cage faces (\"cf:<body>.<n>\") or the open cage edges round a hole "
                       "(\"ce:<body>.<n>\"). query.cage lists them; a click on a freeform body's surface selects a face, "
                       "on its frame an edge."},
-    .two_bodies = {"subdiv.parts_two_different_bodies", "{first} and {text} are parts of two different bodies."},
+    .two_bodies = parts_of_two_bodies,
     .two_bodies_hint = {"subdiv.parts_two_different_bodies.hint_subdiv",
                         "feature.bridge_cage joins two ends of ONE body's cage - joining two bodies is not a bridge."},
 };

@@ -18,11 +18,11 @@ const NoCageWords no_cage{"feature.delete_cage", "deletes the faces of a freefor
 
 const CageListWords face_words{
     .kinds = {doc::EntityKind::cage_face},
-    .wrong_id = {"id_text.not_cage_face", "\"{text}\" is not a cage face ID."},
+    .wrong_id = not_cage_face_id,
     .wrong_id_hint = {"id_text.not_cage_face.hint_subdiv",
                       "A cage face is \"cf:<body>.<n>\", e.g. \"cf:1.4\". query.cage lists a freeform body's faces, "
                       "and a click on its surface selects one. A whole body is deleted with doc.delete."},
-    .two_bodies = {"subdiv.faces_two_different_bodies", "{first} and {text} are faces of two different bodies."},
+    .two_bodies = faces_of_two_bodies,
     .two_bodies_hint = {"subdiv.faces_two_different_bodies.hint_subdiv",
                         "feature.delete_cage deletes faces of one body at a time - send each body's faces in a call "
                         "of its own."},

@@ -18,11 +18,11 @@ const NoCageWords no_cage{"feature.extrude_cage", "pushes out the faces of a fre
 
 const CageListWords face_words{
     .kinds = {doc::EntityKind::cage_face},
-    .wrong_id = {"id_text.not_cage_face", "\"{text}\" is not a cage face ID."},
+    .wrong_id = not_cage_face_id,
     .wrong_id_hint = {"id_text.not_cage_face.hint",
                       "A cage face is \"cf:<body>.<n>\", e.g. \"cf:1.4\". query.cage lists a freeform body's faces, "
                       "and a click on its surface selects one."},
-    .two_bodies = {"subdiv.faces_two_different_bodies", "{first} and {text} are faces of two different bodies."},
+    .two_bodies = faces_of_two_bodies,
     .two_bodies_hint = {"subdiv.faces_two_different_bodies.hint",
                         "feature.extrude_cage pushes out faces of one body at a time - extrude each body's faces in a "
                         "call of its own."},

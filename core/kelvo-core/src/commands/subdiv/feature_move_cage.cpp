@@ -23,7 +23,7 @@ const CageListWords part_words{
     .wrong_id_hint = {"subdiv.cage_point_edge_face.hint",
                       "Name the cage's parts: a point \"cx:<body>.<n>\", an edge \"ce:<body>.<n>\" or a face "
                       "\"cf:<body>.<n>\". query.cage lists them; a whole body moves with feature.move."},
-    .two_bodies = {"subdiv.parts_two_different_bodies", "{first} and {text} are parts of two different bodies."},
+    .two_bodies = parts_of_two_bodies,
     .two_bodies_hint = {"subdiv.parts_two_different_bodies.hint",
                         "feature.move_cage moves the cage of one body at a time - send each body's points in a call "
                         "of its own, with the same group to undo them together."},

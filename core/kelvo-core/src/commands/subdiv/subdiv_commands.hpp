@@ -65,6 +65,13 @@ std::optional<Outcome> check_cage_edge_numbers(const doc::Body& body, const std:
                                                std::uint32_t name_count, const std::vector<std::uint64_t>& numbers);
 
 // How a command that takes a list of cage element ids words its refusals of the list.
+// The sentences the cage edits' lists share, each with a hint of the command's own.
+inline constexpr MessageTemplate not_cage_face_id{"id_text.not_cage_face", "\"{text}\" is not a cage face ID."};
+inline constexpr MessageTemplate faces_of_two_bodies{"subdiv.faces_two_different_bodies",
+                                                     "{first} and {text} are faces of two different bodies."};
+inline constexpr MessageTemplate parts_of_two_bodies{"subdiv.parts_two_different_bodies",
+                                                     "{first} and {text} are parts of two different bodies."};
+
 struct CageListWords {
   std::vector<doc::EntityKind> kinds;  // the kinds of id it takes
   MessageTemplate wrong_id;            // {text}

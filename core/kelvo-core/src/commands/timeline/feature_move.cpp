@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/assembly_refusal.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
@@ -15,6 +16,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/recipe_json.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/move_motion.hpp"
 #include "document/assembly_records.hpp"
 #include "document/body_steps.hpp"
@@ -36,8 +38,6 @@ constexpr MessageTemplate one_list_hint{
     "feature_move.both_bodies_occurrences_given.hint",
     "Give `bodies` to shift solids where they stand, or `occurrences` to shift component placements as units -- "
     "each one carries every body under it, nested sub-assemblies included. Not both."};
-constexpr Refusal not_a_body{ErrorCode::invalid_argument, "id_text.not_body", "\"{text}\" is not a body ID.",
-                             "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 constexpr MessageTemplate body_grounded{"move.body_in_grounded_placement",
                                         "Body {body} is in {placement}, which is grounded."};
 constexpr const char* grounded_hint_text =
@@ -47,8 +47,6 @@ constexpr MessageTemplate body_grounded_hint{"move.body_in_grounded_placement.hi
 constexpr Refusal body_twice{ErrorCode::invalid_argument, "feature_move.body_named_twice_bodies",
                              "Body {text} is named twice in `bodies`.",
                              "Name each body at most once -- moving one twice would apply the transform twice."};
-constexpr MessageTemplate move_not_a_placement{"assembly_edit.component_placement_id",
-                                          "\"{text}\" is not a component placement ID."};
 constexpr MessageTemplate move_not_a_placement_hint{
     "assembly_edit.component_placement_id.hint_feature_move",
     "A placement is \"oc:<n>\", e.g. \"oc:1\". query.tree lists every one of them in the Placements folder. A "
@@ -59,8 +57,6 @@ constexpr MessageTemplate placement_grounded{
     "Placement {placement} {how, select, itself {is grounded.} joint {carries {holder} through a joint, and {holder} "
     "is grounded.} weld {is welded to {holder}, which is grounded.} other {is inside {holder}, which is grounded.}}"};
 constexpr MessageTemplate placement_grounded_hint{"move.placement_grounded.hint", grounded_hint_text};
-constexpr MessageTemplate placement_twice{"assembly_edit.placement_named_twice_occurrences",
-                                          "Placement {text} is named twice in `occurrences`."};
 constexpr MessageTemplate placement_twice_hint{
     "assembly_edit.placement_named_twice_occurrences.hint_feature_move",
     "Name each placement at most once -- moving one twice would apply the transform twice."};
@@ -103,7 +99,7 @@ json axis_schema() {
 // "not a body id" and "not a placement id" name the text as an entity only when it is an id at all.
 struct MovedBody : NamedBodies<> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
-    return Outcome::failure(not_a_body, {{"text", text}}, id_entities(text, is_an_id));
+    return Outcome::failure(not_body_refusal, {{"text", text}}, id_entities(text, is_an_id));
   }
 };
 
@@ -112,7 +108,7 @@ struct MovedPlacement : OfKind<doc::EntityKind::occurrence> {
     return document.find(doc::parse_number<doc::PlacementNumber>(id));
   }
   static Outcome malformed(const std::string& text, bool is_an_id) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, move_not_a_placement,
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, assembly::not_placement_id,
                                                      move_not_a_placement_hint, {{"text", text}},
                                                      id_entities(text, is_an_id)));
   }
@@ -264,7 +260,8 @@ std::optional<Outcome> collect_placements(const doc::Document& document, const j
                     std::move(entities));
     }
     if (!named.insert(placement->number).second) {
-      return refuse(ErrorCode::invalid_argument, placement_twice, placement_twice_hint, {{"text", text}}, {text});
+      return refuse(ErrorCode::invalid_argument, assembly::placement_named_twice, placement_twice_hint,
+                    {{"text", text}}, {text});
     }
     std::vector<std::uint64_t> bodies;
     std::set<std::uint64_t> found;

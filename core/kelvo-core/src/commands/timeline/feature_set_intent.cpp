@@ -9,6 +9,7 @@
 #include "kelvo/entity_id.hpp"
 #include "modelling/change_events.hpp"
 #include "modelling/intent_arguments.hpp"
+#include "timeline_commands.hpp"
 
 namespace kelvo::bus {
 namespace feature_set_intent_detail {
@@ -19,9 +20,6 @@ constexpr Refusal feature_required{ErrorCode::invalid_argument, "intent.feature_
                                    "`feature` is required - name the timeline feature this note is about.", kFeatureHint};
 constexpr Refusal not_feature_id{ErrorCode::invalid_argument, "intent.feature_not_feature_id",
                                  "`feature` is \"{id}\", which is not a timeline feature ID.", kFeatureHint};
-constexpr Refusal no_such_feature{ErrorCode::unknown_entity, "intent.feature_document_timeline",
-                                  "No feature {id} is in this document's timeline.",
-                                  "query.features lists every timeline feature this document holds."};
 
 struct IntentFeature : OfKind<doc::EntityKind::feature> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
@@ -63,7 +61,7 @@ std::optional<Outcome> read_intent_feature(const Context& context, const doc::Do
   SentId sent = feature.read(context.args);
   if (sent.refusal) return std::move(*sent.refusal);
   if (!document.find_feature(sent.id->index))
-    return Outcome::failure(no_such_feature, {{"id", sent.text}}, {sent.text});
+    return Outcome::failure(feature_not_in_timeline, {{"id", sent.text}}, {sent.text});
   number = sent.id->index;
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::doc {
@@ -15,6 +16,11 @@ struct Feature;
 namespace kelvo::bus {
 
 class Registry;
+
+// A feature id the timeline does not hold, as the commands that name timeline features refuse it.
+inline constexpr Refusal feature_not_in_timeline{ErrorCode::unknown_entity, "intent.feature_document_timeline",
+                                                 "No feature {id} is in this document's timeline.",
+                                                 "query.features lists every timeline feature this document holds."};
 
 // query.features, feature.edit, construct.edit, feature.suppress and feature.suppressed,
 // feature.reorder, feature.set_rollback and feature.move.

@@ -6,6 +6,7 @@
 #include "bus/command/id_field.hpp"
 #include "document/document.hpp"
 #include "document/organisation.hpp"
+#include "timeline_commands.hpp"
 
 namespace kelvo::bus {
 namespace timeline_group_arguments_detail {
@@ -21,9 +22,6 @@ constexpr Refusal features_empty{
 constexpr Refusal not_feature_id{
     ErrorCode::invalid_argument, "timeline_group.not_feature_id", "\"{id}\" is not a timeline feature ID.",
     "A timeline group holds features (\"ft:<n>\") and nothing else. query.features lists the timeline in order."};
-constexpr Refusal not_in_timeline{ErrorCode::unknown_entity, "intent.feature_document_timeline",
-                                  "No feature {id} is in this document's timeline.",
-                                  "query.features lists every timeline feature this document holds."};
 constexpr Refusal not_group_id{
     ErrorCode::invalid_argument, "timeline_group.not_group_id",
     "`{argument}` is \"{id}\", which is not a timeline group ID.",
@@ -53,7 +51,9 @@ std::variant<std::vector<std::uint64_t>, Outcome> read_group_features(const doc:
     SentId sent = field.read_entry(entry);
     if (sent.refusal) return std::move(*sent.refusal);
     const std::uint64_t number = sent.id->index;
-    if (!document.find_feature(number)) return Outcome::failure(not_in_timeline, {{"id", sent.text}}, {sent.text});
+    if (!document.find_feature(number)) {
+      return Outcome::failure(feature_not_in_timeline, {{"id", sent.text}}, {sent.text});
+    }
     if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
   }
   return numbers;

@@ -20,6 +20,7 @@
 #include "exchange/export_meshing.hpp"
 #include "exchange/mesh_import.hpp"
 #include "shape/occt_guard.hpp"
+#include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
@@ -36,12 +37,8 @@ constexpr MessageTemplate kAngularTolerance{"kernel.angular_tolerance_must_more_
                                             "The angular tolerance must be more than 0 and at most 90 degrees"};
 constexpr MessageTemplate kNotCopied{"kernel.body_not_copied_triangulated",
                                      "The body could not be copied to be triangulated"};
-constexpr MessageTemplate kNotTriangulated{"kernel.not_triangulate_body",
-                                           "The geometry kernel could not triangulate that body"};
 constexpr MessageTemplate kNoFaceToTriangulate{"kernel.body_no_face_triangulate",
                                                "That body has no face to triangulate"};
-constexpr MessageTemplate kTriangulationFailed{"kernel.not_triangulate_body_2",
-                                               "The geometry kernel could not triangulate that body{because}"};
 constexpr MessageTemplate kExportTolerance{
     "kernel.export_tolerance_must_greater_zero_largest",
     "The export tolerance must be greater than zero — it is the largest distance, in millimetres, the exported "
@@ -117,7 +114,7 @@ TriangulatedShape to_mesh(const Shape& body, double chordal_tolerance, double an
           return TriangulatedShape{};
         }
         if (!mesh_copy(copy, chordal_tolerance, std::numbers::pi / (180.0 / angular_tolerance_degrees))) {
-          error.set(kNotTriangulated);
+          error.set(kTriangulationFailed);
           return TriangulatedShape{};
         }
         TriangulatedShape result = shape_triangles(copy);
@@ -128,7 +125,7 @@ TriangulatedShape to_mesh(const Shape& body, double chordal_tolerance, double an
         return result;
       },
       [&](const Standard_Failure& failure) {
-        error.set(kTriangulationFailed, {{"because", failure_reason(failure)}});
+        error.set(kTriangulationFailedBecause, {{"because", failure_reason(failure)}});
         return TriangulatedShape{};
       });
 }
@@ -178,7 +175,7 @@ TopoDS_Shape export_compound(const std::vector<Shape>& bodies, double tolerance,
   if (!any_exact) return all;
   if (!mesh_copy(exact, tolerance, kExportAngle)) {
     open_bodies.clear();
-    error.set(kNotTriangulated);
+    error.set(kTriangulationFailed);
     return {};
   }
   drop_degenerate_triangles(exact);

@@ -34,6 +34,12 @@ inline constexpr MessageTemplate kEdgeMeasureFailed{"kernel.not_measure_edge",
 inline constexpr MessageTemplate kFaceMeasureFailed{"kernel.not_measure_face_2",
                                                   "The geometry kernel could not measure that face{because}"};
 
+// The kernel's failure to triangulate a body, for whatever asked for the triangles.
+inline constexpr MessageTemplate kTriangulationFailed{"kernel.not_triangulate_body",
+                                                      "The geometry kernel could not triangulate that body"};
+inline constexpr MessageTemplate kTriangulationFailedBecause{
+    "kernel.not_triangulate_body_2", "The geometry kernel could not triangulate that body{because}"};
+
 // ---- Counting and measuring ------------------------------------------------------------------
 
 // Solids met by an explorer (a solid placed twice in a compound counts twice).

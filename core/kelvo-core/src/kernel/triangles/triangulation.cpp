@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "base/platform.hpp"
+#include "shape/shape_checks.hpp"
 #include "triangles/mesh_lending.hpp"
 #include "shape/occt_guard.hpp"
 
@@ -29,14 +30,10 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kSmallestDeflection = 1e-6;
 constexpr double kNormalResolution = 1e-7;
 
-constexpr MessageTemplate kNotTriangulateBody{"kernel.not_triangulate_body",
-                                              "The geometry kernel could not triangulate that body"};
 constexpr MessageTemplate kBodyNoSolidTessellate{"kernel.body_no_solid_tessellate",
                                                  "That body has no solid to tessellate"};
 constexpr MessageTemplate kProducedNoTriangles{"kernel.produced_no_triangles_body",
                                                "The geometry kernel produced no triangles for that body"};
-constexpr MessageTemplate kTriangulationRefused{"kernel.not_triangulate_body_2",
-                                                "The geometry kernel could not triangulate that body{because}"};
 
 // Whether every face still carries the triangulation this shape's meshing gave it.
 bool faces_keep_their_meshes(const Shape::Impl& impl) {
@@ -146,7 +143,7 @@ bool triangulate_at_level(Shape::Impl& impl, std::int32_t level, KernelError& er
   const BRepMesh_IncrementalMesh mesher(impl.shape, deflections.linear, Standard_False, deflections.angular,
                                         Standard_False);
   if (!mesher.IsDone()) {
-    error.set(kNotTriangulateBody);
+    error.set(kTriangulationFailed);
     return false;
   }
   impl.face_meshes.reserve(impl.faces.size());
@@ -301,7 +298,7 @@ DisplayMesh tessellate(const Shape& shape, std::int32_t level, KernelError& erro
         return mesh;
       },
       [&](const Standard_Failure& failure) {
-        error.set(kTriangulationRefused, {{"because", failure_reason(failure)}});
+        error.set(kTriangulationFailedBecause, {{"because", failure_reason(failure)}});
         return DisplayMesh{};
       });
 }

@@ -152,14 +152,13 @@ bool align_group(Group& g) {
       continue;
     }
     if (members.size() >= 2 && std::abs(dot3(first.axis, g.axis)) < cos5) {
-      return g.refuse("mesh_planes.two_rounds_meet_along_edge", "Two round faces meet along an edge");
+      return g.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
     }
     RoundSurfaceFit refit;
     const bool fitted = first.is_cone() ? fit_cone(g.samples(j), g.axis, first.slope * first.slope, refit)
                                         : fit_cylinder(g.samples(j), g.axis, refit);
     if (!fitted || refit.deviation > g.tolerance || (first.is_cone() && refit.slope == 0.0)) {
-      return g.refuse("mesh_planes.round_flat_angle_axis",
-                      "A round face meets a flat face at an angle to its axis, which this conversion does not fit yet");
+      return g.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
     }
     refit.axis = g.axis;
     if (!has_best) {

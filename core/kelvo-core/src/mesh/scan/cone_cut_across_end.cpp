@@ -51,7 +51,7 @@ struct AcrossEnd {
   const List& sides() const { return w.nb.side; }
   const List& first_run() const { return w.pass.relations.gable_runs[w.k][0]; }
   double apex() const { return -s.radius / s.slope; }
-  bool refuse() { return w.refuse(kConeCutAlongId, kConeCutAlongText); }
+  bool refuse() { return w.refuse(kConeCutAlong.id, kConeCutAlong.text); }
   bool in_any_run(std::uint64_t face) const { return face < w.F() && w.pass.in_gable_runs(w.k, face); }
   double cut_end_angle(std::size_t j) const {
     const Cut& cut = cuts[j / 2];
@@ -212,7 +212,7 @@ struct AcrossEnd {
     EdgeCurve curve = axis_circle(s, low);
     if (!holds(w.pass.relations.end_planes[w.k], g) &&
         !plane_curve(s, w.plane(g), T, false, false, curve, low, high)) {
-      return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+      return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
     }
     w.pass.edge_curves[{g, w.k}] = curve;
     return true;
@@ -256,7 +256,7 @@ struct AcrossEnd {
     const auto& L = w.edge_loops[static_cast<std::size_t>(intact_loop)];
     const List& N = w.loop_neighbours[static_cast<std::size_t>(intact_loop)];
     const bool upper = c.cut_ends[wide].position < c.cut_ends[narrow].position;
-    const auto gable = [&] { return w.refuse(kGableId, kGableText); };
+    const auto gable = [&] { return w.refuse(kGable.id, kGable.text); };
     std::vector<std::size_t> joints;
     for (std::size_t p = 0; p < L.size(); ++p) {
       const bool change = N[(p + N.size() - 1) % N.size()] != N[p];
@@ -265,7 +265,7 @@ struct AcrossEnd {
     }
     if (joints.size() < H.size()) return gable();
     const RunShape shape = slanted_run_shape(w, H, L, N, upper, [](std::size_t) { return true; });
-    if (shape.valley && shape.ridge) return w.refuse(kGableValleyId, kGableValleyText);
+    if (shape.valley && shape.ridge) return w.refuse(kGableValley.id, kGableValley.text);
     for (std::uint64_t g : H) {
       double low = 0.0, high = 0.0;
       if (!run_face_curve(g, low, high)) return false;

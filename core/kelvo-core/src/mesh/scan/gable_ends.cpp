@@ -39,7 +39,7 @@ struct GableEnd {
 
   explicit GableEnd(RoundWork& work) : w(work), pass(work.pass), s(work.s), T(work.tolerance()) {}
 
-  bool not_fitted() { return w.refuse(kGableId, kGableText); }
+  bool not_fitted() { return w.refuse(kGable.id, kGable.text); }
   const Point3& at(std::size_t i) const { return pass.vertices[loop.L[i]]; }
   double side(std::uint64_t f, const Point3& p) const { return dot3(w.plane(f).normal, p) - w.plane(f).offset; }
   bool slanted(std::uint64_t f) const { return holds(pass.relations.slanted_planes[w.k], f); }
@@ -149,7 +149,7 @@ struct GableEnd {
     EdgeCurve curve = axis_circle(s, axis_hits_plane(s, w.plane(f)));
     double low = 0.0, high = 0.0;
     if (slanted(f) && !plane_curve(s, w.plane(f), T, false, true, curve, low, high)) {
-      return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+      return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
     }
     pass.edge_curves[{f, w.k}] = curve;
     return true;
@@ -250,7 +250,7 @@ struct GableEnd {
       }
     }
     ok = ok && std::none_of(samples.begin(), samples.end(), beyond_all_cuts);
-    if (!ok) return w.refuse(kGableValleyId, kGableValleyText);
+    if (!ok) return w.refuse(kGableValley.id, kGableValley.text);
 
     for (std::uint64_t f : loop.D) {
       if (!holds(cutting, f)) {

@@ -75,7 +75,7 @@ struct SidedEnds {
         if (p == sides.end[j]) break;
       }
     }
-    if (outside && inside) return w.refuse(kGableValleyId, kGableValleyText);
+    if (outside && inside) return w.refuse(kGableValley.id, kGableValley.text);
     valley[x] = outside;
 
     heights[x] = {t1};
@@ -84,10 +84,10 @@ struct SidedEnds {
       double theta = 0.0;
       if (!corner_angle(s, before, w.plane(sides.face[j]), angle_of_point(s, pass.vertices[L()[sides.start[j]]]),
                         theta)) {
-        return w.refuse(kGableId, kGableText);
+        return w.refuse(kGable.id, kGable.text);
       }
       const double t = ruling_hits_plane(s, before, theta);
-      if (!(radius_at(s, t) > T)) return w.refuse(kGableId, kGableText);
+      if (!(radius_at(s, t) > T)) return w.refuse(kGable.id, kGable.text);
       place_corner(j, theta, t);
       heights[x].push_back(t);
     }
@@ -105,7 +105,7 @@ struct SidedEnds {
     const double start = angle_between(a, b) > angle_between(a, angle_of_point(s, middle)) ? a : b;
     const double other = start == a ? b : a;
     w.face.span = angle_between(start, other);
-    if (!(w.face.span > 0.0)) return w.refuse(kTwoSidesOneLineId, kTwoSidesOneLineText);
+    if (!(w.face.span > 0.0)) return w.refuse(kTwoSidesOneLine.id, kTwoSidesOneLine.text);
     w.face.span_start = add3(scale3(s.perp1, std::cos(start)), scale3(s.perp2, std::sin(start)));
     span_from = start;
     return true;
@@ -133,13 +133,13 @@ struct SidedEnds {
       if (end.run < 0) {
         const std::uint64_t f = sides.face[end.first];
         RoundEnd single;
-        if (!end_face_curve(f, &single)) return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+        if (!end_face_curve(f, &single)) return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
         if (holds(pass.relations.slanted_planes[w.k], f)) pass.round_ends.push_back(std::move(single));
         continue;
       }
       const List& faces = run(x);
       for (std::uint64_t f : faces) {
-        if (!end_face_curve(f, nullptr)) return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+        if (!end_face_curve(f, nullptr)) return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
       }
       // The end's reach over the span, both sides included, and at its corners.
       const bool largest = upper[x] == valley[x];
@@ -170,7 +170,7 @@ bool read_gable_sides(RoundWork& w, GableSides& out) {
   using namespace gable_sides_detail;
   const ScanPass& pass = w.pass;
   const std::vector<List>& runs = pass.relations.gable_runs[w.k];
-  const auto not_fitted = [&] { return w.refuse(kGableId, kGableText); };
+  const auto not_fitted = [&] { return w.refuse(kGable.id, kGable.text); };
   if (w.edge_loops.size() != 1 || runs.size() >= 3) return not_fitted();
   const std::vector<std::uint32_t>& L = w.edge_loops[0];
   const List& N = w.loop_neighbours[0];
@@ -223,7 +223,7 @@ bool read_gable_sides(RoundWork& w, GableSides& out) {
   const std::size_t m = out.second;
   if (!side_angle(w, out.face[0], L, out.start[0], out.end[0], out.first_angle) ||
       !side_angle(w, out.face[m], L, out.start[m], out.end[m], out.second_angle)) {
-    return w.refuse(kFlatBesideRoundId, kFlatBesideRoundText);
+    return w.refuse(kFlatBesideRound.id, kFlatBesideRound.text);
   }
   return true;
 }
@@ -232,7 +232,7 @@ bool fit_gable_sides(RoundWork& w, const GableSides& sides) {
   using namespace gable_sides_detail;
   // Every corner is placed on the planes of the faces beside it, so each must be flat.
   if (!std::all_of(sides.face.begin(), sides.face.end(), [&](std::uint64_t f) { return w.is_flat(f); })) {
-    return w.refuse(kGableId, kGableText);
+    return w.refuse(kGable.id, kGable.text);
   }
   SidedEnds ends(w, sides);
   return ends.corners(0) && ends.corners(1) && ends.span() && ends.ends();

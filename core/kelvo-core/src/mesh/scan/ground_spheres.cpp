@@ -14,10 +14,8 @@ using List = std::vector<std::uint64_t>;
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
 
-constexpr std::string_view kTwoSpheresId = "mesh_planes.two_spheres";
-constexpr std::string_view kTwoSpheresText = "Two spheres meet, which this conversion does not fit yet";
-constexpr std::string_view kFlatCutsEdgeId = "mesh_planes.flat_cuts_sphere_edge";
-constexpr std::string_view kFlatCutsEdgeText = "A flat face cuts a sphere's edge in more than one way";
+constexpr MessageTemplate kFlatCutsEdge{"mesh_planes.flat_cuts_sphere_edge",
+                                        "A flat face cuts a sphere's edge in more than one way"};
 
 Point3 divided(const Vec3& v, double by) { return {v.x / by, v.y / by, v.z / by}; }
 
@@ -98,7 +96,7 @@ bool cut_by_flats(GroundSphere& g) {
     const Region& plane = g.pass.flat_plane(p);
     CutCircle circle;
     if (!sphere_cut_circle(g.s, plane.normal, plane.offset, g.tolerance(), circle)) {
-      return g.refuse("mesh_planes.flat_beside_sphere_cut", "A flat face beside a sphere does not cut it");
+      return g.refuse(kFlatBesideSphere.id, kFlatBesideSphere.text);
     }
     g.cut_circles[p] = circle;
   }
@@ -121,19 +119,19 @@ bool cut_by_rounds(GroundSphere& g) {
       // The two spheres meet on the plane square to the line of their centres.
       const Vec3 v = sub3(other.axis_point, c);
       const double dist = length3(v);
-      if (dist <= g.tolerance()) return g.refuse(kTwoSpheresId, kTwoSpheresText);
+      if (dist <= g.tolerance()) return g.refuse(kTwoSpheres.id, kTwoSpheres.text);
       const Vec3 a = divided(v, dist);
       const double x = (r * r - other.radius * other.radius + dist * dist) / (2.0 * dist);
       if (!sphere_cut_circle(g.s, a, dot3(a, c) + x, g.tolerance(), circle)) {
-        return g.refuse(kTwoSpheresId, kTwoSpheresText);
+        return g.refuse(kTwoSpheres.id, kTwoSpheres.text);
       }
     } else {
       double t = 0.0;
-      if (!meeting_height(pass, g.k, j, t)) return g.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+      if (!meeting_height(pass, g.k, j, t)) return g.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
       const Vec3& a = other.axis;
       const Point3 at = add3(other.axis_point, scale3(a, t));
       if (!sphere_cut_circle(g.s, a, dot3(a, at), g.tolerance(), circle)) {
-        return g.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+        return g.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
       }
       g.meets_coaxial_round = true;
     }
@@ -170,7 +168,7 @@ bool whole_circle_loop(GroundSphere& g, std::size_t l) {
     return g.refuse("mesh_planes.ground_sphere_edge_passes",
                     "A ground sphere's edge passes from one face to another with no corner");
   }
-  if (!g.whole_loop_flats.emplace(face, true).second) return g.refuse(kFlatCutsEdgeId, kFlatCutsEdgeText);
+  if (!g.whole_loop_flats.emplace(face, true).second) return g.refuse(kFlatCutsEdge.id, kFlatCutsEdge.text);
   const CutCircle& circle = g.cut_circles.at(face);
   g.sphere.loops.push_back({circle.start});
   g.sphere.loop_edges.push_back({circle_edge(circle, winding_angle(g.pass, loop, 0, 0, circle.centre, circle.normal))});
@@ -211,7 +209,7 @@ bool arcs_loop(GroundSphere& g, std::size_t l, const std::vector<std::size_t>& c
     const std::size_t next = corners[(j + 1) % corners.size()];
     const std::uint64_t face = across[c];
     const auto [entry, added] = g.whole_loop_flats.emplace(face, false);
-    if (!added && entry->second) return g.refuse(kFlatCutsEdgeId, kFlatCutsEdgeText);
+    if (!added && entry->second) return g.refuse(kFlatCutsEdge.id, kFlatCutsEdge.text);
     const CutCircle& circle = g.cut_circles.at(face);
     points.push_back(pass.placed_points[loop[c]]);
     corner_vertices.push_back(loop[c]);

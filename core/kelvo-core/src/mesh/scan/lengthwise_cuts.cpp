@@ -67,7 +67,7 @@ struct ConeRead {
     }
     double t = 0.0;
     if (w.nb.round.empty() || !meeting_height(w.pass, w.k, w.nb.round[0], t)) {
-      return w.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+      return w.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
     }
     end = {t, w.nb.round[0]};
     flat = false;
@@ -215,7 +215,9 @@ struct ConeRead {
     for (std::uint64_t p : sides) {
       if (holds(wide, p)) continue;
       const AxisOffset offset = plane_offset_from_axis(s(), w.plane(p));
-      if (!(offset.ok && T < offset.reach() && offset.reach() < r_min - T)) return w.refuse(kConeCutAlongId, kConeCutAlongText);
+      if (!(offset.ok && T < offset.reach() && offset.reach() < r_min - T)) {
+        return w.refuse(kConeCutAlong.id, kConeCutAlong.text);
+      }
     }
     c.wide_end_cuts = wide;
     return true;
@@ -228,7 +230,9 @@ struct ConeRead {
     const double r_end = r(c.cut_ends[0].position);
     for (std::uint64_t p : sides) {
       const AxisOffset offset = plane_offset_from_axis(s(), w.plane(p));
-      if (!(offset.ok && T < offset.reach() && offset.reach() < r_end - T)) return w.refuse(kConeRunsPointId, kConeRunsPointText);
+      if (!(offset.ok && T < offset.reach() && offset.reach() < r_end - T)) {
+        return w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
+      }
     }
     c.cuts_across_one_end = true;
     return true;
@@ -259,7 +263,7 @@ struct ConeRead {
         const AxisOffset offset = plane_offset_from_axis(s(), w.plane(p));
         const double d = offset.reach();
         if (!(offset.ok && d > profile_extent(profile, offset.towards()) + T && d < r_end - T)) {
-          return w.refuse(kConeCutAlongId, kConeCutAlongText);
+          return w.refuse(kConeCutAlong.id, kConeCutAlong.text);
         }
       }
     }
@@ -278,7 +282,8 @@ struct ConeRead {
         const AxisOffset offset = plane_offset_from_axis(s(), w.plane(p));
         const double d = offset.reach();
         if (!(offset.ok && r_end + T < d && d < r_side - T)) {
-          return plain_end ? w.refuse(kConeCutAlongId, kConeCutAlongText) : w.refuse(kConeRunsPointId, kConeRunsPointText);
+          return plain_end ? w.refuse(kConeCutAlong.id, kConeCutAlong.text)
+                           : w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
         }
       }
     }
@@ -313,7 +318,7 @@ bool read_lengthwise_cuts(RoundWork& w, LengthwiseCuts& cuts) {
     for (std::uint64_t f : w.nb.ends) cuts.cut_ends.push_back({axis_hits_plane(w.s, w.plane(f)), f});
     for (std::uint64_t j : w.nb.round) {
       double t = 0.0;
-      if (!meeting_height(w.pass, w.k, j, t)) return w.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+      if (!meeting_height(w.pass, w.k, j, t)) return w.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
       cuts.cut_ends.push_back({t, j});
     }
   }
@@ -338,7 +343,7 @@ bool read_lengthwise_cuts(RoundWork& w, LengthwiseCuts& cuts) {
   const bool cut_shape = shape.cone_two_ends_cut_along || shape.cone_one_end_cut_along ||
                          shape.cone_slanted_point_cut_along || shape.cone_end_and_slanted_cut_along;
   if (w.nb.tangent.size() < w.nb.side.size() && !cut_shape && w.pass.relations.side_loops[w.k].empty()) {
-    return w.refuse(kConeCutAlongId, kConeCutAlongText);
+    return w.refuse(kConeCutAlong.id, kConeCutAlong.text);
   }
   return true;
 }

@@ -13,9 +13,9 @@ namespace lens_ends_detail {
 
 using List = std::vector<std::uint64_t>;
 
-constexpr std::string_view kLensId = "mesh_planes_lens.not_fitted";
-constexpr std::string_view kLensText =
-    "A round face closed by two flat faces meeting across it is not fitted in a way this conversion can read yet";
+constexpr MessageTemplate kLens{
+    "mesh_planes_lens.not_fitted",
+    "A round face closed by two flat faces meeting across it is not fitted in a way this conversion can read yet"};
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
 
@@ -30,7 +30,7 @@ bool fit_lens(RoundWork& w) {
   const RoundSurfaceFit& s = w.s;
   const std::uint64_t r = w.k;
   const double T = w.tolerance();
-  const auto not_fitted = [&] { return w.refuse(kLensId, kLensText); };
+  const auto not_fitted = [&] { return w.refuse(kLens.id, kLens.text); };
   if (w.edge_loops.size() != 1) return not_fitted();
   const List& run = pass.relations.gable_runs[r][0];
   const std::vector<std::uint32_t>& L = w.edge_loops[0];

@@ -35,8 +35,8 @@ bool fit_sphere_zone(ScanPass& pass, std::uint64_t k) {
     pass.give_up_round_face(id, text);
     return false;
   };
-  constexpr std::string_view kCircleForId = "mesh_planes.sphere_edge_circle_for";
-  constexpr std::string_view kCircleForText = "A sphere's edge is not one circle for each face that cuts it";
+  constexpr MessageTemplate kCircleFor{"mesh_planes.sphere_edge_circle_for",
+                                       "A sphere's edge is not one circle for each face that cuts it"};
 
   std::vector<double> cuts;
   List cutting;
@@ -48,19 +48,19 @@ bool fit_sphere_zone(ScanPass& pass, std::uint64_t k) {
   for (std::uint64_t j : pass.neighbour_faces[k]) {
     if (!pass.is_round_face_number(j)) continue;
     double x = 0.0;
-    if (!meeting_height(pass, k, j - F, x)) return refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+    if (!meeting_height(pass, k, j - F, x)) return refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
     cuts.push_back(x - dot3(sub3(c, pass.round_surface(j - F).axis_point), a));
     cutting.push_back(j);
   }
   for (double t : cuts) {
     if (!(std::abs(t) < r - tolerance)) {
-      return refuse("mesh_planes.flat_beside_sphere_cut", "A flat face beside a sphere does not cut it");
+      return refuse(kFlatBesideSphere.id, kFlatBesideSphere.text);
     }
   }
   std::vector<std::vector<std::uint32_t>> loops;
   std::vector<List> across;
   if (!face_edge_loops(pass, F + k, loops, across) || loops.size() != cuts.size()) {
-    return refuse(kCircleForId, kCircleForText);
+    return refuse(kCircleFor.id, kCircleFor.text);
   }
   for (std::size_t l = 0; l < loops.size(); ++l) {
     for (std::size_t i = 0; i < loops[l].size(); ++i) {
@@ -68,7 +68,7 @@ bool fit_sphere_zone(ScanPass& pass, std::uint64_t k) {
         return refuse("mesh_planes.sphere_edge_more", "A sphere's edge meets more than one face");
       }
     }
-    if (!holds(cutting, across[l][0])) return refuse(kCircleForId, kCircleForText);
+    if (!holds(cutting, across[l][0])) return refuse(kCircleFor.id, kCircleFor.text);
   }
 
   std::uint64_t count = 0;
@@ -132,7 +132,7 @@ bool check_crossings(ScanPass& pass) {
   const std::size_t made = result.round_faces.size();
   const auto position = [&](std::uint64_t round) { return round < R ? pass.round_index[round] : R; };
   const auto crossing_refused = [&] {
-    pass.give_up_round_face(kRoundCrossingId, kRoundCrossingText);
+    pass.give_up_round_face(kRoundCrossing.id, kRoundCrossing.text);
     return false;
   };
   for (RoundFace& face : result.round_faces) {
@@ -233,7 +233,7 @@ bool complete_round_record(RoundWork& w) {
     for (std::uint64_t q : runs[0]) {
       const Region& plane = w.plane(q);
       const double x = dot3(plane.normal, centre) - plane.offset;
-      if (x == 0.0) return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+      if (x == 0.0) return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
       face.cap_planes.push_back({scale3(plane.normal, plane.offset), x > 0.0 ? plane.normal : scale3(plane.normal, -1.0)});
     }
     face.axial_min = tmin;
@@ -273,7 +273,7 @@ bool complete_round_record(RoundWork& w) {
     }
     std::stable_sort(ends.begin(), ends.end(),
                      [](const RoundEnd& x, const RoundEnd& y) { return x.from + x.to < y.from + y.to; });
-    if (ends.size() != 2 || !(ends[1].from - T > ends[0].to)) return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+    if (ends.size() != 2 || !(ends[1].from - T > ends[0].to)) return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
     face.axial_min = ends[0].from;
     face.axial_max = ends[1].to;
     for (std::size_t e = 0; e < 2; ++e) {

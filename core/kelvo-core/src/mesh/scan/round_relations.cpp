@@ -29,11 +29,6 @@ List sorted_distinct(List list) {
   return list;
 }
 
-constexpr std::string_view kCrossingId = "mesh_planes_crossing.not_fitted";
-constexpr std::string_view kCrossingText =
-    "Two round faces meet along a curve in a way this conversion does not fit yet - each must be whole, and one must "
-    "run into the side of the other";
-
 // The walk's view of the pass: surfaces, neighbours and the small tests every step asks.
 struct Walk {
   ScanPass& pass;
@@ -281,7 +276,7 @@ bool relate_sphere(Walk& w, std::uint64_t i) {
       } else if (alone) {
         coaxial.push_back(k);
       } else {
-        return w.refuse("mesh_planes.two_spheres", "Two spheres meet, which this conversion does not fit yet");
+        return w.refuse(kTwoSpheres.id, kTwoSpheres.text);
       }
     } else {
       coaxial.push_back(k);
@@ -307,7 +302,7 @@ bool relate_sphere(Walk& w, std::uint64_t i) {
     for (std::uint64_t p : rel.end_planes[i]) (cutter_end_plane(p) ? rel.shared_planes[i] : stayed).push_back(p);
     rel.end_planes[i] = stayed;
     rel.ground_sphere[i] = !stayed.empty();
-    if (!coaxial.empty()) return w.refuse(kCrossingId, kCrossingText);
+    if (!coaxial.empty()) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
 
     bool ok = read;
     List met;
@@ -332,7 +327,9 @@ bool relate_sphere(Walk& w, std::uint64_t i) {
       }
       met.insert(met.end(), rounds.begin(), rounds.end());
     }
-    if (!ok || sorted_distinct(met) != sorted_distinct(rel.run_in_by[i])) return w.refuse(kCrossingId, kCrossingText);
+    if (!ok || sorted_distinct(met) != sorted_distinct(rel.run_in_by[i])) {
+      return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
+    }
     return true;
   }
 
@@ -402,7 +399,7 @@ bool classify_crossing_rounds(Walk& w, std::uint64_t a, List& round_neighbours) 
   if (crossing.empty()) return true;
   std::vector<std::vector<std::uint32_t>> vertex_loops;
   std::vector<List> across;
-  if (!w.loops(a, vertex_loops, across)) return w.refuse(kCrossingId, kCrossingText);
+  if (!w.loops(a, vertex_loops, across)) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
 
   for (std::uint64_t b : crossing) {
     pass.subjects = {a, b};
@@ -419,7 +416,7 @@ bool classify_crossing_rounds(Walk& w, std::uint64_t a, List& round_neighbours) 
         if (u == w.F + b) continue;
         if (!w.is_flat(u)) {
           const std::uint64_t k = u - w.F;
-          if (!holds(crossing, k) && rel.cross_partner[k] != a) return w.refuse(kCrossingId, kCrossingText);
+          if (!holds(crossing, k) && rel.cross_partner[k] != a) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
           cross_seen = true;
           cross_sphere = cross_sphere || w.sphere(k);
           continue;
@@ -466,7 +463,7 @@ bool classify_crossing_rounds(Walk& w, std::uint64_t a, List& round_neighbours) 
           sphere_side = true;
           continue;
         }
-        return w.refuse(kCrossingId, kCrossingText);
+        return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
       }
       turning += loop_turning(w, a, vertex_loops[l]);
     }
@@ -478,7 +475,7 @@ bool classify_crossing_rounds(Walk& w, std::uint64_t a, List& round_neighbours) 
     if (!sphere_side) add_all(rel.sphere_flats[a], sphere_planes);
     if (side) {
       if (counted != 1 || sphere_side || cross_seen || !sphere_planes.empty() || rel.end_partner[a] != w.R) {
-        return w.refuse(kCrossingId, kCrossingText);
+        return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
       }
       rel.end_partner[a] = b;
       rel.partner_flat[a] = end_met ? end_face : w.F;
@@ -487,13 +484,13 @@ bool classify_crossing_rounds(Walk& w, std::uint64_t a, List& round_neighbours) 
       add_all(rel.shared_planes[a], square_planes);
       continue;
     }
-    if (counted != 1 || (sphere_side && !end_met)) return w.refuse(kCrossingId, kCrossingText);
+    if (counted != 1 || (sphere_side && !end_met)) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     if (end_met) {
       const std::uint64_t partner = rel.end_partner[a];
       const bool other = partner != w.R && partner != b;
       const bool extra = other && !w.sphere(b) && !w.sphere(partner) && end_face != rel.partner_flat[a] &&
                          rel.end_planes[a].size() == 2;
-      if (other && !extra) return w.refuse(kCrossingId, kCrossingText);
+      if (other && !extra) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
       if (extra) {
         add_unique(rel.partner_list[a], b);
       } else {
@@ -763,15 +760,14 @@ bool check_ends(Walk& w, std::uint64_t i, const Neighbourhood& nb, std::uint64_t
 
   if (!nb.slanted.empty() && !cone_one_end && !cone_slanted_end && !cylinder_run_end && !cylinder_two_ends_and_run) {
     if (!(e == 2 && (!cone || nb.side.size() == nb.tangent.size()))) {
-      return w.refuse("mesh_planes.round_flat_angle_axis",
-                      "A round face meets a flat face at an angle to its axis, which this conversion does not fit yet");
+      return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
     }
   }
   rel.slanted_planes[i] = nb.slanted;
   if (cone && e == 1) {
     const bool fits = sides_plain && (nb.slanted.empty() || cone_one_end) && (runs.empty() || cone_one_end) && n == 0 &&
                       (rel.run_in_by[i].empty() || (nb.side.empty() && nb.slanted.empty() && runs.empty()));
-    if (!fits) return w.refuse("mesh_planes.cone_runs_point", "A cone runs to its point, which this conversion does not fit yet");
+    if (!fits) return w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
   }
   if (!(e == 2 || (cone && e == 1) || cylinder_run_end || cylinder_two_ends_and_run)) {
     if (nb.round.empty()) {
@@ -808,7 +804,7 @@ bool relate_round_face(Walk& w, std::uint64_t i) {
   }
   const std::uint64_t n = rel.runs_into[i].size() + (rel.sphere_end_loop[i] ? 1 : 0);
   if ((!rel.run_in_by[i].empty() || n > 0) && (!nb.side.empty() || !nb.round.empty())) {
-    return w.refuse(kCrossingId, kCrossingText);
+    return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
   }
   const std::int64_t surplus = read_sides_and_runs(w, i, nb, n);
   return check_ends(w, i, nb, n, surplus);
@@ -824,7 +820,7 @@ bool crossings_agree(Walk& w) {
   for (std::uint64_t i = 0; i < w.R; ++i) {
     for (std::uint64_t k : rel.runs_into[i]) {
       w.pass.subjects = {i, k};
-      if (!holds(rel.run_in_by[k], i)) return w.refuse(kCrossingId, kCrossingText);
+      if (!holds(rel.run_in_by[k], i)) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     }
     for (std::uint64_t k : rel.run_in_by[i]) {
       w.pass.subjects = {i, k};
@@ -835,7 +831,7 @@ bool crossings_agree(Walk& w) {
       const bool ok = rel.only_sphere[k] == i || is_end_partner(rel, k, i) ||
                       (!si && !sk && rel.convex[i] == rel.convex[k] && mutual) || (one_sphere_hole && mutual) ||
                       holds(rel.runs_into[k], i);
-      if (!ok) return w.refuse(kCrossingId, kCrossingText);
+      if (!ok) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     }
   }
   return true;

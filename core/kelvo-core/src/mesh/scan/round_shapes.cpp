@@ -350,10 +350,10 @@ bool read_round_shape(RoundWork& w) {
 
   const std::int64_t extra = c.cone_to_point || c.cylinder_gable_end ? 1 : 0;
   const std::int64_t expected = ends - (c.cylinder_two_ends_and_gable ? 3 : 2) + extra;
-  if (loops != expected) return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+  if (loops != expected) return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
   if (!nb.round.empty() && sides && !c.two_ends_cut_along && !c.round_neighbour_and_side_loop &&
       !c.cone_end_and_slanted_cut_along) {
-    return w.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+    return w.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
   }
   return true;
 }
@@ -407,7 +407,7 @@ bool find_round_ends(RoundWork& w) {
   if (c.cylinder_two_ends_and_gable) list.resize(2, 0.0);
   for (std::uint64_t j : w.nb.round) {
     double t = 0.0;
-    if (!meeting_height(pass, k, j, t)) return w.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+    if (!meeting_height(pass, k, j, t)) return w.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
     list.push_back(t);
   }
   if (c.round_neighbour_and_side_loop && list.size() == 1) list.push_back(farthest_end_position(w, 0, list[0]));
@@ -417,7 +417,7 @@ bool find_round_ends(RoundWork& w) {
     const RoundSurfaceFit& other = pass.round_surface(j);
     if (!runs_into_at(s, other, tolerance, position)) {
       pass.subjects = {k, j};
-      return w.refuse(kRoundCrossingId, kRoundCrossingText);
+      return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     }
     if (other.sphere && list.size() == 1 && !rel.convex[k] && rel.convex[j]) {
       double low = 0.0, high = 0.0;
@@ -441,7 +441,7 @@ bool find_round_ends(RoundWork& w) {
       w.meet_positions.push_back(position);
     } else if (list.empty() || pass.round_samples[k].empty()) {
       pass.subjects = {k, partner};
-      return w.refuse(kRoundCrossingId, kRoundCrossingText);
+      return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     } else {
       const double e0 = list[0];
       double f = e0;
@@ -460,14 +460,14 @@ bool find_round_ends(RoundWork& w) {
     double low = 0.0, high = 0.0;
     list.clear();
     if (axial_range(s, pass.round_samples[k], low, high)) list = {low, high};
-    if (list.size() != 2) return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+    if (list.size() != 2) return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
   }
 
   const auto no_length = [&] {
     return w.refuse("mesh_planes.round_no_length_between", "A round face has no length between its ends");
   };
   const auto runs_point = [&] {
-    return w.refuse("mesh_planes.cone_runs_point", "A cone runs to its point, which this conversion does not fit yet");
+    return w.refuse(kConeRunsPoint.id, kConeRunsPoint.text);
   };
   if (c.cone_to_point) {
     if (list.empty()) return no_length();

@@ -63,22 +63,13 @@ struct RoundWork {
   }
 };
 
-inline constexpr std::string_view kRoundCrossingId = "mesh_planes_crossing.not_fitted";
-inline constexpr std::string_view kRoundCrossingText =
-    "Two round faces meet along a curve in a way this conversion does not fit yet - each must be whole, and one must "
-    "run into the side of the other";
-inline constexpr std::string_view kFlatAngleAxisId = "mesh_planes.round_flat_angle_axis";
-inline constexpr std::string_view kFlatAngleAxisText =
-    "A round face meets a flat face at an angle to its axis, which this conversion does not fit yet";
-inline constexpr std::string_view kGableId = "mesh_planes_gable.not_fitted";
-inline constexpr std::string_view kGableText =
+inline constexpr MessageTemplate kGable{
+    "mesh_planes_gable.not_fitted",
     "A round face's end runs along several flat faces in a way this conversion does not fit yet - each must meet it "
-    "once, and each two neighbours must meet at a corner on it";
-inline constexpr std::string_view kGableValleyId = "mesh_planes_gable.valley";
-inline constexpr std::string_view kGableValleyText =
-    "A round face's end runs along flat faces that meet in a valley, which this conversion does not fit yet";
-inline constexpr std::string_view kMeetAlongEdgeId = "mesh_planes.two_rounds_meet_along_edge";
-inline constexpr std::string_view kMeetAlongEdgeText = "Two round faces meet along an edge";
+    "once, and each two neighbours must meet at a corner on it"};
+inline constexpr MessageTemplate kGableValley{
+    "mesh_planes_gable.valley",
+    "A round face's end runs along flat faces that meet in a valley, which this conversion does not fit yet"};
 
 // Its neighbours sorted again on the aligned axis, the run and end counts, and the shape cases.
 bool read_round_shape(RoundWork& w);

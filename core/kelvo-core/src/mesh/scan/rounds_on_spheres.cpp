@@ -45,7 +45,7 @@ Point3 triangle_centroid(const ScanPass& pass, std::size_t t) {
 }
 
 bool give_up_crossing(ScanPass& pass) {
-  pass.give_up_round_face(kRoundCrossingId, kRoundCrossingText);
+  pass.give_up_round_face(kRoundCrossing.id, kRoundCrossing.text);
   return false;
 }
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelvo/message_template.hpp"
 #include "mesh/mesh_planes.hpp"
 
 namespace kelvo::mesh::scan {
@@ -208,6 +209,23 @@ struct ScanPass {
   // as the regions a partial conversion leaves as mesh on its next pass.
   void give_up_round_face(std::string_view id, std::string_view text);
 };
+
+// The reasons to give up a round face that more than one phase finds.
+inline constexpr MessageTemplate kFlatAngleAxis{
+    "mesh_planes.round_flat_angle_axis",
+    "A round face meets a flat face at an angle to its axis, which this conversion does not fit yet"};
+inline constexpr MessageTemplate kConeRunsPoint{"mesh_planes.cone_runs_point",
+                                                "A cone runs to its point, which this conversion does not fit yet"};
+inline constexpr MessageTemplate kFlatBesideSphere{"mesh_planes.flat_beside_sphere_cut",
+                                                   "A flat face beside a sphere does not cut it"};
+inline constexpr MessageTemplate kMeetAlongEdge{"mesh_planes.two_rounds_meet_along_edge",
+                                                "Two round faces meet along an edge"};
+inline constexpr MessageTemplate kTwoSpheres{"mesh_planes.two_spheres",
+                                             "Two spheres meet, which this conversion does not fit yet"};
+inline constexpr MessageTemplate kRoundCrossing{
+    "mesh_planes_crossing.not_fitted",
+    "Two round faces meet along a curve in a way this conversion does not fit yet - each must be whole, and one must "
+    "run into the side of the other"};
 
 // The phases. Each returns false when it ended the pass (status and reason set).
 bool weld_mesh(ScanPass& pass, const std::vector<double>& positions, const std::vector<std::uint32_t>& indices);

@@ -13,10 +13,10 @@ using List = std::vector<std::uint64_t>;
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
 
-constexpr std::string_view kNotchId = "mesh_planes.sphere_ground_into_notch";
-constexpr std::string_view kNotchText =
+constexpr MessageTemplate kNotch{
+    "mesh_planes.sphere_ground_into_notch",
     "A sphere is ground into a notch, its flat faces keeping different parts of it, which this conversion does not "
-    "fit yet";
+    "fit yet"};
 double side_of(const CutCircle& cut, const Point3& p) { return dot3(cut.normal, p) - cut.offset; }
 
 // The triangles of the sphere's face, in triangle order.
@@ -199,7 +199,7 @@ bool find_sphere_notch(GroundSphere& g) {
   }
   const std::size_t k = g.notch_planes.size();
   if (k == 0) return true;
-  if (k == 1 || k >= 7 || g.meets_coaxial_round) return g.refuse(kNotchId, kNotchText);
+  if (k == 1 || k >= 7 || g.meets_coaxial_round) return g.refuse(kNotch.id, kNotch.text);
 
   double facing = 0.0;
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) facing += dot3(pass.area_normals[t], pass.vertices[pass.triangles[t][0]]);
@@ -251,7 +251,7 @@ bool find_sphere_notch(GroundSphere& g) {
       count = 1;
     }
   }
-  if (count != 1) return g.refuse(kNotchId, kNotchText);
+  if (count != 1) return g.refuse(kNotch.id, kNotch.text);
   g.notch_signs = chosen;
   std::vector<PlaneItem> notch;
   for (std::size_t i = 0; i < g.notch_cuts.size(); ++i) {

@@ -15,10 +15,10 @@ namespace stepped_ends_detail {
 
 using List = std::vector<std::uint64_t>;
 
-constexpr std::string_view kStepId = "mesh_planes_step.not_fitted";
-constexpr std::string_view kStepText =
+constexpr MessageTemplate kStep{
+    "mesh_planes_step.not_fitted",
     "A round face's end runs down a step in a way this conversion does not fit yet - the step must be two flat faces "
-    "square to its axis with one straight riser between them";
+    "square to its axis with one straight riser between them"};
 
 bool holds(const List& list, std::uint64_t x) { return std::find(list.begin(), list.end(), x) != list.end(); }
 
@@ -198,7 +198,7 @@ bool fit_stepped_ends(RoundWork& w) {
   const RoundSurfaceFit& s = w.s;
   const std::uint64_t r = w.k;
   const std::vector<List>& side_loops = rel.side_loops[r];
-  const auto not_fitted = [&] { return w.refuse(kStepId, kStepText); };
+  const auto not_fitted = [&] { return w.refuse(kStep.id, kStep.text); };
 
   const std::size_t loops = w.edge_loops.size();
   std::vector<std::size_t> step_loop_of(side_loops.size(), loops);

@@ -39,8 +39,8 @@ struct SidedCone {
   const List& side_planes() const { return w.nb.side; }
   const List& slanted() const { return w.pass.relations.slanted_planes[w.k]; }
   double r(double t) const { return radius_at(s, t); }
-  bool cut_along() { return w.refuse(kConeCutAlongId, kConeCutAlongText); }
-  bool not_ends_and_sides() { return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText); }
+  bool cut_along() { return w.refuse(kConeCutAlong.id, kConeCutAlong.text); }
+  bool not_ends_and_sides() { return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text); }
   bool in_any_run(std::uint64_t face) const { return face < w.F() && w.pass.in_gable_runs(w.k, face); }
   bool wide_cut(std::size_t k) const { return holds(c.wide_end_cuts, side_planes()[k]); }
   Point3 largest_centroid() const {
@@ -70,7 +70,7 @@ struct SidedCone {
       const std::uint64_t R = gable_end && e == at ? N[(position + N.size() - 1) % N.size()] : end_face;
       double th = 0.0;
       if ((c.end_from_slanted_plane && !slanted().empty() && end_face == slanted()[0]) || gable_end) {
-        if (gable_end && !in_any_run(R)) return w.refuse(kGableId, kGableText);
+        if (gable_end && !in_any_run(R)) return w.refuse(kGable.id, kGable.text);
         if (!corner_angle(s, w.plane(R), w.plane(sides.face[k]), thv, th)) return cut_along();
         t_end = ruling_hits_plane(s, w.plane(R), th);
       } else {
@@ -109,7 +109,7 @@ struct SidedCone {
     const double other = start == angles[0] ? angles[1] : angles[0];
     const double sweep = angle_between(start, other);
     w.face.span = sweep + 2.0 * margin;
-    if (!(sweep > 0.0 && w.face.span < 2.0 * pi)) return w.refuse(kTwoSidesOneLineId, kTwoSidesOneLineText);
+    if (!(sweep > 0.0 && w.face.span < 2.0 * pi)) return w.refuse(kTwoSidesOneLine.id, kTwoSidesOneLine.text);
     w.face.span_start = add3(scale3(s.perp1, std::cos(start - margin)), scale3(s.perp2, std::sin(start - margin)));
     return true;
   }
@@ -254,10 +254,10 @@ struct SidedCone {
     for (const auto& [v, faces] : sides.gable_joints) {
       double th = 0.0;
       if (!corner_angle(s, w.plane(faces.first), w.plane(faces.second), angle_of_point(s, pass.vertices[v]), th)) {
-        return w.refuse(kGableId, kGableText);
+        return w.refuse(kGable.id, kGable.text);
       }
       const double t = ruling_hits_plane(s, w.plane(faces.first), th);
-      if (r(t) <= T) return w.refuse(kGableId, kGableText);
+      if (r(t) <= T) return w.refuse(kGable.id, kGable.text);
       pass.placed_points[v] = surface_point(s, th, t);
       pass.placed[v] = true;
     }
@@ -267,13 +267,13 @@ struct SidedCone {
     const RunShape shape = slanted_run_shape(w, run, L, N, t_end > t_other, [&](std::size_t i) {
       return in_any_run(N[i]) && !pass.corner_vertex[L[i]];
     });
-    if (shape.valley && shape.ridge) return w.refuse(kGableValleyId, kGableValleyText);
+    if (shape.valley && shape.ridge) return w.refuse(kGableValley.id, kGableValley.text);
     double from = 0.0, to = 0.0;
     for (std::size_t i = 0; i < run.size(); ++i) {
       EdgeCurve curve;
       double low = 0.0, high = 0.0;
       if (!plane_curve(s, w.plane(run[i]), T, false, false, curve, low, high)) {
-        return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+        return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
       }
       pass.edge_curves[{run[i], w.k}] = curve;
       from = i == 0 ? low : std::min(from, low);

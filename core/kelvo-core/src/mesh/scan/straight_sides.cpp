@@ -43,10 +43,10 @@ bool set_aside_notch_corners(RoundWork& w, const LengthwiseCuts& c, FourSides& o
       kept.push_back(q);
       continue;
     }
-    if (cut(prev) && cut(cur)) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+    if (cut(prev) && cut(cur)) return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
     const std::uint64_t other = cut(prev) ? cur : prev;
     const bool beside = gable_wide ? other < w.F() && w.pass.in_gable_runs(w.k, other) : other == wide_face;
-    if (!beside) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+    if (!beside) return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
     out.cut_corners.emplace_back(L[q], other);
     const std::uint64_t plane = cut(prev) ? prev : cur;
     ++per_plane[static_cast<std::size_t>(std::find(c.wide_end_cuts.begin(), c.wide_end_cuts.end(), plane) -
@@ -62,7 +62,7 @@ bool set_aside_notch_corners(RoundWork& w, const LengthwiseCuts& c, FourSides& o
   }
   if (before != kNoFace && first != kNoFace && before != first) ++mismatches;
   if (std::any_of(per_plane.begin(), per_plane.end(), [](std::size_t n) { return n != 2; })) {
-    return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+    return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
   }
   corners = kept;
   return true;
@@ -178,9 +178,11 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& c, FourSides& out) {
       }
     }
     corners = kept;
-    if (out.gable_joints.size() + mismatches + 1 < rel.gable_runs[w.k][0].size()) return w.refuse(kGableId, kGableText);
+    if (out.gable_joints.size() + mismatches + 1 < rel.gable_runs[w.k][0].size()) {
+      return w.refuse(kGable.id, kGable.text);
+    }
   }
-  if (corners.size() != 4) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+  if (corners.size() != 4) return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
   const bool round_ends = w.shape.two_ends_cut_along || c.end_from_slanted_plane || c.end_from_gable_run;
   for (std::size_t side = 0; side < 4; ++side) {
     out.side_corners[side] = corners[side];
@@ -192,19 +194,23 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& c, FourSides& out) {
       out.value[side] = axis_hits_plane(w.s, w.plane(face));
     } else if (round_ends && pass.is_round_face_number(face) && holds(w.nb.round, face - w.F())) {
       out.side_is_end[side] = true;
-      if (!meeting_height(pass, w.k, face - w.F(), out.value[side])) return w.refuse(kMeetAlongEdgeId, kMeetAlongEdgeText);
+      if (!meeting_height(pass, w.k, face - w.F(), out.value[side])) {
+        return w.refuse(kMeetAlongEdge.id, kMeetAlongEdge.text);
+      }
     } else if (!w.shape.cone_two_ends_cut_along) {
       // Only a flat face can be a straight side.
-      if (!flat) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+      if (!flat) return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
       if (!side_angle(w, face, L, corners[side], corners[(side + 1) % 4], out.value[side])) {
-        return w.refuse(kFlatBesideRoundId, kFlatBesideRoundText);
+        return w.refuse(kFlatBesideRound.id, kFlatBesideRound.text);
       }
     } else if (!flat) {
-      return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+      return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
     }
   }
   for (std::size_t side = 0; side < 4; ++side) {
-    if (out.side_is_end[side] == out.side_is_end[(side + 1) % 4]) return w.refuse(kNotEndsAndSidesId, kNotEndsAndSidesText);
+    if (out.side_is_end[side] == out.side_is_end[(side + 1) % 4]) {
+      return w.refuse(kNotEndsAndSides.id, kNotEndsAndSides.text);
+    }
   }
   return true;
 }
@@ -234,7 +240,7 @@ bool fit_round_between_generators(RoundWork& w, const FourSides& sides) {
   const double start = angle_between(a, b) > angle_between(a, through) ? a : b;
   const double other = start == a ? b : a;
   w.face.span = angle_between(start, other);
-  if (!(w.face.span > 0.0)) return w.refuse(kTwoSidesOneLineId, kTwoSidesOneLineText);
+  if (!(w.face.span > 0.0)) return w.refuse(kTwoSidesOneLine.id, kTwoSidesOneLine.text);
   w.face.span_start = add3(scale3(s.perp1, std::cos(start)), scale3(s.perp2, std::sin(start)));
 
   for (std::uint64_t f : rel.end_planes[w.k]) pass.edge_curves[{f, w.k}] = axis_circle(s, axis_hits_plane(s, w.plane(f)));

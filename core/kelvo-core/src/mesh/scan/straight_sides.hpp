@@ -135,16 +135,14 @@ bool read_four_sides(RoundWork& w, const LengthwiseCuts& cuts, FourSides& sides)
 bool fit_straight_sided_cone(RoundWork& w, const LengthwiseCuts& cuts, const FourSides& sides);
 bool fit_round_between_generators(RoundWork& w, const FourSides& sides);
 
-inline constexpr std::string_view kConeCutAlongId = "mesh_planes.cone_cut_along_length";
-inline constexpr std::string_view kConeCutAlongText =
-    "A cone is cut along its length by a flat face, which this conversion does not fit yet";
-inline constexpr std::string_view kConeRunsPointId = "mesh_planes.cone_runs_point";
-inline constexpr std::string_view kConeRunsPointText = "A cone runs to its point, which this conversion does not fit yet";
-inline constexpr std::string_view kTwoSidesOneLineId = "mesh_planes.round_two_straight_sides";
-inline constexpr std::string_view kTwoSidesOneLineText = "A round face's two straight sides are the same line";
-inline constexpr std::string_view kNotEndsAndSidesId = "mesh_planes.round_edge_not_ends_and_sides";
-inline constexpr std::string_view kNotEndsAndSidesText = "A round face's edge is not two ends and two straight sides";
-inline constexpr std::string_view kFlatBesideRoundId = "mesh_planes.flat_beside_round_reach";
-inline constexpr std::string_view kFlatBesideRoundText = "A flat face beside a round one does not reach it";
+inline constexpr MessageTemplate kConeCutAlong{
+    "mesh_planes.cone_cut_along_length",
+    "A cone is cut along its length by a flat face, which this conversion does not fit yet"};
+inline constexpr MessageTemplate kTwoSidesOneLine{"mesh_planes.round_two_straight_sides",
+                                                  "A round face's two straight sides are the same line"};
+inline constexpr MessageTemplate kNotEndsAndSides{"mesh_planes.round_edge_not_ends_and_sides",
+                                                  "A round face's edge is not two ends and two straight sides"};
+inline constexpr MessageTemplate kFlatBesideRound{"mesh_planes.flat_beside_round_reach",
+                                                  "A flat face beside a round one does not reach it"};
 
 }  // namespace kelvo::mesh::scan

@@ -10,9 +10,9 @@
 namespace kelvo::mesh::scan {
 namespace through_cut_detail {
 
-constexpr std::string_view kThroughId = "mesh_planes_through.not_fitted";
-constexpr std::string_view kThroughText =
-    "A round face is cut along its length by a flat face at a slant in a way this conversion does not fit yet";
+constexpr MessageTemplate kThrough{
+    "mesh_planes_through.not_fitted",
+    "A round face is cut along its length by a flat face at a slant in a way this conversion does not fit yet"};
 
 bool holds(const std::vector<std::uint64_t>& list, std::uint64_t x) {
   return std::find(list.begin(), list.end(), x) != list.end();
@@ -28,7 +28,7 @@ bool fit_through_cut(RoundWork& w) {
   const std::uint64_t r = w.k;
   const std::uint64_t g = rel.through_plane[r];
   const double T = w.tolerance();
-  const auto not_fitted = [&] { return w.refuse(kThroughId, kThroughText); };
+  const auto not_fitted = [&] { return w.refuse(kThrough.id, kThrough.text); };
   if (w.edge_loops.size() != 1 || w.nb.ends.size() != 2 || !w.nb.round.empty() || !w.nb.side.empty() ||
       !rel.gable_runs[r].empty() || w.shape.paired) {
     return not_fitted();

@@ -20,8 +20,8 @@ List sorted_distinct(List list) {
   return list;
 }
 
-constexpr std::string_view kEdgeCircleId = "mesh_planes.whole_round_edge_circle";
-constexpr std::string_view kEdgeCircleText = "A whole round face's edge is not one circle at each end";
+constexpr MessageTemplate kEdgeCircle{"mesh_planes.whole_round_edge_circle",
+                                      "A whole round face's edge is not one circle at each end"};
 
 Point3 project_onto_round(const RoundSurfaceFit& f, const Point3& p) {
   if (f.sphere) {
@@ -150,7 +150,7 @@ LoopOutcome meet_other_round(RoundWork& w, std::size_t l, const List& matched_ru
   const std::vector<std::uint32_t>& L = w.edge_loops[l];
   const List& N = w.loop_neighbours[l];
   const auto refuse = [&] {
-    w.refuse(kRoundCrossingId, kRoundCrossingText);
+    w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     return LoopOutcome::refused;
   };
   const auto is_round = [&](std::uint64_t face) { return pass.is_round_face_number(face); };
@@ -286,14 +286,16 @@ bool plain_end(RoundWork& w, std::size_t l) {
     }
   }
   if (crossing && aside) {
-    if (foreign) return w.refuse(kRoundCrossingId, kRoundCrossingText);
+    if (foreign) return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     if (sphere_end) {
       w.end_list.emplace_back(w.F() + sphere, l);
       for (std::uint32_t v : L) {
         if (!pass.corner_vertex[v] || pass.placed[v]) continue;
         std::uint64_t g = 0;
         if (!last_face_at(pass, v, [&](std::uint64_t f) { return f < w.F(); }, g)) continue;
-        if (!project_corner(w, v, g, pass.round_surface(sphere))) return w.refuse(kRoundCrossingId, kRoundCrossingText);
+        if (!project_corner(w, v, g, pass.round_surface(sphere))) {
+          return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
+        }
       }
     }
     return true;
@@ -337,7 +339,7 @@ bool sort_whole_loops(RoundWork& w) {
   const bool counted = run_in + expected + x == y + static_cast<std::int64_t>(loops);
   const bool holes_only = (partner != w.R() || !rel.crossing_holes[r].empty()) &&
                           static_cast<std::int64_t>(loops) == x + 1 && rel.run_in_by[r].empty();
-  if (!counted && !holes_only) return w.refuse(kEdgeCircleId, kEdgeCircleText);
+  if (!counted && !holes_only) return w.refuse(kEdgeCircle.id, kEdgeCircle.text);
 
   for (std::size_t l = 0; l < loops; ++l) {
     const List& N = w.loop_neighbours[l];
@@ -385,7 +387,7 @@ bool sort_whole_loops(RoundWork& w) {
   const std::size_t found = w.end_list.size() + w.gable_loops.size() + (rel.ends_on_partner[r] ? 1 : 0);
   const bool two_faces_differ = w.end_list.size() != 2 || w.end_list[0].first != w.end_list[1].first;
   if (static_cast<std::int64_t>(found) != expected || w.gable_loops.size() != runs.size() || !two_faces_differ) {
-    return w.refuse(kEdgeCircleId, kEdgeCircleText);
+    return w.refuse(kEdgeCircle.id, kEdgeCircle.text);
   }
   return true;
 }
@@ -417,7 +419,7 @@ bool check_round_neighbours(RoundWork& w) {
       if (round_surface_distance(w.s, p) > 10.0 * tolerance ||
           round_surface_distance(pass.round_surface(t), p) > 10.0 * tolerance) {
         pass.subjects = {r, t};
-        return w.refuse(kRoundCrossingId, kRoundCrossingText);
+        return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
       }
     }
   }
@@ -471,7 +473,7 @@ bool record_end_curves(RoundWork& w) {
     pass.edge_curves[{f, r}] = circle;
   }
   if (rel.end_partner[r] != w.R() && w.crossing_flats.empty() && !rel.partner_marked[r]) {
-    return w.refuse(kRoundCrossingId, kRoundCrossingText);
+    return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
   }
   List shared = rel.shared_planes[r];
   shared.insert(shared.end(), rel.sphere_flats[r].begin(), rel.sphere_flats[r].end());
@@ -480,7 +482,7 @@ bool record_end_curves(RoundWork& w) {
     EdgeCurve curve;
     double low = 0.0, high = 0.0;
     if (!plane_curve(s, w.plane(f), w.tolerance(), false, true, curve, low, high)) {
-      return w.refuse(kRoundCrossingId, kRoundCrossingText);
+      return w.refuse(kRoundCrossing.id, kRoundCrossing.text);
     }
     pass.edge_curves[{f, r}] = curve;
   }
@@ -502,7 +504,7 @@ bool record_slanted_end(RoundWork& w, std::uint64_t f, bool whole) {
   EdgeCurve curve;
   double low = 0.0, high = 0.0;
   if (!plane_curve(w.s, w.plane(f), w.tolerance(), whole, false, curve, low, high)) {
-    return w.refuse(kFlatAngleAxisId, kFlatAngleAxisText);
+    return w.refuse(kFlatAngleAxis.id, kFlatAngleAxis.text);
   }
   w.pass.edge_curves[{f, w.k}] = curve;
   w.pass.round_ends.push_back(end_along(w, {f}, low, high, false));

@@ -1,8 +1,9 @@
 // A reply names its sentence and its hint by id (messageId, hintId), and a client that words or
-// handles a refusal by its id must get the sentence meant: an id names one text wherever it is
-// declared. The declarations are constants scattered over the sources and never gathered at run
-// time, so the sources are read as the compiler reads their string constants: literals joined,
-// the project's string macros and named string constants put in.
+// handles a refusal by its id must get the sentence meant: an id names one text. It is declared
+// once, beside what answers it or in the one home its answerers share, so that a second copy can
+// never drift from the first. The declarations are constants scattered over the sources and never
+// gathered at run time, so the sources are read as the compiler reads their string constants:
+// literals joined, the project's string macros and named string constants put in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,7 +259,7 @@ std::map<std::string, std::vector<Declaration>> declared_messages() {
   return messages;
 }
 
-TEST(MessageIds, EachIdNamesOneTextWhereverItIsDeclared) {
+TEST(MessageIds, EachIdIsDeclaredOnceWithItsOneText) {
   const std::map<std::string, std::vector<Declaration>> messages = declared_messages();
   // The reading found what it reads: templates, a refusal's hint, and sentences made of macros.
   ASSERT_GT(messages.size(), 3000u);
@@ -266,12 +267,13 @@ TEST(MessageIds, EachIdNamesOneTextWhereverItIsDeclared) {
     EXPECT_TRUE(messages.contains(id)) << id;
   }
   for (const auto& [id, declarations] : messages) {
+    if (declarations.size() == 1) continue;
     std::set<std::string> texts;
     for (const Declaration& declaration : declarations) texts.insert(declaration.text);
-    if (texts.size() == 1) continue;
     std::string where;
     for (const Declaration& declaration : declarations) where += "\n  " + declaration.file + ": " + declaration.text;
-    ADD_FAILURE() << id << " is declared with " << texts.size() << " texts:" << where;
+    ADD_FAILURE() << id << " is declared " << declarations.size() << " times with " << texts.size()
+                  << " texts:" << where;
   }
 }
 

@@ -49,6 +49,13 @@ struct AssemblyRefusal {
   std::string hint_text;
 };
 
+// The sentences of a list of placements that an assembly check reads and that commands read for
+// themselves, each with a hint of its own where it is answered.
+inline constexpr MessageTemplate not_placement_id{"assembly_edit.component_placement_id",
+                                                  "\"{text}\" is not a component placement ID."};
+inline constexpr MessageTemplate placement_named_twice{"assembly_edit.placement_named_twice_occurrences",
+                                                       "Placement {text} is named twice in `occurrences`."};
+
 // A refusal whose sentences are written out whole, without a template.
 inline AssemblyRefusal spelled_refusal(ErrorCode code, std::string text, std::string hint,
                                        std::vector<std::string> entities = {}) {

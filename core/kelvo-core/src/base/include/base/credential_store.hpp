@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelvo/message_template.hpp"
 #include "kelvo/reason.hpp"
 
 namespace kelvo::platform {
@@ -57,6 +58,10 @@ public:
 private:
   std::string bytes_;
 };
+
+// What a store that would not keep a secret answers, with its own words as {code}.
+inline constexpr MessageTemplate credential_store_refused{"credential_store.refused",
+                                                          "The Secret Service refused to keep the key ({code})."};
 
 // The largest secret kept or read; a longer one is refused when stored and absent when read.
 inline constexpr std::size_t max_secret_bytes = 4096;

@@ -26,6 +26,10 @@ json curve2d_list_to_json(const std::vector<kernel::Curve2d>& curves);
 std::optional<kernel::Curve2d> curve2d_from_json(const json& value);
 // The curves of an array that read, in order; anything but an array gives none.
 std::vector<kernel::Curve2d> curve2d_list_from_json(const json& value);
+// The curve as its written record reads back, without the writing: forward, only the members its
+// kind writes, its angles carried through the degrees the record holds them in. What is drawn from
+// it matches what is drawn from the record to the last digit.
+kernel::Curve2d curve2d_as_written(const kernel::Curve2d& curve);
 // Summed over the curves whose length is positive and finite, in mm.
 double curve2d_list_length(const std::vector<kernel::Curve2d>& curves);
 // The "eg:" ids of the pattern's joined edges, in its order.

@@ -14,6 +14,7 @@
 #include "kelvo/geometry.hpp"
 #include "kernel/lineage.hpp"
 #include "kernel/solid.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "sketch/support.hpp"
 
 namespace kelvo::bus {
@@ -22,10 +23,12 @@ namespace kelvo::bus {
 inline constexpr MessageTemplate not_edge_id{"id_text.not_edge", "\"{text}\" is not an edge ID."};
 inline constexpr MessageTemplate not_edge_id_hint{
     "id_text.not_edge.hint", "An edge is \"eg:<body>.<edge>\", e.g. \"eg:1.3\". query.edges lists the edges of one body."};
-inline constexpr Refusal body_edge_missing{
-    ErrorCode::unknown_entity, "body_edge.missing", "Body {body} has no edge {edge}.",
+inline constexpr MessageTemplate body_edge_missing_hint{
+    "body_edge.missing.hint",
     "query.edges lists this body's live edge IDs \u2014 a boolean retires the IDs of the edges it splits or consumes, so "
     "the list is the answer, not a range."};
+inline constexpr Refusal body_edge_missing =
+    Refusal::of(ErrorCode::unknown_entity, body_edge_missing_message, body_edge_missing_hint);
 
 // An edge id ("eg:1.3") or a face id ("fc:1.5") to its body and the element's current position in
 // the body's exact shape. False with the refusal in `refusal`; nothing else is written then.

@@ -27,6 +27,18 @@ struct MoveMotion {
   std::optional<Outcome> refusal;  // when set, nothing above means anything
 };
 
+// The sentences of a motion missing what it needs or moving nothing, in every command that moves,
+// each with a hint of the command's own.
+inline constexpr MessageTemplate missing_delta{"sketch.move.translate_needs_delta",
+                                               "A translate needs `delta`, and it is missing."};
+inline constexpr MessageTemplate angle_whole_turns{"sketch.move.angle_whole_turns",
+                                                   "`angle` is a whole number of turns."};
+inline constexpr MessageTemplate missing_centre_or_factor{
+    "sketch.move.scale_needs_center_and_factor", "A scale needs `center` and `factor`, and one of them is missing."};
+inline constexpr MessageTemplate non_positive_factor{"sketch.move.factor_not_positive",
+                                                     "`factor` is not greater than zero."};
+inline constexpr MessageTemplate factor_of_one{"sketch.move.factor_one", "`factor` is 1."};
+
 // How a command that moves things words the refusals of its motion. The sentences of a missing
 // delta, of whole turns, of a missing centre or factor and of a factor that is not positive or is 1
 // are the same everywhere; their hints say what the command moves.

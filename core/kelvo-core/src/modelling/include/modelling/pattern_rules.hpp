@@ -24,6 +24,22 @@ struct SkipInstances {
 // entry that is outside the copies or named twice, or of a list that leaves no copy.
 std::optional<Outcome> check_skip_instances(const json& args, std::uint64_t count, SkipInstances& skip);
 
+// The sentences of a pattern along a path that the sketch's and the body's patterns share, each
+// with a hint of its own but the one refused alike.
+inline constexpr MessageTemplate path_closed_message{
+    "sketch.path_closed_free_end", "That path is closed, so it has no free end for the copies to start from."};
+inline constexpr MessageTemplate path_corner_hint{
+    "sketch.pattern_path_corner.hint",
+    "Fillet the corner so the path turns smoothly, or pattern along each smooth run separately."};
+inline constexpr MessageTemplate path_spacing_negative_message{
+    "sketch.pattern.path_spacing_negative",
+    "A path pattern's `spacing` is negative, and the direction of travel along a path is not the sign's to choose."};
+inline constexpr Refusal path_spacing_zero{
+    ErrorCode::invalid_argument, "sketch.pattern.path_spacing_zero",
+    "A path pattern's `spacing` is (nearly) zero, which puts every instance on top of the original.",
+    "`spacing` is the arc length between ADJACENT instances, not the total: for equal spacing over a whole path, send "
+    "its length divided by count minus 1."};
+
 // The last instance would sit `span` mm along a path only `total` mm long.
 Outcome refuse_path_overrun(double span, double total, std::vector<std::string> entities);
 

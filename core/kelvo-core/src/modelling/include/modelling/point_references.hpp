@@ -20,4 +20,9 @@ bool plane_point_position(const doc::Document& document, std::string_view text, 
 // A corner, a sketch point or a construction point.
 bool point_position(const doc::Document& document, std::string_view text, Vec3& position, Outcome& refusal);
 
+// A text that is no sketch curve id where a point is named.
+inline constexpr Refusal point_not_curve_id{
+    ErrorCode::invalid_argument, "sketch.point_not_curve_id", "\"{point}\" is not a sketch curve ID.",
+    "A point is \"cu:<sketch>.<curve>\", e.g. \"cu:1.0\". Draw one with sketch.draw type \"point\"; query.sketch lists "
+    "what a sketch holds."};
 }  // namespace kelvo::bus

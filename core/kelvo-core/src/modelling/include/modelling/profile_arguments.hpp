@@ -17,6 +17,9 @@
 
 namespace kelvo::bus {
 
+// A text that is no profile id, wherever a profile is named.
+inline constexpr MessageTemplate not_profile_id{"sketch.profile_id", "\"{profile}\" is not a profile ID."};
+
 // The refusal for a region number the sketch has never handed out; nothing when it has.
 std::optional<Outcome> profile_never_held_refusal(const sketch::Sketch& sketch, const sketch::ProfileSet& current,
                                                   std::string_view text, std::uint64_t region);

@@ -13,6 +13,9 @@
 
 namespace kelvo::bus {
 
+// A text that is no sketch curve id, whatever the curve was to be.
+inline constexpr MessageTemplate not_curve_id_message{"sketch.not_curve_id", "\"{id}\" is not a sketch curve ID."};
+
 // The curve of `sketch` that the id text names. False with the refusal in `refusal`.
 bool read_curve_id(const sketch::Sketch& sketch, std::string_view text, std::uint64_t& curve, Outcome& refusal);
 // "sketch.changed" with {sketchId} and nothing else.

@@ -73,4 +73,9 @@ Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOper
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
                              const std::string& word, std::uint32_t segments, doc::PlacementNumber placement);
 
+// A combination of bodies the document would not record.
+inline constexpr Refusal combine_record_refused{
+    ErrorCode::kernel_op_failed, "body_edit.document_refused_record_combine",
+    "The document refused to record that {operation, select, join {join} cut {cut} other {intersect}}.",
+    "Call query.tree and try again \u2014 a body this feature was about is no longer in the document."};
 }  // namespace kelvo::bus

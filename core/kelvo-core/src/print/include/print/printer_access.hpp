@@ -69,6 +69,11 @@ struct BambuReach {
   std::string failure;             // when not reached
 };
 BambuReach reach_bambu(std::string_view host, int timeout_seconds);
+// A Bambu printer that did not complete a secure connection, for the status read and the reach check.
+inline constexpr MessageTemplate bambu_no_secure_connection{
+    "bambu_status.no_secure_connection",
+    "{name} did not complete a secure connection at {address} ({failure}). Check that it is switched on, on this "
+    "network and in LAN mode, and that the host is right."};
 // How the certificate a reach showed stands against the one trusted for the printer.
 CertificateVerdict reach_verdict(const BambuReach& reach, const std::optional<PrinterCertificate>& trusted);
 

@@ -58,6 +58,17 @@ struct Refusal {
   std::string_view id;
   std::string_view text;
   std::string_view hint;
+
+  // A refusal of sentences declared elsewhere, where other commands answer them too. A hint whose
+  // id is not the message's followed by ".hint" does not compile: the reply would name it wrongly.
+  static consteval Refusal of(ErrorCode code, MessageTemplate message, MessageTemplate hint) {
+    const std::string_view suffix = ".hint";
+    if (hint.id.size() != message.id.size() + suffix.size() || !hint.id.starts_with(message.id) ||
+        !hint.id.ends_with(suffix)) {
+      throw "the hint's id is not the message's followed by .hint";
+    }
+    return {code, message.id, message.text, hint.text};
+  }
 };
 
 // A sentence declared once whose reply carries it as finished text: rendered from its template, with

@@ -10,6 +10,31 @@
 
 namespace kelvo::bus {
 
+// The sentences of a record id that names nothing, where commands answer them with hints of their
+// own; each is declared once, so that its id names one text.
+inline constexpr MessageTemplate unknown_sketch_message{"entity.unknown_sketch",
+                                                        "No sketch {id} exists in this document."};
+inline constexpr MessageTemplate unknown_sketch_listed_hint{"entity.unknown_sketch.hint_2",
+                                                            "Call query.tree for the sketches this document holds."};
+inline constexpr MessageTemplate unknown_construction_point_message{
+    "entity.unknown_construction_point", "No construction point {id} exists in this document."};
+inline constexpr MessageTemplate unknown_coordinate_system_message{
+    "entity.unknown_coordinate_system", "No coordinate system {id} exists in this document."};
+inline constexpr MessageTemplate unknown_explode_state_message{"entity.unknown_explode_state",
+                                                               "No explode state {id} exists in this document."};
+inline constexpr MessageTemplate unknown_section_state_message{"entity.unknown_section_state",
+                                                               "No section state {id} exists in this document."};
+inline constexpr MessageTemplate unknown_named_view_message{"entity.unknown_named_view",
+                                                            "No named view {id} exists in this document."};
+inline constexpr MessageTemplate unknown_folder_message{"entity.unknown_folder",
+                                                        "No folder {id} exists in this document."};
+inline constexpr MessageTemplate unknown_joint_message{"entity.unknown_joint",
+                                                       "No joint {id} exists in this document."};
+inline constexpr MessageTemplate unknown_reference_mesh_message{"entity.unknown_reference_mesh",
+                                                                "No reference mesh {id} exists in this document."};
+inline constexpr MessageTemplate unknown_body_requery_hint{
+    "entity.unknown_body.hint_requery", "Re-query the tree (query.tree) - IDs change when a feature is deleted."};
+
 // For ids the caller looked up with the document's own finder and did not find: UNKNOWN_ENTITY
 // naming the id.
 Outcome unknown_construction_axis_refusal(std::string_view id);

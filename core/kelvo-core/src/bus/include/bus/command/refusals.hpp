@@ -8,6 +8,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/outcome.hpp"
+#include "document/entity_sentences.hpp"
 
 namespace kelvo::doc {
 class Document;
@@ -26,6 +27,9 @@ struct Context;
 struct DocumentSlot;
 
 Outcome refuse_no_document();
+// The hint of every refusal for want of an open document.
+inline constexpr MessageTemplate no_document_hint{"doc.none_open.hint",
+                                                  "Create one with doc.new, or open one with doc.open."};
 // The shorter sentence of the commands that read or write files and the clipboard, whose handlers
 // check for the document themselves; the hint is the same.
 Outcome refuse_no_document_short();
@@ -49,12 +53,14 @@ Outcome result_invalid_for_body(std::string body_id, const MessageTemplate& hint
                                 json args);
 // The one sentence for a body id the document does not hold; the hint varies with what the caller
 // can point to, and this one suits an argument that names bodies directly.
-inline constexpr MessageTemplate unknown_body_message{"entity.unknown_body", "No body {id} exists in this document."};
-inline constexpr MessageTemplate unknown_body_hint{"entity.unknown_body.hint", "Call query.tree for the bodies that do."};
+using doc::unknown_body_hint;
+using doc::unknown_body_message;
 inline constexpr MessageTemplate unknown_body_held_hint{"entity.unknown_body.hint_holds",
                                                         "Call query.tree for the bodies this document holds."};
 
 Outcome refuse_invalid_cursor(const MessageTemplate& message, json args);
+// A cursor of no paged read this core answers.
+inline constexpr MessageTemplate cursor_not_issued{"page_cursor.not_issued", "That cursor is not one Kelvo issued."};
 Outcome refuse_kernel_error(const kernel::KernelError& failure);
 Outcome refuse_kernel_error_with(const kernel::KernelError& failure, ErrorCode code, const MessageTemplate& hint,
                                  std::vector<std::string> entities);

@@ -89,6 +89,10 @@ doc::StepChanges mesh_piece_changes(const doc::Body& body, std::vector<mesh::Tri
                                     const std::string& shape_word, std::uint64_t feature, Box& box,
                                     mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
 
+// A split whose tool leaves the body whole, for feature.split on any body, with a hint of the road's own.
+inline constexpr MessageTemplate nothing_divided_message{
+    "mesh_split.tool_divide_nothing_would", "The tool does not divide {name} ({body}) \u2014 nothing would be split."};
+
 // Which of feature.split's tools the call names.
 struct MeshSplitTools {
   bool tool = false;
