@@ -16,6 +16,7 @@
 #include "kelvo/cage.hpp"
 #include "kelvo/field_definition.hpp"
 #include "kelvo/mesh_triangles.hpp"
+#include "kelvo/run_list.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::kernel {
@@ -130,7 +131,9 @@ struct Body {
   std::uint64_t number = 0;
   std::string name;
   std::string shape_text;  // what made the shape; the stem of the default name
-  std::vector<std::string> face_names;  // one per face, in face order
+  // One per face, in face order: the runs the shape's labels hold, which the versions of the
+  // body share where an edit left them.
+  RunList<std::string> face_names;
   std::uint64_t changed_at_revision = 0;
   std::uint32_t segments = 64;  // display segment count of curved geometry
   bool visible = true;
@@ -220,7 +223,7 @@ struct Body {
 // One body a command made, before the document numbers it.
 struct ResultBody {
   std::string shape_text;
-  std::vector<std::string> face_names;
+  RunList<std::string> face_names;
   std::string name;  // empty: the default name
   ShapeHandle shape;  // empty for a mesh
   std::optional<mesh::Triangles> mesh;
