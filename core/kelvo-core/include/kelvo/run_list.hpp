@@ -2,7 +2,7 @@
 // A list of values held in runs that copies, and the versions a change makes of it, share.
 //
 // A list built whole is cut into runs where its values say so, not where their positions fall: a
-// run ends after a value whose hash picks it (about one in 32, a run at least 8 and at most 128
+// run ends after a value whose hash picks it (about one in 16, a run at least 4 and at most 64
 // long). A later version of the list that inserts or removes a few values in its middle so cuts
 // the same runs around them, and `share_runs_of` makes those runs the very ones the earlier
 // version holds. The element lists of a body cut hundreds of times, each cut leaving most of its
@@ -34,8 +34,8 @@ class RunList {
   };
 
 public:
-  static constexpr std::size_t min_run = 8;
-  static constexpr std::size_t max_run = 128;
+  static constexpr std::size_t min_run = 4;
+  static constexpr std::size_t max_run = 64;
 
   using value_type = T;
   using size_type = std::size_t;
@@ -174,7 +174,7 @@ private:
     std::size_t start = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
       const std::size_t length = i + 1 - start;
-      const bool picked = (mixed(static_cast<std::uint64_t>(Hash{}(values[i]))) & 31U) == 0;
+      const bool picked = (mixed(static_cast<std::uint64_t>(Hash{}(values[i]))) & 15U) == 0;
       if ((length >= min_run && picked) || length == max_run || i + 1 == values.size()) {
         auto run = std::make_shared<Values>(std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(start)),
                                             std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(i + 1)));

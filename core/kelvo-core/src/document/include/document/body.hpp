@@ -144,12 +144,14 @@ struct Body {
   std::map<std::uint64_t, Colour> face_appearances;  // by stable face number
   std::map<std::uint64_t, CopiedFace> face_copies;   // by stable face number, as first numbered
   std::uint64_t feature_number = 0;                  // the ft:<n> that made it; 0 = none
+  // The stable number of each current face, edge and vertex index. An edit inserts and removes a
+  // few numbers among thousands, so the versions of the body share the runs between.
   BodyElementTable face_table{naming::ElementKind::face};
-  std::vector<std::uint64_t> face_numbers;  // stable number of each current face index
+  RunList<std::uint64_t> face_numbers;
   BodyElementTable edge_table{naming::ElementKind::edge};
-  std::vector<std::uint64_t> edge_numbers;
+  RunList<std::uint64_t> edge_numbers;
   BodyElementTable vertex_table{naming::ElementKind::vertex};
-  std::vector<std::uint64_t> vertex_numbers;
+  RunList<std::uint64_t> vertex_numbers;
   std::uint64_t occurrence = 0;  // owning placement; 0 = a loose body
   std::uint64_t folder = 0;      // 0 = in no folder
   std::string representation = "brep";  // "brep", "mesh", "subdiv" or "field"

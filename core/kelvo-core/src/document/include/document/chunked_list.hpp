@@ -14,7 +14,7 @@
 
 namespace kelvo::doc {
 
-template <typename T, std::size_t ChunkSize = 64>
+template <typename T, std::size_t ChunkSize = 32>
 class ChunkedList {
   using Chunk = std::vector<T>;
 
