@@ -1,5 +1,5 @@
 // A view's picture with fifty dimensions on one drilled plate beside the same picture without any,
-// and the dimension rows alone beside the bare kernel reads they wrap (one vertex listing, one
+// the same for the sheet composed for an export, and the dimension rows alone beside the bare kernel reads they wrap (one vertex listing, one
 // measure per circle named), in the same run.
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,10 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/dimension_rows.hpp"
 #include "drawing/view_chains.hpp"
-#include "drawing_frame/view_geometry.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/sheet_composer.hpp"
+#include "drawing/view_geometry.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"
@@ -73,11 +75,24 @@ DimensionedPlate& plate(int count) {
 void BM_ViewGeometryWithDimensions(benchmark::State& state) {
   const DimensionedPlate& made = plate(static_cast<int>(state.range(0)));
   const doc::View& view = *doc::find_drawing_view(made.document, "vw:1");
-  const drawing::ViewGeometryServices services{[](const kernel::Curve2d&) { return json::object(); }, nullptr, {}};
-  for (auto _ : state) benchmark::DoNotOptimize(drawing::compute_view_geometry(made.document, view, services));
+  const drawing::CurveWriter curve = [](const kernel::Curve2d&, bool) { return json::object(); };
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(drawing::view_geometry_json(drawing::compute_view_geometry(made.document, view, {}), curve));
+  }
 }
 BENCHMARK(BM_ViewGeometryWithDimensions)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_ViewGeometryWithDimensions/50", "BM_ViewGeometryWithDimensions/0", "part");
+
+// The same sheet composed for an export: the fifty dimensions go onto the sheet as records.
+void BM_ComposeDimensionedSheet(benchmark::State& state) {
+  const DimensionedPlate& made = plate(static_cast<int>(state.range(0)));
+  const doc::Sheet& sheet = *doc::find_sheet(made.document, "sh:1");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(drawing::compose_sheet(made.document, sheet, nullptr, {}, {}, {}));
+  }
+}
+BENCHMARK(BM_ComposeDimensionedSheet)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ComposeDimensionedSheet/50", "BM_ComposeDimensionedSheet/0", "part");
 
 // The fifty rows alone, with a resolver of their own (so they list the plate's vertices once).
 void BM_DimensionRows(benchmark::State& state) {
@@ -88,7 +103,7 @@ void BM_DimensionRows(benchmark::State& state) {
   std::size_t reads = 0;
   for (auto _ : state) {
     drawing::ReferenceResolver resolver(made.document);
-    benchmark::DoNotOptimize(drawing::view_dimension_rows(made.document, view, basis, resolver));
+    benchmark::DoNotOptimize(drawing::dimension_rows_json(drawing::view_dimension_rows(made.document, view, basis, resolver)));
     reads = resolver.vertex_reads();
   }
   state.counters["vertexReads"] = static_cast<double>(reads);

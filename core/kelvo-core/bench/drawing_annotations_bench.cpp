@@ -19,7 +19,8 @@
 #include "kernel/naming_capture.hpp"
 #include "kernel/primitives.hpp"
 #include "shape/shape_impl.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 
 namespace {
 
@@ -123,7 +124,7 @@ void BM_HoleChartRowsOfTheDrilledPlate(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     drawing::ReferenceResolver references(document);
-    const json tables = drawing::view_hole_tables_json(document, view, basis, references);
+    const json tables = drawing::hole_charts_json(drawing::view_hole_charts(document, view, basis, references));
     rows = tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }

@@ -37,7 +37,8 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing_frame/view_geometry.hpp"
+#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/composite_curve.hpp"
 #include "kernel/hidden_lines.hpp"
@@ -391,12 +392,10 @@ const doc::Document& plate_drawing() {
 // snap lists and the reply's JSON.
 void BM_ViewGeometryPlate(benchmark::State& state) {
   const doc::Document& document = plate_drawing();
-  const drawing::ViewGeometryServices services{
-      [](const kernel::Curve2d& curve) { return bus::curve2d_to_json(curve, false); }, nullptr, {}};
   for (auto _ : state) {
     for (const char* view : {"vw:1", "vw:2", "vw:3"}) {
-      benchmark::DoNotOptimize(
-          drawing::compute_view_geometry(document, *doc::find_drawing_view(document, view), services));
+      benchmark::DoNotOptimize(drawing::view_geometry_json(
+          drawing::compute_view_geometry(document, *doc::find_drawing_view(document, view), {}), bus::curve2d_to_json));
     }
   }
 }

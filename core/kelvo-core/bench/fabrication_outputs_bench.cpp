@@ -15,7 +15,6 @@
 #include "command_path.hpp"
 #include "document/document.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing_frame/view_geometry.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "replay/replay_steps.hpp"

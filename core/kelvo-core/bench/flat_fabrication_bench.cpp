@@ -7,7 +7,9 @@
 #include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
-#include "drawing_frame/bend_tables.hpp"
+#include "document/body.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "kernel/cross_section.hpp"
 #include "kernel/flat_pattern.hpp"
 #include "kernel/solid.hpp"
@@ -115,16 +117,21 @@ void BM_ExportSlicesBareSections(benchmark::State& state) {
 BENCHMARK(BM_ExportSlicesBareSections)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_ExportSlicesStackCommand", "BM_ExportSlicesBareSections", "part");
 
-// A bend chart's rows are worked out from the blank on every read: the development and then the
-// rows from its bend lines, beside BM_FlatPatternCommand alone.
+// A bend chart's rows are worked out from the blank on every read: the development with the body's
+// rule and then the rows from its bends, as a flat-pattern view answers them, beside
+// BM_FlatPatternCommand alone.
 void BM_FlatPatternThenBendRows(benchmark::State& state) {
   CommandPath path;
   bent_plate(path);
+  const kelvo::doc::Body& body = *path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
+  const auto& rule = *body.sheet_metal_rule;
   std::size_t rows = 0;
   for (auto _ : state) {
-    const kelvo::bus::Outcome outcome = path.run("query.flat_pattern", {{"bodyId", "bd:1"}});
-    if (!outcome.ok) state.SkipWithError(outcome.error.message.c_str());
-    json table = kelvo::drawing::bend_table_rows(outcome.result["bendLines"]);
+    kernel::KernelError error;
+    const kernel::FlatPattern pattern = kernel::flat_pattern(body.brep_solid(), rule.kFactor, rule.thickness, error);
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+    const json table =
+        kelvo::drawing::bend_rows_json(kelvo::drawing::bend_table_rows(kelvo::drawing::blank_bends(body, pattern)));
     rows = table.size();
     benchmark::DoNotOptimize(table);
   }

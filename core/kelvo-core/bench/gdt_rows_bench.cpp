@@ -16,7 +16,8 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
 #include "drawing_frame/drawing_json.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "drawing/vocabulary.hpp"
 #include "drilled_plate.hpp"
 #include "kernel/naming_capture.hpp"
@@ -73,7 +74,7 @@ void BM_GdtRows(benchmark::State& state) {
   std::size_t reads = 0;
   for (auto _ : state) {
     drawing::ReferenceResolver resolver(document);
-    benchmark::DoNotOptimize(drawing::view_gdt_rows(resolver, document, view, basis));
+    benchmark::DoNotOptimize(drawing::gdt_rows_json(drawing::view_gdt_rows(resolver, document, view, basis)));
     reads = resolver.vertex_reads();
   }
   state.counters["vertexReads"] = static_cast<double>(reads);

@@ -3,7 +3,10 @@
 // measuring on top of that walk cost; whether each wall opens at its ends, beside Open CASCADE's
 // own map of the faces round every edge and the normals across the walls' ends; the hole chart of
 // its top view, which asks the same and matches the bores the view sees against it; and the parts
-// of the view's answer that read the holes, sharing one tracing or each tracing them.
+// of the view's answer that read the holes, sharing one tracing or each tracing them. And the
+// views of a plate whose tapped holes carry modelled threads, which draw each thread as the wall it
+// was cut in, beside the same views of the plate whose threads are cosmetic and beside the bare
+// hidden-line removal of that plain plate; the grooves taken out, as the first view does once.
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRep_Tool.hxx>
@@ -13,10 +16,12 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <benchmark/benchmark.h>
+#include <gp_Ax2.hxx>
 
 #include <optional>
 #include <string>
 
+#include "bare_hidden_lines.hpp"
 #include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "document/document.hpp"
@@ -26,8 +31,10 @@
 #include "drawing/view_chains.hpp"
 #include "feature/hole_facts.hpp"
 #include "kernel/cylindrical_faces.hpp"
+#include "kernel/thread.hpp"
 #include "shape/shape_impl.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 
 namespace {
 
@@ -37,24 +44,30 @@ using kelvo::bench::CommandPath;
 constexpr int kColumns = 20;
 constexpr int kRows = 10;
 
+// A 10 mm thick plate of columns x rows squares `step` wide, each drilled through from the top at
+// its middle: answers the hole feature.
+std::string drill_grid(CommandPath& path, int columns, int rows, double step, double diameter) {
+  path.run("body.box", {{"width", step * columns}, {"depth", step * rows}, {"height", 10}});
+  const std::string plane =
+      path.run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}}).result["planeId"];
+  const std::string sketch = path.run("sketch.new", {{"constructionPlane", plane}}).result["sketchId"];
+  json curves = json::array();
+  json points = json::array();
+  for (int k = 0; k < columns * rows; ++k) {
+    curves.push_back(
+        {{"type", "point"}, {"start", {{"x", step * (0.5 + k % columns)}, {"y", step * (0.5 + k / columns)}}}});
+    points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+  }
+  path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+  return path.run("feature.hole", {{"points", points}, {"diameter", diameter}, {"depth", -30}}).result["featureId"];
+}
+
 // A 200 x 100 x 10 plate with a 4 mm hole every 10 mm, drilled through from its top.
 struct DrilledPlate {
   CommandPath path;
 
   DrilledPlate() {
-    path.run("body.box", {{"width", 10 * kColumns}, {"depth", 10 * kRows}, {"height", 10}});
-    const std::string plane =
-        path.run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}}).result["planeId"];
-    const std::string sketch = path.run("sketch.new", {{"constructionPlane", plane}}).result["sketchId"];
-    json curves = json::array();
-    json points = json::array();
-    for (int k = 0; k < kColumns * kRows; ++k) {
-      curves.push_back({{"type", "point"}, {"start", {{"x", 5 + 10 * (k % kColumns)}, {"y", 5 + 10 * (k / kColumns)}}}});
-      points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
-    }
-    path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
-    const std::string hole =
-        path.run("feature.hole", {{"points", points}, {"diameter", 4}, {"depth", -30}}).result["featureId"];
+    const std::string hole = drill_grid(path, kColumns, kRows, 10, 4);
     path.run("drawing.create", json::object());
     path.run("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
     path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
@@ -112,7 +125,7 @@ void BM_ViewHoleChart(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     kelvo::drawing::ReferenceResolver references(document);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references);
+    const json tables = kelvo::drawing::hole_charts_json(kelvo::drawing::view_hole_charts(document, *view, basis, references));
     rows = tables.empty() ? 0 : tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }
@@ -135,10 +148,13 @@ void view_hole_rows(benchmark::State& state, bool shared) {
     kelvo::drawing::ReferenceResolver references(document);
     kelvo::drawing::HeldHoles held(document, *view);
     kelvo::drawing::HeldHoles* given = shared ? &held : nullptr;
-    const json holes = kelvo::drawing::view_holes_json(document, *view, basis, faces, given);
-    const json callouts =
-        kelvo::drawing::annotation_view_rows(document, *view, basis, json::array(), faces, references, given);
-    const json tables = kelvo::drawing::view_hole_tables_json(document, *view, basis, references, given);
+    kelvo::drawing::HeldHoles own(document, *view);
+    const json holes = kelvo::drawing::view_holes_json(
+        kelvo::drawing::view_feature_holes(document, *view, basis, faces, (given ? *given : own).get()));
+    const json callouts = kelvo::drawing::annotation_rows_json(
+        kelvo::drawing::annotation_view_rows(document, *view, basis, {}, faces, references, given));
+    const json tables =
+        kelvo::drawing::hole_charts_json(kelvo::drawing::view_hole_charts(document, *view, basis, references, given));
     rows = holes.size() + callouts[0]["points"].size() + tables[0]["rows"].size();
     benchmark::DoNotOptimize(tables);
   }
@@ -223,5 +239,92 @@ void BM_WallEndsBare(benchmark::State& state) {
   if (normals != 2 * kColumns * kRows) state.SkipWithError("the plate's walls do not meet two faces each");
 }
 BENCHMARK(BM_WallEndsBare)->Unit(benchmark::kMillisecond);
+
+
+constexpr int kTappedColumns = 4;
+constexpr int kTappedRows = 2;
+
+// An 80 x 40 x 10 plate with eight 5 mm holes drilled through and tapped M6 x 1, modelled or
+// cosmetic, drawn from the front with its hidden lines and from the top.
+struct TappedPlate {
+  CommandPath path;
+
+  explicit TappedPlate(bool modeled) {
+    drill_grid(path, kTappedColumns, kTappedRows, 20, 5);
+    json walls = json::array();
+    const std::vector<kelvo::kernel::CylindricalFace> cylinders =
+        kelvo::kernel::find_cylindrical_faces(body().brep_solid().shape);
+    for (std::uint64_t i = 0; i < cylinders.size(); ++i) {
+      if (cylinders[i].present && cylinders[i].bore) walls.push_back("fc:1." + std::to_string(i));
+    }
+    path.run("feature.thread", {{"faces", walls}, {"pitch", 1}, {"modeled", modeled}});
+    path.run("drawing.create", json::object());
+    path.run("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
+    path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "front"}, {"hiddenLines", true}});
+    path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
+  }
+
+  const kelvo::doc::Document& document() { return *path.session.documents[0].document; }
+  const kelvo::doc::Body& body() { return *document().find(kelvo::doc::BodyNumber{1}); }
+};
+
+TappedPlate& tapped_plate(bool modeled) {
+  static TappedPlate cosmetic(false), modelled(true);
+  return modeled ? modelled : cosmetic;
+}
+
+void tapped_plate_views(benchmark::State& state, bool modeled) {
+  TappedPlate& tapped = tapped_plate(modeled);
+  std::size_t curves = 0;
+  for (auto _ : state) {
+    curves = 0;
+    for (const char* view : {"vw:1", "vw:2"}) {
+      const kelvo::bus::Outcome drawn = tapped.path.run("query.view_geometry", {{"view", view}});
+      if (!drawn.ok) {
+        state.SkipWithError("the plate's view is not drawn");
+        return;
+      }
+      curves += drawn.result["visible"].size() + drawn.result["hidden"].size();
+    }
+  }
+  state.counters["curves"] = static_cast<double>(curves);
+}
+void BM_ModelledThreadPlateViews(benchmark::State& state) { tapped_plate_views(state, true); }
+void BM_CosmeticThreadPlateViews(benchmark::State& state) { tapped_plate_views(state, false); }
+BENCHMARK(BM_ModelledThreadPlateViews)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CosmeticThreadPlateViews)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ModelledThreadPlateViews", "BM_CosmeticThreadPlateViews", "same");
+KELVO_BENCH_PAIR("BM_ModelledThreadPlateViews", "BM_PlainPlateViewsBare", "part");
+
+// The bare hidden-line removal of the plain plate from the same two directions.
+void BM_PlainPlateViewsBare(benchmark::State& state) {
+  const TopoDS_Shape& shape = kelvo::kernel::occt_shape(tapped_plate(false).body().brep_solid().shape);
+  for (auto _ : state) {
+    for (const gp_Dir normal : {gp_Dir(0, -1, 0), gp_Dir(0, 0, 1)}) {
+      kelvo::bench::bare_view_hidden_lines(shape, gp_Ax2(gp_Pnt(), normal));
+    }
+  }
+}
+BENCHMARK(BM_PlainPlateViewsBare)->Unit(benchmark::kMillisecond);
+
+// The modelled plate's grooves taken out, on a shape that has not kept them out yet, as the first
+// view of a newly threaded body does.
+void BM_ThreadGroovesTakenOut(benchmark::State& state) {
+  TappedPlate& tapped = tapped_plate(true);
+  const kelvo::doc::Body& body = tapped.body();
+  const std::vector<std::uint64_t> grooves =
+      kelvo::feature::thread_groove_faces(tapped.document(), kelvo::feature::HoleFeatureRecords(tapped.document()), body);
+  const kelvo::kernel::Shape::Impl& kept = *body.brep_solid().shape.impl();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const kelvo::kernel::Solid fresh = kelvo::kernel::wrap_shape_with_faces(kept.shape, kept.faces.to_vector(), kept.face_labels.to_vector());
+    state.ResumeTiming();
+    if (!kelvo::kernel::without_thread_grooves(fresh, grooves)) {
+      state.SkipWithError("the plate's grooves are not taken out");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_ThreadGroovesTakenOut)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing_frame/view_geometry.hpp"
+#include "drawing/view_geometry.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
-#include "modelling/curve_vocabulary.hpp"
 #include "modelling/entity_lookups.hpp"
 
 namespace kelvo::bench {
@@ -33,16 +32,14 @@ inline doc::Document four_view_plate_sheet(const kernel::Solid& plate, bool hidd
 }
 
 // The services drawing.export composes its sheet with, less the blank development only a
-// flat-pattern view asks for: curves written and read in the bus's vocabulary, faces read from the
-// document. The refusal of a face read is kept in `face_refusal`, as the command keeps it.
+// flat-pattern view asks for: faces read from the document. The refusal of a face read is kept in
+// `face_refusal`, as the command keeps it.
 inline drawing::ViewGeometryServices export_view_services(const doc::Document& document, bus::Outcome& face_refusal) {
-  return {.write_curve = [](const kernel::Curve2d& curve) { return bus::curve2d_to_json(curve, false); },
-          .develop_blank = nullptr,
+  return {.develop_blank = nullptr,
           .faces = {.read = [&document, &face_refusal](std::string_view text, kernel::Face& face) {
                       return bus::read_face_argument(document, text, face, face_refusal);
                     },
-                    .surface_words = [](const kernel::Face& face) { return message_record_from_json(bus::surface_kind_message(face)); }},
-          .read_curves = [](const json& curves) { return bus::curve2d_list_from_json(curves); }};
+                    .surface_words = [](const kernel::Face& face) { return message_record_from_json(bus::surface_kind_message(face)); }}};
 }
 
 }  // namespace kelvo::bench

@@ -202,8 +202,11 @@ void Document::carry_attached_geometry(const std::vector<BodyReplacement>& repla
 }
 
 AppliedChanges Document::apply_step_changes(StepChanges changes, EditStep step) {
-  if (changes.replacements.empty() && changes.new_bodies.empty() && changes.removed_bodies.empty()) return {};
-  if (!replacements_fit(bodies_, changes.replacements) || !removals_fit(bodies_, changes)) return {};
+  if ((changes.replacements.empty() && changes.new_bodies.empty() && changes.removed_bodies.empty()) ||
+      !replacements_fit(bodies_, changes.replacements) || !removals_fit(bodies_, changes)) {
+    give_back_entity_number(step.feature_number);
+    return {};
+  }
 
   const std::uint64_t at_revision = ++revision_;
   std::vector<UndoRecord> records;
@@ -248,7 +251,10 @@ void Document::keep_mesh_self_intersection(BodyNumber body, mesh::SelfIntersecti
 
 bool Document::replace_bodies(std::vector<BodyReplacement> replacements, EditStep step) {
   std::optional<undo::ModifyBodies> modified = apply_body_replacements(replacements);
-  if (!modified) return false;
+  if (!modified) {
+    give_back_entity_number(step.feature_number);
+    return false;
+  }
   std::string label = modify_label(std::move(step.label), modified->bodies_after.front()->name);
   std::optional<Feature> feature = feature_from_edit_step(step, label);
   std::vector<UndoRecord> records;

@@ -68,6 +68,8 @@ void Document::continue_revision_of(const Document& replaced) {
 }
 
 std::uint64_t Document::next_entity_number() {
+  before_last_number_ = FeatureNumbering{feature_number_mark_, reserved_feature_number_, feature_numbers_issued_,
+                                         last_feature_number_, declined_reserved_numbers_.size()};
   ++feature_numbers_issued_;
   std::uint64_t number = std::exchange(reserved_feature_number_, 0);
   // A journal may ask again for a number that a feature of this document already holds; giving
@@ -83,6 +85,16 @@ std::uint64_t Document::next_entity_number() {
   }
   last_feature_number_ = number;
   return number;
+}
+
+void Document::give_back_entity_number(std::uint64_t number) {
+  if (number == 0 || number != last_feature_number_ || !before_last_number_) return;
+  feature_number_mark_ = before_last_number_->mark;
+  reserved_feature_number_ = before_last_number_->reserved;
+  feature_numbers_issued_ = before_last_number_->issued;
+  last_feature_number_ = before_last_number_->last;
+  declined_reserved_numbers_.resize(before_last_number_->declined);
+  before_last_number_.reset();
 }
 
 const std::vector<std::uint64_t>& Document::issued_body_numbers() const {

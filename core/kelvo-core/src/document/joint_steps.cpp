@@ -13,7 +13,10 @@ namespace kelvo::doc {
 std::uint64_t create_joint(Document& document, JointDraft draft) {
   std::optional<undo::ModifyBodies> moved;
   const bool moves_bodies = !draft.body_changes.empty();
-  if (moves_bodies && !(moved = StepAccess::apply_body_replacements(document, draft.body_changes))) return 0;
+  if (moves_bodies && !(moved = StepAccess::apply_body_replacements(document, draft.body_changes))) {
+    document.give_back_entity_number(draft.feature);
+    return 0;
+  }
 
   const std::uint64_t number = document.joints().take_number();
   Joint joint = std::move(draft.joint);

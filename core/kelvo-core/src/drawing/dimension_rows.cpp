@@ -5,6 +5,7 @@
 
 #include "drawing/dimension_kinds.hpp"
 #include "drawing/view_snaps.hpp"
+#include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
 

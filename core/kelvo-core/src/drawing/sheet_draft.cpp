@@ -23,18 +23,6 @@ namespace sheet_draft_detail {
 
 constexpr double kPi = 3.141592653589793;
 
-SceneTable table_under(double x, double y, doc::TableGrowth direction, std::span<const TableColumn> columns) {
-  SceneTable table;
-  table.x = x;
-  table.y = y;
-  table.grows_up = direction != doc::TableGrowth::down;
-  table.row_height = table_row_height();
-  for (const TableColumn& column : columns) {
-    table.columns.push_back({std::string(column.key), std::string(column.label), column.width});
-  }
-  return table;
-}
-
 // The outline of the paper box `picture` in the view's own millimetres, as its edges would draw it.
 std::vector<kernel::Curve2d> outline(const PaperBox& picture, Vec2 place, double scale) {
   if (!(scale > 0.0) || !std::isfinite(scale) || !(picture.max_x > picture.min_x || picture.max_y > picture.min_y)) {
@@ -70,6 +58,18 @@ doc::ProjectionAngle projection_of(const doc::Document& document, const doc::She
 }  // namespace sheet_draft_detail
 
 using namespace sheet_draft_detail;
+
+SceneTable table_under(double x, double y, doc::TableGrowth direction, std::span<const TableColumn> columns) {
+  SceneTable table;
+  table.x = x;
+  table.y = y;
+  table.grows_up = direction != doc::TableGrowth::down;
+  table.row_height = table_row_height();
+  for (const TableColumn& column : columns) {
+    table.columns.push_back({std::string(column.key), std::string(column.label), column.width});
+  }
+  return table;
+}
 
 void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, doc::ProjectionAngle projection,
                      SceneView& scene_view) {

@@ -15,21 +15,17 @@ namespace kelvo::drawing {
 CaptionFacts caption_facts(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection) {
   CaptionFacts facts;
   facts.name = view.name.empty() ? doc::id_of(view) : view.name;
-  if (!view.flatPattern) {
-    const ViewBasis basis = view_basis_of(sheet, view, projection);
-    if (const std::optional<doc::ViewDirection> matched = standard_direction_of(basis)) {
-      facts.direction = std::string(view_direction_name(*matched));
-      facts.rotation = rotation_from_standard(basis, *matched);
-    } else if (!has_auxiliary_lineage(sheet, view)) {
-      facts.direction = std::string(view_direction_name(root_direction(sheet, view)));
-    }
+  const ViewLook look = view_look(sheet, view, projection);
+  if (look.direction) {
+    facts.direction = std::string(view_direction_name(*look.direction));
+    facts.rotation = look.rotation;
   }
   facts.flat_pattern = view.flatPattern;
   facts.detail = view.detail.has_value();
   facts.auxiliary = view.auxiliary.has_value();
   const doc::View* parent = sheet.find_view(view.parent);
   facts.parent = parent != nullptr ? parent->name : parent_id(view);
-  facts.scale = view_effective_scale(sheet, view);
+  facts.scale = look.effective_scale;
   return facts;
 }
 

@@ -97,4 +97,25 @@ std::string_view sight_direction_name(const ViewBasis& paper, const ViewBasis& s
   return page_direction_name(paper, sight);
 }
 
+ViewLook view_look(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection) {
+  ViewLook look;
+  const ViewBasis basis = view_basis_of(sheet, view, projection);
+  if (!view.flatPattern) {
+    if (const std::optional<doc::ViewDirection> matched = standard_direction_of(basis)) {
+      look.direction = *matched;
+      look.rotation = rotation_from_standard(basis, *matched);
+    } else if (!has_auxiliary_lineage(sheet, view)) {
+      look.direction = root_direction(sheet, view);
+    }
+  }
+  look.cut = effective_view_break(sheet, view);
+  if (view.section) {
+    if (const doc::View* parent = parent_view(sheet, view)) {
+      look.section_arrow = sight_direction_name(view_basis_of(sheet, *parent, projection), basis);
+    }
+  }
+  look.effective_scale = view_effective_scale(sheet, view);
+  return look;
+}
+
 }  // namespace kelvo::drawing

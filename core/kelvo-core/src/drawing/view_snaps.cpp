@@ -22,14 +22,14 @@ std::vector<BodyMeasures> measure_view_bodies(const std::vector<const doc::Body*
     kernel::KernelError vertex_error;
     entry.vertices = kernel::vertices(shape, vertex_error);
     if (vertex_error.reports_failure()) entry.vertices.clear();
-    const std::size_t edge_count = shape.edge_count();
+    const std::vector<std::optional<kernel::EdgeMeasure>>& measures = kernel::edge_measures(shape);
+    const std::size_t edge_count = measures.size();
     entry.edges.resize(edge_count);
     entry.edge_measured.assign(edge_count, false);
     entry.line_ends.resize(edge_count);
     for (std::uint64_t n = 0; n < edge_count; ++n) {
-      kernel::KernelError error;
-      entry.edges[n] = kernel::measure_edge(shape, n, error);
-      entry.edge_measured[n] = !error.reports_failure();
+      if (measures[n]) entry.edges[n] = *measures[n];
+      entry.edge_measured[n] = measures[n].has_value();
       if (!entry.edge_measured[n] || entry.edges[n].curve != "line") continue;
       kernel::KernelError ends_error;
       const kernel::EdgeEnds ends = kernel::edge_end_vertices(shape, n, ends_error);

@@ -26,6 +26,8 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 // Two walls of one hole share their axis to this much; copies of a hole lie farther apart.
 constexpr double kSameAxis = 1e-4;
+// Pieces of one wall that end this close along its axis, in mm, end together.
+constexpr double kSameEnd = 1e-6;
 // A name is traced back through at most this many earlier names.
 constexpr int kDeepestTrace = 256;
 // A wall is a standard's tap drill within this much, in mm; the drills of a series lie much farther
@@ -34,6 +36,9 @@ constexpr double kSameDrill = 1e-3;
 constexpr double kSamePitch = 1e-5;
 // The standard whose threads are named by their numbers, "M6×1"; the rest by their own names.
 constexpr std::string_view kMetricStandard = "iso_metric";
+// The seeds a modelled thread gives the faces of its groove.
+constexpr std::string_view kThreadFlank = "thread:flank";
+constexpr std::string_view kThreadRoot = "thread:root";
 
 // The walls a hole leaves that say where it is; its flat floor and rim say nothing more.
 enum class Role { shank, bore, sink, point };
@@ -75,42 +80,61 @@ std::vector<std::uint64_t> name_origins(std::string_view name) {
   return numbers;
 }
 
-// Follows one face's durable name back to the hole feature that made it, through the names it
-// was given since: earlier numbers of its own body and faces of other bodies it was copied from.
+// Follows one face's durable name back to the feature that made it, through the names it was
+// given since: earlier numbers of its own body and faces of other bodies it was copied from.
 class OriginTrace {
 public:
   OriginTrace(const doc::Document& document, const HoleFeatureRecords& records)
       : document_(document), records_(records) {}
 
+  // The hole feature that drilled the face, with every face id the trace passed.
   std::optional<HoleOrigin> trace(const doc::Body& body, std::uint64_t number, std::set<std::string>& passed) {
     visited_.clear();
-    return step(body, number, passed, 0);
+    return step(body, number, passed, 0, [this](std::string_view, const doc::FaceKeyParts& parts) {
+      std::optional<Role> role;
+      std::optional<std::uint64_t> point;
+      for (const std::string& seed : parts.seeds) {
+        if (!role) role = role_of(seed);
+        if (seed.starts_with("point:")) point = digits(std::string_view(seed).substr(6));
+      }
+      const std::uint64_t feature = role && point ? doc::parse_feature_id(parts.head) : 0;
+      return feature && records_.hole(feature) ? std::optional<HoleOrigin>(HoleOrigin{feature, *point, *role})
+                                               : std::nullopt;
+    });
+  }
+
+  // Whether the face is a flank or the root of a modelled thread's groove. The groove's flat ends
+  // are not: the faces they lie in close over them once the flanks and the root are taken out.
+  bool from_groove(const doc::Body& body, std::uint64_t number) {
+    visited_.clear();
+    std::set<std::string> passed;
+    return step(body, number, passed, 0, [this](std::string_view, const doc::FaceKeyParts& parts) {
+      const ThreadRecord* thread = records_.thread(doc::parse_feature_id(parts.head));
+      const bool cut = thread && thread->modeled && !thread->suppressed &&
+                       std::any_of(parts.seeds.begin(), parts.seeds.end(), [](const std::string& seed) {
+                         return seed == kThreadFlank || seed == kThreadRoot;
+                       });
+      return cut ? std::optional<std::uint64_t>(thread->feature) : std::nullopt;
+    }).has_value();
   }
 
 private:
-  std::optional<HoleOrigin> step(const doc::Body& body, std::uint64_t number, std::set<std::string>& passed,
-                                 int depth) {
+  // The first answer `match` gives, asked of the face's name and then of each name it came from.
+  template <typename Match>
+  auto step(const doc::Body& body, std::uint64_t number, std::set<std::string>& passed, int depth, const Match& match)
+      -> decltype(match(std::string_view(), doc::FaceKeyParts())) {
     if (depth > kDeepestTrace || number >= body.face_table.entries.size()) return std::nullopt;
     if (!visited_.insert({body.number, number}).second) return std::nullopt;
     passed.insert(doc::format_entity_id(doc::make_sub_entity_id(doc::EntityKind::face, body.number, number)));
     const std::string name = naming::name_text(body.face_table.entries[number]);
     const doc::FaceKeyParts parts = doc::parse_face_key(name);
-    std::optional<Role> role;
-    std::optional<std::uint64_t> point;
-    for (const std::string& seed : parts.seeds) {
-      if (!role) role = role_of(seed);
-      if (seed.starts_with("point:")) point = digits(std::string_view(seed).substr(6));
-    }
-    if (role && point) {
-      const std::uint64_t feature = doc::parse_feature_id(parts.head);
-      if (feature && records_.hole(feature)) return HoleOrigin{feature, *point, *role};
-    }
+    if (auto found = match(name, parts)) return found;
     for (const std::uint64_t origin : name_origins(name)) {
-      if (auto found = step(body, origin, passed, depth + 1)) return found;
+      if (auto found = step(body, origin, passed, depth + 1, match)) return found;
     }
     if (const auto copied = body.face_copies.find(number); copied != body.face_copies.end()) {
       if (const doc::Body* source = document_.find(doc::BodyNumber{copied->second.body})) {
-        if (auto found = step(*source, copied->second.face, passed, depth + 1)) return found;
+        if (auto found = step(*source, copied->second.face, passed, depth + 1, match)) return found;
       }
     }
     for (const std::string& seed : parts.seeds) {
@@ -118,7 +142,7 @@ private:
       if (!id || id->kind != doc::EntityKind::face || !id->owner) continue;
       const doc::Body* source = document_.find(doc::BodyNumber{*id->owner});
       if (!source) continue;
-      if (auto found = step(*source, id->index, passed, depth + 1)) return found;
+      if (auto found = step(*source, id->index, passed, depth + 1, match)) return found;
     }
     return std::nullopt;
   }
@@ -168,7 +192,10 @@ struct AskedEnd {
 
 struct Measured {
   BodyHole hole;
-  AskedEnd far;  // the drilled wall's end farthest from the entry
+  // The drilled wall's end farthest from the entry, as each piece of the wall reaching it ends
+  // there: a modelled thread leaves its wall in pieces, of which only those at the ends meet what
+  // lies past them.
+  std::vector<AskedEnd> far;
 };
 
 std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathered& hole, const RigidMotion& placement) {
@@ -182,18 +209,14 @@ std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathere
   const Wall* sink = nullptr;
   const Wall* tip = nullptr;
   const Wall* drilled = nullptr;  // a shank wall
-  const Wall* lowest = nullptr;   // the shank walls reaching farthest either way along the axis
-  const Wall* highest = nullptr;
   double shank_low = 0.0, shank_high = 0.0, shank_diameter = 0.0;
   bool shank = false;
   for (const Wall& wall : hole.walls) {
     made.faces.push_back(wall.index);
     switch (wall.role) {
       case Role::shank: {
-        if (!wall.cylinder.present) break;
+        if (!wall.cylinder.present && !wall.cylinder.piece) break;
         const auto [low, high] = axial_span(hole, wall);
-        if (!shank || low < shank_low) lowest = &wall;
-        if (!shank || high > shank_high) highest = &wall;
         shank_low = shank ? std::min(shank_low, low) : low;
         shank_high = shank ? std::max(shank_high, high) : high;
         shank_diameter = shank ? std::min(shank_diameter, wall.cylinder.diameter) : wall.cylinder.diameter;
@@ -245,11 +268,17 @@ std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathere
   made.entry = RigidMotion::apply(placement, add3(hole.axis_point, scale3(hole.axis, entry)));
   const Vec3 moved_tip = RigidMotion::apply(placement, add3(hole.axis_point, axis));
   made.direction = unit_vector_or_zero(sub3(moved_tip, RigidMotion::apply(placement, hole.axis_point)));
-  // The wall reaching the bottom ends there at whichever end of its own axis lies deeper.
-  const Wall& deepest = along > 0.0 ? *highest : *lowest;
-  const double start_along = dot3(sub3(deepest.cylinder.axis_start, hole.axis_point), axis);
-  const double end_along = dot3(sub3(deepest.cylinder.axis_end, hole.axis_point), axis);
-  return Measured{std::move(made), {deepest.index, end_along > start_along}};
+  // Each wall reaching the bottom ends there at whichever end of its own axis lies deeper.
+  std::vector<AskedEnd> far;
+  for (const Wall& wall : hole.walls) {
+    if (wall.role != Role::shank || (!wall.cylinder.present && !wall.cylinder.piece)) continue;
+    const double start_along = dot3(sub3(wall.cylinder.axis_start, hole.axis_point), axis);
+    const double end_along = dot3(sub3(wall.cylinder.axis_end, hole.axis_point), axis);
+    if (std::abs(std::max(start_along, end_along) - along * bottom) <= kSameEnd) {
+      far.push_back({wall.index, end_along > start_along});
+    }
+  }
+  return Measured{std::move(made), std::move(far)};
 }
 
 std::optional<HoleThread> thread_of(const HoleFeatureRecords& records, const Gathered& hole, double diameter) {
@@ -328,6 +357,17 @@ ThreadSize thread_size(double wall_diameter, double pitch, bool left_handed, boo
   return size;
 }
 
+std::vector<std::uint64_t> thread_groove_faces(const doc::Document& document, const HoleFeatureRecords& records,
+                                               const doc::Body& body) {
+  std::vector<std::uint64_t> grooves;
+  if (!records.any_modeled() || body.representation != "brep") return grooves;
+  OriginTrace tracer(document, records);
+  for (std::uint64_t i = 0; i < body.face_numbers.size(); ++i) {
+    if (tracer.from_groove(body, body.face_numbers[i])) grooves.push_back(i);
+  }
+  return grooves;
+}
+
 std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body& body, const RigidMotion& placement) {
   return body_hole_facts(document, body, placement).holes;
 }
@@ -384,25 +424,35 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const HoleFeatureRe
   }
   BodyHoleFacts facts;
   std::vector<BodyHole>& listed = facts.holes;
-  // The wall each hole listed ends in, then each threaded wall: asked in one walk of the body.
+  // The walls each hole listed ends in, then each threaded wall: asked in one walk of the body.
   std::vector<std::uint64_t> walls;
-  std::vector<bool> far_at_axis_end;
+  std::vector<std::vector<AskedEnd>> far_ends;
   for (const Gathered& hole : holes) {
     std::optional<Measured> made = measure(records, hole, placement);
     if (!made) continue;
     for (std::uint64_t& face : made->hole.faces) face = body.face_numbers[face];
     made->hole.thread = thread_of(records, hole, made->hole.measured.diameter);
     listed.push_back(std::move(made->hole));
-    walls.push_back(made->far.face);
-    far_at_axis_end.push_back(made->far.at_axis_end);
+    for (const AskedEnd& end : made->far) walls.push_back(end.face);
+    far_ends.push_back(std::move(made->far));
   }
+  const std::size_t holes_asked = walls.size();
   facts.threaded_walls = threaded_walls(records, body, solid->shape, plain, placement, walls);
   const std::vector<kernel::WallEnds> ends = kernel::wall_ends(solid->shape, walls);
+  // Any piece closing the far end closes it; else one opening it opens it.
+  std::size_t asked = 0;
   for (std::size_t i = 0; i < listed.size(); ++i) {
-    listed[i].through = (far_at_axis_end[i] ? ends[i].end : ends[i].start) == kernel::WallEnd::open;
+    bool open = false, closed = false;
+    for (const AskedEnd& end : far_ends[i]) {
+      const kernel::WallEnd met = end.at_axis_end ? ends[asked].end : ends[asked].start;
+      ++asked;
+      open = open || met == kernel::WallEnd::open;
+      closed = closed || met == kernel::WallEnd::closed;
+    }
+    listed[i].through = open && !closed;
   }
   for (std::size_t i = 0; i < facts.threaded_walls.size(); ++i) {
-    const kernel::WallEnds& both = ends[listed.size() + i];
+    const kernel::WallEnds& both = ends[holes_asked + i];
     facts.threaded_walls[i].through = both.start == kernel::WallEnd::open && both.end == kernel::WallEnd::open;
   }
   std::sort(listed.begin(), listed.end(), [](const BodyHole& a, const BodyHole& b) {

@@ -22,6 +22,11 @@ double number_of(const json& arguments, const char* key) {
   return value && value->is_number() ? value->get<double>() : 0.0;
 }
 
+bool flag_of(const json& arguments, const char* key) {
+  const json* value = member(arguments, key);
+  return value && value->is_boolean() && value->get<bool>();
+}
+
 bool text_is(const json& arguments, const char* key, std::string_view text) {
   const json* value = member(arguments, key);
   return value && value->is_string() && value->get_ref<const std::string&>() == text;
@@ -57,6 +62,7 @@ ThreadRecord read_thread(const doc::Feature& feature) {
   }
   record.pitch = number_of(arguments, "pitch");
   record.left_handed = text_is(arguments, "handedness", "left");
+  record.modeled = flag_of(arguments, "modeled");
   return record;
 }
 
@@ -89,6 +95,11 @@ const HoleRecord* HoleFeatureRecords::hole(std::uint64_t feature) const {
 const ThreadRecord* HoleFeatureRecords::thread(std::uint64_t feature) const {
   const auto found = thread_at_.find(feature);
   return found == thread_at_.end() ? nullptr : &threads_[found->second];
+}
+
+bool HoleFeatureRecords::any_modeled() const {
+  return std::any_of(threads_.begin(), threads_.end(),
+                     [](const ThreadRecord& thread) { return thread.modeled && !thread.suppressed; });
 }
 
 std::optional<ThreadRecord> thread_naming_face(const doc::Document& document, const std::string& face) {

@@ -72,8 +72,13 @@ TEST(ApplyStepChanges, RefusedRequestsChangeNothingAtAll) {
     const std::vector<std::uint64_t> issued = d.issued_body_numbers();
     const ModelSnapshot before = snapshot(d);
     const std::uint64_t revision = d.revision();
-    const AppliedChanges applied = d.apply_step_changes(std::move(c.changes), edit());
+    const std::uint64_t feature_mark = d.feature_number_mark();
+    const std::uint64_t numbers_issued = d.feature_numbers_issued();
+    const AppliedChanges applied = d.apply_step_changes(std::move(c.changes), edit("", d.next_entity_number()));
     EXPECT_FALSE(applied.ok) << c.what;
+    // The number the refused step was given goes back: the next step takes it.
+    EXPECT_EQ(d.feature_number_mark(), feature_mark) << c.what;
+    EXPECT_EQ(d.feature_numbers_issued(), numbers_issued) << c.what;
     EXPECT_TRUE(applied.new_body_ids.empty()) << c.what;
     EXPECT_EQ(differences(snapshot(d), before), "") << c.what;
     EXPECT_EQ(d.revision(), revision) << c.what;
@@ -308,9 +313,11 @@ TEST_F(MovedBody, WithoutAMotionNothingFollowsAndBadRequestsAreRefused) {
   EXPECT_EQ(d.planes()[0].frame, frame());
 
   const std::uint64_t revision = d.revision();
-  EXPECT_FALSE(d.replace_bodies({}, edit()));
-  EXPECT_FALSE(d.replace_bodies({replacement(2)}, edit()));
-  EXPECT_FALSE(d.replace_bodies({replacement(3), replacement(3)}, edit()));
+  const std::uint64_t feature_mark = d.feature_number_mark();
+  EXPECT_FALSE(d.replace_bodies({}, edit("", d.next_entity_number())));
+  EXPECT_FALSE(d.replace_bodies({replacement(2)}, edit("", d.next_entity_number())));
+  EXPECT_FALSE(d.replace_bodies({replacement(3), replacement(3)}, edit("", d.next_entity_number())));
+  EXPECT_EQ(d.feature_number_mark(), feature_mark);
   EXPECT_EQ(d.revision(), revision);
   EXPECT_EQ(d.undo_steps().size(), 1u);
 }

@@ -8,7 +8,8 @@
 #include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/messages.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -107,7 +108,7 @@ protected:
     ReferenceResolver references(document);
     const ViewBasis basis = view_basis_of(*doc::find_sheet_of_view(document, doc::id_of(shown)), shown,
                                           doc::ProjectionAngle::first);
-    return annotation_view_rows(document, shown, basis, json::array(), faces, references);
+    return annotation_rows_json(annotation_view_rows(document, shown, basis, {}, faces, references));
   }
 };
 

@@ -7,7 +7,8 @@
 #include "drawing/hole_tables.hpp"
 #include "drawing/view_chains.hpp"
 #include "kelvo/entity_id.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "callout_words.hpp"
 
 namespace kelvo::drawing {
@@ -83,7 +84,8 @@ TEST_F(HoleCharts, ABoreIsListedOnceSeenEndOnAndNotFromTheSide) {
   const std::optional<doc::EntityId> face = doc::parse_entity_id(holes[0].face);
   ASSERT_TRUE(face && face->kind == doc::EntityKind::face) << holes[0].face;
 
-  EXPECT_TRUE(view_holes_json(document, top, basis_of(top), faces).empty()) << "a bore is no feature's hole";
+  EXPECT_TRUE(view_feature_holes(document, top, basis_of(top), faces, view_body_holes(document, top)).empty())
+      << "a bore is no feature's hole";
   const doc::View& front = place(doc::ViewDirection::front);
   EXPECT_TRUE(view_holes_with_bores(document, front, basis_of(front), view_body_holes(document, front)).empty());
 }
@@ -132,7 +134,7 @@ TEST_F(HoleCharts, RowsAreMeasuredFromTheOriginCornerAndBlankWhenItIsGone) {
   doc::insert_hole_table(document, doc::ViewNumber{top}, "vx:1.999", 10, 100, doc::TableGrowth::down, options());
   const doc::View& charted = view(top);
   ReferenceResolver references(document);
-  const json tables = view_hole_tables_json(document, charted, basis_of(charted), references);
+  const json tables = hole_charts_json(view_hole_charts(document, charted, basis_of(charted), references));
   ASSERT_EQ(tables.size(), 2u);
 
   EXPECT_EQ(tables[0]["id"], "ht:1");
@@ -153,7 +155,7 @@ TEST_F(HoleCharts, RowsAreMeasuredFromTheOriginCornerAndBlankWhenItIsGone) {
   EXPECT_EQ(blank["cells"], (json{"A1", "?", "?", "\u230010 THRU"})) << "tags and sizes stay";
 
   const doc::View& plain = place(doc::ViewDirection::top);
-  EXPECT_EQ(view_hole_tables_json(document, plain, basis_of(plain), references), json::array());
+  EXPECT_TRUE(view_hole_charts(document, plain, basis_of(plain), references).empty());
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include "drawing/dimension_rows.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing_frame/view_geometry.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_geometry.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 
 namespace kelvo::drawing {
 namespace {
@@ -40,7 +41,7 @@ protected:
     const doc::Sheet& sheet = *doc::find_sheet_of_view(document, doc::id_of(shown));
     const ViewBasis basis = view_basis_of(sheet, shown, doc::ProjectionAngle::first);
     ReferenceResolver resolver(document);
-    json answered = view_dimension_rows(document, shown, basis, resolver);
+    json answered = dimension_rows_json(view_dimension_rows(document, shown, basis, resolver));
     vertex_reads = resolver.vertex_reads();
     return answered;
   }
@@ -166,12 +167,12 @@ TEST_F(DimensionRows, AFitOnAHoleStacksTheDeviationsOfItsSize) {
 
 TEST_F(DimensionRows, TheViewGeometryAnswersTheRowsAndAsksForNoVertexTwice) {
   for (int n = 0; n < 50; ++n) add(1, DimensionKind::aligned, {corner({0, 0, 0}), corner({100, 0, 0})});
-  ViewGeometryServices services{[](const kernel::Curve2d&) { return json::object(); }, nullptr, {}};
-  const ViewGeometryAnswer answer = compute_view_geometry(document, view(1), services);
+  const ViewPicture answer = compute_view_geometry(document, view(1), {});
   ASSERT_FALSE(answer.refusal);
-  ASSERT_EQ(answer.reply["dimensions"].size(), 50u);
-  EXPECT_NEAR(answer.reply["dimensions"][49]["value"].get<double>(), 100, 1e-9);
-  EXPECT_EQ(answer.reply["dimensions"][49]["id"], "dm:50");
+  const json reply = view_geometry_json(answer, [](const kernel::Curve2d&, bool) { return json::object(); });
+  ASSERT_EQ(reply["dimensions"].size(), 50u);
+  EXPECT_NEAR(reply["dimensions"][49]["value"].get<double>(), 100, 1e-9);
+  EXPECT_EQ(reply["dimensions"][49]["id"], "dm:50");
 }
 
 }  // namespace

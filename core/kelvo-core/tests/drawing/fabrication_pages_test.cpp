@@ -7,7 +7,6 @@
 
 #include "drawing/fabrication_pages.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing_frame/view_geometry.hpp"
 #include "kernel/primitives.hpp"
 
 namespace kelvo::drawing {

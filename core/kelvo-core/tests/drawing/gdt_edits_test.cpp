@@ -13,7 +13,8 @@
 #include "drawing/gdt_edits.hpp"
 #include "drawing/gdt_symbols.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing_frame/view_rows.hpp"
+#include "drawing/view_rows.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::drawing {
@@ -130,7 +131,7 @@ TEST_F(GdtEdits, RowsLandEachLeaderOnItsCornerAndAskForEachBodysCornersOnce) {
   const doc::View& front = view(1);
   const ViewBasis basis = standard_view_basis(doc::ViewDirection::front);
   ReferenceResolver resolver(document);
-  const json rows = view_gdt_rows(resolver, document, front, basis);
+  const json rows = gdt_rows_json(view_gdt_rows(resolver, document, front, basis));
   EXPECT_EQ(resolver.vertex_reads(), 2u) << "one vertex list per body for every row of the view";
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_EQ(rows[0]["points"].size(), 4u);
@@ -139,7 +140,7 @@ TEST_F(GdtEdits, RowsLandEachLeaderOnItsCornerAndAskForEachBodysCornersOnce) {
   EXPECT_EQ(rows[1]["points"], json::array({rows[0]["points"][1]}));
   EXPECT_EQ(rows[0]["cells"], (json{"\u2313", "0.5"}));
   EXPECT_EQ(rows[0]["missingDatums"], json::array());
-  EXPECT_EQ(view_gdt_rows(document, front, basis), rows) << "the one-off form answers the same";
+  EXPECT_EQ(gdt_rows_json(view_gdt_rows(document, front, basis)), rows) << "the one-off form answers the same";
 }
 
 // A well-formed call with one to three of its fields replaced by values the schema lets through.

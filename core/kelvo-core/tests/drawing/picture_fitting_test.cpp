@@ -3,9 +3,12 @@
 // circle drawn as an ellipse for every direction of its axis.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
-#include "drawing_frame/picture_fitting.hpp"
+#include "drawing/picture_fitting.hpp"
 #include "drawing/view_snaps.hpp"
 
 namespace kelvo::drawing {
@@ -13,73 +16,70 @@ namespace {
 
 PictureFit broken() { return {doc::ViewBreak{false, 40, 70, 5}, {}, {}, {}}; }
 
-json corner(double x, double y, double depth = 0) { return {{"id", "vx:1.1"}, {"x", x}, {"y", y}, {"depth", depth}}; }
-json edge(double x1, double y1, double x2, double y2) {
-  return {{"id", "eg:1.1"}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"depth", 0}};
+// A snap row of one point (a corner) or two (a straight edge), as the view geometry fits them.
+struct Row {
+  std::vector<Vec2> points;
+  double depth = 0;
+  bool operator==(const Row&) const = default;
+};
+Row corner(double x, double y, double depth = 0) { return {{{x, y}}, depth}; }
+Row edge(double x1, double y1, double x2, double y2) { return {{{x1, y1}, {x2, y2}}, 0}; }
+
+std::vector<Row> fitted(const PictureFit& fit, std::vector<Row> rows) {
+  // Corners and edges through the one rule, each with its own number of points.
+  std::vector<Row> corners, edges;
+  for (Row& row : rows) (row.points.size() == 1 ? corners : edges).push_back(row);
+  fit_rows(fit, corners, [](Row& row) { return std::array{&row.points[0]}; }, [](const Row& row) { return row.depth; });
+  fit_rows(fit, edges, [](Row& row) { return std::array{&row.points[0], &row.points[1]}; },
+           [](const Row& row) { return row.depth; });
+  corners.insert(corners.end(), edges.begin(), edges.end());
+  return corners;
 }
 
 TEST(PictureFitting, ABreakDropsWhatItsOpenBandRemovesAndSlidesTheRestBack) {
   struct Case {
     const char* name;
-    json row;
-    json fitted;  // null: dropped
+    Row row;
+    std::optional<Row> kept;  // none: dropped
   };
   const Case cases[] = {
       {"before the band", corner(10, 3), corner(10, 3)},
       {"exactly at from", corner(40, 3), corner(40, 3)},
       {"exactly at to lands at from + gap", corner(70, 3), corner(45, 3)},
       {"beyond to moves by to - from - gap", corner(100, 3), corner(75, 3)},
-      {"inside the band", corner(55, 3), nullptr},
-      {"an edge with one end in the band", edge(10, 0, 55, 0), nullptr},
+      {"inside the band", corner(55, 3), std::nullopt},
+      {"an edge with one end in the band", edge(10, 0, 55, 0), std::nullopt},
       {"an edge spanning the band", edge(10, 0, 100, 0), edge(10, 0, 75, 0)},
-      {"a row without a point", json{{"id", "x"}}, json{{"id", "x"}}},
   };
   for (const Case& c : cases) {
-    const json fitted = fit_snap_rows(broken(), json::array({c.row}));
-    EXPECT_EQ(fitted, c.fitted.is_null() ? json::array() : json::array({c.fitted})) << c.name;
+    EXPECT_EQ(fitted(broken(), {c.row}), c.kept ? std::vector<Row>{*c.kept} : std::vector<Row>{}) << c.name;
   }
   // Across y the same rules read y.
   const PictureFit across_y{doc::ViewBreak{true, 40, 70, 5}, {}, {}, {}};
-  EXPECT_EQ(fit_snap_rows(across_y, json::array({corner(55, 100), corner(100, 55)})), json::array({corner(55, 75)}));
+  EXPECT_EQ(fitted(across_y, {corner(55, 100), corner(100, 55)}), std::vector<Row>{corner(55, 75)});
 }
 
-TEST(PictureFitting, AWholePictureAnswersEveryListExactlyAsBuilt) {
-  const json rows = json::array({corner(55, 3), edge(10, 0, 55, 0), json{{"points", {{{"x", 55}, {"y", 1}}}}}});
-  EXPECT_EQ(fit_snap_rows({}, rows), rows);
-  EXPECT_EQ(shorten_row_points({}, rows), rows);
-  EXPECT_EQ(shorten_hole_table_points({}, rows), rows);
+TEST(PictureFitting, AWholePictureAnswersEveryRowExactlyAsBuilt) {
+  const std::vector<Row> rows{corner(55, 3), edge(10, 0, 55, 0)};
+  EXPECT_EQ(fitted({}, rows), rows);
+  std::vector<Vec2> points{{55, 1}};
+  fit_points({}, points);
+  EXPECT_EQ(points, (std::vector<Vec2>{{55, 1}}));
 }
 
-TEST(PictureFitting, PointsOfDimensionsAndHoleTablesArePulledIntoTheGapNotDropped) {
-  const json dimensions = {{{"id", "dm:1"},
-                            {"x", 55},
-                            {"y", 20},
-                            {"value", 100},
-                            {"points", {{{"x", 55}, {"y", 1}}, {{"x", 100}, {"y", 1}}, {{"x", "text"}, {"y", 1}}}}}};
-  const json fitted = shorten_row_points(broken(), dimensions);
-  EXPECT_EQ(fitted[0]["points"][0], (json{{"x", 42.5}, {"y", 1.0}}));
-  EXPECT_EQ(fitted[0]["points"][1], (json{{"x", 75.0}, {"y", 1.0}}));
-  EXPECT_EQ(fitted[0]["points"][2], dimensions[0]["points"][2]);
-  EXPECT_EQ(fitted[0]["x"], 55);
-  EXPECT_EQ(fitted[0]["value"], 100);
-
-  const json tables = {{{"originPoint", {{"x", 100}, {"y", 0}}},
-                        {"rows",
-                         {{{"x", 60}, {"y", 0}, {"landing", {{"x", 100}, {"y", 0}}}},
-                          {{"x", 10}, {"y", 0}, {"landing", {{"x", 55}, {"y", 0}}}}}}}};
-  const json shortened = shorten_hole_table_points(broken(), tables);
-  EXPECT_EQ(shortened[0]["originPoint"]["x"], 75.0);
-  ASSERT_EQ(shortened[0]["rows"].size(), 2u);
-  EXPECT_EQ(shortened[0]["rows"][0]["landing"]["x"], 75.0);
-  EXPECT_EQ(shortened[0]["rows"][0]["x"], 60);
-  EXPECT_EQ(shortened[0]["rows"][1]["landing"]["x"], 42.5);
+TEST(PictureFitting, PointsOfMarksAndChartsArePulledIntoTheGapNotDropped) {
+  std::vector<Vec2> points{{55, 1}, {100, 1}, {10, 1}};
+  fit_points(broken(), points);
+  EXPECT_EQ(points, (std::vector<Vec2>{{42.5, 1}, {75, 1}, {10, 1}}));
+  EXPECT_EQ(fitted_point(broken(), {100, 0}), (Vec2{75, 0}));
+  EXPECT_EQ(fitted_point({}, {100, 0}), (Vec2{100, 0}));
 }
 
 TEST(PictureFitting, ADetailWindowKeepsWhatItsClosedCircleShows) {
   const PictureFit window{{}, doc::DetailWindow{0, 0, 5}, {}, {}};
-  const json rows = json::array(
-      {corner(3, 4), corner(3.1, 4), edge(3, 0, 50, 0), edge(10, 0, 50, 0), json{{"id", "no point"}}});
-  EXPECT_EQ(fit_snap_rows(window, rows), json::array({corner(3, 4), edge(3, 0, 50, 0), json{{"id", "no point"}}}));
+  EXPECT_EQ(fitted(window, {corner(3, 4), corner(3.1, 4), edge(3, 0, 50, 0), edge(10, 0, 50, 0)}),
+            (std::vector<Row>{corner(3, 4), edge(3, 0, 50, 0)}));
+  EXPECT_TRUE(inside_detail_window({}, {1e9, 1e9})) << "no window shows everything";
 }
 
 TEST(PictureFitting, APocketDropsOnlyWhatLayBetweenTheEyeAndItsFloor) {
@@ -87,7 +87,7 @@ TEST(PictureFitting, APocketDropsOnlyWhatLayBetweenTheEyeAndItsFloor) {
   const PictureFit pocket{{}, {}, doc::ViewBreakout{0, 0, 5, 20}, -20.0};
   struct Case {
     const char* name;
-    json row;
+    Row row;
     bool kept;
   };
   const Case cases[] = {
@@ -95,15 +95,12 @@ TEST(PictureFitting, APocketDropsOnlyWhatLayBetweenTheEyeAndItsFloor) {
       {"inside and nearer than the floor", corner(1, 1, 10), false},
       {"on the window's circle", corner(3, 4, 10), true},
       {"outside the window", corner(10, 0, 10), true},
-      {"without a depth", json{{"x", 1}, {"y", 1}}, true},
       {"an edge with one end in the pocket", edge(1, 1, 50, 0), false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(fit_snap_rows(pocket, json::array({c.row})).size(), c.kept ? 1u : 0u) << c.name;
-  }
+  for (const Case& c : cases) EXPECT_EQ(fitted(pocket, {c.row}).size(), c.kept ? 1u : 0u) << c.name;
   // Without a floor (the window met nothing) the pocket removed nothing.
   const PictureFit no_floor{{}, {}, doc::ViewBreakout{0, 0, 5, 20}, {}};
-  EXPECT_EQ(fit_snap_rows(no_floor, json::array({corner(1, 1, 10)})).size(), 1u);
+  EXPECT_EQ(fitted(no_floor, {corner(1, 1, 10)}).size(), 1u);
 }
 
 TEST(ProjectCircle, TheEllipseFollowsTheAxisAgainstTheLineOfSight) {

@@ -1,7 +1,7 @@
 // A sheet composed from real bodies into the scene an output plots: captions, placement and scale,
-// the curves each view draws, the marks child views put on their parent, a refusing view, and the
-// tables and title block with a person's headings; then the readers of the geometry reply's
-// records and table rows on hand-written replies, where every default shows.
+// the curves each view draws, the marks child views put on their parent, a refusing view, the
+// records and charts a view's geometry gives, and the tables and title block with a person's
+// headings; then the caption and the parts-list cells on their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 #include "dimension_fixture.hpp"
-#include "drawing_frame/scene_records.hpp"
-#include "drawing_frame/scene_tables.hpp"
-#include "drawing_frame/sheet_composer.hpp"
+#include "drawing/sheet_composer.hpp"
+#include "drawing/sheet_draft.hpp"
+#include "drawing/view_captions.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/primitives.hpp"
 #include "step_options.hpp"
@@ -58,11 +58,9 @@ protected:
 
   // No face reads: an auxiliary fold only dangles, which the composer never looks at.
   ViewGeometryServices services() {
-    return {.write_curve = [](const kernel::Curve2d&) { return json(); },
-            .develop_blank = nullptr,
+    return {.develop_blank = nullptr,
             .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                      .surface_words = [](const kernel::Face&) { return MessageRecord{}; }},
-            .read_curves = nullptr};
+                      .surface_words = [](const kernel::Face&) { return MessageRecord{}; }}};
   }
 
   SheetComposition compose(const ViewCaptions& captions = {}, const SceneTexts& headings = {}) {
@@ -136,32 +134,26 @@ TEST_F(SheetComposer, ViewsCarryTheirCaptionPlaceScaleCurvesAndTheirChildrensMar
   EXPECT_TRUE(scene.title_blocks.empty());
 }
 
-TEST_F(SheetComposer, ThePictureAsRecordsIsTheGeometryReplyWithoutItsSnapLists) {
+TEST_F(SheetComposer, AComposedPictureIsTheWholeOneWithoutItsSnapLists) {
   doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, 80}, options());
   doc::section_view(document, doc::ViewNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ProjectionSide::right, 40}, 50, options());
-  ViewGeometryServices with = services();
-  with.write_curve = [](const kernel::Curve2d& curve) {
-    return json{static_cast<int>(curve.kind), curve.start.x, curve.start.y, curve.end.x, curve.end.y, curve.radius};
-  };
+  ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{1}, {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, std::optional<doc::ViewBreak>(doc::ViewBreak{false, 40, 70, 5}), {}}, options()));
   for (const char* id : {"vw:1", "vw:2"}) {
     const doc::View& view = *doc::find_drawing_view(document, id);
-    const ViewGeometryAnswer whole = compute_view_geometry(document, view, with);
-    const ViewPicture picture = compute_view_picture(document, view, with);
+    const ViewPicture whole = compute_view_geometry(document, view, services());
+    const ViewPicture composed = compute_view_geometry(document, view, services(), false);
     ASSERT_FALSE(whole.refusal);
-    ASSERT_FALSE(picture.refusal);
-    const auto written = [&](const std::vector<kernel::Curve2d>& curves) {
-      json list = json::array();
-      for (const kernel::Curve2d& curve : curves) list.push_back(with.write_curve(curve));
-      return list;
-    };
-    EXPECT_EQ(written(picture.visible), whole.reply["visible"]) << id;
-    EXPECT_EQ(written(picture.hidden), whole.reply["hidden"]) << id;
-    EXPECT_EQ(written(picture.tangent), whole.reply["tangent"]) << id;
-    EXPECT_EQ(written(picture.cut), whole.reply["cut"]) << id;
-    EXPECT_EQ(written(picture.breakout_boundary), whole.reply["breakoutBoundary"]) << id;
-    for (const auto& [key, value] : picture.reply.items()) EXPECT_EQ(value, whole.reply[key]) << id << " " << key;
-    EXPECT_EQ(picture.reply.size(), 8u);
-    EXPECT_FALSE(picture.reply.contains("vertices"));
+    ASSERT_FALSE(composed.refusal);
+    EXPECT_EQ(composed.visible, whole.visible) << id;
+    EXPECT_EQ(composed.hidden, whole.hidden) << id;
+    EXPECT_EQ(composed.tangent, whole.tangent) << id;
+    EXPECT_EQ(composed.cut, whole.cut) << id;
+    EXPECT_EQ(composed.break_lines, whole.break_lines) << id;
+    EXPECT_EQ(composed.look, whole.look) << id;
+    EXPECT_EQ(composed.remaining, whole.remaining) << id;
+    EXPECT_FALSE(whole.corners.empty()) << id;
+    EXPECT_TRUE(composed.corners.empty() && composed.circles.empty() && composed.edges.empty() && composed.holes.empty())
+        << id;
   }
 }
 
@@ -195,39 +187,34 @@ TEST_F(SheetComposer, ABrokenViewGivesItsBreakLinesAlongTheBrokenAxis) {
 TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendChart) {
   doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{1}, 200, 150, std::nullopt}, options());
   doc::insert_bend_table(document, doc::ViewNumber{1}, 20, 250, doc::TableGrowth::down, options());
-  const json line = {{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 80}, {"y", 0}}}};
+  const kernel::Curve2d line = line_geometry({0, 0}, {80, 0});
   ViewGeometryServices with = services();
   with.develop_blank = [&](const std::string& body) {
     EXPECT_EQ(body, "bd:1");
-    return DevelopedBlank{true,
-                          {{"outline", {{"boundary", {line, line}}, {"holes", {{line}}}}},
-                           {"bendLines",
-                            {{{"start", {{"x", 30}, {"y", 0}}},
-                              {"end", {{"x", 30}, {"y", 40}}},
-                              {"direction", "up"},
-                              {"angle", 90},
-                              {"radius", 1.5}}}}},
-                          {}};
-  };
-  with.read_curves = [](const json& curves) {
-    std::vector<kernel::Curve2d> read;
-    for (const json& curve : curves) {
-      read.push_back(line_geometry({curve["start"]["x"].get<double>(), curve["start"]["y"].get<double>()},
-                                   {curve["end"]["x"].get<double>(), curve["end"]["y"].get<double>()}));
-    }
-    return read;
+    DevelopedBlank blank{true, "", document.find(doc::BodyNumber{1}), 0.42, {}};
+    blank.pattern.boundary = {line, line};
+    blank.pattern.holes = {{line}};
+    blank.pattern.bend_lines = {{1, 2, {30, 0}, {30, 40}, std::numbers::pi / 2, 1.5, 2.4, true}};
+    return blank;
   };
   const SheetComposition composed = compose_sheet(document, sheet(), drawing(), {}, {}, with);
   ASSERT_FALSE(composed.refusal);
   const SceneView& flat = composed.scene.views.at(0);
   EXPECT_EQ(flat.caption, "View1 \u2014 Flat pattern 1:2");
-  EXPECT_EQ(flat.visible.size(), 3u);  // the outline's two curves, then its hole's one
+  EXPECT_EQ(flat.visible, (std::vector<kernel::Curve2d>{line, line, line}));  // the outline, then its hole
   EXPECT_EQ(flat.bend_lines, std::vector<kernel::Curve2d>{line_geometry({30, 0}, {30, 40})});
   ASSERT_EQ(composed.scene.tables.size(), 1u);
-  EXPECT_EQ(composed.scene.tables[0].rows.size(), 1u);
-  ASSERT_EQ(flat.tags.size(), 1u);
-  EXPECT_EQ(flat.tags[0].x, 30);
-  EXPECT_EQ(flat.tags[0].y, 20);
+  EXPECT_FALSE(composed.scene.tables[0].dangling);
+  EXPECT_EQ(composed.scene.tables[0].rows,
+            (std::vector<SceneTableRow>{{{"1", "UP", "90\u00b0", "1.5", "2.4"}, 0}}));
+  EXPECT_EQ(flat.tags, (std::vector<SceneTag>{{"1", 30, 20}}));
+
+  // A blank that no longer develops draws nothing and its chart dangles.
+  with.develop_blank = [](const std::string&) { return DevelopedBlank{false, "no rule"}; };
+  const SheetComposition undeveloped = compose_sheet(document, sheet(), drawing(), {}, {}, with);
+  EXPECT_TRUE(undeveloped.scene.views.at(0).visible.empty());
+  EXPECT_TRUE(undeveloped.scene.tables.at(0).dangling);
+  EXPECT_TRUE(undeveloped.scene.tables.at(0).rows.empty());
 }
 
 TEST_F(SheetComposer, SheetTablesAndTitleBlockWithAPersonsHeadings) {
@@ -318,18 +305,16 @@ TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder)
   ASSERT_TRUE(doc::add_gdt_symbol(document, doc::ViewNumber{1}, frame, options()));
   document.set_units("inch");
 
-  const ViewGeometryServices services{.write_curve = [](const kernel::Curve2d&) { return json(); },
-                                      .develop_blank = nullptr,
+  const ViewGeometryServices services{.develop_blank = nullptr,
                                       .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
-                                                .surface_words = [](const kernel::Face&) { return MessageRecord{}; }},
-                                      .read_curves = nullptr};
+                                                .surface_words = [](const kernel::Face&) { return MessageRecord{}; }}};
   const SheetComposition composed = compose_sheet(document, *doc::find_sheet(document, "sh:1"),
                                                   doc::find_drawing(document, "dw:1"), {}, {}, services);
   ASSERT_FALSE(composed.refusal);
   const SceneView& view = composed.scene.views.at(0);
-  const json reply = compute_view_geometry(document, *doc::find_drawing_view(document, "vw:1"), services).reply;
+  const ViewPicture answered = compute_view_geometry(document, *doc::find_drawing_view(document, "vw:1"), services);
   ASSERT_EQ(view.dimensions.size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(view.dimensions[i], scene_dimension(reply["dimensions"][i], "inch"));
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(view.dimensions[i], answered.dimensions[i].label);
   EXPECT_NEAR(*view.dimensions[0].value, 100, 1e-9);
   EXPECT_EQ(view.dimensions[0].precision, 1);
   EXPECT_EQ(view.dimensions[0].units, "inch");
@@ -340,134 +325,82 @@ TEST_F(ComposedRecords, DimensionsNotesAndFramesAreTheGeometrysRowsInTheirOrder)
   EXPECT_EQ(view.annotations[0].text, "BREAK EDGES");
   EXPECT_EQ(view.annotations[0].kind, "note");
   ASSERT_EQ(view.gdt.size(), 1u);
-  EXPECT_EQ(view.gdt[0], scene_gdt(reply["gdt"][0]));
+  EXPECT_EQ(view.gdt[0], answered.gdt[0].mark);
   EXPECT_EQ(view.gdt[0].tolerance, 0.05);
   ASSERT_EQ(view.gdt[0].datums.size(), 1u);
   EXPECT_TRUE(view.gdt[0].datums[0].missing) << "no datum symbol A on the drawing";
 }
 
-TEST(DefaultViewCaption, NameMiddlePartScaleAndTurn) {
-  struct Case {
-    json view;
-    const char* parent;
-    const char* caption;
-  };
-  const std::vector<Case> cases{
-      {{{"id", "vw:1"}, {"name", "View1"}, {"direction", "front"}, {"effectiveScale", 0.5}}, "", "View1 — Front 1:2"},
-      {{{"id", "vw:3"}, {"name", ""}, {"direction", "top"}, {"effectiveScale", 1}}, "", "vw:3 — Top 1:1"},
-      {{{"id", "vw:2"}, {"name", "B"}, {"direction", "right"}, {"rotation", -90}}, "", "B — Right 1:1 · rotated -90°"},
-      {{{"id", "vw:2"}, {"name", "B"}, {"direction", "right"}, {"rotation", 89.5}}, "", "B — Right 1:1 · rotated 90°"},
-      {{{"id", "vw:2"}, {"name", "B"}, {"direction", "right"}, {"rotation", 0}}, "", "B — Right 1:1"},
-      {{{"id", "vw:4"}, {"name", "D"}, {"direction", "front"}, {"detail", {{"x", 1}}}, {"effectiveScale", 2}},
-       "vw:9",
-       "D — Detail of vw:9 2:1"},
-      {{{"id", "vw:5"}, {"name", "A"}, {"direction", nullptr}, {"auxiliary", {{"angle", 45}}}}, "Base",
-       "A — Auxiliary of Base 1:1"},
-      {{{"id", "vw:5"}, {"name", "A"}, {"direction", "top"}, {"auxiliary", {{"angle", 90}}}}, "Base",
-       "A — Top 1:1"},
-      {{{"id", "vw:6"}, {"name", "F"}, {"direction", nullptr}, {"flatPattern", true}}, "", "F — Flat pattern 1:1"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(default_view_caption(c.view, c.parent), c.caption) << c.view.dump();
-}
-
-TEST(SceneRecords, DimensionsReadTheirToleranceValueAndPrecision) {
-  const json reply = {
-      {"dimensions",
-       {{{"kind", "linear"},
-         {"x", 5},
-         {"y", 6},
-         {"points", {{{"x", 1}, {"y", 2}}, {{"x", 3}, {"y", 4}}}},
-         {"value", 40.0},
-         {"precision", 2},
-         {"dualUnits", true},
-         {"tolerance", {{"type", "symmetric"}, {"value", 0.05}, {"upper", 9}, {"lower", 9}}}},
-        {{"kind", "radial"}, {"value", nullptr}, {"dangling", true}, {"precision", 1.5}},
-        {{"kind", "linear"},
-         {"tolerance", {{"type", "fit"}, {"designation", "H7"}, {"upper", 0.025}, {"lower", 0}}}}}},
-      {"annotations", json::array()}};
-  SceneView view;
-  add_scene_records(reply, "inch", view);
-  ASSERT_EQ(view.dimensions.size(), 3u);
-  SceneDimension first;
-  first.kind = "linear";
-  first.x = 5;
-  first.y = 6;
-  first.points = {{1, 2}, {3, 4}};
-  first.value = 40.0;
-  first.tolerance_type = "symmetric";
-  first.upper = 0.05;
-  first.lower = -0.05;
-  first.precision = 2;
-  first.units = "inch";
-  first.dual_units = true;
-  EXPECT_EQ(view.dimensions[0], first);
-  EXPECT_FALSE(view.dimensions[1].value);
-  EXPECT_TRUE(view.dimensions[1].dangling);
-  EXPECT_FALSE(view.dimensions[1].precision);
-  EXPECT_EQ(view.dimensions[1].tolerance_type, "none");
-  EXPECT_EQ(view.dimensions[2].designation, "H7");
-  EXPECT_EQ(view.dimensions[2].upper, 0.025);
-  EXPECT_TRUE(view.annotations.empty());
-  EXPECT_TRUE(view.gdt.empty());
-}
-
-TEST(SceneRecords, AnnotationsAndGdtFallBackToTheirDefaults) {
-  const SceneAnnotation note = scene_annotation(
-      {{"kind", "note"}, {"text", "BREAK EDGES"}, {"x", 1}, {"y", 2}, {"points", {{{"x", 3}, {"y", 4}}}},
-       {"dangling", true}});
-  EXPECT_EQ(note, (SceneAnnotation{"note", "BREAK EDGES", 1, 2, {{3, 4}}, true}));
-
-  const SceneGdt frame = scene_gdt({{"characteristic", 7},
-                                    {"tolerance", 0.05},
-                                    {"diameter", true},
-                                    {"modifier", "mmc"},
-                                    {"datums", {{{"label", "A"}}, {{"label", "B"}, {"modifier", "lmc"}, {"missing", true}}}},
-                                    {"points", {{{"x", 1}, {"y", 1}}}},
-                                    {"dangling", "yes"}});
-  EXPECT_EQ(frame.kind, "frame");
-  EXPECT_EQ(frame.characteristic, "flatness");
-  EXPECT_EQ(frame.tolerance, 0.05);
-  EXPECT_TRUE(frame.diameter);
-  EXPECT_EQ(frame.modifier, "mmc");
-  EXPECT_EQ(frame.datums, (std::vector<SceneDatumRef>{{"A", "none", false}, {"B", "lmc", true}}));
-  EXPECT_FALSE(frame.dangling);
-  const SceneGdt datum = scene_gdt({{"kind", "datum"}, {"label", "C"}, {"datums", "A"}});
-  EXPECT_EQ(datum.label, "C");
-  EXPECT_TRUE(datum.datums.empty());
-  EXPECT_EQ(scene_gdt(json::array()), SceneGdt{});
-}
-
-TEST(SceneTables, ChartRowsTagsOnlyFromTheFirstAndOriginMarks) {
-  doc::View view;
-  view.holeTables = {doc::HoleTable{1, "vx:1.1", 10, 20, doc::TableGrowth::down},
-                     doc::HoleTable{2, "vx:1.1", 10, 80, doc::TableGrowth::up}};
-  view.bendTables = {doc::BendTable{1, 200, 20, doc::TableGrowth::up}};
-  const json row = {{"tag", "A1"}, {"landing", {{"x", 5}, {"y", 6}}}, {"cells", {"A1", "5", 7, "⌀6"}}};
-  const json reply = {
-      {"holeTables",
-       {{{"dangling", true}, {"rows", {row}}, {"originPoint", {{"x", 1}, {"y", 2}}}},
-        {{"rows", {row, row}}}}},
-      {"bendTables", {{{"rows", {{{"tag", "1"}, {"landing", {{"x", 7}, {"y", 8}}}, {"cells", {"1", "UP"}}}}}}}}};
-  SceneView scene_view;
-  std::vector<SceneTable> tables;
-  add_view_tables(view, reply, scene_view, tables);
-  ASSERT_EQ(tables.size(), 3u);
-  EXPECT_TRUE(tables[0].dangling);
-  EXPECT_FALSE(tables[0].grows_up);
+TEST_F(ComposedRecords, HoleChartsTagTheirHolesOnceAndMarkTheOriginsThatResolve) {
+  add_body(testing::dimension_block(true));
+  place(doc::ViewDirection::top);
+  ASSERT_TRUE(doc::insert_hole_table(document, doc::ViewNumber{1}, corner({0, 0, 20}), 250, 200, doc::TableGrowth::down, options()));
+  ASSERT_TRUE(doc::insert_hole_table(document, doc::ViewNumber{1}, "vx:1.999", 250, 100, doc::TableGrowth::up, options()));
+  const ViewGeometryServices services{.develop_blank = nullptr,
+                                      .faces = {.read = [](std::string_view, kernel::Face&) { return false; },
+                                                .surface_words = [](const kernel::Face&) { return MessageRecord{}; }}};
+  const SheetComposition composed = compose_sheet(document, *doc::find_sheet(document, "sh:1"),
+                                                  doc::find_drawing(document, "dw:1"), {}, {}, services);
+  ASSERT_FALSE(composed.refusal);
+  const std::vector<SceneTable>& tables = composed.scene.tables;
+  ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0].columns.size(), 4u);
   EXPECT_EQ(tables[0].columns[0].label, "HOLE");
-  EXPECT_EQ(tables[0].rows, (std::vector<SceneTableRow>{{{"A1", "5", "", "⌀6"}, 0}}));
-  EXPECT_EQ(tables[1].rows.size(), 2u);
-  EXPECT_EQ(tables[2].columns[1].label, "DIR");
-  EXPECT_EQ(scene_view.tags, (std::vector<SceneTag>{{"A1", 5, 6}, {"1", 7, 8}}));
-  EXPECT_EQ(scene_view.origin_marks, (std::vector<SceneOriginMark>{{1, 2, 2}}));
+  EXPECT_FALSE(tables[0].grows_up);
+  EXPECT_FALSE(tables[0].dangling);
+  ASSERT_EQ(tables[0].rows.size(), 1u) << "the bore seen end-on";
+  EXPECT_EQ(tables[0].rows[0].cells[0], "A1");
+  EXPECT_EQ(tables[0].rows[0].cells[1], "50");
+  EXPECT_EQ(tables[0].rows[0].cells[2], "25");
+  EXPECT_TRUE(tables[1].dangling) << "its origin corner is gone";
+  ASSERT_EQ(tables[1].rows.size(), 1u);
+  EXPECT_EQ(tables[1].rows[0].cells[1], "?");
+  const SceneView& view = composed.scene.views.at(0);
+  ASSERT_EQ(view.tags.size(), 1u) << "tagged by the first chart alone";
+  EXPECT_EQ(view.tags[0].tag, "A1");
+  EXPECT_NEAR(view.tags[0].x, 50, 1e-9);
+  EXPECT_NEAR(view.tags[0].y, 25, 1e-9);
+  ASSERT_EQ(view.origin_marks.size(), 1u);
+  EXPECT_NEAR(view.origin_marks[0].x, 0, 1e-9);
+  EXPECT_NEAR(view.origin_marks[0].y, 0, 1e-9);
+  EXPECT_EQ(view.origin_marks[0].radius, 2);
+}
 
-  // A reply with fewer entries than the view stores draws only what it answered.
-  SceneView short_view;
-  std::vector<SceneTable> short_tables;
-  add_view_tables(view, {{"holeTables", {{{"rows", json::array()}}}}}, short_view, short_tables);
-  EXPECT_EQ(short_tables.size(), 1u);
-  EXPECT_TRUE(short_view.origin_marks.empty());
+TEST(ViewCaption, NameMiddlePartScaleAndTurn) {
+  struct Case {
+    CaptionFacts facts;
+    const char* caption;
+  };
+  const auto facts = [](std::string name, std::optional<std::string> direction, double scale = 1, double rotation = 0) {
+    CaptionFacts made;
+    made.name = std::move(name);
+    made.direction = std::move(direction);
+    made.scale = scale;
+    made.rotation = rotation;
+    return made;
+  };
+  CaptionFacts detail = facts("D", "front", 2);
+  detail.detail = true;
+  detail.parent = "vw:9";
+  CaptionFacts auxiliary = facts("A", std::nullopt);
+  auxiliary.auxiliary = true;
+  auxiliary.parent = "Base";
+  CaptionFacts aligned = facts("A", "top");
+  aligned.auxiliary = true;
+  aligned.parent = "Base";
+  CaptionFacts flat = facts("F", std::nullopt);
+  flat.flat_pattern = true;
+  const std::vector<Case> cases{
+      {facts("View1", "front", 0.5), "View1 \u2014 Front 1:2"},
+      {facts("B", "right", 1, -90), "B \u2014 Right 1:1 \u00b7 rotated -90\u00b0"},
+      {facts("B", "right", 1, 89.5), "B \u2014 Right 1:1 \u00b7 rotated 90\u00b0"},
+      {facts("B", "right"), "B \u2014 Right 1:1"},
+      {detail, "D \u2014 Detail of vw:9 2:1"},
+      {auxiliary, "A \u2014 Auxiliary of Base 1:1"},
+      {aligned, "A \u2014 Top 1:1"},
+      {flat, "F \u2014 Flat pattern 1:1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(view_caption(c.facts), c.caption) << c.caption;
 }
 
 TEST(SceneTables, PartsListCellsAndHeadings) {

@@ -12,7 +12,8 @@
 #include "document/body_creation.hpp"
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
-#include "drawing_frame/view_geometry.hpp"
+#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/fillet.hpp"
@@ -77,13 +78,14 @@ class ViewGeometry : public testing::SheetOfBodies {
 protected:
   ViewGeometry() : SheetOfBodies(doc::DraftingStandard::asme, doc::ProjectionAngle::third, "box") {}
 
-  ViewGeometryServices services() { return {test_curve, nullptr, face_reader(document)}; }
+  ViewGeometryServices services() { return {nullptr, face_reader(document)}; }
 
+  // The picture as query.view_geometry answers it.
   json geometry(std::uint64_t number) { return geometry(number, services()); }
   json geometry(std::uint64_t number, ViewGeometryServices with) {
-    ViewGeometryAnswer answer = compute_view_geometry(document, view(number), with);
-    EXPECT_FALSE(answer.refusal) << (answer.refusal ? message_arguments_json(answer.refusal->args).dump() : "");
-    return answer.reply;
+    const ViewPicture picture = compute_view_geometry(document, view(number), with);
+    EXPECT_FALSE(picture.refusal) << (picture.refusal ? message_arguments_json(picture.refusal->args).dump() : "");
+    return view_geometry_json(picture, [](const kernel::Curve2d& curve, bool) { return test_curve(curve); });
   }
 
   void set_break(std::uint64_t number, std::optional<doc::ViewBreak> cut) {
@@ -321,7 +323,7 @@ TEST_F(ViewGeometry, AKernelFailureRefusesTheViewNamingIt) {
   add_body(block(false));
   place();
   set_break(1, doc::ViewBreak{false, 40, 70, 0});  // a gap the kernel refuses
-  const ViewGeometryAnswer answer = compute_view_geometry(document, view(1), services());
+  const ViewPicture answer = compute_view_geometry(document, view(1), services());
   ASSERT_TRUE(answer.refusal);
   EXPECT_EQ(answer.refusal->code, ErrorCode::kernel_op_failed);
   EXPECT_EQ(answer.refusal->message.id, "drawing.view_unprojected");
@@ -348,36 +350,50 @@ TEST_F(ViewGeometry, BodiesThatAreGoneOrMissingAreLeftOut) {
 TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   const std::string body = add_body(block(false));
   doc::flat_pattern_view(document, doc::SheetNumber{1}, {"", doc::BodyNumber{document.find(doc::parse_number<doc::BodyNumber>(body))->number}, 100, 100, std::nullopt}, options());
-  const json line = test_curve(kelvo::line_geometry({0, 0}, {10, 0}));
-  const json pattern = {{"viewingFace", "fc:1.1"},
-                        {"width", 10.0},
-                        {"height", 5.0},
-                        {"kFactor", 0.44},
-                        {"unreachedWalls", 0},
-                        {"unplacedBends", 0},
-                        {"pieces", 1},
-                        {"joinedEdges", json::array()},
-                        {"outline", {{"boundary", {line, line}}, {"holes", {{line}}}}},
-                        {"bendLines", {{{"angle", 90.0}}}}};
+  const kernel::Curve2d line = kelvo::line_geometry({0, 0}, {10, 0});
+  kernel::FlatPattern pattern;
+  pattern.viewing_face = 1;
+  pattern.boundary = {line, line};
+  pattern.holes = {{line}};
+  pattern.bend_lines = {{2, 3, {5, 0}, {5, 5}, std::numbers::pi / 2, 1.5, 2.5, true}};
+  pattern.width = 10;
+  pattern.height = 5;
+  pattern.pieces = 1;
+  pattern.joined_edges = {4};
   ViewGeometryServices developed = services();
   developed.develop_blank = [&](const std::string& id) {
     EXPECT_EQ(id, body);
-    return DevelopedBlank{true, pattern, ""};
+    return DevelopedBlank{true, "", document.find(doc::parse_number<doc::BodyNumber>(id)), 0.44, pattern};
   };
   json reply = geometry(1, developed);
   EXPECT_TRUE(reply["direction"].is_null());
   EXPECT_TRUE(reply["rotation"].is_null());
-  EXPECT_EQ(reply["visible"].size(), 3u);
-  EXPECT_EQ(reply["bendLines"], pattern["bendLines"]);
-  EXPECT_EQ(reply["blank"]["dangling"], false);
-  EXPECT_EQ(reply["blank"]["kFactor"], 0.44);
-  EXPECT_EQ(reply["blank"].size(), 10u);
+  EXPECT_EQ(reply["visible"].size(), 3u) << "the outline, then its hole";
+  EXPECT_EQ(reply["bendLines"], (json{{{"innerFace", "fc:1.2"},
+                                       {"outerFace", "fc:1.3"},
+                                       {"start", {{"x", 5.0}, {"y", 0.0}}},
+                                       {"end", {{"x", 5.0}, {"y", 5.0}}},
+                                       {"angle", 90.0},
+                                       {"radius", 1.5},
+                                       {"allowance", 2.5},
+                                       {"direction", "up"}}}));
+  EXPECT_EQ(reply["blank"], (json{{"dangling", false},
+                                  {"reason", nullptr},
+                                  {"viewingFace", "fc:1.1"},
+                                  {"width", 10.0},
+                                  {"height", 5.0},
+                                  {"kFactor", 0.44},
+                                  {"unreachedWalls", 0},
+                                  {"unplacedBends", 0},
+                                  {"pieces", 1},
+                                  {"joinedEdges", {"eg:1.4"}}}));
   for (const char* empty : {"hidden", "vertices", "circles", "edges", "holes"}) EXPECT_EQ(reply[empty], json::array());
+  const json marked = view_geometry_json(compute_view_geometry(document, view(1), developed),
+                                         [](const kernel::Curve2d&, bool mark_reversal) { return json(mark_reversal); });
+  EXPECT_EQ(marked["visible"], (json{true, true, true})) << "the outline is written as the flat-pattern read writes it";
 
   ViewGeometryServices refused = services();
-  refused.develop_blank = [](const std::string&) {
-    return DevelopedBlank{false, nullptr, "Body bd:1 carries no rule."};
-  };
+  refused.develop_blank = [](const std::string&) { return DevelopedBlank{false, "Body bd:1 carries no rule."}; };
   reply = geometry(1, refused);
   EXPECT_EQ(reply["blank"], (json{{"dangling", true},
                                   {"reason", "Body bd:1 carries no rule."},

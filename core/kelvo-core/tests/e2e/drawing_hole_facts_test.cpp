@@ -76,8 +76,9 @@ protected:
     EXPECT_FALSE(walls.empty()) << "no wall of radius " << radius << " on " << body;
     return walls;
   }
-  std::string tap(const std::vector<std::string>& walls, double pitch = 1) {
-    return result_of("feature.thread", {{"faces", walls}, {"pitch", pitch}})["featureId"];
+  // A cosmetic thread unless `modeled`, which cuts its helical grooves into the walls.
+  std::string tap(const std::vector<std::string>& walls, bool modeled = false) {
+    return result_of("feature.thread", {{"faces", walls}, {"pitch", 1}, {"modeled", modeled}})["featureId"];
   }
   std::string top_view_of(const std::string& body) {
     return result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}, {"bodies", {body}}})["view"];
@@ -388,8 +389,9 @@ TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
 
 // The callouts of a hole feature and of its thread, and the hole chart's rows, in the reply and in
 // the sheet written as PDF and as DXF: a tapped hole is named by its nominal thread and charted
-// once, with its drill; a hole drilled through reads THRU, whatever depth it was given; a thread
-// on a boss is no hole.
+// once, with its drill; a hole drilled through reads THRU, whatever depth it was given, and whether
+// its thread is cosmetic or cut as helical grooves, which the view draws as the plain wall; a
+// thread on a boss is no hole.
 TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
   struct Made {
     std::string hole;    // the hole feature, if any
@@ -418,6 +420,18 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
          return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
        },
        "\u23005 THRU", "M6\u00d71", {"\u23005 THRU M6\u00d71"}},
+      {"modelled threads in two holes through",
+       [&] {
+         const std::string hole = drill({15, 45}, m5);
+         return Made{hole, tap(walls_of("bd:1", 2.5), true), "bd:1"};
+       },
+       "2X \u23005 THRU", "2X M6\u00d71", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
+      {"a modelled thread in a blind hole",
+       [&] {
+         const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -6}, {"tipAngle", 118}});
+         return Made{hole, tap(walls_of("bd:1", 2.5), true), "bd:1"};
+       },
+       "\u23005 \u21a76", "M6\u00d71", {"\u23005 \u21a76 M6\u00d71"}},
       {"plain holes through, drilled deeper than the plate",
        [&] { return Made{drill({15, 45}, {{"diameter", 6}, {"depth", -25}}), "", "bd:1"}; },
        "2X \u23006 THRU", "", {"\u23006 THRU", "\u23006 THRU"}},
@@ -523,6 +537,63 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
           << "the DXF writes one " << size << " for each row, and for a callout of one hole";
     }
     EXPECT_FALSE(prints(pdf, "A" + std::to_string(c.rows.size() + 1))) << "a row too many";
+  }
+}
+
+// A thread cut as helical grooves is drawn as the wall it was cut in, as a cosmetic thread is: the
+// view from the side, hidden lines and all, draws the same curves for both, and no helix.
+TEST_F(DrawingHoleFacts, AModelledThreadIsDrawnAsACosmeticOneIs) {
+  using Segment = std::pair<Place, Place>;
+  // The lines drawn, each with its ends to the micron in one order; no other curve is drawn.
+  const auto drawn_lines = [](const json& curves) {
+    std::vector<Segment> found;
+    for (const json& curve : curves) {
+      EXPECT_EQ(curve["type"], "line") << curve;
+      if (curve["type"] != "line") continue;
+      const std::vector<Place> ends = places(json::array({curve["start"], curve["end"]}));
+      found.push_back({ends.front(), ends.back()});
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  // Whether `part` runs along `whole`, between its ends.
+  const auto along = [](const Segment& part, const Segment& whole) {
+    const auto [a, b] = whole;
+    for (const Place& p : {part.first, part.second}) {
+      const double cross = (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
+      const double dot = (b.first - a.first) * (p.first - a.first) + (b.second - a.second) * (p.second - a.second);
+      const double length = std::hypot(b.first - a.first, b.second - a.second);
+      if (std::abs(cross) > 1e-3 * length || dot < -1e-6 || dot > length * length + 1e-6) return false;
+    }
+    return true;
+  };
+  std::vector<Segment> drawn[2][2];  // visible and hidden, cosmetic and modelled
+  for (const bool modeled : {false, true}) {
+    SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
+    fresh();
+    box(0, 60);
+    drill({15, 45}, {{"diameter", 5}, {"depth", -20}});
+    drill({30}, {{"diameter", 5}, {"depth", -6}, {"tipAngle", 118}});
+    tap(walls_of("bd:1", 2.5), modeled);
+    const std::string view = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "front"},
+                                                              {"bodies", {"bd:1"}}, {"hiddenLines", true}})["view"];
+    const json picture = geometry(view);
+    drawn[0][modeled] = drawn_lines(picture["visible"]);
+    drawn[1][modeled] = drawn_lines(picture["hidden"]);
+  }
+  for (const int seen : {0, 1}) {
+    SCOPED_TRACE(seen ? "hidden" : "visible");
+    const std::vector<Segment>& cosmetic = drawn[seen][0];
+    const std::vector<Segment>& modelled = drawn[seen][1];
+    ASSERT_FALSE(modelled.empty());
+    for (const Segment& line : modelled) {
+      EXPECT_NE(std::find(cosmetic.begin(), cosmetic.end(), line), cosmetic.end()) << "a line the cosmetic has not";
+    }
+    // The cosmetic's blind hole may draw a piece of its floor's rim twice, the modelled one once.
+    for (const Segment& line : cosmetic) {
+      EXPECT_TRUE(std::any_of(modelled.begin(), modelled.end(), [&](const Segment& whole) { return along(line, whole); }))
+          << "a cosmetic line the modelled thread does not draw";
+    }
   }
 }
 

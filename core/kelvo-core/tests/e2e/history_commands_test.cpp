@@ -68,6 +68,52 @@ TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:3"}}})["entities"][0]["volume"].get<double>(), 64, 1e-9);
 }
 
+// A call asking for what already stands changes nothing, so it joins neither the history nor the
+// recipe: once the step that made what it names is undone and a new step discards it, a move
+// across the rollback marker rebuilds the recipe without tripping on it.
+TEST_F(RealCoreHistory, ACallThatChangesNothingLeavesNothingForALaterRebuildToTripOn) {
+  start(geometry_core_binary());
+  const auto box = [](double x) {
+    return json{{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(x, 0, 0)}};
+  };
+  const auto placed = [](const char* body) { return std::pair<std::string, json>{"assembly.test_placement", {{"bodies", {body}}}}; };
+  const std::pair<std::string, json> second_box{"body.box", box(3)};
+  struct Case {
+    const char* command;
+    json args;
+    std::vector<std::pair<std::string, json>> made;  // after a box bd:1 at the origin
+  };
+  const std::vector<Case> cases = {
+      {"doc.move_to_folder", {{"entities", {"bd:2"}}, {"folder", nullptr}}, {second_box}},
+      {"doc.move_to_timeline_group", {{"features", {"ft:2"}}, {"timelineGroup", nullptr}}, {second_box}},
+      {"assembly.set_interference_ignored", {{"bodies", {"bd:1", "bd:2"}}, {"ignored", false}}, {second_box}},
+      {"assembly.set_grounded", {{"occurrences", {"oc:1"}}, {"grounded", false}}, {placed("bd:1")}},
+      {"assembly.replace_component",
+       {{"occurrence", "oc:2"}, {"component", "cp:1"}},
+       {{"assembly.create_component", {{"bodies", {"bd:1"}}}}, {"assembly.place_component", {{"component", "cp:1"}}}}},
+      {"assembly.set_joint_value",
+       {{"joint", "jt:1"}, {"value", 0}},
+       {second_box, placed("bd:1"), placed("bd:2"),
+        {"assembly.create_joint",
+         {{"child", "oc:2"}, {"childOrigin", "fc:2.4"}, {"parent", "oc:1"}, {"parentOrigin", "fc:1.5"}, {"type", "revolute"}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ok("doc.new");
+    ok("body.box", box(0));
+    for (const auto& [command, args] : c.made) ok(command, args);
+    const std::uint64_t steps = result_of("query.history")["undoCount"];
+    ok(c.command, c.args);
+    EXPECT_EQ(result_of("query.history")["undoCount"], steps);
+    ok("doc.undo");
+    ok("body.box", box(10));
+    ok("feature.set_rollback", {{"to", "start"}});
+    ok("doc.undo");
+    // Undone, the marker move no longer holds the first box back.
+    ok("query.measure", {{"entities", {"bd:1"}}});
+  }
+}
+
 // An edit of the first of 400 steps rebuilds all of them; its undo and its redo return to states
 // the document already stood in, and take them back whole: every record's state was kept, none ran.
 TEST_F(HistoryCommands, AnEditEarlyInALongRecipeIsUndoneAndRedoneWithoutReplayingIt) {

@@ -92,12 +92,17 @@ TEST(FindCylindricalFaces, ListsWholeBoresAndBossesOnly) {
   EXPECT_EQ(present, 2u);
 }
 
-TEST(FindCylindricalFaces, SkipsPartialTurns) {
+TEST(FindCylindricalFaces, ReadsAPartialTurnAsAPieceOfAWall) {
   const Solid half = wrapped(BRepPrimAPI_MakeCylinder(2, 5, 3.141592653589793).Shape());
+  int pieces = 0;
   for (const CylindricalFace& face : find_cylindrical_faces(half.shape)) {
     EXPECT_FALSE(face.present);
-    EXPECT_EQ(face.diameter, 0.0);
+    if (!face.piece) continue;
+    ++pieces;
+    EXPECT_EQ(face.diameter, 4.0);
+    EXPECT_FALSE(face.bore);
   }
+  EXPECT_EQ(pieces, 1);
   EXPECT_TRUE(find_cylindrical_faces(Shape{}).empty());
 }
 

@@ -3,6 +3,9 @@
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <gp_Trsf.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 
 #include <cmath>
 #include <limits>
@@ -258,6 +261,84 @@ TEST(Thread, RefusesWhatItCannotCut) {
     EXPECT_EQ(message_record_json(error.to_message())["messageArgs"], c.arguments);
     EXPECT_EQ(history, CombineHistory{});
   }
+}
+
+// The body threaded on the walls, with the faces its grooves made, as a drawing names them.
+struct Grooved {
+  Solid threaded;
+  std::vector<std::uint64_t> grooves;
+};
+
+Grooved grooved(const Solid& body, const std::vector<std::uint64_t>& walls) {
+  KernelError error;
+  CombineHistory history;
+  Grooved made{thread_with_history(body.shape, walls, {1, true, 0}, error, history), {}};
+  EXPECT_FALSE(made.threaded.empty()) << error.message;
+  for (std::uint64_t f = 0; f < history.faces.size(); ++f) {
+    const IndexList& roles = history.faces[f].second;
+    if (std::find(roles.begin(), roles.end(), thread_flank) != roles.end() ||
+        std::find(roles.begin(), roles.end(), thread_root) != roles.end()) {
+      made.grooves.push_back(f);
+    }
+  }
+  return made;
+}
+
+TopoDS_Shape drill(gp_Pnt from, double radius, double length) {
+  return BRepPrimAPI_MakeCylinder(gp_Ax2(from, gp_Dir(0, 0, 1)), radius, length).Shape();
+}
+
+TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
+  TopoDS_Shape plate = test::box_shape(60, 30, 10);
+  plate = BRepAlgoAPI_Cut(plate, drill(gp_Pnt(15, 15, -1), 2.5, 12)).Shape();
+  plate = BRepAlgoAPI_Cut(plate, drill(gp_Pnt(15, 15, 7), 4.5, 4)).Shape();  // a counterbore
+  plate = BRepAlgoAPI_Cut(plate, drill(gp_Pnt(45, 15, -1), 2.5, 12)).Shape();
+  plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(45, 15, 8), gp_Dir(0, 0, 1)), 2.5, 5, 2.5).Shape())
+              .Shape();  // a countersink
+  // Blind, 6 deep from the top, ending in a drill point.
+  TopoDS_Shape blind = BRepAlgoAPI_Cut(test::box_shape(20, 20, 10), drill(gp_Pnt(10, 10, 4), 2.5, 7)).Shape();
+  blind = BRepAlgoAPI_Cut(blind, BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(10, 10, 4 - 1.5), gp_Dir(0, 0, 1)), 0, 2.5, 1.5)
+                                     .Shape())
+              .Shape();
+  const Solid counter_sunk_and_bored = wrapped(plate), pointed = wrapped(blind);
+  const Solid& bossed = bossed_and_holed_block();
+  const struct {
+    const char* name;
+    const Solid& body;
+    std::vector<std::uint64_t> walls;
+  } cases[] = {
+      {"a hole through and a boss", bossed, {cylinder_face(bossed, 2.5), cylinder_face(bossed, 3)}},
+      {"holes under a counterbore and a countersink", counter_sunk_and_bored,
+       {test::face_near(counter_sunk_and_bored, {15, 15, 3.5}), test::face_near(counter_sunk_and_bored, {45, 15, 4})}},
+      {"a blind hole ending in a drill point", pointed, {cylinder_face(pointed, 2.5)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Grooved made = grooved(c.body, c.walls);
+    ASSERT_FALSE(made.grooves.empty());
+    const std::shared_ptr<const Solid> plain = without_thread_grooves(made.threaded, made.grooves);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(test::valid_solid(*plain));
+    EXPECT_EQ(plain->shape.face_count(), c.body.shape.face_count());
+    const double before = volume_of(occt_shape(c.body.shape));
+    EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
+    EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), plain) << "worked out once for the shape";
+  }
+}
+
+TEST(WithoutThreadGrooves, AnswersNoneWhereTheWallsRimLiesInNoFace) {
+  // A hole through a plate whose top is slanted: the thread runs out in a face the plain rim does
+  // not lie in.
+  gp_Trsf tilt;
+  tilt.SetRotation(gp_Ax1(gp_Pnt(0, 0, 8), gp_Dir(1, 0, 0)), 0.3);
+  const TopoDS_Shape above = BRepBuilderAPI_Transform(test::box_shape(40, 40, 20, gp_Pnt(-10, -10, 8)), tilt).Shape();
+  const TopoDS_Shape slanted = BRepAlgoAPI_Cut(test::box_shape(20, 20, 14), above).Shape();
+  const Solid body = wrapped(BRepAlgoAPI_Cut(slanted, drill(gp_Pnt(10, 10, -1), 2.5, 20)).Shape());
+  const Grooved made = grooved(body, {cylinder_face(body, 2.5)});
+  ASSERT_FALSE(made.grooves.empty());
+  EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), nullptr);
+  EXPECT_EQ(without_thread_grooves(made.threaded, {}), nullptr) << "no groove";
+  EXPECT_EQ(without_thread_grooves(made.threaded, {made.threaded.shape.face_count()}), nullptr) << "not the body's";
 }
 
 }  // namespace

@@ -247,8 +247,12 @@ Outcome replace_now(Context& context) {
   if (auto refused = assembly::plan_replacement(document, request, plan)) return assembly_refusal(std::move(*refused));
   const std::string& oc = plan.occurrence;
   if (plan.unchanged) {
-    return Outcome::success(
+    Outcome unchanged = Outcome::success(
         {{"occurrenceId", oc}, {"changed", false}, {"bodyIds", json::array()}, {"retiredBodyIds", json::array()}});
+    // Nothing changes, so nothing joins the timeline: replayed after the step that made the
+    // placement was undone and discarded, the record would name a placement no longer there.
+    unchanged.unrecorded = true;
+    return unchanged;
   }
 
   FilePart file;

@@ -80,7 +80,11 @@ Outcome set_grounded(Context& context) {
   const std::uint64_t changed = doc::set_grounded(document, std::move(numbers), grounded, std::move(options));
   std::vector<Event> events;
   if (changed > 0) events.push_back(Event{"component.changed", json::object()});
-  return Outcome::success({{"changed", changed}}, std::move(events));
+  Outcome outcome = Outcome::success({{"changed", changed}}, std::move(events));
+  // Nothing changed, so nothing joins the timeline: replayed after the step that made a placement
+  // it names was undone and discarded, the record would name a placement no longer there.
+  outcome.unrecorded = changed == 0;
+  return outcome;
 }
 
 }  // namespace assembly_set_grounded_detail

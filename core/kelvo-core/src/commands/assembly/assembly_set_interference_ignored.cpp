@@ -67,7 +67,11 @@ Outcome set_ignored(Context& context) {
                                     context.step<doc::StepOptions>(ignored ? "Ignore interference" : "Report interference"));
   std::vector<Event> events;
   if (changed) events.push_back(Event{"component.changed", json::object()});
-  return Outcome::success({{"changed", changed}}, std::move(events));
+  Outcome outcome = Outcome::success({{"changed", changed}}, std::move(events));
+  // Nothing changed, so nothing joins the timeline: replayed after the step that made a body it
+  // names was undone and discarded, the record would name a body no longer there.
+  outcome.unrecorded = !changed;
+  return outcome;
 }
 
 }  // namespace assembly_set_interference_ignored_detail

@@ -107,8 +107,12 @@ Outcome set_joint_value(Context& context) {
     return assembly_refusal(std::move(*refused));
   }
   if (values == joint.values) {
-    return Outcome::success(
+    Outcome unchanged = Outcome::success(
         {{"jointId", text}, {"values", joint_values_json(joint.type, joint.values)}, {"bodyIds", json::array()}});
+    // Nothing moves, so nothing joins the timeline: replayed after the step that made the joint was
+    // undone and discarded, the record would name a joint no longer there.
+    unchanged.unrecorded = true;
+    return unchanged;
   }
   if (auto refused = assembly::check_drive_free(document, text, joint.child.value)) {
     return assembly_refusal(std::move(*refused));

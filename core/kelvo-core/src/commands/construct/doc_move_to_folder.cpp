@@ -136,6 +136,9 @@ Outcome move_to_folder(Context& context) {
   std::vector<Event> events;
   if (changed > 0) events.push_back(Event{"folder.changed", {{"folderId", where}}});
   Outcome outcome = Outcome::success({{"folder", where}, {"changed", changed}}, std::move(events));
+  // Nothing moved, so nothing joins the timeline: replayed after the step that made a thing it
+  // names was undone and discarded, the record would name something no longer there.
+  outcome.unrecorded = changed == 0;
   return outcome;
 }
 

@@ -35,17 +35,6 @@ struct ShownSection : OfKind<doc::EntityKind::section_state>, RecordLookup<doc::
   }
 };
 
-json resolved_explode(const doc::Document& document, const doc::ExplodeState& state) {
-  json offsets = json::array();
-  for (const doc::ExplodeOffset& offset : state.offsets) {
-    // A body deleted since the state was made has nothing left to pull apart.
-    const doc::Body* body = document.find(offset.body);
-    if (!body) continue;
-    offsets.push_back({{"body", body->id}, {"offset", xyz(offset.offset)}});
-  }
-  return {{"explodeState", doc::id_text(state)}, {"offsets", std::move(offsets)}};
-}
-
 // The two members as every command that shows a state declares them, read through fields of the
 // same names.
 struct StateMembers {
@@ -55,14 +44,37 @@ struct StateMembers {
 
 }  // namespace view_states_detail
 
+json explode_offsets_json(const doc::Document& document, const doc::ExplodeState& state) {
+  using namespace view_states_detail;
+  json offsets = json::array();
+  for (const doc::ExplodeOffset& offset : state.offsets) {
+    // A body deleted since the state was made has nothing left to pull apart.
+    const doc::Body* body = document.find(offset.body);
+    if (!body) continue;
+    offsets.push_back({{"body", body->id}, {"offset", xyz(offset.offset)}});
+  }
+  return offsets;
+}
+
+std::optional<Outcome> resolve_explode_state(const json& args, const DocumentSlot& slot,
+                                             const doc::ExplodeState*& state) {
+  using namespace view_states_detail;
+  const StateMembers& members = argument_fields<StateMembers>();
+  if (!members.explode.present(args)) return std::nullopt;
+  const Found<doc::ExplodeState> found = members.explode.resolve(*slot.document, args);
+  if (found.refusal) return found.refusal;
+  state = found.record;
+  return std::nullopt;
+}
+
 std::optional<Outcome> resolve_view_states(const json& args, const DocumentSlot& slot, json& explode, json& section) {
   using namespace view_states_detail;
   const doc::Document& document = *slot.document;
   const StateMembers& members = argument_fields<StateMembers>();
-  if (members.explode.present(args)) {
-    const Found<doc::ExplodeState> found = members.explode.resolve(document, args);
-    if (found.refusal) return found.refusal;
-    explode = resolved_explode(document, *found.record);
+  const doc::ExplodeState* shown = nullptr;
+  if (std::optional<Outcome> refused = resolve_explode_state(args, slot, shown)) return refused;
+  if (shown) {
+    explode = {{"explodeState", doc::id_text(*shown)}, {"offsets", explode_offsets_json(document, *shown)}};
   }
   if (members.section.present(args)) {
     const Found<doc::SectionState> found = members.section.resolve(document, args);

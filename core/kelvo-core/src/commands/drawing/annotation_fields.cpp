@@ -83,12 +83,12 @@ drawing::AnnotationFields annotation_fields(const AnnotationFields& fields, cons
 Outcome annotation_outcome(const doc::Document& document,
                            const drawing::Answer<drawing::Placed<doc::AnnotationNumber>>& answer) {
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
-  const doc::Annotation& annotation = *document.drawings().locate<doc::Annotation>(answer.result.record.value).item;
-  json result = drawing::annotation_json(document, annotation);
+  const doc::DrawingPlace<doc::Annotation> place =
+      document.drawings().locate<doc::Annotation>(answer.result.record.value);
+  json result = drawing::annotation_json(document, *place.item);
   add_overlaps(result, answer.result.overlaps);
   add_off_sheet(result, answer.result.off_sheet);
-  json drawing_id = result["drawing"];
-  return Outcome::success(std::move(result), {Event{"drawing.changed", {{"drawingId", std::move(drawing_id)}}}});
+  return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 
 }  // namespace kelvo::bus

@@ -119,14 +119,13 @@ drawing::DimensionFields dimension_fields(const DimensionFields& fields, const j
 Outcome dimension_outcome(const doc::Document& document,
                           const drawing::Answer<drawing::Placed<doc::DimensionNumber>>& answer) {
   if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
-  const doc::DrawingDimension& dimension =
-      *document.drawings().locate<doc::DrawingDimension>(answer.result.record.value).item;
-  json result = with_holders(drawing::dimension_to_json(dimension), document,
-                             doc::find_view_of_dimension(document, doc::id_of(dimension)));
+  const doc::DrawingPlace<doc::DrawingDimension> place =
+      document.drawings().locate<doc::DrawingDimension>(answer.result.record.value);
+  json result = with_holders(drawing::dimension_to_json(*place.item), document,
+                             doc::find_view_of_dimension(document, doc::id_of(*place.item)));
   add_overlaps(result, answer.result.overlaps);
   add_off_sheet(result, answer.result.off_sheet);
-  json drawing_id = result["drawing"];
-  return Outcome::success(std::move(result), {Event{"drawing.changed", {{"drawingId", std::move(drawing_id)}}}});
+  return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 
 }  // namespace kelvo::bus

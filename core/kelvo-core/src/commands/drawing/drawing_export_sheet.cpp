@@ -14,7 +14,7 @@
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
-#include "drawing_frame/sheet_export.hpp"
+#include "drawing/sheet_export.hpp"
 #include "drawing_replies.hpp"
 #include "export_texts.hpp"
 #include "view_services.hpp"
@@ -119,7 +119,7 @@ Outcome export_sheet(Context& context) {
   }
 
   Outcome face_refusal;
-  const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
+  const drawing::ViewGeometryServices services = view_geometry_services(document, face_refusal);
   const drawing::SheetExport exported =
       drawing::export_sheet_bytes(document, sheet, drawing, captions, headings, services,
                                   *format == "pdf" ? drawing::SheetFormat::pdf : drawing::SheetFormat::dxf);

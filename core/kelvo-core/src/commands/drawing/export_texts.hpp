@@ -6,7 +6,7 @@
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
 #include "document/drawing.hpp"
-#include "drawing_frame/sheet_composer.hpp"
+#include "drawing/sheet_composer.hpp"
 
 namespace kelvo::bus {
 

@@ -4,8 +4,10 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/drawing_records.hpp"
-#include "drawing_frame/view_geometry.hpp"
+#include "drawing/view_geometry.hpp"
+#include "drawing_frame/view_geometry_json.hpp"
 #include "drawing_replies.hpp"
+#include "modelling/curve_vocabulary.hpp"
 #include "view_services.hpp"
 
 namespace kelvo::bus {
@@ -27,12 +29,12 @@ Outcome view_geometry(Context& context) {
   const doc::View& view = *named_view.record;
   // A face that no longer reads only makes a fold dangle; its refusal is not the answer.
   Outcome face_refusal;
-  const drawing::ViewGeometryServices services = view_geometry_services(context, document, face_refusal);
+  const drawing::ViewGeometryServices services = view_geometry_services(document, face_refusal);
   const auto started = std::chrono::steady_clock::now();
-  drawing::ViewGeometryAnswer answer = drawing::compute_view_geometry(document, view, services);
+  const drawing::ViewPicture geometry = drawing::compute_view_geometry(document, view, services);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  if (answer.refusal) return drawing_refusal_outcome(*answer.refusal);
-  Outcome outcome = Outcome::success(std::move(answer.reply));
+  if (geometry.refusal) return drawing_refusal_outcome(*geometry.refusal);
+  Outcome outcome = Outcome::success(drawing::view_geometry_json(geometry, curve2d_to_json));
   // A picture that takes seconds is worth an operator's look: a body far finer than its drawing.
   if (took > kSlowProjection) {
     outcome.logWarnings.push_back("query.view_geometry of " + doc::id_of(view) + " took " + std::to_string(took.count()) +

@@ -19,7 +19,7 @@ std::optional<std::string> member_text(const json& object, const char* key) {
 template <typename Record>
 Outcome sheet_table_outcome(const doc::Document& document, const doc::DrawingPlace<Record>& place, json table,
                             const char* key) {
-  table[key] = table["id"];
+  table[key] = doc::id_of(*place.item);
   table["sheet"] = doc::id_of(*place.sheet);
   table["drawing"] = doc::id_of(*place.drawing);
   return drawing_changed(std::move(table), doc::number_of(*place.drawing));

@@ -77,56 +77,41 @@ json sheet_to_json(const doc::Document& document, const doc::Sheet& sheet) {
           {"titleBlock", std::move(title_block)}};
 }
 
+void add_view_look(json& out, const doc::View& view, const ViewLook& look) {
+  out["direction"] = look.direction ? json(view_direction_name(*look.direction)) : json(nullptr);
+  out["rotation"] = look.direction ? json(look.rotation) : json(nullptr);
+  out["parent"] = has_parent(view) ? json(doc::id_text(view.parent)) : json(nullptr);
+  out["broken"] = look.cut.present ? view_break_to_json(look.cut.cut) : json(nullptr);
+  out["brokenBy"] = look.cut.present ? json(doc::id_text(look.cut.owner)) : json(nullptr);
+  out["scale"] = optional_number(view.scale);
+  out["effectiveScale"] = look.effective_scale;
+  out["section"] = optional_number(view.section);
+  out["sectionArrow"] = look.section_arrow ? json(*look.section_arrow) : json(nullptr);
+}
+
 json view_to_json(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection) {
-  const ViewBasis basis = view_basis_of(sheet, view, projection);
-  const std::optional<doc::ViewDirection> matched = standard_direction_of(basis);
-  json direction = nullptr;
-  json rotation = nullptr;
-  if (!view.flatPattern) {
-    if (matched) {
-      direction = view_direction_name(*matched);
-      rotation = rotation_from_standard(basis, *matched);
-    } else if (!has_auxiliary_lineage(sheet, view)) {
-      direction = view_direction_name(root_direction(sheet, view));
-      rotation = 0;
-    }
-  }
   const bool child = has_parent(view);
-  json section_arrow = nullptr;
-  if (view.section) {
-    if (const doc::View* parent = parent_view(sheet, view)) {
-      section_arrow = sight_direction_name(view_basis_of(sheet, *parent, projection), basis);
-    }
-  }
-  const EffectiveBreak cut = effective_view_break(sheet, view);
   const Vec2 place = view_page_position(sheet, view, projection);
-  return {{"id", doc::id_of(view)},
-          {"name", view.name},
-          {"bodies", doc::id_texts(view.bodies)},
-          {"direction", std::move(direction)},
-          {"rotation", std::move(rotation)},
-          {"flatPattern", view.flatPattern},
-          {"x", place.x},
-          {"y", place.y},
-          {"parent", child ? json(doc::id_text(view.parent)) : json(nullptr)},
-          {"side", child && !view.detail && !view.auxiliary ? json(projection_side_name(view.side)) : json(nullptr)},
-          {"offset", child && !view.detail ? json(view.offset) : json(nullptr)},
-          {"detail", detail_to_json(view)},
-          {"auxiliary", auxiliary_to_json(view)},
-          {"broken", cut.present ? view_break_to_json(cut.cut) : json(nullptr)},
-          {"brokenBy", cut.present ? json(doc::id_text(cut.owner)) : json(nullptr)},
-          {"breakout", breakout_to_json(view.breakout)},
-          {"scale", optional_number(view.scale)},
-          {"effectiveScale", view_effective_scale(sheet, view)},
-          {"section", optional_number(view.section)},
-          {"sectionArrow", std::move(section_arrow)},
-          {"hiddenLines", view.hiddenLines},
-          {"tangentEdges", view.tangentEdges},
-          {"dimensions", array_of(view.dimensions, dimension_to_json)},
-          {"annotations", array_of(view.annotations, annotation_to_json)},
-          {"gdt", array_of(view.gdt, gdt_frame_to_json)},
-          {"holeTables", array_of(view.holeTables, hole_table_to_json)},
-          {"bendTables", array_of(view.bendTables, bend_table_to_json)}};
+  json out = {{"id", doc::id_of(view)},
+              {"name", view.name},
+              {"bodies", doc::id_texts(view.bodies)},
+              {"flatPattern", view.flatPattern},
+              {"x", place.x},
+              {"y", place.y},
+              {"side", child && !view.detail && !view.auxiliary ? json(projection_side_name(view.side)) : json(nullptr)},
+              {"offset", child && !view.detail ? json(view.offset) : json(nullptr)},
+              {"detail", detail_to_json(view)},
+              {"auxiliary", auxiliary_to_json(view)},
+              {"breakout", breakout_to_json(view.breakout)},
+              {"hiddenLines", view.hiddenLines},
+              {"tangentEdges", view.tangentEdges},
+              {"dimensions", array_of(view.dimensions, dimension_to_json)},
+              {"annotations", array_of(view.annotations, annotation_to_json)},
+              {"gdt", array_of(view.gdt, gdt_frame_to_json)},
+              {"holeTables", array_of(view.holeTables, hole_table_to_json)},
+              {"bendTables", array_of(view.bendTables, bend_table_to_json)}};
+  add_view_look(out, view, view_look(sheet, view, projection));
+  return out;
 }
 
 json hole_table_to_json(const doc::HoleTable& table) {

@@ -3,7 +3,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/session.hpp"
 #include "document/document.hpp"
-#include "drawing_frame/booklet_models.hpp"
+#include "drawing/booklet_models.hpp"
 #include "print/fabrication_texts.hpp"
 #include "replay/replay_steps.hpp"
 

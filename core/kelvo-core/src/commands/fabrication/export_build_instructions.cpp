@@ -13,10 +13,9 @@
 #include "document/document.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/view_states.hpp"
-#include "drawing_frame/booklet_models.hpp"
+#include "drawing/booklet_models.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/view_frames.hpp"
-#include "drawing_frame/view_geometry.hpp"
 #include "fabrication_output.hpp"
 
 namespace kelvo::bus {
@@ -50,6 +49,17 @@ struct BookletArguments {
   SchemaField open{"open", open_schema()};
 };
 
+json parts_json(const std::vector<drawing::BookletPart>& parts) {
+  json rows = json::array();
+  for (const drawing::BookletPart& part : parts) {
+    rows.push_back({{"item", part.item},
+                    {"bodyId", part.body},
+                    {"name", part.name},
+                    {"material", part.material ? json(*part.material) : json(nullptr)}});
+  }
+  return rows;
+}
+
 Outcome build_instructions(Context& context) {
   const BookletArguments& fields = argument_fields<BookletArguments>();
   const json& args = context.args;
@@ -62,9 +72,8 @@ Outcome build_instructions(Context& context) {
   if (auto refused = read_output_request(args, sent, "pdf", {"pdf"}, request)) return std::move(*refused);
   const kernel::PlaneFrame frame =
       drawing::view_frame_at_origin(drawing::standard_view_basis(fields.direction.read(args)));
-  json explode = nullptr;
-  json no_section = nullptr;
-  if (auto refused = resolve_view_states(args, slot, explode, no_section)) return std::move(*refused);
+  const doc::ExplodeState* explode = nullptr;
+  if (auto refused = resolve_explode_state(args, slot, explode)) return std::move(*refused);
 
   std::set<std::string> undrawn;
   BookletStepsFound found;
@@ -92,7 +101,7 @@ Outcome build_instructions(Context& context) {
                  {"scale", drawing::scale_text(pages.step_scale)},
                  {"steps", std::move(found.steps)},
                  {"skipped", std::move(found.skipped)},
-                 {"parts", std::move(booklet.parts)},
+                 {"parts", parts_json(booklet.parts)},
                  {"exploded", nullptr},
                  {"undrawn", json(std::vector<std::string>(undrawn.begin(), undrawn.end()))},
                  {"bytes", bytes.size()}};
@@ -101,7 +110,7 @@ Outcome build_instructions(Context& context) {
                           {"name", booklet.exploded->name},
                           {"page", pages.sheets.size()},
                           {"scale", drawing::scale_text(pages.exploded_scale.value_or(1.0))},
-                          {"offsets", explode["offsets"]}};
+                          {"offsets", explode_offsets_json(document, *explode)}};
   }
   if (request.preview) return Outcome::success(std::move(result));
   return write_output(request, bytes, std::move(result), "pdf");

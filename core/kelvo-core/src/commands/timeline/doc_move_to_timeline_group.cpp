@@ -79,7 +79,11 @@ Outcome move_to_timeline_group(Context& context) {
   const json target = timeline_group_id_json(destination);
   std::vector<Event> events;
   if (changed > 0) events.push_back(Event{"timeline_group.changed", {{"timelineGroupId", target}}});
-  return Outcome::success({{"timelineGroup", target}, {"changed", changed}}, std::move(events));
+  Outcome outcome = Outcome::success({{"timelineGroup", target}, {"changed", changed}}, std::move(events));
+  // Nothing moved, so nothing joins the timeline: replayed after the step that made a feature it
+  // names was undone and discarded, the record would name a feature no longer there.
+  outcome.unrecorded = changed == 0;
+  return outcome;
 }
 
 }  // namespace doc_move_to_timeline_group_detail

@@ -31,10 +31,7 @@ CylindricalFace read_cylindrical_face(const TopoDS_Face& face) {
   if (surface.GetType() != GeomAbs_Cylinder) return {};
   double u_min = 0.0, u_max = 0.0, v_min = 0.0, v_max = 0.0;
   BRepTools::UVBounds(face, u_min, u_max, v_min, v_max);
-  if (!std::isfinite(u_min) || !std::isfinite(u_max) || !std::isfinite(v_min) ||
-      !std::isfinite(v_max) || u_max - u_min < kFullTurnSpan) {
-    return {};
-  }
+  if (!std::isfinite(u_min) || !std::isfinite(u_max) || !std::isfinite(v_min) || !std::isfinite(v_max)) return {};
   gp_Pnt point;
   gp_Vec du, dv;
   surface.D1((u_min + u_max) / 2.0, (v_min + v_max) / 2.0, point, du, dv);
@@ -48,7 +45,8 @@ CylindricalFace read_cylindrical_face(const TopoDS_Face& face) {
       from_axis - gp_Vec(axis.Direction()) * from_axis.Dot(gp_Vec(axis.Direction()));
   if (radial.Magnitude() <= kShortestCylinderVector) return {};
   CylindricalFace entry;
-  entry.present = true;
+  entry.present = u_max - u_min >= kFullTurnSpan;
+  entry.piece = !entry.present;
   entry.bore = normal.Dot(radial) < 0.0;
   entry.diameter = 2.0 * cylinder.Radius();
   entry.axis_start = to_vec3(axis.Location().XYZ() + axis.Direction().XYZ() * v_min);

@@ -272,6 +272,21 @@ EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& e
   });
 }
 
+const std::vector<std::optional<EdgeMeasure>>& edge_measures(const Shape& shape) {
+  static const std::vector<std::optional<EdgeMeasure>> none;
+  if (!shape) return none;
+  Shape::Impl& impl = *shape.impl();
+  std::call_once(impl.edge_measures_once, [&] {
+    impl.edge_measures.reserve(impl.edges.size());
+    for (std::uint64_t n = 0; n < impl.edges.size(); ++n) {
+      KernelError error;
+      EdgeMeasure measured = measure_edge(shape, n, error);
+      impl.edge_measures.push_back(error.reports_failure() ? std::nullopt : std::optional(std::move(measured)));
+    }
+  });
+  return impl.edge_measures;
+}
+
 Box edge_box(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!edge_usable(shape, index, error)) return {};
   const TopoDS_Edge& edge = shape.impl()->edges[index];

@@ -108,6 +108,18 @@ struct Shape::Impl {
   std::vector<FaceKind> face_kinds;
   std::once_flag cylinders_once;
   std::vector<CylindricalFace> cylinders;
+  // Every edge's measure (solid.hpp's edge_measures), filled on first request for all edges at once.
+  std::once_flag edge_measures_once;
+  std::vector<std::optional<EdgeMeasure>> edge_measures;
+  // The shape without the grooves its modelled threads cut (thread.hpp), for the faces last asked;
+  // a failed removal is kept too, so that a drawing does not try it again at every read.
+  struct Unthreaded {
+    std::mutex guard;
+    bool held = false;
+    std::vector<std::uint64_t> grooves;
+    std::shared_ptr<const Solid> solid;
+  };
+  Unthreaded unthreaded;
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };

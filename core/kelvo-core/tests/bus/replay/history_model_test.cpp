@@ -501,6 +501,13 @@ CommandDef keep_states_ahead_command() {
           .command_class = CommandClass::other};
 }
 
+// The numbers of the steps a document's state stands with applied, oldest first.
+json applied_steps(const json& model) {
+  json applied = json::array();
+  for (std::size_t i = 0; i < model["undoPosition"].get<std::size_t>(); ++i) applied.push_back(model["steps"][i]["step"]);
+  return applied;
+}
+
 // The parts of a document's state that differ between two looks at it, each with both sides.
 std::string changed_parts(const json& before, const json& after) {
   std::string parts;
@@ -3628,6 +3635,11 @@ protected:
         const json before_command = replies.empty() ? before : result(*person, "query.test_document_state");
         const std::size_t lines_before = journal_lines();
         const json reply = ask(*person, one.command, args);
+        // A command given the group token of the step on top joins that step, which from then on
+        // shows what the command added as well.
+        if (reply["ok"] == true && args.is_object() && args.contains("group")) {
+          shown.erase(applied_steps(result(*person, "query.test_document_state")));
+        }
         sent_log << "  " << one.command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
         // Nothing of a refused command stays: not the document, its revision, its history or a line
         // of the journal.
@@ -3709,10 +3721,7 @@ protected:
       newest = top;
       // (g) The same steps applied show the part they showed when they first stood applied, however
       // the history was crossed to get back there: over reorders, edits and marker moves alike.
-      json applied = json::array();
-      for (std::size_t i = 0; i < now.model["undoPosition"].get<std::size_t>(); ++i) {
-        applied.push_back(now.model["steps"][i]["step"]);
-      }
+      const json applied = applied_steps(now.model);
       // How a body is shown is no step of its own (hiding, showing and fading leave the steps as
       // they were), so it is left out of what the steps show.
       json bodies = now.model["bodies"];
@@ -3846,7 +3855,51 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
     std::vector<Sent> sent;
     bool all_accepted = false;
   };
+  // A call asking for what already stands, on what the step before it made; that step undone and
+  // discarded by a new box, a move across the marker rebuilds the recipe, which the call must not
+  // have joined.
+  const auto unchanged_on_discarded = [&](std::vector<Sent> made, const Sent& unchanged) {
+    made.insert(made.end(), {unchanged, undo, other_box, {"feature.set_rollback", {{"to", "start"}}}, undo});
+    return made;
+  };
+  const Sent small_box{"body.box", {{"width", 1.0}, {"depth", 1.0}, {"height", 1.0}}};
+  const auto placed = [](const char* body) { return Sent{"assembly.test_placement", {{"bodies", {body}}}}; };
   const std::vector<Fixed> sessions = {
+      {"a box filed nowhere, then discarded", unchanged_on_discarded({small_box, chamfered_bar[0]},
+                                                                      {"doc.move_to_folder", {{"entities", {"bd:2"}}, {"folder", nullptr}}}),
+       true},
+      {"a box's feature grouped nowhere, then discarded",
+       unchanged_on_discarded({small_box, chamfered_bar[0]},
+                              {"doc.move_to_timeline_group", {{"features", {"ft:2"}}, {"timelineGroup", nullptr}}}),
+       true},
+      {"two boxes reported as interfering, as they were, then the second discarded",
+       unchanged_on_discarded({small_box, chamfered_bar[0]},
+                              {"assembly.set_interference_ignored", {{"bodies", {"bd:1", "bd:2"}}, {"ignored", false}}}),
+       true},
+      {"a placement freed, as it was, then discarded",
+       unchanged_on_discarded({small_box, placed("bd:1")},
+                              {"assembly.set_grounded", {{"occurrences", {"oc:1"}}, {"grounded", false}}}),
+       true},
+      {"a joint driven to where it stands, then discarded",
+       unchanged_on_discarded(
+           {{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}}},
+            {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", {{"x", 3.0}, {"y", 0}, {"z", 0}}}}},
+            placed("bd:1"), placed("bd:2"),
+            {"assembly.create_joint",
+             {{"child", "oc:2"}, {"childOrigin", "fc:2.4"}, {"parent", "oc:1"}, {"parentOrigin", "fc:1.5"}, {"type", "revolute"}}}},
+           {"assembly.set_joint_value", {{"joint", "jt:1"}, {"value", 0}}}),
+       true},
+      {"a placement shown as the component it shows, then discarded",
+       unchanged_on_discarded({small_box, {"assembly.create_component", {{"bodies", {"bd:1"}}}},
+                               {"assembly.place_component", {{"component", "cp:1"}}}},
+                              {"assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:1"}}}),
+       true},
+      // The second washer joins the first one's step: undone and redone, that step shows both.
+      {"two washers inserted under one group, undone and redone",
+       {{"assembly.insert_standard_part", {{"part", "washer"}, {"size", "M3"}, {"standard", "iso_metric"}, {"group", "g"}}},
+        {"assembly.insert_standard_part", {{"part", "washer"}, {"size", "M4"}, {"standard", "iso_metric"}, {"group", "g"}}},
+        undo, {"doc.redo", json::object()}},
+       true},
       {"a washer pressed through from its top", {washer, press("fc:1.1", 2.0)}},
       {"a washer pressed by its own thickness beside a screw",
        {washer,

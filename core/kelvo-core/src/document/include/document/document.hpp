@@ -81,6 +81,9 @@ public:
   // (raising the mark to it when higher) and no feature holds it, otherwise one above the mark.
   // A reserved number declined that way is kept in `declined_reserved_numbers` for the log.
   std::uint64_t next_entity_number();
+  // Takes back `number` when it is the last one `next_entity_number` issued, leaving the numbering
+  // as it stood before: a step refused with it must leave the next feature number as it was.
+  void give_back_entity_number(std::uint64_t number);
   // The first reserved body number that is neither 0 nor issued before, otherwise one above the
   // mark; recorded as issued.
   std::uint64_t next_body_number();
@@ -323,10 +326,11 @@ public:
   std::string add_body_from_shape(ResultBody result, PlacementNumber occurrence, std::uint64_t at_revision,
                                   std::vector<UndoRecord>& records);
   // Replaces, adds and removes bodies as one step, or refuses the whole request (`ok` false) with
-  // nothing changed: an empty request, a missing body, a body replaced or removed twice, or a
-  // replaced body also removed.
+  // nothing changed, the step's feature number given back: an empty request, a missing body, a
+  // body replaced or removed twice, or a replaced body also removed.
   AppliedChanges apply_step_changes(StepChanges changes, EditStep step);
-  // Replaces geometry only; planes and sketches on rigidly moved bodies go along.
+  // Replaces geometry only; planes and sketches on rigidly moved bodies go along. Refused as
+  // `apply_step_changes` refuses a replacement.
   bool replace_bodies(std::vector<BodyReplacement> replacements, EditStep step);
   // What a boolean worked out of whether a mesh body passes through itself, kept on the body as it
   // stands when nothing was known: no step and no revision, since no command, undo or drawing can
@@ -403,7 +407,7 @@ public:
   DisplayMeshCache& mesh_cache() { return mesh_cache_; }
   const DisplayMeshCache& mesh_cache() const { return mesh_cache_; }
 
-  // --- Counters and marks: they only grow ------------------------------------------------------
+  // --- Counters and marks: they only grow, but for a number a refused step gives back -----------
   // The counter of a numbered kind (sk, pl, ax, pt, cs, rm, cv, cp, oc, jt, rg, ex, sx, nv, fd, tg
   // and the drawing kinds); 0 for a kind without one.
   std::uint64_t counter(EntityKind kind) const;
@@ -491,6 +495,15 @@ private:
   std::uint64_t feature_numbers_issued_ = 0;
   std::uint64_t last_feature_number_ = 0;
   std::vector<std::uint64_t> declined_reserved_numbers_;
+  // The feature numbering as it stood before the last number was issued, until it is given back.
+  struct FeatureNumbering {
+    std::uint64_t mark = 0;
+    std::uint64_t reserved = 0;
+    std::uint64_t issued = 0;
+    std::uint64_t last = 0;
+    std::size_t declined = 0;
+  };
+  std::optional<FeatureNumbering> before_last_number_;
   FeatureList features_;
   ParameterList parameters_;
   std::array<bool, 3> origin_plane_visible_{};

@@ -18,6 +18,7 @@
 #include "drawing/sheet_item.hpp"
 #include "drawing/sheet_scene.hpp"
 #include "drawing/view_edits.hpp"
+#include "drawing/vocabulary.hpp"
 
 namespace kelvo::drawing {
 
@@ -25,6 +26,9 @@ namespace kelvo::drawing {
 // the sheet's order: each section's cutting line, each detail's circle, each auxiliary view's arrow.
 void add_child_marks(const doc::Sheet& sheet, const doc::View& parent, doc::ProjectionAngle projection,
                      SceneView& scene_view);
+
+// A table at its stored place under its fixed columns in English, with no rows yet.
+SceneTable table_under(double x, double y, doc::TableGrowth direction, std::span<const TableColumn> columns);
 
 // A parts-list cell: "item" and "quantity" as decimal numbers, "name", "custom.<field>" from the
 // row's custom metadata, a metadata field by its name; empty for any other key.

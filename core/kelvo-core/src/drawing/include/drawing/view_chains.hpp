@@ -4,6 +4,7 @@
 // that is not on the sheet (which then ends the walk as though it were a root) and after
 // `kMaxViewParentLinks` links. The caller passes the projection angle of the drawing that holds
 // the sheet, first angle when there is none.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,22 @@ struct EffectiveBreak {
 // The view's own break, else one an ancestor passes down through projected links only, each link
 // on a side the break reaches.
 EffectiveBreak effective_view_break(const doc::Sheet& sheet, const doc::View& view);
+
+// What a view's record resolves to down its chain, as every answer about the view states it.
+struct ViewLook {
+  // The standard direction its picture looks along and the quarter turn from that direction's own
+  // picture; none on a flat pattern, nor off every standard direction under an auxiliary fold.
+  // A view off every standard direction under no fold looks along its root's, unturned.
+  std::optional<doc::ViewDirection> direction;
+  int rotation = 0;  // degrees, with a direction
+  EffectiveBreak cut;
+  // The way a section looks on its parent's paper; none off a section or when its parent is gone.
+  std::optional<std::string_view> section_arrow;
+  double effective_scale = 1.0;
+
+  bool operator==(const ViewLook&) const = default;
+};
+ViewLook view_look(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection);
 
 // Which way the normal of `view` points on the paper of `paper`: "right", "left", "up" or "down".
 // Ties go to the horizontal words, and a zero component counts as positive.

@@ -96,6 +96,11 @@ struct BodyHoleFacts {
 BodyHoleFacts body_hole_facts(const doc::Document& document, const HoleFeatureRecords& records, const doc::Body& body,
                               const RigidMotion& placement = {});
 BodyHoleFacts body_hole_facts(const doc::Document& document, const doc::Body& body, const RigidMotion& placement = {});
+// The faces of `body` a modelled thread's groove made, or that were copied from one, as positions
+// in the body's face order, ascending: what a drawing takes out to draw the thread as the wall it
+// was cut on. None when no unsuppressed thread of the document is modelled.
+std::vector<std::uint64_t> thread_groove_faces(const doc::Document& document, const HoleFeatureRecords& records,
+                                               const doc::Body& body);
 // Only the holes.
 std::vector<BodyHole> body_holes(const doc::Document& document, const doc::Body& body,
                                  const RigidMotion& placement = {});

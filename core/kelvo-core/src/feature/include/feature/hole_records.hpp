@@ -40,6 +40,7 @@ struct ThreadRecord {
   bool lists_faces = false;        // whether it recorded a list of faces at all
   double pitch = 0.0;  // mm
   bool left_handed = false;
+  bool modeled = false;  // its grooves are cut into the body, not only recorded
 
   bool operator==(const ThreadRecord&) const = default;
 };
@@ -55,6 +56,8 @@ public:
   const ThreadRecord* thread(std::uint64_t feature) const;
   // In timeline order, suppressed ones too.
   const std::vector<ThreadRecord>& threads() const { return threads_; }
+  // Whether an unsuppressed thread of the document cut its grooves into a body.
+  bool any_modeled() const;
 
 private:
   std::map<std::uint64_t, HoleRecord> holes_;

@@ -9,9 +9,12 @@
 
 namespace kelvo::kernel {
 
-// All zero unless `present`.
+// All zero unless `present` or `piece`.
 struct CylindricalFace {
   bool present = false;  // a cylinder covering the full turn, read without error
+  // A cylinder short of the full turn, read without error: a wall a later cut split, as a modelled
+  // thread's groove leaves its crest in pieces, the end ones reaching where the wall ends.
+  bool piece = false;
   bool bore = false;     // its outward normal points toward the axis: a hole
   double diameter = 0.0;
   Vec3 axis_start{};  // the axis point at the face's lower axial parameter

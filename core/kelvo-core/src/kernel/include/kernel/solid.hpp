@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,10 @@ Face face_at(const Shape& shape, std::uint64_t index, KernelError& error);
 // length, as `EdgeMeasure` and `EdgePolyline` hold it.
 bool is_point_edge(double exact_length);
 EdgeMeasure measure_edge(const Shape& shape, std::uint64_t index, KernelError& error);
+// measure_edge's record of every edge, in edge order, none where it failed: worked out once for a
+// shape and kept beside it, since a drawing lists every edge of a body at each read of a view, and
+// the helical edges of a modelled thread cost their length and midpoint each time.
+const std::vector<std::optional<EdgeMeasure>>& edge_measures(const Shape& shape);
 // The same record with only its curve, length and centroid filled, as measure_edge gives them:
 // what ordering a body's edges by shape reads, without the walk to the midpoint.
 EdgeMeasure edge_length_and_centroid(const Shape& shape, std::uint64_t index, KernelError& error);

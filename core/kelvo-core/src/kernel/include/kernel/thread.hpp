@@ -2,6 +2,7 @@
 // Modelled threads: a helical groove cut into cylindrical faces of a solid, the face itself being
 // the thread's crest. No Open CASCADE here.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
@@ -33,5 +34,14 @@ Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const T
 // The same with the history emptied first; it holds something only after success.
 Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& faces,
                           const ThreadSpec& numbers, KernelError& error, CombineHistory& history);
+
+// The body with its modelled threads taken out: the grooves (their flanks and roots, positions in
+// its face order) and the crest's pieces dropped, each threaded wall put back whole, and the faces
+// the threads ran out in remade round the walls' rims. What a drawing shows a thread by, as it
+// shows a cosmetic one. Worked out once for a shape and those faces and kept beside the shape,
+// since a drawing asks for it at every read of every view. Null when the faces are none or not the
+// body's, or a thread runs out in a face that is neither flat nor turned about its wall's axis (a
+// slanted face, a cross hole), which the wall's rim does not lie in.
+std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std::vector<std::uint64_t>& grooves);
 
 }  // namespace kelvo::kernel

@@ -11,6 +11,7 @@
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
+#include "drawing/view_chains.hpp"
 #include "drawing/vocabulary.hpp"
 #include "kelvo/json.hpp"
 
@@ -26,6 +27,10 @@ json drawing_to_json(const doc::Document& document, const doc::Drawing& drawing)
 json sheet_to_json(const doc::Document& document, const doc::Sheet& sheet);
 // Exactly 27 keys.
 json view_to_json(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection);
+// What the view resolves down its chain, as the listing and the view's geometry both answer it:
+// "direction", "rotation", "parent", "broken", "brokenBy", "scale", "effectiveScale", "section"
+// and "sectionArrow", set on `out`.
+void add_view_look(json& out, const doc::View& view, const ViewLook& look);
 json hole_table_to_json(const doc::HoleTable& table);
 // The stored form of a dimension: the eight keys drawing.set_dimension takes back unchanged.
 json dimension_to_json(const doc::DrawingDimension& dimension);

@@ -1,4 +1,4 @@
-#include "drawing_frame/booklet_models.hpp"
+#include "drawing/booklet_models.hpp"
 
 #include <map>
 
@@ -51,8 +51,8 @@ std::string face_maker(const doc::Body& body, std::size_t index) {
   return index < body.face_names.size() ? doc::parse_face_key(body.face_names[index]).head : std::string();
 }
 
-BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& frame, json& parts,
-                      std::set<std::string>& undrawn) {
+BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& frame,
+                      std::vector<BookletPart>& parts, std::set<std::string>& undrawn) {
   BookletCover cover;
   std::vector<kernel::MarkedBody> finished;
   for (const doc::Body& body : document.bodies()) {
@@ -60,10 +60,8 @@ BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& f
     const std::string item = std::to_string(parts.size() + 1);
     const std::string material = body.material ? body.material->name : std::string();
     cover.parts.push_back({{item, body.name.empty() ? body.id : body.name, material.empty() ? "-" : material}, 0});
-    parts.push_back({{"item", parts.size() + 1},
-                     {"bodyId", body.id},
-                     {"name", body.name},
-                     {"material", body.material ? json(material) : json(nullptr)}});
+    parts.push_back({parts.size() + 1, body.id, body.name,
+                     body.material ? std::optional<std::string>(material) : std::nullopt});
     if (const kernel::Solid* solid = body.find_brep_solid()) {
       finished.push_back({solid, {}});
     } else {
@@ -78,18 +76,13 @@ BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& f
 
 // The finished part with every body the state offsets moved by its offset; the refusal when a body
 // cannot be moved or the picture cannot be drawn.
-std::optional<DrawingRefusal> exploded_of(const doc::Document& document, const json& explode,
+std::optional<DrawingRefusal> exploded_of(const doc::Document& document, const doc::ExplodeState& explode,
                                           const kernel::PlaneFrame& frame, std::set<std::string>& undrawn,
                                           std::optional<BookletExploded>& exploded) {
-  const std::string state_id = explode["explodeState"].get<std::string>();
-  const std::optional<std::string> state_name = document.entity_name(state_id);
-  BookletExploded page{state_name && !state_name->empty() ? *state_name : state_id, state_id, std::nullopt};
-  std::map<std::string, Vec3> offsets;
-  for (const json& entry : explode["offsets"]) {
-    const json& offset = entry["offset"];
-    offsets[entry["body"].get<std::string>()] = {offset["x"].get<double>(), offset["y"].get<double>(),
-                                                 offset["z"].get<double>()};
-  }
+  const std::string state_id = doc::id_text(explode);
+  BookletExploded page{explode.name.empty() ? state_id : explode.name, state_id, std::nullopt};
+  std::map<std::uint64_t, Vec3> offsets;
+  for (const doc::ExplodeOffset& offset : explode.offsets) offsets[offset.body.value] = offset.offset;
   std::vector<kernel::Solid> moved;
   // Reserved whole, so the pointers taken into it stay good.
   moved.reserve(document.bodies().size());
@@ -101,7 +94,7 @@ std::optional<DrawingRefusal> exploded_of(const doc::Document& document, const j
       undrawn.insert(body.id);
       continue;
     }
-    const auto offset = offsets.find(body.id);
+    const auto offset = offsets.find(body.number);
     if (offset == offsets.end()) {
       apart.push_back({solid, {}});
       continue;
@@ -167,12 +160,13 @@ BookletStepModel booklet_step_model(const doc::Document& current, const doc::Doc
 }
 
 Booklet build_booklet(const doc::Document& document, const BookletHeader& header, const std::vector<BookletStep>& steps,
-                      const json& explode, const kernel::PlaneFrame& frame, std::set<std::string>& undrawn) {
+                      const doc::ExplodeState* explode, const kernel::PlaneFrame& frame,
+                      std::set<std::string>& undrawn) {
   using namespace booklet_models_detail;
   Booklet booklet;
   const BookletCover cover = cover_of(document, frame, booklet.parts, undrawn);
-  if (!explode.is_null()) {
-    booklet.refusal = exploded_of(document, explode, frame, undrawn, booklet.exploded);
+  if (explode != nullptr) {
+    booklet.refusal = exploded_of(document, *explode, frame, undrawn, booklet.exploded);
     if (booklet.refusal) return booklet;
   }
   booklet.pages = booklet_pages(header, cover, steps, booklet.exploded);

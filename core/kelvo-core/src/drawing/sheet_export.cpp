@@ -1,4 +1,4 @@
-#include "drawing_frame/sheet_export.hpp"
+#include "drawing/sheet_export.hpp"
 
 #include "drawing/sheet_plotting.hpp"
 #include "kelvo/reason.hpp"

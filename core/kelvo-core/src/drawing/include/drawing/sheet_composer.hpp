@@ -1,7 +1,7 @@
 #pragma once
 // One drawing sheet turned into the scene an output plots (sheet_scene.hpp): every view's picture
 // worked out afresh through the same code that answers a view's geometry, the marks its child
-// views put on it, its dimension, annotation and GD&T records and its hole and bend tables, then
+// views put on it, its dimension, annotation and GD&T records and its hole and bend charts, then
 // the sheet's parts lists, revision tables and title block. Nothing is stored and nothing in the
 // document changes.
 #include <functional>
@@ -14,8 +14,7 @@
 #include "document/drawing.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/sheet_scene.hpp"
-#include "drawing_frame/view_geometry.hpp"
-#include "kelvo/json.hpp"
+#include "drawing/view_geometry.hpp"
 
 namespace kelvo::drawing {
 
@@ -32,14 +31,15 @@ struct SheetComposition {
 };
 
 // `drawing` holds the sheet, or is null (first angle, ISO, no title block). `services` are those a
-// view's geometry is worked out with, its curve reader included.
+// view's geometry is worked out with.
 SheetComposition compose_sheet(const doc::Document& document, const doc::Sheet& sheet, const doc::Drawing* drawing,
                                const ViewCaptions& captions, const SceneTexts& headings,
                                const ViewGeometryServices& services);
 
-// "View1 — Front 1:2" from the view's JSON as the drawing listing writes it: the name (the id when
-// it is empty), the middle part (flat pattern, detail or auxiliary of the parent label, else the
-// direction), the effective scale, and " · rotated 90°" for a turned view.
-std::string default_view_caption(const json& view, std::string_view parent_label);
+// The words the map holds for exactly that text (bytes, case and all), else the text.
+std::string heading_for(const SceneTexts& headings, std::string_view text);
+// Only the two values the system derives ("projection", "sheet") are replaced: nothing a person
+// typed ever is.
+std::string title_cell_value(const SceneTexts& headings, std::string_view key, std::string_view value);
 
 }  // namespace kelvo::drawing

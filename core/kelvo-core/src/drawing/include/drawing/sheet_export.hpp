@@ -8,8 +8,8 @@
 #include "document/document.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/sheet_ink.hpp"
-#include "drawing_frame/sheet_composer.hpp"
-#include "drawing_frame/view_geometry.hpp"
+#include "drawing/sheet_composer.hpp"
+#include "drawing/view_geometry.hpp"
 #include "plot/sheet_plot.hpp"
 
 namespace kelvo::drawing {

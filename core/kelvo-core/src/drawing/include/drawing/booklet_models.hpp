@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "document/assembly.hpp"
 #include "document/document.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/fabrication_pages.hpp"
-#include "kelvo/json.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kelvo/geometry.hpp"
 
@@ -20,7 +20,7 @@ namespace kelvo::drawing {
 struct BookletStepModel {
   std::uint64_t made_faces = 0;  // none: the step gets no page and nothing was projected
   std::string made_names;        // the bodies a step without a feature made, ", " between
-  json bodies = json::array();   // the ids of the bodies holding a made face
+  std::vector<std::string> bodies;  // the ids of the bodies holding a made face
   kernel::MarkedViewCurves projection;
   std::string failure;  // the kernel's words when the projection failed
 };
@@ -33,17 +33,26 @@ BookletStepModel booklet_step_model(const doc::Document& current, const doc::Doc
                                     const std::set<std::uint64_t>& made_bodies, std::uint64_t feature,
                                     const kernel::PlaneFrame& frame, std::set<std::string>& undrawn);
 
+// A row of the cover's parts list: every visible body, numbered from 1.
+struct BookletPart {
+  std::uint64_t item = 0;
+  std::string body;  // its id
+  std::string name;
+  std::optional<std::string> material;
+};
+
 struct Booklet {
   BookletPages pages;
   std::string bytes;
-  json parts = json::array();  // the cover's parts list as the reply gives it
+  std::vector<BookletPart> parts;
   std::optional<BookletExploded> exploded;
   std::optional<DrawingRefusal> refusal;  // set, nothing else is to be used
 };
 
-// The cover, the step pages and, when `explode` holds a state's offsets (null for none), the
+// The cover, the step pages and, when `explode` names a state of the document (null for none), the
 // exploded page, written as one PDF.
 Booklet build_booklet(const doc::Document& document, const BookletHeader& header, const std::vector<BookletStep>& steps,
-                      const json& explode, const kernel::PlaneFrame& frame, std::set<std::string>& undrawn);
+                      const doc::ExplodeState* explode, const kernel::PlaneFrame& frame,
+                      std::set<std::string>& undrawn);
 
 }  // namespace kelvo::drawing

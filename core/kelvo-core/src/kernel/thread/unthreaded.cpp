@@ -1,0 +1,415 @@
+// A body's modelled threads taken back out, for drawing: the groove's faces and the crest's pieces
+// are dropped, each wall is put back as one whole cylinder, and the faces the thread notched where
+// it ran out are remade round the wall's plain rim; the faces are then sewn into a solid. No
+// boolean and no face removal: both meet the groove's helical faces, and on those they take
+// minutes, or fail where a thread runs out under a countersink.
+#include "kernel/thread.hpp"
+
+#include <BOPTools_AlgoTools3D.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepLib.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <ShapeFix_Solid.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <ElCLib.hxx>
+#include <IntTools_Context.hxx>
+#include <gp_Circ.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <numbers>
+#include <optional>
+
+#include "shape/occt_guard.hpp"
+#include "shape/shape_impl.hpp"
+#include "thread/thread_groove.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+// Lengths in mm. A point this close to a thread's zone is in it; a free edge this close to another
+// is sewn to it.
+constexpr double kInZone = 1e-5;
+constexpr double kSewing = 1e-5;
+// A share of a groove's depth its faces may stray past its corners.
+constexpr double kSweptSlack = 0.05;
+// Two crest pieces lie on one wall when their axes are this parallel and their radii this close.
+constexpr double kParallel = 1e-9;
+constexpr double kFullTurn = 2.0 * std::numbers::pi;
+constexpr double kTurnSlack = 1e-6;
+// A groove's depth in pitches: 5/8 of the fundamental triangle's height.
+constexpr double kDepthPerPitch = 5.0 / 8.0 * std::numbers::sqrt3 / 2.0;
+
+// One threaded wall: the cylinder its crest lies on, how far along the axis (from its location)
+// the thread runs, and between which radii it cut.
+struct Wall {
+  gp_Ax1 axis;
+  double crest = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+  double inner = 0.0;
+  double outer = 0.0;
+  bool bore = false;
+};
+
+double along(const gp_Ax1& axis, const gp_Pnt& point) {
+  return gp_Vec(axis.Location(), point).Dot(gp_Vec(axis.Direction()));
+}
+
+double off_axis(const gp_Ax1& axis, const gp_Pnt& point) {
+  const gp_Vec offset(axis.Location(), point);
+  const gp_Vec direction(axis.Direction());
+  return (offset - direction * offset.Dot(direction)).Magnitude();
+}
+
+bool coaxial(const gp_Ax1& axis, const gp_Ax1& other) {
+  return gp_Vec(axis.Direction()).Crossed(gp_Vec(other.Direction())).Magnitude() <= kParallel &&
+         off_axis(axis, other.Location()) <= kInZone;
+}
+
+// The groove's swept faces follow their form only to the sweep's own tolerance, a little past the
+// corners they run between.
+bool in_zone(const Wall& wall, const gp_Pnt& point) {
+  const double a = along(wall.axis, point);
+  const double r = off_axis(wall.axis, point);
+  const double slack = kInZone + kSweptSlack * (wall.outer - wall.inner);
+  return a >= wall.low - kInZone && a <= wall.high + kInZone && r >= wall.inner - slack && r <= wall.outer + slack;
+}
+
+std::vector<gp_Pnt> vertex_points(const TopoDS_Shape& shape) {
+  std::vector<gp_Pnt> points;
+  for (TopExp_Explorer it(shape, TopAbs_VERTEX); it.More(); it.Next()) {
+    points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(it.Current())));
+  }
+  return points;
+}
+
+// The ends of the edge and its middle: what says where an edge runs, be it a line, an arc or a
+// piece of a helix a pitch long at most.
+std::vector<gp_Pnt> edge_points(const TopoDS_Edge& edge) {
+  std::vector<gp_Pnt> points = vertex_points(edge);
+  if (!BRep_Tool::Degenerated(edge)) {
+    const BRepAdaptor_Curve curve(edge);
+    points.push_back(curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2.0));
+  }
+  return points;
+}
+
+// The wall whose zone holds all of the shape's edges, if one does.
+std::optional<std::size_t> zone_holding(const std::vector<Wall>& walls, const TopoDS_Shape& shape) {
+  for (std::size_t w = 0; w < walls.size(); ++w) {
+    bool held = true;
+    for (TopExp_Explorer it(shape, TopAbs_EDGE); held && it.More(); it.Next()) {
+      for (const gp_Pnt& point : edge_points(TopoDS::Edge(it.Current()))) held = held && in_zone(walls[w], point);
+    }
+    if (held) return w;
+  }
+  return std::nullopt;
+}
+
+// The walls the grooves were cut in: the cylinders beside the grooves, one wall to an axis and a
+// radius, running as far as their pieces do and as deep as the grooves cut.
+std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
+                                 const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces) {
+  std::vector<Wall> walls;
+  std::vector<std::vector<TopoDS_Face>> cut(grooves.size());
+  std::vector<std::size_t> groove_wall(grooves.size(), SIZE_MAX);
+  for (std::size_t g = 0; g < grooves.size(); ++g) {
+    for (TopExp_Explorer it(grooves[g], TopAbs_EDGE); it.More(); it.Next()) {
+      const int index = edge_faces.FindIndex(it.Current());
+      if (index == 0) continue;
+      for (const TopoDS_Shape& beside : edge_faces.FindFromIndex(index)) {
+        const BRepAdaptor_Surface surface(TopoDS::Face(beside), Standard_False);
+        if (surface.GetType() != GeomAbs_Cylinder) continue;
+        const gp_Cylinder cylinder = surface.Cylinder();
+        auto same = std::find_if(walls.begin(), walls.end(), [&](const Wall& wall) {
+          return std::abs(wall.crest - cylinder.Radius()) <= kInZone && coaxial(wall.axis, cylinder.Axis());
+        });
+        if (same == walls.end()) {
+          Wall made;
+          made.axis = cylinder.Axis();
+          made.crest = cylinder.Radius();
+          made.low = made.high = along(made.axis, BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(it.Current()))));
+          walls.push_back(made);
+          same = walls.end() - 1;
+        }
+        for (const gp_Pnt& point : vertex_points(beside)) {
+          same->low = std::min(same->low, along(same->axis, point));
+          same->high = std::max(same->high, along(same->axis, point));
+        }
+        if (groove_wall[g] == SIZE_MAX) groove_wall[g] = static_cast<std::size_t>(same - walls.begin());
+      }
+    }
+  }
+  // A groove's root borders only its flanks: it is of the wall its corners lie nearest, along it.
+  for (std::size_t g = 0; g < grooves.size(); ++g) {
+    if (groove_wall[g] != SIZE_MAX) continue;
+    double nearest = INFINITY;
+    for (std::size_t w = 0; w < walls.size(); ++w) {
+      double farthest = 0.0;
+      for (const gp_Pnt& point : vertex_points(grooves[g])) {
+        const double a = along(walls[w].axis, point);
+        farthest = a < walls[w].low - kInZone || a > walls[w].high + kInZone
+                       ? INFINITY
+                       : std::max(farthest, std::abs(off_axis(walls[w].axis, point) - walls[w].crest));
+      }
+      if (farthest < nearest) nearest = farthest, groove_wall[g] = w;
+    }
+  }
+  for (Wall& wall : walls) wall.inner = wall.outer = wall.crest;
+  for (std::size_t g = 0; g < grooves.size(); ++g) {
+    if (groove_wall[g] == SIZE_MAX) return {};
+    Wall& wall = walls[groove_wall[g]];
+    for (const gp_Pnt& point : vertex_points(grooves[g])) {
+      wall.inner = std::min(wall.inner, off_axis(wall.axis, point));
+      wall.outer = std::max(wall.outer, off_axis(wall.axis, point));
+    }
+  }
+  // The groove's tool opens past the crest, and where the crest meets a face across the wall's end
+  // (the plate under a boss, the floor of a blind hole) the tool's end leaves its outline there.
+  for (Wall& wall : walls) {
+    wall.bore = wall.outer > wall.crest + kInZone;
+    const double pitch = (wall.outer - wall.inner) / kDepthPerPitch;
+    const double mouth = thread_form(wall.crest, pitch, 0.0, !wall.bore).mouth;
+    wall.inner = std::min(wall.inner, mouth);
+    wall.outer = std::max(wall.outer, mouth);
+  }
+  return walls;
+}
+
+gp_Circ rim(const Wall& wall, double at) {
+  return gp_Circ(gp_Ax2(wall.axis.Location().Translated(gp_Vec(wall.axis.Direction()) * at), wall.axis.Direction()),
+                 wall.crest);
+}
+
+bool lies_on(const Handle(Geom_Surface)& surface, const gp_Circ& circle) {
+  for (int k = 0; k < 4; ++k) {
+    GeomAPI_ProjectPointOnSurf projection(ElCLib::Value(k * kFullTurn / 4.0, circle), surface);
+    if (projection.NbPoints() == 0 || projection.LowerDistance() > kInZone) return false;
+  }
+  return true;
+}
+
+// Which end of which wall the wire ran out at, when every edge of it lies at one end of one
+// wall's zone: the end's place along the axis.
+std::optional<std::pair<std::size_t, double>> wire_end(const std::vector<Wall>& walls, const TopoDS_Wire& wire) {
+  const std::optional<std::size_t> held = zone_holding(walls, wire);
+  if (!held) return std::nullopt;
+  const Wall& wall = walls[*held];
+  bool at_low = true, at_high = true;
+  for (TopExp_Explorer it(wire, TopAbs_EDGE); it.More(); it.Next()) {
+    for (const gp_Pnt& point : edge_points(TopoDS::Edge(it.Current()))) {
+      at_low = at_low && std::abs(along(wall.axis, point) - wall.low) <= kInZone;
+      at_high = at_high && std::abs(along(wall.axis, point) - wall.high) <= kInZone;
+    }
+  }
+  if (at_low == at_high) return std::nullopt;
+  return std::make_pair(*held, at_low ? wall.low : wall.high);
+}
+
+// A face the thread notched where it ran out, remade round the wall's plain rim: a flat face keeps
+// its other boundaries and takes the rim for the notched one; a cone or a cylinder about the
+// wall's axis (a drill point, a countersink) is remade whole from the rim to its far end. Any
+// other face, or a notch not at a wall's end, is not remade.
+std::optional<TopoDS_Face> remade(const TopoDS_Face& face, const std::vector<Wall>& walls,
+                                  const std::function<bool(const TopoDS_Edge&)>& notched) {
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+  const BRepAdaptor_Surface kind(face, Standard_False);
+  if (kind.GetType() == GeomAbs_Plane) {
+    std::vector<TopoDS_Wire> kept;
+    std::vector<TopoDS_Edge> rims;
+    for (TopExp_Explorer it(face.Oriented(TopAbs_FORWARD), TopAbs_WIRE); it.More(); it.Next()) {
+      const TopoDS_Wire& wire = TopoDS::Wire(it.Current());
+      bool touches = false;
+      for (TopExp_Explorer edge(wire, TopAbs_EDGE); !touches && edge.More(); edge.Next()) {
+        touches = notched(TopoDS::Edge(edge.Current()));
+      }
+      if (!touches) {
+        kept.push_back(wire);
+        continue;
+      }
+      const auto end = wire_end(walls, wire);
+      if (!end) return std::nullopt;
+      const gp_Circ circle = rim(walls[end->first], end->second);
+      if (!lies_on(surface, circle)) return std::nullopt;
+      // Each rim running one way about the plane, whichever way its wall's axis points.
+      const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle).Edge();
+      const bool against = circle.Axis().Direction().Dot(kind.Plane().Axis().Direction()) < 0.0;
+      rims.push_back(against ? TopoDS::Edge(edge.Reversed()) : edge);
+    }
+    // A rim bounds a hole in the face, so runs the other way round from its outer boundary: tried
+    // one way, then the other, rather than worked out through the face's placement.
+    for (const bool reversed : {false, true}) {
+      TopoDS_Face made = TopoDS::Face(face.Oriented(TopAbs_FORWARD).EmptyCopied());
+      BRep_Builder builder;
+      for (const TopoDS_Wire& wire : kept) builder.Add(made, wire);
+      for (const TopoDS_Edge& edge : rims) {
+        builder.Add(made, BRepBuilderAPI_MakeWire(reversed ? TopoDS::Edge(edge.Reversed()) : edge).Wire());
+      }
+      if (BRepCheck_Analyzer(made).IsValid()) return TopoDS::Face(made.Oriented(face.Orientation()));
+    }
+    return std::nullopt;
+  }
+  if (kind.GetType() != GeomAbs_Cone && kind.GetType() != GeomAbs_Cylinder) return std::nullopt;
+  const gp_Ax1 axis = kind.GetType() == GeomAbs_Cone ? kind.Cone().Axis() : kind.Cylinder().Axis();
+  std::optional<std::pair<std::size_t, double>> end;
+  for (TopExp_Explorer it(face, TopAbs_WIRE); it.More(); it.Next()) {
+    TopoDS_Wire touching;
+    BRep_Builder builder;
+    builder.MakeWire(touching);
+    bool touches = false;
+    for (TopExp_Explorer edge(it.Current(), TopAbs_EDGE); edge.More(); edge.Next()) {
+      if (!notched(TopoDS::Edge(edge.Current()))) continue;
+      builder.Add(touching, edge.Current());
+      touches = true;
+    }
+    if (!touches) continue;
+    const auto found = wire_end(walls, touching);
+    if (!found || (end && *end != *found)) return std::nullopt;
+    end = found;
+  }
+  if (!end || !coaxial(walls[end->first].axis, axis)) return std::nullopt;
+  const gp_Circ circle = rim(walls[end->first], end->second);
+  if (!lies_on(surface, circle)) return std::nullopt;
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (u1 - u0 < kFullTurn - kTurnSlack) return std::nullopt;
+  // The face's seam starts where the wall's does, so that the rim they share is one edge.
+  GeomAPI_ProjectPointOnSurf projection(ElCLib::Value(0.0, circle), surface);
+  double u = 0.0, v = 0.0;
+  projection.LowerDistanceParameters(u, v);
+  const double far = std::abs(v0 - v) > std::abs(v1 - v) ? v0 : v1;
+  BRepBuilderAPI_MakeFace made(surface, u, u + kFullTurn, std::min(v, far), std::max(v, far), kInZone);
+  if (!made.IsDone()) return std::nullopt;
+  TopoDS_Face whole = made.Face();
+  whole.Orientation(face.Orientation());
+  return whole;
+}
+
+// The whole wall, facing out of the material: into a bore, off a boss.
+TopoDS_Face plain_wall(const Wall& wall) {
+  const Handle(Geom_CylindricalSurface) surface =
+      new Geom_CylindricalSurface(gp_Ax3(wall.axis.Location(), wall.axis.Direction()), wall.crest);
+  TopoDS_Face face = BRepBuilderAPI_MakeFace(surface, 0.0, kFullTurn, wall.low, wall.high, kInZone).Face();
+  if (wall.bore) face.Reverse();
+  return face;
+}
+
+std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
+  // On a copy: the faces and edges kept are the body's own, and the seams are marked below.
+  BRepBuilderAPI_Copy copier(body.shape, Standard_False, Standard_False);
+  const TopoDS_Shape copy = copier.Shape();
+  std::vector<TopoDS_Face> faces;
+  for (const TopoDS_Face& face : body.faces) faces.push_back(TopoDS::Face(copier.ModifiedShape(face)));
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(copy, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  std::vector<TopoDS_Face> groove_faces;
+  for (const std::uint64_t g : grooves) groove_faces.push_back(faces[g]);
+  const std::vector<Wall> walls = threaded_walls(groove_faces, edge_faces);
+  if (walls.empty()) return std::nullopt;
+
+  // What the thread made or left in pieces: every face lying wholly in a wall's zone, its inside
+  // too, since a boss's end can be bounded by nothing but the notch the thread leaves in it.
+  TopTools_IndexedMapOfShape zone;
+  const Handle(IntTools_Context) context = new IntTools_Context;
+  for (const TopoDS_Face& face : faces) {
+    const std::optional<std::size_t> held = zone_holding(walls, face);
+    if (!held) continue;
+    gp_Pnt inside;
+    gp_Pnt2d on_surface;
+    if (BOPTools_AlgoTools3D::PointInFace(face, inside, on_surface, context) == 0 && !in_zone(walls[*held], inside)) {
+      continue;
+    }
+    zone.Add(face);
+  }
+  for (const TopoDS_Face& groove : groove_faces) {
+    if (!zone.Contains(groove)) return std::nullopt;
+  }
+  const auto notched = [&](const TopoDS_Edge& edge) {
+    const int index = edge_faces.FindIndex(edge);
+    if (index == 0) return false;
+    for (const TopoDS_Shape& beside : edge_faces.FindFromIndex(index)) {
+      if (zone.Contains(beside)) return true;
+    }
+    return false;
+  };
+
+  BRepBuilderAPI_Sewing sewing(kSewing);
+  for (const TopoDS_Face& face : faces) {
+    if (zone.Contains(face)) continue;
+    bool touches = false;
+    for (TopExp_Explorer it(face, TopAbs_EDGE); !touches && it.More(); it.Next()) {
+      touches = notched(TopoDS::Edge(it.Current()));
+    }
+    if (!touches) {
+      sewing.Add(face);
+      continue;
+    }
+    const std::optional<TopoDS_Face> made = remade(face, walls, notched);
+    if (!made) return std::nullopt;
+    sewing.Add(*made);
+  }
+  for (const Wall& wall : walls) sewing.Add(plain_wall(wall));
+  sewing.Perform();
+  if (sewing.NbFreeEdges() != 0) return std::nullopt;
+  TopoDS_Shell shell;
+  int shells = 0;
+  for (TopExp_Explorer it(sewing.SewedShape(), TopAbs_SHELL); it.More(); it.Next()) {
+    shell = TopoDS::Shell(it.Current());
+    ++shells;
+  }
+  if (shells != 1) return std::nullopt;
+  const TopoDS_Solid solid = ShapeFix_Solid().SolidFromShell(shell);
+  // A seam says nothing of how smooth it is unless told, and a view draws an edge it is not told
+  // is smooth: the remade faces' seams are new.
+  for (TopExp_Explorer it(solid, TopAbs_FACE); it.More(); it.Next()) {
+    const TopoDS_Face& face = TopoDS::Face(it.Current());
+    for (TopExp_Explorer edge(face, TopAbs_EDGE); edge.More(); edge.Next()) {
+      TopoDS_Edge seam = TopoDS::Edge(edge.Current());
+      if (BRep_Tool::IsClosed(seam, face)) BRepLib::EncodeRegularity(seam, face, face);
+    }
+  }
+  if (!BRepCheck_Analyzer(solid).IsValid()) return std::nullopt;
+  return solid;
+}
+
+}  // namespace
+
+std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std::vector<std::uint64_t>& grooves) {
+  if (!body.shape || grooves.empty()) return nullptr;
+  Shape::Impl& impl = *body.shape.impl();
+  for (const std::uint64_t g : grooves) {
+    if (g >= impl.faces.size()) return nullptr;
+  }
+  Shape::Impl::Unthreaded& kept = impl.unthreaded;
+  const std::lock_guard<std::mutex> lock(kept.guard);
+  if (kept.held && kept.grooves == grooves) return kept.solid;
+  const std::optional<TopoDS_Shape> plain =
+      run_guarded([&] { return unthreaded_shape(impl, grooves); },
+                  [](const Standard_Failure&) { return std::optional<TopoDS_Shape>(); });
+  kept.held = true;
+  kept.grooves = grooves;
+  kept.solid = plain ? std::make_shared<const Solid>(wrap_shape(*plain)) : nullptr;
+  return kept.solid;
+}
+
+}  // namespace kelvo::kernel
