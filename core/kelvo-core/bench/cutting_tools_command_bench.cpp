@@ -73,7 +73,7 @@ const kernel::Solid& open_plate() {
 // The position of the lower rim of the first hole, centred at (2, 2), in the open plate's edges.
 std::size_t first_rim() {
   static const std::size_t index = [] {
-    const std::vector<TopoDS_Edge>& edges = open_plate().shape.impl()->edges;
+    const auto& edges = open_plate().shape.impl()->edges;
     for (std::size_t i = 0; i < edges.size(); ++i) {
       const BRepAdaptor_Curve curve(edges[i]);
       if (curve.GetType() != GeomAbs_Circle) continue;

@@ -148,7 +148,7 @@ const DrilledPlate& drilled_plate(std::int64_t side) {
   if (found != made.end()) return found->second;
   const int holes = static_cast<int>(side);
   DrilledPlate plate{kernel::wrap_shape(kelvo::bench::drilled_plate_shape(holes, holes)), 0};
-  const std::vector<TopoDS_Face>& faces = plate.body.shape.impl()->faces;
+  const auto& faces = plate.body.shape.impl()->faces;
   for (std::size_t f = 0; f < faces.size(); ++f) {
     const BRepAdaptor_Surface surface(faces[f]);
     if (surface.GetType() == GeomAbs_Plane &&

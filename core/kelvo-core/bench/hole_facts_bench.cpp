@@ -317,7 +317,7 @@ void BM_ThreadGroovesTakenOut(benchmark::State& state) {
   const kelvo::kernel::Shape::Impl& kept = *body.brep_solid().shape.impl();
   for (auto _ : state) {
     state.PauseTiming();
-    const kelvo::kernel::Solid fresh = kelvo::kernel::wrap_shape_with_faces(kept.shape, kept.faces, kept.face_labels);
+    const kelvo::kernel::Solid fresh = kelvo::kernel::wrap_shape_with_faces(kept.shape, kept.faces.to_vector(), kept.face_labels.to_vector());
     state.ResumeTiming();
     if (!kelvo::kernel::without_thread_grooves(fresh, grooves)) {
       state.SkipWithError("the plate's grooves are not taken out");

@@ -64,7 +64,7 @@ void BM_FallbackStep(benchmark::State& state) {
     kelvo::doc::Body copy = body;
     state.ResumeTiming();
     copy.apply_face_step(Step{});
-    benchmark::DoNotOptimize(copy.face_numbers.data());
+    benchmark::DoNotOptimize(copy.face_numbers.size());
   }
   state.SetComplexityN(state.range(0));
 }

@@ -87,7 +87,7 @@ json every_face_id() {
 
 // The faces copied one by one, as a bare unstitch would.
 void BM_BareFaceCopies(benchmark::State& state) {
-  const std::vector<TopoDS_Face>& faces = holed_plate().shape.impl()->faces;
+  const auto& faces = holed_plate().shape.impl()->faces;
   for (auto _ : state) {
     for (const TopoDS_Face& face : faces) {
       benchmark::DoNotOptimize(BRepBuilderAPI_Copy(face).Shape());

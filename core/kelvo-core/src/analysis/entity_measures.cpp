@@ -33,7 +33,7 @@ void add_to(std::optional<double>& total, double value) { total = total.value_or
 
 std::optional<MeasuredOrigin> element_origin(const MeasuredPart& part) {
   const doc::Body& body = *part.body;
-  const std::vector<std::uint64_t>* numbers = &body.face_numbers;
+  const RunList<std::uint64_t>* numbers = &body.face_numbers;
   const doc::BodyElementTable* table = &body.face_table;
   if (part.part == kernel::sub_shape_edge) {
     numbers = &body.edge_numbers;

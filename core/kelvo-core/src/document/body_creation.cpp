@@ -95,7 +95,7 @@ bool Body::is_exact_solid() const {
   return solid != nullptr && solid->shape.solidity() == kernel::Solidity::solid;
 }
 
-Body numbered_body(Document& document, std::string shape_text, std::string name, std::vector<std::string> face_names) {
+Body numbered_body(Document& document, std::string shape_text, std::string name, RunList<std::string> face_names) {
   const std::uint64_t number = document.next_body_number();
   Body body;
   body.id = format_entity_id(make_entity_id(EntityKind::body, number));

@@ -13,7 +13,7 @@ class Document;
 
 // A visible exact body with the next body number, its id, the given texts and the name asked for
 // or the default one; no geometry yet.
-Body numbered_body(Document& document, std::string shape_text, std::string name, std::vector<std::string> face_names);
+Body numbered_body(Document& document, std::string shape_text, std::string name, RunList<std::string> face_names);
 
 // The placement asked for when not 0, else the body numbered `source`'s, else 0.
 std::uint64_t placement_of_new_body(const BodyTable& bodies, PlacementNumber occurrence, BodyNumber source);

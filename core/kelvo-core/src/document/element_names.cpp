@@ -11,13 +11,13 @@ namespace kelvo::doc {
 
 namespace {
 
-std::string element_id(EntityKind kind, std::uint64_t body, const std::vector<std::uint64_t>& numbers,
+std::string element_id(EntityKind kind, std::uint64_t body, const RunList<std::uint64_t>& numbers,
                         std::uint64_t index) {
   const std::uint64_t number = index < numbers.size() ? numbers[index] : index;
   return format_entity_id(make_sub_entity_id(kind, body, number));
 }
 
-std::optional<std::uint64_t> position_in(const std::vector<std::uint64_t>& numbers, std::uint64_t number) {
+std::optional<std::uint64_t> position_in(const RunList<std::uint64_t>& numbers, std::uint64_t number) {
   const auto found = std::find(numbers.begin(), numbers.end(), number);
   if (found == numbers.end()) return std::nullopt;
   return static_cast<std::uint64_t>(found - numbers.begin());
@@ -34,14 +34,17 @@ naming::Step fallback_step(const Body& body, naming::ElementKind kind, std::uint
   return step;
 }
 
-void apply_step(Body& body, BodyElementTable& table, std::vector<std::uint64_t>& numbers,
+void apply_step(Body& body, BodyElementTable& table, RunList<std::uint64_t>& numbers,
                 naming::ElementKind kind, naming::Step step) {
   const std::uint64_t count = naming::element_count(body, kind);
   if (step.entries.size() != count) step = fallback_step(body, kind, count);
   step.kind = kind;
   const std::vector<naming::NamedElement> rows = naming::apply_naming_step(table, std::move(step));
-  numbers.assign(count, 0);
-  for (const naming::NamedElement& row : rows) numbers[row.index] = row.number;
+  std::vector<std::uint64_t> by_position(count, 0);
+  for (const naming::NamedElement& row : rows) by_position[row.index] = row.number;
+  const RunList<std::uint64_t> before = std::move(numbers);
+  numbers = std::move(by_position);
+  numbers.share_runs_of(before);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void add_seed(std::vector<std::string>& seeds, const std::string& text) {
 }
 
 std::vector<std::uint64_t> numbers_at(const std::vector<std::uint64_t>& positions,
-                                      const std::vector<std::uint64_t>& old_numbers) {
+                                      const RunList<std::uint64_t>& old_numbers) {
   std::vector<std::uint64_t> numbers;
   for (std::uint64_t position : positions) {
     if (position < old_numbers.size()) numbers.push_back(old_numbers[position]);
@@ -192,7 +192,7 @@ std::vector<std::string> element_ids(const doc::Body& body, ElementKind kind) {
 
 Step name_sub_shapes(std::uint64_t feature, const kernel::Solid& solid, ElementKind kind,
                      const IndexLists& origin_lists, const IndexLists& seed_lists,
-                     const std::vector<std::uint64_t>& old_numbers,
+                     const RunList<std::uint64_t>& old_numbers,
                      const std::vector<std::string>& seed_texts) {
   Step step = empty_step(feature, kind);
   step.order_key = signature_measure(solid, kind);
@@ -210,48 +210,48 @@ Step name_sub_shapes(std::uint64_t feature, const kernel::Solid& solid, ElementK
 }
 
 Step name_blend_faces(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                      const std::vector<std::uint64_t>& old_numbers,
+                      const RunList<std::uint64_t>& old_numbers,
                       const std::vector<std::string>& old_edge_ids) {
   return name_sub_shapes(feature, solid, ElementKind::face, slot(history, 0), slot(history, 2), old_numbers,
                          old_edge_ids);
 }
 
 Step name_blend_edges(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                      const std::vector<std::uint64_t>& old_numbers) {
+                      const RunList<std::uint64_t>& old_numbers) {
   return name_sub_shapes(feature, solid, ElementKind::edge, slot(history, 1), {}, old_numbers, {});
 }
 
 Step name_blend_vertices(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                         const std::vector<std::uint64_t>& old_numbers) {
+                         const RunList<std::uint64_t>& old_numbers) {
   return name_sub_shapes(feature, solid, ElementKind::vertex, slot(history, 3), {}, old_numbers, {});
 }
 
 Step name_draft_faces(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                      const std::vector<std::uint64_t>& old_numbers) {
+                      const RunList<std::uint64_t>& old_numbers) {
   return name_sub_shapes(feature, solid, ElementKind::face, slot(history, 0), {}, old_numbers, {});
 }
 
 Step name_draft_vertices(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                         const std::vector<std::uint64_t>& old_numbers) {
+                         const RunList<std::uint64_t>& old_numbers) {
   return name_sub_shapes(feature, solid, ElementKind::vertex, slot(history, 2), {}, old_numbers, {});
 }
 
 Step name_offset_faces(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                       const std::vector<std::uint64_t>& old_numbers,
+                       const RunList<std::uint64_t>& old_numbers,
                        const std::vector<std::string>& old_face_ids) {
   return name_sub_shapes(feature, solid, ElementKind::face, slot(history, 0), slot(history, 1), old_numbers,
                          old_face_ids);
 }
 
 Step name_offset_edges(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                       const std::vector<std::uint64_t>& old_numbers,
+                       const RunList<std::uint64_t>& old_numbers,
                        const std::vector<std::string>& old_edge_ids) {
   return name_sub_shapes(feature, solid, ElementKind::edge, slot(history, 2), slot(history, 3), old_numbers,
                          old_edge_ids);
 }
 
 Step name_offset_vertices(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                          const std::vector<std::uint64_t>& old_numbers,
+                          const RunList<std::uint64_t>& old_numbers,
                           const std::vector<std::string>& old_vertex_ids) {
   return name_sub_shapes(feature, solid, ElementKind::vertex, slot(history, 4), slot(history, 5), old_numbers,
                          old_vertex_ids);
@@ -260,7 +260,7 @@ Step name_offset_vertices(std::uint64_t feature, const kernel::Solid& solid, con
 // ---- Combine histories -----------------------------------------------------------------------------
 
 Step name_faces(std::uint64_t feature, const kernel::Solid& solid, const kernel::CombineHistory& history,
-                const std::vector<std::uint64_t>& old_numbers, const SeedTable& face_seeds) {
+                const RunList<std::uint64_t>& old_numbers, const SeedTable& face_seeds) {
   Step step = empty_step(feature, ElementKind::face);
   step.entries.reserve(history.faces.size());
   for (std::size_t i = 0; i < history.faces.size(); ++i) {
@@ -273,7 +273,7 @@ Step name_faces(std::uint64_t feature, const kernel::Solid& solid, const kernel:
 }
 
 Step name_edges(std::uint64_t feature, const kernel::Solid& solid, const kernel::CombineHistory& history,
-                const std::vector<std::uint64_t>& old_numbers, const SeedTable& edge_seeds,
+                const RunList<std::uint64_t>& old_numbers, const SeedTable& edge_seeds,
                 const SeedTable& first_faces, const SeedTable& second_faces) {
   Step step = empty_step(feature, ElementKind::edge);
   step.entries.reserve(history.edges.size());
@@ -291,7 +291,7 @@ Step name_edges(std::uint64_t feature, const kernel::Solid& solid, const kernel:
 }
 
 Step name_vertices(std::uint64_t feature, const kernel::Solid& solid, const kernel::CombineHistory& history,
-                   const std::vector<std::uint64_t>& old_numbers, const SeedTable& vertex_seeds,
+                   const RunList<std::uint64_t>& old_numbers, const SeedTable& vertex_seeds,
                    const SeedTable& first_edges, const SeedTable& second_edges) {
   Step step = empty_step(feature, ElementKind::vertex);
   step.entries.reserve(history.vertices.size());
@@ -312,7 +312,7 @@ Step name_vertices(std::uint64_t feature, const kernel::Solid& solid, const kern
 
 Step deferred_transform_step(std::uint64_t feature, const kernel::Solid& solid, ElementKind kind,
                              const std::vector<std::uint64_t>& sources,
-                             const std::vector<std::uint64_t>& old_numbers) {
+                             const RunList<std::uint64_t>& old_numbers) {
   Step step = empty_step(feature, kind);
   step.entries.reserve(sources.size());
   for (std::uint64_t source : sources) {
@@ -324,17 +324,17 @@ Step deferred_transform_step(std::uint64_t feature, const kernel::Solid& solid, 
 }
 
 Step deferred_transform_faces(std::uint64_t feature, const kernel::Solid& solid, const MoveSources& sources,
-                              const std::vector<std::uint64_t>& old_numbers) {
+                              const RunList<std::uint64_t>& old_numbers) {
   return deferred_transform_step(feature, solid, ElementKind::face, sources[0], old_numbers);
 }
 
 Step deferred_transform_edges(std::uint64_t feature, const kernel::Solid& solid, const MoveSources& sources,
-                              const std::vector<std::uint64_t>& old_numbers) {
+                              const RunList<std::uint64_t>& old_numbers) {
   return deferred_transform_step(feature, solid, ElementKind::edge, sources[1], old_numbers);
 }
 
 Step deferred_transform_vertices(std::uint64_t feature, const kernel::Solid& solid, const MoveSources& sources,
-                                 const std::vector<std::uint64_t>& old_numbers) {
+                                 const RunList<std::uint64_t>& old_numbers) {
   return deferred_transform_step(feature, solid, ElementKind::vertex, sources[2], old_numbers);
 }
 

@@ -46,7 +46,7 @@ TEST(Body, ACopySharesTheShapeAndNothingElse) {
   EXPECT_EQ(first.shape.use_count(), 2);
 
   copy.name = "Box2";
-  copy.face_names[0] = "Front";
+  copy.face_names.edit(0) = "Front";
   copy.face_table.entries.edit(0).live = false;
   copy.appearance->r = 0.5;
   copy.face_appearances[1].g = 0.25;

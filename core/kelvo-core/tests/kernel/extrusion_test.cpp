@@ -32,7 +32,7 @@ using test::rectangle_loop;
 using test::rectangle_region;
 using test::region_on;
 
-std::vector<std::string> labels_of(const Solid& solid) { return solid.face_labels; }
+std::vector<std::string> labels_of(const Solid& solid) { return solid.face_labels.to_vector(); }
 
 Vec3 centroid_of_face(const Solid& solid, std::uint64_t index) {
   KernelError error;

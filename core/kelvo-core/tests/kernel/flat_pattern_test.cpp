@@ -259,7 +259,7 @@ TEST(WallPairing, PairsFacesAcrossTheWall) {
       {"a tray's floor", &tray, floor, 2.0, kNoFace, underside},
   };
   for (const Case& c : cases) {
-    const std::vector<TopoDS_Face>& faces = c.body->shape.impl()->faces;
+    const std::vector<TopoDS_Face> faces = c.body->shape.impl()->faces.to_vector();
     const std::vector<FaceSurvey> survey = survey_faces(faces);
     TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
     TopExp::MapShapesAndAncestors(occt_shape(c.body->shape), TopAbs_EDGE, TopAbs_FACE, edge_faces);

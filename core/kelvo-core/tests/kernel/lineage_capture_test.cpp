@@ -33,8 +33,8 @@ using test::ScriptedBuilder;
 using test::sheet_shape;
 using test::wrapped;
 
-const std::vector<TopoDS_Face>& cube_faces() { return test::ten_mm_cube().shape.impl()->faces; }
-const std::vector<TopoDS_Edge>& cube_edges() { return test::ten_mm_cube().shape.impl()->edges; }
+const ElementRuns<TopoDS_Face>& cube_faces() { return test::ten_mm_cube().shape.impl()->faces; }
+const ElementRuns<TopoDS_Edge>& cube_edges() { return test::ten_mm_cube().shape.impl()->edges; }
 
 TEST(ShapePositionIndex, FindsTheFirstOccurrenceWhateverTheOrientation) {
   const TopoDS_Face& a = cube_faces()[0];
@@ -292,7 +292,7 @@ TEST(Recorders, SendSewnFacesToTheirImages) {
   ASSERT_EQ(sewn.shape.face_count(), 2u);
   ASSERT_EQ(sewn.shape.edge_count(), 7u);
 
-  const std::vector<TopoDS_Face>& result = sewn.shape.impl()->faces;
+  const ElementRuns<TopoDS_Face>& result = sewn.shape.impl()->faces;
   const std::uint64_t left_image = face_near(sewn, {5, 5, 0});
   const std::uint64_t right_image = face_near(sewn, {15, 5, 0});
   std::vector<CombineOrigins> faces(2);

@@ -72,7 +72,8 @@ TEST(FaceRayCaster, FindsWhatTheWholeShapeIntersectorFinds) {
     const Shape::Impl& impl = *body.shape.impl();
     IntCurvesFace_ShapeIntersector whole;
     whole.Load(impl.shape, 1e-7);
-    FaceRayCaster caster(impl.faces, 1e-7);
+    const std::vector<TopoDS_Face> faces = impl.faces.to_vector();
+    FaceRayCaster caster(faces, 1e-7);
     for (int n = 0; n < 300; ++n) {
       // Random lines, and lines along the axes through the holes' rims and the plate's faces.
       gp_Pnt origin(coordinate(random), coordinate(random), coordinate(random));

@@ -96,7 +96,7 @@ std::vector<json> detailed_part_commands() {
 json body_fingerprints(const doc::Document& document) {
   json bodies = json::object();
   for (const doc::Body& body : document.bodies()) {
-    const auto names = [](const doc::BodyElementTable& table, const std::vector<std::uint64_t>& numbers) {
+    const auto names = [](const doc::BodyElementTable& table, const RunList<std::uint64_t>& numbers) {
       json list = json::array();
       for (std::uint64_t number : numbers) list.push_back(table.entries.at(number).name);
       return list;

@@ -15,6 +15,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/outcome.hpp"
 #include "feature/joint_faces.hpp"
+#include "kelvo/run_list.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
@@ -106,7 +107,7 @@ struct ElementTags {
 // Two texts for each of `count` elements of one kind: `prefix` + "-" + the element's key when `keys`
 // holds a text for it, else `prefix` + "-" + `kind` + ":" + its index; then `general`, which names
 // the part of the joint all of them belong to.
-std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const std::vector<std::string>& keys,
+std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const RunList<std::string>& keys,
                                                       std::size_t count, std::string_view kind,
                                                       std::string_view general);
 // The tags of every face, edge and vertex of `tool`, the faces by their keys when `keyed_faces`.

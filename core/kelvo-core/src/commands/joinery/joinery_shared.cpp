@@ -94,7 +94,7 @@ feature::ExactPieces exact_pieces(const JointPieces& pieces) {
   return {&pieces.first->brep_solid(), pieces.first->segments, &pieces.second->brep_solid(), pieces.second->segments};
 }
 
-std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const std::vector<std::string>& keys,
+std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, const RunList<std::string>& keys,
                                                       std::size_t count, std::string_view kind,
                                                       std::string_view general) {
   std::vector<std::vector<std::string>> tags;
@@ -116,7 +116,7 @@ std::vector<std::vector<std::string>> joint_name_tags(std::string_view prefix, c
 
 ElementTags tool_name_tags(const kernel::Solid& tool, bool keyed_faces, std::string_view prefix,
                            std::string_view general) {
-  const std::vector<std::string> none;
+  const RunList<std::string> none;
   return {joint_name_tags(prefix, keyed_faces ? tool.face_labels : none, tool.shape.face_count(), "face", general),
           joint_name_tags(prefix, none, tool.shape.edge_count(), "edge", general),
           joint_name_tags(prefix, none, tool.shape.vertex_count(), "vertex", general)};

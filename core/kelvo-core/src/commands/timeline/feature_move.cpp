@@ -170,9 +170,9 @@ struct BodySnapshot {
   std::string id;
   std::uint64_t number = 0;
   doc::ShapeHandle solid;  // empty for a body that is not exact
-  std::vector<std::uint64_t> face_numbers;
-  std::vector<std::uint64_t> edge_numbers;
-  std::vector<std::uint64_t> vertex_numbers;
+  RunList<std::uint64_t> face_numbers;
+  RunList<std::uint64_t> edge_numbers;
+  RunList<std::uint64_t> vertex_numbers;
   // The document's own triangles: they are moved into a copy before the document changes.
   const mesh::Triangles* mesh = nullptr;
   mesh::SelfIntersection mesh_self_intersection = mesh::SelfIntersection::unknown;

@@ -42,9 +42,9 @@ bool faces_meet_smoothly(const TopoDS_Shape& solid, const TopoDS_Edge& edge);
 // `error` naming the first such edge of `named` in the caller's order, when the builder left one
 // out of every contour: as edge_smooth when its faces meet tangent, else as for an edge named
 // alone; false, recording nothing, when each has one.
-template <typename Entry>
+template <typename Entry, typename Edges>
 bool blame_edge_left_out(const BRepFilletAPI_LocalOperation& builder, const TopoDS_Shape& solid,
-                         const std::vector<Entry>& named, const std::vector<TopoDS_Edge>& edges,
+                         const std::vector<Entry>& named, const Edges& edges,
                          std::string_view verb, KernelError& error) {
   for (const Entry& entry : named) {
     if (builder.Contour(edges[entry.edge]) == 0) {
@@ -64,9 +64,9 @@ bool blame_edge_left_out(const BRepFilletAPI_LocalOperation& builder, const Topo
 // drop the later edge's. That edge is left out when `same` finds its sizes those of the edge that
 // brought its chain; otherwise `error` holds sizes_differ_on_chain with both edges, and the result
 // is false.
-template <typename Entry, typename Same, typename Add>
+template <typename Entry, typename Edges, typename Same, typename Add>
 bool add_along_chains(BRepFilletAPI_LocalOperation& builder, const std::vector<Entry>& named,
-                      const std::vector<TopoDS_Edge>& edges, const Same& same, const Add& add,
+                      const Edges& edges, const Same& same, const Add& add,
                       KernelError& error) {
   std::vector<std::size_t> chain_maker;  // by contour, from 1: the named edge that brought it
   for (std::size_t i = 0; i < named.size(); ++i) {

@@ -79,7 +79,7 @@ FaceDraft face_draft(const TopoDS_Face& face, const gp_Dir& pull) {
 
 std::vector<FaceDraft> face_draft_angles(const Solid& body, const Vec3& pull) {
   if (!body.shape) return {};
-  const std::vector<TopoDS_Face>& faces = body.shape.impl()->faces;
+  const ElementRuns<TopoDS_Face>& faces = body.shape.impl()->faces;
   std::vector<FaceDraft> drafts(faces.size());
   gp_Dir direction;
   if (!unit_direction(pull, direction)) return drafts;

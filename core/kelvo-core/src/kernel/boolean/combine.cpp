@@ -132,6 +132,8 @@ Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Sha
   if (!holds_material && !has_positive_volume(shape)) return {};
   Solid result = wrap_shape(shape);
   result.shape.impl()->volume_at_least = std::max(left, 0.0);
+  for (const Shape* operand : operands) share_unchanged_runs(*operand, result.shape);
+  result.face_labels = result.shape.impl()->face_labels;
   return result;
 }
 

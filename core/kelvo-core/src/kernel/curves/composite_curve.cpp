@@ -33,7 +33,7 @@ TopoDS_Edge composite_member_edge(const CompositeCurveMember& member, std::uint6
                                   KernelError& error) {
   if (!member.body)
     return edge_for_chain_curve(member.frame, member.curve, "composite_curve", error);
-  const std::vector<TopoDS_Edge>& edges = member.body.impl()->edges;
+  const ElementRuns<TopoDS_Edge>& edges = member.body.impl()->edges;
   if (member.edge >= edges.size()) {
     error.set(kCompositeEdgePastEnd, {{"ordinal", ordinal},
                                       {"edge", member.edge},

@@ -144,7 +144,7 @@ TopoDS_Wire chain_edges_to_wire(const Shape& body, const std::vector<std::uint64
     error.set(kChainBodyEmpty, {{"what", std::string(what)}});
     return {};
   }
-  const std::vector<TopoDS_Edge>& body_edges = body.impl()->edges;
+  const ElementRuns<TopoDS_Edge>& body_edges = body.impl()->edges;
   BRepBuilderAPI_MakeWire builder;
   for (const std::uint64_t index : edges) {
     if (index >= body_edges.size()) {

@@ -69,7 +69,7 @@ std::vector<std::uint64_t> tangent_edge_chain(const Shape& shape, std::uint64_t 
     error.set(kNoEdgesToFollow);
     return {};
   }
-  const std::vector<TopoDS_Edge>& edges = shape.impl()->edges;
+  const ElementRuns<TopoDS_Edge>& edges = shape.impl()->edges;
   if (start >= edges.size()) {
     error.set(kEdgeIndexPastEnd, {{"edges", std::uint64_t{edges.size()}}, {"index", start}});
     return {};

@@ -432,7 +432,7 @@ Solid extrude_to_material(const Region& region, double start, double limit,
           if (history != nullptr) carry_history_through_builder(tracked, cut);
           remaining = cut.Shape();
           cut_made = true;
-          const std::vector<TopoDS_Face>& faces = material.impl()->faces;
+          const ElementRuns<TopoDS_Face>& faces = material.impl()->faces;
           material_faces.emplace_back(faces.begin(), faces.end());
         }
         const auto travel_words = [&] {

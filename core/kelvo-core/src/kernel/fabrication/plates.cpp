@@ -66,8 +66,8 @@ using Positions = std::vector<std::uint64_t>;
 
 // The body positions behind each merged face or edge (one list per map index, from 1), through the
 // copy and the merger's history.
-template <class Element>
-std::vector<Positions> unified_origins(const std::vector<Element>& body_list, const BRepBuilderAPI_Copy& copier,
+template <class List>
+std::vector<Positions> unified_origins(const List& body_list, const BRepBuilderAPI_Copy& copier,
                                        const BRepTools_History& history, const TopTools_IndexedMapOfShape& map) {
   std::vector<Positions> origins(static_cast<std::size_t>(map.Extent()));
   for (std::uint64_t p = 0; p < body_list.size(); ++p) {

@@ -96,8 +96,9 @@ namespace probe_detail {
 // What a probe asks of the body: where a line crosses its faces, and what a point lies in.
 class MaterialProbe {
 public:
-  MaterialProbe(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces)
-      : shape_(shape), caster_(faces, kProbeTolerance), shell_sides_(faces.size(), side_unknown) {
+  MaterialProbe(const TopoDS_Shape& shape, const ElementRuns<TopoDS_Face>& faces)
+      : shape_(shape), faces_(faces.to_vector()), caster_(faces_, kProbeTolerance),
+        shell_sides_(faces.size(), side_unknown) {
     // The geometry's own tight box with its tolerances (a loose one would send every point just
     // outside the body to the classifiers), then the classifiers' tolerance and a margin.
     BRepBndLib::AddOptimal(shape, box_, Standard_False, Standard_True);
@@ -236,6 +237,8 @@ private:
   enum : std::uint8_t { side_unknown = 0, side_cavity = 1, side_outside = 2 };
 
   const TopoDS_Shape& shape_;
+  // The caster reads the faces as one contiguous list.
+  std::vector<TopoDS_Face> faces_;
   FaceRayCaster caster_;
   std::vector<std::uint8_t> shell_sides_;
   Bnd_Box box_;
@@ -285,7 +288,7 @@ struct Prober::Impl {
 
   void prepare_faces() {
     if (faces_ready) return;
-    const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+    const ElementRuns<TopoDS_Face>& faces = body.impl()->faces;
     face_boxes.resize(faces.size());
     for (std::size_t f = 0; f < faces.size(); ++f) {
       BRepBndLib::Add(faces[f], face_boxes[f], Standard_False);
@@ -297,7 +300,7 @@ struct Prober::Impl {
 
   NearestFacePoint nearest(const Vec3& point, KernelError& error) {
     prepare_faces();
-    const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+    const ElementRuns<TopoDS_Face>& faces = body.impl()->faces;
     const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(to_pnt(point)).Vertex();
     NearestFacePoint nearest;
     bool found = false;

@@ -116,10 +116,12 @@ std::vector<FaceWallThickness> face_wall_thickness(const Shape& body) {
   if (!TopExp_Explorer(impl.shape, TopAbs_SOLID).More()) return walls;
   return run_guarded(
       [&] {
-        FaceRayCaster caster(impl.faces, kWallTolerance);
-        for (std::size_t f = 0; f < impl.faces.size(); ++f) {
+        // The caster reads the faces as one contiguous list.
+        const std::vector<TopoDS_Face> faces = impl.faces.to_vector();
+        FaceRayCaster caster(faces, kWallTolerance);
+        for (std::size_t f = 0; f < faces.size(); ++f) {
           // A face Open CASCADE cannot measure stays undefined; the others are still measured.
-          walls[f] = run_guarded([&] { return face_wall(caster, impl.faces, impl.faces[f]); },
+          walls[f] = run_guarded([&] { return face_wall(caster, faces, faces[f]); },
                                  [](const Standard_Failure&) { return FaceWallThickness{}; });
         }
         return walls;

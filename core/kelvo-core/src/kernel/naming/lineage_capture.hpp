@@ -38,6 +38,9 @@ public:
   template <class Element>
   SubShapeList(const std::vector<Element>& list)  // NOLINT: views convert implicitly
       : data_(list.data()), size_(list.size()), at_(&element_at<Element>) {}
+  template <class Element, class Hash>
+  SubShapeList(const RunList<Element, Hash>& list)  // NOLINT: views convert implicitly
+      : data_(&list), size_(list.size()), at_(&run_element_at<Element, Hash>) {}
   // The one-element list holding `shape`, which must outlive the view.
   static SubShapeList single(const TopoDS_Shape& shape) {
     SubShapeList one;
@@ -55,6 +58,11 @@ private:
   template <class Element>
   static const TopoDS_Shape& element_at(const void* data, std::size_t i) {
     return static_cast<const Element*>(data)[i];
+  }
+
+  template <class Element, class Hash>
+  static const TopoDS_Shape& run_element_at(const void* data, std::size_t i) {
+    return (*static_cast<const RunList<Element, Hash>*>(data))[i];
   }
 
   const void* data_ = nullptr;

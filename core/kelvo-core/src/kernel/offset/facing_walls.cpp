@@ -25,7 +25,7 @@ using FacePair = std::pair<std::size_t, std::size_t>;
 
 // The pairs of faces (by index, the lower first) that share an edge.
 std::set<FacePair> neighbouring_faces(const Shape& body) {
-  const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+  const ElementRuns<TopoDS_Face>& faces = body.impl()->faces;
   NCollection_DataMap<TopoDS_Shape, std::size_t, TopTools_ShapeMapHasher> index_of;
   for (std::size_t i = 0; i < faces.size(); ++i) index_of.Bind(faces[i], i);
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
@@ -75,7 +75,7 @@ bool walls_grow_into_each_other(const TopoDS_Face& first, const TopoDS_Face& sec
 
 bool facing_walls_may_meet(const Shape& body, const std::vector<std::uint64_t>& open_faces,
                            double thickness, const std::vector<FaceWall>& walls) {
-  const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+  const ElementRuns<TopoDS_Face>& faces = body.impl()->faces;
   const std::size_t count = faces.size();
   std::vector<bool> open(count, false);
   for (const std::uint64_t face : open_faces) {

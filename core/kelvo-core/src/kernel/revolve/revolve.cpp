@@ -147,7 +147,7 @@ bool vertex_image_on_face(BRepPrimAPI_MakeRevol& builder, const TopoDS_Face& fac
 // from it, so they carry its number too.
 void name_faces_along_axis(BRepPrimAPI_MakeRevol& builder, const std::vector<TopoDS_Shape>& edges,
                            const Solid& solid, TrackedShapes& tracked) {
-  const std::vector<TopoDS_Face>& faces = solid.shape.impl()->faces;
+  const ElementRuns<TopoDS_Face>& faces = solid.shape.impl()->faces;
   TrackedShapeIndex named(tracked.faces);
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!builder.Generated(edges[i]).IsEmpty()) continue;

@@ -349,7 +349,7 @@ std::vector<std::uint64_t> edge_face_indices(
   if (!shape || edge_index >= shape.impl()->edges.size()) return indices;
   const TopoDS_Edge& edge = shape.impl()->edges[edge_index];
   if (!edge_faces.Contains(edge)) return indices;
-  const std::vector<TopoDS_Face>& faces = shape.impl()->faces;
+  const ElementRuns<TopoDS_Face>& faces = shape.impl()->faces;
   for (const TopoDS_Shape& face : edge_faces.FindFromKey(edge)) {
     const auto found = std::find_if(faces.begin(), faces.end(),
                                     [&face](const TopoDS_Face& f) { return f.IsSame(face); });

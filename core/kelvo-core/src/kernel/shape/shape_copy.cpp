@@ -39,7 +39,7 @@ TopoDS_Vertex as_element<TopoDS_Vertex>(const TopoDS_Shape& shape) {
 // holds because the binary writer keeps the order of sub-shapes. Clears `success` on any mismatch.
 template <typename Element>
 void match_sub_shapes(const TopoDS_Shape& source, const TopoDS_Shape& copy, TopAbs_ShapeEnum type,
-                      const std::vector<Element>& source_list, std::vector<Element>& out, bool& success) {
+                      const ElementRuns<Element>& source_list, ElementRuns<Element>& out, bool& success) {
   TopTools_IndexedMapOfShape source_map, copy_map;
   TopExp::MapShapes(source, type, source_map);
   TopExp::MapShapes(copy, type, copy_map);
@@ -47,7 +47,8 @@ void match_sub_shapes(const TopoDS_Shape& source, const TopoDS_Shape& copy, TopA
     success = false;
     return;
   }
-  out.reserve(source_list.size());
+  std::vector<Element> matched;
+  matched.reserve(source_list.size());
   for (const Element& element : source_list) {
     const Standard_Integer position = source_map.FindIndex(element);
     if (position == 0) {
@@ -56,8 +57,9 @@ void match_sub_shapes(const TopoDS_Shape& source, const TopoDS_Shape& copy, TopA
     }
     TopoDS_Shape match = copy_map(position);
     match.Orientation(element.Orientation());
-    out.push_back(as_element<Element>(match));
+    matched.push_back(as_element<Element>(match));
   }
+  out = std::move(matched);
 }
 
 std::vector<std::uint64_t> positions_up_to(std::size_t count) {
@@ -113,7 +115,7 @@ Shape builder_copy(const Shape& shape, bool geometry) {
   // A shape made of triangles has no other geometry, so its triangles travel with it.
   BRepBuilderAPI_Copy copier(source.shape, geometry ? Standard_True : Standard_False,
                              source.triangles ? Standard_True : Standard_False);
-  const auto image_of = [&copier]<typename Element>(const std::vector<Element>& list) {
+  const auto image_of = [&copier]<typename Element>(const ElementRuns<Element>& list) {
     std::vector<Element> images;
     images.reserve(list.size());
     for (const Element& element : list) {

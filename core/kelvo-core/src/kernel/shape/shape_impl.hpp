@@ -11,6 +11,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +28,18 @@ namespace kelvo::kernel {
 struct MeshLoan;
 struct MeshDonor;
 
+// A sub-shape's identity as TopoDS_Shape::IsEqual reads it: the shared shape, where and which way.
+struct SubShapeHash {
+  std::size_t operator()(const TopoDS_Shape& shape) const {
+    const std::size_t held = std::hash<const void*>{}(shape.TShape().get());
+    const auto placed = static_cast<std::size_t>(shape.Location().HashCode(std::numeric_limits<int>::max()));
+    return held ^ (placed * 0x9e3779b97f4a7c15ULL) ^ static_cast<std::size_t>(shape.Orientation());
+  }
+};
+
+template <class Element>
+using ElementRuns = RunList<Element, SubShapeHash>;
+
 struct Shape::Impl {
   struct Measure {
     double value = 0.0;
@@ -33,10 +47,12 @@ struct Shape::Impl {
   };
 
   TopoDS_Shape shape;
-  std::vector<TopoDS_Face> faces;
-  std::vector<std::string> face_labels;
-  std::vector<TopoDS_Edge> edges;
-  std::vector<TopoDS_Vertex> vertices;
+  // The lists a later version of the shape (a boolean's result) mostly holds again, in runs it
+  // shares with this one (share_unchanged_runs).
+  ElementRuns<TopoDS_Face> faces;
+  RunList<std::string> face_labels;
+  ElementRuns<TopoDS_Edge> edges;
+  ElementRuns<TopoDS_Vertex> vertices;
   // The level of the triangulation the held shape carries; 0 for none.
   std::int32_t meshed_level = 0;
   // Each face's triangulation as that meshing left it. Faces are shared with other shapes (the
@@ -107,6 +123,10 @@ struct Shape::Impl {
   std::shared_ptr<MeshLoan> loan;
   std::shared_ptr<MeshDonor> donor;
 };
+
+// The runs of the lists of `earlier` (an operand of the operation that made `later`) that `later`
+// holds unchanged become the very runs `earlier` holds. For `later` only while nothing else reads it.
+void share_unchanged_runs(const Shape& earlier, const Shape& later);
 
 // The records `from` holds for the faces `to` shares with it unchanged: the same face, placed and
 // oriented alike, measures the same, so `to` need not integrate it again.

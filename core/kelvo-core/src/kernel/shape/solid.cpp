@@ -73,6 +73,16 @@ Solid wrap_shape_with_faces(TopoDS_Shape shape, std::vector<TopoDS_Face> faces,
   return solid;
 }
 
+void share_unchanged_runs(const Shape& earlier, const Shape& later) {
+  if (!earlier || !later || earlier.impl() == later.impl()) return;
+  const Shape::Impl& from = *earlier.impl();
+  Shape::Impl& to = *later.impl();
+  to.faces.share_runs_of(from.faces);
+  to.face_labels.share_runs_of(from.face_labels);
+  to.edges.share_runs_of(from.edges);
+  to.vertices.share_runs_of(from.vertices);
+}
+
 const TopoDS_Shape& occt_shape(const Shape& shape) {
   return shape ? shape.impl()->shape : null_shape();
 }

@@ -30,8 +30,8 @@ constexpr MessageTemplate kReferenceNotAPart{
 #undef KELVO_WHICH_BODY
 
 // The element at the index, or a null shape with the list's past-the-end sentence.
-template <class Element>
-TopoDS_Shape element_or_refusal(const std::vector<Element>& list, const SubShapeRef& ref,
+template <class List>
+TopoDS_Shape element_or_refusal(const List& list, const SubShapeRef& ref,
                                 std::string_view which, const MessageTemplate& past_end,
                                 const char* count_name, KernelError& error) {
   if (ref.index < list.size()) return list[ref.index];

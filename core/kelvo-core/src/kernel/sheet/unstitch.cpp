@@ -68,7 +68,7 @@ std::vector<Solid> unstitch_impl(const Shape& body, KernelError& error,
   }
   return run_guarded(
       [&] {
-        const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+        const ElementRuns<TopoDS_Face>& faces = body.impl()->faces;
         std::vector<FaceOrder> order;
         order.reserve(faces.size());
         for (std::size_t f = 0; f < faces.size(); ++f) {

@@ -96,7 +96,7 @@ std::vector<std::uint64_t> bend_flats(const TopoDS_Face& inner, const gp_Dir& ax
 }
 
 std::vector<SheetBend> find_bends(const Shape& body) {
-  const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+  const std::vector<TopoDS_Face> faces = body.impl()->faces.to_vector();
   std::vector<BendSide> sides = cylindrical_sides(faces);
   if (sides.empty()) return {};
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;

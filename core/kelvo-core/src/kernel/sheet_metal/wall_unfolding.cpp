@@ -157,7 +157,7 @@ void unroll(WallUnfolding& unfolding, const std::vector<SheetBend>& bends, doubl
 void find_joined_edges(WallUnfolding& unfolding, const Shape& body,
                        const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces,
                        const ShapePositionIndex& face_index) {
-  const std::vector<TopoDS_Edge>& edges = body.impl()->edges;
+  const ElementRuns<TopoDS_Edge>& edges = body.impl()->edges;
   for (std::uint64_t e = 0; e < edges.size(); ++e) {
     const int found = edge_faces.FindIndex(edges[e]);
     if (found == 0) continue;
@@ -330,7 +330,7 @@ BendInFlat bend_line_on_blank(const std::vector<FaceSurvey>& survey, double k_fa
 
 std::optional<WallUnfolding> unfold_walls(const Shape& body, const std::vector<SheetBend>& bends,
                                           double k_factor, double thickness, KernelError& error) {
-  const std::vector<TopoDS_Face>& faces = body.impl()->faces;
+  const std::vector<TopoDS_Face> faces = body.impl()->faces.to_vector();
   WallUnfolding unfolding;
   unfolding.survey = survey_faces(faces);
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;

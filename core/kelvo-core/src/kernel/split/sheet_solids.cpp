@@ -18,7 +18,7 @@ constexpr MessageTemplate kSheetNotTakenApart{
 // Faces joined across every edge they share, each group's faces in body order, the groups in the
 // order of their first faces.
 std::vector<std::vector<std::size_t>> connected_face_groups(const Shape& sheet) {
-  const std::vector<TopoDS_Face>& faces = sheet.impl()->faces;
+  const ElementRuns<TopoDS_Face>& faces = sheet.impl()->faces;
   const ShapePositionIndex face_index(faces_of(sheet));
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndAncestors(occt_shape(sheet), TopAbs_EDGE, TopAbs_FACE, edge_faces);
@@ -49,7 +49,7 @@ std::vector<std::vector<std::size_t>> connected_face_groups(const Shape& sheet) 
 }
 
 std::vector<Solid> take_sheet_apart(const Shape& sheet, std::vector<LumpOrigins>* origins) {
-  const std::vector<TopoDS_Face>& faces = sheet.impl()->faces;
+  const ElementRuns<TopoDS_Face>& faces = sheet.impl()->faces;
   BRep_Builder builder;
   std::vector<LumpCandidate> candidates;
   for (const std::vector<std::size_t>& group : connected_face_groups(sheet)) {

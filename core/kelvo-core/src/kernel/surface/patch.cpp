@@ -270,7 +270,7 @@ Solid patch_from_edges(const Shape& body, const std::vector<std::uint64_t>& edge
         if (std::any_of(continuities.begin(), continuities.end(), [](int level) { return level > 0; })) {
           TopExp::MapShapesAndAncestors(body.impl()->shape, TopAbs_EDGE, TopAbs_FACE, faces_of_edge);
         }
-        const std::vector<TopoDS_Edge>& body_edges = body.impl()->edges;
+        const ElementRuns<TopoDS_Edge>& body_edges = body.impl()->edges;
         std::vector<PatchBound> bounds;
         for (std::size_t i = 0; i < edges.size(); ++i) {
           if (edges[i] >= body_edges.size()) {

@@ -105,7 +105,7 @@ void append_xyz(std::vector<double>& out, const gp_XYZ& xyz) {
 std::atomic<std::uint64_t> last_donor_number{0};
 
 // Room for every face's triangles at once: growing face by face would copy the lists over and over.
-void reserve_face_triangles(const std::vector<TopoDS_Face>& faces, DisplayMesh& mesh) {
+void reserve_face_triangles(const ElementRuns<TopoDS_Face>& faces, DisplayMesh& mesh) {
   std::size_t nodes = 0, triangles = 0;
   for (const TopoDS_Face& face : faces) {
     TopLoc_Location location;

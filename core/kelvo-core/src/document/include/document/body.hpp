@@ -16,6 +16,7 @@
 #include "kelvo/cage.hpp"
 #include "kelvo/field_definition.hpp"
 #include "kelvo/mesh_triangles.hpp"
+#include "kelvo/run_list.hpp"
 #include "kelvo/values.hpp"
 
 namespace kelvo::kernel {
@@ -130,7 +131,9 @@ struct Body {
   std::uint64_t number = 0;
   std::string name;
   std::string shape_text;  // what made the shape; the stem of the default name
-  std::vector<std::string> face_names;  // one per face, in face order
+  // One per face, in face order: the runs the shape's labels hold, which the versions of the
+  // body share where an edit left them.
+  RunList<std::string> face_names;
   std::uint64_t changed_at_revision = 0;
   std::uint32_t segments = 64;  // display segment count of curved geometry
   bool visible = true;
@@ -141,12 +144,14 @@ struct Body {
   std::map<std::uint64_t, Colour> face_appearances;  // by stable face number
   std::map<std::uint64_t, CopiedFace> face_copies;   // by stable face number, as first numbered
   std::uint64_t feature_number = 0;                  // the ft:<n> that made it; 0 = none
+  // The stable number of each current face, edge and vertex index. An edit inserts and removes a
+  // few numbers among thousands, so the versions of the body share the runs between.
   BodyElementTable face_table{naming::ElementKind::face};
-  std::vector<std::uint64_t> face_numbers;  // stable number of each current face index
+  RunList<std::uint64_t> face_numbers;
   BodyElementTable edge_table{naming::ElementKind::edge};
-  std::vector<std::uint64_t> edge_numbers;
+  RunList<std::uint64_t> edge_numbers;
   BodyElementTable vertex_table{naming::ElementKind::vertex};
-  std::vector<std::uint64_t> vertex_numbers;
+  RunList<std::uint64_t> vertex_numbers;
   std::uint64_t occurrence = 0;  // owning placement; 0 = a loose body
   std::uint64_t folder = 0;      // 0 = in no folder
   std::string representation = "brep";  // "brep", "mesh", "subdiv" or "field"
@@ -220,7 +225,7 @@ struct Body {
 // One body a command made, before the document numbers it.
 struct ResultBody {
   std::string shape_text;
-  std::vector<std::string> face_names;
+  RunList<std::string> face_names;
   std::string name;  // empty: the default name
   ShapeHandle shape;  // empty for a mesh
   std::optional<mesh::Triangles> mesh;

@@ -18,7 +18,7 @@ namespace kelvo::doc {
 // to a timeline feature only when `feature_number` is not 0.
 struct BodyDraft {
   std::string shape_text;               // the stem of the default name
-  std::vector<std::string> face_names;  // one per face of `shape`, in face order
+  RunList<std::string> face_names;  // one per face of `shape`, in face order
   // Empty, or one per face of `shape`: the face it was copied from, if any.
   std::vector<std::optional<CopiedFace>> face_copies;
   std::string name;                     // empty: the default name

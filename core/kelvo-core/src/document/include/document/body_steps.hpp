@@ -36,7 +36,7 @@ struct EditStep {
 struct BodyReplacement {
   std::uint64_t body_number = 0;
   ShapeHandle shape;
-  std::vector<std::string> face_names;
+  RunList<std::string> face_names;
   naming::Step face_step;
   naming::Step edge_step;
   naming::Step vertex_step;

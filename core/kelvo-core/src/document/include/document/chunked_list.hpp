@@ -6,63 +6,21 @@
 //
 // Values are read through const access only and changed through `edit`: a read must never copy.
 #include <cstddef>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "kelvo/index_iterator.hpp"
+
 namespace kelvo::doc {
 
-template <typename T, std::size_t ChunkSize = 64>
+template <typename T, std::size_t ChunkSize = 32>
 class ChunkedList {
   using Chunk = std::vector<T>;
 
 public:
-  class const_iterator {
-  public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = const T&;
-
-    const_iterator() = default;
-    const_iterator(const ChunkedList* list, std::size_t at) : list_(list), at_(at) {}
-
-    reference operator*() const { return (*list_)[at_]; }
-    pointer operator->() const { return &(*list_)[at_]; }
-    reference operator[](difference_type n) const { return (*list_)[at_ + static_cast<std::size_t>(n)]; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    const_iterator operator++(int) { return const_iterator(list_, at_++); }
-    const_iterator& operator--() {
-      --at_;
-      return *this;
-    }
-    const_iterator operator--(int) { return const_iterator(list_, at_--); }
-    const_iterator& operator+=(difference_type n) {
-      at_ += static_cast<std::size_t>(n);
-      return *this;
-    }
-    const_iterator& operator-=(difference_type n) {
-      at_ -= static_cast<std::size_t>(n);
-      return *this;
-    }
-    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-      return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
-    }
-    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-    auto operator<=>(const const_iterator& other) const { return at_ <=> other.at_; }
-
-  private:
-    const ChunkedList* list_ = nullptr;
-    std::size_t at_ = 0;
-  };
+  using const_iterator = IndexIterator<ChunkedList, T>;
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -42,30 +42,30 @@ std::vector<std::string> element_ids(const doc::Body& body, ElementKind kind);
 // and is seeded by seed_texts at the positions seed_lists[i]; positions past a table are dropped.
 Step name_sub_shapes(std::uint64_t feature, const kernel::Solid& solid, ElementKind kind,
                      const IndexLists& origin_lists, const IndexLists& seed_lists,
-                     const std::vector<std::uint64_t>& old_numbers,
+                     const RunList<std::uint64_t>& old_numbers,
                      const std::vector<std::string>& seed_texts);
 
 // Fillets and chamfers (faces seeded by the old body's edge ids), drafts, and hollows, shells and
 // thickenings (each kind seeded by the old body's ids of that kind).
 Step name_blend_faces(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                      const std::vector<std::uint64_t>& old_numbers,
+                      const RunList<std::uint64_t>& old_numbers,
                       const std::vector<std::string>& old_edge_ids);
 Step name_blend_edges(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                      const std::vector<std::uint64_t>& old_numbers);
+                      const RunList<std::uint64_t>& old_numbers);
 Step name_blend_vertices(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                         const std::vector<std::uint64_t>& old_numbers);
+                         const RunList<std::uint64_t>& old_numbers);
 Step name_draft_faces(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                      const std::vector<std::uint64_t>& old_numbers);
+                      const RunList<std::uint64_t>& old_numbers);
 Step name_draft_vertices(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                         const std::vector<std::uint64_t>& old_numbers);
+                         const RunList<std::uint64_t>& old_numbers);
 Step name_offset_faces(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                       const std::vector<std::uint64_t>& old_numbers,
+                       const RunList<std::uint64_t>& old_numbers,
                        const std::vector<std::string>& old_face_ids);
 Step name_offset_edges(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                       const std::vector<std::uint64_t>& old_numbers,
+                       const RunList<std::uint64_t>& old_numbers,
                        const std::vector<std::string>& old_edge_ids);
 Step name_offset_vertices(std::uint64_t feature, const kernel::Solid& solid, const SlotHistory& history,
-                          const std::vector<std::uint64_t>& old_numbers,
+                          const RunList<std::uint64_t>& old_numbers,
                           const std::vector<std::string>& old_vertex_ids);
 
 // Entry j of a seed table holds the texts of the second input's element j (or of the body's own
@@ -75,27 +75,27 @@ using SeedTable = std::vector<std::vector<std::string>>;
 // Steps from a combine-style history: origins through `first` and the old numbers, seeds from the
 // tables for `second` and, for edges and vertices, for what they were generated from.
 Step name_faces(std::uint64_t feature, const kernel::Solid& solid, const kernel::CombineHistory& history,
-                const std::vector<std::uint64_t>& old_numbers, const SeedTable& face_seeds);
+                const RunList<std::uint64_t>& old_numbers, const SeedTable& face_seeds);
 Step name_edges(std::uint64_t feature, const kernel::Solid& solid, const kernel::CombineHistory& history,
-                const std::vector<std::uint64_t>& old_numbers, const SeedTable& edge_seeds,
+                const RunList<std::uint64_t>& old_numbers, const SeedTable& edge_seeds,
                 const SeedTable& first_faces, const SeedTable& second_faces);
 Step name_vertices(std::uint64_t feature, const kernel::Solid& solid, const kernel::CombineHistory& history,
-                   const std::vector<std::uint64_t>& old_numbers, const SeedTable& vertex_seeds,
+                   const RunList<std::uint64_t>& old_numbers, const SeedTable& vertex_seeds,
                    const SeedTable& first_edges, const SeedTable& second_edges);
 
 // A moved or copied body: element i is the image of source element sources[i]. Nothing is
 // measured until the naming asks; copies of the step share what was measured.
 Step deferred_transform_step(std::uint64_t feature, const kernel::Solid& solid, ElementKind kind,
                              const std::vector<std::uint64_t>& sources,
-                             const std::vector<std::uint64_t>& old_numbers);
+                             const RunList<std::uint64_t>& old_numbers);
 // The source indices of a moved shape: faces, edges, vertices.
 using MoveSources = std::array<std::vector<std::uint64_t>, 3>;
 Step deferred_transform_faces(std::uint64_t feature, const kernel::Solid& solid, const MoveSources& sources,
-                              const std::vector<std::uint64_t>& old_numbers);
+                              const RunList<std::uint64_t>& old_numbers);
 Step deferred_transform_edges(std::uint64_t feature, const kernel::Solid& solid, const MoveSources& sources,
-                              const std::vector<std::uint64_t>& old_numbers);
+                              const RunList<std::uint64_t>& old_numbers);
 Step deferred_transform_vertices(std::uint64_t feature, const kernel::Solid& solid, const MoveSources& sources,
-                                 const std::vector<std::uint64_t>& old_numbers);
+                                 const RunList<std::uint64_t>& old_numbers);
 
 // The slice of a whole result's history that describes one lump of it.
 kernel::CombineHistory history_from_combine(const kernel::CombineHistory& whole, const kernel::LumpOrigins& lump);

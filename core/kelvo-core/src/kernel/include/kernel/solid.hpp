@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvo/run_list.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/types.hpp"
 
@@ -64,7 +65,8 @@ private:
 class Solid {
 public:
   Shape shape;
-  std::vector<std::string> face_labels;  // one per face, in face order
+  // One per face, in face order; the shape and the bodies made of it hold the same runs.
+  RunList<std::string> face_labels;
 
   bool empty() const { return !shape; }
   // The tight axis-aligned box, measured on the first request and kept with the shape (every copy
