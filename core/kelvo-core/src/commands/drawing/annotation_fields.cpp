@@ -86,8 +86,7 @@ Outcome annotation_outcome(const doc::Document& document,
   const doc::DrawingPlace<doc::Annotation> place =
       document.drawings().locate<doc::Annotation>(answer.result.record.value);
   json result = drawing::annotation_json(document, *place.item);
-  add_overlaps(result, answer.result.overlaps);
-  add_off_sheet(result, answer.result.off_sheet);
+  add_sheet_findings(result, answer.result);
   return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 

@@ -123,8 +123,7 @@ Outcome dimension_outcome(const doc::Document& document,
       document.drawings().locate<doc::DrawingDimension>(answer.result.record.value);
   json result = with_holders(drawing::dimension_to_json(*place.item), document,
                              doc::find_view_of_dimension(document, doc::id_of(*place.item)));
-  add_overlaps(result, answer.result.overlaps);
-  add_off_sheet(result, answer.result.off_sheet);
+  add_sheet_findings(result, answer.result);
   return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 

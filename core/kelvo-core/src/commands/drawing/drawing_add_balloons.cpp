@@ -53,8 +53,7 @@ Outcome add(Context& context) {
     listed["view"] = doc::id_text(number);
     listed["sheet"] = doc::id_of(*place.sheet);
     listed["drawing"] = doc::id_of(*place.drawing);
-    add_overlaps(listed, balloon.overlaps);
-    add_off_sheet(listed, balloon.off_sheet);
+    add_sheet_findings(listed, balloon);
     balloons.push_back(std::move(listed));
   }
   result["balloons"] = std::move(balloons);

@@ -31,6 +31,12 @@ void add_overlaps(json& result, const std::vector<drawing::SheetItem>& overlaps)
 // `offSheet`, each item that reaches past the page: its id and name and how many millimetres it
 // reaches past each edge it crosses (left, right, bottom, top). Left out when all is on the page.
 void add_off_sheet(json& result, const std::vector<drawing::OffSheet>& off_sheet);
+// Both lists, from anything placed that found them (its `overlaps` and `off_sheet`).
+template <typename Found>
+void add_sheet_findings(json& result, const Found& found) {
+  add_overlaps(result, found.overlaps);
+  add_off_sheet(result, found.off_sheet);
+}
 // One item of those lists.
 json sheet_item_json(const drawing::SheetItem& item);
 json off_sheet_json(const drawing::OffSheet& off);

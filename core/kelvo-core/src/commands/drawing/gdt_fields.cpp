@@ -151,8 +151,7 @@ Outcome gdt_outcome(const doc::Document& document, const drawing::Answer<drawing
       document.drawings().locate<doc::GdtSymbol>(answer.result.record.value);
   json reply = with_holders(drawing::gdt_frame_to_json(*place.item), document,
                             doc::find_view_of_gdt_symbol(document, doc::id_of(*place.item)));
-  add_overlaps(reply, answer.result.overlaps);
-  add_off_sheet(reply, answer.result.off_sheet);
+  add_sheet_findings(reply, answer.result);
   return drawing_changed(std::move(reply), doc::number_of(*place.drawing));
 }
 

@@ -45,8 +45,7 @@ Outcome placed_outcome(const doc::Document& document, const drawing::Answer<draw
                        Outcome (*outcome)(const doc::Document&, const drawing::Answer<Number>&)) {
   Outcome reply = outcome(document, {answer.result.record, answer.refusal});
   if (reply.ok) {
-    add_overlaps(reply.result, answer.result.overlaps);
-    add_off_sheet(reply.result, answer.result.off_sheet);
+    add_sheet_findings(reply.result, answer.result);
   }
   return reply;
 }

@@ -73,8 +73,7 @@ Outcome view_outcome(const doc::Document& document, const drawing::ViewAnswer& a
   result["view"] = doc::id_text(answer.view);
   result["sheet"] = doc::id_of(*place.sheet);
   result["drawing"] = doc::id_of(*place.drawing);
-  add_overlaps(result, answer.overlaps);
-  add_off_sheet(result, answer.off_sheet);
+  add_sheet_findings(result, answer);
   return drawing_changed(std::move(result), doc::number_of(*place.drawing));
 }
 
