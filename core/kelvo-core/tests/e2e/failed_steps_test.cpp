@@ -110,6 +110,15 @@ TEST_F(FailedSteps, AStepAnOlderFileHoldsThatNoLongerBuildsStaysWhereItStandsUnt
   EXPECT_EQ(features_by_id()["ft:3"]["refusal"], refusal);
   ok("doc.redo");
   EXPECT_DOUBLE_EQ(volume("bd:1"), built_today);
+
+  // Suppressed, as a feature is taken out of the rebuild, it builds nothing and fails no more.
+  ok("doc.undo");
+  ok("feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}});
+  row = features_by_id()["ft:3"];
+  EXPECT_EQ(row["suppressed"], true);
+  EXPECT_FALSE(row.contains("failed")) << row;
+  EXPECT_TRUE(result_of("doc.save", {{"path", again.string()}}).is_object());
+  EXPECT_FALSE(result_of("doc.open", {{"path", again.string()}}).contains("failedSteps"));
 }
 
 TEST_F(FailedSteps, AFileWhoseImportedStepCannotBeReadIsNamedAlikeByOpenAndInsert) {

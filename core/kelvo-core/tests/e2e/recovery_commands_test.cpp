@@ -181,6 +181,15 @@ TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
   EXPECT_EQ(recovered["result"]["commands"], 14);
   EXPECT_EQ(recovered["result"]["replayed"], 13);
   EXPECT_TRUE(recovered["result"]["firstFailure"].is_string()) << recovered;
+  // The box that did not replay is named, and kept as a failed step at the end of the timeline.
+  const json& document = recovered["result"]["documents"][0];
+  ASSERT_EQ(document["failedSteps"].size(), 1u) << recovered;
+  EXPECT_EQ(document["failedSteps"][0]["command"], "body.box");
+  EXPECT_EQ(document["failedSteps"][0]["refusal"]["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_TRUE(recovered["result"]["warning"].is_string()) << recovered;
+  const json listed = ok("query.features")["result"]["features"];
+  EXPECT_EQ(listed.back()["failed"], true) << listed.back();
+  EXPECT_EQ(ok("query.history")["result"]["steps"].back()["failed"], true);
   EXPECT_EQ(saved_digest(*client, files / "after.kelvo"), lost_digest);
 }
 
