@@ -557,6 +557,18 @@ struct View {
 using Rng = std::mt19937_64;
 
 std::uint64_t pick(Rng& rng, std::uint64_t count) { return std::uniform_int_distribution<std::uint64_t>(0, count - 1)(rng); }
+// A row of a table, each as likely as its weight.
+template <typename Row>
+const Row& pick_weighted(const std::vector<Row>& rows, Rng& rng) {
+  std::uint64_t total = 0;
+  for (const Row& row : rows) total += row.weight;
+  std::uint64_t at = pick(rng, total);
+  for (const Row& row : rows) {
+    if (at < row.weight) return row;
+    at -= row.weight;
+  }
+  return rows.front();
+}
 double size(Rng& rng) { return static_cast<double>(1 + pick(rng, 4)); }
 json origin(Rng& rng) { return {{"x", 6.0 * static_cast<double>(pick(rng, 8))}, {"y", 0}, {"z", 0}}; }
 
@@ -3407,16 +3419,7 @@ const std::vector<Generator>& generators() {
   return table;
 }
 
-const Generator& choose(Rng& rng) {
-  std::uint64_t total = 0;
-  for (const Generator& generator : generators()) total += generator.weight;
-  std::uint64_t at = pick(rng, total);
-  for (const Generator& generator : generators()) {
-    if (at < generator.weight) return generator;
-    at -= generator.weight;
-  }
-  return generators().front();
-}
+const Generator& choose(Rng& rng) { return pick_weighted(generators(), rng); }
 
 // What must be the same in two documents built from one recipe: their features and the marker,
 // their bodies and the digest of their geometry. A feature held by the marker is listed as it was
@@ -4272,17 +4275,6 @@ const std::vector<RecoveryKind>& recovery_kinds() {
   return kinds;
 }
 
-const RecoveryKind& choose_kind(Rng& rng) {
-  std::uint64_t total = 0;
-  for (const RecoveryKind& kind : recovery_kinds()) total += kind.weight;
-  std::uint64_t at = pick(rng, total);
-  for (const RecoveryKind& kind : recovery_kinds()) {
-    if (at < kind.weight) return kind;
-    at -= kind.weight;
-  }
-  return recovery_kinds().front();
-}
-
 // The same text with every document id of one core made the other's, and its folder the other's.
 json for_the_other_core(const json& value, const std::map<std::string, std::string>& documents,
                         const std::string& folder, const std::string& other_folder) {
@@ -4376,7 +4368,7 @@ protected:
       const std::string model = tabs(*person).front();
       View view = look(model);
       view.folder = folder;
-      const RecoveryKind& kind = choose_kind(rng);
+      const RecoveryKind& kind = pick_weighted(recovery_kinds(), rng);
       std::vector<Sent> commands;
       if (kind.own) {
         commands = kind.own(view, rng);
