@@ -34,8 +34,15 @@ TEST_F(LongCommands, APingOnTheConnectionIsAnsweredWhileItsCommandRuns) {
   EXPECT_TRUE(run_client({"ping", (scratch / "release").string()}).starts_with("ok: pong after ")) << core->err();
 }
 
+// The command sends the other connection an event before it holds: that event waits for the
+// command's end, the pong does not.
+TEST_F(LongCommands, APingOnAnotherConnectionIsAnsweredBeforeTheCommandsReply) {
+  EXPECT_EQ(run_client({"rawping", (scratch / "release").string()}), "ok: pong on another connection while the command held\n")
+      << core->err();
+}
+
 // The client pings 20 s after it connects and gives up 20 s later without a pong: a command held
-// past both is the shortest that shows its connection kept.
+// past both is the shortest that shows its connection, and an idle one it sent an event to, kept.
 TEST_F(LongCommands, AReplyAfterTheClientsPingAndItsTimeOutReachesIt) {
   EXPECT_EQ(run_client({"keepalive", "45"}), "ok: a 45 s command answered on a connection kept alive by 20 s pings\n")
       << core->err();
