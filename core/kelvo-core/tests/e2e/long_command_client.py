@@ -6,12 +6,19 @@ when a pong takes longer than 20 s), on a connection whose command holds the cor
 Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> keepalive <seconds>
        long_command_client.py <port> <token> rawping <release file>
+       long_command_client.py <port> <token> beside <edge length>
+       long_command_client.py <port> <token> leave <workers>:<edge length>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
 keepalive's interval and time-out together answers on the same connection, which stays open, and
 so does a second connection that sends nothing meanwhile. rawping: the same as ping, the ping sent
 on a raw socket of another connection, one the command sends an event to before it holds.
+beside: a texture evened out to the edge length works beside the command thread while an idle
+connection and a third one stay open; the third's query is answered meanwhile and its change of
+the same document refused DOCUMENT_BUSY; the texture's client gets its reply. leave: as many
+clients as there are processor workers each start a texture that would take minutes and leave;
+another client's texture then has its answer.
 """
 import asyncio
 import base64
@@ -129,8 +136,97 @@ async def raw_ping_while_held(uri, headers, port, token, release):
     print("ok: pong on another connection while the command held")
 
 
+class Bus:
+    """A connection that sends requests and picks out their replies, keeping what came between."""
+
+    def __init__(self, socket):
+        self.socket = socket
+        self.count = 0
+        self.kept = {}
+
+    async def send(self, cmd, **args):
+        self.count += 1
+        request = "r%d" % self.count
+        await self.socket.send(json.dumps({"id": request, "cmd": cmd, "args": args}))
+        return request
+
+    async def reply(self, request, guard=GUARD):
+        while request not in self.kept:
+            frame = json.loads(await asyncio.wait_for(self.socket.recv(), guard))
+            if "id" in frame:
+                self.kept[frame["id"]] = frame
+        return self.kept.pop(request)
+
+    async def call(self, cmd, **args):
+        return await self.reply(await self.send(cmd, **args))
+
+    async def ok(self, cmd, **args):
+        reply = await self.call(cmd, **args)
+        assert reply.get("ok") is True, (cmd, reply)
+        return reply["result"]
+
+    async def mesh_sphere(self):
+        """A new document beside the others holding a sphere's mesh; its body id."""
+        await self.ok("doc.new", keepCurrent=True)
+        sphere = await self.ok("body.sphere", radius=20)
+        return (await self.ok("body.to_mesh", body=sphere["bodyId"]))["bodyId"]
+
+    async def start_texture(self, body, edge):
+        """Sends the texture and returns once the command thread has handed it on, as a later
+        command of the same connection is answered before it."""
+        request = await self.send("feature.texture_mesh", body=body, pattern="knurl", size=2, depth=0.2,
+                                  mode="cut", edgeLength=edge)
+        await self.ok("query.documents")
+        assert request not in self.kept, self.kept[request]
+        return request
+
+
+async def others_beside(uri, headers, edge):
+    async with websockets.connect(uri, extra_headers=headers) as first, \
+            websockets.connect(uri, extra_headers=headers) as idle, \
+            websockets.connect(uri, extra_headers=headers) as third_socket:
+        long = Bus(first)
+        third = Bus(third_socket)
+        body = await long.mesh_sphere()
+        started = asyncio.get_running_loop().time()
+        texture = await long.start_texture(body, edge)
+        # The third is on the same document: it reads it as it stood, and may not change it.
+        tree = await third.ok("query.tree")
+        assert tree["bodyCount"] == 2, tree
+        busy = await third.call("body.box", width=5, depth=5, height=5)
+        assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", busy
+        assert busy["error"]["details"]["pending"] == "feature.texture_mesh", busy
+        reply = await long.reply(texture, guard=10 * GUARD)
+        assert reply.get("ok") is True and reply["result"]["featureId"], reply
+        took = asyncio.get_running_loop().time() - started
+        for connection in (first, idle, third_socket):
+            assert connection.open, connection.close_code
+        # Now the change goes in.
+        await third.ok("body.box", width=5, depth=5, height=5)
+        print("the texture took %.1f s; keepalive %d s + %d s" % (took, first.ping_interval, first.ping_timeout),
+              file=sys.stderr)
+    print("ok: others answered while the texture worked")
+
+
+async def leaving_frees(uri, headers, workers, edge):
+    leavers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(workers)]
+    # Each on a document of its own, made before any is busy.
+    bodies = [await bus.mesh_sphere() for bus in leavers]
+    for bus, body in zip(leavers, bodies):
+        await bus.start_texture(body, edge)
+    for bus in leavers:
+        await bus.socket.close()
+    async with websockets.connect(uri, extra_headers=headers) as socket:
+        later = Bus(socket)
+        body = await later.mesh_sphere()
+        result = await later.ok("feature.texture_mesh", body=body, pattern="ribs", size=8, depth=0.2, mode="cut",
+                                edgeLength=1)
+        assert result["featureId"], result
+    print("ok: a later texture answered once its clients had left")
+
+
 def main():
-    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping"):
+    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "beside", "leave"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -139,6 +235,11 @@ def main():
         asyncio.run(ping_while_held(uri, headers, value))
     elif mode == "rawping":
         asyncio.run(raw_ping_while_held(uri, headers, port, token, value))
+    elif mode == "beside":
+        asyncio.run(others_beside(uri, headers, float(value)))
+    elif mode == "leave":
+        workers, edge = value.split(":")
+        asyncio.run(leaving_frees(uri, headers, int(workers), float(edge)))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

@@ -1,6 +1,7 @@
 // A command that holds the core's command thread long, asked by Python's websockets client at its
 // default keepalive, as the README's examples connect: the connection answers its pings meanwhile,
 // and the command's reply reaches it.
+#include "bus/command/pending_work.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {
@@ -22,7 +23,7 @@ protected:
     env.push_back(nullptr);
     const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), scratch / "out", scratch / "err");
     EXPECT_GT(pid, 0);
-    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(4)), 0) << test::read_text(scratch / "err");
+    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(15)), 0) << test::read_text(scratch / "err");
     return test::read_text(scratch / "out");
   }
 
@@ -45,6 +46,20 @@ TEST_F(LongCommands, APingOnAnotherConnectionIsAnsweredBeforeTheCommandsReply) {
 // past both is the shortest that shows its connection, and an idle one it sent an event to, kept.
 TEST_F(LongCommands, AReplyAfterTheClientsPingAndItsTimeOutReachesIt) {
   EXPECT_EQ(run_client({"keepalive", "45"}), "ok: a 45 s command answered on a connection kept alive by 20 s pings\n")
+      << core->err();
+}
+
+// A sphere's mesh evened out to 0.085 mm edges and knurled: about a minute of work, well past the
+// client's ping and its time-out, and no more input than a sphere.
+TEST_F(LongCommands, OtherClientsAreAnsweredAndKeptWhileALongChangeWorksBeside) {
+  EXPECT_EQ(run_client({"beside", "0.085"}), "ok: others answered while the texture worked\n") << core->err();
+}
+
+// Each leaving client's texture would take minutes; the later one can start only on a worker one
+// of them gave up.
+TEST_F(LongCommands, AClientThatLeavesGivesUpItsComputation) {
+  EXPECT_EQ(run_client({"leave", std::to_string(bus::PendingWork::processor_workers) + ":0.05"}),
+            "ok: a later texture answered once its clients had left\n")
       << core->err();
 }
 

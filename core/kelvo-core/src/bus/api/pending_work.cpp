@@ -13,6 +13,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outside_read.hpp"
 #include "bus/command/session.hpp"
 
 namespace kelvo::bus {
@@ -346,6 +348,34 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   outcome.deferred = true;
   outcome.deferredAs = std::move(id);
   outcome.awaiting = "its work";
+  return outcome;
+}
+
+Outcome compute_beside(Context& context, BesideWork work) {
+  if (!context.finish || !context.session) return work(std::stop_token())(context);
+  Session& session = *context.session;
+  OutsideRead hold;
+  hold.client = context.caller_id();
+  if (const std::string* document = context.document_slot().document_id()) hold.document = *document;
+  hold.command = context.running_command_name();
+  hold.computing = true;
+  const std::uint64_t number = session.begin_outside_read(std::move(hold));
+  auto stop = std::make_shared<std::stop_source>();
+  auto kept = std::make_shared<Context>(context);
+  Outcome outcome = answer_later(
+      context, PendingWork::Kind::processor,
+      [work = std::move(work), stop, kept, number]() -> LaterAnswer {
+        BesideRest rest = work(stop->get_token());
+        return [rest = std::move(rest), kept, number] {
+          kept->session->end_outside_read(number);
+          return rest(*kept);
+        };
+      },
+      [stop, session = &session, number] {
+        stop->request_stop();
+        session->end_outside_read(number);
+      });
+  if (!outcome.deferred) session.end_outside_read(number);
   return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -108,5 +109,21 @@ using LaterWork = std::function<LaterAnswer()>;
 // work run here, and `abandon` is never called. Refused when its client, or the core, has too much
 // pending.
 Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon = {});
+
+// The rest of a computation that ran beside the command thread: on the command thread, with the
+// handler's context, it puts the result into the document all or nothing and words the reply.
+using BesideRest = std::function<Outcome(Context&)>;
+// Runs on a processor worker over what the handler copied out of the document, and holds no
+// reference into a document or the session. `stop` is asked once the finding is no longer wanted
+// (its client left, the core shuts down): a long loop polls it and ends early, its result dropped.
+using BesideWork = std::function<BesideRest(std::stop_token stop)>;
+
+// The handler's return for a computation of seconds that changes the caller's document: the work
+// runs beside the command thread while every client is answered; until its rest has run, the
+// caller's document takes no other change and the caller changes nothing else (DOCUMENT_BUSY,
+// naming the command). The step and journal line are written when the rest runs, as for a command
+// that answered at once. A caller that cannot be answered later gets the whole of it at once, so a
+// replay makes the same bytes.
+Outcome compute_beside(Context& context, BesideWork work);
 
 }  // namespace kelvo::bus
