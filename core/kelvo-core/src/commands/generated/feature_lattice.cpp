@@ -1,8 +1,8 @@
 // feature.lattice: a mesh body turned into a strut lattice of its surface where it stands. The plan
 // is checked against the size rules before anything is built: the strut count first on an area
 // estimate (so an over-fine cellSize never reaches the remesh), then on the real graph.
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
