@@ -78,6 +78,7 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
+  std::thread::id finisher;  // the thread that installed the wake
   std::size_t threads = 0;          // every thread, the waits' and the processor workers'
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
@@ -172,7 +173,13 @@ PendingWork::~PendingWork() {
 
 void PendingWork::set_wake(std::function<void()> wake) {
   std::lock_guard lock(state_->mutex);
+  state_->finisher = wake ? std::this_thread::get_id() : std::thread::id();
   state_->wake = std::move(wake);
+}
+
+bool PendingWork::on_finishing_thread() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->finisher == std::thread::id() || state_->finisher == std::this_thread::get_id();
 }
 
 PendingWork::Started PendingWork::start(Job job, std::string* id) {

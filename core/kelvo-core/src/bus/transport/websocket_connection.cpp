@@ -1,7 +1,8 @@
 // One accepted WebSocket client, from the moment its request passed the gate: once the upgrade is
 // answered its own thread reads and parses frames (or, while that thread runs a command outside its
 // loop, the thread that serves the loop for it), and sends are written straight to its socket by
-// whichever thread makes them.
+// whichever thread makes them. The threads of the whole bus are described at the head of
+// ClientRoster.
 #include "transport/listener_internals.hpp"
 
 #include <sys/uio.h>

@@ -68,8 +68,11 @@ public:
   PendingWork& operator=(const PendingWork&) = delete;
 
   // Called from a worker as soon as a job is done, so the command thread comes to finish it; the
-  // bus server installs it while it runs. Cleared, no worker calls it any more.
+  // bus server installs it while it runs, on the command thread. Cleared, no worker calls it any more.
   void set_wake(std::function<void()> wake);
+  // The caller is the thread that finishes the jobs (the one that installed the wake, or any thread
+  // while none is installed). A handler the bus runs on a connection's thread is not on it.
+  bool on_finishing_thread() const;
   // Starts or queues the job and writes its id ("wk:<n>") to `id`; anything but `started` leaves
   // nothing queued.
   Started start(Job job, std::string* id = nullptr);
