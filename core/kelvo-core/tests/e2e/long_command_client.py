@@ -190,6 +190,8 @@ async def others_beside(uri, headers, edge):
         body = await long.mesh_sphere()
         started = asyncio.get_running_loop().time()
         texture = await long.start_texture(body, edge)
+        own = await long.call("body.box", width=5, depth=5, height=5)
+        assert own.get("ok") is False and own["error"]["messageId"] == "outside_read.own_computation_pending", own
         # The third is on the same document: it reads it as it stood, and may not change it.
         tree = await third.ok("query.tree")
         assert tree["bodyCount"] == 2, tree
@@ -201,7 +203,11 @@ async def others_beside(uri, headers, edge):
         took = asyncio.get_running_loop().time() - started
         for connection in (first, idle, third_socket):
             assert connection.open, connection.close_code
-        # Now the change goes in.
+        # It went in as one step, which one undo takes back; then the change goes in.
+        textured = await long.ok("query.tree")
+        await long.ok("doc.undo")
+        assert await long.ok("query.tree") == tree, "the undo did not give back the document as it stood"
+        assert textured != tree
         await third.ok("body.box", width=5, depth=5, height=5)
         print("the texture took %.1f s; keepalive %d s + %d s" % (took, first.ping_interval, first.ping_timeout),
               file=sys.stderr)

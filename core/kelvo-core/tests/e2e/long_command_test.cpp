@@ -1,6 +1,9 @@
 // A command that holds the core's command thread long, asked by Python's websockets client at its
 // default keepalive, as the README's examples connect: the connection answers its pings meanwhile,
 // and the command's reply reaches it.
+#include <algorithm>
+#include <fstream>
+
 #include "bus/command/pending_work.hpp"
 #include "core_runner.hpp"
 
@@ -53,6 +56,19 @@ TEST_F(LongCommands, AReplyAfterTheClientsPingAndItsTimeOutReachesIt) {
 // client's ping and its time-out, and no more input than a sphere.
 TEST_F(LongCommands, OtherClientsAreAnsweredAndKeptWhileALongChangeWorksBeside) {
   EXPECT_EQ(run_client({"beside", "0.085"}), "ok: others answered while the texture worked\n") << core->err();
+  // Its journal line was written when it ended, before the undo's and the third client's box.
+  std::vector<std::string> commands;
+  for (const fs::path& journal : core->journals()) {
+    std::ifstream lines(journal);
+    for (std::string line; std::getline(lines, line);) {
+      const json entry = json::parse(line, nullptr, false);
+      if (entry.is_object() && entry.contains("command")) commands.push_back(entry["command"]);
+    }
+  }
+  const auto texture = std::find(commands.begin(), commands.end(), "feature.texture_mesh");
+  ASSERT_NE(texture, commands.end());
+  EXPECT_EQ(std::vector<std::string>(texture, commands.end()),
+            (std::vector<std::string>{"feature.texture_mesh", "doc.undo", "body.box"}));
 }
 
 // Each leaving client's texture would take minutes; the later one can start only on a worker one

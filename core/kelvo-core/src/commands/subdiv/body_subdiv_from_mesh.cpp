@@ -7,6 +7,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
@@ -86,6 +87,14 @@ json fit_reply(const std::string& from, const mesh::SubdivFitResult& fit, const 
           {"cageBoundingBox", cage_bounding_box_json(cage)}};
 }
 
+// What the fit made, beside the command thread.
+struct FitFound {
+  mesh::SubdivFitResult fit;
+  mesh::StoredCage stored;
+};
+
+Outcome fitted_cage(Context& context, FitFound fitted);
+
 Outcome fit_scan(Context& context) {
   const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
   const json& args = context.args;
@@ -102,13 +111,30 @@ Outcome fit_scan(Context& context) {
     return Outcome::failure(not_closed, {{"id", id}}, {id});
   }
 
-  const std::int64_t faces = fields.faces.read(args);
   mesh::SubdivFitOptions options;
-  options.faces = faces;
-  mesh::SubdivFitResult fit;
-  mesh::fit_subdiv_cage(fit, triangles->positions, triangles->triangles, options);
-  mesh::StoredCage stored;
-  if (fit.reason.empty()) stored = mesh::store_cage(fit.cage);
+  options.faces = fields.faces.read(args);
+  // Laying a scan out and solving its cage takes seconds: it works on a copy of the triangles while
+  // the command thread answers others, and the freeform body is made when it is done.
+  return compute_beside(context, [scan = *triangles, options](std::stop_token) -> BesideRest {
+    auto fitted = std::make_shared<FitFound>();
+    mesh::fit_subdiv_cage(fitted->fit, scan.positions, scan.triangles, options);
+    if (fitted->fit.reason.empty()) fitted->stored = mesh::store_cage(fitted->fit.cage);
+    return [fitted](Context& context) { return fitted_cage(context, std::move(*fitted)); };
+  });
+}
+
+// The fitted cage made a body on the command thread, beside the scan found again as it stands.
+Outcome fitted_cage(Context& context, FitFound fitted) {
+  const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
+  const json& args = context.args;
+  const std::string id = fields.body.text(args);
+  doc::Document& document = *context.document_slot().document;
+  const Found<doc::Body> found = fields.body.resolve(document, args);
+  if (found.refusal) return *found.refusal;
+  const doc::Body* scan = found.record;
+  const std::int64_t faces = fields.faces.read(args);
+  const mesh::SubdivFitResult& fit = fitted.fit;
+  mesh::StoredCage& stored = fitted.stored;
   const Reason& failure = fit.reason.empty() ? stored.failure : fit.reason;
   if (!failure.empty()) {
     return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, unfitted,
