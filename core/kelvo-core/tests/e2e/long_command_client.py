@@ -204,10 +204,12 @@ async def others_beside(uri, headers, edge):
         for connection in (first, idle, third_socket):
             assert connection.open, connection.close_code
         # It went in as one step, which one undo takes back; then the change goes in.
-        textured = await long.ok("query.tree")
-        await long.ok("doc.undo")
-        assert await long.ok("query.tree") == tree, "the undo did not give back the document as it stood"
-        assert textured != tree
+        textured = reply["result"]
+        assert textured["volume"] != textured["volumeBefore"], textured
+        undone = await long.ok("doc.undo")
+        assert undone["command"] == "feature.texture_mesh", undone
+        measured = await long.ok("query.measure", entities=[body])
+        assert measured["entities"][0]["volume"] == textured["volumeBefore"], (measured, textured)
         await third.ok("body.box", width=5, depth=5, height=5)
         print("the texture took %.1f s; keepalive %d s + %d s" % (took, first.ping_interval, first.ping_timeout),
               file=sys.stderr)
