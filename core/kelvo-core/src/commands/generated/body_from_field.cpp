@@ -197,12 +197,16 @@ struct SampledField {
   std::optional<double> holds;  // a spacing that meets the walls, when nothing was found at this one
 };
 
+// The body the `body` argument names, in the caller's document as it stands.
+Found<doc::Body> named_body(const Context& context) {
+  return argument_fields<FromFieldArguments>().body.resolve(*context.document_slot().document, context.args);
+}
+
 Outcome sampled_body(Context& context, SampledField sampled, double h, double smallest) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const json& args = context.args;
   const std::string text = fields.body.text(args);
-  doc::Document& document = *context.document_slot().document;
-  const Found<doc::Body> found = fields.body.resolve(document, args);
+  const Found<doc::Body> found = named_body(context);
   if (found.refusal) return *found.refusal;
   const doc::Body* body = found.record;
   mesh::FieldSurface& surface = sampled.surface;
@@ -242,6 +246,7 @@ Outcome sampled_body(Context& context, SampledField sampled, double h, double sm
     return Outcome::success(std::move(reply));
   }
 
+  doc::Document& document = *context.document_slot().document;
   doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = "from_field";
   draft.name = fields.name.find(args).value_or(body->name + " (mesh)");
@@ -257,8 +262,7 @@ Outcome convert_field(Context& context) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const json& args = context.args;
   const std::string text = fields.body.text(args);
-  doc::Document& document = *context.document_slot().document;
-  const Found<doc::Body> found = fields.body.resolve(document, args);
+  const Found<doc::Body> found = named_body(context);
   if (found.refusal) return *found.refusal;
   const doc::Body* body = found.record;
   const std::vector<doc::FieldNodeRecord>* records = body->field_nodes();

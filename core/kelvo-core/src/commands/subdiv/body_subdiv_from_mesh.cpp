@@ -93,14 +93,18 @@ struct FitFound {
   mesh::StoredCage stored;
 };
 
+// The body the `body` argument names, in the caller's document as it stands.
+Found<doc::Body> named_body(const Context& context) {
+  return argument_fields<SubdivFromMeshArguments>().body.resolve(*context.document_slot().document, context.args);
+}
+
 Outcome fitted_cage(Context& context, FitFound fitted);
 
 Outcome fit_scan(Context& context) {
   const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
   const json& args = context.args;
   const std::string id = fields.body.text(args);
-  doc::Document& document = *context.document_slot().document;
-  const Found<doc::Body> found = fields.body.resolve(document, args);
+  const Found<doc::Body> found = named_body(context);
   if (found.refusal) return *found.refusal;
   const doc::Body* scan = found.record;
   const mesh::Triangles* triangles = scan->mesh_triangles();
@@ -128,8 +132,7 @@ Outcome fitted_cage(Context& context, FitFound fitted) {
   const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
   const json& args = context.args;
   const std::string id = fields.body.text(args);
-  doc::Document& document = *context.document_slot().document;
-  const Found<doc::Body> found = fields.body.resolve(document, args);
+  const Found<doc::Body> found = named_body(context);
   if (found.refusal) return *found.refusal;
   const doc::Body* scan = found.record;
   const std::int64_t faces = fields.faces.read(args);
@@ -148,6 +151,7 @@ Outcome fitted_cage(Context& context, FitFound fitted) {
     return Outcome::success(std::move(reply));
   }
 
+  doc::Document& document = *context.document_slot().document;
   doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = "subdiv_from_mesh";
   draft.name = fields.name.find(args).value_or(scan->name + " (freeform)");
