@@ -358,8 +358,8 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   return outcome;
 }
 
-Outcome compute_beside(Context& context, BesideWork work) {
-  if (!context.finish || !context.session) return work(std::stop_token())(context);
+Outcome compute_beside(Context& context, BesideWork work, bool beside) {
+  if (!beside || !context.finish || !context.session) return work(std::stop_token())(context);
   Session& session = *context.session;
   OutsideRead hold;
   hold.client = context.caller_id();

@@ -126,7 +126,8 @@ using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 // caller's document takes no other change and the caller changes nothing else (DOCUMENT_BUSY,
 // naming the command). The step and journal line are written when the rest runs, as for a command
 // that answered at once. A caller that cannot be answered later gets the whole of it at once, so a
-// replay makes the same bytes.
-Outcome compute_beside(Context& context, BesideWork work);
+// replay makes the same bytes; so does one whose work is too small to be worth handing over
+// (`beside` false).
+Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
 
 }  // namespace kelvo::bus
