@@ -58,6 +58,33 @@ std::string iges_of_parameters(const std::vector<std::string>& parameters) {
   return file;
 }
 
+std::string iges_directory_field_written(std::string iges, std::size_t entry, std::size_t field, long value) {
+  // The directory's cards, found by their section letter in column 73.
+  std::size_t directory = 0;
+  for (std::size_t at = 0; at < iges.size(); at = iges.find('\n', at) + 1) {
+    if (iges.size() - at < 73 || iges[at + 72] != 'D') {
+      if (iges.find('\n', at) == std::string::npos) break;
+      continue;
+    }
+    if (directory++ != 2 * entry + field / 10) continue;
+    iges.replace(at + 8 * (field % 10), 8, eight(value));
+    break;
+  }
+  return iges;
+}
+
+std::string iges_claiming_every_line(std::size_t entities) {
+  std::string file = iges_of_parameters(std::vector<std::string>(entities, "110,0.,0.,0.,10.,0.,0.;"));
+  // Cards of 81 bytes, the start section's one and the global section's two before the directory.
+  constexpr std::size_t card_bytes = 81, first_directory_card = 3;
+  for (std::size_t k = 0; k < entities; ++k) {
+    const std::size_t first = (first_directory_card + 2 * k) * card_bytes;
+    file.replace(first + 8, 8, eight(1));
+    file.replace(first + card_bytes + 24, 8, eight(static_cast<long>(entities)));
+  }
+  return file;
+}
+
 std::string nested_iges(std::size_t depth, bool loop) {
   std::vector<std::string> parameters;
   for (std::size_t k = 0; k + 1 < depth; ++k) {

@@ -55,24 +55,36 @@ bool number_past_double_range(std::string_view run);
 // How deep the IGES file's entities hold one another at the deepest (an entity holding none is 1
 // deep), by the links the translator follows by recursion: composite curves, subfigures, groups,
 // boolean trees, boundaries and trimmed surfaces, offsets. Entities that hold themselves through a
-// loop are unbounded (the largest size_t). Cards that are not 80 columns are not seen.
+// loop are unbounded (the largest size_t). 0 when the file has any of the troubles below before
+// its depth. Cards that are not 80 columns are not seen.
 inline constexpr std::size_t kMaxIgesEntityDepth = 200;
 std::size_t iges_entity_depth(std::string_view bytes);
 
-// What makes the translator take memory without end, minutes, or read a NaN without a word from an
-// IGES file that is otherwise sound, the first found, in the global section and then entity by
-// entity: a number no double holds (1.D400, NaN, INF); a count the reader sizes an array by (of an
-// edge list's edges, a loop's, a B-spline's poles) past what the entity's parameters hold; a
-// string longer than the limit (the reader's time and memory grow with the square of a string's
-// length: a megabyte takes it gigabytes). Cards that are not 80 columns are not seen.
+// What makes the translator take memory without end, minutes, recurse off its stack or read a NaN
+// without a word from an IGES file, the first found: a directory entry whose parameter lines run
+// past the section, or are claimed by another entry too (the translator reads the lines an entry
+// claims, however many entries claim them, so a small file of entries each claiming all of them
+// costs it the square of its size); in the global section and then entry by entry, a number no
+// double holds (1.D400, NaN, INF), a count the reader sizes an array by (of an edge list's edges,
+// a loop's, a B-spline's poles) past what the entity's parameters hold, a string longer than the
+// limit (the reader's time and memory grow with the square of a string's length: a megabyte takes
+// it gigabytes); and entities nested deeper than kMaxIgesEntityDepth or inside themselves. Time
+// and memory in proportion to the file's size. Cards that are not 80 columns are not seen.
 inline constexpr std::uint64_t kMostIgesStringCharacters = 65'536;
 struct IgesTrouble {
-  enum Kind { none, non_finite, count_past_parameters, long_string };
+  enum Kind {
+    none, lines_past_section, overlapping_lines, non_finite, count_past_parameters, long_string, nested_too_deep
+  };
   Kind kind = none;
   std::string entity;  // "edge list at directory line 17 (type 504)", or "global section"
+  std::string other;   // overlapping_lines: the entry that claimed the line first
   std::string number;  // non_finite: as written, cut at 40 characters
-  std::uint64_t count = 0;  // the count given; the string's declared length
-  std::uint64_t limit = 0;  // the items the parameters hold; the longest string allowed
+  // The count given; the string's declared length; the first line an entry claims, or the line two
+  // entries claim.
+  std::uint64_t count = 0;
+  std::uint64_t last = 0;   // lines_past_section: the last line the entry claims
+  // The items the parameters hold; the longest string allowed; the lines the section holds.
+  std::uint64_t limit = 0;
 };
 IgesTrouble iges_trouble(std::string_view bytes);
 

@@ -127,6 +127,13 @@ constexpr MessageTemplate kIgesStringTooLong{
     "kernel.iges_file_string_too_long",
     "That IGES file's {entity} holds a string of {count} characters, more than the {limit} any name or note needs — "
     "too long to read"};
+constexpr MessageTemplate kIgesLinesPastSection{
+    "kernel.iges_file_lines_past_section",
+    "That IGES file's {entity} claims parameter lines {first} to {last}, where its parameter section holds {lines} — "
+    "too damaged to read"};
+constexpr MessageTemplate kIgesLinesOverlap{
+    "kernel.iges_file_lines_claimed_twice",
+    "That IGES file's {entity} claims parameter line {line}, which its {other} claims already — too damaged to read"};
 constexpr MessageTemplate kReaderOutOfTime{
     "kernel.format_reader_stopped_processor_time",
     "The {format} reader was stopped after {seconds} seconds of processor time on that file, more than a file its "
@@ -203,9 +210,13 @@ bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
-constexpr std::array<const MessageTemplate*, 8> kAnswerable = {
-    &kNotReadAsFormat, &kStepNoGeometry, &kIgesNoGeometry,        &kSurfacesOnly,
-    &kNotSewn,         &kImportBodyNotValid, &kImportBodyNotRepaired, &kRefusedImport};
+// The looks before the translator run in the copy too, so their refusals travel as well.
+constexpr std::array<const MessageTemplate*, 20> kAnswerable = {
+    &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
+    &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
+    &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
+    &kListTooLong,         &kTooManyCoordinates,    &kReferenceLoop,          &kIgesNumberNotFinite,
+    &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -503,6 +514,16 @@ bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
     case IgesTrouble::long_string:
       error.set(kIgesStringTooLong, {{"entity", trouble.entity}, {"count", trouble.count}, {"limit", trouble.limit}});
       break;
+    case IgesTrouble::lines_past_section:
+      error.set(kIgesLinesPastSection, {{"entity", trouble.entity},
+                                        {"first", trouble.count},
+                                        {"last", trouble.last},
+                                        {"lines", trouble.limit}});
+      break;
+    case IgesTrouble::overlapping_lines:
+      error.set(kIgesLinesOverlap, {{"entity", trouble.entity}, {"line", trouble.count}, {"other", trouble.other}});
+      break;
+    case IgesTrouble::nested_too_deep: error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}}); break;
   }
   return true;
 }
@@ -710,39 +731,44 @@ ImportedSolids read_step_here(std::string_view bytes, HealOptions options, Kerne
   });
 }
 
-std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error) {
-  if (refuse_before_reading(bytes, options, error)) return nullptr;
+namespace {
+
+// The looks at a STEP text before the translator sees it, each refused with its own words.
+bool refuse_step_text(std::string_view bytes, KernelError& error) {
   std::uint64_t undefined = 0;
   if (!step_labels_sound(bytes, &undefined)) {
     refuse_status(IFSelect_RetError, "STEP", error);
-    return nullptr;
+    return true;
   }
   // The translator builds every entity before it finds what their references miss, and a file
   // missing a million takes it seconds and gigabytes to refuse.
   if (undefined > kMostUndefinedStepReferences) {
     error.set(kUndefinedReferences, {{"count", undefined}, {"limit", kMostUndefinedStepReferences}});
-    return nullptr;
+    return true;
   }
   // The translator's parser recurses once per level and runs off the stack some tens of
   // thousands deep; real files nest a handful.
   if (step_list_depth(bytes) > kMaxStepListDepth) {
     error.set(kNestedTooDeeply, {{"format", "STEP"}, {"limit", kMaxStepListDepth}});
-    return nullptr;
+    return true;
   }
-  if (refuse_step_trouble(bytes, error)) return nullptr;
-  return begin_apart("STEP", bytes.size(), options.heal, {},
-                     [&](KernelError& refused) { return read_step_here(bytes, options, refused); });
+  return refuse_step_trouble(bytes, error);
+}
+
+}  // namespace
+
+// The looks before the translator take time in proportion to the file: they run in the copy with
+// the read, beside the thread that began it, and their refusals come back as the read's.
+std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error) {
+  if (refuse_before_reading(bytes, options, error)) return nullptr;
+  return begin_apart("STEP", bytes.size(), options.heal, {}, [&](KernelError& refused) {
+    if (refuse_step_text(bytes, refused)) return ImportedSolids{};
+    return read_step_here(bytes, options, refused);
+  });
 }
 
 std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return nullptr;
-  // The translator follows an entity's contents by recursion and runs off the stack some
-  // thousands deep; real files nest a handful.
-  if (iges_entity_depth(bytes) > kMaxIgesEntityDepth) {
-    error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}});
-    return nullptr;
-  }
-  if (refuse_iges_trouble(bytes, error)) return nullptr;
   ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
   if (!staged) {
     error.set(kIgesNotStaged);
@@ -750,6 +776,9 @@ std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions o
   }
   const std::filesystem::path path = staged.path();
   return begin_apart("IGES", bytes.size(), options.heal, std::move(staged), [&](KernelError& refused) {
+    // The translator follows an entity's contents by recursion and runs off the stack some
+    // thousands deep, and reads each entry's lines however many entries claim them.
+    if (refuse_iges_trouble(bytes, refused)) return ImportedSolids{};
     return guarded_exchange(kRefusedImport, refused, [&] {
       IGESControl_Controller::Init();
       IGESControl_Reader reader;

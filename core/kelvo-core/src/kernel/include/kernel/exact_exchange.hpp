@@ -32,8 +32,7 @@ struct ImportedSolids {
 ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error);
 ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error);
 
-// The same read begun and ended apart: the checks run and the copy is forked when it is begun,
-// where the bytes are; then it may be waited for on another thread, while the one that began it
+// The same read begun and ended apart: the copy is forked when it is begun, where the bytes are; then it may be waited for on another thread, while the one that began it
 // goes on, and its shapes are taken back where it was begun.
 class ExactRead {
 public:
@@ -55,8 +54,10 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-// Null, with the refusal set on `error`, when the checks refuse the bytes; they need not outlive
-// the call.
+// Null, with the refusal set on `error`, when the bytes are empty or the options are no options;
+// the bytes need not outlive the call. The looks at the text that refuse what would make the
+// reader loop or recurse off its stack take time with the file's size, so they run in the copy
+// with the read, and their refusals come back from `take`.
 std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error);
 std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions options, KernelError& error);
 
