@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <thread>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "exchange/import_healing.hpp"
@@ -494,6 +495,49 @@ TEST(IgesTrouble, FindsNumbersNoDoubleHoldsCountsPastTheParametersAndOverlongStr
       EXPECT_EQ(trouble.count, c.count);
       EXPECT_EQ(trouble.limit, c.limit);
     }
+  }
+}
+
+// The global section read field by field, as the translator reads it, for the unit above all: a
+// string declared longer or shorter than written shifts every field after it, so it is found where
+// it is, as is a unit flag naming no unit and a scale or a unit name of the wrong kind.
+TEST(IgesTrouble, ReadsTheGlobalSectionFieldByField) {
+  KernelError error;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const auto with = [&](const std::string& pattern, const std::string& replacement) {
+    return std::regex_replace(box, std::regex(pattern), replacement, std::regex_constants::format_first_only);
+  };
+  // The global section's last string, the model's date.
+  const std::size_t last_string = box.rfind("15H", box.rfind("G0000"));
+  std::string past_end = box;
+  past_end.replace(last_string, 3, "99H");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint64_t field;
+    const char* problem;
+  } cases[] = {
+      {"the box as written", box, 0, ""},
+      {"a product name declared longer than written", with(R"(\n,,\d\dH)", "\n,,40H"), 3, "runs_on"},
+      {"a product name declared shorter than written", with(R"(\n,,\d\dH)", "\n,,20H"), 3, "runs_on"},
+      {"the date declared past the section's end", past_end, 25, "past_end"},
+      {"a unit flag of 0", with(R"(,2,2HMM,)", ",0,2HMM,"), 14, "bad_unit"},
+      {"a unit flag written as a string", with(R"(,1\.,2,2HMM,)", ",1.,1H2,MM,"), 14, "bad_unit"},
+      {"a scale that is no number", with(R"(,1\.,2,2HMM,)", ",X.,2,2HMM,"), 13, "not_number"},
+      {"a unit name that is no string", with(R"(,2,2HMM,)", ",2,2222,"), 15, "not_string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.field != 0) ASSERT_NE(c.bytes, box) << "no alteration made";
+    const IgesTrouble trouble = iges_trouble(c.bytes);
+    if (c.field == 0) {
+      EXPECT_EQ(trouble.kind, IgesTrouble::none) << trouble.entity;
+      continue;
+    }
+    EXPECT_EQ(trouble.kind, IgesTrouble::global_field);
+    EXPECT_EQ(trouble.count, c.field) << trouble.entity;
+    EXPECT_EQ(trouble.other, c.problem);
   }
 }
 

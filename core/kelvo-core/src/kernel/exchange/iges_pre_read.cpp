@@ -355,6 +355,103 @@ namespace {
 
 constexpr std::size_t kLoopDepth = std::numeric_limits<std::size_t>::max();
 
+// What each field of the global section holds, by its place.
+struct GlobalField {
+  const char* name;
+  enum Holds { text, number, unit_flag, other } holds;
+};
+constexpr GlobalField kGlobalFields[] = {
+    {"the parameter delimiter", GlobalField::other},     {"the record delimiter", GlobalField::other},
+    {"the sender's product name", GlobalField::text},    {"the file name", GlobalField::text},
+    {"the native system", GlobalField::text},            {"the preprocessor version", GlobalField::text},
+    {"the bits of an integer", GlobalField::other},      {"the single-precision magnitude", GlobalField::other},
+    {"the single-precision significance", GlobalField::other},
+    {"the double-precision magnitude", GlobalField::other},
+    {"the double-precision significance", GlobalField::other},
+    {"the receiver's product name", GlobalField::text},  {"the model space scale", GlobalField::number},
+    {"the unit flag", GlobalField::unit_flag},          {"the unit name", GlobalField::text},
+    {"the line weight gradations", GlobalField::other},  {"the widest line", GlobalField::other},
+    {"the date the file was written", GlobalField::text}, {"the smallest resolution", GlobalField::other},
+    {"the largest coordinate", GlobalField::other},      {"the author", GlobalField::text},
+    {"the author's organisation", GlobalField::text},    {"the version", GlobalField::other},
+    {"the drafting standard", GlobalField::other},       {"the date the model was changed", GlobalField::text},
+    {"the application protocol", GlobalField::text},
+};
+
+bool is_number(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '.' && c != 'E' && c != 'e' && c != 'D' && c != 'd' && c != '+' && c != '-') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// The global section read field by field, as the translator reads it: a string is its declared
+// length and must end where a delimiter follows, or every field after it is read from the wrong
+// place; the unit flag names one of the format's units; the scale is a number and the unit name a
+// string. The first field that fails, in `trouble`.
+void check_global_section(std::string_view text, char parameter, char record, IgesTrouble& trouble) {
+  const auto refuse = [&](std::size_t field, const char* problem, std::string_view value, std::uint64_t declared) {
+    trouble.kind = IgesTrouble::global_field;
+    trouble.count = field;
+    trouble.entity = field <= std::size(kGlobalFields) ? kGlobalFields[field - 1].name : "a field past the known ones";
+    trouble.other = problem;
+    trouble.number = std::string(value.substr(0, 40));
+    trouble.limit = declared;
+  };
+  std::size_t at = 0;
+  for (std::size_t field = 1; at < text.size(); ++field) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    std::string_view value;
+    bool string = false;
+    std::size_t digits = at;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > at && digits < text.size() && (text[digits] == 'H' || text[digits] == 'h')) {
+      std::uint64_t length = 0;
+      for (std::size_t i = at; i < digits; ++i) length = std::min<std::uint64_t>(10 * length + (text[i] - '0'), 1ull << 40);
+      const std::size_t start = digits + 1;
+      if (length > text.size() - start) return refuse(field, "past_end", text.substr(at), length);
+      value = text.substr(start, static_cast<std::size_t>(length));
+      string = true;
+      at = start + static_cast<std::size_t>(length);
+      while (at < text.size() && text[at] == ' ') ++at;
+      if (at < text.size() && text[at] != parameter && text[at] != record) {
+        return refuse(field, "runs_on", value, length);
+      }
+    } else {
+      std::size_t end = at;
+      while (end < text.size() && text[end] != parameter && text[end] != record) ++end;
+      std::size_t last = end;
+      while (last > at && text[last - 1] == ' ') --last;
+      value = text.substr(at, last - at);
+      at = end;
+    }
+    if (field <= std::size(kGlobalFields) && !value.empty()) {
+      switch (kGlobalFields[field - 1].holds) {
+        case GlobalField::text:
+          if (!string) return refuse(field, "not_string", value, 0);
+          break;
+        case GlobalField::number:
+          if (string || !is_number(value)) return refuse(field, "not_number", value, 0);
+          break;
+        case GlobalField::unit_flag: {
+          const std::int64_t flag = string ? 0 : integer_of(value, 0);
+          if (flag < 1 || flag > 11) return refuse(field, "bad_unit", value, 0);
+          break;
+        }
+        case GlobalField::other: break;
+      }
+    }
+    if (at >= text.size() || text[at] == record) return;
+    ++at;
+  }
+}
+
 // The file's entities, their parameter lines joined once: each line is claimed by one entry at most
 // and lies inside the section, or `trouble` says which does not, so every later look at the
 // parameters costs the file's size, never an entry's claim times the entries.
@@ -459,6 +556,8 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
   if (trouble.kind != IgesTrouble::none) return trouble;
   check_parameters(read.global, read.parameter, read.record, "global section", trouble, nullptr);
   if (trouble.kind != IgesTrouble::none) return trouble;
+  check_global_section(read.global, read.parameter, read.record, trouble);
+  if (trouble.kind != IgesTrouble::none) return trouble;
 
   // The directory lines of the entries kept, for the pointers between them.
   std::vector<std::uint32_t> entry_at(read.entries.empty() ? 0 : read.entries.back().directory_line + 1, 0);
@@ -494,6 +593,8 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
 }
 
 }  // namespace
+
+std::string iges_entity_name(std::int64_t type, std::size_t directory_line) { return entity_text(type, directory_line); }
 
 std::size_t iges_entity_depth(std::string_view bytes) {
   std::size_t depth = 0;

@@ -127,6 +127,13 @@ constexpr MessageTemplate kIgesStringTooLong{
     "kernel.iges_file_string_too_long",
     "That IGES file's {entity} holds a string of {count} characters, more than the {limit} any name or note needs — "
     "too long to read"};
+constexpr MessageTemplate kIgesGlobalField{
+    "kernel.iges_global_section_unreadable",
+    "That IGES file's global section cannot be read at field {field} ({name}): {problem, select, runs_on {its "
+    "string is declared {declared} characters long, but no field ends there} past_end {its string is declared "
+    "{declared} characters long, past the end of the section} bad_unit {\"{value}\" names no unit} not_number "
+    "{\"{value}\" is no number} other {\"{value}\" is not written as a string}} — its unit would be guessed, so it is "
+    "not read"};
 constexpr MessageTemplate kIgesLinesPastSection{
     "kernel.iges_file_lines_past_section",
     "That IGES file's {entity} claims parameter lines {first} to {last}, where its parameter section holds {lines} — "
@@ -134,6 +141,11 @@ constexpr MessageTemplate kIgesLinesPastSection{
 constexpr MessageTemplate kIgesLinesOverlap{
     "kernel.iges_file_lines_claimed_twice",
     "That IGES file's {entity} claims parameter line {line}, which its {other} claims already — too damaged to read"};
+constexpr MessageTemplate kEverySolidSkipped{
+    "kernel.format_file_every_solid_skipped",
+    "None of the {count, plural, one {# solid} other {# solids}} in that {format} file could be read: {entity} was "
+    "skipped ({reason}){more, select, none {} other {, and {others, plural, one {# other} other {# others}} with "
+    "it}} — nothing usable is left to import"};
 constexpr MessageTemplate kReaderOutOfTime{
     "kernel.format_reader_stopped_processor_time",
     "The {format} reader was stopped after {seconds} seconds of processor time on that file, more than a file its "
@@ -192,11 +204,28 @@ ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::st
     return {};
   }
   const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
+  // Read after the transfer: which of the file's solids the translator skipped, and why.
+  SolidCensus census = census_of_solids(reader.WS());
+  if (census.held > 0 && census.skipped_count == census.held) {
+    const SkippedSolid& first = census.skipped.front();
+    error.set(kEverySolidSkipped, {{"count", census.held},
+                                   {"format", std::string(format)},
+                                   {"entity", first.entity},
+                                   {"reason", first.reason},
+                                   {"more", census.held > 1 ? "some" : "none"},
+                                   {"others", census.held - 1}});
+    return {};
+  }
   if (roots.empty()) {
     error.set(no_geometry);
     return {};
   }
-  return heal_imported_shapes(roots, options, format, error);
+  ImportedSolids read = heal_imported_shapes(roots, options, format, error);
+  if (error.reports_failure()) return read;
+  read.solids_in_file = census.held;
+  read.solids_skipped = census.skipped_count;
+  read.skipped = std::move(census.skipped);
+  return read;
 }
 
 std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots, double sewing_tolerance) {
@@ -211,12 +240,13 @@ bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
 // The looks before the translator run in the copy too, so their refusals travel as well.
-constexpr std::array<const MessageTemplate*, 20> kAnswerable = {
+constexpr std::array<const MessageTemplate*, 22> kAnswerable = {
     &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
     &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
     &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
     &kListTooLong,         &kTooManyCoordinates,    &kReferenceLoop,          &kIgesNumberNotFinite,
-    &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap};
+    &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap,
+    &kEverySolidSkipped, &kIgesGlobalField};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -235,6 +265,13 @@ std::string answer_of(const ImportedSolids& read, const KernelError& error) {
   if (!error.reports_failure()) {
     out.push_back('S');
     out.push_back(read.healed ? 1 : 0);
+    put_number(out, read.solids_in_file);
+    put_number(out, read.solids_skipped);
+    put_number(out, read.skipped.size());
+    for (const SkippedSolid& skipped : read.skipped) {
+      put_text(out, skipped.entity);
+      put_text(out, skipped.reason);
+    }
     BRep_Builder builder;
     TopoDS_Compound solids;
     builder.MakeCompound(solids);
@@ -356,6 +393,16 @@ bool take_refusal(AnswerReader& answer, KernelError& error) {
 // The solids the answer carries; false when the answer is damaged.
 bool take_solids(AnswerReader& answer, ImportedSolids& read, KernelError& error) {
   const bool healed = answer.byte() != 0;
+  read.solids_in_file = answer.number();
+  read.solids_skipped = answer.number();
+  const std::uint64_t named = answer.number();
+  if (answer.failed() || named > kMostSkippedSolidsNamed) return false;
+  for (std::uint64_t i = 0; i < named && !answer.failed(); ++i) {
+    SkippedSolid skipped;
+    skipped.entity = answer.text();
+    skipped.reason = answer.text();
+    read.skipped.push_back(std::move(skipped));
+  }
   if (answer.failed()) return false;
   const std::string_view shapes = answer.rest();
   return guarded_exchange(kRefusedImport, error, [&] {
@@ -524,6 +571,13 @@ bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
       error.set(kIgesLinesOverlap, {{"entity", trouble.entity}, {"line", trouble.count}, {"other", trouble.other}});
       break;
     case IgesTrouble::nested_too_deep: error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}}); break;
+    case IgesTrouble::global_field:
+      error.set(kIgesGlobalField, {{"field", trouble.count},
+                                   {"name", trouble.entity},
+                                   {"problem", trouble.other},
+                                   {"value", trouble.number},
+                                   {"declared", trouble.limit}});
+      break;
   }
   return true;
 }

@@ -18,13 +18,28 @@ struct HealOptions {
   bool heal = false;        // sew loose surfaces into solids and repair invalid solids
 };
 
+// A solid of the file that came in as no solid: the translator made nothing of it, or something
+// that does not close, because something it is made of could not be read.
+struct SkippedSolid {
+  std::string entity;  // "#471 MANIFOLD_SOLID_BREP", "solid at directory line 1 (type 186)"
+  std::string reason;  // "#487 B_SPLINE_SURFACE_WITH_KNOTS: Surface has not been created"
+};
+inline constexpr std::size_t kMostSkippedSolidsNamed = 100;
+
 // Empty, and not healed, with every refusal.
 struct ImportedSolids {
   std::vector<Solid> solids;  // the file's roots' solids in explorer order, root by root
   bool healed = false;        // sewing or a repair changed something
+  // The solids the file holds (a STEP file's manifold solid B-reps, an IGES file's manifold solid
+  // objects), 0 for a file of surfaces; how many of them came in as no solid, and the first
+  // kMostSkippedSolidsNamed of those with why.
+  std::uint64_t solids_in_file = 0;
+  std::uint64_t solids_skipped = 0;
+  std::vector<SkippedSolid> skipped;
 };
 
-// A refusal whose cure is healing sets KernelError::healing (untried with healing off,
+// A file whose every solid was skipped is refused, naming the first and why; one with some left
+// gives those, and says which were skipped. A refusal whose cure is healing sets KernelError::healing (untried with healing off,
 // insufficient with it on); a body failing the geometry check also sets the kind result_invalid
 // and the invalid-body record. The file is read in a forked copy of the process (see ExactRead),
 // after checks that refuse at once what would make the reader loop, recurse off its stack or take
