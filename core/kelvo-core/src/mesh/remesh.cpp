@@ -84,7 +84,8 @@ class Remesher {
     split_squared_ = (target * 1.3333333333333333) * (target * 1.3333333333333333);
     collapse_squared_ = (target * 0.8) * (target * 0.8);
     limit_ = options.triangle_limit;
-    for (std::uint64_t round = 0; round < options.iterations; ++round) {
+    stop_ = options.stop;
+    for (std::uint64_t round = 0; round < options.iterations && !stop_.stop_requested(); ++round) {
       split_pass(stats);
       collapse_pass(stats);
       flip_pass(stats);
@@ -233,7 +234,7 @@ class Remesher {
   void split_pass(RemeshStats& stats) {
     std::uint64_t live = 0;
     for (char a : alive_) live += a ? 1 : 0;
-    for (int sweep = 0; sweep < 64; ++sweep) {
+    for (int sweep = 0; sweep < 64 && !stop_.stop_requested(); ++sweep) {
       bool split_any = false;
       for (std::uint64_t key : sorted_edge_keys()) {
         const std::uint32_t a = key_low(key), b = key_high(key);
@@ -319,7 +320,7 @@ class Remesher {
   bool is_free(std::uint32_t v) const { return !fixed_[v] && crease_count_[v] == 0; }
 
   void collapse_pass(RemeshStats& stats) {
-    for (int sweep = 0; sweep < 64; ++sweep) {
+    for (int sweep = 0; sweep < 64 && !stop_.stop_requested(); ++sweep) {
       bool collapsed_any = false;
       for (std::uint64_t key : sorted_edge_keys()) {
         if (collapse(key_low(key), key_high(key))) {
@@ -502,6 +503,7 @@ class Remesher {
   SurfaceGrid grid_;
   double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
   std::uint64_t limit_ = 0;
+  std::stop_token stop_;
   std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
   std::vector<std::uint64_t> key_scratch_;
 };

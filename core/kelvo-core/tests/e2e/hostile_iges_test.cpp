@@ -26,7 +26,14 @@ protected:
   // Whether the core handed the request to a reader run apart, by its log.
   bool deferred(const std::string& id) {
     const std::string log = core->log();
-    return log.find("id=" + id + " import.iges deferred") != std::string::npos;
+    // Deferred to its read, not only handed to the command thread.
+    std::size_t at = 0;
+    while ((at = log.find("id=" + id + " import.iges deferred", at)) != std::string::npos) {
+      const std::size_t end = log.find('\n', at);
+      if (log.substr(at, end - at).find("awaiting its work") != std::string::npos) return true;
+      at = end;
+    }
+    return false;
   }
 
   test::TempDir files;

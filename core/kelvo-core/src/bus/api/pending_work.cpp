@@ -13,6 +13,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outside_read.hpp"
 #include "bus/command/session.hpp"
 
 namespace kelvo::bus {
@@ -78,6 +80,7 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
+  std::thread::id finisher;  // the thread that installed the wake
   std::size_t threads = 0;          // every thread, the waits' and the processor workers'
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
@@ -176,7 +179,13 @@ PendingWork::~PendingWork() {
 
 void PendingWork::set_wake(std::function<void()> wake) {
   std::lock_guard lock(state_->mutex);
+  state_->finisher = wake ? std::this_thread::get_id() : std::thread::id();
   state_->wake = std::move(wake);
+}
+
+bool PendingWork::on_finishing_thread() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->finisher == std::thread::id() || state_->finisher == std::this_thread::get_id();
 }
 
 PendingWork::Started PendingWork::start(Job job, std::string* id) {
@@ -353,6 +362,34 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   outcome.deferred = true;
   outcome.deferredAs = std::move(id);
   outcome.awaiting = "its work";
+  return outcome;
+}
+
+Outcome compute_beside(Context& context, BesideWork work, bool beside) {
+  if (!beside || !context.finish || !context.session) return work(std::stop_token())(context);
+  Session& session = *context.session;
+  OutsideRead hold;
+  hold.client = context.caller_id();
+  if (const std::string* document = context.document_slot().document_id()) hold.document = *document;
+  hold.command = context.running_command_name();
+  hold.computing = true;
+  const std::uint64_t number = session.begin_outside_read(std::move(hold));
+  auto stop = std::make_shared<std::stop_source>();
+  auto kept = std::make_shared<Context>(context);
+  Outcome outcome = answer_later(
+      context, PendingWork::Kind::processor,
+      [work = std::move(work), stop, kept, number]() -> LaterAnswer {
+        BesideRest rest = work(stop->get_token());
+        return [rest = std::move(rest), kept, number] {
+          kept->session->end_outside_read(number);
+          return rest(*kept);
+        };
+      },
+      [stop, session = &session, number] {
+        stop->request_stop();
+        session->end_outside_read(number);
+      });
+  if (!outcome.deferred) session.end_outside_read(number);
   return outcome;
 }
 
