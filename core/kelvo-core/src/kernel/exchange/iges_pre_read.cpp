@@ -355,27 +355,28 @@ namespace {
 
 constexpr std::size_t kLoopDepth = std::numeric_limits<std::size_t>::max();
 
-// What each field of the global section holds, by its place.
+// The fields of the global section, by their place, and the three that say the model's unit: any
+// of them read wrongly puts every length of the file in another unit.
 struct GlobalField {
   const char* name;
-  enum Holds { text, number, unit_flag, other } holds;
+  enum Unit { none, scale, flag, unit_name } unit;
 };
 constexpr GlobalField kGlobalFields[] = {
-    {"the parameter delimiter", GlobalField::other},     {"the record delimiter", GlobalField::other},
-    {"the sender's product name", GlobalField::text},    {"the file name", GlobalField::text},
-    {"the native system", GlobalField::text},            {"the preprocessor version", GlobalField::text},
-    {"the bits of an integer", GlobalField::other},      {"the single-precision magnitude", GlobalField::other},
-    {"the single-precision significance", GlobalField::other},
-    {"the double-precision magnitude", GlobalField::other},
-    {"the double-precision significance", GlobalField::other},
-    {"the receiver's product name", GlobalField::text},  {"the model space scale", GlobalField::number},
-    {"the unit flag", GlobalField::unit_flag},          {"the unit name", GlobalField::text},
-    {"the line weight gradations", GlobalField::other},  {"the widest line", GlobalField::other},
-    {"the date the file was written", GlobalField::text}, {"the smallest resolution", GlobalField::other},
-    {"the largest coordinate", GlobalField::other},      {"the author", GlobalField::text},
-    {"the author's organisation", GlobalField::text},    {"the version", GlobalField::other},
-    {"the drafting standard", GlobalField::other},       {"the date the model was changed", GlobalField::text},
-    {"the application protocol", GlobalField::text},
+    {"the parameter delimiter", GlobalField::none},      {"the record delimiter", GlobalField::none},
+    {"the sender's product name", GlobalField::none},    {"the file name", GlobalField::none},
+    {"the native system", GlobalField::none},            {"the preprocessor version", GlobalField::none},
+    {"the bits of an integer", GlobalField::none},       {"the single-precision magnitude", GlobalField::none},
+    {"the single-precision significance", GlobalField::none},
+    {"the double-precision magnitude", GlobalField::none},
+    {"the double-precision significance", GlobalField::none},
+    {"the receiver's product name", GlobalField::none},  {"the model space scale", GlobalField::scale},
+    {"the unit flag", GlobalField::flag},               {"the unit name", GlobalField::unit_name},
+    {"the line weight gradations", GlobalField::none},   {"the widest line", GlobalField::none},
+    {"the date the file was written", GlobalField::none}, {"the smallest resolution", GlobalField::none},
+    {"the largest coordinate", GlobalField::none},       {"the author", GlobalField::none},
+    {"the author's organisation", GlobalField::none},    {"the version", GlobalField::none},
+    {"the drafting standard", GlobalField::none},        {"the date the model was changed", GlobalField::none},
+    {"the application protocol", GlobalField::none},
 };
 
 bool is_number(std::string_view text) {
@@ -393,8 +394,8 @@ bool is_number(std::string_view text) {
 
 // The global section read field by field, as the translator reads it: a string is its declared
 // length and must end where a delimiter follows, or every field after it is read from the wrong
-// place; the unit flag names one of the format's units; the scale is a number and the unit name a
-// string. The first field that fails, in `trouble`.
+// place, the unit's among them; the unit flag names one of the format's units; the scale is a
+// number and the unit name a string. The first field that fails, in `trouble`.
 void check_global_section(std::string_view text, char parameter, char record, IgesTrouble& trouble) {
   const auto refuse = [&](std::size_t field, const char* problem, std::string_view value, std::uint64_t declared) {
     trouble.kind = IgesTrouble::global_field;
@@ -431,20 +432,21 @@ void check_global_section(std::string_view text, char parameter, char record, Ig
       value = text.substr(at, last - at);
       at = end;
     }
+    // An empty field takes the format's default, as the format means it to.
     if (field <= std::size(kGlobalFields) && !value.empty()) {
-      switch (kGlobalFields[field - 1].holds) {
-        case GlobalField::text:
-          if (!string) return refuse(field, "not_string", value, 0);
-          break;
-        case GlobalField::number:
+      switch (kGlobalFields[field - 1].unit) {
+        case GlobalField::scale:
           if (string || !is_number(value)) return refuse(field, "not_number", value, 0);
           break;
-        case GlobalField::unit_flag: {
+        case GlobalField::flag: {
           const std::int64_t flag = string ? 0 : integer_of(value, 0);
           if (flag < 1 || flag > 11) return refuse(field, "bad_unit", value, 0);
           break;
         }
-        case GlobalField::other: break;
+        case GlobalField::unit_name:
+          if (!string) return refuse(field, "not_string", value, 0);
+          break;
+        case GlobalField::none: break;
       }
     }
     if (at >= text.size() || text[at] == record) return;
