@@ -46,6 +46,8 @@ struct ReplayResult {
   std::vector<std::optional<json>> recordedArgs;
   // The handler asked that its run not enter the timeline (it rewrote the timeline itself).
   std::vector<bool> unrecorded;
+  // What the run said for the replay to pass on (Outcome::replayNotice).
+  std::vector<std::optional<json>> notices;
 };
 
 // Replays nested inside a replay (a document that links or derives from another) stop this deep,
