@@ -116,7 +116,7 @@ std::unique_ptr<Writer> open(const Options& options) {
   }
   // Locked before truncating: a reader checking whether the file is in use holds a shared lock
   // for a moment, and must neither lose the journal for this session nor see it emptied early.
-  platform::File file = platform::open_file(writer->path_, O_WRONLY | O_CREAT, 0600);
+  platform::File file = platform::open_regular_file(writer->path_, O_WRONLY | O_CREAT, 0600);
   if (!file.is_open() || !lock_exclusively(file.fd()) || ::ftruncate(file.fd(), 0) != 0) {
     writer->failure_ = "could not open the journal file " + path_to_utf8(writer->path_) +
                        "; Kelvo will run without crash recovery for this session";

@@ -372,4 +372,6 @@ std::vector<Record> resolve_recipe_paths(const std::vector<Record>& records, con
 
 std::string file_client_id(std::string_view client_id) { return "file:" + std::string(client_id); }
 
+bool is_file_client_id(std::string_view client_id) { return client_id.starts_with("file:"); }
+
 }  // namespace kelvo::journal

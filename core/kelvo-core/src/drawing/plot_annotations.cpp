@@ -33,9 +33,9 @@ void plot_centre_marking(plot::SheetPlot& plot, const Placement& place, const Sc
   if (!note.dangling && note.kind == "centreline" && note.points.size() >= 2) {
     const Vec2 p1 = note.points[0], p2 = note.points[1];
     if (!finite(p1) || !finite(p2) || p1 == p2) return;
-    const Vec2 u = mul(sub(p2, p1), 1.0 / length(sub(p2, p1)));
+    const Vec2 u = scale2(sub2(p2, p1), 1.0 / length2(sub2(p2, p1)));
     const double overshoot = place.mm(3.0);
-    view_line(plot, place, plot::pens::centre, sub(p1, mul(u, overshoot)), add(p2, mul(u, overshoot)), false);
+    view_line(plot, place, plot::pens::centre, sub2(p1, scale2(u, overshoot)), add2(p2, scale2(u, overshoot)), false);
     return;
   }
   // Lost its reference, or has nothing to mark: an amber cross where it was put says so.
@@ -45,10 +45,10 @@ void plot_centre_marking(plot::SheetPlot& plot, const Placement& place, const Sc
 // A leader from the rim of a circle of `gap` mm round the anchor to p, when p lies beyond it.
 void note_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec2 p, double gap) {
   if (!finite(p)) return;
-  const double distance = length(sub(p, anchor));
+  const double distance = length2(sub2(p, anchor));
   if (!(distance > place.mm(gap))) return;
-  const Vec2 u = mul(sub(p, anchor), 1.0 / distance);
-  view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), p, false);
+  const Vec2 u = scale2(sub2(p, anchor), 1.0 / distance);
+  view_line(plot, place, plot::pens::leader, add2(anchor, scale2(u, place.mm(gap))), p, false);
 }
 
 // A callout's leader from the rim of a circle of `gap` mm round the anchor towards p, ending in an
@@ -57,11 +57,11 @@ void note_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec
 // when the anchor lies that close to p or inside the circle.
 void arrowed_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec2 p, double gap, double rim) {
   if (!finite(p) || !std::isfinite(rim)) return;
-  const double distance = length(sub(p, anchor));
+  const double distance = length2(sub2(p, anchor));
   if (!(distance > std::max(rim, 0.0) + place.mm(gap))) return;
-  const Vec2 u = mul(sub(p, anchor), 1.0 / distance);
-  const Vec2 end = sub(p, mul(u, std::max(rim, 0.0)));
-  view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), end, false);
+  const Vec2 u = scale2(sub2(p, anchor), 1.0 / distance);
+  const Vec2 end = sub2(p, scale2(u, std::max(rim, 0.0)));
+  view_line(plot, place, plot::pens::leader, add2(anchor, scale2(u, place.mm(gap))), end, false);
   arrowhead(plot, plot::pens::leader, place.at(end), u, kNoteArrowLength, kNoteArrowHalfAngle, false);
 }
 
@@ -87,23 +87,23 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
   }
   const std::string words = annotation_label(note);
   if (note.kind == "surface_finish") {
-    view_line(plot, place, plot::pens::annotation, a, add(a, mm(-2.5 * t, 2.5)), h);
-    const Vec2 top = add(a, mm(5.0 * t, 5.0));
+    view_line(plot, place, plot::pens::annotation, a, add2(a, mm(-2.5 * t, 2.5)), h);
+    const Vec2 top = add2(a, mm(5.0 * t, 5.0));
     view_line(plot, place, plot::pens::annotation, a, top, h);
-    if (!asme) view_line(plot, place, plot::pens::annotation, top, add(top, mm(5.0, 0.0)), h);
+    if (!asme) view_line(plot, place, plot::pens::annotation, top, add2(top, mm(5.0, 0.0)), h);
     offset = asme ? Vec2{-2.5 * t - 0.8, 2.5} : Vec2{5.0 * t + 0.8, 5.0 + 0.8};
     align = asme ? 2 : 0;
   } else if (note.kind == "weld") {
-    const Vec2 w = add(a, mm(10.0, 0.0));
+    const Vec2 w = add2(a, mm(10.0, 0.0));
     view_line(plot, place, plot::pens::annotation, a, w, h);
-    if (!asme) view_line(plot, place, plot::pens::annotation_dashed, sub(a, mm(0.0, 1.5)), sub(w, mm(0.0, 1.5)), h);
+    if (!asme) view_line(plot, place, plot::pens::annotation_dashed, sub2(a, mm(0.0, 1.5)), sub2(w, mm(0.0, 1.5)), h);
     if (!note.points.empty() && finite(note.points[0])) {
       const Vec2 p = note.points[0];
       const Vec2 start = p.x > a.x + place.mm(5.0) ? w : a;
-      const double d = length(sub(p, start));
+      const double d = length2(sub2(p, start));
       if (d > 0.0) {
         view_line(plot, place, plot::pens::annotation, start, p, h);
-        arrowhead(plot, plot::pens::annotation, place.at(p), mul(sub(p, start), 1.0 / d), kNoteArrowLength, kNoteArrowHalfAngle, h);
+        arrowhead(plot, plot::pens::annotation, place.at(p), scale2(sub2(p, start), 1.0 / d), kNoteArrowLength, kNoteArrowHalfAngle, h);
       }
     }
     offset = asme ? Vec2{0.8, -0.8 - 3.2} : Vec2{0.8, 0.8};
@@ -122,7 +122,7 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
     for (std::size_t i = 0; i < note.points.size(); ++i) {
       const Vec2& p = note.points[i];
       if (!finite(p)) continue;
-      const double d = length(sub(p, a));
+      const double d = length2(sub2(p, a));
       if (!nearest || d < best) {
         nearest = i;
         best = d;
@@ -136,7 +136,7 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
   } else {
     return;  // kinds this plot does not know draw nothing
   }
-  text(plot, plot::TextStyle::annotation, h, place.at(add(a, mm(offset.x, offset.y))), align, middle, words);
+  text(plot, plot::TextStyle::annotation, h, place.at(add2(a, mm(offset.x, offset.y))), align, middle, words);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace ink {
 
 void line(plot::SheetPlot& plot, std::uint8_t pen, Vec2 from, Vec2 to, bool highlight) {
   // A stroke of no length prints as a dot where nothing was meant.
-  if (!(length(sub(to, from)) > 1e-9)) return;
+  if (!(length2(sub2(to, from)) > 1e-9)) return;
   plot.curves.push_back(plot::plot_line(pen, from, to, highlight ? 1 : 0));
 }
 
@@ -98,7 +98,7 @@ void grow_caption_box(PageBox& box, Vec2 p) {
 // the whole segment when it crosses none.
 std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const TextBox> boxes) {
   std::vector<std::pair<double, double>> cuts;
-  const Vec2 step = sub(b, a);
+  const Vec2 step = sub2(b, a);
   for (const TextBox& box : boxes) {
     double t0 = 0.0, t1 = 1.0;
     const double from[2] = {a.x, a.y}, by[2] = {step.x, step.y};
@@ -119,9 +119,9 @@ std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const
   std::sort(cuts.begin(), cuts.end());
   std::vector<std::pair<Vec2, Vec2>> pieces;
   double t = 0.0;
-  const auto at = [&](double s) { return add(a, mul(step, s)); };
+  const auto at = [&](double s) { return add2(a, scale2(step, s)); };
   // A piece a box leaves too short to see would print as a dot: it is left out.
-  const double shortest = length(step) > 0.0 ? kShortestPiece / length(step) : 1.0;
+  const double shortest = length2(step) > 0.0 ? kShortestPiece / length2(step) : 1.0;
   for (const auto& [t0, t1] : cuts) {
     if (t0 > t + shortest) pieces.emplace_back(t == 0.0 ? a : at(t), at(t0));
     t = std::max(t, t1);
@@ -229,27 +229,27 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
   Vec2 out[2]{};
   Vec2 out_on_sheet[2]{};
   for (std::size_t i = 0; i < 2; ++i) {
-    const Vec2 along = sub(ends[i], ends[1 - i]);
-    const Vec2 on_sheet = sub(place.at(ends[i]), place.at(ends[1 - i]));
-    if (length(along) > 0.0) out[i] = mul(along, 1.0 / length(along));
-    if (length(on_sheet) > 0.0) out_on_sheet[i] = mul(on_sheet, 1.0 / length(on_sheet));
+    const Vec2 along = sub2(ends[i], ends[1 - i]);
+    const Vec2 on_sheet = sub2(place.at(ends[i]), place.at(ends[1 - i]));
+    if (length2(along) > 0.0) out[i] = scale2(along, 1.0 / length2(along));
+    if (length2(on_sheet) > 0.0) out_on_sheet[i] = scale2(on_sheet, 1.0 / length2(on_sheet));
   }
   // A reader matches the line to its view by the letter, so it stands at both ends: past the
   // arrowhead, or past the line's end when there is no arrow to follow. A letter that would meet
   // another text goes further out with its end of the line, so letter and arrow stay together.
-  const double end_piece = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
+  const double end_piece = std::min(place.mm(5.0), length2(sub2(ends[1], ends[0])) / 2.0);
   std::optional<plot::PlotText> labels[2];
   for (std::size_t i = 0; i < 2; ++i) {
     if (mark.label.empty()) continue;
     Vec2 letter_at = place.at(ends[i]);
-    Vec2 away = sub(ends[i], ends[1 - i]);
+    Vec2 away = sub2(ends[i], ends[1 - i]);
     if (arrows) {
-      letter_at = place.at(add(ends[i], mul(d, place.mm(5.0))));
+      letter_at = place.at(add2(ends[i], scale2(d, place.mm(5.0))));
       away = d;
     }
-    const double span = length(away);
+    const double span = length2(away);
     if (!(span > 0.0)) continue;
-    const Vec2 u = mul(away, 1.0 / span);
+    const Vec2 u = scale2(away, 1.0 / span);
     plot::PlotText label;
     label.style = plot::TextStyle::annotation;
     label.x = letter_at.x + u.x * view.tag_gap;
@@ -260,14 +260,14 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
     // The letter moves with the line's end (as far in as a thick end reaches) and the arrow,
     // so all three come clear together.
     TextBox group = text_box(label);
-    const Vec2 reach[3] = {place.at(ends[i]), place.at(sub(ends[i], mul(out[i], end_piece))),
-                           arrows ? place.at(add(ends[i], mul(d, place.mm(5.0)))) : place.at(ends[i])};
+    const Vec2 reach[3] = {place.at(ends[i]), place.at(sub2(ends[i], scale2(out[i], end_piece))),
+                           arrows ? place.at(add2(ends[i], scale2(d, place.mm(5.0)))) : place.at(ends[i])};
     for (const Vec2 p : reach) {
       group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
     }
     const double shift = room.shift(group, out_on_sheet[i]);
     if (shift > 0.0) {
-      ends[i] = add(ends[i], mul(out[i], place.mm(shift)));
+      ends[i] = add2(ends[i], scale2(out[i], place.mm(shift)));
       label.x += out_on_sheet[i].x * shift;
       label.y += out_on_sheet[i].y * shift;
     }
@@ -283,15 +283,15 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
   } else {
     // ISO draws the cutting line thin and chained, thick where it ends. A thick end is shorter
     // than the chain's first dash, so it prints solid on the section's own pen.
-    const double thick = std::min(place.mm(5.0), length(sub(ends[1], ends[0])) / 2.0);
-    const Vec2 inner[2] = {sub(ends[0], mul(out[0], thick)), sub(ends[1], mul(out[1], thick))};
+    const double thick = std::min(place.mm(5.0), length2(sub2(ends[1], ends[0])) / 2.0);
+    const Vec2 inner[2] = {sub2(ends[0], scale2(out[0], thick)), sub2(ends[1], scale2(out[1], thick))};
     stroke(plot::pens::section, ends[0], inner[0]);
-    if (length(sub(inner[1], inner[0])) > 0.0) stroke(plot::pens::thin_section, inner[0], inner[1]);
+    if (length2(sub2(inner[1], inner[0])) > 0.0) stroke(plot::pens::thin_section, inner[0], inner[1]);
     stroke(plot::pens::section, inner[1], ends[1]);
   }
   for (std::size_t i = 0; i < 2; ++i) {
     if (arrows) {
-      const Vec2 shaft_end = add(ends[i], mul(d, place.mm(5.0)));
+      const Vec2 shaft_end = add2(ends[i], scale2(d, place.mm(5.0)));
       view_line(plot, place, plot::pens::section, ends[i], shaft_end, false);
       arrowhead(plot, plot::pens::section, place.at(shaft_end), d, kMarkArrowLength, kMarkArrowHalfAngle, false);
     }
@@ -327,25 +327,25 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& ro
     const Vec2 d{arrow.dx, arrow.dy};
     double reach = 0.0;
     for (const Vec2 corner : corners) reach = std::max(reach, (corner.x - c.x) * d.x + (corner.y - c.y) * d.y);
-    const Vec2 near = add(c, mul(d, margin + reach));
-    Vec2 far = add(near, mul(d, place.mm(5.0)));
+    const Vec2 near = add2(c, scale2(d, margin + reach));
+    Vec2 far = add2(near, scale2(d, place.mm(5.0)));
     std::optional<plot::PlotText> label;
     if (!arrow.label.empty()) {
       // A letter that would meet another text goes further out, the arrow's tail growing with it.
-      const Vec2 at = add(place.at(far), mul(d, view.tag_gap));
+      const Vec2 at = add2(place.at(far), scale2(d, view.tag_gap));
       label = plot::PlotText{plot::TextStyle::annotation, 0, at.x, at.y,
                              static_cast<std::uint8_t>(arrow.dx < -0.5 ? 2 : arrow.dx > 0.5 ? 0 : 1), 0, arrow.label};
-      const double span = length(d);
-      const double shift = span > 0.0 ? room.shift(text_box(*label), mul(d, 1.0 / span)) : 0.0;
+      const double span = length2(d);
+      const double shift = span > 0.0 ? room.shift(text_box(*label), scale2(d, 1.0 / span)) : 0.0;
       if (shift > 0.0) {
-        far = add(far, mul(d, place.mm(shift) / span));
+        far = add2(far, scale2(d, place.mm(shift) / span));
         label->x += d.x / span * shift;
         label->y += d.y / span * shift;
       }
       room.taken.push_back(text_box(*label));
     }
     view_line(plot, place, plot::pens::section, far, near, false);
-    arrowhead(plot, plot::pens::section, place.at(near), mul(d, -1.0), kMarkArrowLength, kMarkArrowHalfAngle, false);
+    arrowhead(plot, plot::pens::section, place.at(near), scale2(d, -1.0), kMarkArrowLength, kMarkArrowHalfAngle, false);
     if (label) plot.texts.push_back(std::move(*label));
   };
   for (const SceneAuxiliaryArrow& arrow : view.auxiliary_arrows) {
@@ -479,7 +479,7 @@ double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken
   // Each round clears one box for good (moving on along d only takes the box further from it),
   // so there are never more rounds than boxes.
   for (std::size_t round = 0; round <= taken.size(); ++round) {
-    const TextBox here = box.moved(mul(d, shift));
+    const TextBox here = box.moved(scale2(d, shift));
     const auto blocking = std::find_if(taken.begin(), taken.end(), [&](const TextBox& t) { return here.meets(t, kTextGap); });
     if (blocking == taken.end()) return shift;
     const TextBox& t = *blocking;
@@ -498,7 +498,7 @@ double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken
 double TextRoom::shift(const TextBox& box, Vec2 d) const {
   const double t = clearing_shift(box, d, taken);
   if (!(t > 0.0)) return 0.0;
-  const TextBox there = box.moved(mul(d, t));
+  const TextBox there = box.moved(scale2(d, t));
   const bool on_paper = there.x0 >= paper.x0 && there.y0 >= paper.y0 && there.x1 <= paper.x1 && there.y1 <= paper.y1;
   return on_paper ? t : 0.0;
 }

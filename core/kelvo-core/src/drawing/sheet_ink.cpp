@@ -57,7 +57,7 @@ PaperBox gdt_frame(const SceneView& view, const SceneGdt& symbol) {
   double width = 0.0;
   for (const double w : gdt_cell_widths(gdt_cells(symbol))) width += w;
   const double x = view.x + view.scale * symbol.x, y = view.y + view.scale * symbol.y;
-  return {x, y, x + width, y + 6.4};
+  return {x, y, x + width, y + kGdtBoxHeight};
 }
 
 // Which of the sheet's views put the `index`-th mark of a kind on `parent`, in sheet order.

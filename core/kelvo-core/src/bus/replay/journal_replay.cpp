@@ -322,6 +322,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   ++result.replayed;
   result.recordedArgs[index] = outcome.recordedArgs;
   result.unrecorded[index] = outcome.unrecorded;
+  result.notices[index] = outcome.replayNotice;
   // The labels a handler names join the reference keys, as they do when the command runs live.
   for (const auto& [key, value] : outcome.labels) result.references[index].refs.emplace(key, value);
   return true;
@@ -367,6 +368,7 @@ public:
     kept.operation = result.operations[index];
     kept.recorded_args = result.recordedArgs[index];
     kept.unrecorded = result.unrecorded[index];
+    kept.notice = result.notices[index];
     place_ = cache_->keep(place_, record, std::move(reads), session.documents.front(), std::move(kept));
   }
 
@@ -410,6 +412,7 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records,
     result.operations[index] = kept.operation;
     result.recordedArgs[index] = kept.recorded_args;
     result.unrecorded[index] = kept.unrecorded;
+    result.notices[index] = kept.notice;
     ++result.replayed;
     ++result.reused;
     road.go_to(next);
@@ -438,6 +441,7 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   result.recordedArgs.assign(records.size(), std::nullopt);
   result.unrecorded.assign(records.size(), false);
   result.failedSteps.assign(records.size(), 0);
+  result.notices.assign(records.size(), std::nullopt);
   Refusals refusals(result);
   NestingScope nesting;
   bus::ReplayContext replay_context;

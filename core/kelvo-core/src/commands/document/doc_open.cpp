@@ -136,6 +136,15 @@ Outcome open_read_document(Context& context, DocumentFileContents& file, const f
                  {"formatVersion", file.format_version},
                  {"generator", file.generator},
                  {"olderFormat", file.format_version < kDocumentFormatVersion}};
+  // An import of the recipe whose file left solids out says so again, as it did when it ran.
+  json skipped_solids = json::array();
+  for (std::size_t i = 0; i < replay.notices.size(); ++i) {
+    if (!replay.notices[i]) continue;
+    json notice = *replay.notices[i];
+    notice["operation"] = i + 1;
+    skipped_solids.push_back(std::move(notice));
+  }
+  if (!skipped_solids.empty()) result["skippedSolids"] = std::move(skipped_solids);
   if (replay.refused != 0 && !replay.firstFailure.empty()) {
     result["firstFailure"] = replay.firstFailure;
   } else if (!parameter_failure.empty()) {
@@ -200,7 +209,9 @@ CommandDef doc_open() {
           "be measured, exported and copied from, and saving it writes beside the original rather than over it. The "
           "lock is given up when the document is closed or replaced, or when this core exits; one left behind by a "
           "crash on this machine is taken silently by the next open. A path that is a symbolic link opens the file the "
-          "link names: that file is the document's from then on.",
+          "link names: that file is the document's from then on. When a STEP or IGES import of the file's recipe "
+          "left some of its file's solids out, skippedSolids lists each such import by its operation, with the "
+          "counts and the skipped solids it answered when it ran.",
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,

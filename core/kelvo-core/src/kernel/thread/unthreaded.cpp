@@ -56,8 +56,6 @@ constexpr double kSweptSlack = 0.05;
 constexpr double kParallel = 1e-9;
 constexpr double kFullTurn = 2.0 * std::numbers::pi;
 constexpr double kTurnSlack = 1e-6;
-// A groove's depth in pitches: 5/8 of the fundamental triangle's height.
-constexpr double kDepthPerPitch = 5.0 / 8.0 * std::numbers::sqrt3 / 2.0;
 
 // One threaded wall: the cylinder its crest lies on, how far along the axis (from its location)
 // the thread runs, and between which radii it cut.
@@ -188,7 +186,8 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
   // (the plate under a boss, the floor of a blind hole) the tool's end leaves its outline there.
   for (Wall& wall : walls) {
     wall.bore = wall.outer > wall.crest + kInZone;
-    const double pitch = (wall.outer - wall.inner) / kDepthPerPitch;
+    // The form's depth grows with its pitch alone, so the depth the groove was cut to gives it.
+    const double pitch = (wall.outer - wall.inner) / thread_form_depth(1.0);
     const double mouth = thread_form(wall.crest, pitch, 0.0, !wall.bore).mouth;
     wall.inner = std::min(wall.inner, mouth);
     wall.outer = std::max(wall.outer, mouth);

@@ -73,5 +73,7 @@ std::vector<Record> resolve_recipe_paths(const std::vector<Record>& records,
 
 // The client id under which a record read from a file is replayed.
 std::string file_client_id(std::string_view client_id);
+// Whether a step's client id is one `file_client_id` gave: the step came from a file.
+bool is_file_client_id(std::string_view client_id);
 
 }  // namespace kelvo::journal

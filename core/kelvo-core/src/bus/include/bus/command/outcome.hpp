@@ -112,6 +112,9 @@ struct Outcome {
   // undo or a redo names the step it crossed.
   std::optional<std::uint64_t> recordedNumber;
   std::optional<json> recordExtra;
+  // What a recorded command's run said that a replay of it passes on to whoever asked for the
+  // replay, as the command said it live (an import whose file left some solids out).
+  std::optional<json> replayNotice;
   std::map<std::string, std::string> labels;
   // Journaled in place of the command, in order, each in the form of a journal line (its document
   // named): what a command that brings documents back from elsewhere replayed to build them, so

@@ -49,6 +49,8 @@ struct ReplayResult {
   // The feature of the failed step a refused record left in its place; 0 for a record that ran, or
   // one that refused where no step stands in for it (a move through the history, no document yet).
   std::vector<std::uint64_t> failedSteps;
+  // What the run said for the replay to pass on (Outcome::replayNotice).
+  std::vector<std::optional<json>> notices;
 };
 
 // Replays nested inside a replay (a document that links or derives from another) stop this deep,
