@@ -51,7 +51,7 @@ JournalFile read(const std::filesystem::path& path);
 JournalFile read_noted_temporaries(const std::filesystem::path& path);
 
 // The record of a journal line as `record_json` writes it, marked as read from a file; none for a
-// value that is not an object with a non-empty text command.
+// value that is not an object with a non-empty text command or a document's checkpoint.
 std::optional<Record> line_record(const json& line);
 
 // The twin of `write_extras`: "bodies", "refs" and "stamp" of a record line or document operation.

@@ -120,6 +120,10 @@ struct Outcome {
   // named): what a command that brings documents back from elsewhere replayed to build them, so
   // that the journal alone rebuilds them after another crash.
   std::vector<json> journaledInstead;
+  // The document file the command opened, as it read it (a document file's JSON): the journal keeps
+  // it with the command's line, so that a recovery opens what was opened, whatever the file holds by
+  // then. Null for none.
+  json opened;
   // Lines for the core's log at warning, written once the reply is on its way: what a handler saw
   // that an operator should hear of though the command succeeded (a projection that ran long).
   std::vector<std::string> logWarnings;
