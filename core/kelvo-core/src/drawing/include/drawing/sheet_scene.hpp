@@ -30,6 +30,10 @@ struct SceneAnnotation {
   // Beside each point of a callout, the radius of the hole's circle drawn round it, where the view
   // looks down the hole: its leader stops on that circle. 0, or no entry, where no circle is drawn.
   std::vector<double> rims;
+  // Beside each point of a callout on a wall the view sees from the side (a shaft's thread), how
+  // far across the picture the wall's outline stands from it, either way: its leader ends there,
+  // on the side of its words. Zero, or no entry, where it ends on the point.
+  std::vector<Vec2> outlines;
 
   bool operator==(const SceneAnnotation&) const = default;
 };
