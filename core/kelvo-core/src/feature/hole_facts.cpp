@@ -323,12 +323,53 @@ std::vector<ThreadedWall> threaded_walls(const HoleFeatureRecords& records, cons
         made.depth = std::sqrt(dot3(span, span));
         made.start = RigidMotion::apply(placement, cylinder.axis_start);
         made.end = RigidMotion::apply(placement, cylinder.axis_end);
-        made.internal = cylinder.present && cylinder.bore;
+        made.internal = (cylinder.present || cylinder.piece) && cylinder.bore;
         made.size = thread_size(made.diameter, thread.pitch, thread.left_handed, made.internal);
         ends.push_back(wall.index);
       }
       break;
     }
+  }
+  return walls;
+}
+
+// A modelled thread leaves its wall in pieces, each of which a thread names through the face they
+// were cut from: the pieces of one face on one axis are one wall again, running from the first
+// piece's start to the last one's end, and opening where those do.
+std::vector<ThreadedWall> whole_walls(std::vector<ThreadedWall> pieces) {
+  std::vector<ThreadedWall> walls;
+  for (ThreadedWall& piece : pieces) {
+    const auto same = std::find_if(walls.begin(), walls.end(), [&](const ThreadedWall& wall) {
+      if (wall.thread != piece.thread || wall.named != piece.named) return false;
+      if (std::abs(wall.diameter - piece.diameter) > kSameAxis || std::abs(std::abs(dot3(wall.axis, piece.axis)) - 1.0) > kSameAxis) {
+        return false;
+      }
+      const Vec3 apart = sub3(piece.axis_point, wall.axis_point);
+      const Vec3 across = sub3(apart, scale3(wall.axis, dot3(apart, wall.axis)));
+      return std::sqrt(dot3(across, across)) <= kSameAxis * std::max(1.0, std::sqrt(dot3(apart, apart)));
+    });
+    if (same == walls.end()) {
+      walls.push_back(std::move(piece));
+      continue;
+    }
+    // Along the first piece's axis: where each end lies, and whether the piece reaching it opens.
+    ThreadedWall& wall = *same;
+    const auto at = [&](const Vec3& p) { return dot3(sub3(p, wall.axis_point), wall.axis); };
+    double low = std::min(at(wall.start), at(wall.end)), high = std::max(at(wall.start), at(wall.end));
+    bool low_open = at(wall.start) < at(wall.end) ? wall.start_open : wall.end_open;
+    bool high_open = at(wall.start) < at(wall.end) ? wall.end_open : wall.start_open;
+    const bool forward = at(piece.start) < at(piece.end);
+    const double piece_low = std::min(at(piece.start), at(piece.end)), piece_high = std::max(at(piece.start), at(piece.end));
+    if (piece_low < low) low = piece_low, low_open = forward ? piece.start_open : piece.end_open;
+    if (piece_high > high) high = piece_high, high_open = forward ? piece.end_open : piece.start_open;
+    const Vec3 origin = wall.axis_point;
+    wall.start = add3(origin, scale3(wall.axis, low));
+    wall.end = add3(origin, scale3(wall.axis, high));
+    wall.start_open = low_open;
+    wall.end_open = high_open;
+    wall.axis_point = add3(origin, scale3(wall.axis, (low + high) / 2.0));
+    wall.depth = high - low;
+    wall.internal = wall.internal || piece.internal;
   }
   return walls;
 }
@@ -470,8 +511,9 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const HoleFeatureRe
     ThreadedWall& wall = facts.threaded_walls[i];
     wall.start_open = ends[i].start == kernel::WallEnd::open;
     wall.end_open = ends[i].end == kernel::WallEnd::open;
-    wall.through = wall.start_open && wall.end_open;
   }
+  facts.threaded_walls = whole_walls(std::move(facts.threaded_walls));
+  for (ThreadedWall& wall : facts.threaded_walls) wall.through = wall.start_open && wall.end_open;
   std::sort(listed.begin(), listed.end(), [](const BodyHole& a, const BodyHole& b) {
     return std::tie(a.feature, a.point, a.entry.x, a.entry.y, a.entry.z) <
            std::tie(b.feature, b.point, b.entry.x, b.entry.y, b.entry.z);
