@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -269,10 +273,10 @@ struct Grooved {
   std::vector<std::uint64_t> grooves;
 };
 
-Grooved grooved(const Solid& body, const std::vector<std::uint64_t>& walls) {
+Grooved grooved(const Solid& body, const std::vector<std::uint64_t>& walls, double pitch = 1) {
   KernelError error;
   CombineHistory history;
-  Grooved made{thread_with_history(body.shape, walls, {1, true, 0}, error, history), {}};
+  Grooved made{thread_with_history(body.shape, walls, {pitch, true, 0}, error, history), {}};
   EXPECT_FALSE(made.threaded.empty()) << error.message;
   for (std::uint64_t f = 0; f < history.faces.size(); ++f) {
     const IndexList& roles = history.faces[f].second;
@@ -300,21 +304,31 @@ TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
   blind = BRepAlgoAPI_Cut(blind, BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(10, 10, 4 - 1.5), gp_Dir(0, 0, 1)), 0, 2.5, 1.5)
                                      .Shape())
               .Shape();
-  const Solid counter_sunk_and_bored = wrapped(plate), pointed = wrapped(blind);
+  // Blind, 2 deep from the top of an 8 mm block, drilled by a turned tool as a hole feature drills:
+  // its flat floor is bounded by nothing but the notch the thread leaves in it.
+  BRepBuilderAPI_MakePolygon section(gp_Pnt(17, 17, 8), gp_Pnt(21.25, 17, 8), gp_Pnt(21.25, 17, 6), gp_Pnt(17, 17, 6),
+                                     true);
+  const TopoDS_Shape tool = BRepPrimAPI_MakeRevol(BRepBuilderAPI_MakeFace(section.Wire()).Face(),
+                                                  gp_Ax1(gp_Pnt(17, 17, 8), gp_Dir(0, 0, -1)), 2 * M_PI)
+                                .Shape();
+  const Solid counter_sunk_and_bored = wrapped(plate), pointed = wrapped(blind),
+              floored = wrapped(BRepAlgoAPI_Cut(test::box_shape(34, 34, 8), tool).Shape());
   const Solid& bossed = bossed_and_holed_block();
   const struct {
     const char* name;
     const Solid& body;
     std::vector<std::uint64_t> walls;
+    double pitch;
   } cases[] = {
-      {"a hole through and a boss", bossed, {cylinder_face(bossed, 2.5), cylinder_face(bossed, 3)}},
+      {"a hole through and a boss", bossed, {cylinder_face(bossed, 2.5), cylinder_face(bossed, 3)}, 1},
       {"holes under a counterbore and a countersink", counter_sunk_and_bored,
-       {test::face_near(counter_sunk_and_bored, {15, 15, 3.5}), test::face_near(counter_sunk_and_bored, {45, 15, 4})}},
-      {"a blind hole ending in a drill point", pointed, {cylinder_face(pointed, 2.5)}},
+       {test::face_near(counter_sunk_and_bored, {15, 15, 3.5}), test::face_near(counter_sunk_and_bored, {45, 15, 4})}, 1},
+      {"a blind hole ending in a drill point", pointed, {cylinder_face(pointed, 2.5)}, 1},
+      {"a blind hole little more than a pitch deep, ending in a flat floor", floored, {cylinder_face(floored, 4.25)}, 1.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Grooved made = grooved(c.body, c.walls);
+    const Grooved made = grooved(c.body, c.walls, c.pitch);
     ASSERT_FALSE(made.grooves.empty());
     const std::shared_ptr<const Solid> plain = without_thread_grooves(made.threaded, made.grooves);
     ASSERT_TRUE(plain);

@@ -14,6 +14,7 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -29,6 +30,7 @@
 #include <ElCLib.hxx>
 #include <IntTools_Context.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -56,8 +58,6 @@ constexpr double kSweptSlack = 0.05;
 constexpr double kParallel = 1e-9;
 constexpr double kFullTurn = 2.0 * std::numbers::pi;
 constexpr double kTurnSlack = 1e-6;
-// A groove's depth in pitches: 5/8 of the fundamental triangle's height.
-constexpr double kDepthPerPitch = 5.0 / 8.0 * std::numbers::sqrt3 / 2.0;
 
 // One threaded wall: the cylinder its crest lies on, how far along the axis (from its location)
 // the thread runs, and between which radii it cut.
@@ -126,6 +126,20 @@ std::optional<std::size_t> zone_holding(const std::vector<Wall>& walls, const To
   return std::nullopt;
 }
 
+// Whether the wall's axis passes through the face: a flat face across the axis that holds the
+// point the axis meets it at.
+bool spans_axis(const Wall& wall, const TopoDS_Face& face) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  const gp_Pln plane = surface.Plane();
+  const double across = gp_Vec(plane.Axis().Direction()).Dot(gp_Vec(wall.axis.Direction()));
+  if (std::abs(across) < kParallel) return false;
+  const double travel = gp_Vec(wall.axis.Location(), plane.Location()).Dot(gp_Vec(plane.Axis().Direction())) / across;
+  const gp_Pnt meets = wall.axis.Location().Translated(gp_Vec(wall.axis.Direction()) * travel);
+  const BRepClass_FaceClassifier classifier(face, meets, kInZone);
+  return classifier.State() == TopAbs_IN || classifier.State() == TopAbs_ON;
+}
+
 // The walls the grooves were cut in: the cylinders beside the grooves, one wall to an axis and a
 // radius, running as far as their pieces do and as deep as the grooves cut.
 std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
@@ -188,7 +202,7 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
   // (the plate under a boss, the floor of a blind hole) the tool's end leaves its outline there.
   for (Wall& wall : walls) {
     wall.bore = wall.outer > wall.crest + kInZone;
-    const double pitch = (wall.outer - wall.inner) / kDepthPerPitch;
+    const double pitch = (wall.outer - wall.inner) / thread_form_depth(1.0);
     const double mouth = thread_form(wall.crest, pitch, 0.0, !wall.bore).mouth;
     wall.inner = std::min(wall.inner, mouth);
     wall.outer = std::max(wall.outer, mouth);
@@ -327,13 +341,14 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
   const std::vector<Wall> walls = threaded_walls(groove_faces, edge_faces);
   if (walls.empty()) return std::nullopt;
 
-  // What the thread made or left in pieces: every face lying wholly in a wall's zone, its inside
-  // too, since a boss's end can be bounded by nothing but the notch the thread leaves in it.
+  // What the thread made or left in pieces: every face lying wholly in a wall's zone. Not a face
+  // across the wall's axis, though, which a boss's end or a blind hole's floor is, bounded by
+  // nothing but the notch the thread leaves in it; nor one whose inside strays out of the zone.
   TopTools_IndexedMapOfShape zone;
   const Handle(IntTools_Context) context = new IntTools_Context;
   for (const TopoDS_Face& face : faces) {
     const std::optional<std::size_t> held = zone_holding(walls, face);
-    if (!held) continue;
+    if (!held || spans_axis(walls[*held], face)) continue;
     gp_Pnt inside;
     gp_Pnt2d on_surface;
     if (BOPTools_AlgoTools3D::PointInFace(face, inside, on_surface, context) == 0 && !in_zone(walls[*held], inside)) {
