@@ -6,6 +6,7 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <gp_Trsf.hxx>
@@ -16,6 +17,7 @@
 #include <set>
 
 #include "kernel/combine.hpp"
+#include "kernel/face_kinds.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/thread.hpp"
 #include "shape_probes.hpp"
@@ -337,6 +339,51 @@ TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
     const double before = volume_of(occt_shape(c.body.shape));
     EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
     EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), plain) << "worked out once for the shape";
+  }
+}
+
+// A round hole crossing a threaded wall (a cross hole through a tapped hole, drilled before the
+// thread or after it; a split pin's hole through a threaded shaft) is put back as it meets the
+// plain wall, and the wall gets its openings back.
+TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
+  const TopoDS_Shape tapped = BRepAlgoAPI_Cut(test::box_shape(40, 40, 16), drill(gp_Pnt(20, 20, -1), 3.4, 18)).Shape();
+  const TopoDS_Shape cross = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, 20, 8), gp_Dir(1, 0, 0)), 2, 42).Shape();
+  const TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 6, 20).Shape();
+  const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-7, 0, 10), gp_Dir(1, 0, 0)), 1.5, 14).Shape();
+  const struct {
+    const char* name;
+    TopoDS_Shape body;  // before the thread
+    TopoDS_Shape after;  // cut out after the thread
+    double radius;       // of the threaded wall
+    double pitch;
+  } cases[] = {
+      {"a cross hole drilled before the thread", BRepAlgoAPI_Cut(tapped, cross).Shape(), {}, 3.4, 1.25},
+      {"a cross hole drilled after it", tapped, cross, 3.4, 1.25},
+      {"a pin hole through a threaded shaft", shaft, pin, 6, 1.75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(c.body);
+    const Grooved made = grooved(body, {cylinder_face(body, c.radius)}, c.pitch);
+    Solid threaded = made.threaded;
+    std::vector<std::uint64_t> grooves = made.grooves;
+    const TopoDS_Shape cosmetic = c.after.IsNull() ? c.body : BRepAlgoAPI_Cut(c.body, c.after).Shape();
+    if (!c.after.IsNull()) {
+      // The cut splits the grooves: they are the faces of no plane, cylinder or cone.
+      threaded = wrapped(BRepAlgoAPI_Cut(occt_shape(threaded.shape), c.after).Shape());
+      grooves.clear();
+      const std::vector<FaceKind> kinds = face_kinds(threaded.shape);
+      for (std::uint64_t f = 0; f < kinds.size(); ++f) {
+        if (kinds[f].kind != "plane" && kinds[f].kind != "cylinder" && kinds[f].kind != "cone") grooves.push_back(f);
+      }
+    }
+    ASSERT_FALSE(grooves.empty());
+    const std::shared_ptr<const Solid> plain = without_thread_grooves(threaded, grooves);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(test::valid_solid(*plain));
+    EXPECT_EQ(plain->shape.face_count(), wrapped(cosmetic).shape.face_count()) << "no face split, none left out";
+    const double before = volume_of(cosmetic);
+    EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
   }
 }
 
