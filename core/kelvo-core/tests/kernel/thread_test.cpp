@@ -348,8 +348,9 @@ TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
 TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
   const TopoDS_Shape tapped = BRepAlgoAPI_Cut(test::box_shape(40, 40, 16), drill(gp_Pnt(20, 20, -1), 3.4, 18)).Shape();
   const TopoDS_Shape cross = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, 20, 8), gp_Dir(1, 0, 0)), 2, 42).Shape();
-  const TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 6, 20).Shape();
-  const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-7, 0, 10), gp_Dir(1, 0, 0)), 1.5, 14).Shape();
+  TopoDS_Shape two = BRepAlgoAPI_Cut(tapped, drill(gp_Pnt(32, 20, -1), 3.4, 18)).Shape();
+  const TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 6, 12).Shape();
+  const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-7, 0, 6), gp_Dir(1, 0, 0)), 1.5, 14).Shape();
   const struct {
     const char* name;
     TopoDS_Shape body;  // before the thread
@@ -359,12 +360,19 @@ TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
   } cases[] = {
       {"a cross hole drilled before the thread", BRepAlgoAPI_Cut(tapped, cross).Shape(), {}, 3.4, 1.25},
       {"a cross hole drilled after it", tapped, cross, 3.4, 1.25},
+      {"a cross hole through two tapped holes in a row", BRepAlgoAPI_Cut(two, cross).Shape(), {}, 3.4, 1.25},
       {"a pin hole through a threaded shaft", shaft, pin, 6, 1.75},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Solid body = wrapped(c.body);
-    const Grooved made = grooved(body, {cylinder_face(body, c.radius)}, c.pitch);
+    std::vector<std::uint64_t> walls;
+    for (std::uint64_t f = 0; f < body.shape.face_count(); ++f) {
+      KernelError error;
+      const Face face = face_at(body.shape, f, error);
+      if (face.surface == "cylinder" && std::abs(face.radius - c.radius) < 1e-9) walls.push_back(f);
+    }
+    const Grooved made = grooved(body, walls, c.pitch);
     Solid threaded = made.threaded;
     std::vector<std::uint64_t> grooves = made.grooves;
     const TopoDS_Shape cosmetic = c.after.IsNull() ? c.body : BRepAlgoAPI_Cut(c.body, c.after).Shape();

@@ -148,7 +148,7 @@ bool spans_axis(const Wall& wall, const TopoDS_Face& face) {
 
 // The walls the grooves were cut in: the cylinders beside the grooves, one wall to an axis and a
 // radius, running as far as their pieces do and as deep as the grooves cut.
-std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
+std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves, const std::vector<TopoDS_Face>& faces,
                                  const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces) {
   std::vector<Wall> walls;
   std::vector<std::vector<TopoDS_Face>> cut(grooves.size());
@@ -226,6 +226,21 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
                        : std::max(farthest, std::abs(off_axis(walls[w].axis, point) - walls[w].crest));
       }
       if (farthest < nearest) nearest = farthest, groove_wall[g] = w;
+    }
+  }
+  // Every piece of the body on a wall's cylinder is the wall's, the groove beside it or not: a
+  // thread cut in a wall a cross hole splits can leave a stretch of it past the hole unthreaded,
+  // which the plain wall takes back in all the same.
+  for (Wall& wall : walls) {
+    for (const TopoDS_Face& face : faces) {
+      const BRepAdaptor_Surface surface(face, Standard_False);
+      if (surface.GetType() != GeomAbs_Cylinder) continue;
+      const gp_Cylinder cylinder = surface.Cylinder();
+      if (std::abs(cylinder.Radius() - wall.crest) > kInZone || !coaxial(wall.axis, cylinder.Axis())) continue;
+      for (const gp_Pnt& point : vertex_points(face)) {
+        wall.low = std::min(wall.low, along(wall.axis, point));
+        wall.high = std::max(wall.high, along(wall.axis, point));
+      }
     }
   }
   for (Wall& wall : walls) wall.inner = wall.outer = wall.crest;
@@ -403,7 +418,9 @@ std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<W
   // Each notched end is run on across the plain wall: into a bore, to where it passes nearest the
   // bore's axis, short of where it would leave the bore again, which a crossing from the other side
   // reaches; out of a boss, to where its round has left the boss's zone.
-  double low = v0, high = v1;
+  // Each end reaches the nearest wall beyond it only: a hole crossing two tapped holes in a row
+  // is in three faces, each running on to the walls at its own ends.
+  std::optional<double> low_reach, high_reach;
   for (const Wall& wall : walls) {
     const gp_Vec d1(own.Direction()), d2(wall.axis.Direction()), w0(wall.axis.Location(), own.Location());
     const double b = d1.Dot(d2), square = 1.0 - b * b;
@@ -415,10 +432,16 @@ std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<W
     const double radius = wall.outer + cylinder.Radius() + kInZone;
     if (gap.Magnitude() >= radius) continue;
     const double half = std::sqrt((radius * radius - gap.SquareMagnitude()) / square);
-    if (notched_low) low = std::min(low, wall.bore ? nearest : nearest - half);
-    if (notched_high) high = std::max(high, wall.bore ? nearest : nearest + half);
+    const double to_low = wall.bore ? nearest : nearest - half, to_high = wall.bore ? nearest : nearest + half;
+    // A wall lies beyond an end when the notch there is in it: the end lies between its axis and
+    // the far side of its zone.
+    if (notched_low && to_low < v0 && nearest + half >= v0) low_reach = std::max(low_reach.value_or(to_low), to_low);
+    if (notched_high && to_high > v1 && nearest - half <= v1) {
+      high_reach = std::min(high_reach.value_or(to_high), to_high);
+    }
   }
-  if (!(high > low)) return std::nullopt;
+  if (notched_low != low_reach.has_value() || notched_high != high_reach.has_value()) return std::nullopt;
+  const double low = low_reach.value_or(v0), high = high_reach.value_or(v1);
   BRepBuilderAPI_MakeFace made(BRep_Tool::Surface(face), u0, u0 + kFullTurn, low, high, kInZone);
   if (!made.IsDone()) return std::nullopt;
   TopoDS_Face extended = made.Face();
@@ -490,7 +513,7 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
   TopExp::MapShapesAndAncestors(copy, TopAbs_EDGE, TopAbs_FACE, edge_faces);
   std::vector<TopoDS_Face> groove_faces;
   for (const std::uint64_t g : grooves) groove_faces.push_back(faces[g]);
-  const std::vector<Wall> walls = threaded_walls(groove_faces, edge_faces);
+  const std::vector<Wall> walls = threaded_walls(groove_faces, faces, edge_faces);
   if (walls.empty()) return std::nullopt;
 
   // What the thread made or left in pieces: every face lying wholly in a wall's zone. Not a face
