@@ -457,6 +457,23 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
                      "", "bd:1"};
        },
        "\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0", "", {"\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0"}},
+      {"a counterbored tapped hole through",
+       [&] {
+         const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -20}, {"head", "counterbore"},
+                                               {"headDiameter", 11}, {"headDepth", 4}});
+         return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
+       },
+       "M6\u00d71 THRU\n\u2334\u230011 \u21a74", "M6\u00d71 THRU\n\u2334\u230011 \u21a74",
+       {"\u23005 THRU \u2334\u230011 \u21a74 M6\u00d71"}},
+      {"a countersunk tapped hole, blind",
+       [&] {
+         const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -8}, {"head", "countersink"},
+                                               {"headDiameter", 10}, {"headAngle", 90}});
+         return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
+       },
+       "M6\u00d71 \u21a78\n\u23005 \u21a78\n\u2335\u230010 \u00d7 90\u00b0",
+       "M6\u00d71 \u21a78\n\u23005 \u21a78\n\u2335\u230010 \u00d7 90\u00b0",
+       {"\u23005 \u21a78 \u2335\u230010 \u00d7 90\u00b0 M6\u00d71"}},
       {"holes of one feature through the plate and into a hub on it",
        [&] {
          const std::string hub = box(40, 20);
