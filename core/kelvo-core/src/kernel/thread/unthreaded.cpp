@@ -1,8 +1,10 @@
 // A body's modelled threads taken back out, for drawing: the groove's faces and the crest's pieces
 // are dropped, each wall is put back as one whole cylinder, and the faces the thread notched where
-// it ran out are remade round the wall's plain rim; the faces are then sewn into a solid. No
-// boolean and no face removal: both meet the groove's helical faces, and on those they take
-// minutes, or fail where a thread runs out under a countersink.
+// it ran out are remade round the wall's plain rim, or, for a round hole crossing the wall, run on
+// and cut where the plain wall meets it; the faces are then sewn into a solid. No boolean on the
+// body and no face removal: both meet the groove's helical faces, and on those they take minutes,
+// or fail where a thread runs out under a countersink. The crossings are cut against the plain
+// walls alone, faces of cylinders.
 #include "kernel/thread.hpp"
 
 #include <BOPTools_AlgoTools3D.hxx>
@@ -387,7 +389,6 @@ TopoDS_Face plain_wall(const Wall& wall) {
 // on its own surface, and run on past the notch to the far side of the wall, so that the wall cuts
 // it where the plain wall meets it.
 struct Crossing {
-  TopoDS_Face face;      // the face as the body holds it
   TopoDS_Face extended;  // its surface from its far end to past the wall
   gp_Ax1 axis;
   double radius = 0.0;
@@ -415,11 +416,10 @@ std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<W
     }
   }
   if (!notched_low && !notched_high) return std::nullopt;
-  // Each notched end is run on across the plain wall: into a bore, to where it passes nearest the
-  // bore's axis, short of where it would leave the bore again, which a crossing from the other side
-  // reaches; out of a boss, to where its round has left the boss's zone.
-  // Each end reaches the nearest wall beyond it only: a hole crossing two tapped holes in a row
-  // is in three faces, each running on to the walls at its own ends.
+  // Each notched end is run on across the plain wall of the nearest wall beyond it: into a bore, to
+  // where it passes nearest the bore's axis, short of where it would leave the bore again, which a
+  // crossing from the other side reaches; out of a boss, to where its round has left the boss's
+  // zone. A hole crossing two tapped holes in a row is in three faces, each run on to its own.
   std::optional<double> low_reach, high_reach;
   for (const Wall& wall : walls) {
     const gp_Vec d1(own.Direction()), d2(wall.axis.Direction()), w0(wall.axis.Location(), own.Location());
@@ -446,7 +446,7 @@ std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<W
   if (!made.IsDone()) return std::nullopt;
   TopoDS_Face extended = made.Face();
   extended.Orientation(face.Orientation());
-  return Crossing{face, extended, cylinder.Axis(), cylinder.Radius()};
+  return Crossing{extended, cylinder.Axis(), cylinder.Radius()};
 }
 
 // The walls crossed, and the crossings, cut where each meets the other, and what of them bounds the
