@@ -189,6 +189,16 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view) {
   }
   place_all(plot, view, view.breakout_boundary, plot::pens::annotation);
   place_all(plot, view, view.bend_lines, plot::pens::centre);
+  // Over the hatching, which a thread's root runs across in a section; not counted among the
+  // edges, as the hatching is not.
+  for (const ThreadStroke& stroke : view.threads) {
+    if (stroke.hidden && !view.hidden_lines) continue;
+    plot::PlotCurve placed;
+    placed.pen = stroke.thread_end ? (stroke.hidden ? plot::pens::hidden : plot::pens::visible)
+                                   : (stroke.dashed ? plot::pens::thread_dashed : plot::pens::thread);
+    placed.curve = plot::place_curve(stroke.curve, {view.x, view.y}, view.scale);
+    plot.curves.push_back(std::move(placed));
+  }
 }
 
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme) {

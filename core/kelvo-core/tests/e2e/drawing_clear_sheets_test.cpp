@@ -417,7 +417,7 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     // The words as the sheet prints them, its diameter sign as the fonts carry it.
     std::string words = row["text"];
     for (std::size_t at; (at = words.find("\u2300")) != std::string::npos;) words.replace(at, 3, "\u00d8");
-    Called one{words, s * (row["text"] == "6X M6\u00d71" ? 2.5 : 20.0), {}};
+    Called one{words, s * (words.starts_with("6X M6\u00d71") ? 2.5 : 20.0), {}};
     for (const json& p : row["points"]) one.centres.push_back({x + s * p["x"].get<double>(), y + s * p["y"].get<double>()});
     called.push_back(std::move(one));
   }

@@ -109,9 +109,9 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   EXPECT_EQ(plain["ok"], true) << plain;
   EXPECT_EQ(plain["units"], 4);
   std::vector<std::string> layers = plain["layers"];
-  layers.resize(std::min<std::size_t>(layers.size(), 11));  // ezdxf adds its own Defpoints after ours
-  const std::vector<std::string> sheet_layers{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",  "HATCH",
-                                              "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE"};
+  layers.resize(std::min<std::size_t>(layers.size(), 12));  // ezdxf adds its own Defpoints after ours
+  const std::vector<std::string> sheet_layers{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",   "HATCH",
+                                              "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE", "THIN"};
   EXPECT_EQ(layers, sheet_layers);
   EXPECT_EQ(plain["entities"].value("VISIBLE:LINE", 0), 4) << plain["entities"];
   EXPECT_EQ(plain["entities"].value("0:LINE", 0), 4) << "the sheet's edge";

@@ -366,7 +366,8 @@ TEST(SheetDxf, DeclaresTheSheetLayersWithThePensLineTypesAndWeights) {
   EXPECT_EQ(layers, (std::vector<std::string>{"0 CONTINUOUS 35", "VISIBLE CONTINUOUS 50", "HIDDEN HIDDEN 25",
                                               "TANGENT CONTINUOUS 0", "CUT CONTINUOUS 70", "HATCH CONTINUOUS 18",
                                               "CENTER CENTER 25", "SECTION CENTER 50", "DIMENSIONS CONTINUOUS 25",
-                                              "ANNOTATIONS CONTINUOUS 25", "TABLE CONTINUOUS 25"}));
+                                              "ANNOTATIONS CONTINUOUS 25", "TABLE CONTINUOUS 25",
+                                              "THIN CONTINUOUS 25"}));
   std::vector<std::string> linetypes;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (pairs[i] != Pair{0, "LTYPE"}) continue;
@@ -379,6 +380,25 @@ TEST(SheetDxf, DeclaresTheSheetLayersWithThePensLineTypesAndWeights) {
   }
   EXPECT_EQ(linetypes, (std::vector<std::string>{"ByBlock 0.0", "ByLayer 0.0", "CONTINUOUS 0.0", "HIDDEN 5.5",
                                                  "CENTER 12.5", "DASHED2 3.5"}));
+}
+
+// A pen drawing another line type than the first pen of its layer names its own on each entity,
+// so a dashed thread root stays dashed on the thin-line layer and a dashed weld line on its layer.
+TEST(SheetDxf, APenOfAnotherLineTypeThanItsLayerNamesItsOwn) {
+  const SheetPlot sheet = sheet_of({PlotCurve{pens::thread, 0, line_geometry({0, 0}, {1, 0})},
+                                    PlotCurve{pens::thread_dashed, 0, line_geometry({0, 1}, {1, 1})},
+                                    PlotCurve{pens::annotation_dashed, 0, line_geometry({0, 2}, {1, 2})},
+                                    PlotCurve{pens::hidden, 0, line_geometry({0, 3}, {1, 3})}},
+                                   {});
+  const std::vector<std::vector<Pair>> entities = entities_of(sheet_file(sheet));
+  ASSERT_EQ(entities.size(), 4u);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"THIN", {}}, {"THIN", {"HIDDEN"}}, {"ANNOTATIONS", {"DASHED2"}}, {"HIDDEN", {}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(values(entities[i], 8), std::vector<std::string>{expected[i].first}) << i;
+    EXPECT_EQ(values(entities[i], 6), expected[i].second) << i;
+    EXPECT_EQ(values(entities[i], 370), std::vector<std::string>{"25"}) << i;
+  }
 }
 
 TEST(SheetDxf, PutsEachCurveOnItsPensLayerAndEachTextOnItsStylesLayer) {
