@@ -385,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.run("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", flange}});
                       },
                       false},
-        // A chart placed on purpose where the section's line runs, with no room past it before the edge.
+        // A chart placed on purpose where the section's line would run, with no room past it before
+        // the edge: the top view, placed by default, moves with its section to where both fit.
         PlacementCase{"section_into_a_chart",
                       [](DefaultPlacement& s) {
                         const json top = s.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
@@ -394,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"view", top["view"]}, {"origin", corner}, {"x", 290}, {"y", 170}});
                         return s.run("drawing.section_view", {{"view", top["view"]}, {"side", "right"}});
                       },
-                      true},
+                      false},
         // A table placed on purpose where the plate's top face folds down to on a first-angle sheet;
         // the title block stands at the top, so the lower corner it would keep is free.
         PlacementCase{"auxiliary_past_a_table",
@@ -410,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.run("drawing.insert_title_block", {{"sheet", "sh:1"}});
                         views_and_projections(s, json::object());
                         return s.run("drawing.place_view",
-                                           {{"sheet", "sh:1"}, {"direction", "isometric"}, {"scale", 3}});
+                                           {{"sheet", "sh:1"}, {"direction", "isometric"}, {"scale", 5}});
                       },
                       true}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
