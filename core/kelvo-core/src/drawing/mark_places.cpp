@@ -169,11 +169,13 @@ std::optional<PaperBox> caption_with(SceneView& drawn, const SceneView& mark, Ki
 Vec2 on_paper(const SceneView& view, Vec2 p) { return {view.x + view.scale * p.x, view.y + view.scale * p.y}; }
 
 // Whether the mark's words or frames stand in the bands beside the picture's four sides where its
-// first two dimension lines and their numbers go.
+// first two dimension lines and their numbers go, or its leader runs through the band under it,
+// where the caption goes under those lines.
 bool in_lanes(const PaperBox& picture, const InkItem& ink) {
   constexpr double depth = kFirstLine + kNextLine + kLaneText;
+  const PaperBox under{picture.min_x, picture.min_y - depth, picture.max_x, picture.min_y};
   const std::array<PaperBox, 4> lanes{{{picture.min_x, picture.max_y, picture.max_x, picture.max_y + depth},
-                                       {picture.min_x, picture.min_y - depth, picture.max_x, picture.min_y},
+                                       under,
                                        {picture.max_x, picture.min_y, picture.max_x + depth, picture.max_y},
                                        {picture.min_x - depth, picture.min_y, picture.min_x, picture.max_y}}};
   for (const PaperBox& box : ink.boxes) {
@@ -181,7 +183,7 @@ bool in_lanes(const PaperBox& picture, const InkItem& ink) {
       if (box.overlaps(lane)) return true;
     }
   }
-  return false;
+  return std::any_of(ink.strokes.begin(), ink.strokes.end(), [&](const Stroke& s) { return crosses(s, under); });
 }
 
 // A linear dimension's places: its line on each side of what it measures, the nearer side first,

@@ -590,8 +590,20 @@ std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
     grow_caption_box(box, {dimension.x, dimension.y});
     for (const Vec2 p : dimension.points) grow_caption_box(box, p);
   }
-  for (const SceneAnnotation& annotation : view.annotations) grow_caption_box(box, {annotation.x, annotation.y});
-  for (const SceneGdt& symbol : view.gdt) grow_caption_box(box, {symbol.x, symbol.y});
+  // Notes and frames beside the picture push the caption down; one further off is no reason for
+  // the caption to leave its picture.
+  const PageBox picture = box;
+  const double reach = placement(view).mm(kCaptionReach);
+  const auto near_picture = [&](Vec2 p) {
+    return !picture.valid || (p.x >= picture.min_x - reach && p.x <= picture.max_x + reach &&
+                              p.y >= picture.min_y - reach && p.y <= picture.max_y + reach);
+  };
+  for (const SceneAnnotation& annotation : view.annotations) {
+    if (near_picture({annotation.x, annotation.y})) grow_caption_box(box, {annotation.x, annotation.y});
+  }
+  for (const SceneGdt& symbol : view.gdt) {
+    if (near_picture({symbol.x, symbol.y})) grow_caption_box(box, {symbol.x, symbol.y});
+  }
   grow_by_child_marks(box, view);
   Vec2 at{view.x, view.y - 6.0};
   if (box.valid) {

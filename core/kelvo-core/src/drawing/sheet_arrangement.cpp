@@ -596,9 +596,10 @@ Outcome lay_out_again(const Layout& layout, const doc::Sheet& sheet) {
   return {layout, false};
 }
 
-// The newcomer alone placed among the rest as they stand; a title block or a parts list only at
-// the place its family keeps for it.
-Outcome place_newcomer(Layout layout, const doc::Sheet& sheet) {
+// The newcomer alone placed among the rest as they stand. A title block or a parts list goes only
+// at the places its family keeps for it; `first_only`, only at the first of them (a parts list
+// directly above the title block rather than beside it).
+Outcome place_newcomer(Layout layout, const doc::Sheet& sheet, bool first_only) {
   if (!layout.newcomer) return {std::move(layout), true};
   const std::size_t n = *layout.newcomer;
   Unit& unit = layout.units[n];
@@ -617,7 +618,13 @@ Outcome place_newcomer(Layout layout, const doc::Sheet& sheet) {
     return {std::move(layout), true};
   }
   const bool exact = unit.role == Role::title_block || (unit.role == Role::parts_list && unit.grows_up);
-  const std::optional<Vec2> at = place_unit(layout, n, sheet, obstacles, lists, exact);
+  std::optional<Vec2> at;
+  if (exact && first_only) {
+    const Vec2 first = preferred(layout, unit, sheet, lists).front();
+    at = seek(unit, std::span(&first, 1), std::nullopt, obstacles);
+  } else {
+    at = place_unit(layout, n, sheet, obstacles, lists, exact);
+  }
   if (!at) return {std::move(layout), false};
   move_unit(unit, *at);
   return {std::move(layout), true};
@@ -702,10 +709,12 @@ Arrangement arrange_sheet(const doc::Document& document, const doc::Sheet& trial
                           const FaceReader& faces) {
   const doc::ProjectionAngle projection = arranged_projection(document, trial);
   const Layout start = build_layout(document, trial, newcomer, projection, faces);
-  Outcome outcome = place_newcomer(start, trial);
+  // Placed alone where its family puts it first; else with everything placed by default laid out
+  // again; else alone wherever else its family allows.
+  Outcome outcome = place_newcomer(start, trial, true);
   if (!outcome.clear) {
     Outcome all = lay_out_again(start, trial);
-    if (all.clear) outcome = std::move(all);
+    outcome = all.clear ? std::move(all) : place_newcomer(start, trial, false);
   }
   Arrangement arranged;
   arranged.clear = outcome.clear;

@@ -43,6 +43,8 @@ GRAZE = 0.05
 # a cutting line's strokes may reach: its thick end's overhang, its arrow and the arrowhead.
 CAPTION_GAP = 6.0
 CUTTING_REACH = 12.0
+# How far from its picture a note or a frame still pushes its view's caption down.
+CAPTION_REACH = 30.0
 TABLE_MARGIN = 10.0
 TITLE_WIDTH, TITLE_HEIGHT = 180.0, 42.0
 
@@ -232,9 +234,9 @@ def picture_of(view, geometry):
                x + s * max(p[0] for p in points), y + s * max(p[1] for p in points), view["name"])
 
 
-def marks_of(view, geometry):
+def marks_of(view, geometry, picture):
     """The points of the view's own marks that its caption keeps under: each dimension's text and
-    measured points, each annotation's and symbol's place."""
+    measured points, the place of each annotation and symbol within CAPTION_REACH of its picture."""
     s, x, y = view["effectiveScale"], view["x"], view["y"]
     points = []
     for dimension in geometry.get("dimensions", []):
@@ -245,10 +247,12 @@ def marks_of(view, geometry):
             points.append((dimension["x"], dimension["y"]))
         for p in dimension.get("points", []):
             points.append((p["x"], p["y"]))
+    on_sheet = [(x + s * u, y + s * v) for u, v in points]
+    near = picture.grown(CAPTION_REACH)
     for row in geometry.get("annotations", []) + geometry.get("gdt", []):
-        if "x" in row and "y" in row:
-            points.append((row["x"], row["y"]))
-    return [(x + s * u, y + s * v) for u, v in points]
+        if "x" in row and "y" in row and near.holds(x + s * row["x"], y + s * row["y"]):
+            on_sheet.append((x + s * row["x"], y + s * row["y"]))
+    return on_sheet
 
 
 def table_frames(strokes, block):
@@ -346,7 +350,7 @@ def check(facts, words, texts, strokes):
             findings.append("%s prints %d captions" % (view["id"], len(mine)))
             continue
         caption = mine[0].box
-        marks = marks_of(view, facts["geometry"][view["id"]])
+        marks = marks_of(view, facts["geometry"][view["id"]], picture)
         # The marks its child views put on it: cutting lines with their letters, detail circles,
         # auxiliary views' arrows, all within reach of its picture.
         reach = picture.grown(CUTTING_REACH)

@@ -139,9 +139,11 @@ void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view, RecordEnds* 
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view);
 // The caption, `drop` mm lower than its own place below the view.
 void plot_view_caption(plot::SheetPlot& plot, const SceneView& view, double drop = 0.0);
+// How far from its picture a note or a frame of the view still pushes its caption down, paper mm.
+inline constexpr double kCaptionReach = 30.0;
 // The caption's text where plot_view_caption puts it with no drop: centred under what the view
-// draws, its own marks and those its child views put on it, 6 mm below the lowest of them; none
-// for a view without one.
+// draws, its dimensions, the notes and frames within kCaptionReach of its picture and the marks
+// its child views put on it, 6 mm below the lowest of them; none for a view without one.
 std::optional<plot::PlotText> view_caption_text(const SceneView& view);
 // Where a cutting line of the view ends, in its own millimetres: `kCuttingOverhang` paper mm past
 // what it cuts (`material`, the view's shown material in its own millimetres).
