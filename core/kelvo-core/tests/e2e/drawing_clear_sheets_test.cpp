@@ -284,6 +284,9 @@ TEST_F(ClearSheets, ALongPartsListDescriptionWrapsWithinItsColumnAndItsRowGrows)
   const json block = result_of("drawing.insert_title_block", {{"sheet", "sh:1"}});
   EXPECT_EQ(block["cut"], json{"title"}) << block;
   const auto [answer, found] = exported("sh:1", "long_description", "pdf");
+  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  checks.add("sh:1", "long_description");
+  checks.expect_all();
   EXPECT_EQ(answer["overlaps"], json::array());
   EXPECT_EQ(answer["offSheet"], json::array());
   const std::vector<Box> words = words_of(found);
@@ -405,6 +408,9 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
   const double ox = x + s * origin["x"].get<double>(), oy = y + s * origin["y"].get<double>();
   const Box origin_mark{"origin mark", ox - 4.0, oy - 4.0, ox + 4.0, oy + 4.0};
 
+  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  checks.add("sh:1", std::string("flange_") + c.name);
+  checks.expect_all();
   for (const char* format : {"pdf", "dxf"}) {
     SCOPED_TRACE(format);
     const auto [answer, found] = exported("sh:1", std::string("flange_") + c.name, format);

@@ -149,6 +149,9 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   ok("drawing.insert_revision_table",
      {{"sheet", "sh:1"}, {"x", 10}, {"y", 10}, {"rows", {{{"rev", "A"}, {"description", "a\n0\nLINE"}}}}});
   const json with_table = exported({{"sheet", "sh:1"}, {"format", "dxf"}, {"path", target("revised.dxf")}});
+  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  checks.add("sh:1", "export_revised");
+  checks.expect_all();
   EXPECT_EQ(with_table["tables"], 1);
   const json revised = read_back(out / "revised.dxf");
   EXPECT_EQ(revised["ok"], true) << revised;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -144,6 +145,9 @@ TEST_P(DrawingSheetLayout, PlacedItemsKeepClearAndPartsListRowsNameTheirComponen
 
   const fs::path pdf = out / "sheet.pdf";
   unchanged_result("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", pdf.string()}});
+  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  checks.add("sh:1", std::string("sheet_layout_") + c.name);
+  checks.expect_all();
   const fs::path picture = kPictures / (std::string(c.name) + ".png");
   const json found = read_back(pdf, picture);
   EXPECT_EQ(found["qpdfOk"], true) << found;
@@ -303,6 +307,9 @@ TEST_P(DefaultPlacements, EachItemLandsClearOrTheReplyNamesWhatItCovers) {
 
   const fs::path pdf = out / "sheet.pdf";
   unchanged_result("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", pdf.string()}});
+  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  checks.add("sh:1", std::string("placed_") + c.name);
+  checks.expect_all();
   const json found = read_back(pdf, kPictures / (std::string("placed_") + c.name + ".png"));
   EXPECT_EQ(found["qpdfOk"], true) << found;
   ASSERT_TRUE(found["words"].is_array()) << found;

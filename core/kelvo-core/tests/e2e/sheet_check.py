@@ -297,6 +297,16 @@ def check(facts, words, texts, strokes):
         for b in words[i + 1:]:
             if a.meets(b):
                 findings.append("words meet: %r and %r" % (a, b))
+    # What pdftotext leaves out past the page the DXF still holds.
+    on_page = page.grown(HAIR)
+    for t in texts:
+        if t.text.strip() and not (on_page.holds(t.box.x0, t.box.y0) and on_page.holds(t.box.x1, t.box.y1)):
+            findings.append("text %r lies past the page's edge" % t.box)
+    for layer, a, b in strokes:
+        if not (on_page.holds(*a) and on_page.holds(*b)):
+            findings.append("a %s stroke from (%.1f, %.1f) to (%.1f, %.1f) runs past the page's edge" %
+                            (layer, a[0], a[1], b[0], b[1]))
+            break
     for t in texts:
         if not t.text.strip():
             continue

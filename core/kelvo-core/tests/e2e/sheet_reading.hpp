@@ -119,4 +119,32 @@ inline void expect_print_agrees(const json& entry, const json& found) {
   }
 }
 
+// Every sheet a test exports, read back in one go when the test asks: each written again as both
+// files (beside the test's own, under `out`/checks) and checked as expect_print_agrees does, its
+// picture kept under the e2e artefacts' sheet_checks.
+class SheetChecks {
+public:
+  SheetChecks(Asker ask, const fs::path& out) : ask_(std::move(ask)), out_(out / "checks") {
+    fs::create_directories(out_);
+    fs::create_directories(pictures());
+  }
+  void add(const std::string& sheet, const std::string& name) {
+    entries_.push_back(export_for_check(ask_, sheet, out_, name, pictures() / (name + ".png")));
+  }
+  void expect_all() {
+    if (entries_.empty()) return;
+    const json found = check_sheets(entries_, out_);
+    ASSERT_TRUE(found.is_array() && found.size() == entries_.size()) << found;
+    for (std::size_t i = 0; i < entries_.size(); ++i) expect_print_agrees(entries_[i], found[i]);
+    entries_ = json::array();
+  }
+
+private:
+  static fs::path pictures() { return fs::path(KELVO_E2E_ARTEFACTS) / "sheet_checks"; }
+
+  Asker ask_;
+  fs::path out_;
+  json entries_ = json::array();
+};
+
 }  // namespace kelvo::e2e
