@@ -247,18 +247,11 @@ ViewPaper view_paper(const doc::Sheet& sheet, std::span<const InkItem> ink, std:
   return paper;
 }
 
-// A view placed along its base's line in a group that may move: its offset, the way it runs and
-// how many of the group's boxes, the last, are its own.
-struct FoldedNewcomer {
-  double offset = 0.0;
-  Vec2 along{};
-  std::size_t boxes = 0;
-};
-
 struct Layout {
   std::vector<Unit> units;
   std::optional<std::size_t> newcomer;  // its unit, or the unit of the group it joins
-  std::optional<FoldedNewcomer> folded;
+  // The offset of a newcomer placed along its base's line in a group that may move.
+  std::optional<double> folded_offset;
   // The corner the title block takes by default, kept free while the sheet carries none.
   std::optional<PaperBox> reserved;
   PaperBox title_corner;
@@ -407,7 +400,7 @@ Layout build_layout(const doc::Document& document, const doc::Sheet& trial, cons
         if (picture) picture = picture->moved(along.x * extra, along.y * extra);
       }
       layout.newcomer = group->second;
-      layout.folded = FoldedNewcomer{view.offset + extra, along, paper.boxes.size()};
+      layout.folded_offset = view.offset + extra;
     }
     add_boxes(unit, paper.boxes, view.number, paper.pictures);
   }
@@ -638,7 +631,7 @@ Layout fall_back(Layout layout, const doc::Sheet& sheet) {
   Unit& unit = layout.units[n];
   if (unit.role == Role::slider) return layout;
   // A view folded off a base placed by default keeps its even spacing, its group where it stood.
-  if (layout.folded) return layout;
+  if (layout.folded_offset) return layout;
   const std::vector<Vec2> wanted = preferred(layout, unit, sheet, {});
   if (is_group(unit) && unit.newcomer && !unit.boxes.empty()) {
     Unit own = unit;
@@ -726,7 +719,7 @@ Arrangement arrange_sheet(const doc::Document& document, const doc::Sheet& trial
       arranged.at = now.at;
       continue;
     }
-    if (layout.newcomer == u && layout.folded) arranged.at = {layout.folded->offset, 0.0};
+    if (layout.newcomer == u && layout.folded_offset) arranged.at = {*layout.folded_offset, 0.0};
     if (now.at == was.at) continue;
     arranged.moves.push_back({now.kind, now.number, now.at.x, now.at.y});
     arranged.moved.push_back(now.item);
