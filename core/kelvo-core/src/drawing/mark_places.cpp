@@ -45,22 +45,7 @@ Vec2 unit(Vec2 a) {
 PaperBox grown(const PaperBox& box, double by) { return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by}; }
 
 // Whether the segment runs through the box's inside.
-bool crosses(const Stroke& s, const PaperBox& box) {
-  double t0 = 0.0, t1 = 1.0;
-  const double from[2] = {s.a.x, s.a.y}, step[2] = {s.b.x - s.a.x, s.b.y - s.a.y};
-  const double lo[2] = {box.min_x, box.min_y}, hi[2] = {box.max_x, box.max_y};
-  for (int k = 0; k < 2; ++k) {
-    if (std::abs(step[k]) < 1e-12) {
-      if (from[k] <= lo[k] || from[k] >= hi[k]) return false;
-      continue;
-    }
-    double p = (lo[k] - from[k]) / step[k], q = (hi[k] - from[k]) / step[k];
-    if (p > q) std::swap(p, q);
-    t0 = std::max(t0, p);
-    t1 = std::min(t1, q);
-  }
-  return t0 < t1;
-}
+bool crosses(const Stroke& s, const PaperBox& box) { return segment_inside(s.a, s.b, box).has_value(); }
 
 double point_to_segment(Vec2 p, const Stroke& s) {
   const Vec2 d = sub(s.b, s.a);

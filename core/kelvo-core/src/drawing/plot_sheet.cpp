@@ -10,6 +10,7 @@
 #include "drawing/section_hatching.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/table_layout.hpp"
+#include "drawing/view_room.hpp"
 #include "plot/pdf_writer.hpp"
 #include "plot_ink.hpp"
 #include "sketch/curve_flattening.hpp"
@@ -157,21 +158,8 @@ std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const
   std::vector<std::pair<double, double>> cuts;
   const Vec2 step = sub(b, a);
   for (const TextBox& box : boxes) {
-    double t0 = 0.0, t1 = 1.0;
-    const double from[2] = {a.x, a.y}, by[2] = {step.x, step.y};
-    const double lo[2] = {box.x0 - kTextGap, box.y0 - kTextGap}, hi[2] = {box.x1 + kTextGap, box.y1 + kTextGap};
-    bool misses = false;
-    for (int k = 0; k < 2 && !misses; ++k) {
-      if (std::fabs(by[k]) < 1e-12) {
-        misses = from[k] <= lo[k] || from[k] >= hi[k];
-        continue;
-      }
-      double p = (lo[k] - from[k]) / by[k], q = (hi[k] - from[k]) / by[k];
-      if (p > q) std::swap(p, q);
-      t0 = std::max(t0, p);
-      t1 = std::min(t1, q);
-    }
-    if (!misses && t0 < t1) cuts.emplace_back(t0, t1);
+    const PaperBox kept{box.x0 - kTextGap, box.y0 - kTextGap, box.x1 + kTextGap, box.y1 + kTextGap};
+    if (const auto span = segment_inside(a, b, kept)) cuts.push_back(*span);
   }
   std::sort(cuts.begin(), cuts.end());
   std::vector<std::pair<Vec2, Vec2>> pieces;
@@ -189,27 +177,13 @@ std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const
 
 // Whether any of the lines runs through the box, more than grazing it.
 bool runs_through(const std::vector<std::pair<Vec2, Vec2>>& lines, const TextBox& box) {
-  const TextBox inner{box.x0 + 0.05, box.y0 + 0.05, box.x1 - 0.05, box.y1 - 0.05};
+  const PaperBox inner{box.x0 + 0.05, box.y0 + 0.05, box.x1 - 0.05, box.y1 - 0.05};
   for (const auto& [a, b] : lines) {
-    if (std::max(a.x, b.x) <= inner.x0 || std::min(a.x, b.x) >= inner.x1 || std::max(a.y, b.y) <= inner.y0 ||
-        std::min(a.y, b.y) >= inner.y1) {
+    if (std::max(a.x, b.x) <= inner.min_x || std::min(a.x, b.x) >= inner.max_x || std::max(a.y, b.y) <= inner.min_y ||
+        std::min(a.y, b.y) >= inner.max_y) {
       continue;
     }
-    double t0 = 0.0, t1 = 1.0;
-    const double from[2] = {a.x, a.y}, by[2] = {b.x - a.x, b.y - a.y};
-    const double lo[2] = {inner.x0, inner.y0}, hi[2] = {inner.x1, inner.y1};
-    bool misses = false;
-    for (int k = 0; k < 2 && !misses; ++k) {
-      if (std::fabs(by[k]) < 1e-12) {
-        misses = from[k] <= lo[k] || from[k] >= hi[k];
-        continue;
-      }
-      double p = (lo[k] - from[k]) / by[k], q = (hi[k] - from[k]) / by[k];
-      if (p > q) std::swap(p, q);
-      t0 = std::max(t0, p);
-      t1 = std::min(t1, q);
-    }
-    if (!misses && t0 < t1) return true;
+    if (segment_inside(a, b, inner)) return true;
   }
   return false;
 }

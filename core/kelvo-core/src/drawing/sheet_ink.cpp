@@ -109,20 +109,7 @@ bool stroke_misses_box(const Stroke& s, const PaperBox& box) {
 // Whether the segment from p to q runs through the inside of the box [lo, hi].
 bool segment_enters(Vec2 p, Vec2 q, Vec2 lo, Vec2 hi) {
   if (!(lo.x < hi.x) || !(lo.y < hi.y)) return false;
-  double t0 = 0.0, t1 = 1.0;
-  const double from[2] = {p.x, p.y}, step[2] = {q.x - p.x, q.y - p.y};
-  const double low[2] = {lo.x, lo.y}, high[2] = {hi.x, hi.y};
-  for (int k = 0; k < 2; ++k) {
-    if (std::fabs(step[k]) < 1e-12) {
-      if (from[k] <= low[k] || from[k] >= high[k]) return false;
-      continue;
-    }
-    double a = (low[k] - from[k]) / step[k], b = (high[k] - from[k]) / step[k];
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-  }
-  return t0 < t1;
+  return segment_inside(p, q, {lo.x, lo.y, hi.x, hi.y}).has_value();
 }
 
 // The four corners of a word on the sheet.

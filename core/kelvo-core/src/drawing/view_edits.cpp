@@ -281,6 +281,18 @@ doc::ViewLook look_of(const std::string& name, ChildArguments child) {
   return {name, std::move(child.bodies), child.scale, child.hidden_lines, child.tangent_edges};
 }
 
+// The child as the layout weighs it before it is made: its look, hung from its parent.
+doc::View child_probe(const std::string& name, const ChildArguments& child, const doc::View& parent) {
+  doc::View probe;
+  probe.name = name;
+  probe.bodies = child.bodies;
+  probe.scale = child.scale;
+  probe.hiddenLines = child.hidden_lines;
+  probe.tangentEdges = child.tangent_edges;
+  probe.parent = doc::number_of(parent);
+  return probe;
+}
+
 ViewAnswer add_projected(doc::Document& document, const ProjectView& request, std::optional<double> cut_position,
                          bool section, doc::StepOptions options, const FaceReader& faces) {
   const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
@@ -296,7 +308,6 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
     return view_refused(std::move(*refusal));
   }
   const ViewBasis parent_basis = view_basis_of(sheet, from, parent->projection);
-  const ViewBasis basis = projected_view_basis(parent_basis, side, parent->projection);
 
   if (request.offset) {
     if (auto refusal = check_view_offset(*request.offset, false)) return view_refused(std::move(*refusal));
@@ -322,13 +333,7 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
   Arrangement arranged;
   arranged.at.x = request.offset.value_or(0.0);
   if (!request.offset) {
-    doc::View probe;
-    probe.name = request.child.name;
-    probe.bodies = child.bodies;
-    probe.scale = child.scale;
-    probe.hiddenLines = child.hidden_lines;
-    probe.tangentEdges = child.tangent_edges;
-    probe.parent = doc::number_of(from);
+    doc::View probe = child_probe(request.child.name, child, from);
     probe.side = side;
     probe.offset = even_offset(document, sheet, probe, parent->projection);
     if (section) probe.section = position;
@@ -523,11 +528,7 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
   Arrangement arranged;
   arranged.at = {request.x.value_or(x), request.y.value_or(y)};
   if (!request.x || !request.y) {
-    doc::View probe;
-    probe.name = request.child.name;
-    probe.bodies = child.bodies;
-    probe.scale = child.scale;
-    probe.parent = doc::number_of(from);
+    doc::View probe = child_probe(request.child.name, child, from);
     probe.detail = window;
     probe.x = request.x.value_or(x);
     probe.y = request.y.value_or(y);
@@ -623,13 +624,7 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
     if (auto refusal = check_view_offset(*request.offset, true)) return view_refused(std::move(*refusal));
     arranged.at.x = *request.offset;
   } else {
-    doc::View probe;
-    probe.name = request.child.name;
-    probe.bodies = child.bodies;
-    probe.scale = child.scale;
-    probe.hiddenLines = child.hidden_lines;
-    probe.tangentEdges = child.tangent_edges;
-    probe.parent = doc::number_of(from);
+    doc::View probe = child_probe(request.child.name, child, from);
     probe.auxiliary = hinge.hinge;
     probe.offset = even_offset(document, sheet, probe, parent->projection);
     arranged = arranged_view(document, sheet, std::move(probe), std::nullopt, std::nullopt, faces);

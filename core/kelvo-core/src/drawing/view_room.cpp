@@ -43,6 +43,24 @@ bool PaperBox::within(double width, double height) const {
 
 PaperBox PaperBox::moved(double dx, double dy) const { return {min_x + dx, min_y + dy, max_x + dx, max_y + dy}; }
 
+std::optional<std::pair<double, double>> segment_inside(Vec2 a, Vec2 b, const PaperBox& box) {
+  double t0 = 0.0, t1 = 1.0;
+  const double from[2] = {a.x, a.y}, by[2] = {b.x - a.x, b.y - a.y};
+  const double lo[2] = {box.min_x, box.min_y}, hi[2] = {box.max_x, box.max_y};
+  for (int k = 0; k < 2; ++k) {
+    if (std::fabs(by[k]) < 1e-12) {
+      if (from[k] <= lo[k] || from[k] >= hi[k]) return std::nullopt;
+      continue;
+    }
+    double p = (lo[k] - from[k]) / by[k], q = (hi[k] - from[k]) / by[k];
+    if (p > q) std::swap(p, q);
+    t0 = std::max(t0, p);
+    t1 = std::min(t1, q);
+  }
+  if (t0 >= t1) return std::nullopt;
+  return std::pair{t0, t1};
+}
+
 PaperBox with_view_room(const PaperBox& picture) {
   return {picture.min_x - view_dimension_room, picture.min_y - view_dimension_room - view_caption_room,
           picture.max_x + view_dimension_room, picture.max_y + view_dimension_room};

@@ -119,7 +119,9 @@ TEST_F(SheetArrangement, TheTitleBlockTakesItsCornerWhateverCameFirstAndTheParts
     EXPECT_EQ((PaperBox{sheet().titleBlock->x, sheet().titleBlock->y, sheet().titleBlock->x + 180,
                         sheet().titleBlock->y + 42}),
               corner);
-    if (sheet().boms.empty()) ASSERT_FALSE(insert_bom(document, {.sheet = doc::SheetNumber{1}}, options()).refusal);
+    if (sheet().boms.empty()) {
+      ASSERT_FALSE(insert_bom(document, {.sheet = doc::SheetNumber{1}}, options()).refusal);
+    }
     const doc::BomTable& list = sheet().boms[0];
     EXPECT_EQ(list.y, corner.max_y) << "directly above the block";
     EXPECT_DOUBLE_EQ(list.x + 184, corner.max_x) << "its right edge on the block's";

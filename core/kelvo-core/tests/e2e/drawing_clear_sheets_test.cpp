@@ -48,7 +48,7 @@ std::vector<Box> words_of(const json& found) {
   return words;
 }
 
-class ClearSheets : public CoreSession {
+class ClearSheets : public SheetSession {
 protected:
   void SetUp() override {
     start(core_binary());
@@ -284,7 +284,7 @@ TEST_F(ClearSheets, ALongPartsListDescriptionWrapsWithinItsColumnAndItsRowGrows)
   const json block = result_of("drawing.insert_title_block", {{"sheet", "sh:1"}});
   EXPECT_EQ(block["cut"], json{"title"}) << block;
   const auto [answer, found] = exported("sh:1", "long_description", "pdf");
-  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  SheetChecks checks(asker(), out);
   checks.add("sh:1", "long_description");
   checks.expect_all();
   EXPECT_EQ(answer["overlaps"], json::array());
@@ -408,7 +408,7 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
   const double ox = x + s * origin["x"].get<double>(), oy = y + s * origin["y"].get<double>();
   const Box origin_mark{"origin mark", ox - 4.0, oy - 4.0, ox + 4.0, oy + 4.0};
 
-  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  SheetChecks checks(asker(), out);
   checks.add("sh:1", std::string("flange_") + c.name);
   checks.expect_all();
   for (const char* format : {"pdf", "dxf"}) {

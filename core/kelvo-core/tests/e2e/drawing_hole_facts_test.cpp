@@ -23,7 +23,7 @@ using namespace e2e;
 
 using Place = std::pair<double, double>;
 
-class DrawingHoleFacts : public CoreSession {
+class DrawingHoleFacts : public SheetSession {
 protected:
   void SetUp() override {
     start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
@@ -92,14 +92,7 @@ protected:
     return file;
   }
   // Every sheet the test wrote, read back as the print shows it once the test is done.
-  void TearDown() override {
-    if (checks) checks->expect_all();
-  }
-  SheetChecks& sheet_checks() {
-    if (!checks) checks.emplace([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
-    return *checks;
-  }
-  std::optional<SheetChecks> checks;
+  SheetChecks& sheet_checks() { return checked_later(out); }
   // The words pdftotext reads off sh:1 written as PDF, once qpdf finds the file sound, one by one.
   std::vector<std::string> printed_words(const std::string& name) {
     const json found = read_with(KELVO_SHEET_READERS, exported(name, "pdf"), out);

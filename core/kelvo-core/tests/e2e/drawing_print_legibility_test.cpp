@@ -18,7 +18,7 @@ struct Point {
   double y = 0.0;
 };
 
-class DrawingPrintLegibility : public CoreSession {
+class DrawingPrintLegibility : public SheetSession {
 protected:
   // A 30 x 10 x 40 block at the origin and a 3 x 10 x 5 one at x = 40.
   void SetUp() override {
@@ -41,14 +41,7 @@ protected:
   }
 
   // Every sheet the test wrote, read back as the print shows it once the test is done.
-  void TearDown() override {
-    if (checks) checks->expect_all();
-  }
-  SheetChecks& sheet_checks() {
-    if (!checks) checks.emplace([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
-    return *checks;
-  }
-  std::optional<SheetChecks> checks;
+  SheetChecks& sheet_checks() { return checked_later(out); }
 
   fs::path out;
 };

@@ -105,7 +105,7 @@ std::vector<Arrowhead> arrowheads_in(const std::vector<Stroke>& strokes) {
   return heads;
 }
 
-class DrawingSectionSight : public CoreSession {
+class DrawingSectionSight : public SheetSession {
 protected:
   void SetUp() override {
     start();
@@ -267,7 +267,7 @@ TEST_F(DrawingSectionSight, TheArrowsOnTheCuttingLineLookTowardTheHalfTheSection
       {"third angle, above: the view from above keeps both footings", "asme", "above", 25, "down", {0, -1}, 0, 60},
   };
   int row = 0;
-  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  SheetChecks checks(asker(), out);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = "row" + std::to_string(++row);

@@ -49,7 +49,7 @@ struct LayoutCase {
 };
 
 // A core with a new document, and the readers of what a sheet shows.
-class SheetReading : public CoreSession {
+class SheetReading : public SheetSession {
 protected:
   void SetUp() override {
     start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
@@ -145,7 +145,7 @@ TEST_P(DrawingSheetLayout, PlacedItemsKeepClearAndPartsListRowsNameTheirComponen
 
   const fs::path pdf = out / "sheet.pdf";
   unchanged_result("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", pdf.string()}});
-  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  SheetChecks checks(asker(), out);
   checks.add("sh:1", std::string("sheet_layout_") + c.name);
   checks.expect_all();
   const fs::path picture = kPictures / (std::string(c.name) + ".png");
@@ -307,7 +307,7 @@ TEST_P(DefaultPlacements, EachItemLandsClearOrTheReplyNamesWhatItCovers) {
 
   const fs::path pdf = out / "sheet.pdf";
   unchanged_result("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", pdf.string()}});
-  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  SheetChecks checks(asker(), out);
   checks.add("sh:1", std::string("placed_") + c.name);
   checks.expect_all();
   const json found = read_back(pdf, kPictures / (std::string("placed_") + c.name + ".png"));

@@ -60,7 +60,7 @@ bool overlap(const json& a, const json& b) {
          a[1].get<double>() < b[3].get<double>() - kHair && b[1].get<double>() < a[3].get<double>() - kHair;
 }
 
-class DrawingSheetTexts : public CoreSession {
+class DrawingSheetTexts : public SheetSession {
 protected:
   // A stepped block: 120 long and 20 high, with a 60 long step 20 higher on its left; 40 deep.
   void SetUp() override {
@@ -136,7 +136,7 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
       {"asme", "asme", "right"},
   };
   const Point origin{150, 120};
-  SheetChecks checks([this](const std::string& c, const json& a) { return result_of(c, a); }, out);
+  SheetChecks checks(asker(), out);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string drawing = result_of("drawing.create", {{"standard", c.standard}})["drawing"];

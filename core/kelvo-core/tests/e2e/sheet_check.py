@@ -27,15 +27,14 @@ Usage: sheet_check.py <facts.json> <sheet.pdf> <sheet.dxf> [<picture.png>]
 With a picture path, pdftoppm also draws the PDF's page there, for a person to look at. A batch is
 a list of {facts, pdf, dxf, picture} read in one go, answered as a list in the same order.
 """
-import html
 import json
 import math
 import os
-import re
-import subprocess
 import sys
 
-MM_PER_POINT = 25.4 / 72.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sheet_layout_reader import advance, run, words_of  # noqa: E402
+
 # Paper two boxes may share and still count as apart; a stroke may graze a text box by as much.
 HAIR = 0.01
 GRAZE = 0.05
@@ -47,21 +46,6 @@ CUTTING_REACH = 12.0
 CAPTION_REACH = 30.0
 TABLE_MARGIN = 10.0
 TITLE_WIDTH, TITLE_HEIGHT = 180.0, 42.0
-
-# Regular Helvetica's advance widths for space to tilde, in thousandths of the height; any other
-# character is taken as wide as a digit.
-HELVETICA = [278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
-             556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
-             1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
-             667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
-             333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
-             556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584]
-
-
-def run(arguments):
-    done = subprocess.run(arguments, capture_output=True, timeout=240)
-    return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
-
 
 class Box:
     def __init__(self, x0, y0, x1, y1, name=""):
@@ -90,22 +74,10 @@ def joined(boxes, name=""):
 
 
 def pdf_words(path):
-    code, out, err = run(["pdftotext", "-bbox", "-enc", "UTF-8", path, "-"])
-    if code != 0:
+    words, err = words_of(path)
+    if words is None:
         return None, err
-    page = re.search(r'<page width="([0-9.]+)" height="([0-9.]+)"', out)
-    height = float(page.group(2))
-    words = []
-    for match in re.finditer(
-            r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">(.*?)</word>', out):
-        x0, y0, x1, y1 = (float(v) for v in match.groups()[:4])
-        words.append(Box(x0 * MM_PER_POINT, (height - y1) * MM_PER_POINT, x1 * MM_PER_POINT,
-                         (height - y0) * MM_PER_POINT, html.unescape(match.group(5))))
-    return words, None
-
-
-def advance(text, height):
-    return sum(HELVETICA[ord(c) - 32] if 32 <= ord(c) <= 126 else 556 for c in text) * height / 1000.0
+    return [Box(w["x0"], w["y0"], w["x1"], w["y1"], w["text"]) for w in words], None
 
 
 class Text:

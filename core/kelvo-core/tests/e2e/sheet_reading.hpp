@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,25 @@ private:
   Asker ask_;
   fs::path out_;
   json entries_ = json::array();
+};
+
+// A session whose sheets are checked as SheetChecks does: where the test asks, or (checked_later)
+// every one the test added, once it is done.
+class SheetSession : public CoreSession {
+protected:
+  Asker asker() {
+    return [this](const std::string& command, const json& args) { return result_of(command, args); };
+  }
+  SheetChecks& checked_later(const fs::path& out) {
+    if (!later_) later_.emplace(asker(), out);
+    return *later_;
+  }
+  void TearDown() override {
+    if (later_) later_->expect_all();
+  }
+
+private:
+  std::optional<SheetChecks> later_;
 };
 
 }  // namespace kelvo::e2e

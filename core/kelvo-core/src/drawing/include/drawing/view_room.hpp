@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document.hpp"
@@ -35,6 +36,10 @@ struct PaperBox {
   PaperBox moved(double dx, double dy) const;
   bool operator==(const PaperBox&) const = default;
 };
+
+// The part of the segment from `a` to `b` inside the box (not on its edge), as fractions of the
+// segment, if any.
+std::optional<std::pair<double, double>> segment_inside(Vec2 a, Vec2 b, const PaperBox& box);
 
 PaperBox with_view_room(const PaperBox& picture);
 // The paper between two pictures side by side on `side`, so that neither's room reaches the other.
