@@ -60,7 +60,8 @@ const std::vector<std::string>& plot_layer_names() {
 double text_height(TextStyle style) {
   switch (style) {
     case TextStyle::dimension: return 3.4;
-    case TextStyle::small: return 2.4;
+    case TextStyle::small:
+    case TextStyle::small_cell: return 2.4;
     case TextStyle::annotation: return 3.2;
     case TextStyle::cell:
     case TextStyle::heading: return 2.8;

@@ -23,7 +23,7 @@ using namespace e2e;
 
 using Place = std::pair<double, double>;
 
-class DrawingHoleFacts : public CoreSession {
+class DrawingHoleFacts : public SheetSession {
 protected:
   void SetUp() override {
     start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
@@ -88,8 +88,11 @@ protected:
   fs::path exported(const std::string& name, const std::string& format) {
     const fs::path file = out / (name + "." + format);
     result_of("drawing.export", {{"sheet", "sh:1"}, {"format", format}, {"path", file.string()}});
+    if (format == "pdf") sheet_checks().add("sh:1", "hole_facts_" + name);
     return file;
   }
+  // Every sheet the test wrote, read back as the print shows it once the test is done.
+  SheetChecks& sheet_checks() { return checked_later(out); }
   // The words pdftotext reads off sh:1 written as PDF, once qpdf finds the file sound, one by one.
   std::vector<std::string> printed_words(const std::string& name) {
     const json found = read_with(KELVO_SHEET_READERS, exported(name, "pdf"), out);

@@ -414,9 +414,10 @@ TEST(SheetDxf, PutsEachCurveOnItsPensLayerAndEachTextOnItsStylesLayer) {
        PlotCurve{3, 0, ellipse}, PlotCurve{4, 0, empty_spline}, PlotCurve{200, 0, line_geometry({0, 0}, {1, 1})}},
       {PlotText{TextStyle::caption, 0, 10, 20, 1, 0, "View1 \u2014 \u2300 10 \u00b1"},
        PlotText{TextStyle::small, 1, 1, 2, 0, 1, "a"}, PlotText{TextStyle::annotation, 0, 1, 2, 0, 0, "b"},
-       PlotText{TextStyle::heading, 0, 1, 2, 2, 0, "a\n0\nLINE"}});
+       PlotText{TextStyle::heading, 0, 1, 2, 2, 0, "a\n0\nLINE"},
+       PlotText{TextStyle::small_cell, 0, 1, 2, 0, 0, "FIRST ANGLE"}});
   const std::vector<std::vector<Pair>> entities = entities_of(sheet_file(sheet));
-  ASSERT_EQ(entities.size(), 8u);  // the spline without poles or knots is left out
+  ASSERT_EQ(entities.size(), 9u);  // the spline without poles or knots is left out
   EXPECT_EQ(entities[0], (std::vector<Pair>{{0, "LINE"}, {5, "100"}, {330, "1F"}, {100, "AcDbEntity"},
                                             {8, "VISIBLE"}, {370, "50"}, {100, "AcDbLine"}, {10, "148.5"},
                                             {20, "105.0"}, {30, "0.0"}, {11, "248.5"}, {21, "105.0"}, {31, "0.0"}}));
@@ -442,6 +443,9 @@ TEST(SheetDxf, PutsEachCurveOnItsPensLayerAndEachTextOnItsStylesLayer) {
   // Words cannot open an entity of their own: a line end inside them is a space.
   EXPECT_EQ(values(entities[7], 8), std::vector<std::string>{"TABLE"});
   EXPECT_EQ(values(entities[7], 1), std::vector<std::string>{"a 0 LINE"});
+  // A table's words set small to fit their cell stay on the table's layer, at the small height.
+  EXPECT_EQ(values(entities[8], 8), std::vector<std::string>{"TABLE"});
+  EXPECT_EQ(values(entities[8], 40), std::vector<std::string>{"2.4"});
 }
 
 TEST(SheetDxf, SpellsASplinesKnotsOutByTheirMultiplicities) {

@@ -66,7 +66,7 @@ TEST(PenStyle, EveryPenLiesOnADeclaredLayer) {
 
 TEST(TextHeight, EachStyleAndCodesOutsideTheTable) {
   const std::vector<std::pair<int, double>> heights{{0, 3.0}, {1, 3.4}, {2, 2.4}, {3, 3.2},
-                                                    {4, 2.8}, {5, 2.8}, {6, 3.0}, {255, 3.0}};
+                                                    {4, 2.8}, {5, 2.8}, {6, 2.4}, {7, 3.0}, {255, 3.0}};
   for (const auto& [code, height] : heights)
     EXPECT_EQ(text_height(static_cast<TextStyle>(code)), height) << "style " << code;
 }

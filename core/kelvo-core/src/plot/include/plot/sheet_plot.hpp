@@ -41,8 +41,18 @@ inline constexpr std::uint8_t thread = 15;
 inline constexpr std::uint8_t thread_dashed = 16;
 }  // namespace pens
 
-// A text's role, which fixes its height. Any other code is a valid value of 3.0 mm.
-enum class TextStyle : std::uint8_t { caption = 0, dimension = 1, small = 2, annotation = 3, cell = 4, heading = 5 };
+// A text's role, which fixes its height. Any other code is a valid value of 3.0 mm. A table's
+// words set small to fit a fixed cell stay on the table's layer, where the small words of a
+// dimension's tolerance do not.
+enum class TextStyle : std::uint8_t {
+  caption = 0,
+  dimension = 1,
+  small = 2,
+  annotation = 3,
+  cell = 4,
+  heading = 5,
+  small_cell = 6
+};
 
 struct PlotCurve {
   std::uint8_t pen = 0;
