@@ -35,6 +35,135 @@ void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int
   for (std::uint32_t t : list) pass.region_of[t] = r;
 }
 
+// A scanner's noise tilts any one triangle by a few degrees, and a plane taken from the seed alone
+// stops a few millimetres out, leaving a flat face as a strip of narrow regions. So the region is
+// grown, its plane fitted to what it holds, and grown again against that plane until it holds the
+// same triangles: it then lies on its own plane. The rounds are bounded, as a region whose rim sits
+// right at the tolerance can trade a triangle back and forth; it then keeps its last growth. A
+// clean face settles at once, as grown from its seed's exact plane. Gives the region's triangle
+// count; `n` and `d` come in as the seed's plane and leave as the region's.
+std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_t r, Vec3& n, double& d) {
+  constexpr int kRounds = 12;
+  std::vector<std::uint32_t> list = grow_flat_region(pass, seed, n, d, r);
+  Vec3 q;
+  double q_offset = 0.0;
+  if (!refit_plane(pass, list, q, q_offset)) {
+    pass.unsettled_triangles += list.size();
+    return list.size();
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    set_region(pass, list, kNone);
+    std::vector<std::uint32_t> next = grow_flat_region(pass, seed, q, q_offset, r);
+    Vec3 refit;
+    double refit_offset = 0.0;
+    if (!refit_plane(pass, next, refit, refit_offset)) {
+      // The plane that grew it takes a corner off tolerance: keep the region it was fitted to.
+      set_region(pass, next, kNone);
+      set_region(pass, list, r);
+      pass.unsettled_triangles += list.size();
+      n = q;
+      d = q_offset;
+      return list.size();
+    }
+    const bool settled = next == list;
+    list = std::move(next);
+    q = refit;
+    q_offset = refit_offset;
+    if (settled) break;
+  }
+  n = q;
+  d = q_offset;
+  return list.size();
+}
+
+
+// On a fine scan the noise tilts single triangles, and the fans round a corner that stands
+// proud, past the flat angle of the face they lie on: each becomes a region of its own that meets
+// only that face smoothly, and any two of them would read as a faceted curve. A region whose only
+// smooth neighbour is a larger one, and whose corners all lie within the tolerance of that one's
+// plane, lies on that face: it joins it, and the face keeps its plane. The strips of a faceted
+// curve each meet two smooth neighbours, so they stay; what joins can leave a neighbour with one
+// smooth neighbour, so joining repeats until nothing changes.
+void join_noise_islands(ScanPass& pass) {
+  const std::size_t count = pass.regions.size();
+  const double cos_crease = std::cos(radians(pass.options.crease_angle));
+  std::vector<std::vector<std::uint32_t>> triangles_of(count);
+  std::vector<std::vector<std::uint64_t>> beside(count);
+  for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    const auto r = static_cast<std::uint64_t>(pass.region_of[t]);
+    triangles_of[r].push_back(static_cast<std::uint32_t>(t));
+    for (std::uint32_t n : pass.across[t]) {
+      const auto other = static_cast<std::uint64_t>(pass.region_of[n]);
+      if (other != r) beside[r].push_back(other);
+    }
+  }
+  // Each region's owner once it has joined another, and the regions to look at again.
+  std::vector<std::uint64_t> owner(count);
+  std::iota(owner.begin(), owner.end(), 0u);
+  const auto find = [&](std::uint64_t r) {
+    while (owner[r] != r) r = owner[r] = owner[owner[r]];
+    return r;
+  };
+  std::vector<std::uint64_t> queue(count);
+  std::iota(queue.begin(), queue.end(), 0u);
+  std::vector<char> queued(count, 1);
+  bool any = false;
+  for (std::size_t at = 0; at < queue.size(); ++at) {
+    const std::uint64_t x = queue[at];
+    queued[x] = 0;
+    if (find(x) != x) continue;
+    std::vector<std::uint64_t>& around = beside[x];
+    for (std::uint64_t& n : around) n = find(n);
+    std::sort(around.begin(), around.end());
+    around.erase(std::unique(around.begin(), around.end()), around.end());
+    around.erase(std::remove(around.begin(), around.end(), x), around.end());
+    const Region& island = pass.regions[x];
+    std::uint64_t into = count;
+    for (std::uint64_t n : around) {
+      if (!(dot3(island.normal, pass.regions[n].normal) > cos_crease)) continue;
+      if (into != count) {
+        into = count + 1;
+        break;
+      }
+      into = n;
+    }
+    if (into >= count) continue;
+    Region& face = pass.regions[into];
+    if (face.triangle_count < island.triangle_count || (face.triangle_count == island.triangle_count && into > x)) {
+      continue;
+    }
+    const bool on_plane = std::all_of(triangles_of[x].begin(), triangles_of[x].end(), [&](std::uint32_t t) {
+      const auto& c = pass.triangles[t];
+      return std::all_of(c.begin(), c.end(), [&](std::uint32_t v) {
+        return std::abs(dot3(face.normal, pass.vertices[v]) - face.offset) <= pass.options.tolerance;
+      });
+    });
+    if (!on_plane) continue;
+    owner[x] = into;
+    face.triangle_count += island.triangle_count;
+    triangles_of[into].insert(triangles_of[into].end(), triangles_of[x].begin(), triangles_of[x].end());
+    beside[into].insert(beside[into].end(), around.begin(), around.end());
+    for (std::uint64_t n : around) {
+      if (!queued[n]) {
+        queued[n] = 1;
+        queue.push_back(n);
+      }
+    }
+    any = true;
+  }
+  if (!any) return;
+  // Number what is left in the order the regions were started.
+  std::vector<std::int64_t> number(count, kNone);
+  std::vector<Region> kept;
+  for (std::size_t r = 0; r < count; ++r) {
+    if (find(r) != r) continue;
+    number[r] = static_cast<std::int64_t>(kept.size());
+    kept.push_back(std::move(pass.regions[r]));
+  }
+  for (std::int64_t& r : pass.region_of) r = number[find(static_cast<std::uint64_t>(r))];
+  pass.regions = std::move(kept);
+}
+
 }  // namespace flat_regions_detail
 
 // The area-weighted plane of the triangles, if every one of their corners lies on it.
@@ -97,32 +226,10 @@ bool find_flat_regions(ScanPass& pass) {
     const Vec3& a = pass.area_normals[t];
     const double area = pass.double_areas[t];
     const Vec3 seed_normal{a.x / area, a.y / area, a.z / area};
-    const double seed_offset = dot3(seed_normal, pass.vertices[pass.triangles[t][0]]);
-    std::vector<std::uint32_t> first = grow_flat_region(pass, t, seed_normal, seed_offset, r);
     Region region;
     region.normal = seed_normal;
-    region.offset = seed_offset;
-    std::vector<std::uint32_t>* kept = &first;
-    Vec3 q;
-    double q_offset = 0.0;
-    std::vector<std::uint32_t> second;
-    if (refit_plane(pass, first, q, q_offset)) {
-      set_region(pass, first, kNone);
-      second = grow_flat_region(pass, t, q, q_offset, r);
-      Vec3 refit;
-      double refit_offset = 0.0;
-      if (refit_plane(pass, second, refit, refit_offset)) {
-        region.normal = refit;
-        region.offset = refit_offset;
-        kept = &second;
-      } else {
-        set_region(pass, second, kNone);
-        set_region(pass, first, r);
-        region.normal = q;
-        region.offset = q_offset;
-      }
-    }
-    region.triangle_count = kept->size();
+    region.offset = dot3(seed_normal, pass.vertices[pass.triangles[t][0]]);
+    region.triangle_count = settle_flat_region(pass, t, r, region.normal, region.offset);
     pass.regions.push_back(std::move(region));
   }
 
@@ -150,6 +257,8 @@ bool find_flat_regions(ScanPass& pass) {
     pass.tangle("mesh_planes.facet_no_area", "A facet with no area lies on no face's plane");
     return false;
   }
+  join_noise_islands(pass);
+  pass.result->region_count = pass.regions.size();
 
   const double cos_crease = std::cos(radians(pass.options.crease_angle));
   for (std::size_t t = 0; t < count; ++t) {
