@@ -17,6 +17,10 @@ bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::ve
   return true;
 }
 
+// Whether the scan's noise passes the tolerance: most flat regions then cannot be fitted with a
+// plane that holds their own corners. Read after the flat regions.
+bool below_noise(const ScanPass& pass) { return 4 * pass.unsettled_triangles > pass.triangles.size(); }
+
 // The phases that depend on the regions left as mesh, on a copy of the prepared state.
 void finish(ScanPass& pass, const std::vector<std::uint64_t>& skipped_regions, std::vector<std::uint64_t>& newly_skipped) {
   pass.skipped_regions = skipped_regions;
@@ -48,12 +52,21 @@ void mesh_planes(MeshPlanes& result, const std::vector<double>& positions, const
 
 namespace {
 
+// One conversion at the options' tolerance, with the passes a partial one needs. `noisy`, when
+// given, is set when the scan's noise passes the tolerance; a step of the ladder that finds it so
+// ends there, as a step below the noise cannot build.
 MeshPlanes fit_at_tolerance(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
-                            const MeshPlanesOptions& options) {
+                            const MeshPlanesOptions& options, bool* noisy, bool ladder_step) {
   using namespace mesh_planes_detail;
   MeshPlanes result;
   ScanPass prepared(result, options);
-  if (!prepare(prepared, positions, indices)) return result;
+  if (!scan::weld_mesh(prepared, positions, indices) || !scan::find_flat_regions(prepared)) return result;
+  if (noisy) *noisy = below_noise(prepared);
+  if (ladder_step && below_noise(prepared)) {
+    result.status = MeshPlanesStatus::curved;
+    return result;
+  }
+  scan::find_round_faces(prepared);
 
   // Welding, regions and detection never read the skipped regions, so every pass starts from one
   // copy of what they found rather than finding it again.
@@ -85,14 +98,16 @@ constexpr int kLadderSteps = 3;
 
 MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
                           const MeshPlanesOptions& options) {
-  MeshPlanes result = fit_at_tolerance(positions, indices, options);
+  bool noisy = false;
+  MeshPlanes result = fit_at_tolerance(positions, indices, options, &noisy, false);
   // A larger tolerance merges more facets into one flat region, and on a mesh laid freely over a
   // round face those regions can stop reading as the round face they lie on: a fit that works at a
   // smaller tolerance can fail at a larger one. A fit within a smaller tolerance lies within the
   // one asked for, so a refused fit is tried again down a fixed ladder below it, which makes what
   // builds at a step of the ladder build at every tolerance above it.
-  if (result.status != MeshPlanesStatus::curved && result.status != MeshPlanesStatus::tangled &&
-      result.status != MeshPlanesStatus::round_unfitted) {
+  // A scan whose noise passes the tolerance asked passes every smaller one too: no step can build.
+  if (noisy || (result.status != MeshPlanesStatus::curved && result.status != MeshPlanesStatus::tangled &&
+                result.status != MeshPlanesStatus::round_unfitted)) {
     return result;
   }
   double step = kLadderTop;
@@ -101,8 +116,10 @@ MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vecto
     if (!(step < options.tolerance)) continue;
     MeshPlanesOptions smaller = options;
     smaller.tolerance = step;
-    MeshPlanes stepped = fit_at_tolerance(positions, indices, smaller);
+    bool step_noisy = false;
+    MeshPlanes stepped = fit_at_tolerance(positions, indices, smaller, &step_noisy, true);
     if (stepped.status == MeshPlanesStatus::fitted || stepped.status == MeshPlanesStatus::partial) return stepped;
+    if (step_noisy) break;
   }
   return result;
 }
