@@ -54,6 +54,10 @@ class Remesher {
   const std::vector<char>& alive() const { return alive_; }
 
   std::uint64_t find_creases(double crease_angle) {
+    // A move that turns a triangle as far as a crease folds the surface there, however it stays
+    // on the same side: a flip across the rim of a disc that stands a triangle up square to the
+    // disc leaves it passing through its neighbours.
+    turn_cos_ = std::cos(std::numbers::pi * std::min(crease_angle, 90.0) / 180);
     if (!(crease_angle < 180)) return 0;
     const double limit = std::cos(std::numbers::pi * crease_angle / 180);
     std::vector<std::uint32_t> around;
@@ -196,7 +200,8 @@ class Remesher {
       if (!(nn > 0)) continue;
       const auto at = [&](std::uint32_t corner) { return corner == v || corner == w ? q : points_[corner]; };
       const Vec3 m = triangle_normal(at(c[0]), at(c[1]), at(c[2]));
-      if (dot3(m, m) <= 1e-12 * nn || dot3(n, m) <= 0) return true;
+      const double mm = dot3(m, m);
+      if (mm <= 1e-12 * nn || dot3(n, m) <= turn_cos_ * std::sqrt(nn * mm)) return true;
     }
     return false;
   }
@@ -447,8 +452,10 @@ class Remesher {
     const Vec3 n2 = triangle_normal(points_[xB], points_[b], points_[xA]);
     const Vec3 both = add(nA, nB);
     if (!(dot3(n1, n1) > eps && dot3(n2, n2) > eps)) return false;
+    const double lA = length(nA), lB = length(nB);
     for (const Vec3& n : {n1, n2}) {
-      if (!(dot3(n, both) > 0 && dot3(n, nA) > 0 && dot3(n, nB) > 0)) return false;
+      const double ln = length(n);
+      if (!(dot3(n, both) > 0 && dot3(n, nA) > turn_cos_ * ln * lA && dot3(n, nB) > turn_cos_ * ln * lB)) return false;
     }
     triangles_[A] = {a, xB, xA};
     triangles_[B] = {xB, b, xA};
@@ -501,6 +508,7 @@ class Remesher {
   std::vector<Corners> reference_triangles_;
   SurfaceGrid grid_;
   double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
+  double turn_cos_ = 0;  // a move may turn a triangle's normal by less than this cosine allows
   std::uint64_t limit_ = 0;
   std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
   std::vector<std::uint64_t> key_scratch_;
