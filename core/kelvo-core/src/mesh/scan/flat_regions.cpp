@@ -10,6 +10,8 @@
 namespace kelvo::mesh::scan {
 namespace flat_regions_detail {
 
+using List = std::vector<std::uint64_t>;
+
 double radians(double degrees) { return degrees * (std::acos(-1.0) / 180.0); }
 
 std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, std::uint32_t seed, const Vec3& n, double d, std::int64_t r) {
@@ -42,12 +44,62 @@ void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int
 // right at the tolerance can trade a triangle back and forth; it then keeps its last growth. A
 // clean face settles at once, as grown from its seed's exact plane. Gives the region's triangle
 // count; `n` and `d` come in as the seed's plane and leave as the region's.
+// The least-squares plane of the triangles' corners, each weighted by a third of its triangle's
+// area, if every corner lies within the tolerance of it. The area-weighted normal refit_plane
+// takes is the boundary's own, so on a scan it tilts with the noise along the rim; this one is
+// fixed by every corner inside as well, and comes out the same on a face that is flat.
+bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d) {
+  Vec3 start;
+  double weight = 0.0;
+  Vec3 mean;
+  for (std::uint32_t t : list) {
+    const double w = pass.double_areas[t];
+    start = add3(start, pass.area_normals[t]);
+    weight += 3.0 * w;
+    for (std::uint32_t v : pass.triangles[t]) mean = add3(mean, scale3(pass.vertices[v], w));
+  }
+  start = unit_vector_or_zero(start);
+  if (!(weight > 0.0) || !(length3(start) > 0.5)) return false;
+  mean = scale3(mean, 1.0 / weight);
+  std::array<double, 9> m{};
+  for (std::uint32_t t : list) {
+    const double w = pass.double_areas[t];
+    for (std::uint32_t v : pass.triangles[t]) {
+      const Vec3 e = sub3(pass.vertices[v], mean);
+      for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) m[3 * i + j] += w * e[i] * e[j];
+      }
+    }
+  }
+  // Inverse iteration from the area-weighted normal, which lies close to the smallest axis of
+  // the spread; a tiny ridge keeps it defined on a spread that is exactly flat.
+  const double trace = m[0] + m[4] + m[8];
+  for (std::size_t i = 0; i < 3; ++i) m[4 * i] += 1e-12 * trace + 1e-300;
+  Vec3 x = start;
+  for (int round = 0; round < 8; ++round) {
+    std::array<double, 3> y{};
+    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
+    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
+    if (!(length3(next) > 0.5)) break;
+    x = dot3(next, start) < 0.0 ? scale3(next, -1.0) : next;
+  }
+  const double offset = dot3(x, mean);
+  for (std::uint32_t t : list) {
+    for (std::uint32_t v : pass.triangles[t]) {
+      if (!(std::abs(dot3(x, pass.vertices[v]) - offset) <= pass.options.tolerance)) return false;
+    }
+  }
+  n = x;
+  d = offset;
+  return true;
+}
+
 std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_t r, Vec3& n, double& d) {
   constexpr int kRounds = 12;
   std::vector<std::uint32_t> list = grow_flat_region(pass, seed, n, d, r);
   Vec3 q;
   double q_offset = 0.0;
-  if (!refit_plane(pass, list, q, q_offset)) {
+  if (!fit_plane_through_corners(pass, list, q, q_offset)) {
     pass.unsettled_triangles += list.size();
     return list.size();
   }
@@ -56,7 +108,7 @@ std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_
     std::vector<std::uint32_t> next = grow_flat_region(pass, seed, q, q_offset, r);
     Vec3 refit;
     double refit_offset = 0.0;
-    if (!refit_plane(pass, next, refit, refit_offset)) {
+    if (!fit_plane_through_corners(pass, next, refit, refit_offset)) {
       // The plane that grew it takes a corner off tolerance: keep the region it was fitted to.
       set_region(pass, next, kNone);
       set_region(pass, list, r);
@@ -77,15 +129,18 @@ std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_
 }
 
 
-// On a fine scan the noise tilts single triangles, and the fans round a corner that stands
-// proud, past the flat angle of the face they lie on: each becomes a region of its own that meets
-// only that face smoothly, and any two of them would read as a faceted curve. A region whose only
-// smooth neighbour is a larger one, and whose corners all lie within the tolerance of that one's
-// plane, lies on that face: it joins it, and the face keeps its plane. The strips of a faceted
-// curve each meet two smooth neighbours, so they stay; what joins can leave a neighbour with one
-// smooth neighbour, so joining repeats until nothing changes.
+// On a fine scan the noise tilts single triangles, and the fans round a corner that stands proud,
+// past the flat angle of the face they lie on, and a narrow one past the crease angle: each
+// becomes a region of its own, or a few of them side by side do, and any two of them would read as
+// a faceted curve. A triangle whose corners lie within the tolerance of a plane may lean across it
+// as far as the band allows, so its normal says nothing of the surface there. Such a patch, every
+// corner of it within the tolerance of a larger face's plane, and meeting no other region smoothly
+// that does not lie there too, lies on that face: it joins it, and the face keeps its plane. The
+// strips of a faceted curve, and a row of a wall beside a face it stands on, meet the next strip
+// or row smoothly, and that one lies off the face's plane, so they stay.
 void join_noise_islands(ScanPass& pass) {
   const std::size_t count = pass.regions.size();
+  const double tolerance = pass.options.tolerance;
   const double cos_crease = std::cos(radians(pass.options.crease_angle));
   std::vector<std::vector<std::uint32_t>> triangles_of(count);
   std::vector<std::vector<std::uint64_t>> beside(count);
@@ -97,59 +152,77 @@ void join_noise_islands(ScanPass& pass) {
       if (other != r) beside[r].push_back(other);
     }
   }
-  // Each region's owner once it has joined another, and the regions to look at again.
+  for (auto& list : beside) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
   std::vector<std::uint64_t> owner(count);
   std::iota(owner.begin(), owner.end(), 0u);
   const auto find = [&](std::uint64_t r) {
     while (owner[r] != r) r = owner[r] = owner[owner[r]];
     return r;
   };
-  std::vector<std::uint64_t> queue(count);
-  std::iota(queue.begin(), queue.end(), 0u);
-  std::vector<char> queued(count, 1);
-  bool any = false;
-  for (std::size_t at = 0; at < queue.size(); ++at) {
-    const std::uint64_t x = queue[at];
-    queued[x] = 0;
-    if (find(x) != x) continue;
-    std::vector<std::uint64_t>& around = beside[x];
-    for (std::uint64_t& n : around) n = find(n);
-    std::sort(around.begin(), around.end());
-    around.erase(std::unique(around.begin(), around.end()), around.end());
-    around.erase(std::remove(around.begin(), around.end(), x), around.end());
-    const Region& island = pass.regions[x];
-    std::uint64_t into = count;
-    for (std::uint64_t n : around) {
-      if (!(dot3(island.normal, pass.regions[n].normal) > cos_crease)) continue;
-      if (into != count) {
-        into = count + 1;
-        break;
-      }
-      into = n;
-    }
-    if (into >= count) continue;
-    Region& face = pass.regions[into];
-    if (face.triangle_count < island.triangle_count || (face.triangle_count == island.triangle_count && into > x)) {
-      continue;
-    }
-    const bool on_plane = std::all_of(triangles_of[x].begin(), triangles_of[x].end(), [&](std::uint32_t t) {
+  const auto size = [&](std::uint64_t r) { return pass.regions[r].triangle_count; };
+  const auto larger = [&](std::uint64_t a, std::uint64_t b) { return size(a) > size(b) || (size(a) == size(b) && a < b); };
+  const auto smooth = [&](std::uint64_t a, std::uint64_t b) {
+    return dot3(pass.regions[a].normal, pass.regions[b].normal) > cos_crease;
+  };
+  const auto on_plane = [&](std::uint64_t r, std::uint64_t face) {
+    const Region& plane = pass.regions[face];
+    return std::all_of(triangles_of[r].begin(), triangles_of[r].end(), [&](std::uint32_t t) {
       const auto& c = pass.triangles[t];
       return std::all_of(c.begin(), c.end(), [&](std::uint32_t v) {
-        return std::abs(dot3(face.normal, pass.vertices[v]) - face.offset) <= pass.options.tolerance;
+        return std::abs(dot3(plane.normal, pass.vertices[v]) - plane.offset) <= tolerance;
       });
     });
-    if (!on_plane) continue;
-    owner[x] = into;
-    face.triangle_count += island.triangle_count;
-    triangles_of[into].insert(triangles_of[into].end(), triangles_of[x].begin(), triangles_of[x].end());
-    beside[into].insert(beside[into].end(), around.begin(), around.end());
-    for (std::uint64_t n : around) {
-      if (!queued[n]) {
-        queued[n] = 1;
-        queue.push_back(n);
+  };
+  // The regions a patch that failed to join `face` reached: a later patch reaching one fails too.
+  std::vector<std::uint64_t> failed_for(count, count);
+  std::vector<std::uint64_t> in_patch(count, count);
+  bool any = false;
+  for (bool joined = true; joined;) {
+    joined = false;
+    std::fill(failed_for.begin(), failed_for.end(), count);
+    for (std::uint64_t x = 0; x < count; ++x) {
+      if (find(x) != x) continue;
+      // The face: the largest region beside x whose plane holds x's corners.
+      std::uint64_t face = count;
+      for (std::uint64_t n : beside[x]) {
+        const std::uint64_t root = find(n);
+        if (root == x || !larger(root, x) || (face != count && !larger(root, face)) || failed_for[x] == root) continue;
+        if (on_plane(x, root)) face = root;
       }
+      if (face == count) continue;
+      // The patch: x and what meets it smoothly, short of the face, all of it on the face's plane.
+      List patch{x};
+      std::uint64_t triangles = size(x);
+      in_patch[x] = x;
+      bool enclosed = true;
+      for (std::size_t at = 0; at < patch.size() && enclosed; ++at) {
+        for (std::uint64_t n : beside[patch[at]]) {
+          const std::uint64_t root = find(n);
+          if (root == face || in_patch[root] == x || !smooth(patch[at], root)) continue;
+          triangles += size(root);
+          if (failed_for[root] == face || !larger(face, root) || triangles >= size(face) || !on_plane(root, face)) {
+            enclosed = false;
+            break;
+          }
+          in_patch[root] = x;
+          patch.push_back(root);
+        }
+      }
+      if (!enclosed) {
+        for (std::uint64_t r : patch) failed_for[r] = face;
+        continue;
+      }
+      for (std::uint64_t r : patch) {
+        owner[r] = face;
+        pass.regions[face].triangle_count += size(r);
+        triangles_of[face].insert(triangles_of[face].end(), triangles_of[r].begin(), triangles_of[r].end());
+        beside[face].insert(beside[face].end(), beside[r].begin(), beside[r].end());
+      }
+      joined = any = true;
     }
-    any = true;
   }
   if (!any) return;
   // Number what is left in the order the regions were started.
@@ -196,6 +269,16 @@ bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& list, V
   n = normal;
   d = offset;
   return true;
+}
+
+bool is_sliver(const ScanPass& pass, std::uint32_t t) {
+  const auto& c = pass.triangles[t];
+  double longest = 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Vec3 e = sub3(pass.vertices[c[(k + 1) % 3]], pass.vertices[c[k]]);
+    longest = std::max(longest, dot3(e, e));
+  }
+  return pass.double_areas[t] <= 2.0 * pass.options.tolerance * std::sqrt(longest);
 }
 
 bool plane_accepts_triangle(const ScanPass& pass, std::uint32_t t, const Vec3& n, double d) {
@@ -282,6 +365,7 @@ bool find_flat_regions(ScanPass& pass) {
       sum[axis] += (pass.vertices[c[0]][axis] + pass.vertices[c[1]][axis] + pass.vertices[c[2]][axis]) / 3.0 * half;
     }
     region.vertices.insert(region.vertices.end(), c.begin(), c.end());
+    region.slivers = region.slivers && is_sliver(pass, static_cast<std::uint32_t>(t));
   }
   for (std::size_t r = 0; r < pass.regions.size(); ++r) {
     Region& region = pass.regions[r];
