@@ -386,6 +386,32 @@ bool lies_on(const ScanPass& pass, std::size_t i, std::size_t j) {
                                    kj == RoundKind::cylinder);
 }
 
+// Round faces i and j on one surface that neither one's own fit, made over a few facets of a scan
+// or of an evened-out mesh, holds to the tolerance: a fit over both does. Each such piece fits its
+// few facets a little off the surface they share, and by as much as the next piece the other way,
+// so a surface of two hundred facets would stay two hundred faces.
+bool fits_together(const ScanPass& pass, std::size_t i, std::size_t j, std::optional<RoundSurfaceFit>& out) {
+  const RoundSurfaceFit& si = pass.round_surfaces[i];
+  const RoundSurfaceFit& sj = pass.round_surfaces[j];
+  List both = pass.round_regions[j];
+  both.insert(both.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
+  std::sort(both.begin(), both.end());
+  const FitInput input(pass, both);
+  // Either face's kind: a narrow band of a cone, a chamfer meshed one triangle wide, reads in
+  // pieces as cylinders leaning along it as well as it reads as the cone.
+  for (const RoundSurfaceFit* s : {&sj, &si}) {
+    const RoundKind kind = kind_of(*s);
+    if (s == &si && kind == kind_of(sj)) break;
+    if (kind == RoundKind::sphere) continue;
+    RoundSurfaceFit fit;
+    if (fit_round_surface_to(pass, both, input, s->axis, kind, fit) || refine_round_surface(pass, both, input, *s, kind, fit)) {
+      out = fit;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Drops the round faces marked dead, the others keeping their order, and numbers the regions'
 // round faces again.
 void compact_round_faces(ScanPass& pass, const std::vector<char>& dead) {
@@ -455,17 +481,19 @@ bool merge_pass(ScanPass& pass) {
     if (dead[i]) continue;
     const RoundKind ki = kind_of(pass.round_surfaces[i]);
     std::uint64_t into = count;
+    std::optional<RoundSurfaceFit> refit;
     for (std::uint64_t j : beside.all[i]) {
       if (dead[j] || pass.round_regions[j].size() <= pass.round_regions[i].size()) continue;
       const RoundKind kj = kind_of(pass.round_surfaces[j]);
       if (ki == RoundKind::sphere && kj == RoundKind::cylinder) continue;
       const bool all = kj == RoundKind::cone || (kj == RoundKind::sphere && ki != RoundKind::sphere);
       if (!all && !std::binary_search(beside.smooth[i].begin(), beside.smooth[i].end(), j)) continue;
-      if (!lies_on(pass, i, j)) continue;
+      if (!lies_on(pass, i, j) && !fits_together(pass, i, j, refit)) continue;
       into = j;
       break;
     }
     if (into == count) continue;
+    if (refit) pass.round_surfaces[into] = *refit;
     List& regions = pass.round_regions[into];
     regions.insert(regions.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
     std::sort(regions.begin(), regions.end());
@@ -627,7 +655,8 @@ void join_flat_regions(ScanPass& pass) {
       if (pass.region_round[r] != kNone) return false;
       const Region& region = pass.regions[r];
       if (!(round_surface_distance(s, region.centroid) <= 2.0 * m)) return false;
-      if (region.area > tolerance * tolerance &&
+      // A region too narrow for its normal to mean anything is judged by its corners alone.
+      if (region.area > tolerance * tolerance && !region.slivers &&
           !(std::abs(dot3(round_surface_normal(s, region.centroid), region.normal)) >= cos45)) {
         return false;
       }
@@ -653,6 +682,22 @@ void join_flat_regions(ScanPass& pass) {
     }
     if (joined_any) std::sort(pass.round_regions[k].begin(), pass.round_regions[k].end());
   }
+}
+
+// A cone whose slope the tolerance cannot tell from none: a cylinder about its axis holds every
+// point within the tolerance and every region follows it as it would a cylinder's neighbour. A
+// bore meshed from its exact cylinder and evened out, or scanned, fits a cone of a slope of a few
+// ten-thousandths a hair better than the cylinder it is, and it is the cylinder that was made.
+bool cylinder_within_tolerance(const ScanPass& pass, const List& regions, const std::vector<Point3>& points,
+                               const RoundSurfaceFit& cone, RoundSurfaceFit& out) {
+  RoundSurfaceFit fit = cone;
+  fit.slope = 0.0;
+  if (!fit_radius_about_axis(points, cone.axis_point, fit)) return false;
+  refine_cylinder_fit(points, fit);
+  if (!(fit.deviation <= pass.options.tolerance)) return false;
+  if (!regions_fit_round_surface(pass, fit, regions, regions, RoundKind::cylinder, 2.0, true)) return false;
+  out = fit;
+  return true;
 }
 
 // Faces split by a seam of odd facets keep two faces, but on the larger one's exact surface, so
@@ -820,8 +865,13 @@ void find_round_faces(ScanPass& pass) {
   for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
     RoundSurfaceFit& s = pass.round_surfaces[k];
     if (kind_of(s) != RoundKind::cone) continue;
-    refine_cone_fit(region_points(pass, pass.round_regions[k]), s);
+    const std::vector<Point3> points = region_points(pass, pass.round_regions[k]);
+    refine_cone_fit(points, s);
     if (std::abs(s.slope) <= 1e-6) s.slope = 0.0;
+    RoundSurfaceFit cylinder;
+    if (kind_of(s) == RoundKind::cone && cylinder_within_tolerance(pass, pass.round_regions[k], points, s, cylinder)) {
+      s = cylinder;
+    }
   }
   share_surfaces(pass);
   refit_planes_beside_round_faces(pass);
