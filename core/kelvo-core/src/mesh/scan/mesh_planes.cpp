@@ -2,6 +2,7 @@
 #include "mesh/mesh_planes.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "scan/scan_pass.hpp"
 
@@ -20,6 +21,42 @@ bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::ve
 // Whether the scan's noise passes the tolerance: most flat regions then cannot be fitted with a
 // plane that holds their own corners. Read after the flat regions.
 bool below_noise(const ScanPass& pass) { return 4 * pass.unsettled_triangles > pass.triangles.size(); }
+
+// How far the corners of the largest flat faces scatter about their planes: the distance a
+// quarter of them lie beyond, over the faces that hold half the triangles of the flat regions. A
+// mesh exported from exact geometry has its flat faces' corners on their planes, and a smaller
+// tolerance can still read its round faces better; below a scan's scatter no flat face holds
+// together. Read after the round faces.
+double flat_scatter(const ScanPass& pass) {
+  std::vector<std::uint64_t> flat;
+  std::uint64_t triangles = 0;
+  for (std::size_t r = 0; r < pass.regions.size(); ++r) {
+    if (pass.region_round[r] != scan::kNone) continue;
+    flat.push_back(r);
+    triangles += pass.regions[r].triangle_count;
+  }
+  std::stable_sort(flat.begin(), flat.end(), [&](std::uint64_t a, std::uint64_t b) {
+    return pass.regions[a].triangle_count > pass.regions[b].triangle_count;
+  });
+  std::vector<double> off;
+  std::uint64_t taken = 0;
+  for (std::uint64_t r : flat) {
+    if (2 * taken >= triangles) break;
+    const scan::Region& region = pass.regions[r];
+    taken += region.triangle_count;
+    for (std::uint32_t v : region.vertices) off.push_back(std::abs(dot3(region.normal, pass.vertices[v]) - region.offset));
+  }
+  if (off.empty()) return 0.0;
+  const auto quarter = off.begin() + static_cast<std::ptrdiff_t>(3 * (off.size() - 1) / 4);
+  std::nth_element(off.begin(), quarter, off.end());
+  return *quarter;
+}
+
+// What a pass tells the ladder of smaller tolerances below it.
+struct LadderHint {
+  bool below_noise = false;  // the scan's noise passes this tolerance
+  double scatter = 0.0;      // `flat_scatter`; 0 when the pass ended before its round faces
+};
 
 // The phases that depend on the regions left as mesh, on a copy of the prepared state.
 void finish(ScanPass& pass, const std::vector<std::uint64_t>& skipped_regions, std::vector<std::uint64_t>& newly_skipped) {
@@ -52,21 +89,22 @@ void mesh_planes(MeshPlanes& result, const std::vector<double>& positions, const
 
 namespace {
 
-// One conversion at the options' tolerance, with the passes a partial one needs. `noisy`, when
-// given, is set when the scan's noise passes the tolerance; a step of the ladder that finds it so
-// ends there, as a step below the noise cannot build.
+// One conversion at the options' tolerance, with the passes a partial one needs, and what it
+// tells the ladder. A step of the ladder that finds the scan's noise passing its tolerance ends
+// there, as a step below the noise cannot build.
 MeshPlanes fit_at_tolerance(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
-                            const MeshPlanesOptions& options, bool* noisy, bool ladder_step) {
+                            const MeshPlanesOptions& options, bool ladder_step, mesh_planes_detail::LadderHint& hint) {
   using namespace mesh_planes_detail;
   MeshPlanes result;
   ScanPass prepared(result, options);
   if (!scan::weld_mesh(prepared, positions, indices) || !scan::find_flat_regions(prepared)) return result;
-  if (noisy) *noisy = below_noise(prepared);
-  if (ladder_step && below_noise(prepared)) {
+  hint.below_noise = below_noise(prepared);
+  if (ladder_step && hint.below_noise) {
     result.status = MeshPlanesStatus::curved;
     return result;
   }
   scan::find_round_faces(prepared);
+  hint.scatter = flat_scatter(prepared);
 
   // Welding, regions and detection never read the skipped regions, so every pass starts from one
   // copy of what they found rather than finding it again.
@@ -98,28 +136,30 @@ constexpr int kLadderSteps = 3;
 
 MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
                           const MeshPlanesOptions& options) {
-  bool noisy = false;
-  MeshPlanes result = fit_at_tolerance(positions, indices, options, &noisy, false);
+  mesh_planes_detail::LadderHint hint;
+  MeshPlanes result = fit_at_tolerance(positions, indices, options, false, hint);
   // A larger tolerance merges more facets into one flat region, and on a mesh laid freely over a
   // round face those regions can stop reading as the round face they lie on: a fit that works at a
   // smaller tolerance can fail at a larger one. A fit within a smaller tolerance lies within the
   // one asked for, so a refused fit is tried again down a fixed ladder below it, which makes what
   // builds at a step of the ladder build at every tolerance above it.
-  // A scan whose noise passes the tolerance asked passes every smaller one too: no step can build.
-  if (noisy || (result.status != MeshPlanesStatus::curved && result.status != MeshPlanesStatus::tangled &&
-                result.status != MeshPlanesStatus::round_unfitted)) {
+  // A scan's noise sets a floor the ladder stops at: a tolerance the noise passes, or below the
+  // scatter of the flat faces' corners about their planes, holds no flat face together, so no step
+  // below it can build.
+  if (hint.below_noise || (result.status != MeshPlanesStatus::curved && result.status != MeshPlanesStatus::tangled &&
+                           result.status != MeshPlanesStatus::round_unfitted)) {
     return result;
   }
   double step = kLadderTop;
   while (step * 2 < options.tolerance) step *= 2;
-  for (; step >= kLadderTop / (1 << kLadderSteps); step /= 2) {
+  for (; step >= kLadderTop / (1 << kLadderSteps) && step > hint.scatter; step /= 2) {
     if (!(step < options.tolerance)) continue;
     MeshPlanesOptions smaller = options;
     smaller.tolerance = step;
-    bool step_noisy = false;
-    MeshPlanes stepped = fit_at_tolerance(positions, indices, smaller, &step_noisy, true);
+    mesh_planes_detail::LadderHint below;
+    MeshPlanes stepped = fit_at_tolerance(positions, indices, smaller, true, below);
     if (stepped.status == MeshPlanesStatus::fitted || stepped.status == MeshPlanesStatus::partial) return stepped;
-    if (step_noisy) break;
+    if (below.below_noise) break;
   }
   return result;
 }

@@ -695,7 +695,19 @@ bool cylinder_within_tolerance(const ScanPass& pass, const List& regions, const 
   if (!fit_radius_about_axis(points, cone.axis_point, fit)) return false;
   refine_cylinder_fit(points, fit);
   if (!(fit.deviation <= pass.options.tolerance)) return false;
-  if (!regions_fit_round_surface(pass, fit, regions, regions, RoundKind::cylinder, 2.0, true)) return false;
+  // Each region that follows the cone follows the cylinder as well; the small ones that joined
+  // the face on their corners alone follow neither, and need not.
+  const FollowTest as_cone(pass, RoundKind::cone, true);
+  const FollowTest as_cylinder(pass, RoundKind::cylinder, true);
+  const double cone_depth = reference_depth(pass, cone, regions, as_cone.cap);
+  const double cylinder_depth = reference_depth(pass, fit, regions, as_cylinder.cap);
+  for (std::uint64_t r : regions) {
+    const Region& region = pass.regions[r];
+    if (as_cone.follows(pass, region, cone, 2.0, cone_depth) &&
+        !as_cylinder.follows(pass, region, fit, 2.0, cylinder_depth)) {
+      return false;
+    }
+  }
   out = fit;
   return true;
 }
