@@ -137,7 +137,8 @@ constexpr int kLadderSteps = 3;
 MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
                           const MeshPlanesOptions& options) {
   mesh_planes_detail::LadderHint hint;
-  MeshPlanes result = fit_at_tolerance(positions, indices, options, false, hint);
+  MeshPlanes result = fit_at_tolerance(positions, indices, options, options.probe, hint);
+  if (options.probe) return result;
   // A larger tolerance merges more facets into one flat region, and on a mesh laid freely over a
   // round face those regions can stop reading as the round face they lie on: a fit that works at a
   // smaller tolerance can fail at a larger one. A fit within a smaller tolerance lies within the
