@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mesh/signed_distance.hpp"
+#include "mesh/solid.hpp"
 #include "surface_weld.hpp"
 #include "vector_ops.hpp"
 
@@ -600,6 +601,15 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
   // A split or a slide can leave an edge a rounding error long.
   clean_triangles(stats.mesh);
   return true;
+}
+
+RemeshedSkin check_remeshed_skin(const Triangles& input, SelfIntersection input_known, const Triangles& result) {
+  RemeshedSkin skin;
+  skin.result = self_intersection_of(result);
+  if (skin.result != SelfIntersection::passes_through) return skin;
+  if (input_known == SelfIntersection::unknown) input_known = self_intersection_of(input);
+  skin.broken = input_known == SelfIntersection::clean;
+  return skin;
 }
 
 void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size) {
