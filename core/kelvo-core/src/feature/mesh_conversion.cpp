@@ -169,8 +169,8 @@ MeshConversion convert_mesh(const MeshConversionRequest& request) {
   using namespace mesh_conversion_detail;
   MeshConversion conversion = convert_at(request, false);
   // A scan refused for its noise converts, if at all, at a larger tolerance, and a refusal that
-  // names one spares the user the guessing. Each try is a whole fit, but one that the noise
-  // passes ends after its flat regions.
+  // names one spares the user the guessing. Each try is one fit, without the ladder of smaller
+  // tolerances a refused conversion tries.
   if (conversion.status != MeshConversionStatus::unfitted && conversion.status != MeshConversionStatus::unsewn) {
     return conversion;
   }

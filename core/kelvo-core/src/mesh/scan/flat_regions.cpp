@@ -99,10 +99,7 @@ std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_
   std::vector<std::uint32_t> list = grow_flat_region(pass, seed, n, d, r);
   Vec3 q;
   double q_offset = 0.0;
-  if (!fit_plane_through_corners(pass, list, q, q_offset)) {
-    pass.unsettled_triangles += list.size();
-    return list.size();
-  }
+  if (!fit_plane_through_corners(pass, list, q, q_offset)) return list.size();
   for (int round = 0; round < kRounds; ++round) {
     set_region(pass, list, kNone);
     std::vector<std::uint32_t> next = grow_flat_region(pass, seed, q, q_offset, r);
@@ -112,7 +109,6 @@ std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_
       // The plane that grew it takes a corner off tolerance: keep the region it was fitted to.
       set_region(pass, next, kNone);
       set_region(pass, list, r);
-      pass.unsettled_triangles += list.size();
       n = q;
       d = q_offset;
       return list.size();

@@ -18,10 +18,6 @@ bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::ve
   return true;
 }
 
-// Whether the scan's noise passes the tolerance: most flat regions then cannot be fitted with a
-// plane that holds their own corners. Read after the flat regions.
-bool below_noise(const ScanPass& pass) { return 4 * pass.unsettled_triangles > pass.triangles.size(); }
-
 // How far the corners of the largest flat faces scatter about their planes: the distance a
 // quarter of them lie beyond, over the faces that hold half the triangles of the flat regions. A
 // mesh exported from exact geometry has its flat faces' corners on their planes, and a smaller
@@ -52,11 +48,7 @@ double flat_scatter(const ScanPass& pass) {
   return *quarter;
 }
 
-// What a pass tells the ladder of smaller tolerances below it.
-struct LadderHint {
-  bool below_noise = false;  // the scan's noise passes this tolerance
-  double scatter = 0.0;      // `flat_scatter`; 0 when the pass ended before its round faces
-};
+
 
 // The phases that depend on the regions left as mesh, on a copy of the prepared state.
 void finish(ScanPass& pass, const std::vector<std::uint64_t>& skipped_regions, std::vector<std::uint64_t>& newly_skipped) {
@@ -89,22 +81,15 @@ void mesh_planes(MeshPlanes& result, const std::vector<double>& positions, const
 
 namespace {
 
-// One conversion at the options' tolerance, with the passes a partial one needs, and what it
-// tells the ladder. A step of the ladder that finds the scan's noise passing its tolerance ends
-// there, as a step below the noise cannot build.
+// One conversion at the options' tolerance, with the passes a partial one needs; `scatter`
+// receives its `flat_scatter`, 0 when it ended before its round faces.
 MeshPlanes fit_at_tolerance(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
-                            const MeshPlanesOptions& options, bool ladder_step, mesh_planes_detail::LadderHint& hint) {
+                            const MeshPlanesOptions& options, double& scatter) {
   using namespace mesh_planes_detail;
   MeshPlanes result;
   ScanPass prepared(result, options);
-  if (!scan::weld_mesh(prepared, positions, indices) || !scan::find_flat_regions(prepared)) return result;
-  hint.below_noise = below_noise(prepared);
-  if (ladder_step && hint.below_noise) {
-    result.status = MeshPlanesStatus::curved;
-    return result;
-  }
-  scan::find_round_faces(prepared);
-  hint.scatter = flat_scatter(prepared);
+  if (!prepare(prepared, positions, indices)) return result;
+  scatter = flat_scatter(prepared);
 
   // Welding, regions and detection never read the skipped regions, so every pass starts from one
   // copy of what they found rather than finding it again.
@@ -136,31 +121,29 @@ constexpr int kLadderSteps = 3;
 
 MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
                           const MeshPlanesOptions& options) {
-  mesh_planes_detail::LadderHint hint;
-  MeshPlanes result = fit_at_tolerance(positions, indices, options, options.probe, hint);
+  double scatter = 0.0;
+  MeshPlanes result = fit_at_tolerance(positions, indices, options, scatter);
   if (options.probe) return result;
   // A larger tolerance merges more facets into one flat region, and on a mesh laid freely over a
   // round face those regions can stop reading as the round face they lie on: a fit that works at a
   // smaller tolerance can fail at a larger one. A fit within a smaller tolerance lies within the
   // one asked for, so a refused fit is tried again down a fixed ladder below it, which makes what
   // builds at a step of the ladder build at every tolerance above it.
-  // A scan's noise sets a floor the ladder stops at: a tolerance the noise passes, or below the
-  // scatter of the flat faces' corners about their planes, holds no flat face together, so no step
-  // below it can build.
-  if (hint.below_noise || (result.status != MeshPlanesStatus::curved && result.status != MeshPlanesStatus::tangled &&
-                           result.status != MeshPlanesStatus::round_unfitted)) {
+  // A scan's noise sets a floor the ladder stops at: below the scatter of the flat faces' corners
+  // about their planes no flat face holds together, so no step there can build.
+  if (result.status != MeshPlanesStatus::curved && result.status != MeshPlanesStatus::tangled &&
+      result.status != MeshPlanesStatus::round_unfitted) {
     return result;
   }
   double step = kLadderTop;
   while (step * 2 < options.tolerance) step *= 2;
-  for (; step >= kLadderTop / (1 << kLadderSteps) && step > hint.scatter; step /= 2) {
+  for (; step >= kLadderTop / (1 << kLadderSteps) && step > scatter; step /= 2) {
     if (!(step < options.tolerance)) continue;
     MeshPlanesOptions smaller = options;
     smaller.tolerance = step;
-    mesh_planes_detail::LadderHint below;
-    MeshPlanes stepped = fit_at_tolerance(positions, indices, smaller, true, below);
+    double unused = 0.0;
+    MeshPlanes stepped = fit_at_tolerance(positions, indices, smaller, unused);
     if (stepped.status == MeshPlanesStatus::fitted || stepped.status == MeshPlanesStatus::partial) return stepped;
-    if (below.below_noise) break;
   }
   return result;
 }

@@ -154,9 +154,6 @@ struct ScanPass {
 
   // Flat regions.
   std::vector<std::int64_t> region_of;
-  // Triangles of the regions whose own plane leaves a corner off the tolerance: on a scan whose
-  // noise passes the tolerance, most of them.
-  std::uint64_t unsettled_triangles = 0;
   std::vector<Region> regions;
   std::map<std::pair<std::uint64_t, std::uint64_t>, bool> region_pairs;  // (r1 < r2) -> smooth
 

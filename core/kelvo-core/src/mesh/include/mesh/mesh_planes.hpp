@@ -36,8 +36,7 @@ struct MeshPlanesOptions {
   bool fit_cones = true;
   bool fit_spheres = true;
   bool partial = false;  // leave what cannot be fitted as mesh rather than refuse
-  // Only whether this tolerance converts is wanted: no ladder of smaller ones, and a pass that
-  // finds the scan's noise passing the tolerance ends there, status `curved`.
+  // Only whether this tolerance converts is wanted: no ladder of smaller ones is tried.
   bool probe = false;
 };
 
