@@ -81,6 +81,10 @@ List round_face_candidates(const ScanPass& pass, const List& list) {
   return out;
 }
 
+// The points past which a round face's surface is settled: more regions move it too little to be
+// worth a fit of their own.
+constexpr std::size_t kSettledPoints = 2000;
+
 // What a fit reads of a list of regions: their normals and areas in list order, and the vertices
 // of them all, each once and ascending, with their positions (what region_points gives).
 class FitInput {
@@ -241,7 +245,6 @@ bool refine_round_surface(const ScanPass& pass, const List& regions, const FitIn
 // beside one that joined are tried in the same sweep, so a sweep reaches as far as the surface
 // goes rather than one ring of regions further.
 void grow_round_face(const ScanPass& pass, List& list, RoundSurfaceFit& surface, RoundKind kind) {
-  constexpr std::size_t kSettledPoints = 2000;
   const double sin_flat = std::sin(radians(pass.options.flat_angle));
   const FollowTest test(pass, kind, false);
   std::optional<FitInput> input;  // while the face is not settled: what its next fit reads
@@ -328,6 +331,40 @@ bool turns(const ScanPass& pass, const List& list) {
   return false;
 }
 
+// Whether every corner of the regions lies within the tolerance of one plane, their least-squares
+// plane: the tolerance cannot tell such a patch from a flat one, however its small regions' normals
+// turn. A scan's noise turns them, and a sphere or cylinder of a large radius fits the patch.
+bool within_a_plane(const ScanPass& pass, const List& regions) {
+  const std::vector<Point3> points = region_points(pass, regions);
+  if (points.size() < 3) return true;
+  Vec3 mean;
+  for (const Point3& p : points) mean = add3(mean, p);
+  mean = scale3(mean, 1.0 / static_cast<double>(points.size()));
+  std::array<double, 9> m{};
+  for (const Point3& p : points) {
+    const Vec3 e = sub3(p, mean);
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) m[3 * i + j] += e[i] * e[j];
+    }
+  }
+  Vec3 start;
+  for (std::uint64_t r : regions) start = add3(start, scale3(pass.regions[r].normal, pass.regions[r].area));
+  Vec3 x = unit_vector_or_zero(start);
+  if (!(length3(x) > 0.5)) return false;
+  const double trace = m[0] + m[4] + m[8];
+  for (std::size_t i = 0; i < 3; ++i) m[4 * i] += 1e-12 * trace + 1e-300;
+  for (int round = 0; round < 8; ++round) {
+    std::array<double, 3> y{};
+    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
+    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
+    if (!(length3(next) > 0.5)) break;
+    x = next;
+  }
+  const double offset = dot3(x, mean);
+  return std::all_of(points.begin(), points.end(),
+                     [&](const Point3& p) { return std::abs(dot3(x, p) - offset) <= pass.options.tolerance; });
+}
+
 void keep_round_face(ScanPass& pass, List list, const RoundSurfaceFit& surface) {
   std::sort(list.begin(), list.end());
   const auto k = static_cast<std::int64_t>(pass.round_regions.size());
@@ -393,6 +430,22 @@ bool lies_on(const ScanPass& pass, std::size_t i, std::size_t j) {
 bool fits_together(const ScanPass& pass, std::size_t i, std::size_t j, std::optional<RoundSurfaceFit>& out) {
   const RoundSurfaceFit& si = pass.round_surfaces[i];
   const RoundSurfaceFit& sj = pass.round_surfaces[j];
+  // A face of many points has a settled surface: what lies on it joins it as it stands, and
+  // fitting it again for every piece it takes would cost the square of its size.
+  std::size_t points = 0;
+  for (std::uint64_t r : pass.round_regions[j]) points += pass.regions[r].vertices.size();
+  if (points > kSettledPoints) return false;
+  // Two pieces of one surface lie within a few tolerances of each other's fits; pieces that lie
+  // farther apart need no fit to tell them apart.
+  const auto near = [&](const List& regions, const RoundSurfaceFit& s) {
+    return std::all_of(regions.begin(), regions.end(), [&](std::uint64_t r) {
+      const Region& region = pass.regions[r];
+      return std::all_of(region.vertices.begin(), region.vertices.end(), [&](std::uint32_t v) {
+        return round_surface_distance(s, pass.vertices[v]) <= 4.0 * pass.options.tolerance;
+      });
+    });
+  };
+  if (!near(pass.round_regions[i], sj) && !near(pass.round_regions[j], si)) return false;
   List both = pass.round_regions[j];
   both.insert(both.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
   std::sort(both.begin(), both.end());
@@ -798,9 +851,20 @@ void find_round_faces(ScanPass& pass) {
   });
   const auto free = [&](std::uint64_t r) { return pass.region_round[r] == kNone; };
   const auto normal = [&](std::uint64_t r) { return pass.regions[r].normal; };
+  // Regions a round face grew over and found lying within the tolerance of one plane, as a noisy
+  // flat face does for a sphere or cylinder of a large radius: no round face is started on them
+  // again, each try would grow over the whole face once more. A face started elsewhere still grows
+  // over them.
+  std::vector<char> flat_patch(pass.regions.size(), 0);
+  const auto note_flat = [&](const List& list) {
+    if (list.size() < 3 || !within_a_plane(pass, list)) return false;
+    for (std::uint64_t r : list) flat_patch[r] = 1;
+    return true;
+  };
+  const auto seeds = [&](std::uint64_t a, std::uint64_t b) { return free(a) && free(b) && !flat_patch[a] && !flat_patch[b]; };
 
   for (const auto& [a, b] : pairs) {
-    if (!free(a) || !free(b)) continue;
+    if (!seeds(a, b)) continue;
     List cylinder, cone, sphere;
     RoundSurfaceFit cylinder_fit, cone_fit, sphere_fit;
     std::size_t y = 0, c = 0, s = 0;
@@ -832,7 +896,7 @@ void find_round_faces(ScanPass& pass) {
       if (fit_round_surface(pass, list, {}, RoundKind::sphere, sphere_fit)) {
         grow_round_face(pass, list, sphere_fit, RoundKind::sphere);
         RoundSurfaceFit other;
-        if (list.size() >= 4 && !fit_round_surface(pass, list, {}, RoundKind::cone, other) &&
+        if (list.size() >= 4 && !note_flat(list) && !fit_round_surface(pass, list, {}, RoundKind::cone, other) &&
             !fit_round_surface(pass, list, {}, RoundKind::cylinder, other)) {
           s = list.size();
           sphere = std::move(list);
@@ -852,19 +916,20 @@ void find_round_faces(ScanPass& pass) {
       chosen = &cylinder;
       fit = &cylinder_fit;
     }
-    if (chosen != nullptr && turns(pass, *chosen)) keep_round_face(pass, *chosen, *fit);
+    if (chosen == nullptr) continue;
+    if (!note_flat(*chosen) && turns(pass, *chosen)) keep_round_face(pass, *chosen, *fit);
   }
 
   if (o.fit_cylinders) {
     for (const auto& [a, b] : pairs) {
-      if (!free(a) || !free(b)) continue;
+      if (!seeds(a, b)) continue;
       List list{a, b};
       for (std::uint64_t n : round_face_candidates(pass, list)) list.push_back(n);
       if (list.size() < 4) continue;
       RoundSurfaceFit fit;
       if (!fit_round_surface(pass, list, cross3(normal(a), normal(b)), RoundKind::cylinder, fit)) continue;
       grow_round_face(pass, list, fit, RoundKind::cylinder);
-      if (turns(pass, list)) keep_round_face(pass, std::move(list), fit);
+      if (!note_flat(list) && turns(pass, list)) keep_round_face(pass, std::move(list), fit);
     }
   }
 
