@@ -18,8 +18,8 @@ bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::ve
   return true;
 }
 
-// How far the corners of the largest flat faces scatter about their planes: the distance a
-// quarter of them lie beyond, over the faces that hold half the triangles of the flat regions. A
+// How far the corners of the largest flat faces scatter about their planes: the distance a tenth
+// of them lie beyond, over the faces that hold half the triangles of the flat regions. A
 // mesh exported from exact geometry has its flat faces' corners on their planes, and a smaller
 // tolerance can still read its round faces better; below a scan's scatter no flat face holds
 // together. Read after the round faces.
@@ -43,9 +43,9 @@ double flat_scatter(const ScanPass& pass) {
     for (std::uint32_t v : region.vertices) off.push_back(std::abs(dot3(region.normal, pass.vertices[v]) - region.offset));
   }
   if (off.empty()) return 0.0;
-  const auto quarter = off.begin() + static_cast<std::ptrdiff_t>(3 * (off.size() - 1) / 4);
-  std::nth_element(off.begin(), quarter, off.end());
-  return *quarter;
+  const auto tenth = off.begin() + static_cast<std::ptrdiff_t>(9 * (off.size() - 1) / 10);
+  std::nth_element(off.begin(), tenth, off.end());
+  return *tenth;
 }
 
 

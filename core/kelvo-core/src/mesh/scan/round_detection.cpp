@@ -435,17 +435,6 @@ bool fits_together(const ScanPass& pass, std::size_t i, std::size_t j, std::opti
   std::size_t points = 0;
   for (std::uint64_t r : pass.round_regions[j]) points += pass.regions[r].vertices.size();
   if (points > kSettledPoints) return false;
-  // Two pieces of one surface lie within a few tolerances of each other's fits; pieces that lie
-  // farther apart need no fit to tell them apart.
-  const auto near = [&](const List& regions, const RoundSurfaceFit& s) {
-    return std::all_of(regions.begin(), regions.end(), [&](std::uint64_t r) {
-      const Region& region = pass.regions[r];
-      return std::all_of(region.vertices.begin(), region.vertices.end(), [&](std::uint32_t v) {
-        return round_surface_distance(s, pass.vertices[v]) <= 4.0 * pass.options.tolerance;
-      });
-    });
-  };
-  if (!near(pass.round_regions[i], sj) && !near(pass.round_regions[j], si)) return false;
   List both = pass.round_regions[j];
   both.insert(both.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
   std::sort(both.begin(), both.end());
