@@ -37,13 +37,6 @@ void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int
   for (std::uint32_t t : list) pass.region_of[t] = r;
 }
 
-// A scanner's noise tilts any one triangle by a few degrees, and a plane taken from the seed alone
-// stops a few millimetres out, leaving a flat face as a strip of narrow regions. So the region is
-// grown, its plane fitted to what it holds, and grown again against that plane until it holds the
-// same triangles: it then lies on its own plane. The rounds are bounded, as a region whose rim sits
-// right at the tolerance can trade a triangle back and forth; it then keeps its last growth. A
-// clean face settles at once, as grown from its seed's exact plane. Gives the region's triangle
-// count; `n` and `d` come in as the seed's plane and leave as the region's.
 // The least-squares plane of the triangles' corners, each weighted by a third of its triangle's
 // area, if every corner lies within the tolerance of it. The area-weighted normal refit_plane
 // takes is the boundary's own, so on a scan it tilts with the noise along the rim; this one is
@@ -94,6 +87,13 @@ bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint
   return true;
 }
 
+// A scanner's noise tilts any one triangle by a few degrees, and a plane taken from the seed alone
+// stops a few millimetres out, leaving a flat face as a strip of narrow regions. So the region is
+// grown, its plane fitted to what it holds, and grown again against that plane until it holds the
+// same triangles: it then lies on its own plane. The rounds are bounded, as a region whose rim sits
+// right at the tolerance can trade a triangle back and forth; it then keeps its last growth. A
+// clean face settles at once, as grown from its seed's exact plane. Gives the region's triangle
+// count; `n` and `d` come in as the seed's plane and leave as the region's.
 std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_t r, Vec3& n, double& d) {
   constexpr int kRounds = 12;
   std::vector<std::uint32_t> list = grow_flat_region(pass, seed, n, d, r);
@@ -123,7 +123,6 @@ std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_
   d = q_offset;
   return list.size();
 }
-
 
 // On a fine scan the noise tilts single triangles, and the fans round a corner that stands proud,
 // past the flat angle of the face they lie on, and a narrow one past the crease angle: each

@@ -380,11 +380,6 @@ void rebuild_region_round(ScanPass& pass) {
   }
 }
 
-void remove_round_face(ScanPass& pass, std::size_t k) {
-  pass.round_regions.erase(pass.round_regions.begin() + static_cast<std::ptrdiff_t>(k));
-  pass.round_surfaces.erase(pass.round_surfaces.begin() + static_cast<std::ptrdiff_t>(k));
-}
-
 bool sphere_takes_region(const ScanPass& pass, std::uint64_t r, const RoundSurfaceFit& sphere) {
   const Region& region = pass.regions[r];
   if (!vertices_on(pass, region, sphere)) return false;
@@ -396,20 +391,6 @@ bool sphere_takes_region(const ScanPass& pass, std::uint64_t r, const RoundSurfa
   const double h = dot3(region.normal, sphere.axis_point) - region.offset;
   const double cut = std::acos(-1.0) * (sphere.radius * sphere.radius - h * h);
   return cut > 0.0 && region.area < 0.2 * cut;
-}
-
-// Whether round face i touches round face j through the neighbours that matter for j's kind.
-bool touches(const ScanPass& pass, std::size_t i, std::size_t j) {
-  const RoundKind ki = kind_of(pass.round_surfaces[i]);
-  const RoundKind kj = kind_of(pass.round_surfaces[j]);
-  const bool all = kj == RoundKind::cone || (kj == RoundKind::sphere && ki != RoundKind::sphere);
-  for (std::uint64_t r : pass.round_regions[i]) {
-    const Region& region = pass.regions[r];
-    for (std::uint64_t n : all ? region.neighbours : region.smooth_neighbours) {
-      if (pass.region_round[n] == static_cast<std::int64_t>(j)) return true;
-    }
-  }
-  return false;
 }
 
 double merge_limit(RoundKind kind) { return kind == RoundKind::cone ? std::cos(radians(45.0)) : 2.0; }
