@@ -344,7 +344,9 @@ CommandDef body_from_mesh() {
           "solid is a new body beside it, and one undo takes it away. Refused, with the scan left a mesh: triangles "
           "that do not close (run feature.repair_mesh first); a curved part no face fits, the refusal giving the "
           "number of triangles; a round face that cannot be built yet, the refusal saying why; faces that cannot be read "
-          "as polygons, the refusal saying why. With partial true, a curve that nothing fits and a round face that "
+          "as polygons, the refusal saying why. A refusal names the tolerance, two, four or eight times the one "
+          "given, at which the same scan converts when there is one: a scan's noise asks for a larger tolerance. "
+          "With partial true, a curve that nothing fits and a round face that "
           "cannot be built are left as a mesh instead: the exact faces become an open sheet and the rest a "
           "separate mesh body, both new, in one undoable step. An exact body is refused. preview true shows the "
           "result (its triangles to draw, its bounds and its counts) without adding anything.",
