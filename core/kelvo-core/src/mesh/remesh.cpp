@@ -24,10 +24,10 @@ using weld::key_high;
 using weld::key_low;
 using namespace vector_ops;
 
-Vec3 triangle_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) { return cross3(sub(p1, p0), sub(p2, p0)); }
+Vec3 triangle_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) { return cross3(sub3(p1, p0), sub3(p2, p0)); }
 
 double squared_distance(const Vec3& a, const Vec3& b) {
-  const Vec3 d = sub(a, b);
+  const Vec3 d = sub3(a, b);
   return dot3(d, d);
 }
 
@@ -69,7 +69,7 @@ class Remesher {
         edge_triangles(a, b, around);
         if (around.size() != 2) continue;
         const Vec3 n1 = normal(around[0]), n2 = normal(around[1]);
-        const double l1 = length(n1), l2 = length(n2);
+        const double l1 = length3(n1), l2 = length3(n2);
         if (!(l1 > 0) || !(l2 > 0)) continue;
         if (dot3(n1, n2) / (l1 * l2) <= limit) creases_.insert(edge_key(a, b));
       }
@@ -89,7 +89,8 @@ class Remesher {
     split_squared_ = (target * 1.3333333333333333) * (target * 1.3333333333333333);
     collapse_squared_ = (target * 0.8) * (target * 0.8);
     limit_ = options.triangle_limit;
-    for (std::uint64_t round = 0; round < options.iterations; ++round) {
+    stop_ = options.stop;
+    for (std::uint64_t round = 0; round < options.iterations && !stop_.stop_requested(); ++round) {
       split_pass(stats);
       collapse_pass(stats);
       flip_pass(stats);
@@ -239,7 +240,7 @@ class Remesher {
   void split_pass(RemeshStats& stats) {
     std::uint64_t live = 0;
     for (char a : alive_) live += a ? 1 : 0;
-    for (int sweep = 0; sweep < 64; ++sweep) {
+    for (int sweep = 0; sweep < 64 && !stop_.stop_requested(); ++sweep) {
       bool split_any = false;
       for (std::uint64_t key : sorted_edge_keys()) {
         const std::uint32_t a = key_low(key), b = key_high(key);
@@ -271,7 +272,7 @@ class Remesher {
     int e = 0;
     while (!((c[e] == a && c[(e + 1) % 3] == b) || (c[e] == b && c[(e + 1) % 3] == a))) ++e;
     const std::uint32_t p = c[e], q = c[(e + 1) % 3], s = c[(e + 2) % 3];
-    const std::uint32_t m = add_vertex(scale(0.5, add(points_[a], points_[b])), true);
+    const std::uint32_t m = add_vertex(scale3(add3(points_[a], points_[b]), 0.5), true);
     triangles_[T] = {p, m, s};
     const std::uint32_t N = add_triangle({m, q, s});
     leave(q, T);
@@ -298,7 +299,7 @@ class Remesher {
       }
     }
     const bool crease = creases_.contains(edge_key(a, b));
-    const std::uint32_t m = add_vertex(scale(0.5, add(points_[a], points_[b])), false);
+    const std::uint32_t m = add_vertex(scale3(add3(points_[a], points_[b]), 0.5), false);
     triangles_[A] = {a, m, xA};
     const std::uint32_t NA = add_triangle({m, b, xA});
     triangles_[B] = {b, m, xB};
@@ -325,7 +326,7 @@ class Remesher {
   bool is_free(std::uint32_t v) const { return !fixed_[v] && crease_count_[v] == 0; }
 
   void collapse_pass(RemeshStats& stats) {
-    for (int sweep = 0; sweep < 64; ++sweep) {
+    for (int sweep = 0; sweep < 64 && !stop_.stop_requested(); ++sweep) {
       bool collapsed_any = false;
       for (std::uint64_t key : sorted_edge_keys()) {
         if (collapse(key_low(key), key_high(key))) {
@@ -358,7 +359,7 @@ class Remesher {
       }
     } else if (is_free(a) && is_free(b)) {
       r = b, k = a;
-      P = scale(0.5, add(points_[a], points_[b]));
+      P = scale3(add3(points_[a], points_[b]), 0.5);
       if (!grid_.empty()) P = grid_.closest_point(P);
     } else if (is_free(b)) {
       r = b, k = a, P = points_[a];
@@ -451,7 +452,7 @@ class Remesher {
     const double eps = 1e-12 * (dot3(nA, nA) + dot3(nB, nB));
     const Vec3 n1 = triangle_normal(points_[a], points_[xB], points_[xA]);
     const Vec3 n2 = triangle_normal(points_[xB], points_[b], points_[xA]);
-    const Vec3 both = add(nA, nB);
+    const Vec3 both = add3(nA, nB);
     if (!(dot3(n1, n1) > eps && dot3(n2, n2) > eps)) return false;
     const double lA = length(nA), lB = length(nB);
     for (const Vec3& n : {n1, n2}) {
@@ -475,15 +476,15 @@ class Remesher {
       if (ring_a_.empty()) continue;
       const Vec3 p = points_[v];
       Vec3 sum{};
-      for (std::uint32_t w : ring_a_) sum = add(sum, points_[w]);
-      const Vec3 c = scale(1.0 / static_cast<double>(ring_a_.size()), sum);
+      for (std::uint32_t w : ring_a_) sum = add3(sum, points_[w]);
+      const Vec3 c = scale3(sum, 1.0 / static_cast<double>(ring_a_.size()));
       Vec3 n{};
-      for (std::uint32_t t : incidence_[v]) n = add(n, normal(t));
-      const double nl = length(n);
+      for (std::uint32_t t : incidence_[v]) n = add3(n, normal(t));
+      const double nl = length3(n);
       if (!(nl > 0)) continue;
-      const Vec3 unit = scale(1 / nl, n);
-      const Vec3 step = sub(c, p);
-      Vec3 q = sub(add(p, step), scale(dot3(step, unit), unit));
+      const Vec3 unit = scale3(n, 1 / nl);
+      const Vec3 step = sub3(c, p);
+      Vec3 q = sub3(add3(p, step), scale3(unit, dot3(step, unit)));
       if (!grid_.empty()) q = grid_.closest_point(q);
       if (would_fold(v, q, v)) {
         if (grid_.empty()) continue;
@@ -511,6 +512,7 @@ class Remesher {
   double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
   double turn_cos_ = 0;  // a move may turn a triangle's normal by less than this cosine allows
   std::uint64_t limit_ = 0;
+  std::stop_token stop_;
   std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
   std::vector<std::uint64_t> key_scratch_;
 };
@@ -582,7 +584,7 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
   if (usable) {
     double area = 0;
     for (const Corners& t : welded.triangles) {
-      area += 0.5 * length(triangle_normal(welded.points[t[0]], welded.points[t[1]], welded.points[t[2]]));
+      area += 0.5 * length3(triangle_normal(welded.points[t[0]], welded.points[t[1]], welded.points[t[2]]));
     }
     const double estimate = area / (std::sqrt(3.0) * 0.25 * target * target);
     stats.estimated_triangles = estimate >= 1e18 ? std::numeric_limits<std::uint64_t>::max()
@@ -751,7 +753,7 @@ Vec3 SurfaceGrid::closest_point(const Vec3& p, Corners* corners) const {
     for (std::uint32_t o = starts_[slot]; o < ends_[slot]; ++o) {
       const Corners& t = triangles_[cells_[o]];
       const Vec3 q = closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]).point;
-      const Vec3 d = sub(p, q);
+      const Vec3 d = sub3(p, q);
       const double dd = dot3(d, d);
       if (dd < best) {
         best = dd;

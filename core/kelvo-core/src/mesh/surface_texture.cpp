@@ -5,7 +5,8 @@
 namespace kelvo::mesh {
 
 SurfaceTexture texture_surface(const Triangles& mesh, const TextureSettings& settings,
-                               std::optional<double> edge_length, std::uint64_t most_triangles) {
+                               std::optional<double> edge_length, std::uint64_t most_triangles,
+                               std::stop_token stop) {
   SurfaceTexture texture;
   texture.suggested = settings.size * 0.125;
   const auto failed = [&](SurfaceTextureStatus status) {
@@ -15,7 +16,7 @@ SurfaceTexture texture_surface(const Triangles& mesh, const TextureSettings& set
   Triangles working = mesh;
   if (edge_length) {
     if (*edge_length > 0.25 * settings.size) return failed(SurfaceTextureStatus::edge_coarser_than_texture);
-    if (!remesh(mesh, {*edge_length, 5, 45, most_triangles}, texture.evened)) {
+    if (!remesh(mesh, {*edge_length, 5, 45, most_triangles, stop}, texture.evened)) {
       return failed(SurfaceTextureStatus::mesh_unusable);
     }
     if (texture.evened.too_many) return failed(SurfaceTextureStatus::too_many_triangles);

@@ -5,13 +5,27 @@ when a pong takes longer than 20 s), on a connection whose command holds the cor
 
 Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> keepalive <seconds>
+       long_command_client.py <port> <token> rawping <release file>
+       long_command_client.py <port> <token> beside <edge length>
+       long_command_client.py <port> <token> leave <workers>:<edge length>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
-keepalive's interval and time-out together answers on the same connection, which stays open.
+keepalive's interval and time-out together answers on the same connection, which stays open, and
+so does a second connection that sends nothing meanwhile. rawping: the same as ping, the ping sent
+on a raw socket of another connection, one the command sends an event to before it holds.
+beside: a texture evened out to the edge length works beside the command thread while an idle
+connection and a third one stay open; the third's query is answered meanwhile and its change of
+the same document refused DOCUMENT_BUSY; the texture's client gets its reply. leave: as many
+clients as there are processor workers each start a texture that would take minutes and leave;
+another client's texture then has its answer.
 """
 import asyncio
+import base64
 import json
+import os
+import socket
+import struct
 import sys
 
 import websockets
@@ -45,24 +59,195 @@ async def ping_while_held(uri, headers, release):
 
 
 async def outlast_keepalive(uri, headers, seconds):
-    async with websockets.connect(uri, extra_headers=headers) as bus:
+    async with websockets.connect(uri, extra_headers=headers) as idle, \
+            websockets.connect(uri, extra_headers=headers) as bus:
         assert seconds > bus.ping_interval + bus.ping_timeout, (seconds, bus.ping_interval, bus.ping_timeout)
-        await held(bus, {"seconds": seconds})
+        await held(bus, {"seconds": seconds, "tellOthers": True})
         result = await reply_to_hold(bus)
         assert result["released"] is False, result
-        # The keepalive's own pings were answered while the command held.
-        assert bus.open and bus.latency > 0, (bus.open, bus.latency)
+        # The keepalive's own pings were answered while the command held, on both connections.
+        for connection in (bus, idle):
+            assert connection.open and connection.latency > 0, (connection.open, connection.latency)
     print("ok: a %g s command answered on a connection kept alive by %d s pings" % (seconds, bus.ping_interval))
 
 
+class RawSocket:
+    """A WebSocket spoken by hand, so that what arrives is seen frame by frame, pongs included."""
+
+    def __init__(self, port, token):
+        self.sock = socket.create_connection(("127.0.0.1", int(port)), timeout=GUARD)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall(("GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nx-kelvo-token: %s\r\n\r\n"
+                           % (key, token)).encode())
+        self.pending = b""
+        while b"\r\n\r\n" not in self.pending:
+            self.pending += self.take()
+        head, self.pending = self.pending.split(b"\r\n\r\n", 1)
+        assert head.startswith(b"HTTP/1.1 101"), head
+
+    def take(self):
+        data = self.sock.recv(65536)
+        assert data, "the core closed the connection"
+        return data
+
+    def exactly(self, count):
+        while len(self.pending) < count:
+            self.pending += self.take()
+        data, self.pending = self.pending[:count], self.pending[count:]
+        return data
+
+    def send(self, opcode, payload):
+        mask = os.urandom(4)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        self.sock.sendall(bytes([0x80 | opcode, 0x80 | len(payload)]) + mask + masked)
+
+    def frame(self):
+        first, second = self.exactly(2)
+        length = second & 0x7F
+        if length == 126:
+            length = struct.unpack(">H", self.exactly(2))[0]
+        elif length == 127:
+            length = struct.unpack(">Q", self.exactly(8))[0]
+        return first & 0x0F, self.exactly(length)
+
+
+async def raw_ping_while_held(uri, headers, port, token, release):
+    raw = RawSocket(port, token)
+    async with websockets.connect(uri, extra_headers=headers) as bus:
+        await held(bus, {"seconds": GUARD, "releaseFile": release, "tellOthers": True})
+        raw.send(0x9, b"raw")
+        seen = []
+        while True:
+            opcode, payload = await asyncio.to_thread(raw.frame)
+            if opcode == 0xA:
+                break
+            seen.append(json.loads(payload).get("type"))
+        assert payload == b"raw", payload
+        # The event the command sent this connection waits for its end; the pong did not.
+        assert "test.held" not in seen, seen
+        open(release, "w").close()
+        result = await reply_to_hold(bus)
+        assert result["released"] is True, result
+        while "test.held" not in seen:
+            opcode, payload = await asyncio.to_thread(raw.frame)
+            if opcode == 0x1:
+                seen.append(json.loads(payload).get("type"))
+    print("ok: pong on another connection while the command held")
+
+
+class Bus:
+    """A connection that sends requests and picks out their replies, keeping what came between."""
+
+    def __init__(self, socket):
+        self.socket = socket
+        self.count = 0
+        self.kept = {}
+
+    async def send(self, cmd, **args):
+        self.count += 1
+        request = "r%d" % self.count
+        await self.socket.send(json.dumps({"id": request, "cmd": cmd, "args": args}))
+        return request
+
+    async def reply(self, request, guard=GUARD):
+        while request not in self.kept:
+            frame = json.loads(await asyncio.wait_for(self.socket.recv(), guard))
+            if "id" in frame:
+                self.kept[frame["id"]] = frame
+        return self.kept.pop(request)
+
+    async def call(self, cmd, **args):
+        return await self.reply(await self.send(cmd, **args))
+
+    async def ok(self, cmd, **args):
+        reply = await self.call(cmd, **args)
+        assert reply.get("ok") is True, (cmd, reply)
+        return reply["result"]
+
+    async def mesh_sphere(self):
+        """A new document beside the others holding a sphere's mesh; its body id."""
+        await self.ok("doc.new", keepCurrent=True)
+        sphere = await self.ok("body.sphere", radius=20)
+        return (await self.ok("body.to_mesh", body=sphere["bodyId"]))["bodyId"]
+
+    async def start_texture(self, body, edge):
+        """Sends the texture and returns once the command thread has handed it on, as a later
+        command of the same connection is answered before it."""
+        request = await self.send("feature.texture_mesh", body=body, pattern="knurl", size=2, depth=0.2,
+                                  mode="cut", edgeLength=edge)
+        await self.ok("query.documents")
+        assert request not in self.kept, self.kept[request]
+        return request
+
+
+async def others_beside(uri, headers, edge):
+    async with websockets.connect(uri, extra_headers=headers) as first, \
+            websockets.connect(uri, extra_headers=headers) as idle, \
+            websockets.connect(uri, extra_headers=headers) as third_socket:
+        long = Bus(first)
+        third = Bus(third_socket)
+        body = await long.mesh_sphere()
+        started = asyncio.get_running_loop().time()
+        texture = await long.start_texture(body, edge)
+        own = await long.call("body.box", width=5, depth=5, height=5)
+        assert own.get("ok") is False and own["error"]["messageId"] == "outside_read.own_computation_pending", own
+        # The third is on the same document: it reads it as it stood, and may not change it.
+        tree = await third.ok("query.tree")
+        assert tree["bodyCount"] == 2, tree
+        busy = await third.call("body.box", width=5, depth=5, height=5)
+        assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", busy
+        assert busy["error"]["details"]["pending"] == "feature.texture_mesh", busy
+        reply = await long.reply(texture, guard=10 * GUARD)
+        assert reply.get("ok") is True and reply["result"]["featureId"], reply
+        took = asyncio.get_running_loop().time() - started
+        for connection in (first, idle, third_socket):
+            assert connection.open, connection.close_code
+        # It went in as one step, which one undo takes back; then the change goes in.
+        textured = reply["result"]
+        assert textured["volume"] != textured["volumeBefore"], textured
+        undone = await long.ok("doc.undo")
+        assert undone["command"] == "feature.texture_mesh", undone
+        measured = await long.ok("query.measure", entities=[body])
+        assert measured["entities"][0]["volume"] == textured["volumeBefore"], (measured, textured)
+        await third.ok("body.box", width=5, depth=5, height=5)
+        print("the texture took %.1f s; keepalive %d s + %d s" % (took, first.ping_interval, first.ping_timeout),
+              file=sys.stderr)
+    print("ok: others answered while the texture worked")
+
+
+async def leaving_frees(uri, headers, workers, edge):
+    leavers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(workers)]
+    # Each on a document of its own, made before any is busy.
+    bodies = [await bus.mesh_sphere() for bus in leavers]
+    for bus, body in zip(leavers, bodies):
+        await bus.start_texture(body, edge)
+    for bus in leavers:
+        await bus.socket.close()
+    async with websockets.connect(uri, extra_headers=headers) as socket:
+        later = Bus(socket)
+        body = await later.mesh_sphere()
+        result = await later.ok("feature.texture_mesh", body=body, pattern="ribs", size=8, depth=0.2, mode="cut",
+                                edgeLength=1)
+        assert result["featureId"], result
+    print("ok: a later texture answered once its clients had left")
+
+
 def main():
-    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive"):
+    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "beside", "leave"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
     headers = {"x-kelvo-token": token}
     if mode == "ping":
         asyncio.run(ping_while_held(uri, headers, value))
+    elif mode == "rawping":
+        asyncio.run(raw_ping_while_held(uri, headers, port, token, value))
+    elif mode == "beside":
+        asyncio.run(others_beside(uri, headers, float(value)))
+    elif mode == "leave":
+        workers, edge = value.split(":")
+        asyncio.run(leaving_frees(uri, headers, int(workers), float(edge)))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

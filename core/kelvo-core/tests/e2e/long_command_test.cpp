@@ -1,6 +1,10 @@
 // A command that holds the core's command thread long, asked by Python's websockets client at its
 // default keepalive, as the README's examples connect: the connection answers its pings meanwhile,
 // and the command's reply reaches it.
+#include <algorithm>
+#include <fstream>
+
+#include "bus/command/pending_work.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {
@@ -22,7 +26,7 @@ protected:
     env.push_back(nullptr);
     const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), scratch / "out", scratch / "err");
     EXPECT_GT(pid, 0);
-    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(4)), 0) << test::read_text(scratch / "err");
+    EXPECT_EQ(wait_exit(pid, std::chrono::minutes(15)), 0) << test::read_text(scratch / "err");
     return test::read_text(scratch / "out");
   }
 
@@ -34,10 +38,44 @@ TEST_F(LongCommands, APingOnTheConnectionIsAnsweredWhileItsCommandRuns) {
   EXPECT_TRUE(run_client({"ping", (scratch / "release").string()}).starts_with("ok: pong after ")) << core->err();
 }
 
+// The command sends the other connection an event before it holds: that event waits for the
+// command's end, the pong does not.
+TEST_F(LongCommands, APingOnAnotherConnectionIsAnsweredBeforeTheCommandsReply) {
+  EXPECT_EQ(run_client({"rawping", (scratch / "release").string()}), "ok: pong on another connection while the command held\n")
+      << core->err();
+}
+
 // The client pings 20 s after it connects and gives up 20 s later without a pong: a command held
-// past both is the shortest that shows its connection kept.
+// past both is the shortest that shows its connection, and an idle one it sent an event to, kept.
 TEST_F(LongCommands, AReplyAfterTheClientsPingAndItsTimeOutReachesIt) {
   EXPECT_EQ(run_client({"keepalive", "45"}), "ok: a 45 s command answered on a connection kept alive by 20 s pings\n")
+      << core->err();
+}
+
+// A sphere's mesh evened out to 0.085 mm edges and knurled: about a minute of work, well past the
+// client's ping and its time-out, and no more input than a sphere.
+TEST_F(LongCommands, OtherClientsAreAnsweredAndKeptWhileALongChangeWorksBeside) {
+  EXPECT_EQ(run_client({"beside", "0.085"}), "ok: others answered while the texture worked\n") << core->err();
+  // Its journal line was written when it ended, before the undo's and the third client's box.
+  std::vector<std::string> commands;
+  for (const fs::path& journal : core->journals()) {
+    std::ifstream lines(journal);
+    for (std::string line; std::getline(lines, line);) {
+      const json entry = json::parse(line, nullptr, false);
+      if (entry.is_object() && entry.contains("command")) commands.push_back(entry["command"]);
+    }
+  }
+  const auto texture = std::find(commands.begin(), commands.end(), "feature.texture_mesh");
+  ASSERT_NE(texture, commands.end());
+  EXPECT_EQ(std::vector<std::string>(texture, commands.end()),
+            (std::vector<std::string>{"feature.texture_mesh", "doc.undo", "body.box"}));
+}
+
+// Each leaving client's texture would take minutes; the later one can start only on a worker one
+// of them gave up.
+TEST_F(LongCommands, AClientThatLeavesGivesUpItsComputation) {
+  EXPECT_EQ(run_client({"leave", std::to_string(bus::PendingWork::processor_workers) + ":0.05"}),
+            "ok: a later texture answered once its clients had left\n")
       << core->err();
 }
 

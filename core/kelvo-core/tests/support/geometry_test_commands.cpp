@@ -304,12 +304,18 @@ Outcome store_view_cut(Context& context) {
 }
 
 // Stands for a command that works long: the command thread is held until the time is up or the
-// release file exists, and its client hears first that it holds.
+// release file exists, and its client hears first that it holds. With tellOthers every other
+// client is sent an event first, as a change to a shared document announces itself.
 Outcome hold_command_thread(Context& context) {
   const std::chrono::duration<double> seconds(context.args["seconds"].get<double>());
   const auto until = std::chrono::steady_clock::now() + seconds;
   const std::string release = context.args.value("releaseFile", std::string());
   const auto released = [&] { return !release.empty() && std::filesystem::exists(release); };
+  if (context.args.value("tellOthers", false)) {
+    for (const std::string& other : context.session->connected_clients()) {
+      if (other != context.caller_id()) context.session->send_to_client(other, bus::Event{"test.held", json::object()});
+    }
+  }
   context.connection->send_event(bus::Event{"test.holding", json::object()});
   while (!released() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -405,7 +411,8 @@ void register_geometry_test_commands(bus::Registry& registry) {
   registry.add({.name = "query.test_hold",
                 .summary = "Test only.",
                 .schema = object_of({{"seconds", {{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 120}}},
-                                     {"releaseFile", {{"type", "string"}}}},
+                                     {"releaseFile", {{"type", "string"}}},
+                                     {"tellOthers", {{"type", "boolean"}}}},
                                     {"seconds"}),
                 .readOnly = true,
                 .handler = hold_command_thread,

@@ -22,6 +22,18 @@ constexpr Refusal document_taking{
     "Send it again once that has answered; queries of {document} are answered meanwhile, from the document as it "
     "stood before."};
 
+constexpr Refusal own_computation{
+    ErrorCode::document_busy, "outside_read.own_computation_pending",
+    "{command} was not run: this connection's {reading} is still working on {document}, and until it has answered "
+    "the connection changes no document and moves to no other.",
+    "Send it again once {reading} has answered; queries are answered meanwhile."};
+constexpr Refusal document_computing{
+    ErrorCode::document_busy, "outside_read.document_computing",
+    "{command} was not run: {document} is being changed by {reading}, which another connection sent, and takes no "
+    "other change until that has answered.",
+    "Send it again once that has answered; queries of {document} are answered meanwhile, from the document as it "
+    "stood before."};
+
 json read_arguments(const OutsideRead& read, std::string_view command) {
   return {{"command", std::string(command)},
           {"reading", read.command},
@@ -39,17 +51,21 @@ Error busy(const Refusal& refusal, const OutsideRead& read, std::string_view com
 }  // namespace outside_reads_detail
 
 Error document_taking_read(const OutsideRead& read, std::string_view command) {
-  return outside_reads_detail::busy(outside_reads_detail::document_taking, read, command);
+  using namespace outside_reads_detail;
+  return busy(read.computing ? document_computing : document_taking, read, command);
 }
 
 Error own_read_pending(const OutsideRead& read, std::string_view command) {
-  return outside_reads_detail::busy(outside_reads_detail::own_read, read, command);
+  using namespace outside_reads_detail;
+  return busy(read.computing ? own_computation : own_read, read, command);
 }
 
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command) {
   using namespace outside_reads_detail;
-  if (command.readOnly || session.outside_reads.empty()) return std::nullopt;
+  // A save is read-only to the model, yet it names the document after its file and moves its lock:
+  // it waits for the read as every other change does.
   const bool changes = is_journaled_command(command);
+  if ((command.readOnly && !changes) || session.outside_reads.empty()) return std::nullopt;
   if (const OutsideRead* own = session.outside_read_by(client_id); own && (changes || command.copies_document)) {
     return own_read_pending(*own, command.name);
   }

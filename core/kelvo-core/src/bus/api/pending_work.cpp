@@ -13,6 +13,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
+#include "bus/command/outside_read.hpp"
 #include "bus/command/session.hpp"
 
 namespace kelvo::bus {
@@ -58,6 +60,8 @@ struct PendingWork::State {
     Abandon abandon;
     // Its client has gone: its finding is dropped and it counts against no one.
     bool abandoned = false;
+    // Abandoned with an abandon step, which ends it within moments: it holds no slot of the core's.
+    bool cut_short = false;
   };
   struct Queued {
     Entry entry;
@@ -76,6 +80,7 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
+  std::thread::id finisher;  // the thread that installed the wake
   std::size_t threads = 0;          // every thread, the waits' and the processor workers'
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
@@ -83,6 +88,10 @@ struct PendingWork::State {
   bool stopping = false;
 
   std::size_t pending() const { return queued.size() + running.size() + done.size(); }
+  std::size_t holding() const {
+    return queued.size() + done.size() +
+           static_cast<std::size_t>(std::count_if(running.begin(), running.end(), [](const Entry& e) { return !e.cut_short; }));
+  }
 
   std::size_t pending_for(std::string_view client) const {
     const auto count = [&](const auto& list, auto of) {
@@ -170,13 +179,19 @@ PendingWork::~PendingWork() {
 
 void PendingWork::set_wake(std::function<void()> wake) {
   std::lock_guard lock(state_->mutex);
+  state_->finisher = wake ? std::this_thread::get_id() : std::thread::id();
   state_->wake = std::move(wake);
+}
+
+bool PendingWork::on_finishing_thread() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->finisher == std::thread::id() || state_->finisher == std::this_thread::get_id();
 }
 
 PendingWork::Started PendingWork::start(Job job, std::string* id) {
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return Started::stopped;
-  if (state_->pending() >= max_pending) return Started::core_full;
+  if (state_->holding() >= max_pending || state_->pending() >= max_running) return Started::core_full;
   if (!job.client.empty() && state_->pending_for(job.client) >= max_per_client) return Started::client_full;
   const std::uint64_t number = ++state_->next_number;
   State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false};
@@ -253,6 +268,7 @@ void PendingWork::client_left(std::string_view client) {
     for (State::Entry& entry : state_->running) {
       if (entry.client != client || entry.abandoned) continue;
       entry.abandoned = true;
+      entry.cut_short = static_cast<bool>(entry.abandon);
       never_cancelled.push_back(std::move(entry.cancel));
       if (entry.abandon) abandons.push_back(std::move(entry.abandon));
     }
@@ -297,7 +313,7 @@ void PendingWork::shut_down() {
 
 std::size_t PendingWork::pending_count() const {
   std::lock_guard lock(state_->mutex);
-  return state_->pending();
+  return state_->holding();
 }
 
 std::size_t PendingWork::pending_for(std::string_view client) const {
@@ -346,6 +362,34 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   outcome.deferred = true;
   outcome.deferredAs = std::move(id);
   outcome.awaiting = "its work";
+  return outcome;
+}
+
+Outcome compute_beside(Context& context, BesideWork work, bool beside) {
+  if (!beside || !context.finish || !context.session) return work(std::stop_token())(context);
+  Session& session = *context.session;
+  OutsideRead hold;
+  hold.client = context.caller_id();
+  if (const std::string* document = context.document_slot().document_id()) hold.document = *document;
+  hold.command = context.running_command_name();
+  hold.computing = true;
+  const std::uint64_t number = session.begin_outside_read(std::move(hold));
+  auto stop = std::make_shared<std::stop_source>();
+  auto kept = std::make_shared<Context>(context);
+  Outcome outcome = answer_later(
+      context, PendingWork::Kind::processor,
+      [work = std::move(work), stop, kept, number]() -> LaterAnswer {
+        BesideRest rest = work(stop->get_token());
+        return [rest = std::move(rest), kept, number] {
+          kept->session->end_outside_read(number);
+          return rest(*kept);
+        };
+      },
+      [stop, session = &session, number] {
+        stop->request_stop();
+        session->end_outside_read(number);
+      });
+  if (!outcome.deferred) session.end_outside_read(number);
   return outcome;
 }
 

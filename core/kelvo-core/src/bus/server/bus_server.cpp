@@ -1,5 +1,6 @@
 // The bus server: the transport's connections and the command thread's runner side by side, the
-// discovery file that lets clients find them, and the token check at the door.
+// discovery file that lets clients find them, and the token check at the door. Which thread runs
+// what is said once, at the head of ClientRoster (transport/client_roster.hpp).
 #include "bus/bus_server.hpp"
 
 #include <algorithm>

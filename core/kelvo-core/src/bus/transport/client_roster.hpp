@@ -51,6 +51,32 @@ struct InboxItem {
   std::vector<std::string> peers;
 };
 
+// The core's threads, as this class hands frames between them:
+//
+// - Each connection has a thread of its own (websocket_connection.cpp) that reads and parses its
+//   frames. It answers a ping and a close itself, at once, whatever any command is doing; it puts
+//   text frames, arrivals and departures in the inbox here; and it finishes writes its socket could
+//   not take at once.
+// - The command thread, the one that calls Server::poll, takes the inbox in arrival order and runs
+//   its frames one at a time. Every document and all session state belong to it. It writes each
+//   reply straight to its socket under the connection's lock; events for other clients wait for the
+//   command's end and leave in one write each (net::WriteBatch), control frames never do.
+// - While the command thread waits with the inbox empty, it lends its right to run commands: a
+//   frame that arrives then runs on the connection thread that read it, which writes its reply
+//   itself. Commands still run one at a time in arrival order: one thread holds the right, and the
+//   command thread takes it back before it takes the inbox. Should the lent frame run past
+//   lent_serve_after, the command thread reads that connection for it, so its pings and its close
+//   are still answered. This saves the hand-over's wake-up, which on one or two cores costs about a
+//   third of a quick command's whole round trip (bus_bench's BM_QueryDocumentsBesideBareEcho).
+// - Beside them, the session's pending work (bus/command/pending_work.hpp): each wait on a peer or
+//   an outside program on a thread of its own, and solves and computations of seconds on a few
+//   processor workers, over copies of what they read. What they find is finished on the command
+//   thread itself, never on a lent one: poll runs the finishes, where results go into documents,
+//   steps and journal lines are written, and outside files' readers are forked.
+//
+// So a command may block on nothing outside itself: a wait on a peer, an outside program or a
+// computation of seconds answers later through the pending work, and until it has, the document it
+// changes refuses other changes as busy (bus/command/outside_read.hpp).
 class ClientRoster final : public ClientDirectory {
 public:
   using RunHere = std::function<void(InboxItem&)>;

@@ -1,7 +1,8 @@
 // One accepted WebSocket client, from the moment its request passed the gate: once the upgrade is
 // answered its own thread reads and parses frames (or, while that thread runs a command outside its
 // loop, the thread that serves the loop for it), and sends are written straight to its socket by
-// whichever thread makes them.
+// whichever thread makes them. The threads of the whole bus are described at the head of
+// ClientRoster.
 #include "transport/listener_internals.hpp"
 
 #include <sys/uio.h>
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 namespace kelvo::net {
 namespace websocket_connection_detail {
@@ -113,11 +115,13 @@ public:
     away_changed_.notify_all();
   }
 
-  // The end of the batch this connection's frames waited in: its own thread writes them, so one
+  // The end of the batch this connection's events waited in: its own thread writes them, so one
   // command's events reach many clients in parallel, one hand-off and one write each.
   void write_batched() {
     std::lock_guard lock(mutex_);
     in_batch_ = false;
+    std::move(held_.begin(), held_.end(), std::back_inserter(queue_));
+    held_.clear();
     if (!queue_.empty() && !waiting_to_write_ && !socket_closed_) {
       waiting_to_write_ = true;
       post_to_self([](Connection& self) {
@@ -188,13 +192,18 @@ private:
       } else {
         Frame frame = make_frame(opcode, std::move(data));
         add_bytes(frame.size());
-        queue_.push_back(std::move(frame));
+        // Events wait apart from the queue, so a pong or a close is written past them at once. A
+        // frame sent while some wait goes behind them, keeping the order they were sent in.
         if (open_batch && open_batch->answered_ != this) {
+          held_.push_back(std::move(frame));
           if (!in_batch_) {
             in_batch_ = true;
             open_batch->touched_.push_back(shared_from_this());
           }
+        } else if (!held_.empty()) {
+          held_.push_back(std::move(frame));
         } else {
+          queue_.push_back(std::move(frame));
           write_now();
         }
       }
@@ -219,7 +228,7 @@ private:
   // Writes as much of the queue as the socket takes now, in one system call for up to 64 frames;
   // the rest is left to the connection's thread, which waits until the socket can take more.
   void write_now() {
-    if (answering_ || socket_closed_ || waiting_to_write_ || in_batch_) return;
+    if (answering_ || socket_closed_ || waiting_to_write_) return;
     while (!queue_.empty()) {
       std::array<iovec, 128> pieces;
       std::size_t count = 0;
@@ -277,6 +286,8 @@ private:
     if (first != queue_.end() && written_of_front_ > 0) ++first;
     for (auto it = first; it != queue_.end(); ++it) remove_bytes(it->size());
     queue_.erase(first, queue_.end());
+    for (const Frame& frame : held_) remove_bytes(frame.size());
+    held_.clear();
   }
 
   // Queues a control frame ahead of every data frame not yet begun.
@@ -619,6 +630,7 @@ private:
     if (counted_) budget_.total -= buffered_.load();
     counted_ = false;
     queue_.clear();
+    held_.clear();
     socket_closed_ = true;
   }
 
@@ -634,11 +646,13 @@ private:
   // Shared with the threads that send, under the lock.
   mutable std::mutex mutex_;
   std::deque<Frame> queue_;
+  // Events sent during a batch of another connection's command, written when it ends.
+  std::deque<Frame> held_;
   std::size_t written_of_front_ = 0;
   bool answering_ = true;        // the handshake's answer is being written: frames wait behind it
   bool accepting_ = true;        // frames are still taken
   bool waiting_to_write_ = false;  // the connection's thread waits until the socket takes more
-  bool in_batch_ = false;
+  bool in_batch_ = false;  // listed among the connections the open batch writes to at its end
   bool socket_closed_ = false;
   bool close_received_ = false;
   bool counted_ = true;  // its bytes are part of the budget's total

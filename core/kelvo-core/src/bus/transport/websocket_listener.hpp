@@ -60,9 +60,11 @@ struct CloseNote {
   std::string reason;       // its reason text
 };
 
-// Frames sent from this thread while a batch lives wait, and leave when it ends: what one command
-// sends to one client goes out in one write, and the clients are written to in parallel by their
-// own threads. Batches on one thread do not nest; an inner one joins the outer.
+// Text and binary frames sent from this thread while a batch lives wait, and leave when it ends:
+// what one command sends to one client goes out in one write, and the clients are written to in
+// parallel by their own threads. A pong, a close or a close's answer never waits for a batch: it
+// is written past the frames that wait. Batches on one thread do not nest; an inner one joins the
+// outer.
 class WriteBatch {
 public:
   // Frames to `answered` (the client whose command the batch answers) are written by this thread

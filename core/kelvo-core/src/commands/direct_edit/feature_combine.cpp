@@ -9,6 +9,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
@@ -263,6 +264,22 @@ Outcome finish_mesh_combine(Context& context, doc::Document& document, const Ope
   return finish_combine(context, document, operands, std::move(changes), feature, box);
 }
 
+// The boolean's result on the command thread, the operands found again as they stand.
+Outcome combined_meshes(Context& context, mesh::MeshBooleanResult result, const std::vector<mesh::SelfIntersection>& known) {
+  Operands operands;
+  if (std::optional<Outcome> refusal = check_operands(context, operands)) return std::move(*refusal);
+  doc::Document& document = *context.document_slot().document;
+  std::vector<doc::BodyNumber> numbers{doc::BodyNumber{operands.target->number}};
+  for (const doc::Body* tool : operands.tools) numbers.push_back(doc::BodyNumber{tool->number});
+  Outcome outcome = finish_mesh_combine(context, document, operands, std::move(result));
+  // Kept once the records read above are done with, for keeping may copy them: the target already
+  // holds its piece, and kept tools, or every operand of a refusal, keep what the boolean found.
+  for (std::size_t k = 0; k < numbers.size() && k < known.size(); ++k) {
+    document.keep_mesh_self_intersection(numbers[k], known[k]);
+  }
+  return outcome;
+}
+
 // Mesh bodies combine only with mesh bodies, each closed, through the mesh booleans; the pieces
 // stay mesh bodies.
 Outcome combine_meshes(Context& context, doc::Document& document, const Operands& operands) {
@@ -292,18 +309,15 @@ Outcome combine_meshes(Context& context, doc::Document& document, const Operands
   const std::int32_t code = operation == Operation::join  ? mesh::mesh_join
                             : operation == Operation::cut ? mesh::mesh_cut
                                                           : mesh::mesh_intersect;
-  std::vector<doc::BodyNumber> numbers;
   std::vector<mesh::SelfIntersection> known;
-  for (const doc::Body* body : all) {
-    numbers.push_back(doc::BodyNumber{body->number});
-    known.push_back(body->mesh_self_intersection);
-  }
-  Outcome outcome = finish_mesh_combine(context, document, operands,
-                                        mesh::mesh_boolean(*operands.target->mesh_triangles(), tools, code, known));
-  // Kept once the records read above are done with, for keeping may copy them: the target already
-  // holds its piece, and kept tools, or every operand of a refusal, keep what the boolean found.
-  for (std::size_t k = 0; k < numbers.size(); ++k) document.keep_mesh_self_intersection(numbers[k], known[k]);
-  return outcome;
+  for (const doc::Body* body : all) known.push_back(body->mesh_self_intersection);
+  // Corefining large meshes takes seconds: the boolean works on copies of the triangles while the
+  // command thread answers others, and the pieces go in when it is done.
+  return compute_beside(context, [target = *operands.target->mesh_triangles(), tools = std::move(tools), code,
+                                  known = std::move(known)](std::stop_token) mutable -> BesideRest {
+    auto result = std::make_shared<mesh::MeshBooleanResult>(mesh::mesh_boolean(target, tools, code, known));
+    return [result, known](Context& context) { return combined_meshes(context, std::move(*result), known); };
+  });
 }
 
 // The tools fused into one, with the ids each element of it carries from the tools' elements.

@@ -236,7 +236,18 @@ Outcome after_reads_ahead(Context& context, std::shared_ptr<ExactReadsAhead> rea
   read.file = std::move(file);
   auto chain = std::make_shared<ReadsChain>(ReadsChain{context, std::move(reads), std::move(rest), 0});
   chain->reading = session.begin_outside_read(std::move(read));
-  Outcome outcome = next_batch(chain);
+  // The copies are forked where every later batch is: on the command thread, which finishes what
+  // the workers hand back. A handler run on a connection's thread (see ClientRoster) hands its
+  // first batch there.
+  if (session.pending_work.on_finishing_thread()) {
+    Outcome outcome = next_batch(chain);
+    if (!outcome.deferred) session.end_outside_read(chain->reading);
+    return outcome;
+  }
+  Outcome outcome = answer_later(
+      context, PendingWork::Kind::wait, [chain]() -> LaterAnswer { return [chain] { return next_batch(chain); }; },
+      [chain] { chain->context.session->end_outside_read(chain->reading); });
+  if (outcome.deferred) outcome.awaiting = "the command thread";
   if (!outcome.deferred) session.end_outside_read(chain->reading);
   return outcome;
 }

@@ -1,6 +1,7 @@
 // body.from_field: a field body's surface sampled into a mesh body beside it. The one decision is
 // the spacing: no coarser than the finest size the field names, and within one conversion's grid.
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
@@ -189,34 +191,25 @@ std::optional<double> spacing_that_holds(const std::vector<field::Node>& nodes, 
   return std::nullopt;
 }
 
-Outcome convert_field(Context& context) {
+// What sampling the field found, on the command thread, the field body found again as it stands.
+struct SampledField {
+  mesh::FieldSurface surface;
+  std::optional<double> holds;  // a spacing that meets the walls, when nothing was found at this one
+};
+
+// The body the `body` argument names, in the caller's document as it stands.
+Found<doc::Body> named_body(const Context& context) {
+  return argument_fields<FromFieldArguments>().body.resolve(*context.document_slot().document, context.args);
+}
+
+Outcome sampled_body(Context& context, SampledField sampled, double h, double smallest) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const json& args = context.args;
   const std::string text = fields.body.text(args);
-  doc::Document& document = *context.document_slot().document;
-  const Found<doc::Body> found = fields.body.resolve(document, args);
+  const Found<doc::Body> found = named_body(context);
   if (found.refusal) return *found.refusal;
   const doc::Body* body = found.record;
-  const std::vector<doc::FieldNodeRecord>* records = body->field_nodes();
-  if (!records) {
-    return Outcome::failure(not_field_body, {{"id", text}, {"representation", body->representation}}, {text});
-  }
-  const std::vector<field::Node> nodes = field::to_field_nodes(*records);
-  // A stored list comes from a file as often as from body.field: the evaluator's needs are checked
-  // before anything reads its numbers.
-  if (const Reason malformed = field::check_nodes(nodes); !malformed.empty()) {
-    return Outcome::failure(unmeshed, {{"id", text}, {"reason", malformed.to_message()}}, {text});
-  }
-  const field::FieldBox box = field::bounds(nodes);
-  if (field_box_empty(box) || !field::is_bounded(box)) {
-    return result_invalid_for_body(text, edit_list_hint, no_surface, {{"id", text}});
-  }
-  const double smallest = field::smallest_size(nodes);
-  Spacing spacing = choose_spacing(context, *body, nodes, box, smallest);
-  if (spacing.refusal) return std::move(*spacing.refusal);
-  const double h = spacing.cell;
-
-  mesh::FieldSurface surface = mesh::field_surface(nodes, grown(box, h), 0.01 * h, kMostTriangles);
+  mesh::FieldSurface& surface = sampled.surface;
   if (surface.triangles_needed > 0) {
     const double fits = std::sqrt(static_cast<double>(surface.triangles_needed) / static_cast<double>(kMostTriangles)) * h;
     return Outcome::failure(too_many_triangles,
@@ -229,7 +222,7 @@ Outcome convert_field(Context& context) {
   }
   if (!surface.ok) return Outcome::failure(unmeshed, {{"id", text}, {"reason", surface.reason.to_message()}}, {text});
   if (surface.triangles.triangles.empty()) {
-    if (const std::optional<double> holds = spacing_that_holds(nodes, box, h)) {
+    if (const std::optional<double> holds = sampled.holds) {
       return result_invalid_for_body(text, walls_between_samples_hint, walls_between_samples,
                                      {{"edge", four_decimals(h)}, {"id", text}, {"holds", four_decimals(*holds)}});
     }
@@ -253,6 +246,7 @@ Outcome convert_field(Context& context) {
     return Outcome::success(std::move(reply));
   }
 
+  doc::Document& document = *context.document_slot().document;
   doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = "from_field";
   draft.name = fields.name.find(args).value_or(body->name + " (mesh)");
@@ -262,6 +256,44 @@ Outcome convert_field(Context& context) {
   draft.feature_number = document.next_entity_number();
   draft.args = doc::recorded(args);
   return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
+}
+
+Outcome convert_field(Context& context) {
+  const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
+  const json& args = context.args;
+  const std::string text = fields.body.text(args);
+  const Found<doc::Body> found = named_body(context);
+  if (found.refusal) return *found.refusal;
+  const doc::Body* body = found.record;
+  const std::vector<doc::FieldNodeRecord>* records = body->field_nodes();
+  if (!records) {
+    return Outcome::failure(not_field_body, {{"id", text}, {"representation", body->representation}}, {text});
+  }
+  const std::vector<field::Node> nodes = field::to_field_nodes(*records);
+  // A stored list comes from a file as often as from body.field: the evaluator's needs are checked
+  // before anything reads its numbers.
+  if (const Reason malformed = field::check_nodes(nodes); !malformed.empty()) {
+    return Outcome::failure(unmeshed, {{"id", text}, {"reason", malformed.to_message()}}, {text});
+  }
+  const field::FieldBox box = field::bounds(nodes);
+  if (field_box_empty(box) || !field::is_bounded(box)) {
+    return result_invalid_for_body(text, edit_list_hint, no_surface, {{"id", text}});
+  }
+  const double smallest = field::smallest_size(nodes);
+  Spacing spacing = choose_spacing(context, *body, nodes, box, smallest);
+  if (spacing.refusal) return std::move(*spacing.refusal);
+  const double h = spacing.cell;
+
+  // Sampling a field finely takes seconds: it works on the node list while the command thread
+  // answers others, and the mesh body is made when it is done.
+  return compute_beside(context, [nodes, box, h, smallest](std::stop_token) -> BesideRest {
+    auto sampled = std::make_shared<SampledField>();
+    sampled->surface = mesh::field_surface(nodes, grown(box, h), 0.01 * h, kMostTriangles);
+    if (sampled->surface.ok && sampled->surface.triangles_needed == 0 && sampled->surface.triangles.triangles.empty()) {
+      sampled->holds = spacing_that_holds(nodes, box, h);
+    }
+    return [sampled, h, smallest](Context& context) { return sampled_body(context, std::move(*sampled), h, smallest); };
+  });
 }
 
 }  // namespace body_from_field_detail

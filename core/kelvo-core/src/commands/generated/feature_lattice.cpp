@@ -2,6 +2,7 @@
 // is checked against the size rules before anything is built: the strut count first on an area
 // estimate (so an over-fine cellSize never reaches the remesh), then on the real graph.
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "generated_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
@@ -193,6 +195,25 @@ std::uint64_t nodes_used(const mesh::LatticeGraph& graph) {
   return count;
 }
 
+// The lattice built, put in place of the body on the command thread, found again as it stands.
+Outcome built_lattice(Context& context, mesh::LatticeResult lattice, json reply) {
+  const LatticeArguments& fields = argument_fields<LatticeArguments>();
+  FoundMeshBody found = find_named_body(context, fields.body);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& body = *found.body;
+  const std::string id = fields.body.read(context.args);
+  if (!lattice.ok) return Outcome::failure(unbuilt, {{"id", id}, {"reason", lattice.reason.to_message()}}, {id});
+  const std::uint64_t triangles = lattice.triangles.triangles.size() / 3;
+  if (triangles > kMostMeshTriangles) {
+    return Outcome::failure(too_many_triangles, {{"id", id}, {"count", triangles}, {"most", kMostMeshTriangles}}, {id});
+  }
+  reply["volume"] = lattice.volume;
+  reply["pieces"] = lattice.piece_count;
+  // The lattice is always a change; the frame's flag for that says nothing here.
+  return finish_mesh_change(context, body, lattice_words, std::move(reply), std::move(lattice.triangles),
+                            "Make " + body.name + " a lattice", {.changed = false});
+}
+
 Outcome make_lattice(Context& context) {
   const LatticeArguments& fields = argument_fields<LatticeArguments>();
   const json& args = context.args;
@@ -256,18 +277,13 @@ Outcome make_lattice(Context& context) {
     return Outcome::success(std::move(reply));
   }
 
-  mesh::LatticeResult lattice = mesh::strut_lattice(graph, strut * 0.5, node * 0.5);
-  if (!lattice.ok) return Outcome::failure(unbuilt, {{"id", id}, {"reason", lattice.reason.to_message()}}, {id});
-  const std::uint64_t triangles = lattice.triangles.triangles.size() / 3;
-  if (triangles > kMostMeshTriangles) {
-    return Outcome::failure(too_many_triangles, {{"id", id}, {"count", triangles}, {"most", kMostMeshTriangles}}, {id});
-  }
   reply["volumeBefore"] = before.volume ? json(*before.volume) : json();
-  reply["volume"] = lattice.volume;
-  reply["pieces"] = lattice.piece_count;
-  // The lattice is always a change; the frame's flag for that says nothing here.
-  return finish_mesh_change(context, body, lattice_words, std::move(reply), std::move(lattice.triangles),
-                            "Make " + body.name + " a lattice", {.changed = false});
+  // Uniting thousands of tubes and balls takes seconds: it works on the plan while the command
+  // thread answers others, and the body changes when it is done.
+  return compute_beside(context, [graph, strut, node, reply = std::move(reply)](std::stop_token) -> BesideRest {
+    auto lattice = std::make_shared<mesh::LatticeResult>(mesh::strut_lattice(graph, strut * 0.5, node * 0.5));
+    return [lattice, reply](Context& context) { return built_lattice(context, std::move(*lattice), reply); };
+  });
 }
 
 }  // namespace feature_lattice_detail

@@ -1,6 +1,7 @@
 // body.from_mesh: a mesh body, typically a scan, read as exact faces and built beside it as a solid
 // or, when part of it is curved and `partial` allows, as an exact sheet plus a mesh of the rest.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"
@@ -227,25 +229,58 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
   return std::nullopt;
 }
 
+// The scan the `body` argument names, or the refusal: no such body, or one already exact.
+struct FoundScan {
+  const doc::Body* source = nullptr;
+  const mesh::Triangles* scan = nullptr;
+  std::optional<Outcome> refusal;
+};
+
+FoundScan find_scan(const Context& context) {
+  const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
+  FoundMeshBody found = find_named_body(context, fields.body);
+  if (found.refusal) return {nullptr, nullptr, std::move(found.refusal)};
+  const mesh::Triangles* scan = found.body->mesh_triangles();
+  if (!scan) {
+    const std::string id = fields.body.read(context.args);
+    return {nullptr, nullptr,
+            Outcome::failure(already_exact, {{"body", id}, {"representation", found.body->representation}}, {id})};
+  }
+  return {found.body, scan, std::nullopt};
+}
+
+Outcome converted(Context& context, feature::MeshConversion conversion);
+
 Outcome convert(Context& context) {
   const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
-  const json& args = context.args;
-  FoundMeshBody found = find_named_body(context, argument_fields<FromMeshArguments>().body);
+  FoundScan found = find_scan(context);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& source = *found.body;
+  const bool preview = fields.preview.read(context.args);
+  feature::MeshConversionRequest request{
+      nullptr, fields.tolerance.read(context.args), fields.partial.read(context.args),
+      preview ? std::optional<std::int32_t>(static_cast<std::int32_t>(found.source->segments)) : std::nullopt,
+      kLargestTolerance};
+  // Fitting a scan's faces and sewing them takes seconds: it works on a copy of the triangles while
+  // the command thread answers others, and the new body is made when it is done.
+  return compute_beside(context, [scan = *found.scan, request](std::stop_token) mutable -> BesideRest {
+    request.scan = &scan;
+    auto conversion = std::make_shared<feature::MeshConversion>(feature::convert_mesh(request));
+    return [conversion](Context& context) { return converted(context, std::move(*conversion)); };
+  });
+}
+
+// What the conversion built, made a body on the command thread beside the scan as it stands.
+Outcome converted(Context& context, feature::MeshConversion conversion) {
+  const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
+  const json& args = context.args;
+  FoundScan found = find_scan(context);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& source = *found.source;
   const std::string id = fields.body.read(args);
-  const mesh::Triangles* scan = source.mesh_triangles();
-  if (!scan) {
-    return Outcome::failure(already_exact, {{"body", id}, {"representation", source.representation}}, {id});
-  }
   const double tolerance = fields.tolerance.read(args);
   const bool partial = fields.partial.read(args);
   const bool preview = fields.preview.read(args);
-  const std::uint64_t triangles = scan->triangles.size() / 3;
-  feature::MeshConversion conversion = feature::convert_mesh(
-      {scan, tolerance, partial,
-       preview ? std::optional<std::int32_t>(static_cast<std::int32_t>(source.segments)) : std::nullopt,
-       kLargestTolerance});
+  const std::uint64_t triangles = found.scan->triangles.size() / 3;
   if (std::optional<Outcome> refused = refuse_status(conversion, id, triangles, tolerance, partial)) {
     return std::move(*refused);
   }

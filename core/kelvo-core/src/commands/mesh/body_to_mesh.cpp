@@ -1,12 +1,14 @@
 // body.to_mesh: an exact body triangulated into a new mesh body beside it, measured on both sides.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/recipe_json.hpp"
@@ -20,6 +22,7 @@
 #include "kernel/mass_properties.hpp"
 #include "kernel/mesh_size.hpp"
 #include "kernel/mesh_measures.hpp"
+#include "kernel/tessellation.hpp"
 #include "mesh/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/direct_edit_frame.hpp"
@@ -65,6 +68,10 @@ struct ToMeshArguments {
 // What one face may take: the mesher's work on one face grows faster than its triangles, and this
 // many take it a few seconds.
 constexpr std::uint64_t kMostFaceTriangles = 100000;
+// Fewer triangles than these, on the largest face and in all, are meshed at once: they take a
+// fraction of a second (a face of 20,000 takes 0.2 s, one of 100,000 over 3 s).
+constexpr double kFaceTrianglesMeshedAtOnce = 30000;
+constexpr double kTrianglesMeshedAtOnce = 200000;
 
 constexpr PlainSentence coarser_hint{
     "Convert at a coarser tolerance - about {coarser} mm should fit - or a larger angularTolerance. Nothing was "
@@ -107,6 +114,71 @@ Outcome refuse_triangles(const PlainRefusal& refusal, const std::string& body, d
                           {body});
 }
 
+// What the mesher made of the copy, beside the command thread.
+struct MeshedShape {
+  kernel::TriangulatedShape meshed;
+  kernel::KernelError error;
+  std::optional<kernel::MassProperties> exact;  // of a solid, when it could be measured
+  mesh::SelfIntersection self_intersection = mesh::SelfIntersection::unknown;
+};
+
+// The mesh made a body on the command thread, beside the exact body found again as it stands.
+Outcome meshed_body(Context& context, double tolerance, double angular, MeshedShape made) {
+  const ToMeshArguments& fields = argument_fields<ToMeshArguments>();
+  const json& args = context.args;
+  FoundMeshBody found = find_named_body(context, fields.body);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& body = *found.body;
+  const std::string text = fields.body.read(args);
+  const kernel::KernelError& error = made.error;
+  kernel::TriangulatedShape& meshed = made.meshed;
+  if (error.reports_failure()) {
+    return Outcome::failure(untriangulated, {{"body", text}, {"reason", kernel::kernel_error_message(error)}}, {text});
+  }
+  if (meshed.untriangulated_faces > 0) {
+    return Outcome::failure(left_bare, {{"id", text}, {"count", meshed.untriangulated_faces}}, {text});
+  }
+  mesh::Triangles& mesh = meshed.mesh;
+  const std::uint64_t triangles = mesh.triangles.size() / 3;
+  if (triangles > kMostMeshTriangles) return refuse_triangles(too_many, text, tolerance, triangles, kMostMeshTriangles);
+
+  const kernel::MeshMeasure measured = kernel::mesh_measure(mesh.positions, mesh.triangles);
+  json exact_area = nullptr;
+  json exact_volume = nullptr;
+  if (made.exact) {
+    exact_area = made.exact->area;
+    exact_volume = made.exact->volume;
+  }
+  json reply = {{"fromBody", text},
+                {"representation", "mesh"},
+                {"triangles", triangles},
+                {"vertices", mesh.positions.size() / 3},
+                {"closed", measured.closed},
+                {"tolerance", tolerance},
+                {"angularTolerance", angular},
+                {"area", measured.area},
+                {"volume", measured.volume ? json(*measured.volume) : json(nullptr)},
+                {"exactArea", exact_area},
+                {"exactVolume", exact_volume},
+                {"boundingBox", mesh_bounding_box_json(mesh)}};
+  if (fields.preview.read(args)) {
+    reply["preview"] = true;
+    return Outcome::success(std::move(reply));
+  }
+
+  doc::Document& document = *context.document_slot().document;
+  doc::BodyDraft draft = context.step<doc::BodyDraft>();
+  draft.shape_text = "to_mesh";
+  draft.name = fields.name.find(args).value_or(body.name + " (mesh)");
+  draft.mesh_self_intersection = made.self_intersection;
+  draft.mesh = std::move(mesh);
+  draft.segments = body.segments;
+  draft.source_body = body.number;
+  draft.feature_number = document.next_entity_number();
+  draft.args = doc::recorded(args);
+  return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
+}
+
 Outcome convert(Context& context) {
   const ToMeshArguments& fields = argument_fields<ToMeshArguments>();
   const json& args = context.args;
@@ -139,59 +211,28 @@ Outcome convert(Context& context) {
     return refuse_triangles(too_many, text, tolerance, static_cast<std::uint64_t>(estimate.triangles),
                             kMostMeshTriangles);
   }
-  kernel::KernelError error;
-  kernel::TriangulatedShape meshed = kernel::to_mesh(exact->shape, tolerance, angular, error);
-  if (error.reports_failure()) {
-    return Outcome::failure(untriangulated, {{"body", text}, {"reason", kernel::kernel_error_message(error)}}, {text});
-  }
-  if (meshed.untriangulated_faces > 0) {
-    return Outcome::failure(left_bare, {{"id", text}, {"count", meshed.untriangulated_faces}}, {text});
-  }
-  mesh::Triangles& mesh = meshed.mesh;
-  const std::uint64_t triangles = mesh.triangles.size() / 3;
-  if (triangles > kMostMeshTriangles) return refuse_triangles(too_many, text, tolerance, triangles, kMostMeshTriangles);
-
-  const kernel::MeshMeasure measured = kernel::mesh_measure(mesh.positions, mesh.triangles);
-  json exact_area = nullptr;
-  json exact_volume = nullptr;
-  if (solidity == kernel::Solidity::solid) {
-    kernel::KernelError unmeasured;
-    const kernel::MassProperties properties = kernel::mass_properties(exact->shape, unmeasured);
-    if (!unmeasured.reports_failure()) {
-      exact_area = properties.area;
-      exact_volume = properties.volume;
+  // Meshing finely takes seconds: it works on a copy of the shape that shares nothing with the
+  // document's, while the command thread answers others, and the mesh body is made when it is done.
+  const bool beside =
+      estimate.largest_face >= kFaceTrianglesMeshedAtOnce || estimate.triangles >= kTrianglesMeshedAtOnce;
+  kernel::Shape copy = beside ? kernel::deep_copy_shape(exact->shape) : exact->shape;
+  const bool solid = solidity == kernel::Solidity::solid;
+  const bool preview = fields.preview.read(args);
+  return compute_beside(context, [shape = std::move(copy), tolerance, angular, solid, preview](std::stop_token) -> BesideRest {
+    auto made = std::make_shared<MeshedShape>();
+    made->meshed = kernel::to_mesh(shape, tolerance, angular, made->error);
+    if (!made->error.reports_failure() && made->meshed.untriangulated_faces == 0) {
+      if (solid) {
+        kernel::KernelError unmeasured;
+        const kernel::MassProperties properties = kernel::mass_properties(shape, unmeasured);
+        if (!unmeasured.reports_failure()) made->exact = properties;
+      }
+      // Checked once, here where the mesher made it: a mesh of a valid solid may still fold where
+      // faces meet closer than the tolerance.
+      if (!preview) made->self_intersection = mesh::self_intersection_of(made->meshed.mesh);
     }
-  }
-  json reply = {{"fromBody", text},
-                {"representation", "mesh"},
-                {"triangles", triangles},
-                {"vertices", mesh.positions.size() / 3},
-                {"closed", measured.closed},
-                {"tolerance", tolerance},
-                {"angularTolerance", angular},
-                {"area", measured.area},
-                {"volume", measured.volume ? json(*measured.volume) : json(nullptr)},
-                {"exactArea", exact_area},
-                {"exactVolume", exact_volume},
-                {"boundingBox", mesh_bounding_box_json(mesh)}};
-  if (fields.preview.read(args)) {
-    reply["preview"] = true;
-    return Outcome::success(std::move(reply));
-  }
-
-  doc::Document& document = *context.document_slot().document;
-  doc::BodyDraft draft = context.step<doc::BodyDraft>();
-  draft.shape_text = "to_mesh";
-  draft.name = fields.name.find(args).value_or(body.name + " (mesh)");
-  // Checked once, here where the mesher made it: a mesh of a valid solid may still fold where
-  // faces meet closer than the tolerance.
-  draft.mesh_self_intersection = mesh::self_intersection_of(mesh);
-  draft.mesh = std::move(mesh);
-  draft.segments = body.segments;
-  draft.source_body = body.number;
-  draft.feature_number = document.next_entity_number();
-  draft.args = doc::recorded(args);
-  return made_body_reply(document.create_body(std::move(draft)), std::move(reply));
+    return [made, tolerance, angular](Context& context) { return meshed_body(context, tolerance, angular, std::move(*made)); };
+  }, beside);
 }
 
 }  // namespace body_to_mesh_detail

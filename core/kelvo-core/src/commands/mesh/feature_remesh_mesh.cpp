@@ -1,8 +1,11 @@
 // feature.remesh_mesh: a mesh body's triangles evened out toward one edge length where it stands,
 // as one undo step, or nothing recorded when nothing changed.
+#include <memory>
+
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "mesh/remesh.hpp"
@@ -75,21 +78,13 @@ json lengths_json(const mesh::EdgeLengthStats& lengths) {
   return {{"min", lengths.min}, {"mean", lengths.mean}, {"max", lengths.max}};
 }
 
-Outcome remesh_mesh(Context& context) {
+// What the remesh found, put into the body on the command thread, found again as it stands.
+Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, mesh::RemeshStats stats) {
   const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, remesh_words);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-
-  const json& args = context.args;
-  mesh::RemeshOptions options;
-  options.edge_length = fields.edge_length.find(args).value_or(0.0);
-  options.iterations = static_cast<std::uint64_t>(fields.iterations.find(args).value_or(5));
-  options.crease_angle = fields.crease_angle.find(args).value_or(45.0);
-  options.triangle_limit = kMostMeshTriangles;
-  mesh::RemeshStats stats;
-  if (!mesh::remesh(body.mesh, options, stats)) return refuse_broken_mesh(context, remesh_words);
-  const std::string id = fields.body.read(args);
+  const std::string id = fields.body.read(context.args);
   if (stats.too_many) {
     return Outcome::failure(too_many_triangles,
                             {{"edge", mesh::format_length_mm(stats.edge_length)},
@@ -124,6 +119,30 @@ Outcome remesh_mesh(Context& context) {
   }
   return finish_mesh_change(context, body, remesh_words, std::move(reply), std::move(result), "Even out " + body.name,
                             {}, known);
+}
+
+Outcome remesh_mesh(Context& context) {
+  const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
+  FoundMeshBody found = find_mesh_body(context, remesh_words);
+  if (found.refusal) return std::move(*found.refusal);
+
+  const json& args = context.args;
+  mesh::RemeshOptions options;
+  options.edge_length = fields.edge_length.find(args).value_or(0.0);
+  options.iterations = static_cast<std::uint64_t>(fields.iterations.find(args).value_or(5));
+  options.crease_angle = fields.crease_angle.find(args).value_or(45.0);
+  options.triangle_limit = kMostMeshTriangles;
+  // A fine target takes seconds: the remesh works on a copy of the triangles while the command
+  // thread answers others.
+  return compute_beside(context, [mesh = found.body->mesh, options](std::stop_token stop) mutable -> BesideRest {
+    options.stop = std::move(stop);
+    auto stats = std::make_shared<mesh::RemeshStats>();
+    const bool read = mesh::remesh(mesh, options, *stats);
+    return [read, stats, options](Context& context) {
+      if (!read) return refuse_broken_mesh(context, remesh_words);
+      return remesh_outcome(context, options, std::move(*stats));
+    };
+  });
 }
 
 }  // namespace feature_remesh_mesh_detail

@@ -2,12 +2,14 @@
 // mesh body where it stands, its surface evened out first when asked, as one undo step; or worked
 // out and answered without a change (a preview, or nothing moved).
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
 #include "document/construction.hpp"
@@ -206,76 +208,29 @@ std::string texture_phrase(mesh::TexturePattern pattern, const std::string& canv
   return "a texture";
 }
 
-Outcome texture_mesh(Context& context) {
+// What the handler read for the texture, which the work and the rest of the command share.
+struct TexturePlan {
+  mesh::TextureSettings settings;
+  std::shared_ptr<const mesh::GreyImage> picture;  // what settings.picture points at, when it does
+  std::optional<double> edge_length;
+  std::string pattern;
+  std::string mapping;
+  std::string mode;
+  std::string canvas_name;
+};
+
+// What the texture found, put into the body on the command thread: the body found again in the
+// document as it stands, the refusals of a texture that could not be made, or the change.
+Outcome texture_outcome(Context& context, const TexturePlan& plan, mesh::SurfaceTexture texture) {
   const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, texture_words);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const json& args = context.args;
   const std::string id = fields.body.read(args);
-
-  mesh::TextureSettings settings;
-  const std::string pattern_text = fields.pattern.find(args).value_or("");
-  const auto pattern = std::find_if(std::begin(patterns), std::end(patterns),
-                                    [&](const auto& entry) { return pattern_text == entry.first; });
-  if (pattern == std::end(patterns)) return Outcome::failure(pattern_unknown, {{"pattern", pattern_text}});
-  const std::string mapping_text = fields.mapping.read(args);
-  const auto mapping = std::find_if(std::begin(mappings), std::end(mappings),
-                                    [&](const auto& entry) { return mapping_text == entry.first; });
-  if (mapping == std::end(mappings)) return Outcome::failure(mapping_unknown, {{"mapping", mapping_text}});
-  settings.pattern = pattern->second;
-  settings.mapping = mapping->second;
-  settings.size = fields.size.read(args);
-  settings.depth = fields.depth.read(args);
-  const std::string mode = fields.mode.read(args);
-  settings.cut = mode == "cut";
-
+  const mesh::TextureSettings& settings = plan.settings;
+  const std::optional<double>& edge_length = plan.edge_length;
   const json* axis = fields.axis.find(args);
-  if (settings.mapping == mesh::TextureMapping::box) {
-    if (axis) return Outcome::failure(box_takes_no_axis);
-  } else {
-    if (!axis) return Outcome::failure(mapping_needs_axis, {{"mapping", mapping_text}});
-    settings.axis = point3_from_json(axis->at("direction"));
-    if (axis->contains("origin")) {
-      settings.origin = point3_from_json(axis->at("origin"));
-      settings.origin_given = true;
-    }
-    if (!(dot3(settings.axis, settings.axis) > 0)) return Outcome::failure(axis_no_length);
-  }
-
-  const std::optional<std::string> canvas_id = fields.canvas.find(args);
-  const doc::Canvas* canvas = nullptr;
-  mesh::GreyImage picture;
-  if (settings.pattern != mesh::TexturePattern::image) {
-    if (canvas_id) return Outcome::failure(pattern_reads_no_picture, {{"pattern", pattern_text}});
-  } else {
-    if (!canvas_id) return Outcome::failure(image_needs_canvas);
-    canvas = context.document_slot().document->find(doc::parse_number<doc::CanvasNumber>(*canvas_id));
-    if (!canvas) return unknown_canvas_refusal(*canvas_id);
-    Reason reason;
-    std::optional<picture::DecodedPicture> decoded =
-        picture::decode_picture_grey(canvas->picture, canvas->width_px, canvas->height_px, reason);
-    if (!decoded) {
-      return Outcome::failure(picture_unreadable, {{"id", *canvas_id}, {"reason", reason.to_message()}}, {*canvas_id});
-    }
-    picture = {decoded->width, decoded->height, std::move(decoded->pixels)};
-    settings.picture = &picture;
-  }
-
-  if (const json* region = fields.region.find(args)) {
-    settings.region_given = true;
-    settings.region_min = point3_from_json(region->at("min"));
-    settings.region_max = point3_from_json(region->at("max"));
-    for (std::size_t axis_index = 0; axis_index < 3; ++axis_index) {
-      if (settings.region_min[axis_index] > settings.region_max[axis_index]) {
-        const char* names[] = {"x", "y", "z"};
-        return Outcome::failure(region_min_above_max, {{"axis", names[axis_index]}});
-      }
-    }
-  }
-
-  const std::optional<double> edge_length = fields.edge_length.find(args);
-  mesh::SurfaceTexture texture = mesh::texture_surface(body.mesh, settings, edge_length, kMostMeshTriangles);
   const double suggested = texture.suggested;
   switch (texture.status) {
     case mesh::SurfaceTextureStatus::textured: break;
@@ -315,9 +270,9 @@ Outcome texture_mesh(Context& context) {
   const mesh::TextureResult& result = texture.result;
   const json volume_before = mesh_volume_json(body.mesh);
 
-  json reply = {{"pattern", pattern_text},
-                {"mapping", mapping_text},
-                {"mode", mode},
+  json reply = {{"pattern", plan.pattern},
+                {"mapping", plan.mapping},
+                {"mode", plan.mode},
                 {"size", settings.size},
                 {"depth", settings.depth},
                 {"textured", result.textured},
@@ -328,9 +283,89 @@ Outcome texture_mesh(Context& context) {
                 {"repeats", settings.mapping == mesh::TextureMapping::cylinder ? json(result.repeats) : json()},
                 {"volumeBefore", volume_before}};
   if (axis) reply["axis"] = {{"origin", doc::vec3_json(result.origin)}, {"direction", doc::vec3_json(settings.axis)}};
-  std::string label = "Texture " + body.name + " with " + texture_phrase(settings.pattern, canvas ? canvas->name : "");
+  std::string label = "Texture " + body.name + " with " + texture_phrase(settings.pattern, plan.canvas_name);
   return finish_mesh_change(context, body, texture_words, std::move(reply), std::move(texture.textured),
                             std::move(label), {.volume = true, .preview = fields.preview.read(args)});
+}
+
+Outcome texture_mesh(Context& context) {
+  const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
+  FoundMeshBody found = find_mesh_body(context, texture_words);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& body = *found.body;
+  const json& args = context.args;
+
+  mesh::TextureSettings settings;
+  const std::string pattern_text = fields.pattern.find(args).value_or("");
+  const auto pattern = std::find_if(std::begin(patterns), std::end(patterns),
+                                    [&](const auto& entry) { return pattern_text == entry.first; });
+  if (pattern == std::end(patterns)) return Outcome::failure(pattern_unknown, {{"pattern", pattern_text}});
+  const std::string mapping_text = fields.mapping.read(args);
+  const auto mapping = std::find_if(std::begin(mappings), std::end(mappings),
+                                    [&](const auto& entry) { return mapping_text == entry.first; });
+  if (mapping == std::end(mappings)) return Outcome::failure(mapping_unknown, {{"mapping", mapping_text}});
+  settings.pattern = pattern->second;
+  settings.mapping = mapping->second;
+  settings.size = fields.size.read(args);
+  settings.depth = fields.depth.read(args);
+  const std::string mode = fields.mode.read(args);
+  settings.cut = mode == "cut";
+
+  const json* axis = fields.axis.find(args);
+  if (settings.mapping == mesh::TextureMapping::box) {
+    if (axis) return Outcome::failure(box_takes_no_axis);
+  } else {
+    if (!axis) return Outcome::failure(mapping_needs_axis, {{"mapping", mapping_text}});
+    settings.axis = point3_from_json(axis->at("direction"));
+    if (axis->contains("origin")) {
+      settings.origin = point3_from_json(axis->at("origin"));
+      settings.origin_given = true;
+    }
+    if (!(dot3(settings.axis, settings.axis) > 0)) return Outcome::failure(axis_no_length);
+  }
+
+  const std::optional<std::string> canvas_id = fields.canvas.find(args);
+  std::string canvas_name;
+  auto picture = std::make_shared<mesh::GreyImage>();
+  if (settings.pattern != mesh::TexturePattern::image) {
+    if (canvas_id) return Outcome::failure(pattern_reads_no_picture, {{"pattern", pattern_text}});
+  } else {
+    if (!canvas_id) return Outcome::failure(image_needs_canvas);
+    const doc::Canvas* canvas =
+        context.document_slot().document->find(doc::parse_number<doc::CanvasNumber>(*canvas_id));
+    if (!canvas) return unknown_canvas_refusal(*canvas_id);
+    Reason reason;
+    std::optional<picture::DecodedPicture> decoded =
+        picture::decode_picture_grey(canvas->picture, canvas->width_px, canvas->height_px, reason);
+    if (!decoded) {
+      return Outcome::failure(picture_unreadable, {{"id", *canvas_id}, {"reason", reason.to_message()}}, {*canvas_id});
+    }
+    *picture = {decoded->width, decoded->height, std::move(decoded->pixels)};
+    settings.picture = picture.get();
+    canvas_name = canvas->name;
+  }
+
+  if (const json* region = fields.region.find(args)) {
+    settings.region_given = true;
+    settings.region_min = point3_from_json(region->at("min"));
+    settings.region_max = point3_from_json(region->at("max"));
+    for (std::size_t axis_index = 0; axis_index < 3; ++axis_index) {
+      if (settings.region_min[axis_index] > settings.region_max[axis_index]) {
+        const char* names[] = {"x", "y", "z"};
+        return Outcome::failure(region_min_above_max, {{"axis", names[axis_index]}});
+      }
+    }
+  }
+
+  const std::optional<double> edge_length = fields.edge_length.find(args);
+  TexturePlan plan{settings, picture, edge_length, pattern_text, mapping_text, mode, std::move(canvas_name)};
+  // The evening-out and the texture take seconds on a fine surface: they work on a copy of the
+  // triangles while the command thread answers others, and the body changes when they are done.
+  return compute_beside(context, [mesh = body.mesh, plan = std::move(plan)](std::stop_token stop) -> BesideRest {
+    auto texture = std::make_shared<mesh::SurfaceTexture>(
+        mesh::texture_surface(mesh, plan.settings, plan.edge_length, kMostMeshTriangles, stop));
+    return [texture, plan](Context& context) { return texture_outcome(context, plan, std::move(*texture)); };
+  });
 }
 
 }  // namespace feature_texture_mesh_detail

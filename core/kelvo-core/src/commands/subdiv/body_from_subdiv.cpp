@@ -2,11 +2,13 @@
 // exact body beside it, which stays as it was.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/recipe_json.hpp"
@@ -106,40 +108,32 @@ Outcome refuse_unmet(const std::string& id, const mesh::SurfaceFitOptions& optio
   return refusal;
 }
 
-Outcome convert(Context& context) {
+// What the fit and the sewing made, beside the command thread.
+struct FittedCage {
+  mesh::SurfaceFit fit;
+  kernel::Solid solid;
+  kernel::KernelError sewing;
+  kernel::MassProperties mass;
+  bool measured = false;
+};
+
+// The fitted solid made a body on the command thread, beside the subdiv body found again as it stands.
+Outcome fitted_body(Context& context, const mesh::SurfaceFitOptions& options, FittedCage fitted) {
   const FromSubdivArguments& fields = argument_fields<FromSubdivArguments>();
   const json& args = context.args;
-  FoundMeshBody found = find_named_body(context, argument_fields<FromSubdivArguments>().body);
+  FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const std::string id = fields.body.read(args);
-  const doc::Cage* stored = body.cage_part();
-  if (!stored) {
-    return refuse_not_subdiv(body,
-                             {"Body {id} is not a subdiv body (representation \"{representation}\"); body.from_subdiv "
-                              "converts a subdiv body's cage."},
-                             body.representation == "brep" ? "It is already exact - use it as it is."
-                                                           : "To make a mesh body exact, use body.from_mesh.");
-  }
-
-  const auto faces = static_cast<std::uint64_t>(
-      std::count_if(stored->faces.begin(), stored->faces.end(), [](const auto& face) { return !face.empty(); }));
-  if (faces > kMostFittedCageFaces) {
-    return Outcome::failure(cage_too_large, {{"id", id}, {"faces", faces}, {"limit", kMostFittedCageFaces}}, {id});
-  }
-  mesh::SurfaceFitOptions options;
-  options.tolerance = fields.tolerance.read(args);
-  options.angular_tolerance = fields.angular_tolerance.read(args);
-  const mesh::SurfaceFit fit = mesh::fit_cage_surface(mesh::cage_from_body(*stored), options);
+  const mesh::SurfaceFit& fit = fitted.fit;
   if (!fit.refusal.empty()) {
     return Outcome::failure(cage_refused, {{"id", id}, {"reason", fit.refusal.to_message()}}, {id});
   }
   if (fit.singular) return Outcome::failure(unsolved, {{"body", id}, {"spans", fit.spans()}}, {id});
   if (!fit.met) return refuse_unmet(id, options, fit);
 
-  kernel::KernelError sewing;
-  kernel::Solid solid = fit.closed ? kernel::sew_patches_into_solid(spline_patches(fit), kSewingTolerance, sewing)
-                                   : kernel::sew_patches_into_sheet(spline_patches(fit), kSewingTolerance, sewing);
+  kernel::Solid& solid = fitted.solid;
+  const kernel::KernelError& sewing = fitted.sewing;
   if (sewing.reports_failure()) {
     return Outcome::failure(unsewn,
                             {{"body", id},
@@ -147,9 +141,8 @@ Outcome convert(Context& context) {
                              {"reason", kernel::kernel_error_message(sewing)}},
                             {id});
   }
-  kernel::KernelError measuring;
-  const kernel::MassProperties mass = kernel::mass_properties(solid.shape, measuring);
-  const bool measured = !measuring.reports_failure();
+  const kernel::MassProperties& mass = fitted.mass;
+  const bool measured = fitted.measured;
 
   json reply{{"fromBody", id},
              {"representation", "brep"},
@@ -184,6 +177,49 @@ Outcome convert(Context& context) {
   for (std::size_t face = 0; face < made.face_names.size(); ++face) face_ids.push_back(made.face_id(face));
   reply["faceIds"] = std::move(face_ids);
   return made_body_reply(made, std::move(reply));
+}
+
+Outcome convert(Context& context) {
+  const FromSubdivArguments& fields = argument_fields<FromSubdivArguments>();
+  const json& args = context.args;
+  FoundMeshBody found = find_named_body(context, argument_fields<FromSubdivArguments>().body);
+  if (found.refusal) return std::move(*found.refusal);
+  const doc::Body& body = *found.body;
+  const std::string id = fields.body.read(args);
+  const doc::Cage* stored = body.cage_part();
+  if (!stored) {
+    return refuse_not_subdiv(body,
+                             {"Body {id} is not a subdiv body (representation \"{representation}\"); body.from_subdiv "
+                              "converts a subdiv body's cage."},
+                             body.representation == "brep" ? "It is already exact - use it as it is."
+                                                           : "To make a mesh body exact, use body.from_mesh.");
+  }
+
+  const auto faces = static_cast<std::uint64_t>(
+      std::count_if(stored->faces.begin(), stored->faces.end(), [](const auto& face) { return !face.empty(); }));
+  if (faces > kMostFittedCageFaces) {
+    return Outcome::failure(cage_too_large, {{"id", id}, {"faces", faces}, {"limit", kMostFittedCageFaces}}, {id});
+  }
+  mesh::SurfaceFitOptions options;
+  options.tolerance = fields.tolerance.read(args);
+  options.angular_tolerance = fields.angular_tolerance.read(args);
+  // Fitting the limit surface and sewing its patches takes seconds on a large cage: it works on a
+  // copy of the cage while the command thread answers others, and the body is made when it is done.
+  return compute_beside(context, [cage = mesh::cage_from_body(*stored), options](std::stop_token) -> BesideRest {
+    auto fitted = std::make_shared<FittedCage>();
+    fitted->fit = mesh::fit_cage_surface(cage, options);
+    const mesh::SurfaceFit& fit = fitted->fit;
+    if (fit.refusal.empty() && !fit.singular && fit.met) {
+      fitted->solid = fit.closed ? kernel::sew_patches_into_solid(spline_patches(fit), kSewingTolerance, fitted->sewing)
+                                 : kernel::sew_patches_into_sheet(spline_patches(fit), kSewingTolerance, fitted->sewing);
+      if (!fitted->sewing.reports_failure()) {
+        kernel::KernelError measuring;
+        fitted->mass = kernel::mass_properties(fitted->solid.shape, measuring);
+        fitted->measured = !measuring.reports_failure();
+      }
+    }
+    return [fitted, options](Context& context) { return fitted_body(context, options, std::move(*fitted)); };
+  });
 }
 
 }  // namespace body_from_subdiv_detail

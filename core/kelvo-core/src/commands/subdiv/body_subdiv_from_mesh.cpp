@@ -7,6 +7,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
@@ -86,12 +87,24 @@ json fit_reply(const std::string& from, const mesh::SubdivFitResult& fit, const 
           {"cageBoundingBox", cage_bounding_box_json(cage)}};
 }
 
+// What the fit made, beside the command thread.
+struct FitFound {
+  mesh::SubdivFitResult fit;
+  mesh::StoredCage stored;
+};
+
+// The body the `body` argument names, in the caller's document as it stands.
+Found<doc::Body> named_body(const Context& context) {
+  return argument_fields<SubdivFromMeshArguments>().body.resolve(*context.document_slot().document, context.args);
+}
+
+Outcome fitted_cage(Context& context, FitFound fitted);
+
 Outcome fit_scan(Context& context) {
   const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
   const json& args = context.args;
   const std::string id = fields.body.text(args);
-  doc::Document& document = *context.document_slot().document;
-  const Found<doc::Body> found = fields.body.resolve(document, args);
+  const Found<doc::Body> found = named_body(context);
   if (found.refusal) return *found.refusal;
   const doc::Body* scan = found.record;
   const mesh::Triangles* triangles = scan->mesh_triangles();
@@ -102,13 +115,29 @@ Outcome fit_scan(Context& context) {
     return Outcome::failure(not_closed, {{"id", id}}, {id});
   }
 
-  const std::int64_t faces = fields.faces.read(args);
   mesh::SubdivFitOptions options;
-  options.faces = faces;
-  mesh::SubdivFitResult fit;
-  mesh::fit_subdiv_cage(fit, triangles->positions, triangles->triangles, options);
-  mesh::StoredCage stored;
-  if (fit.reason.empty()) stored = mesh::store_cage(fit.cage);
+  options.faces = fields.faces.read(args);
+  // Laying a scan out and solving its cage takes seconds: it works on a copy of the triangles while
+  // the command thread answers others, and the freeform body is made when it is done.
+  return compute_beside(context, [scan = *triangles, options](std::stop_token) -> BesideRest {
+    auto fitted = std::make_shared<FitFound>();
+    mesh::fit_subdiv_cage(fitted->fit, scan.positions, scan.triangles, options);
+    if (fitted->fit.reason.empty()) fitted->stored = mesh::store_cage(fitted->fit.cage);
+    return [fitted](Context& context) { return fitted_cage(context, std::move(*fitted)); };
+  });
+}
+
+// The fitted cage made a body on the command thread, beside the scan found again as it stands.
+Outcome fitted_cage(Context& context, FitFound fitted) {
+  const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
+  const json& args = context.args;
+  const std::string id = fields.body.text(args);
+  const Found<doc::Body> found = named_body(context);
+  if (found.refusal) return *found.refusal;
+  const doc::Body* scan = found.record;
+  const std::int64_t faces = fields.faces.read(args);
+  const mesh::SubdivFitResult& fit = fitted.fit;
+  mesh::StoredCage& stored = fitted.stored;
   const Reason& failure = fit.reason.empty() ? stored.failure : fit.reason;
   if (!failure.empty()) {
     return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, unfitted,
@@ -122,6 +151,7 @@ Outcome fit_scan(Context& context) {
     return Outcome::success(std::move(reply));
   }
 
+  doc::Document& document = *context.document_slot().document;
   doc::BodyDraft draft = context.step<doc::BodyDraft>();
   draft.shape_text = "subdiv_from_mesh";
   draft.name = fields.name.find(args).value_or(scan->name + " (freeform)");

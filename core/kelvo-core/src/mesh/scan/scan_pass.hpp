@@ -52,8 +52,6 @@ double round_surface_distance(const RoundSurfaceFit& surface, const Point3& p);
 // magnitude is not above 1e-300.
 bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, std::array<double, 3>& x);
 
-inline double length3(const Vec3& v) { return std::sqrt(dot3(v, v)); }
-
 // Two unit vectors square to the unit vector a and to each other, with a x u = v. Built from the
 // world axis a leans on least, so the frame of one axis is always the same.
 void perpendicular_frame(const Vec3& a, Vec3& u, Vec3& v);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct RemeshOptions {
   std::uint64_t iterations = 5;
   double crease_angle = 45.0;  // degrees between two triangles' normals; 180 or more finds none
   std::uint64_t triangle_limit = 5'000'000;
+  // Asked when the result is no longer wanted: the rounds end early, and what is left is no remesh.
+  std::stop_token stop;
 };
 
 struct EdgeLengthStats {

@@ -4,6 +4,7 @@
 // the pattern. The caller words each status.
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "kelvo/mesh_triangles.hpp"
 #include "mesh/remesh.hpp"
@@ -29,7 +30,9 @@ struct SurfaceTexture {
   std::optional<Triangles> textured;  // the changed mesh, when anything moved or was evened out
 };
 
+// `stop` ends the evening-out early once the result is no longer wanted.
 SurfaceTexture texture_surface(const Triangles& mesh, const TextureSettings& settings,
-                               std::optional<double> edge_length, std::uint64_t most_triangles);
+                               std::optional<double> edge_length, std::uint64_t most_triangles,
+                               std::stop_token stop = {});
 
 }  // namespace kelvo::mesh

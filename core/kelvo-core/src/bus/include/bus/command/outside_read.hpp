@@ -1,8 +1,10 @@
 #pragma once
-// A file from outside being read into a document beside the command thread (an import, an insert,
-// replacement or derive from another document, a document opened): until its shapes are put in on
-// the command thread, the reading connection changes nothing else, and no one changes or closes
-// the document, so that its undo steps and journal lines keep the order the commands ran in.
+// Work going into a document beside the command thread: a file from outside being read (an
+// import, an insert, replacement or derive from another document, a document opened), or a
+// computation of seconds over a copy of what it reads (a texture, a lattice, a scan made solid).
+// Until its result is put in on the command thread, the connection that sent it changes nothing
+// else, and no one changes or closes the document, so that its undo steps and journal lines keep
+// the order the commands ran in.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@ struct OutsideRead {
   std::string document;  // the document it goes into; empty when the slot held none
   std::string command;   // "import.step"
   std::string file;      // as the refusals name it: the path sent, else the name given, else empty
+  bool computing = false;  // a computation, which reads no file
 };
 
 // DOCUMENT_BUSY for a command that would change a document, or move its caller to another one,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,11 @@ public:
   static constexpr std::size_t processor_workers = 4;
   // Jobs one client may have queued, running or done but not finished; past it its next is refused.
   static constexpr std::size_t max_per_client = 64;
-  // Jobs of every client at once, the abandoned ones still running counted in: the bound on the
-  // threads waits take.
+  // Jobs of every client at once. An abandoned job still running counts in unless its abandon step
+  // cut it short: a client that has gone holds no slot once its waits are told to end.
   static constexpr std::size_t max_pending = 256;
+  // Jobs at once, every abandoned one still running counted in: the bound on the threads waits take.
+  static constexpr std::size_t max_running = 2 * max_pending;
 
   enum class Started : std::uint8_t { started, client_full, core_full, stopped };
 
@@ -67,8 +70,11 @@ public:
   PendingWork& operator=(const PendingWork&) = delete;
 
   // Called from a worker as soon as a job is done, so the command thread comes to finish it; the
-  // bus server installs it while it runs. Cleared, no worker calls it any more.
+  // bus server installs it while it runs, on the command thread. Cleared, no worker calls it any more.
   void set_wake(std::function<void()> wake);
+  // The caller is the thread that finishes the jobs (the one that installed the wake, or any thread
+  // while none is installed). A handler the bus runs on a connection's thread is not on it.
+  bool on_finishing_thread() const;
   // Starts or queues the job and writes its id ("wk:<n>") to `id`; anything but `started` leaves
   // nothing queued.
   Started start(Job job, std::string* id = nullptr);
@@ -108,5 +114,22 @@ using LaterWork = std::function<LaterAnswer()>;
 // work run here, and `abandon` is never called. Refused when its client, or the core, has too much
 // pending.
 Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon = {});
+
+// The rest of a computation that ran beside the command thread: on the command thread, with the
+// handler's context, it puts the result into the document all or nothing and words the reply.
+using BesideRest = std::function<Outcome(Context&)>;
+// Runs on a processor worker over what the handler copied out of the document, and holds no
+// reference into a document or the session. `stop` is asked once the finding is no longer wanted
+// (its client left, the core shuts down): a long loop polls it and ends early, its result dropped.
+using BesideWork = std::function<BesideRest(std::stop_token stop)>;
+
+// The handler's return for a computation of seconds that changes the caller's document: the work
+// runs beside the command thread while every client is answered; until its rest has run, the
+// caller's document takes no other change and the caller changes nothing else (DOCUMENT_BUSY,
+// naming the command). The step and journal line are written when the rest runs, as for a command
+// that answered at once. A caller that cannot be answered later gets the whole of it at once, so a
+// replay makes the same bytes; so does one whose work is too small to be worth handing over
+// (`beside` false).
+Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
 
 }  // namespace kelvo::bus
