@@ -454,9 +454,9 @@ class Remesher {
     const Vec3 n2 = triangle_normal(points_[xB], points_[b], points_[xA]);
     const Vec3 both = add3(nA, nB);
     if (!(dot3(n1, n1) > eps && dot3(n2, n2) > eps)) return false;
-    const double lA = length(nA), lB = length(nB);
+    const double lA = length3(nA), lB = length3(nB);
     for (const Vec3& n : {n1, n2}) {
-      const double ln = length(n);
+      const double ln = length3(n);
       if (!(dot3(n, both) > 0 && dot3(n, nA) > turn_cos_ * ln * lA && dot3(n, nB) > turn_cos_ * ln * lB)) return false;
     }
     triangles_[A] = {a, xB, xA};
