@@ -16,10 +16,7 @@ namespace kelvo::bus {
 namespace {
 
 journal::Record record_of(std::string command, json args) {
-  journal::Record record;
-  record.command = std::move(command);
-  record.args = std::move(args);
-  return record;
+  return {.command = std::move(command), .args = std::move(args)};
 }
 
 // A document whose recipe imports `bytes` as IGES, healed with a 0.2 mm tolerance.
