@@ -49,6 +49,79 @@ Error thrown_on_worker(const std::string& command, const std::string& text, bool
 // printer may hold its connection for minutes, and nothing it finds is wanted any more.
 constexpr auto leave_after = std::chrono::milliseconds(200);
 
+constexpr Refusal copy_out_of_time{
+    ErrorCode::kernel_op_failed, "copy_work.out_of_processor_time",
+    "{command} was stopped: its work used up the {seconds} seconds of processor time it is given.",
+    "Ask for less at once, or simplify what it rebuilds; nothing was changed."};
+constexpr Refusal copy_stood_still{ErrorCode::kernel_op_failed, "copy_work.stood_still",
+                                   "{command} was stopped: the copy of the core working on it stood still.",
+                                   "Send it again; nothing was changed."};
+constexpr Refusal copy_faulted{
+    ErrorCode::kernel_op_failed, "copy_work.faulted",
+    "{command} failed: the copy of the core working on it ended with a fault, or ran out of memory. The core and "
+    "its documents are as they were.",
+    "Ask for less at once; should it fail again, what it rebuilds holds a step this build cannot make."};
+constexpr Refusal copy_not_started{ErrorCode::kernel_op_failed, "copy_work.not_started",
+                                   "{command} was not run: the system would not start a copy of the core to work in.",
+                                   "Close programs or documents you no longer need, then send it again."};
+
+// Forks of one command's copy: a copy that stalls on a lock held at its fork is forked again,
+// when that lock is most likely free.
+constexpr int most_forks = 3;
+
+// What a command whose work runs in a copy carries from one fork to the next.
+struct CopyChain {
+  Context context;
+  CopyWork work;
+  process::CopyBounds bounds;
+  CopyRest rest;
+  int forks = 0;
+};
+
+Outcome start_copy(const std::shared_ptr<CopyChain>& chain);
+
+// On the command thread, with a slot held: forks the copy, which the slot is held for until it is
+// reaped.
+Outcome fork_copy(const std::shared_ptr<CopyChain>& chain, std::shared_ptr<PendingWork::CopySlot> slot) {
+  ++chain->forks;
+  auto copy = std::make_shared<process::AnsweringCopy>([&chain] { return chain->work(chain->context); }, chain->bounds);
+  Outcome outcome = answer_later(
+      chain->context, PendingWork::Kind::wait,
+      [chain, copy, slot = std::move(slot)]() mutable -> LaterAnswer {
+        auto answer = std::make_shared<process::CopyAnswer>(copy->collect());
+        slot.reset();
+        return [chain, answer] {
+          if (answer->end == process::CopyRunEnd::stalled && chain->forks < most_forks) return start_copy(chain);
+          return chain->rest(chain->context, std::move(*answer));
+        };
+      },
+      [copy] { copy->stop(); });
+  if (outcome.deferred) outcome.awaiting = "a copy of the core";
+  return outcome;
+}
+
+// On the command thread: forks at once when a slot is free, else waits for one in order.
+Outcome start_copy(const std::shared_ptr<CopyChain>& chain) {
+  PendingWork& pending = chain->context.session->pending_work;
+  if (std::shared_ptr<PendingWork::CopySlot> slot = pending.try_copy_slot()) return fork_copy(chain, std::move(slot));
+  auto stop = std::make_shared<std::stop_source>();
+  Outcome outcome = answer_later(
+      chain->context, PendingWork::Kind::wait,
+      [chain, stop, wait = pending.copy_slot_wait()]() -> LaterAnswer {
+        std::shared_ptr<PendingWork::CopySlot> slot = wait(stop->get_token());
+        return [chain, slot] {
+          if (!slot) {
+            const std::string command = chain->context.running_command_name();
+            return Outcome::failure(shut_down_before_answered, {{"command", command}});
+          }
+          return fork_copy(chain, slot);
+        };
+      },
+      [stop] { stop->request_stop(); });
+  if (outcome.deferred) outcome.awaiting = "a copy of the core to work in";
+  return outcome;
+}
+
 }  // namespace pending_work_detail
 
 // Shared with the threads, which may outlive the PendingWork when a peer holds one at shutdown.
@@ -84,6 +157,11 @@ struct PendingWork::State {
   std::size_t idle = 0;             // processor workers waiting for work
   std::uint64_t next_number = 0;
   bool stopping = false;
+  // Copies of the core computing now, and the tickets of those waiting for a slot, in order.
+  std::size_t copies = 0;
+  std::deque<std::uint64_t> copy_waiters;
+  std::uint64_t next_copy_waiter = 0;
+  std::condition_variable_any copy_freed;
 
   std::size_t pending() const { return queued.size() + running.size() + done.size(); }
 
@@ -158,6 +236,23 @@ struct PendingWork::State {
   }
 };
 
+class PendingWork::CopySlot {
+public:
+  explicit CopySlot(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  CopySlot(const CopySlot&) = delete;
+  CopySlot& operator=(const CopySlot&) = delete;
+  ~CopySlot() {
+    {
+      std::lock_guard lock(state_->mutex);
+      --state_->copies;
+    }
+    state_->copy_freed.notify_all();
+  }
+
+private:
+  std::shared_ptr<State> state_;
+};
+
 PendingWork::PendingWork() : state_(std::make_shared<State>()) {}
 
 PendingWork::~PendingWork() {
@@ -166,6 +261,7 @@ PendingWork::~PendingWork() {
   state_->stopping = true;
   state_->wake = nullptr;
   state_->work_ready.notify_all();
+  state_->copy_freed.notify_all();
   // Idle threads leave at once; one still waiting on a peer is left to end by itself, holding only
   // the shared state.
   state_->done_ready.wait_for(lock, leave_after, [&] { return state_->threads == 0; });
@@ -302,6 +398,41 @@ void PendingWork::shut_down() {
   for (Abandon& abandon : abandons) abandon();
   std::lock_guard lock(state_->mutex);
   state_->work_ready.notify_all();
+  state_->copy_freed.notify_all();
+}
+
+std::shared_ptr<PendingWork::CopySlot> PendingWork::try_copy_slot() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->stopping || state_->copies >= copies_at_once || !state_->copy_waiters.empty()) return nullptr;
+  ++state_->copies;
+  return std::make_shared<CopySlot>(state_);
+}
+
+std::size_t PendingWork::copies_waiting() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->copy_waiters.size();
+}
+
+PendingWork::CopySlotWait PendingWork::copy_slot_wait() {
+  return [state = state_](std::stop_token stop) -> std::shared_ptr<CopySlot> {
+    std::shared_ptr<CopySlot> slot;
+    {
+      std::unique_lock lock(state->mutex);
+      const std::uint64_t ticket = ++state->next_copy_waiter;
+      state->copy_waiters.push_back(ticket);
+      const bool free = state->copy_freed.wait(lock, stop, [&] {
+        return state->stopping || (state->copy_waiters.front() == ticket && state->copies < copies_at_once);
+      });
+      state->copy_waiters.erase(std::find(state->copy_waiters.begin(), state->copy_waiters.end(), ticket));
+      if (free && !state->stopping) {
+        ++state->copies;
+        slot = std::make_shared<CopySlot>(state);
+      }
+    }
+    // The next in line may be at the front now, and a slot may still be free for it.
+    state->copy_freed.notify_all();
+    return slot;
+  };
 }
 
 std::size_t PendingWork::pending_count() const {
@@ -384,6 +515,40 @@ Outcome compute_beside(Context& context, BesideWork work, bool beside) {
       });
   if (!outcome.deferred) session.end_outside_read(number);
   return outcome;
+}
+
+Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest) {
+  using namespace pending_work_detail;
+  if (!context.finish || !context.session) {
+    process::CopyAnswer answer;
+    answer.bytes = work(context);
+    answer.end = process::CopyRunEnd::finished;
+    return rest(context, std::move(answer));
+  }
+  auto chain = std::make_shared<CopyChain>(CopyChain{context, std::move(work), bounds, std::move(rest), 0});
+  if (context.session->pending_work.on_finishing_thread()) return start_copy(chain);
+  // A handler run on a connection's thread (see ClientRoster) forks nothing there: the copy is
+  // begun on the command thread, which takes the hand-over as it takes a finding.
+  Outcome outcome = answer_later(context, PendingWork::Kind::wait,
+                                 [chain]() -> LaterAnswer { return [chain] { return start_copy(chain); }; });
+  if (outcome.deferred) outcome.awaiting = "the command thread";
+  return outcome;
+}
+
+Error copy_unfinished(std::string_view what, const process::CopyAnswer& answer, const process::CopyBounds& bounds) {
+  using namespace pending_work_detail;
+  const json named = {{"command", std::string(what)}};
+  switch (answer.end) {
+    case process::CopyRunEnd::processor_exhausted:
+      return make_error(copy_out_of_time, {{"command", std::string(what)}, {"seconds", bounds.processor.count()}});
+    case process::CopyRunEnd::faulted: return make_error(copy_faulted, named);
+    case process::CopyRunEnd::not_run: return make_error(copy_not_started, named);
+    case process::CopyRunEnd::finished:
+    case process::CopyRunEnd::stopped:
+    case process::CopyRunEnd::timed_out:
+    case process::CopyRunEnd::stalled: break;
+  }
+  return make_error(copy_stood_still, named);
 }
 
 }  // namespace kelvo::bus

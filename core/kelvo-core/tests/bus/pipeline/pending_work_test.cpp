@@ -155,6 +155,52 @@ TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
   EXPECT_EQ(work.finish_done(), 0u);
 }
 
+// Copies of the core compute a few at a time: a slot given back goes to the first who waits for one
+// and none is taken past the waiters; a waiter asked to stop, or one the shutdown finds, gets none.
+TEST(PendingWork, CopySlotsGoToTheirWaitersInTurn) {
+  PendingWork work;
+  std::vector<std::shared_ptr<PendingWork::CopySlot>> held;
+  for (std::size_t n = 0; n < PendingWork::copies_at_once; ++n) held.push_back(work.try_copy_slot());
+  for (const auto& slot : held) EXPECT_TRUE(slot);
+  EXPECT_FALSE(work.try_copy_slot());
+
+  struct Waiter {
+    std::stop_source stop;
+    std::shared_ptr<PendingWork::CopySlot> slot;
+    std::thread thread;
+  };
+  Waiter waiters[3];
+  for (std::size_t n = 0; n < 3; ++n) {
+    Waiter& waiter = waiters[n];
+    waiter.thread = std::thread([&waiter, wait = work.copy_slot_wait()] { waiter.slot = wait(waiter.stop.get_token()); });
+    while (work.copies_waiting() != n + 1) std::this_thread::yield();
+  }
+  waiters[1].stop.request_stop();
+  waiters[1].thread.join();
+  EXPECT_FALSE(waiters[1].slot);
+  EXPECT_EQ(work.copies_waiting(), 2u);
+
+  held.pop_back();
+  waiters[0].thread.join();
+  EXPECT_TRUE(waiters[0].slot);
+  EXPECT_EQ(work.copies_waiting(), 1u);
+  waiters[0].slot.reset();
+  waiters[2].thread.join();
+  EXPECT_TRUE(waiters[2].slot);
+  EXPECT_FALSE(work.try_copy_slot());
+  waiters[2].slot.reset();
+
+  const std::shared_ptr<PendingWork::CopySlot> last_free = work.try_copy_slot();
+  ASSERT_TRUE(last_free);
+  Waiter late;
+  late.thread = std::thread([&late, wait = work.copy_slot_wait()] { late.slot = wait(late.stop.get_token()); });
+  while (work.copies_waiting() != 1) std::this_thread::yield();
+  work.shut_down();
+  late.thread.join();
+  EXPECT_FALSE(late.slot);
+  EXPECT_FALSE(work.try_copy_slot());
+}
+
 // A client that leaves takes its work with it: what is queued never runs, what runs is abandoned
 // and its finding dropped, and none of it counts against the next client, who gets its whole share.
 TEST(PendingWork, AClientThatLeavesHoldsNoShareOfTheWork) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/process.hpp"
 #include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
@@ -60,6 +61,9 @@ public:
   // threads waits take.
   static constexpr std::size_t max_pending = 256;
 
+  // Copies of the core that compute at once (answer_from_copy); more wait in order for one of these.
+  static constexpr std::size_t copies_at_once = 2;
+
   enum class Started : std::uint8_t { started, client_full, core_full, stopped };
 
   PendingWork();
@@ -92,6 +96,17 @@ public:
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
+
+  // A copy's right to compute, given back when the last holder lets it go.
+  class CopySlot;
+  // On any thread: a slot at once when one is free and none waits for one; else none.
+  std::shared_ptr<CopySlot> try_copy_slot();
+  // Blocks until a slot is free for this waiter, first come first served; none once `stop` is
+  // asked or the core shuts down. The shared state it waits on outlives the PendingWork.
+  using CopySlotWait = std::function<std::shared_ptr<CopySlot>(std::stop_token stop)>;
+  CopySlotWait copy_slot_wait();
+  // How many wait for a slot now.
+  std::size_t copies_waiting() const;
 
   struct State;
 
@@ -129,5 +144,27 @@ using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 // replay makes the same bytes; so does one whose work is too small to be worth handing over
 // (`beside` false).
 Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
+
+// Runs in a copy of the core forked on the command thread, the copy's only thread: through the
+// handler's context it reads the documents and the session as they stood at the fork (the caller's
+// document may have gone by then), and whatever it changes, writes or caches there stays there.
+// The bytes it returns are all that comes back.
+using CopyWork = std::function<std::string(const Context&)>;
+// On the command thread, with the handler's context: the reply made of what the copy returned, or
+// of how it ended when it did not finish (copy_unfinished words that).
+using CopyRest = std::function<Outcome(Context&, process::CopyAnswer answer)>;
+
+// The handler's return for reading work of seconds that runs the code of commands and domains
+// written for the command thread (a rebuild through the handlers, which share caches, mesh shapes
+// the documents hold and fork readers): the work runs in a copy of the core under `bounds` while
+// every client is answered, at most PendingWork::copies_at_once copies at a time, the others
+// queued in order; the copy is forked on the command thread, and again should it stall (a lock
+// another thread held at the fork). The client leaving ends the copy. It changes no document and
+// writes no file: the rest writes what is to be kept, from the answer. A caller that cannot be
+// answered later runs the work here, at once.
+Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest);
+// Why a copy that did not finish gave no answer, for the reply or a row of it; `what` is the
+// sentences' subject: the command's name, or what the row stands for.
+Error copy_unfinished(std::string_view what, const process::CopyAnswer& answer, const process::CopyBounds& bounds);
 
 }  // namespace kelvo::bus
