@@ -1,6 +1,5 @@
 // query.design_variants: versions of the part at other parameter values, each rebuilt from the
 // timeline in a scratch session and weighed as the reads a client would run itself weigh it.
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -11,7 +10,6 @@
 
 #include "analysis/design_variants.hpp"
 #include "analysis_reads.hpp"
-#include "base/platform.hpp"
 #include "base/process.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -227,16 +225,7 @@ json rebuild_variant(const VariantsAsked& asked, const Session& live, const std:
 
 // A rebuild can take minutes and runs the commands' own handlers: each runs in a copy of the core,
 // bounded as a whole rebuild, and one that is stopped is its row's reason, not the reply's.
-process::CopyBounds variant_bounds() {
-  process::CopyBounds bounds;
-  bounds.processor = std::chrono::minutes(10);
-  bounds.wall = std::chrono::minutes(40);
-  bounds.stall = std::chrono::seconds(15);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  bounds.extra_address_space = std::max<std::uint64_t>(platform::physical_memory_bytes() / 2, std::uint64_t{1} << 30);
-#endif
-  return bounds;
-}
+process::CopyBounds variant_bounds() { return long_copy_bounds(std::chrono::minutes(10)); }
 
 // What a copy handed back: the members of a row or of `current`, or none when it did not finish.
 std::optional<json> copy_members(const process::CopyAnswer& answer) {

@@ -2,7 +2,6 @@
 // by how alike their shapes are to one probe body. Each file is rebuilt from its recipe in a scratch
 // session, as opening it would build it, and never opened; the shape index spares unchanged files
 // the rebuild. The search runs in a copy of the core while others are answered.
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -14,7 +13,6 @@
 #include "analysis/shape_search.hpp"
 #include "analysis/shape_signature.hpp"
 #include "analysis_commands.hpp"
-#include "base/platform.hpp"
 #include "base/process.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
@@ -199,16 +197,7 @@ json answer_json(analysis::ShapeSearchAnswer answer, std::string_view probe_body
 
 // A search rebuilds up to max_shape_search_records records through the commands' own handlers:
 // it runs in a copy of the core, bounded as a long rebuild.
-process::CopyBounds search_bounds() {
-  process::CopyBounds bounds;
-  bounds.processor = std::chrono::minutes(30);
-  bounds.wall = std::chrono::hours(2);
-  bounds.stall = std::chrono::seconds(15);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  bounds.extra_address_space = std::max<std::uint64_t>(platform::physical_memory_bytes() / 2, std::uint64_t{1} << 30);
-#endif
-  return bounds;
-}
+process::CopyBounds search_bounds() { return long_copy_bounds(std::chrono::minutes(30)); }
 
 // In the copy: the open document's bodies and the files ranked against the probe. What comes back
 // is a line of the reply's result, or of what the files held when they were too much, then the

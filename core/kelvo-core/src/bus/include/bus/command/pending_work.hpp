@@ -6,6 +6,7 @@
 // and no part of the session; what it found comes back to the command thread, where the command
 // ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
 // answered as cancelled; what a client that has gone asked for is dropped.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -163,6 +164,33 @@ using CopyRest = std::function<Outcome(Context&, process::CopyAnswer answer)>;
 // writes no file: the rest writes what is to be kept, from the answer. A caller that cannot be
 // answered later runs the work here, at once.
 Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest);
+// What a copy that ran a command's reading part hands back: the outcome it came to, what the rest
+// needs to know besides, and bytes for the rest to write (a file's).
+struct CopiedOutcome {
+  Outcome outcome;
+  json note;
+  std::string bytes;
+};
+using OutcomeWork = std::function<CopiedOutcome(Context&)>;
+// On the command thread with what came back; left empty, the reply is the outcome as it came.
+using OutcomeRest = std::function<Outcome(Context&, CopiedOutcome)>;
+// answer_from_copy for work that comes to an outcome of its own, bounded as a long read: minutes
+// of processor time, half the machine's memory. A copy that did not finish is answered with
+// copy_unfinished.
+Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest = {});
+// When a command's work is worth a copy of the core: whatever it is given (a rebuild of files), or
+// only once the caller's document is past a few dozen faces or some thousands of mesh triangles,
+// below which the work takes less than making the copy.
+enum class CopyWhen : std::uint8_t { always, large_document };
+bool worth_a_copy(const Context& context, CopyWhen when);
+// The handler of a reading command of seconds to minutes, run as outcome_from_copy runs work: only
+// answered live, and worth it, does it run in a copy; any other caller runs it at once.
+std::function<Outcome(Context&)> handled_in_copy(std::function<Outcome(Context&)> handler,
+                                                 CopyWhen when = CopyWhen::large_document);
+
+// The bounds of work of minutes in a copy: its processor time; the wall time only ends a copy that
+// waits without working (four times as long), as a stall does sooner; half the machine's memory.
+process::CopyBounds long_copy_bounds(std::chrono::seconds processor);
 // Why a copy that did not finish gave no answer, for the reply or a row of it; `what` is the
 // sentences' subject: the command's name, or what the row stands for.
 Error copy_unfinished(std::string_view what, const process::CopyAnswer& answer, const process::CopyBounds& bounds);
