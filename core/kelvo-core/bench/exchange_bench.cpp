@@ -15,6 +15,7 @@
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -39,9 +40,11 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 
 #include <bit>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -55,6 +58,7 @@
 #include "test_shapes.hpp"
 #include "drilled_plate.hpp"
 #include "hundred_blocks.hpp"
+#include "nested_files.hpp"
 #include "exchange/three_mf_walk.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/exchange_scratch.hpp"
@@ -200,15 +204,43 @@ void BM_BareIgesRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-// The looks before the translator: how deep entities hold each other, then numbers, counts and
-// strings, as read_iges makes them.
+// A file of `blocks` of the hundred blocks, ten rows of them in each layer of a hundred.
+const std::string& blocks_iges(std::size_t blocks) {
+  static std::map<std::size_t, std::string> files;
+  std::string& bytes = files[blocks];
+  if (!bytes.empty()) return bytes;
+  std::vector<kernel::Shape> bodies;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    gp_Trsf layer;
+    layer.SetTranslation(gp_Vec(0, 0, 20.0 * static_cast<double>(i / 100)));
+    const TopoDS_Shape block = kernel::occt_shape(hundred_bodies()[i % 100]);
+    bodies.push_back(kernel::wrap_shape(BRepBuilderAPI_Transform(block, layer, true).Shape()).shape);
+  }
+  kernel::KernelError error;
+  bytes = kernel::write_iges(bodies, error);
+  if (error.reports_failure()) throw std::runtime_error(error.message);
+  return bytes;
+}
+
+// The look before the translator, as the read makes it in its copy: the lines each entry claims,
+// its numbers, counts and strings, how deep entities hold each other; on 10, 100 and 1,000 blocks.
 void BM_IgesPreRead(benchmark::State& state) {
-  const std::string& bytes = hundred_bodies_iges();
+  const std::string& bytes = blocks_iges(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kernel::iges_entity_depth(bytes));
     if (kernel::iges_trouble(bytes).kind != kernel::IgesTrouble::none) state.SkipWithError("a sound file was refused");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["kilobytes"] = static_cast<double>(bytes.size()) / 1000;
+}
+
+// A file of so many entries each claiming its whole parameter section, refused: 0.2, 1 and 1.9 MB.
+void BM_IgesPreReadEveryEntryClaimingEveryLine(benchmark::State& state) {
+  const std::string bytes = kelvo::test::iges_claiming_every_line(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (kernel::iges_trouble(bytes).kind != kernel::IgesTrouble::overlapping_lines) state.SkipWithError("not refused");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["kilobytes"] = static_cast<double>(bytes.size()) / 1000;
 }
 
 void BM_ReadIges(benchmark::State& state) {
@@ -222,7 +254,7 @@ void BM_ReadIges(benchmark::State& state) {
 }
 
 KELVO_BENCH_PAIR("BM_ReadIges/real_time", "BM_BareIgesRead", "part wall");
-KELVO_BENCH_PAIR("BM_BareIgesRead", "BM_IgesPreRead", "part");
+KELVO_BENCH_PAIR("BM_BareIgesRead", "BM_IgesPreRead/blocks:100", "part");
 
 // The bodies meshed on copies and handed to lib3mf as they are: no check, no welding, no closure
 // test.
@@ -498,7 +530,9 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_ReadStepHere", BM_ReadStepHere)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareIgesRead", BM_BareIgesRead)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_IgesPreRead", BM_IgesPreRead)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_IgesPreRead", BM_IgesPreRead)->Arg(10)->Arg(100)->Arg(1000)->ArgName("blocks")->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_IgesPreReadEveryEntryClaimingEveryLine", BM_IgesPreReadEveryEntryClaimingEveryLine)
+      ->Arg(800)->Arg(4'000)->Arg(8'000)->ArgName("entries")->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadIges", BM_ReadIges)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Bare3mfWrite", BM_Bare3mfWrite)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Write3mf", BM_Write3mf)->Unit(benchmark::kMillisecond);

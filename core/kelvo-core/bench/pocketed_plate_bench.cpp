@@ -25,11 +25,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_pairs.hpp"
@@ -61,6 +63,16 @@ double pocket_y(int k) { return 1.0 + kPitch * (k / kColumns); }
 double bytes_in_use() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// What `make` leaves held, made on a thread of its own. The allocator keeps a cache of freed
+// blocks per thread that it counts as in use, so what a warm thread's cache serves would go
+// unseen, and more so the more the benchmarks before had freed; a thread's cache goes back to the
+// allocator when the thread ends.
+double bytes_held_by(const std::function<void()>& make) {
+  const double before = bytes_in_use();
+  std::thread(make).join();
+  return bytes_in_use() - before;
 }
 
 void report_megabytes(benchmark::State& state, double bytes) {
@@ -144,13 +156,9 @@ struct PocketedPlate {
 // undo and save it, with the bare plates beside it and what each held when it was made.
 struct Built {
   explicit Built(int pockets) {
-    const double before_bare = bytes_in_use();
-    bare = bare_plates(pockets);
-    bare_bytes = bytes_in_use() - before_bare;
+    bare_bytes = bytes_held_by([&] { bare = bare_plates(pockets); });
     plate = std::make_unique<PocketedPlate>();
-    const double before = bytes_in_use();
-    plate->build(pockets);
-    document_bytes = bytes_in_use() - before;
+    document_bytes = bytes_held_by([&] { plate->build(pockets); });
     check_same_plate();
     file = fs::temp_directory_path() / ("kelvo-bench-pockets-" + std::to_string(pockets) + ".kelvo");
     plate->run("doc.save", {{"path", file.string()}});

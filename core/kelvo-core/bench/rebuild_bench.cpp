@@ -14,11 +14,13 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "document_frame/document_file.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "kept_ahead_bench.hpp"
 #include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
+#include "replay/checkpoint.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "replay/session_recovery.hpp"
 #include "timeline_test_commands.hpp"
@@ -156,9 +158,8 @@ void BM_RecoverTwoInterleavedDocumentJournal(benchmark::State& state) {
     journal.push_back(second[i]);
   }
   const bus::Session live;
-  const bus::OpeningRecord opening = [](const std::string&) { return kelvo::journal::Record{}; };
   for (auto _ : state) {
-    bus::SessionRecovery recovery = bus::recover_documents(journal, recipe.registry, live, opening);
+    bus::SessionRecovery recovery = bus::recover_documents(journal, recipe.registry, live);
     if (recovery.documents.size() != 2) state.SkipWithError("the two documents did not both come back");
     benchmark::DoNotOptimize(recovery);
   }
@@ -180,6 +181,80 @@ void BM_BareReplaysOfTwoDocumentJournals(benchmark::State& state) {
 }
 BENCHMARK(BM_BareReplaysOfTwoDocumentJournals)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_RecoverTwoInterleavedDocumentJournal", "BM_BareReplaysOfTwoDocumentJournals", "part");
+
+// A long session's recovery: the fifty features, then `n` edits of the first box, each of which
+// rebuilt the recipe when it ran. From the document's first line every edit rebuilds it again; from
+// the checkpoint a journal holds after them, the recipe is rebuilt once with its history put back,
+// whatever `n` is: recovery costs a rebuild, not the session.
+std::vector<kelvo::journal::Record> edit_lines(int edits) {
+  std::vector<kelvo::journal::Record> lines;
+  for (int i = 0; i < edits; ++i) {
+    lines.push_back(kelvo::bench::bench_record(
+        "feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", i % 2 == 0 ? 12 : 11}, {"height", 10}}}}));
+  }
+  return lines;
+}
+
+void recover_edited_document(benchmark::State& state, const std::vector<kelvo::journal::Record>& journal,
+                             const bus::Registry& registry) {
+  // A core that has just started keeps no states of the recipe yet.
+  bus::Session live;
+  live.rebuild_cache->enabled = false;
+  for (auto _ : state) {
+    bus::SessionRecovery recovery = bus::recover_documents(journal, registry, live);
+    if (recovery.documents.size() != 1 || recovery.documents.front().counts.failed != 0) {
+      state.SkipWithError("the document did not come back whole");
+    }
+    benchmark::DoNotOptimize(recovery);
+  }
+}
+
+void BM_RecoverEditedDocumentFromItsFirstLine(benchmark::State& state) {
+  FiftyFeatures recipe;
+  std::vector<kelvo::journal::Record> journal = kelvo::bench::grown_boxes_recipe(kBoxes);
+  for (kelvo::journal::Record& line : edit_lines(static_cast<int>(state.range(0)))) journal.push_back(std::move(line));
+  recover_edited_document(state, placed(std::move(journal), "doc:1", {"doc:1"}), recipe.registry);
+}
+BENCHMARK(BM_RecoverEditedDocumentFromItsFirstLine)->RangeMultiplier(4)->Range(4, 64)->Unit(benchmark::kMillisecond);
+
+void BM_RecoverEditedDocumentFromItsCheckpoint(benchmark::State& state) {
+  FiftyFeatures recipe;
+  std::vector<kelvo::journal::Record> journal = kelvo::bench::grown_boxes_recipe(kBoxes);
+  for (kelvo::journal::Record& line : edit_lines(static_cast<int>(state.range(0)))) {
+    const bus::Outcome edited = recipe.run(line.command, line.args);
+    if (!edited.ok) state.SkipWithError(edited.error.message.c_str());
+    journal.push_back(std::move(line));
+  }
+  kelvo::journal::Record checkpoint;
+  checkpoint.place.checkpoint = bus::document_checkpoint(recipe.session.documents.front());
+  journal.push_back(std::move(checkpoint));
+  recover_edited_document(state, placed(std::move(journal), "doc:1", {"doc:1"}), recipe.registry);
+}
+BENCHMARK(BM_RecoverEditedDocumentFromItsCheckpoint)->RangeMultiplier(4)->Range(4, 64)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsCheckpoint", "BM_RebuildFiftyFeatureRecipe", "part");
+KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsFirstLine", "BM_RecoverEditedDocumentFromItsCheckpoint", "same");
+
+// Writing the checkpoint the journal holds of the fifty features with an edit's history, beside
+// writing the document file a save would: the command thread pays it once every recipe's worth of
+// lines.
+void BM_CheckpointOfFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  recipe.run("feature.edit", {{"feature", "ft:1"}, {"arguments", {{"size", 12}, {"height", 10}}}});
+  const bus::DocumentSlot& slot = recipe.session.documents.front();
+  for (auto _ : state) benchmark::DoNotOptimize(kelvo::dump_json(bus::document_checkpoint(slot)));
+}
+BENCHMARK(BM_CheckpointOfFiftyFeatureRecipe)->Unit(benchmark::kMicrosecond);
+
+void BM_DocumentFileOfFiftyFeatureRecipe(benchmark::State& state) {
+  FiftyFeatures recipe;
+  const bus::DocumentSlot& slot = recipe.session.documents.front();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bus::serialise_document_file(bus::plain_records(slot.timeline), "2026-05-03T09:30:05.000Z",
+                                                          "kelvo-core 1", "", nullptr));
+  }
+}
+BENCHMARK(BM_DocumentFileOfFiftyFeatureRecipe)->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_CheckpointOfFiftyFeatureRecipe", "BM_DocumentFileOfFiftyFeatureRecipe", "part");
 
 // The first box edited back and forth: one search for its record and one rebuild, each a replay.
 void BM_FeatureEditOfFiftyFeatureRecipe(benchmark::State& state) {

@@ -39,6 +39,16 @@ inline Vec3 cross3(const Vec3& a, const Vec3& b) {
 inline Vec3 add3(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 sub3(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3 scale3(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
+inline double length3(const Vec3& v) { return std::sqrt(dot3(v, v)); }
+
+inline Vec2 add2(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+inline Vec2 sub2(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+inline Vec2 scale2(Vec2 v, double s) { return {v.x * s, v.y * s}; }
+inline double dot2(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+// The z of the cross product: positive when b turns counter-clockwise from a.
+inline double cross2(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+// Through hypot, so that a length near the limits of a double neither overflows nor underflows.
+inline double length2(Vec2 v) { return std::hypot(v.x, v.y); }
 // v divided by its length; the zero vector (and one whose length is not a number) gives zero.
 inline Vec3 unit_vector_or_zero(const Vec3& v) {
   const double length = std::sqrt(dot3(v, v));

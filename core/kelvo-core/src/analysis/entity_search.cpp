@@ -28,8 +28,6 @@ constexpr std::array<PredicateScope, 11> kScopes{{
     {"bodyKind", false, false, true, "body"},
 }};
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 class Search {
 public:
   Search(const EntityQuery& query, kernel::KernelError& error) : query_(query), error_(error) {}
@@ -146,7 +144,7 @@ bool radius_holds(const RadiusPredicate& radius, double value) {
 bool direction_holds(const DirectionPredicate& direction, bool present, const Vec3& vector) {
   if (!direction.active) return true;
   if (!present) return false;
-  const double s = dot(direction.direction, vector);
+  const double s = dot3(direction.direction, vector);
   const double least = direction.min_cosine - tolerance::kAngular;
   return direction.is_signed ? s >= least : std::abs(s) >= least;
 }

@@ -16,8 +16,6 @@ constexpr double kSquareCosine = 0.999999999;
 constexpr double kWholeTurn = 359.9999427042205;
 constexpr double kMicroradian = 5.729577951308232e-5;
 
-double length_of(const Vec3& v) { return std::sqrt(dot3(v, v)); }
-double distance3(const Vec3& a, const Vec3& b) { return length_of(sub3(a, b)); }
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 bool parallel(const Vec3& a, const Vec3& b) { return std::abs(dot3(a, b)) >= kSquareCosine; }
@@ -27,7 +25,7 @@ struct Reading {
   const std::vector<FeatureEdge>& edges;
   double tolerance;
 
-  bool near(const Vec3& a, const Vec3& b) const { return distance3(a, b) <= tolerance; }
+  bool near(const Vec3& a, const Vec3& b) const { return length3(sub3(a, b)) <= tolerance; }
 
   // Faces come in index order, so the index is usually the position; the scan covers any other list.
   const FeatureFace* face(std::uint64_t index) const {
@@ -76,7 +74,7 @@ bool is_claimed(const std::vector<bool>& claimed, std::uint64_t index) {
 // Distance of a point from the line through `origin` along the unit `direction`.
 double off_line(const Vec3& point, const Vec3& origin, const Vec3& direction) {
   const Vec3 offset = sub3(point, origin);
-  return length_of(sub3(offset, scale3(direction, dot3(offset, direction))));
+  return length3(sub3(offset, scale3(direction, dot3(offset, direction))));
 }
 
 std::optional<HoleBottom> bottom_at(const Reading& read, const RoundFeature& hole, const Vec3& at) {
@@ -151,7 +149,7 @@ std::optional<CountersinkFeature> countersink(const Reading& read, const RoundFe
     if (std::abs(2.0 * cone->radius - hole.diameter) > read.tolerance) continue;
     if (!(cone->cone_max_radius > cone->radius + read.tolerance)) continue;
     if (!(cone->cone_half_angle > 0.0 && cone->cone_half_angle < 90.0)) continue;
-    const bool from_start = distance3(hole.start, edge.midpoint) <= distance3(hole.end, edge.midpoint);
+    const bool from_start = length3(sub3(hole.start, edge.midpoint)) <= length3(sub3(hole.end, edge.midpoint));
     const Vec3 near_end = from_start ? hole.start : hole.end;
     const Vec3 far_end = from_start ? hole.end : hole.start;
     CountersinkFeature row;
@@ -322,8 +320,8 @@ std::optional<ChamferFeature> chamfer(const Reading& read, const FeatureFace& f)
                              {dot3(fi.normal, ei.midpoint), dot3(fj.normal, ej.midpoint), dot3(ei.direction, ei.midpoint)});
       if (!corner) continue;
       const Vec3 across_j = add3(ej.midpoint, scale3(ei.direction, dot3(sub3(ei.midpoint, ej.midpoint), ei.direction)));
-      ChamferSide side_i{fi.index, distance3(*corner, ei.midpoint)};
-      ChamferSide side_j{fj.index, distance3(*corner, across_j)};
+      ChamferSide side_i{fi.index, length3(sub3(*corner, ei.midpoint))};
+      ChamferSide side_j{fj.index, length3(sub3(*corner, across_j))};
       if (side_j.face < side_i.face) std::swap(side_i, side_j);
       ChamferFeature row;
       row.face = f.index;

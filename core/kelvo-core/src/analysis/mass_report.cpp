@@ -13,10 +13,6 @@ namespace kelvo::analysis {
 
 namespace {
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 using Matrix = std::array<std::array<double, 3>, 3>;
 
 double bilinear(const Matrix& t, const Vec3& a, const Vec3& b) {
@@ -130,7 +126,7 @@ InertiaFrame coordinate_system_frame(std::string name, Vec3 origin, Vec3 x_axis,
   frame.origin = origin;
   frame.x_axis = x_axis;
   frame.y_axis = y_axis;
-  frame.z_axis = cross(x_axis, y_axis);
+  frame.z_axis = cross3(x_axis, y_axis);
   frame.name = std::move(name);
   return frame;
 }

@@ -13,12 +13,6 @@ namespace {
 // Square to each other within about 0.0026 degrees.
 constexpr double kParallel = 0.999999999;
 
-double norm3(const Vec3& v) { return std::sqrt(dot3(v, v)); }
-double norm2(const Vec2& v) { return std::hypot(v.x, v.y); }
-Vec2 sub2(const Vec2& a, const Vec2& b) { return {a.x - b.x, a.y - b.y}; }
-double cross2(const Vec2& a, const Vec2& b) { return a.x * b.y - a.y * b.x; }
-double dot2(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
-
 // A frame direction (d.u, d.v) back in document axes.
 Vec3 in_space(const Vec2& d, const PatternFrame& frame) {
   return add3(scale3(frame.u, d.x), scale3(frame.v, d.y));
@@ -43,7 +37,7 @@ bool on_flat(const Vec3& p, const FlatFace& flat, const Vec3& direction, double 
 std::optional<RoundFeature> round_feature(const CylinderFace& cylinder, const std::vector<FlatFace>& flats,
                                           double tolerance) {
   const Vec3 axis = sub3(cylinder.axis_end, cylinder.axis_start);
-  const double length = norm3(axis);
+  const double length = length3(axis);
   if (!(length > 0.0)) return std::nullopt;
   RoundFeature feature;
   feature.face = cylinder.face;
@@ -102,7 +96,7 @@ HolePattern hole_pattern(const std::vector<RoundFeature>& holes, const std::vect
     const Vec2 point{dot3(p, frame.u), dot3(p, frame.v)};
     // Coaxial bores of one size are one position.
     const bool seen = std::any_of(points.begin(), points.end(),
-                                  [&](const Vec2& kept) { return norm2(sub2(point, kept)) <= tolerance; });
+                                  [&](const Vec2& kept) { return length2(sub2(point, kept)) <= tolerance; });
     if (!seen) points.push_back(point);
   }
   pattern.diameter = diameters / static_cast<double>(group.size());
@@ -181,7 +175,7 @@ std::optional<LineArrangement> fit_line_arrangement(const std::vector<Vec2>& poi
   double farthest = -1.0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     for (std::size_t j = i + 1; j < points.size(); ++j) {
-      const double distance = norm2(sub2(points[j], points[i]));
+      const double distance = length2(sub2(points[j], points[i]));
       if (distance > farthest) {
         farthest = distance;
         from = i;
@@ -213,7 +207,7 @@ std::optional<GridArrangement> fit_grid_arrangement(const std::vector<Vec2>& poi
   const Vec2 base = points.front();
   for (std::size_t k = 1; k < points.size(); ++k) {
     const Vec2 delta = sub2(points[k], base);
-    const double length = norm2(delta);
+    const double length = length2(delta);
     if (length <= tolerance) continue;
     const Vec2 d{delta.x / length, delta.y / length};
     std::vector<double> along;
@@ -251,7 +245,7 @@ std::optional<CircleArrangement> fit_circle_arrangement(const std::vector<Vec2>&
   std::size_t far = 1;
   double reach = 0.0;
   for (std::size_t j = 1; j < points.size(); ++j) {
-    const double distance = norm2(sub2(points[j], a));
+    const double distance = length2(sub2(points[j], a));
     if (distance > reach) {
       reach = distance;
       far = j;
@@ -274,10 +268,10 @@ std::optional<CircleArrangement> fit_circle_arrangement(const std::vector<Vec2>&
   const Vec2 offset{(ac.y * dot2(ab, ab) - ab.y * dot2(ac, ac)) / twice_area,
                     (ab.x * dot2(ac, ac) - ac.x * dot2(ab, ab)) / twice_area};
   const Vec2 centre{a.x + offset.x, a.y + offset.y};
-  const double radius = norm2(offset);
+  const double radius = length2(offset);
   std::vector<double> angles;
   for (const Vec2& p : points) {
-    if (std::abs(norm2(sub2(p, centre)) - radius) > tolerance) return std::nullopt;
+    if (std::abs(length2(sub2(p, centre)) - radius) > tolerance) return std::nullopt;
     angles.push_back(std::atan2(p.y - centre.y, p.x - centre.x));
   }
   std::sort(angles.begin(), angles.end());

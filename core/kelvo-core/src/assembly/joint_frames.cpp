@@ -11,7 +11,6 @@ namespace joint_frames_detail {
 constexpr double kPi = 3.141592653589793;
 
 Vec3 negated(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
-double length(const Vec3& a) { return std::sqrt(dot3(a, a)); }
 double no_negative_zero(double value) { return value == 0.0 ? 0.0 : value; }
 
 void apply_freedom(JointFrame& frame, JointFreedom freedom, double value) {
@@ -30,7 +29,7 @@ void apply_freedom(JointFrame& frame, JointFreedom freedom, double value) {
 
 using namespace joint_frames_detail;
 
-double cross_product_length(const Vec3& a, const Vec3& b) { return length(cross3(a, b)); }
+double cross_product_length(const Vec3& a, const Vec3& b) { return length3(cross3(a, b)); }
 
 void turn_vector_pair(Vec3& a, Vec3& b, double degrees) {
   if (degrees == 0.0) return;
@@ -100,7 +99,7 @@ std::optional<AsBuilt> capture_as_built(const JointFrame& parent, const JointFra
 }
 
 bool frames_coincide(const JointFrame& goal, const JointFrame& moving) {
-  return length(sub3(goal.origin, moving.origin)) <= 1e-7 && cross_product_length(goal.normal, moving.normal) <= 1e-12 &&
+  return length3(sub3(goal.origin, moving.origin)) <= 1e-7 && cross_product_length(goal.normal, moving.normal) <= 1e-12 &&
          dot3(goal.normal, moving.normal) > 0.0 && cross_product_length(goal.x_axis, moving.x_axis) <= 1e-12 &&
          dot3(goal.x_axis, moving.x_axis) > 0.0;
 }

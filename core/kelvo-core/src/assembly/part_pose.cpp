@@ -73,8 +73,6 @@ bool spans_no_plane(const std::vector<Vec3>& points, std::size_t n, const Vec3& 
   return !(values[0] > 0.0) || !(values[1] > values[0] * 1e-18);
 }
 
-double span(const Vec3& v) { return std::sqrt(dot3(v, v)); }
-
 }  // namespace part_pose_detail
 
 using namespace part_pose_detail;
@@ -126,7 +124,7 @@ RigidFit fit_rigid_motion(const std::vector<Vec3>& from, const std::vector<Vec3>
                   2 * (x * z - w * y), 2 * (y * z + w * x), w * w - x * x - y * y + z * z};
   fit.translation = {};
   fit.translation = sub3(cb, apply_fit(fit, ca));
-  for (std::size_t i = 0; i < n; ++i) fit.deviation = std::max(fit.deviation, span(sub3(apply_fit(fit, from[i]), to[i])));
+  for (std::size_t i = 0; i < n; ++i) fit.deviation = std::max(fit.deviation, length3(sub3(apply_fit(fit, from[i]), to[i])));
   return fit;
 }
 
@@ -204,7 +202,7 @@ std::optional<JointFace> joint_face_from(const kernel::Face& face) {
   return std::nullopt;
 }
 
-bool same_direction(const Vec3& a, const Vec3& b) { return dot3(a, b) > 0.0 && span(cross3(a, b)) <= 1e-9; }
+bool same_direction(const Vec3& a, const Vec3& b) { return dot3(a, b) > 0.0 && length3(cross3(a, b)) <= 1e-9; }
 
 std::optional<FaceSpot> find_carry_face(const JointFace& joint_face, const FaceIndex& index, double tolerance) {
   std::optional<FaceSpot> chosen;
@@ -213,7 +211,7 @@ std::optional<FaceSpot> find_carry_face(const JointFace& joint_face, const FaceI
     for (const IndexedFace& entry : index[b]) {
       const JointFace& face = entry.face;
       if (face.kind != joint_face.kind || !same_direction(face.direction, joint_face.direction)) continue;
-      if (span(sub3(face.point, joint_face.point)) > tolerance) continue;
+      if (length3(sub3(face.point, joint_face.point)) > tolerance) continue;
       const double difference = std::fabs(face.radius - joint_face.radius);
       if (!chosen || difference < chosen_difference) chosen = FaceSpot{b, entry.face_index}, chosen_difference = difference;
     }
@@ -231,7 +229,7 @@ std::optional<Vec3> nearest_same_kind_face(const JointFace& joint_face, const Fa
       if (face.kind != joint_face.kind || !same_direction(face.direction, joint_face.direction)) continue;
       double difference = std::fabs(face.radius - joint_face.radius);
       if (difference <= tolerance) difference = 0.0;
-      const double distance = span(sub3(face.point, joint_face.point));
+      const double distance = length3(sub3(face.point, joint_face.point));
       if (!chosen || difference < chosen_difference ||
           (difference == chosen_difference && distance < chosen_distance)) {
         chosen = face.point, chosen_difference = difference, chosen_distance = distance;

@@ -87,8 +87,6 @@ std::string entity_text(doc::EntityKind kind, std::uint64_t number) {
 }
 std::string joint_text(std::uint64_t number) { return entity_text(doc::EntityKind::joint, number); }
 
-double length_of(const Vec3& v) { return std::sqrt(dot3(v, v)); }
-
 bool touches(const ReplacedPlacement& swap, const doc::Joint& joint) {
   return swap.in_subtree.contains(joint.parent.value) || swap.in_subtree.contains(joint.child.value);
 }
@@ -151,21 +149,21 @@ std::optional<ReplaceRefusal> resolve_replaced_joints(const doc::Document& docum
                  std::move(entities));
   }
   for (std::size_t k = 1; k < moves.size(); ++k) {
-    if (length_of(sub3(moves[k], moves[0])) > swap.tolerance) {
+    if (length3(sub3(moves[k], moves[0])) > swap.tolerance) {
       return plain(ErrorCode::result_invalid,
                    "Re-solving " + passes.resolved[0] + " and " + passes.resolved[k] + " would move " + swap.subject +
-                       " two different ways (" + format_mm(length_of(moves[0])) + " mm and " +
-                       format_mm(length_of(moves[k])) + " mm), so they cannot both be re-solved.",
+                       " two different ways (" + format_mm(length3(moves[0])) + " mm and " +
+                       format_mm(length3(moves[k])) + " mm), so they cannot both be re-solved.",
                    "Re-solve one of them and send the other in dropJoints, then joint it afresh with "
                    "assembly.create_joint.",
                    {oc, passes.resolved[0], passes.resolved[k]});
     }
   }
   const Vec3 move = moves.front();
-  if (length_of(move) <= swap.tolerance) return std::nullopt;
+  if (length3(move) <= swap.tolerance) return std::nullopt;
   std::string resolved;
   for (std::size_t i = 0; i < passes.resolved.size(); ++i) resolved += (i ? ", " : "") + passes.resolved[i];
-  const std::string length = format_mm(length_of(move));
+  const std::string length = format_mm(length3(move));
   if (const doc::Occurrence* grounded = document.grounded_ancestor(swap.placement)) {
     const bool itself = grounded->number == swap.placement;
     const std::string who = itself ? oc : doc::id_text(*grounded);
@@ -262,7 +260,7 @@ std::optional<ReplaceRefusal> carry_replaced_joints(const doc::Document& documen
                      {{"moved", moved ? "yes" : "no"},
                       {"source", swap.unnamed_file_part ? "unnamed" : "named"},
                       {"subject", swap.subject},
-                      {"distance", format_mm(length_of(passes.move))},
+                      {"distance", format_mm(length3(passes.move))},
                       {"resolved", resolved},
                       {"spelled", spelled_ids(send)},
                       {"offer", resolvable.empty() ? "no" : "yes"},

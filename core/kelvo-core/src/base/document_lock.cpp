@@ -69,9 +69,12 @@ LockFileInfo inspect_lock(const std::filesystem::path& document) {
     return info;
   }
   info.state = LockState::foreign;
-  std::optional<std::string> contents = platform::read_file(info.lock_path);
-  if (!contents) return info;
-  json lock = json::parse(*contents, nullptr, false);
+  // A lock is a few lines; what is no small regular file (a pipe would hold the read for ever) is
+  // no lock of ours.
+  constexpr std::size_t kMostLockBytes = 64 * 1024;
+  const platform::RegularFileRead read = platform::read_regular_file(info.lock_path, kMostLockBytes);
+  if (read.status != platform::RegularFileRead::read) return info;
+  json lock = json::parse(read.contents, nullptr, false);
   if (lock.is_discarded() || !lock.is_object()) return info;
   auto application = lock.find("application");
   if (!is_integer_one(lock, "version") || application == lock.end() || !application->is_string() ||

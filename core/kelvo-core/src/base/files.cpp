@@ -64,6 +64,11 @@ constexpr MessageTemplate not_replaced_or_beside{
     "atomic_write.not_replaced_or_beside",
     "could not replace {target} ({reason}), and could not save beside it either ({rescueReason}). "
     "Nothing was changed. Save to a different folder to keep your work."};
+constexpr MessageTemplate not_a_file{
+    "atomic_write.not_a_file",
+    "{linked, select, yes {{target} is a link to {file}, which is} other {{target} is}} {kind, select, folder {a "
+    "folder} pipe {a named pipe (FIFO)} device {a device} socket {a socket} other {no regular file}}: Kelvo writes "
+    "over regular files only, so nothing was written."};
 
 const char* yes_no(bool value) { return value ? "yes" : "no"; }
 
@@ -81,7 +86,7 @@ struct TemporaryWrite {
   int error = 0;
 };
 
-TemporaryWrite write_temporary(const std::filesystem::path& path, std::string_view data, unsigned mode) {
+TemporaryWrite write_temporary(const std::filesystem::path& path, const FillTemporary& fill, unsigned mode) {
   // The name is predictable, so whatever already lies there (a link planted to send the write
   // elsewhere, or what a crashed process of the same id left) is never written through.
   constexpr int create = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -94,7 +99,7 @@ TemporaryWrite write_temporary(const std::filesystem::path& path, std::string_vi
   // one's looks dead to) sees the write is still going on; where locks are not shared, the quiet
   // time below covers it.
   ::flock(file.fd(), LOCK_EX | LOCK_NB);
-  if (int error = platform::write_all(file.fd(), data)) return {Stage::write, error};
+  if (int error = fill(file.fd())) return {Stage::write, error};
   if (::fsync(file.fd()) != 0) return {Stage::flush, errno};
   if (int error = file.close()) return {Stage::flush, error};
   return {};
@@ -106,6 +111,30 @@ bool path_exists(const std::filesystem::path& path) {
 }
 
 void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "folder";
+  if (S_ISFIFO(mode)) return "pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+  if (S_ISSOCK(mode)) return "socket";
+  return "other";
+}
+
+// The refusal of a write to `file` (reached from `given`) when something lies there that is no
+// regular file; nothing when nothing does, or the path cannot be looked at (the write says why).
+std::optional<AtomicWriteResult> refuse_unless_regular(const std::filesystem::path& given,
+                                                       const std::filesystem::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+  AtomicWriteResult refused;
+  refused.not_a_file = true;
+  set_message(refused, not_a_file,
+              {{"target", path_to_utf8(given)},
+               {"file", path_to_utf8(file)},
+               {"linked", yes_no(file != given)},
+               {"kind", kind_of(info.st_mode)}});
+  return refused;
+}
 
 // The process id in "<...>.kelvo-tmp-<pid>" or "<...>.kelvo-tmp-<pid>-<n>"; nothing for any other name.
 std::optional<std::int64_t> temporary_owner(std::string_view name) {
@@ -191,8 +220,25 @@ std::filesystem::path free_stamped_sibling(const std::filesystem::path& target, 
   return stamped_sibling_path(target, stamp, 99);
 }
 
+WriteTarget resolve_write_target(const std::filesystem::path& target) {
+  WriteTarget where;
+  struct stat info {};
+  const bool linked = ::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  where.path = linked ? platform::follow_links(target) : target;
+  where.refusal = refuse_unless_regular(target, where.path);
+  return where;
+}
+
 AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
                                const AtomicWriteOptions& options) {
+  return atomic_write_with(target, [data](int fd) { return platform::write_all(fd, data); }, options);
+}
+
+AtomicWriteResult atomic_write_with(const std::filesystem::path& given, const FillTemporary& fill,
+                                    const AtomicWriteOptions& options) {
+  const WriteTarget where = resolve_write_target(given);
+  if (where.refusal) return *where.refusal;
+  const std::filesystem::path& target = where.path;
   AtomicWriteResult result;
   const std::filesystem::path folder = target.parent_path();
   if (!folder.empty()) {
@@ -213,7 +259,7 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
                std::to_string(temporary_sequence.fetch_add(1));
 
   if (!options.private_file) note_temporary(temporary);
-  TemporaryWrite written = write_temporary(temporary, data, options.private_file ? 0600 : 0666);
+  TemporaryWrite written = write_temporary(temporary, fill, options.private_file ? 0600 : 0666);
   if (written.failed_stage != Stage::none) {
     remove_quietly(temporary);
     bool existed = path_exists(target);
@@ -234,6 +280,12 @@ AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_
     return result;
   }
 
+  // Looked at again just before the move: a pipe made there while the bytes were written is left
+  // alone all the same.
+  if (std::optional<AtomicWriteResult> refused = refuse_unless_regular(given, target)) {
+    remove_quietly(temporary);
+    return *refused;
+  }
   const int attempts = std::max(1, options.attempts);
   std::int64_t delay_ms = options.first_retry_delay_ms;
   std::string reason;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/journal_reader.hpp"
+
 namespace kelvo::journal {
 
 std::string ascii_lower(std::string text) {
@@ -21,6 +23,17 @@ bool enabled(const EnvSnapshot& env) {
   if (!value) return true;
   std::string lowered = ascii_lower(*value);
   return !(lowered == "off" || lowered == "0" || lowered == "false" || lowered == "no");
+}
+
+std::uint64_t checkpoint_lines(const EnvSnapshot& env) {
+  const std::string* value = env.find("KELVO_JOURNAL_CHECKPOINT_LINES");
+  if (!value || value->empty() || value->size() > 7) return default_checkpoint_lines;
+  std::uint64_t lines = 0;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return default_checkpoint_lines;
+    lines = lines * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return lines >= 1 && lines <= 1'000'000 ? lines : default_checkpoint_lines;
 }
 
 std::filesystem::path folder(const EnvSnapshot& env) {
@@ -67,6 +80,8 @@ json record_json(const Record& record) {
   if (!place.copyOf.empty()) line["copyOf"] = place.copyOf;
   if (!place.savedAs.empty()) line["savedAs"] = place.savedAs;
   if (!place.savedAs.empty()) line["name"] = place.name;
+  if (place.opened.is_object()) line["opened"] = place.opened;
+  if (place.checkpoint.is_object()) line["checkpoint"] = place.checkpoint;
   return line;
 }
 
@@ -101,7 +116,7 @@ std::unique_ptr<Writer> open(const Options& options) {
   }
   // Locked before truncating: a reader checking whether the file is in use holds a shared lock
   // for a moment, and must neither lose the journal for this session nor see it emptied early.
-  platform::File file = platform::open_file(writer->path_, O_WRONLY | O_CREAT, 0600);
+  platform::File file = platform::open_regular_file(writer->path_, O_WRONLY | O_CREAT, 0600);
   if (!file.is_open() || !lock_exclusively(file.fd()) || ::ftruncate(file.fd(), 0) != 0) {
     writer->failure_ = "could not open the journal file " + path_to_utf8(writer->path_) +
                        "; Kelvo will run without crash recovery for this session";
@@ -117,9 +132,19 @@ Writer::~Writer() = default;
 void Writer::append(Record record) {
   std::lock_guard lock(mutex_);
   if (!file_.is_open()) return;
-  record.seq = ++count_;
+  record.seq = count_ + 1;
+  std::string line = record_line(record);
+  // A reader drops a line past its cap whole. What a line carries only to spare a recovery the
+  // reading of a file or a long replay goes first: a checkpoint's line goes, a file opened is read
+  // again.
+  if (line.size() >= max_line_bytes) {
+    if (is_checkpoint(record)) return;
+    record.place.opened = nullptr;
+    line = record_line(record);
+  }
+  ++count_;
   // Written straight to the file: a crash loses at most the command in progress.
-  platform::write_all(file_.fd(), record_line(record) + "\n");
+  platform::write_all(file_.fd(), line + "\n");
 }
 
 void Writer::note_temporary(const std::filesystem::path& temporary) {

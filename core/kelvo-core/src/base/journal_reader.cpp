@@ -172,6 +172,10 @@ void read_placement(const json& line, Placement& place) {
   take_string(line, "copyOf", place.copyOf);
   take_string(line, "savedAs", place.savedAs);
   take_string(line, "name", place.name);
+  if (const json* opened = member(line, "opened"); opened && opened->is_object()) place.opened = *opened;
+  if (const json* checkpoint = member(line, "checkpoint"); checkpoint && checkpoint->is_object()) {
+    place.checkpoint = *checkpoint;
+  }
   const json* tabs = member(line, "tabs");
   if (!tabs || !tabs->is_array() || tabs->size() > max_tabs) return;
   std::vector<std::string> ids;
@@ -279,7 +283,9 @@ JournalFile read_noted_temporaries(const fs::path& path) { return read_lines(pat
 std::optional<Record> line_record(const json& line) {
   if (!line.is_object()) return std::nullopt;
   Record record = read_record(line);
-  if (record.command.empty()) return std::nullopt;
+  // A checkpoint of a document is the one line that runs no command.
+  const bool checkpoint = record.place.checkpoint.is_object() && !record.place.document.empty();
+  if (record.command.empty() && !checkpoint) return std::nullopt;
   return record;
 }
 
@@ -365,5 +371,7 @@ std::vector<Record> resolve_recipe_paths(const std::vector<Record>& records, con
 }
 
 std::string file_client_id(std::string_view client_id) { return "file:" + std::string(client_id); }
+
+bool is_file_client_id(std::string_view client_id) { return client_id.starts_with("file:"); }
 
 }  // namespace kelvo::journal

@@ -128,7 +128,7 @@ Logger::Logger(LogOptions options) : options_(std::move(options)) {
 }
 
 void Logger::open_file(bool truncate) {
-  file_ = platform::open_file(path_, O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), 0600);
+  file_ = platform::open_regular_file(path_, O_WRONLY | O_CREAT | O_APPEND | (truncate ? O_TRUNC : 0), 0600);
 }
 
 std::filesystem::path Logger::rotated_path(int n) const {

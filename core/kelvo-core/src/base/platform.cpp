@@ -175,6 +175,19 @@ File open_file(const std::filesystem::path& path, int flags, unsigned mode) {
   return File(fd);
 }
 
+File open_regular_file(const std::filesystem::path& path, int flags, unsigned mode) {
+  File file = open_file(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+  if (!file.is_open()) return file;
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    file.close();
+    errno = EINVAL;
+    return file;
+  }
+  ::fcntl(file.fd(), F_SETFL, ::fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
 int write_all(int fd, std::string_view data, std::size_t chunk) {
   std::size_t done = 0;
   while (done < data.size()) {
@@ -337,6 +350,24 @@ int replace_file(const std::filesystem::path& from, const std::filesystem::path&
   if (::rename(from.c_str(), to.c_str()) != 0) return errno;
   sync_folder_of(to);
   return 0;
+}
+
+int copy_file_into(const std::filesystem::path& from, int fd) {
+  File source = open_file(from, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!source.is_open()) return errno;
+  struct stat info {};
+  if (::fstat(source.fd(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  std::vector<char> buffer(std::size_t{1} << 20);
+  while (true) {
+    const ssize_t got = ::read(source.fd(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    if (int error = write_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return error;
+  }
 }
 
 int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {

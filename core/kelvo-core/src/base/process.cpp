@@ -22,6 +22,7 @@
 
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
+#include "base/wait_bound.hpp"
 
 namespace kelvo::process {
 
@@ -351,10 +352,12 @@ int milliseconds_until(Clock::time_point deadline) {
 // Waits until the pipe has data or ends, the child ends, or the deadline passes; whether the pipe
 // can be read. Without a pidfd the child is looked at every 10 ms.
 bool wait_for_activity(int pipe_fd, int pidfd, Clock::time_point deadline) {
-  pollfd entries[2];
+  pollfd entries[3];
   nfds_t count = 0;
   if (pipe_fd >= 0) entries[count++] = {pipe_fd, POLLIN, 0};
   if (pidfd >= 0) entries[count++] = {pidfd, POLLIN, 0};
+  // The bound of the command the thread runs the program for: its stop wakes the wait.
+  if (const waits::Bound* bound = waits::current()) entries[count++] = {bound->descriptor(), POLLIN, 0};
   int timeout = milliseconds_until(deadline);
   if (pidfd < 0) timeout = std::min(timeout, 10);
   if (::poll(entries, count, timeout) <= 0) return false;
@@ -412,7 +415,8 @@ RunResult run_captured(const fs::path& program, const std::vector<std::string>& 
                        int time_limit_seconds) {
   reap_stragglers();
   const Clock::time_point start = Clock::now();
-  const Clock::time_point deadline = start + std::chrono::seconds(std::max(time_limit_seconds, 1));
+  const Clock::time_point deadline =
+      std::min(start + std::chrono::seconds(std::max(time_limit_seconds, 1)), waits::deadline());
   RunResult result;
 
   int pipe_ends[2];
@@ -444,7 +448,8 @@ RunResult run_captured(const fs::path& program, const std::vector<std::string>& 
   int exit_code = 0;
   int end_signal = 0;
   ChildState state;
-  while ((state = child_state(pid, &exit_code, &end_signal)) == ChildState::running && Clock::now() < deadline) {
+  while ((state = child_state(pid, &exit_code, &end_signal)) == ChildState::running && Clock::now() < deadline &&
+         !waits::stopped()) {
     if (wait_for_activity(pipe_open ? read_end.fd() : -1, pidfd.fd(), deadline)) {
       pipe_open = read_available(read_end.fd(), tail);
     }
@@ -457,7 +462,8 @@ RunResult run_captured(const fs::path& program, const std::vector<std::string>& 
     result.exitCode = exit_code;
     reap_within(pid, milliseconds(2000));
   } else {
-    result.timedOut = true;
+    result.stopped = waits::stopped();
+    result.timedOut = !result.stopped;
     reap_within(pid, milliseconds(5000));
   }
 

@@ -16,6 +16,12 @@ bool is_rebuild_only(const std::vector<UndoRecord>& records) {
 
 std::string label_or(std::string label, const char* fallback) { return label.empty() ? std::string(fallback) : label; }
 
+// A step that stands in for a record that did not build: its feature says why.
+bool holds_failed_feature(const UndoStep& step) {
+  return std::any_of(step.features.begin(), step.features.end(),
+                     [](const Shared<Feature>& feature) { return feature->refusal.has_value(); });
+}
+
 }  // namespace
 
 void Document::record_step(std::vector<UndoRecord> records, std::string command, std::string label,
@@ -176,14 +182,22 @@ bool Document::carry_history(const HistoryCarry& carry) {
       continue;
     }
     UndoStep step = *carry.steps[k];
-    step.records = undo_steps_[*counterpart[k]].records;
-    step.features = undo_steps_[*counterpart[k]].features;
+    const UndoStep& replayed_step = undo_steps_[*counterpart[k]];
+    step.records = replayed_step.records;
+    step.features = replayed_step.features;
+    // A failed step that builds now (or a built one that now does not) is named as its command
+    // names what it made.
+    if (holds_failed_feature(*carry.steps[k]) != holds_failed_feature(replayed_step)) {
+      step.command = replayed_step.command;
+      step.label = replayed_step.label;
+    }
     history.push_back(std::move(step));
   }
   undo_steps_ = std::move(history);
   undo_position_ = carry.applied + new_steps.size();
   step_counter_ = step_counter;
   operation_counter_ = std::max(operation_counter_, carry.operation_counter);
+  features_seen_failing_.insert(carry.features_seen_failing.begin(), carry.features_seen_failing.end());
   return true;
 }
 
@@ -238,6 +252,7 @@ void Document::record_plane_edit(std::uint64_t plane, Recorded arguments_before,
 }
 
 void Document::append_feature_record(Feature feature, StepTexts texts, std::string group) {
+  if (feature.refusal) features_seen_failing_.insert(feature.number);
   ++revision_;
   record_step(undo::FeatureOnly{}, std::move(texts.command), label_or(std::move(texts.label), "Suppressed feature"),
               std::move(texts.client_id), std::move(group), std::move(feature));

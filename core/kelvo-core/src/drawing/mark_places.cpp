@@ -27,52 +27,34 @@ constexpr double kPageMargin = 5.0;
 constexpr double kLeaderReach = 4.0;
 constexpr double kLeaderStep = 3.0;
 constexpr int kSteps = 24;
+// The height a dimension's number takes above its line, and a little.
+constexpr double kLaneText = 4.0;
 // How much longer a leader square to the page's edges is taken to be than it is.
 constexpr double kSquareLeader = 15.0;
 
-Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 mul(Vec2 a, double k) { return {a.x * k, a.y * k}; }
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-double norm(Vec2 a) { return std::hypot(a.x, a.y); }
 Vec2 unit(Vec2 a) {
-  const double n = norm(a);
-  return n > 1e-12 ? mul(a, 1.0 / n) : Vec2{1.0, 0.0};
+  const double n = length2(a);
+  return n > 1e-12 ? scale2(a, 1.0 / n) : Vec2{1.0, 0.0};
 }
 
 PaperBox grown(const PaperBox& box, double by) { return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by}; }
 
 // Whether the segment runs through the box's inside.
-bool crosses(const Stroke& s, const PaperBox& box) {
-  double t0 = 0.0, t1 = 1.0;
-  const double from[2] = {s.a.x, s.a.y}, step[2] = {s.b.x - s.a.x, s.b.y - s.a.y};
-  const double lo[2] = {box.min_x, box.min_y}, hi[2] = {box.max_x, box.max_y};
-  for (int k = 0; k < 2; ++k) {
-    if (std::abs(step[k]) < 1e-12) {
-      if (from[k] <= lo[k] || from[k] >= hi[k]) return false;
-      continue;
-    }
-    double p = (lo[k] - from[k]) / step[k], q = (hi[k] - from[k]) / step[k];
-    if (p > q) std::swap(p, q);
-    t0 = std::max(t0, p);
-    t1 = std::min(t1, q);
-  }
-  return t0 < t1;
-}
+bool crosses(const Stroke& s, const PaperBox& box) { return segment_inside(s.a, s.b, box).has_value(); }
 
 double point_to_segment(Vec2 p, const Stroke& s) {
-  const Vec2 d = sub(s.b, s.a);
-  const double l2 = dot(d, d);
-  const double t = l2 > 1e-18 ? std::clamp(dot(sub(p, s.a), d) / l2, 0.0, 1.0) : 0.0;
-  return norm(sub(p, add(s.a, mul(d, t))));
+  const Vec2 d = sub2(s.b, s.a);
+  const double l2 = dot2(d, d);
+  const double t = l2 > 1e-18 ? std::clamp(dot2(sub2(p, s.a), d) / l2, 0.0, 1.0) : 0.0;
+  return length2(sub2(p, add2(s.a, scale2(d, t))));
 }
 
 // Whether two strokes lie along one line and come nearer than `gap`: a leader that would read as
 // one line with another mark's, or meet it arrow to arrow.
 bool runs_along(const Stroke& s, const Stroke& t, double gap) {
   constexpr double kSameWay = 0.035;  // two degrees, as a sine
-  const Vec2 d = sub(s.b, s.a), e = sub(t.b, t.a);
-  const double ls = norm(d), lt = norm(e);
+  const Vec2 d = sub2(s.b, s.a), e = sub2(t.b, t.a);
+  const double ls = length2(d), lt = length2(e);
   if (ls < 1e-9 || lt < 1e-9) return false;
   if (std::abs(d.x * e.y - d.y * e.x) / (ls * lt) > kSameWay) return false;
   return std::min({point_to_segment(s.a, t), point_to_segment(s.b, t), point_to_segment(t.a, s),
@@ -166,15 +148,33 @@ std::optional<PaperBox> caption_with(SceneView& drawn, const SceneView& mark, Ki
 
 Vec2 on_paper(const SceneView& view, Vec2 p) { return {view.x + view.scale * p.x, view.y + view.scale * p.y}; }
 
+// Whether the mark's words or frames stand in the bands beside the picture's four sides where its
+// first two dimension lines and their numbers go, or its leader runs through the band under it,
+// where the caption goes under those lines.
+bool in_lanes(const PaperBox& picture, const InkItem& ink) {
+  constexpr double depth = kFirstLine + kNextLine + kLaneText;
+  const PaperBox under{picture.min_x, picture.min_y - depth, picture.max_x, picture.min_y};
+  const std::array<PaperBox, 4> lanes{{{picture.min_x, picture.max_y, picture.max_x, picture.max_y + depth},
+                                       under,
+                                       {picture.max_x, picture.min_y, picture.max_x + depth, picture.max_y},
+                                       {picture.min_x - depth, picture.min_y, picture.min_x, picture.max_y}}};
+  for (const PaperBox& box : ink.boxes) {
+    for (const PaperBox& lane : lanes) {
+      if (box.overlaps(lane)) return true;
+    }
+  }
+  return std::any_of(ink.strokes.begin(), ink.strokes.end(), [&](const Stroke& s) { return crosses(s, under); });
+}
+
 // A linear dimension's places: its line on each side of what it measures, the nearer side first,
 // at the first line's distance off the picture and then each further line's.
 std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
   const SceneDimension& d = probe.dimensions.front();
   if (d.points.size() < 2) return {};
   const Vec2 p0 = on_paper(probe, d.points[0]), p1 = on_paper(probe, d.points[1]);
-  const Vec2 along = d.kind == "horizontal" ? Vec2{1.0, 0.0} : d.kind == "vertical" ? Vec2{0.0, 1.0} : unit(sub(p1, p0));
+  const Vec2 along = d.kind == "horizontal" ? Vec2{1.0, 0.0} : d.kind == "vertical" ? Vec2{0.0, 1.0} : unit(sub2(p1, p0));
   const Vec2 n{-along.y, along.x};
-  const Vec2 mid = mul(add(p0, p1), 0.5);
+  const Vec2 mid = scale2(add2(p0, p1), 0.5);
   const PaperBox& b = ground.picture;
   const std::array<Vec2, 4> corners{{{b.min_x, b.min_y}, {b.max_x, b.min_y}, {b.max_x, b.max_y}, {b.min_x, b.max_y}}};
   struct Side {
@@ -183,8 +183,8 @@ std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
   };
   std::array<Side, 2> sides{{{1.0, 0.0}, {-1.0, 0.0}}};
   for (Side& side : sides) {
-    side.reach = std::max(0.0, side.sign * dot(sub(p1, p0), n));
-    for (const Vec2& c : corners) side.reach = std::max(side.reach, side.sign * dot(sub(c, p0), n));
+    side.reach = std::max(0.0, side.sign * dot2(sub2(p1, p0), n));
+    for (const Vec2& c : corners) side.reach = std::max(side.reach, side.sign * dot2(sub2(c, p0), n));
   }
   // The side the measured points stand nearer; above or to the right when they stand alike.
   if (sides[1].reach + 1e-9 < sides[0].reach) std::swap(sides[0], sides[1]);
@@ -193,7 +193,7 @@ std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
   for (const Side& side : sides) {
     for (int k = 0; k < kSteps; ++k) {
       const double offset = side.sign * (side.reach + kFirstLine + kNextLine * k);
-      places.push_back(add(mid, mul(n, offset - dot(sub(mid, p0), n))));
+      places.push_back(add2(mid, scale2(n, offset - dot2(sub2(mid, p0), n))));
     }
   }
   return places;
@@ -215,7 +215,7 @@ std::vector<Vec2> rays(const Ground& ground, Vec2 from, const std::vector<Vec2>&
     for (int k = 0; k < kSteps; ++k) {
       const double t = across + beyond + kLeaderStep * k;
       const bool square = std::abs(u.x) < 1e-9 || std::abs(u.y) < 1e-9;
-      found.push_back({t - 0.5 * across + (square ? kSquareLeader : 0.0), add(from, mul(u, t))});
+      found.push_back({t - 0.5 * across + (square ? kSquareLeader : 0.0), add2(from, scale2(u, t))});
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const Ray& a, const Ray& b) { return a.weight < b.weight - 1e-9; });
@@ -233,8 +233,8 @@ std::vector<Vec2> ways_out(const Ground& ground, Vec2 from) {
   std::vector<Vec2> straight{{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   const Vec2 middle{(ground.picture.min_x + ground.picture.max_x) / 2.0,
                     (ground.picture.min_y + ground.picture.max_y) / 2.0};
-  const Vec2 away = sub(from, middle);
-  const auto outward = [&](Vec2 a, Vec2 b) { return dot(a, away) > dot(b, away) + 1e-9; };
+  const Vec2 away = sub2(from, middle);
+  const auto outward = [&](Vec2 a, Vec2 b) { return dot2(a, away) > dot2(b, away) + 1e-9; };
   std::stable_sort(slants.begin(), slants.end(), outward);
   std::stable_sort(straight.begin(), straight.end(), outward);
   slants.insert(slants.end(), straight.begin(), straight.end());
@@ -246,9 +246,9 @@ std::vector<Vec2> ways_out(const Ground& ground, Vec2 from) {
 std::vector<Vec2> ways_between(const Ground& ground, Vec2 from) {
   const double c = 0.9238795325112867, s = 0.3826834323650898;  // 22.5 degrees off the page's edges
   std::vector<Vec2> ways{{c, s}, {s, c}, {-s, c}, {-c, s}, {-c, -s}, {-s, -c}, {s, -c}, {c, -s}};
-  const Vec2 away = sub(from, Vec2{(ground.picture.min_x + ground.picture.max_x) / 2.0,
+  const Vec2 away = sub2(from, Vec2{(ground.picture.min_x + ground.picture.max_x) / 2.0,
                                    (ground.picture.min_y + ground.picture.max_y) / 2.0});
-  std::stable_sort(ways.begin(), ways.end(), [&](Vec2 a, Vec2 b) { return dot(a, away) > dot(b, away) + 1e-9; });
+  std::stable_sort(ways.begin(), ways.end(), [&](Vec2 a, Vec2 b) { return dot2(a, away) > dot2(b, away) + 1e-9; });
   return ways;
 }
 
@@ -281,15 +281,15 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
     if (d.points.size() < 2) return {};
     if (d.kind == "radial" || d.kind == "diameter") {
       const Vec2 a = on_paper(probe, d.points[0]), b = on_paper(probe, d.points[1]);
-      const Vec2 centre = d.kind == "radial" ? a : mul(add(a, b), 0.5);
+      const Vec2 centre = d.kind == "radial" ? a : scale2(add2(a, b), 0.5);
       return rays(ground, centre, ways_out(ground, centre), kLeaderReach);
     }
     if (d.kind == "angular") {
       if (d.points.size() < 3) return {};
       const Vec2 v = on_paper(probe, d.points[0]);
-      const Vec2 l1 = unit(sub(on_paper(probe, d.points[1]), v)), l2 = unit(sub(on_paper(probe, d.points[2]), v));
-      Vec2 bisector = add(l1, l2);
-      bisector = norm(bisector) > 1e-9 ? unit(bisector) : Vec2{-l1.y, l1.x};
+      const Vec2 l1 = unit(sub2(on_paper(probe, d.points[1]), v)), l2 = unit(sub2(on_paper(probe, d.points[2]), v));
+      Vec2 bisector = add2(l1, l2);
+      bisector = length2(bisector) > 1e-9 ? unit(bisector) : Vec2{-l1.y, l1.x};
       return rays(ground, v, {bisector}, kFirstLine);
     }
     if (d.kind == "ordinate_x" || d.kind == "ordinate_y") {
@@ -332,11 +332,11 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
     const Vec2 middle{(ground.picture.min_x + ground.picture.max_x) / 2.0,
                       (ground.picture.min_y + ground.picture.max_y) / 2.0};
     const Vec2 target = *std::max_element(points.begin(), points.end(), [&](Vec2 a, Vec2 b) {
-      return norm(sub(a, middle)) < norm(sub(b, middle));
+      return length2(sub2(a, middle)) < length2(sub2(b, middle));
     });
     for (const auto& ways : {ways_out(ground, target), ways_between(ground, target)}) {
       for (const Vec2& q : rays(ground, target, ways, kLeaderReach)) {
-        places.push_back(anchor_beyond(q, unit(sub(q, target)), words));
+        places.push_back(anchor_beyond(q, unit(sub2(q, target)), words));
       }
     }
   }
@@ -373,16 +373,36 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
 
   const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
   std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink);
-  if (search.preferred) places.insert(places.begin(), on_paper(probe, *search.preferred));
   std::optional<Vec2> first;
-  for (const Vec2& paper : places) {
-    if (!(probe.scale > 0.0) || !std::isfinite(paper.x) || !std::isfinite(paper.y)) break;
-    const Vec2 at{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
-                  search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
+  const auto at_of = [&](Vec2 paper) {
+    return Vec2{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
+                search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
+  };
+  const auto usable = [&](Vec2 paper) {
+    return probe.scale > 0.0 && std::isfinite(probe.scale) && std::isfinite(paper.x) && std::isfinite(paper.y);
+  };
+  // What a place gives: whether the mark reads clear there, and whether its words keep out of the
+  // lanes its view's dimensions take.
+  const auto try_place = [&](Vec2 paper, bool keep_lanes) {
+    const Vec2 at = at_of(paper);
     if (!first) first = at;
     const SceneView mark = search.mark_at(at);
     const InkItem ink = mark_ink(mark, search.kind, ground.asme);
-    if (clear(ground, ink, caption_with(ground.drawn, mark, search.kind))) return at;
+    if (keep_lanes && in_lanes(ground.picture, ink)) return false;
+    return clear(ground, ink, caption_with(ground.drawn, mark, search.kind));
+  };
+  if (search.preferred && usable(on_paper(probe, *search.preferred)) &&
+      try_place(on_paper(probe, *search.preferred), false)) {
+    return at_of(on_paper(probe, *search.preferred));
+  }
+  // A dimension takes the lanes nearest its view; words and frames leave them to it where they can.
+  const bool leaves_lanes = search.kind != Kind::dimension;
+  for (const bool keep_lanes : {leaves_lanes, false}) {
+    for (const Vec2& paper : places) {
+      if (!usable(paper)) break;
+      if (try_place(paper, keep_lanes)) return at_of(paper);
+    }
+    if (!keep_lanes) break;
   }
   return first.value_or(fallback);
 }

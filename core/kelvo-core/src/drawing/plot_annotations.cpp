@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/table_layout.hpp"
@@ -33,9 +35,9 @@ void plot_centre_marking(plot::SheetPlot& plot, const Placement& place, const Sc
   if (!note.dangling && note.kind == "centreline" && note.points.size() >= 2) {
     const Vec2 p1 = note.points[0], p2 = note.points[1];
     if (!finite(p1) || !finite(p2) || p1 == p2) return;
-    const Vec2 u = mul(sub(p2, p1), 1.0 / length(sub(p2, p1)));
+    const Vec2 u = scale2(sub2(p2, p1), 1.0 / length2(sub2(p2, p1)));
     const double overshoot = place.mm(3.0);
-    view_line(plot, place, plot::pens::centre, sub(p1, mul(u, overshoot)), add(p2, mul(u, overshoot)), false);
+    view_line(plot, place, plot::pens::centre, sub2(p1, scale2(u, overshoot)), add2(p2, scale2(u, overshoot)), false);
     return;
   }
   // Lost its reference, or has nothing to mark: an amber cross where it was put says so.
@@ -45,10 +47,10 @@ void plot_centre_marking(plot::SheetPlot& plot, const Placement& place, const Sc
 // A leader from the rim of a circle of `gap` mm round the anchor to p, when p lies beyond it.
 void note_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec2 p, double gap) {
   if (!finite(p)) return;
-  const double distance = length(sub(p, anchor));
+  const double distance = length2(sub2(p, anchor));
   if (!(distance > place.mm(gap))) return;
-  const Vec2 u = mul(sub(p, anchor), 1.0 / distance);
-  view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), p, false);
+  const Vec2 u = scale2(sub2(p, anchor), 1.0 / distance);
+  view_line(plot, place, plot::pens::leader, add2(anchor, scale2(u, place.mm(gap))), p, false);
 }
 
 // A callout's leader from the rim of a circle of `gap` mm round the anchor towards p, ending in an
@@ -57,18 +59,36 @@ void note_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec
 // when the anchor lies that close to p or inside the circle.
 void arrowed_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, Vec2 p, double gap, double rim) {
   if (!finite(p) || !std::isfinite(rim)) return;
-  const double distance = length(sub(p, anchor));
+  const double distance = length2(sub2(p, anchor));
   if (!(distance > std::max(rim, 0.0) + place.mm(gap))) return;
-  const Vec2 u = mul(sub(p, anchor), 1.0 / distance);
-  const Vec2 end = sub(p, mul(u, std::max(rim, 0.0)));
-  view_line(plot, place, plot::pens::leader, add(anchor, mul(u, place.mm(gap))), end, false);
+  const Vec2 u = scale2(sub2(p, anchor), 1.0 / distance);
+  const Vec2 end = sub2(p, scale2(u, std::max(rim, 0.0)));
+  view_line(plot, place, plot::pens::leader, add2(anchor, scale2(u, place.mm(gap))), end, false);
   arrowhead(plot, plot::pens::leader, place.at(end), u, kNoteArrowLength, kNoteArrowHalfAngle, false);
 }
 
-// Where a note's leader leaves its words: the end of the line of text nearer the point it goes
-// to, so that the leader never runs back under the words.
+// The lines of a text, split at its line feeds.
+std::vector<std::string> text_lines(const std::string& words) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = words.find('\n', from)) != std::string::npos; from = at + 1) {
+    lines.push_back(words.substr(from, at - from));
+  }
+  lines.push_back(words.substr(from));
+  return lines;
+}
+
+// How far each line of an annotation's words stands below the one before it, mm on the sheet.
+constexpr double kLinePitch = 1.4;
+
+// Where a note's leader leaves its words: the end of the first line of text nearer the point it
+// goes to, so that the leader never runs back under the words; the widest line sets that end.
 Vec2 text_end_toward(const Placement& place, Vec2 anchor, Vec2 p, const std::string& words) {
-  const double width = place.mm(plot::pdf_text_width(words, plot::text_height(plot::TextStyle::annotation)));
+  double widest = 0.0;
+  for (const std::string& line : text_lines(words)) {
+    widest = std::max(widest, plot::pdf_text_width(line, plot::text_height(plot::TextStyle::annotation)));
+  }
+  const double width = place.mm(widest);
   return p.x > anchor.x + width / 2.0 ? Vec2{anchor.x + width, anchor.y} : anchor;
 }
 
@@ -87,23 +107,23 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
   }
   const std::string words = annotation_label(note);
   if (note.kind == "surface_finish") {
-    view_line(plot, place, plot::pens::annotation, a, add(a, mm(-2.5 * t, 2.5)), h);
-    const Vec2 top = add(a, mm(5.0 * t, 5.0));
+    view_line(plot, place, plot::pens::annotation, a, add2(a, mm(-2.5 * t, 2.5)), h);
+    const Vec2 top = add2(a, mm(5.0 * t, 5.0));
     view_line(plot, place, plot::pens::annotation, a, top, h);
-    if (!asme) view_line(plot, place, plot::pens::annotation, top, add(top, mm(5.0, 0.0)), h);
+    if (!asme) view_line(plot, place, plot::pens::annotation, top, add2(top, mm(5.0, 0.0)), h);
     offset = asme ? Vec2{-2.5 * t - 0.8, 2.5} : Vec2{5.0 * t + 0.8, 5.0 + 0.8};
     align = asme ? 2 : 0;
   } else if (note.kind == "weld") {
-    const Vec2 w = add(a, mm(10.0, 0.0));
+    const Vec2 w = add2(a, mm(10.0, 0.0));
     view_line(plot, place, plot::pens::annotation, a, w, h);
-    if (!asme) view_line(plot, place, plot::pens::annotation_dashed, sub(a, mm(0.0, 1.5)), sub(w, mm(0.0, 1.5)), h);
+    if (!asme) view_line(plot, place, plot::pens::annotation_dashed, sub2(a, mm(0.0, 1.5)), sub2(w, mm(0.0, 1.5)), h);
     if (!note.points.empty() && finite(note.points[0])) {
       const Vec2 p = note.points[0];
       const Vec2 start = p.x > a.x + place.mm(5.0) ? w : a;
-      const double d = length(sub(p, start));
+      const double d = length2(sub2(p, start));
       if (d > 0.0) {
         view_line(plot, place, plot::pens::annotation, start, p, h);
-        arrowhead(plot, plot::pens::annotation, place.at(p), mul(sub(p, start), 1.0 / d), kNoteArrowLength, kNoteArrowHalfAngle, h);
+        arrowhead(plot, plot::pens::annotation, place.at(p), scale2(sub2(p, start), 1.0 / d), kNoteArrowLength, kNoteArrowHalfAngle, h);
       }
     }
     offset = asme ? Vec2{0.8, -0.8 - 3.2} : Vec2{0.8, 0.8};
@@ -122,21 +142,33 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
     for (std::size_t i = 0; i < note.points.size(); ++i) {
       const Vec2& p = note.points[i];
       if (!finite(p)) continue;
-      const double d = length(sub(p, a));
+      const double d = length2(sub2(p, a));
       if (!nearest || d < best) {
         nearest = i;
         best = d;
       }
     }
     if (nearest) {
-      const Vec2 p = note.points[*nearest];
+      Vec2 p = note.points[*nearest];
       const double rim = *nearest < note.rims.size() ? note.rims[*nearest] : 0.0;
-      arrowed_leader(plot, place, text_end_toward(place, a, p, words), p, 3.0, rim);
+      const Vec2 leaves = text_end_toward(place, a, p, words);
+      // A wall seen from the side: the leader ends on its outline, on the words' side of its axis.
+      const Vec2 out = *nearest < note.outlines.size() ? note.outlines[*nearest] : Vec2{};
+      if (finite(out) && length2(out) > 0.0) {
+        const Vec2 towards = sub2(leaves, p);
+        p = dot2(towards, out) >= 0.0 ? add2(p, out) : sub2(p, out);
+      }
+      arrowed_leader(plot, place, leaves, p, 3.0, rim);
     }
   } else {
     return;  // kinds this plot does not know draw nothing
   }
-  text(plot, plot::TextStyle::annotation, h, place.at(add(a, mm(offset.x, offset.y))), align, middle, words);
+  const Vec2 at = place.at(add2(a, mm(offset.x, offset.y)));
+  const double pitch = kLinePitch * plot::text_height(plot::TextStyle::annotation);
+  const std::vector<std::string> lines = text_lines(words);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    text(plot, plot::TextStyle::annotation, h, {at.x, at.y - pitch * static_cast<double>(k)}, align, middle, lines[k]);
+  }
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ constexpr double kDimensionArrowHalfAngle = std::numbers::pi / 12.0;
 bool is_ordinate_kind(const std::string& kind) { return kind == "ordinate_x" || kind == "ordinate_y"; }
 
 void dimension_arrow(plot::SheetPlot& plot, Vec2 tip, Vec2 from) {
-  const Vec2 d = sub(tip, from);
-  const double size = length(d);
-  arrowhead(plot, plot::pens::dimension, tip, mul(d, 1.0 / size), kDimensionArrowLength, kDimensionArrowHalfAngle, false);
+  const Vec2 d = sub2(tip, from);
+  const double size = length2(d);
+  arrowhead(plot, plot::pens::dimension, tip, scale2(d, 1.0 / size), kDimensionArrowLength, kDimensionArrowHalfAngle, false);
 }
 
 // One text of a label in the label's own frame: u along the baseline, v up, the origin on the
@@ -83,7 +83,7 @@ Vec2 turned(Vec2 p, double angle) {
 
 void put_label(plot::SheetPlot& plot, const Label& label, Vec2 origin, double angle) {
   for (const LabelPiece& piece : label.pieces) {
-    text(plot, piece.style, label.highlight, add(origin, turned(piece.offset, angle)), piece.align, false, piece.words,
+    text(plot, piece.style, label.highlight, add2(origin, turned(piece.offset, angle)), piece.align, false, piece.words,
          angle);
   }
 }
@@ -97,7 +97,7 @@ struct LineBreak {
 
 LineBreak break_around(Vec2 f0, Vec2 f1, Vec2 low, Vec2 high) {
   double t0 = 0.0, t1 = 1.0;
-  const Vec2 d = sub(f1, f0);
+  const Vec2 d = sub2(f1, f0);
   const double from[2] = {f0.x, f0.y}, step[2] = {d.x, d.y}, lo[2] = {low.x, low.y}, hi[2] = {high.x, high.y};
   for (int k = 0; k < 2; ++k) {
     if (std::abs(step[k]) < 1e-12) {
@@ -113,22 +113,27 @@ LineBreak break_around(Vec2 f0, Vec2 f1, Vec2 low, Vec2 high) {
   return {true, t0, t1};
 }
 
-constexpr double kTextLift = 0.8;  // from the line to the baseline of a text set above it
+// Between the line and the lowest ink of a label set above it (a quarter of its lowest text's
+// height under that text's baseline), so that no number prints touching its own line.
+constexpr double kTextLift = 0.4;
 constexpr double kTextClearance = 1.0;  // between a text and the ends of the line broken around it
+
+// From the line to the label's frame, for a label set above it.
+double lift_of(const Label& label) { return kTextLift - label.v0; }
 
 // The label of a vertical or aligned dimension: turned with its line and set above it, reading from
 // the bottom or the right (ISO 129-1); or horizontal, centred on the line, which is broken around it
 // (ASME Y14.5). Either way no stroke of the line runs through the words.
 LineBreak plot_line_label(plot::SheetPlot& plot, Vec2 at, Vec2 f0, Vec2 f1, const Label& label, bool asme) {
   if (!asme) {
-    const Vec2 d = sub(f1, f0);
+    const Vec2 d = sub2(f1, f0);
     double angle = std::atan2(d.y, d.x);
     if (angle <= -std::numbers::pi / 2.0 + 1e-9) angle += std::numbers::pi;
     if (angle > std::numbers::pi / 2.0 + 1e-9) angle -= std::numbers::pi;
-    put_label(plot, label, add(at, turned({0.0, kTextLift}, angle)), angle);
+    put_label(plot, label, add2(at, turned({0.0, lift_of(label)}, angle)), angle);
     return {};
   }
-  const Vec2 origin = sub(at, {(label.u0 + label.u1) / 2.0, (label.v0 + label.v1) / 2.0});
+  const Vec2 origin = sub2(at, {(label.u0 + label.u1) / 2.0, (label.v0 + label.v1) / 2.0});
   put_label(plot, label, origin, 0.0);
   return break_around(f0, f1, {origin.x + label.u0 - kTextClearance, origin.y + label.v0 - kTextClearance},
                       {origin.x + label.u1 + kTextClearance, origin.y + label.v1 + kTextClearance});
@@ -137,7 +142,8 @@ LineBreak plot_line_label(plot::SheetPlot& plot, Vec2 at, Vec2 f0, Vec2 f1, cons
 void plot_label(plot::SheetPlot& plot, const Placement& place, const SceneDimension& dimension) {
   const Vec2 placement_point{dimension.x, dimension.y};
   if (!finite(placement_point)) return;
-  put_label(plot, dimension_label(dimension), add(place.at(placement_point), {0.0, kTextLift}), 0.0);
+  const Label label = dimension_label(dimension);
+  put_label(plot, label, add2(place.at(placement_point), {0.0, lift_of(label)}), 0.0);
 }
 
 void plot_angular(plot::SheetPlot& plot, const Placement& place, const AngularLayout& layout) {
@@ -169,7 +175,7 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
   if (layout.radial) {
     line(plot, plot::pens::dimension, p0, p1, false);
     line(plot, plot::pens::dimension, p1, place.at({dimension.x, dimension.y}), false);
-    const double a = length(sub(p1, p0));
+    const double a = length2(sub2(p1, p0));
     plot_label(plot, place, dimension);
     const bool diameter = dimension.kind == "diameter";
     if (diameter ? a > 5.0 : a > 2.5) dimension_arrow(plot, p1, p0);
@@ -180,7 +186,7 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
   line(plot, plot::pens::dimension, p0, f0, false);
   line(plot, plot::pens::dimension, p1, f1, false);
   const Vec2 at = place.at({dimension.x, dimension.y});
-  const bool along_line = (dimension.kind == "vertical" || dimension.kind == "aligned") && length(sub(f1, f0)) > 0.0;
+  const bool along_line = (dimension.kind == "vertical" || dimension.kind == "aligned") && length2(sub2(f1, f0)) > 0.0;
   if (!along_line) {
     plot_label(plot, place, dimension);
     line(plot, plot::pens::dimension, f0, f1, false);
@@ -189,13 +195,13 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
     if (!gap.broken) {
       line(plot, plot::pens::dimension, f0, f1, false);
     } else {
-      const Vec2 d = sub(f1, f0);
-      if (gap.t0 > 0.0) line(plot, plot::pens::dimension, f0, add(f0, mul(d, gap.t0)), false);
-      if (gap.t1 < 1.0) line(plot, plot::pens::dimension, add(f0, mul(d, gap.t1)), f1, false);
+      const Vec2 d = sub2(f1, f0);
+      if (gap.t0 > 0.0) line(plot, plot::pens::dimension, f0, add2(f0, scale2(d, gap.t0)), false);
+      if (gap.t1 < 1.0) line(plot, plot::pens::dimension, add2(f0, scale2(d, gap.t1)), f1, false);
     }
   }
   // A line too short for two arrowheads inside its extension lines gets none.
-  if (length(sub(f1, f0)) > 5.0) {
+  if (length2(sub2(f1, f0)) > 5.0) {
     dimension_arrow(plot, f1, f0);
     dimension_arrow(plot, f0, f1);
   }
@@ -218,8 +224,8 @@ LinearLayout linear_layout(const SceneDimension& dimension) {
     layout.radial = true;
     return layout;
   }
-  const Vec2 d = kind == "horizontal" ? Vec2{1.0, 0.0} : kind == "vertical" ? Vec2{0.0, 1.0} : sub(p1, p0);
-  const double m = length(d);
+  const Vec2 d = kind == "horizontal" ? Vec2{1.0, 0.0} : kind == "vertical" ? Vec2{0.0, 1.0} : sub2(p1, p0);
+  const double m = length2(d);
   if (!(m > 0.0)) {
     layout.first_foot = at;
     layout.second_foot = at;
@@ -228,7 +234,7 @@ LinearLayout linear_layout(const SceneDimension& dimension) {
   const Vec2 n{-d.y / m, d.x / m};
   const auto foot = [&](Vec2 p) {
     const double k = (at.x - p.x) * n.x + (at.y - p.y) * n.y;
-    return add(p, mul(n, k));
+    return add2(p, scale2(n, k));
   };
   layout.first_foot = foot(p0);
   layout.second_foot = foot(p1);
@@ -243,10 +249,10 @@ AngularLayout angular_layout(const SceneDimension& dimension) {
   }
   const Vec2 v = dimension.points[0], p1 = dimension.points[1], p2 = dimension.points[2], at{dimension.x, dimension.y};
   if (!finite(v) || !finite(p1) || !finite(p2) || !finite(at)) return layout;
-  const double r = length(sub(at, v));
-  const double r1 = length(sub(p1, v)), r2 = length(sub(p2, v));
+  const double r = length2(sub2(at, v));
+  const double r1 = length2(sub2(p1, v)), r2 = length2(sub2(p2, v));
   if (!(r > 1e-9) || !(r1 > 1e-9) || !(r2 > 1e-9)) return layout;
-  const Vec2 l1 = sub(p1, v), l2 = sub(p2, v);
+  const Vec2 l1 = sub2(p1, v), l2 = sub2(p2, v);
   // Always the angle between the legs that is at most a half turn; the placement sets only the radius.
   const bool turning_left = l1.x * l2.y - l1.y * l2.x > 0.0;
   double a0 = turning_left ? std::atan2(l1.y, l1.x) : std::atan2(l2.y, l2.x);
@@ -259,7 +265,7 @@ AngularLayout angular_layout(const SceneDimension& dimension) {
   layout.arc_start = {v.x + r * std::cos(a0), v.y + r * std::sin(a0)};
   layout.arc_end = {v.x + r * std::cos(a1), v.y + r * std::sin(a1)};
   for (const auto& [p, leg] : {std::pair{p1, r1}, std::pair{p2, r2}}) {
-    if (r > leg) layout.extensions.push_back({p, add(v, mul(sub(p, v), r / leg))});
+    if (r > leg) layout.extensions.push_back({p, add2(v, scale2(sub2(p, v), r / leg))});
   }
   layout.valid = true;
   return layout;

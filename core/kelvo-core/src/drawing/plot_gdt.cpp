@@ -15,7 +15,6 @@ namespace {
 
 using namespace ink;
 
-constexpr double kBoxHeight = 6.4;
 constexpr double kAdvance = 1.984;
 constexpr double kModifierRadius = 1.8847999999999998;
 constexpr std::string_view kCircledM = "\xE2\x93\x82";
@@ -47,8 +46,8 @@ void symbol_circle(const Square& sq, double p, double q, double r) {
 
 void symbol_arrow(const Square& sq, double p1, double q1, double p2, double q2) {
   symbol_line(sq, p1, q1, p2, q2);
-  const Vec2 d = sub(sq.at(p2, q2), sq.at(p1, q1));
-  plot::add_arrowhead(sq.curves, plot::pens::annotation, sq.at(p2, q2), mul(d, 1.0 / length(d)), 0.28 * sq.side,
+  const Vec2 d = sub2(sq.at(p2, q2), sq.at(p1, q1));
+  plot::add_arrowhead(sq.curves, plot::pens::annotation, sq.at(p2, q2), scale2(d, 1.0 / length2(d)), 0.28 * sq.side,
                       std::numbers::pi / 7.0, sq.highlight ? 1 : 0);
 }
 
@@ -115,7 +114,7 @@ void plot_gdt_symbol(plot::SheetPlot& plot, const Placement& place, const SceneG
   const double c = corner.x, b = corner.y;
   double d = 0.0;
   for (const double w : widths) d += w;
-  const double e = c + d, t = b + kBoxHeight;
+  const double e = c + d, t = b + kGdtBoxHeight;
   line(plot, plot::pens::annotation, {c, b}, {e, b}, h);
   line(plot, plot::pens::annotation, {e, b}, {e, t}, h);
   line(plot, plot::pens::annotation, {e, t}, {c, t}, h);
@@ -140,25 +139,25 @@ void plot_gdt_symbol(plot::SheetPlot& plot, const Placement& place, const SceneG
     const Vec2 p = place.at(point);
     if (datum) {
       const Vec2 s{c + d / 2.0, b};
-      const double distance = length(sub(p, s));
+      const double distance = length2(sub2(p, s));
       if (!(distance > 0.0)) continue;
-      const Vec2 u = mul(sub(p, s), 1.0 / distance);
-      const Vec2 apex = sub(p, mul(u, 2.7));
-      const Vec2 a = add(p, mul({-u.y, u.x}, 1.5)), bb = add(p, mul({u.y, -u.x}, 1.5));
+      const Vec2 u = scale2(sub2(p, s), 1.0 / distance);
+      const Vec2 apex = sub2(p, scale2(u, 2.7));
+      const Vec2 a = add2(p, scale2({-u.y, u.x}, 1.5)), bb = add2(p, scale2({u.y, -u.x}, 1.5));
       // The leader starts where it leaves the box, however the symbol stands to its feature.
       const double out = leaving_box(s, apex, {c, b}, {e, t});
-      if (out < 1.0) line(plot, plot::pens::leader, out > 0.0 ? add(s, mul(sub(apex, s), out)) : s, apex, h);
+      if (out < 1.0) line(plot, plot::pens::leader, out > 0.0 ? add2(s, scale2(sub2(apex, s), out)) : s, apex, h);
       line(plot, plot::pens::annotation, a, bb, h);
       line(plot, plot::pens::annotation, bb, apex, h);
       line(plot, plot::pens::annotation, apex, a, h);
       // Solid, so the datum's foot reads as a datum and not as an open arrow.
       plot.fills.push_back({plot::pens::annotation, static_cast<std::uint8_t>(h ? 1 : 0), {a, bb, apex}});
     } else {
-      const Vec2 s = c + d / 2.0 > p.x ? Vec2{c, b + 3.2} : Vec2{e, b + 3.2};
-      const double distance = length(sub(p, s));
+      const Vec2 s = c + d / 2.0 > p.x ? Vec2{c, b + kGdtBoxHeight / 2.0} : Vec2{e, b + kGdtBoxHeight / 2.0};
+      const double distance = length2(sub2(p, s));
       if (!(distance > 0.0)) continue;
       line(plot, plot::pens::leader, s, p, h);
-      arrowhead(plot, plot::pens::leader, p, mul(sub(p, s), 1.0 / distance), 2.0, std::numbers::pi / 6.0, h);
+      arrowhead(plot, plot::pens::leader, p, scale2(sub2(p, s), 1.0 / distance), 2.0, std::numbers::pi / 6.0, h);
     }
   }
   ++plot.counters.gdt;
@@ -170,7 +169,7 @@ std::vector<double> gdt_cell_widths(const std::vector<std::string>& cells) {
   std::vector<double> widths;
   widths.reserve(cells.size());
   for (const std::string& cell : cells) {
-    widths.push_back(std::max(6.4, kAdvance * static_cast<double>(gdt_code_points(cell)) + 2.0));
+    widths.push_back(std::max(kGdtBoxHeight, kAdvance * static_cast<double>(gdt_code_points(cell)) + 2.0));
   }
   return widths;
 }

@@ -11,10 +11,6 @@
 namespace kelvo::drawing::ink {
 
 inline bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-inline Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vec2 mul(Vec2 a, double k) { return {a.x * k, a.y * k}; }
-inline double length(Vec2 a) { return std::hypot(a.x, a.y); }
 
 // A view's placement. Points land with the scale as given; paper lengths use the guarded scale
 // (1 for a scale that is not a positive number), so a collapsed view still gets readable marks.

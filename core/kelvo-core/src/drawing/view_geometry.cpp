@@ -1,11 +1,14 @@
 #include "drawing/view_geometry.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
 #include "drawing/drawn_solids.hpp"
 #include "drawing/picture_fitting.hpp"
+#include "drawing/thread_drawing.hpp"
+#include "feature/hole_records.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/view_snaps.hpp"
 #include "kernel/hidden_lines.hpp"
@@ -24,30 +27,16 @@ constexpr MessageTemplate unprojected_hint{
     "drawing.view_unprojected.hint",
     "Check that every body it draws is a solid; drawing.set_view can change which bodies it names."};
 
-// The curves of one projection, before they are written.
+// The curves of one projection, before they are written, and whether its count is what the view
+// reports as remaining.
 struct Picture {
-  std::vector<kernel::Curve2d> visible;
-  std::vector<kernel::Curve2d> hidden;
-  std::vector<kernel::Curve2d> tangent;
-  std::vector<kernel::Curve2d> cut;
-  std::vector<kernel::Curve2d> breakout_boundary;
-  std::vector<kernel::BreakLine> break_lines;
-  std::optional<std::uint64_t> remaining;
-  std::optional<double> floor_height;
-  std::uint64_t failed_cuts = 0;
-};
+  kernel::ViewProjection projected;
+  bool counted = false;
 
-void take_projection(Picture& picture, kernel::ViewProjection&& projected, bool counted) {
-  picture.visible = std::move(projected.visible);
-  picture.hidden = std::move(projected.hidden);
-  picture.tangent = std::move(projected.tangent);
-  picture.cut = std::move(projected.sections);
-  picture.breakout_boundary = std::move(projected.breakout_boundary);
-  picture.break_lines = std::move(projected.break_lines);
-  picture.floor_height = projected.floor_height;
-  picture.failed_cuts = projected.skipped;
-  if (counted) picture.remaining = projected.count;
-}
+  std::optional<std::uint64_t> remaining() const {
+    return counted ? std::optional<std::uint64_t>(projected.count) : std::nullopt;
+  }
+};
 
 kernel::BreakOut kernel_break_out(const doc::ViewBreakout& pocket) {
   return {pocket.x, pocket.y, pocket.radius, pocket.depth, true};
@@ -82,7 +71,6 @@ std::optional<doc::DetailWindow> whole_picture_window(const doc::Sheet& sheet, c
 Picture project_view(const doc::Sheet& sheet, const doc::View& view, doc::ProjectionAngle projection,
                      const ViewBasis& basis, const EffectiveBreak& cut,
                      const std::vector<const kernel::Solid*>& shapes, kernel::KernelError& error) {
-  Picture picture;
   const kernel::PlaneFrame frame = view_frame_at_origin(basis);
   if (view.detail) {
     if (const doc::View* parent = parent_view(sheet, view)) {
@@ -91,34 +79,33 @@ Picture project_view(const doc::Sheet& sheet, const doc::View& view, doc::Projec
           parent->section ? section_cut_frame(sheet, *parent, projection) : std::nullopt;
       const doc::View& root = breakout_root(sheet, view);
       const kernel::BreakOut pocket = root.breakout ? kernel_break_out(*root.breakout) : kernel::BreakOut{};
-      take_projection(picture,
-                      kernel::detail_view(shapes, frame, window.x, window.y, window.radius, plane, pocket, error),
-                      true);
-      return picture;
+      return {kernel::detail_view(shapes, frame, window.x, window.y, window.radius, plane, pocket, error), true};
     }
   }
   if (view.breakout) {
-    take_projection(picture, kernel::break_out_view(shapes, frame, kernel_break_out(*view.breakout), error), true);
-    return picture;
+    return {kernel::break_out_view(shapes, frame, kernel_break_out(*view.breakout), error), true};
   }
   const std::optional<kernel::PlaneFrame> plane =
       view.section ? section_cut_frame(sheet, view, projection) : std::nullopt;
   if (cut.present) {
-    take_projection(picture,
-                    kernel::broken_view(shapes, frame, cut.cut.axis, cut.cut.from, cut.cut.to, cut.cut.gap, plane,
-                                        error),
-                    plane.has_value());
-    return picture;
+    return {kernel::broken_view(shapes, frame, cut.cut.axis, cut.cut.from, cut.cut.to, cut.cut.gap, plane, error),
+            plane.has_value()};
   }
   if (plane) {
-    take_projection(picture, kernel::section_view(shapes, *plane, error), true);
-    return picture;
+    return {kernel::section_view(shapes, *plane, error), true};
   }
   kernel::ViewCurves curves = kernel::project_hidden_lines(shapes, frame, error);
-  picture.visible = std::move(curves.visible);
-  picture.hidden = std::move(curves.hidden);
-  picture.tangent = std::move(curves.tangent);
+  Picture picture;
+  picture.projected.visible = std::move(curves.visible);
+  picture.projected.hidden = std::move(curves.hidden);
+  picture.projected.tangent = std::move(curves.tangent);
   return picture;
+}
+
+bool has_threads(const doc::Document& document) {
+  return std::any_of(document.features().begin(), document.features().end(), [](const doc::Feature& feature) {
+    return !feature.suppressed && feature::hole_feature_kind(feature) == feature::HoleFeatureKind::thread;
+  });
 }
 
 // The holes through the same rules as the other snap rows.
@@ -200,7 +187,9 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
     kernel::KernelError error;
     const DrawnSolids drawn = drawn_solids(document, bodies);
     picture = project_view(sheet, view, projection, basis, cut, drawn.solids, error);
-    if (!error.reports_failure() && picture.failed_cuts > 0) error.set(cuts_failed, {{"count", picture.failed_cuts}});
+    if (!error.reports_failure() && picture.projected.skipped > 0) {
+      error.set(cuts_failed, {{"count", picture.projected.skipped}});
+    }
     if (error.reports_failure()) {
       geometry.refusal = DrawingRefusal{ErrorCode::kernel_op_failed,
                                         unprojected,
@@ -215,7 +204,7 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
   if (cut.present) fit.cut = cut.cut;
   fit.window = whole_picture_window(sheet, view);
   fit.breakout = view.breakout;
-  fit.floor_height = picture.floor_height;
+  fit.floor_height = picture.projected.floor_height;
 
   // Traced at the first part that reads them, then shared by the hole list, the callouts and the charts.
   HeldHoles held(document, view);
@@ -243,7 +232,7 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
   geometry.look = view_look(sheet, view, projection);
   if (view.auxiliary) geometry.auxiliary_dangling = auxiliary_dangling(document, sheet, view, projection, services.faces);
   geometry.breakout = breakout_root(sheet, view).breakout;
-  geometry.remaining = picture.remaining;
+  geometry.remaining = picture.remaining();
 
   geometry.dimensions = view_dimension_rows(document, view, basis, references);
   for (DimensionRow& row : geometry.dimensions) fit_points(fit, row.label.points);
@@ -267,13 +256,18 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
       }
     }
   } else {
-    geometry.visible = std::move(picture.visible);
+    geometry.visible = std::move(picture.projected.visible);
   }
-  geometry.hidden = std::move(picture.hidden);
-  geometry.tangent = std::move(picture.tangent);
-  geometry.cut = std::move(picture.cut);
-  geometry.breakout_boundary = std::move(picture.breakout_boundary);
-  geometry.break_lines = std::move(picture.break_lines);
+  if (!view.flatPattern && has_threads(document)) {
+    geometry.threads = thread_strokes(drawn_threads(held.get()), basis, fit,
+                                      {geometry.visible, picture.projected.sections, picture.projected.hidden},
+                                      callout_style(document, view));
+  }
+  geometry.hidden = std::move(picture.projected.hidden);
+  geometry.tangent = std::move(picture.projected.tangent);
+  geometry.cut = std::move(picture.projected.sections);
+  geometry.breakout_boundary = std::move(picture.projected.breakout_boundary);
+  geometry.break_lines = std::move(picture.projected.break_lines);
   return geometry;
 }
 

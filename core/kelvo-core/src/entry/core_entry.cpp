@@ -245,6 +245,7 @@ private:
     if (journal_is_usable()) {
       // The bus hands over records whose secrets are already redacted.
       server_options.journal_sink = [writer = journal_.get()](const journal::Record& record) { writer->append(record); };
+      server_options.checkpoint_lines = journal::checkpoint_lines(env_);
     }
     server_options.rate_limit = true;
     server_options.bucket_capacity = 300;

@@ -24,8 +24,6 @@ double segment_distance(const Vec2& p, const BoundarySegment& s) {
   return std::sqrt(ex * ex + ey * ey);
 }
 
-double distance(const Vec2& a, const Vec2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 using RoundedPoint = std::pair<double, double>;
 
 RoundedPoint rounded(const Vec2& p) { return {std::round(p.x * 1e6), std::round(p.y * 1e6)}; }
@@ -151,7 +149,7 @@ DowelLayout layout_dowels(const FaceRegion2d& first, const FaceRegion2d& second,
   double farthest = -1.0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     for (std::size_t k = i + 1; k < candidates.size(); ++k) {
-      const double d = distance(candidates[i], candidates[k]);
+      const double d = length2(sub2(candidates[i], candidates[k]));
       if (d > farthest) {
         farthest = d;
         left = i;
@@ -168,7 +166,7 @@ DowelLayout layout_dowels(const FaceRegion2d& first, const FaceRegion2d& second,
   // Each candidate's distance to its nearest chosen centre, kept up to date as centres are added.
   std::vector<double> separation(candidates.size());
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    separation[i] = std::min(distance(candidates[i], chosen[0]), distance(candidates[i], chosen[1]));
+    separation[i] = std::min(length2(sub2(candidates[i], chosen[0])), length2(sub2(candidates[i], chosen[1])));
   }
   while (chosen.size() < static_cast<std::uint64_t>(count)) {
     const std::size_t next =
@@ -179,7 +177,7 @@ DowelLayout layout_dowels(const FaceRegion2d& first, const FaceRegion2d& second,
     }
     chosen.push_back(candidates[next]);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-      separation[i] = std::min(separation[i], distance(candidates[i], candidates[next]));
+      separation[i] = std::min(separation[i], length2(sub2(candidates[i], candidates[next])));
     }
   }
   layout.status = LayoutStatus::placed;

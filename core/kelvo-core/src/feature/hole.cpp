@@ -31,16 +31,14 @@ bool tip_angle_usable(const HoleForm& hole) {
   return hole.depth + hole.diameter / 2.0 * descent_per_radius(angle) <= kMaximumExtent;
 }
 
-double hole_vector_length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 bool finite_hole_vector(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A unit vector perpendicular to the unit vector n, crossed with the world axis n leans on least.
 Vec3 perpendicular_to(const Vec3& n) {
   const double ax = std::abs(n.x), ay = std::abs(n.y), az = std::abs(n.z);
   const Vec3 pivot = ax <= ay && ax <= az ? Vec3{1, 0, 0} : ay <= az ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
-  const Vec3 x = cross(n, pivot);
-  const double length = hole_vector_length(x);
+  const Vec3 x = cross3(n, pivot);
+  const double length = length3(x);
   return length > 0.0 ? Vec3{x.x / length, x.y / length, x.z / length} : Vec3{};
 }
 
@@ -72,12 +70,12 @@ int check_hole_form(const HoleForm& hole) {
 
 std::optional<PlaneFrame> section_frame(const Vec3& entry, const Vec3& axis) {
   if (!finite_hole_vector(entry) || !finite_hole_vector(axis)) return std::nullopt;
-  const double length = hole_vector_length(axis);
+  const double length = length3(axis);
   if (!std::isfinite(length) || !(length > 0.0)) return std::nullopt;
   const Vec3 n{axis.x / length, axis.y / length, axis.z / length};
   const Vec3 x = perpendicular_to(n);
   if (x.x == 0.0 && x.y == 0.0 && x.z == 0.0) return std::nullopt;
-  return PlaneFrame{entry, x, n, cross(x, n)};
+  return PlaneFrame{entry, x, n, cross3(x, n)};
 }
 
 void push_section_line(SketchRegion& region, double ua, double va, double ub, double vb) {

@@ -23,10 +23,6 @@ constexpr double kCoverage = 0.0000001;
 constexpr double kPlainShare = 0.0001;
 constexpr double kPlainSlack = 0.000001;
 
-Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 times(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-
 LineFold failed(LineFold fold, LineFoldStatus status) {
   fold.status = status;
   return fold;
@@ -70,7 +66,7 @@ std::optional<StripSides> divide_at_strip(const kernel::Solid& body, const kerne
     // A piece lies wholly on one side of each edge of the strip, and so does its centre.
     const kernel::MassProperties mass = kernel::volume_and_centre(lumps[i].shape, error);
     if (error.reports_failure()) return std::nullopt;
-    const double across = dot3(minus(mass.centre, frame.origin), frame.x_axis);
+    const double across = dot3(sub3(mass.centre, frame.origin), frame.x_axis);
     if (across > width) {
       ++beyond;
       sides.moving = lumps[i];
@@ -93,19 +89,19 @@ LineFold fold_about_line(const LineFoldRequest& request) {
   const Vec3& a = request.line_start;
   const Vec3& b = request.line_end;
   LineFold fold;
-  const Vec3 d = minus(b, a);
+  const Vec3 d = sub3(b, a);
   if (std::sqrt(dot3(d, d)) < kShortestLine) return failed(std::move(fold), LineFoldStatus::line_no_length);
   const Vec3 n = unit_vector_or_zero(request.face_normal);
   if (std::fabs(dot3(n, d)) > kParallel) return failed(std::move(fold), LineFoldStatus::line_not_parallel);
-  const Vec3 p = minus(a, times(n, dot3(minus(a, request.face_centroid), n)));
+  const Vec3 p = sub3(a, scale3(n, dot3(sub3(a, request.face_centroid), n)));
   const Vec3 u = unit_vector_or_zero(d);
-  const Vec3 l = unit_vector_or_zero(minus(u, times(n, dot3(n, u))));
-  const Vec3 left = cross(n, l);
-  const Vec3 s = request.fixed_right ? left : times(left, -1.0);
-  const Vec3 up = request.down ? times(n, -1.0) : n;
-  const Vec3 w = cross(s, up);
+  const Vec3 l = unit_vector_or_zero(sub3(u, scale3(n, dot3(n, u))));
+  const Vec3 left = cross3(n, l);
+  const Vec3 s = request.fixed_right ? left : scale3(left, -1.0);
+  const Vec3 up = request.down ? scale3(n, -1.0) : n;
+  const Vec3 w = cross3(s, up);
   const double t = request.thickness, width = shape.width;
-  const Vec3 q = plus(minus(p, times(s, width / 2)), times(up, request.down ? t : 0.0));
+  const Vec3 q = add3(sub3(p, scale3(s, width / 2)), scale3(up, request.down ? t : 0.0));
   const PlaneFrame frame{q, s, up, w};
 
   const kernel::Solid& body = *request.body;
@@ -114,7 +110,7 @@ LineFold fold_about_line(const LineFoldRequest& request) {
   for (int i = 0; i < 8; ++i) {
     const Vec3 corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
                       (i & 4) ? box.max.z : box.min.z};
-    const Vec3 off = minus(corner, q);
+    const Vec3 off = sub3(corner, q);
     farthest = std::max(farthest, std::sqrt(dot3(off, off)));
   }
   const double e = farthest + width + shape.reach;
@@ -143,9 +139,9 @@ LineFold fold_about_line(const LineFoldRequest& request) {
   }
   if (error.reports_failure()) return failed(std::move(fold), LineFoldStatus::kernel_failed);
   const double span = zone_mass.volume / (width * t);
-  const double mid = dot3(minus(zone_mass.centre, q), w);
+  const double mid = dot3(sub3(zone_mass.centre, q), w);
   const double lo = mid - span / 2, hi = mid + span / 2;
-  const double along_a = dot3(minus(a, q), w), along_b = dot3(minus(b, q), w);
+  const double along_a = dot3(sub3(a, q), w), along_b = dot3(sub3(b, q), w);
   if (std::min(along_a, along_b) > lo + kCoverage || std::max(along_a, along_b) < hi - kCoverage) {
     fold.span = span;
     fold.covered = std::max(along_a, along_b) - std::min(along_a, along_b);
@@ -181,10 +177,10 @@ LineFold fold_about_line(const LineFoldRequest& request) {
   if (moving.empty()) return failed(std::move(fold), LineFoldStatus::nothing_moves);
   const ElementNameLists moving_names = map_history_names(request.body_names, {}, cut_history);
 
-  const PlaneFrame from{plus(q, times(s, width)), s, up, w};
-  const Vec3 x_to = plus(times(s, shape.turn_cos), times(up, shape.turn_sin));
-  const Vec3 y_to = minus(times(up, shape.turn_cos), times(s, shape.turn_sin));
-  const PlaneFrame to{plus(q, plus(times(s, shape.landing.x), times(up, shape.landing.y))), x_to, y_to, w};
+  const PlaneFrame from{add3(q, scale3(s, width)), s, up, w};
+  const Vec3 x_to = add3(scale3(s, shape.turn_cos), scale3(up, shape.turn_sin));
+  const Vec3 y_to = sub3(scale3(up, shape.turn_cos), scale3(s, shape.turn_sin));
+  const PlaneFrame to{add3(q, add3(scale3(s, shape.landing.x), scale3(up, shape.landing.y))), x_to, y_to, w};
   kernel::MotionHistory motion;
   NamedSolid moved;
   moved.solid = kernel::place_with_history(moving, from, to, error, motion);

@@ -23,10 +23,6 @@ constexpr double kShortestNormal = 0.5;
 constexpr double kArcShare = 1.01;
 constexpr double kArcSlack = 1e-6;
 
-Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 times(const Vec3& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
-
 Unbend failed(UnbendStatus status) {
   Unbend unbend;
   unbend.status = status;
@@ -45,7 +41,7 @@ std::optional<Unbend> fold_frame(const UnbendRequest& request, const kernel::She
   if (std::sqrt(dot3(wall.normal, wall.normal)) < kShortestNormal) return failed(UnbendStatus::wall_not_flat);
   const double r = bend.radius;
   const Vec3 w = unit_vector_or_zero(wall.normal);
-  const double s = dot3(minus(bend.axis_point, wall.centroid), w);
+  const double s = dot3(sub3(bend.axis_point, wall.centroid), w);
   const double stand_off = std::fabs(s);
   if (std::fabs(stand_off - r) > kTangentSlack) {
     Unbend off = failed(UnbendStatus::wall_off_axis);
@@ -53,16 +49,16 @@ std::optional<Unbend> fold_frame(const UnbendRequest& request, const kernel::She
     off.stand_off = stand_off;
     return off;
   }
-  const Vec3 n = s > 0 ? w : times(w, -1.0);
-  const Vec3 tangent_point = minus(bend.axis_point, times(n, r));
-  const Vec3 axis = plus(tangent_point, times(n, r));
+  const Vec3 n = s > 0 ? w : scale3(w, -1.0);
+  const Vec3 tangent_point = sub3(bend.axis_point, scale3(n, r));
+  const Vec3 axis = add3(tangent_point, scale3(n, r));
   kernel::KernelError error;
   const kernel::Face outer = kernel::face_at(request.body->brep_solid().shape, bend.outer_face, error);
   if (error.reports_failure()) return kernel_failed(std::move(error));
-  Vec3 u = cross(n, bend.axis_direction);
-  if (dot3(minus(outer.centroid, axis), u) < 0) u = times(u, -1.0);
+  Vec3 u = cross3(n, bend.axis_direction);
+  if (dot3(sub3(outer.centroid, axis), u) < 0) u = scale3(u, -1.0);
   const Vec3 x = unit_vector_or_zero(u);
-  frame = {tangent_point, x, n, cross(x, n)};
+  frame = {tangent_point, x, n, cross3(x, n)};
   return std::nullopt;
 }
 

@@ -2,8 +2,6 @@
 
 namespace kelvo::feature {
 
-Vec3 cross(const Vec3& a, const Vec3& b) { return cross3(a, b); }
-
 Vec3 point_in_frame(const Vec3& u, double x, const Vec3& v, double y) {
   return {x * u.x + y * v.x, x * u.y + y * v.y, x * u.z + y * v.z};
 }

@@ -115,19 +115,19 @@ Vec3 bridge_end_direction(const std::vector<Vec3>& points, const std::vector<std
                           double length) {
   Vec3 normal;
   for (std::size_t i = 0; i < loop.size(); ++i) {
-    normal = sub(normal, cross3(points[loop[i]], points[loop[(i + 1) % loop.size()]]));
+    normal = sub3(normal, cross3(points[loop[i]], points[loop[(i + 1) % loop.size()]]));
   }
   const double size = std::sqrt(dot3(normal, normal));
   if (!(size > 0.0)) return {};
-  normal = scale(1.0 / size, normal);
-  if (length > 0.0 && dot3(normal, scale(1.0 / length, towards)) < -0.5) normal = scale(-1.0, normal);
+  normal = scale3(normal, 1.0 / size);
+  if (length > 0.0 && dot3(normal, scale3(towards, 1.0 / length)) < -0.5) normal = scale3(normal, -1.0);
   return normal;
 }
 
 Vec3 centre_of(const std::vector<Vec3>& points, const std::vector<std::uint64_t>& loop) {
   Vec3 sum;
-  for (std::uint64_t p : loop) sum = add(sum, points[p]);
-  return scale(1.0 / static_cast<double>(loop.size()), sum);
+  for (std::uint64_t p : loop) sum = add3(sum, points[p]);
+  return scale3(sum, 1.0 / static_cast<double>(loop.size()));
 }
 
 BridgeResult bridge_refused(Reason reason) {
@@ -215,7 +215,7 @@ BridgeResult bridge_cage_ends(const WorkingCage& cage, const BridgeEnd& first, c
   for (std::uint64_t k = 0; k < n; ++k) {
     double cost = 0.0;
     for (std::uint64_t i = 0; i < n; ++i) {
-      const Vec3 d = sub(at[a.points[i]], at[b.points[(k + n - i) % n]]);
+      const Vec3 d = sub3(at[a.points[i]], at[b.points[(k + n - i) % n]]);
       cost += dot3(d, d);
     }
     if (cost < best) {
@@ -227,21 +227,21 @@ BridgeResult bridge_cage_ends(const WorkingCage& cage, const BridgeEnd& first, c
   rings.front() = a.points;
   for (std::uint64_t i = 0; i < n; ++i) rings.back().push_back(b.points[(rotation + n - i) % n]);
 
-  const Vec3 towards = sub(centre_of(at, b.points), centre_of(at, a.points));
+  const Vec3 towards = sub3(centre_of(at, b.points), centre_of(at, a.points));
   const double length = std::sqrt(dot3(towards, towards));
   const Vec3 d1 = bridge_end_direction(at, a.points, towards, length);
-  const Vec3 d2 = bridge_end_direction(at, b.points, scale(-1.0, towards), length);
+  const Vec3 d2 = bridge_end_direction(at, b.points, scale3(towards, -1.0), length);
   for (std::uint64_t j = 1; j < faces_along; ++j) {
     const double t = static_cast<double>(j) / static_cast<double>(faces_along);
     const double s = 1.0 - t;
     for (std::uint64_t i = 0; i < n; ++i) {
       const Vec3& p0 = at[rings.front()[i]];
       const Vec3& p3 = at[rings.back()[i]];
-      const Vec3 p1 = add(p0, scale(length / 3.0, d1));
-      const Vec3 p2 = add(p3, scale(length / 3.0, d2));
+      const Vec3 p1 = add3(p0, scale3(d1, length / 3.0));
+      const Vec3 p2 = add3(p3, scale3(d2, length / 3.0));
       rings[j].push_back(out.points.size());
-      out.points.push_back(add(add(scale(s * s * s, p0), scale(3.0 * s * s * t, p1)),
-                               add(scale(3.0 * s * t * t, p2), scale(t * t * t, p3))));
+      out.points.push_back(add3(add3(scale3(p0, s * s * s), scale3(p1, 3.0 * s * s * t)),
+                               add3(scale3(p2, 3.0 * s * t * t), scale3(p3, t * t * t))));
     }
   }
   for (std::uint64_t j = 0; j < faces_along; ++j) {

@@ -172,8 +172,8 @@ LoopInsertion insert_cage_loops(const WorkingCage& cage, std::vector<std::uint64
     std::map<std::uint64_t, std::uint64_t> a_end;     // topology edge -> its end on the first point's side
     for (const Crossing& crossing : ring) {
       const std::uint64_t point = out.points.size();
-      out.points.push_back(vector_ops::add(vector_ops::scale(1.0 - at, out.points[crossing.a]),
-                                           vector_ops::scale(at, out.points[crossing.b])));
+      out.points.push_back(add3(scale3(out.points[crossing.a], 1.0 - at),
+                                           scale3(out.points[crossing.b], at)));
       loop.points.push_back(point);
       split_at[crossing.edge] = point;
       a_end[crossing.edge] = crossing.a;

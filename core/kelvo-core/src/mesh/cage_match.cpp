@@ -54,10 +54,10 @@ struct Foot {
   double distance = 0.0;
 };
 Foot foot_on_segment(const Vec3& point, const Vec3& a, const Vec3& b) {
-  const Vec3 along = sub(b, a);
+  const Vec3 along = sub3(b, a);
   const double squared = dot3(along, along);
-  const double parameter = squared > 0.0 ? std::clamp(dot3(sub(point, a), along) / squared, 0.0, 1.0) : 0.0;
-  return {parameter, length(sub(point, add(a, scale(parameter, along))))};
+  const double parameter = squared > 0.0 ? std::clamp(dot3(sub3(point, a), along) / squared, 0.0, 1.0) : 0.0;
+  return {parameter, length3(sub3(point, add3(a, scale3(along, parameter))))};
 }
 
 double nearest_target_station(const TargetPolyline& target, const Vec3& point) {
@@ -77,7 +77,7 @@ double rim_fit_cost(const TargetPolyline& target, const std::vector<Vec3>& posit
                     const std::vector<double>& stations) {
   double cost = 0.0;
   for (std::size_t j = 0; j < positions.size(); ++j) {
-    const Vec3 d = sub(positions[j], target_point_at(target, stations[j]));
+    const Vec3 d = sub3(positions[j], target_point_at(target, stations[j]));
     cost += dot3(d, d);
   }
   return cost;
@@ -193,7 +193,7 @@ TargetPolyline make_target_polyline(std::vector<Vec3> samples, bool closed) {
   target.points = std::move(samples);
   double station = 0.0;
   for (std::size_t i = 0; i < target.points.size(); ++i) {
-    if (i > 0) station += vector_ops::length(vector_ops::sub(target.points[i], target.points[i - 1]));
+    if (i > 0) station += length3(sub3(target.points[i], target.points[i - 1]));
     target.stations.push_back(station);
   }
   target.length = station;
@@ -215,7 +215,7 @@ Vec3 target_point_at(const TargetPolyline& target, double station) {
   const double span = target.stations[i + 1] - target.stations[i];
   if (!(span > 0.0)) return target.points[i];
   const double fraction = std::clamp((at - target.stations[i]) / span, 0.0, 1.0);
-  return add(target.points[i], scale(fraction, sub(target.points[i + 1], target.points[i])));
+  return add3(target.points[i], scale3(sub3(target.points[i + 1], target.points[i]), fraction));
 }
 
 RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::vector<Vec3> samples, bool closed) {
@@ -260,8 +260,8 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
 
   const std::vector<Vec3>& P = cage.points;
   std::vector<double> c(r, 0.0);
-  for (std::size_t j = 1; j < r; ++j) c[j] = c[j - 1] + length(sub(P[R[j]], P[R[j - 1]]));
-  const double S = c[r - 1] + (run.closed ? length(sub(P[R[0]], P[R[r - 1]])) : 0.0);
+  for (std::size_t j = 1; j < r; ++j) c[j] = c[j - 1] + length3(sub3(P[R[j]], P[R[j - 1]]));
+  const double S = c[r - 1] + (run.closed ? length3(sub3(P[R[0]], P[R[r - 1]])) : 0.0);
   if (!(S > 0.0)) return match_kind(RimMatchStatus::run_without_length);
   std::vector<double> t(r);
   for (std::size_t j = 0; j < r; ++j) t[j] = c[j] / S;
@@ -301,8 +301,8 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
     double largest = 0.0;
     for (std::size_t j = 0; j < r; ++j) {
       const Vec3 next = corner[j] ? match.targets[j]
-                                  : scale(0.25, sub(sub(scale(6.0, match.targets[j]), now(rim[j][0])), now(rim[j][1])));
-      largest = std::max(largest, length(sub(next, N[j])));
+                                  : scale3(sub3(sub3(scale3(match.targets[j], 6.0), now(rim[j][0])), now(rim[j][1])), 0.25);
+      largest = std::max(largest, length3(sub3(next, N[j])));
       N[j] = next;
     }
     quiet = largest <= h * 1e-14 ? quiet + 1 : 0;
@@ -328,8 +328,8 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
     const auto beyond = [&](std::size_t at, std::uint64_t other) {
       return rim[at][0] != other ? rim[at][0] : rim[at][1];
     };
-    const Vec3 q0 = corner[j] ? sub(scale(2.0, q1), q2) : now(beyond(j, R[k]));
-    const Vec3 q3 = corner[k] ? sub(scale(2.0, q2), q1) : now(beyond(k, R[j]));
+    const Vec3 q0 = corner[j] ? sub3(scale3(q1, 2.0), q2) : now(beyond(j, R[k]));
+    const Vec3 q3 = corner[k] ? sub3(scale3(q2, 2.0), q1) : now(beyond(k, R[j]));
     const double s0 = std::min(stations[j], stations[j + 1]);
     const double s1 = std::max(stations[j], stations[j + 1]);
     const double reach = s1 - s0;
@@ -337,8 +337,8 @@ RimMatch match_rim_to_target(const WorkingCage& cage, const RimRun& run, std::ve
       const double u = step / 16.0;
       const double v = 1.0 - u;
       const Vec3 point =
-          scale(1.0 / 6.0, add(add(scale(v * v * v, q0), scale(3 * u * u * u - 6 * u * u + 4, q1)),
-                               add(scale(-3 * u * u * u + 3 * u * u + 3 * u + 1, q2), scale(u * u * u, q3))));
+          scale3(add3(add3(scale3(q0, v * v * v), scale3(q1, 3 * u * u * u - 6 * u * u + 4)),
+                               add3(scale3(q2, -3 * u * u * u + 3 * u * u + 3 * u + 1), scale3(q3, u * u * u))), 1.0 / 6.0);
       match.deviation = std::max(match.deviation, target_distance_in_window(target, point, s0 - reach, s1 + reach));
     }
   }

@@ -67,10 +67,10 @@ class Decimation {
     for (std::uint32_t t = 0; t < triangles_.size(); ++t) {
       const Corners& c = triangles_[t];
       for (std::uint32_t v : c) incidence_[v].push_back(t);
-      const Vec3 normal = cross3(sub(centred_[c[1]], centred_[c[0]]), sub(centred_[c[2]], centred_[c[0]]));
-      const double length = vector_ops::length(normal);
+      const Vec3 normal = cross3(sub3(centred_[c[1]], centred_[c[0]]), sub3(centred_[c[2]], centred_[c[0]]));
+      const double length = length3(normal);
       if (!(length > 0)) continue;
-      const Vec3 u = scale(1 / length, normal);
+      const Vec3 u = scale3(normal, 1 / length);
       const double d = -dot3(u, centred_[c[0]]);
       const double area = length / 2;
       const Quadric plane{{area * u.x * u.x, area * u.x * u.y, area * u.x * u.z, area * u.x * d, area * u.y * u.y,
@@ -106,7 +106,7 @@ class Decimation {
   // Moved corners back in place; the others keep their welded coordinates bit for bit.
   void restore(std::vector<Vec3>& out) const {
     for (std::size_t v = 0; v < points_.size(); ++v) {
-      out[v] = moved_[v] ? add(place_[v], centroid_) : points_[v];
+      out[v] = moved_[v] ? add3(place_[v], centroid_) : points_[v];
     }
   }
 
@@ -117,10 +117,10 @@ class Decimation {
  private:
   void centre() {
     Vec3 sum{};
-    for (const Vec3& p : points_) sum = add(sum, p);
-    centroid_ = points_.empty() ? Vec3{} : scale(1.0 / static_cast<double>(points_.size()), sum);
+    for (const Vec3& p : points_) sum = add3(sum, p);
+    centroid_ = points_.empty() ? Vec3{} : scale3(sum, 1.0 / static_cast<double>(points_.size()));
     centred_.resize(points_.size());
-    for (std::size_t v = 0; v < points_.size(); ++v) centred_[v] = sub(points_[v], centroid_);
+    for (std::size_t v = 0; v < points_.size(); ++v) centred_[v] = sub3(points_[v], centroid_);
     place_ = centred_;
   }
 
@@ -133,7 +133,7 @@ class Decimation {
     } else if (fixed_[hi]) {
       place = place_[hi];
     } else {
-      const Vec3 mid = scale(0.5, add(place_[lo], place_[hi]));
+      const Vec3 mid = scale3(add3(place_[lo], place_[hi]), 0.5);
       place = place_[lo];
       double best = quadric_error(Q, place);
       for (const Vec3& other : {place_[hi], mid}) {
@@ -158,8 +158,8 @@ class Decimation {
           const double dz = q[0] * (q[4] * r2 - q[5] * r1) - q[1] * (q[1] * r2 - r1 * q[2]) +
                             r0 * (q[1] * q[5] - q[4] * q[2]);
           const Vec3 v{dx / det, dy / det, dz / det};
-          const Vec3 edge = sub(place_[hi], place_[lo]);
-          const Vec3 off = sub(v, mid);
+          const Vec3 edge = sub3(place_[hi], place_[lo]);
+          const Vec3 off = sub3(v, mid);
           if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && dot3(edge, edge) >= dot3(off, off) &&
               quadric_error(Q, v) < best) {
             place = v;
@@ -199,12 +199,12 @@ class Decimation {
   bool folds(std::uint32_t t, std::uint32_t lo, std::uint32_t hi, const Vec3& p) const {
     const Corners& c = triangles_[t];
     const Vec3 p0 = place_[c[0]], p1 = place_[c[1]], p2 = place_[c[2]];
-    const Vec3 n = cross3(sub(p1, p0), sub(p2, p0));
+    const Vec3 n = cross3(sub3(p1, p0), sub3(p2, p0));
     const double nn = dot3(n, n);
     if (!(nn > 0)) return false;
     const auto at = [&](std::uint32_t v, const Vec3& now) { return v == lo || v == hi ? p : now; };
     const Vec3 q0 = at(c[0], p0), q1 = at(c[1], p1), q2 = at(c[2], p2);
-    const Vec3 m = cross3(sub(q1, q0), sub(q2, q0));
+    const Vec3 m = cross3(sub3(q1, q0), sub3(q2, q0));
     return dot3(m, m) <= 1e-24 * nn || dot3(m, n) <= 0;
   }
 
@@ -313,7 +313,7 @@ double box_diagonal(const std::vector<Vec3>& points) {
     low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
     high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
   }
-  return vector_ops::length(sub(high, low));
+  return length3(sub3(high, low));
 }
 
 }  // namespace decimate_detail

@@ -85,26 +85,26 @@ bool segment_meets_box(const BvhNode& node, const Vec3& o, const Vec3& d, double
 }  // namespace
 
 TrianglePoint closest_point_on_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 ab = sub(b, a), ac = sub(c, a), ap = sub(p, a);
+  const Vec3 ab = sub3(b, a), ac = sub3(c, a), ap = sub3(p, a);
   const double d1 = dot3(ab, ap), d2 = dot3(ac, ap);
   if (d1 <= 0 && d2 <= 0) return {a, TriangleFeature::corner_a};
-  const Vec3 bp = sub(p, b);
+  const Vec3 bp = sub3(p, b);
   const double d3 = dot3(ab, bp), d4 = dot3(ac, bp);
   if (d3 >= 0 && d4 <= d3) return {b, TriangleFeature::corner_b};
   const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return {add(a, scale(d1 / (d1 - d3), ab)), TriangleFeature::edge_ab};
-  const Vec3 cp = sub(p, c);
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return {add3(a, scale3(ab, d1 / (d1 - d3))), TriangleFeature::edge_ab};
+  const Vec3 cp = sub3(p, c);
   const double d5 = dot3(ab, cp), d6 = dot3(ac, cp);
   if (d6 >= 0 && d5 <= d6) return {c, TriangleFeature::corner_c};
   const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return {add(a, scale(d2 / (d2 - d6), ac)), TriangleFeature::edge_ca};
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return {add3(a, scale3(ac, d2 / (d2 - d6))), TriangleFeature::edge_ca};
   const double va = d3 * d6 - d5 * d4;
   if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
-    return {add(b, scale((d4 - d3) / ((d4 - d3) + (d5 - d6)), sub(c, b))), TriangleFeature::edge_bc};
+    return {add3(b, scale3(sub3(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6)))), TriangleFeature::edge_bc};
   }
   const double sum = va + vb + vc;
   if (!(sum > 0)) return {a, TriangleFeature::face};
-  return {add(a, add(scale(vb / sum, ab), scale(vc / sum, ac))), TriangleFeature::face};
+  return {add3(a, add3(scale3(ab, vb / sum), scale3(ac, vc / sum))), TriangleFeature::face};
 }
 
 std::optional<NearestHit> Bvh::nearest_within(const Vec3& p, double max_distance) const {
@@ -130,7 +130,7 @@ std::optional<NearestHit> Bvh::nearest_within(const Vec3& p, double max_distance
         const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
         const TrianglePoint q =
             closest_point_on_triangle(p, mesh.positions[c[0]], mesh.positions[c[1]], mesh.positions[c[2]]);
-        const Vec3 d = sub(p, q.point);
+        const Vec3 d = sub3(p, q.point);
         const double squared = dot3(d, d);
         if (squared < best) {
           best = squared;
@@ -174,12 +174,12 @@ std::vector<RayHit> Bvh::ray_hits(const Vec3& origin, const Vec3& direction, dou
       const std::uint32_t t = mesh.triangle_order[i];
       const std::array<std::uint32_t, 3>& c = mesh.triangles[t];
       const Vec3& p0 = mesh.positions[c[0]];
-      const Vec3 e1 = sub(mesh.positions[c[1]], p0);
-      const Vec3 e2 = sub(mesh.positions[c[2]], p0);
+      const Vec3 e1 = sub3(mesh.positions[c[1]], p0);
+      const Vec3 e2 = sub3(mesh.positions[c[2]], p0);
       const Vec3 pv = cross3(direction, e2);
       const double det = dot3(e1, pv);
       if (det == 0.0) continue;
-      const Vec3 s = sub(origin, p0);
+      const Vec3 s = sub3(origin, p0);
       const double u = dot3(s, pv) / det;
       if (u < -kBarycentricPad || u > 1 + kBarycentricPad) continue;
       const Vec3 q = cross3(s, e1);
@@ -214,10 +214,10 @@ std::vector<ProbeRun> ShelledMesh::classify_ray(const Vec3& origin, const Vec3& 
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
     const double start = cuts[i];
     const double end = cuts[i + 1];
-    const Vec3 x = add(origin, scale((start + end) / 2, d));
+    const Vec3 x = add3(origin, scale3(d, (start + end) / 2));
     ProbeClass kind = ProbeClass::outside;
     if (const std::optional<NearestHit> hit = bvh().nearest_within(x, inf)) {
-      if (dot3(sub(x, hit->point), hit->normal) < 0) {
+      if (dot3(sub3(x, hit->point), hit->normal) < 0) {
         kind = ProbeClass::material;
       } else if (!(shell_volumes[shell_of_triangle[hit->triangle]] > 0)) {
         kind = ProbeClass::void_space;

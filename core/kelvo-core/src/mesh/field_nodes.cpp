@@ -124,10 +124,10 @@ double smooth_max(double a, double b, double k) {
 }
 
 double graded_value(const Vec3& p, double v_start, double v_end, const Vec3& start, const Vec3& end) {
-  const Vec3 axis = sub(end, start);
+  const Vec3 axis = sub3(end, start);
   const double squared = dot3(axis, axis);
   if (v_start == v_end || !(squared > 0.0)) return v_start;
-  const double t = std::clamp(dot3(sub(p, start), axis) / squared, 0.0, 1.0);
+  const double t = std::clamp(dot3(sub3(p, start), axis) / squared, 0.0, 1.0);
   return v_start + (v_end - v_start) * t;
 }
 
@@ -152,7 +152,7 @@ double gyroid_distance(const Vec3& p, double cell) {
     const double k = value / std::max(dot3(gradient, gradient), floor);
     q = {q.x - k * gradient.x, q.y - k * gradient.y, q.z - k * gradient.z};
   }
-  return std::max(0.875 * std::abs(g) / G, length(sub(p, q)));
+  return std::max(0.875 * std::abs(g) / G, length3(sub3(p, q)));
 }
 
 double lattice_distance(FieldNodeKind kind, const Vec3& p, double cell, double radius, double end_radius,
@@ -202,25 +202,25 @@ double evaluate(const std::vector<Node>& nodes, const Vec3& p) {
     const std::vector<double>& a = node.parameters;
     double value = 0.0;
     switch (node.kind) {
-      case FieldNodeKind::sphere: value = length(sub(p, point_at(a, 0))) - a[3]; break;
+      case FieldNodeKind::sphere: value = length3(sub3(p, point_at(a, 0))) - a[3]; break;
       case FieldNodeKind::box: {
         const double h = a[6];
         const Vec3 q{std::abs(p.x - a[0]) - (a[3] / 2 - h), std::abs(p.y - a[1]) - (a[4] / 2 - h),
                      std::abs(p.z - a[2]) - (a[5] / 2 - h)};
         const Vec3 outside{std::max(q.x, 0.0), std::max(q.y, 0.0), std::max(q.z, 0.0)};
-        value = length(outside) + std::min(std::max({q.x, q.y, q.z}), 0.0) - h;
+        value = length3(outside) + std::min(std::max({q.x, q.y, q.z}), 0.0) - h;
         break;
       }
       case FieldNodeKind::capsule:
         value = round_cone_distance(p, point_at(a, 0), point_at(a, 3), a[6], a[7]);
         break;
       case FieldNodeKind::cylinder: {
-        const Vec3 ba = sub(point_at(a, 3), point_at(a, 0));
-        const Vec3 pa = sub(p, point_at(a, 0));
+        const Vec3 ba = sub3(point_at(a, 3), point_at(a, 0));
+        const Vec3 pa = sub3(p, point_at(a, 0));
         const double L = dot3(ba, ba);
         const double y = dot3(pa, ba);
         const Vec3 lateral{pa.x * L - ba.x * y, pa.y * L - ba.y * y, pa.z * L - ba.z * y};
-        const double x = length(lateral) - a[6] * L;
+        const double x = length3(lateral) - a[6] * L;
         const double yy = std::abs(y - L / 2) - L / 2;
         const double x2 = x * x;
         const double y2 = yy * yy * L;
@@ -229,14 +229,14 @@ double evaluate(const std::vector<Node>& nodes, const Vec3& p) {
         break;
       }
       case FieldNodeKind::torus: {
-        const Vec3 pc = sub(p, point_at(a, 0));
+        const Vec3 pc = sub3(p, point_at(a, 0));
         const Vec3 n = point_at(a, 3);
         const double g = dot3(pc, n);
-        const double rho = length({pc.x - g * n.x, pc.y - g * n.y, pc.z - g * n.z});
+        const double rho = length3({pc.x - g * n.x, pc.y - g * n.y, pc.z - g * n.z});
         value = std::sqrt((rho - a[6]) * (rho - a[6]) + g * g) - a[7];
         break;
       }
-      case FieldNodeKind::half_space: value = dot3(sub(p, point_at(a, 0)), point_at(a, 3)); break;
+      case FieldNodeKind::half_space: value = dot3(sub3(p, point_at(a, 0)), point_at(a, 3)); break;
       case FieldNodeKind::gyroid:
         value = gyroid_distance(p, a[0]) - graded_value(p, a[1], a[2], point_at(a, 3), point_at(a, 6)) / 2;
         break;
@@ -307,8 +307,8 @@ FieldBox bounds(const std::vector<Node>& nodes) {
         }
         break;
       case FieldNodeKind::cylinder: {
-        const Vec3 d = sub(point_at(a, 3), point_at(a, 0));
-        const double span = length(d);
+        const Vec3 d = sub3(point_at(a, 3), point_at(a, 0));
+        const double span = length3(d);
         for (std::size_t axis = 0; axis < 3; ++axis) {
           const double along = d[axis] / span;
           const double e = a[6] * std::sqrt(std::max(1.0 - along * along, 0.0));
@@ -400,7 +400,7 @@ double smallest_size(const std::vector<Node>& nodes) {
       case FieldNodeKind::sphere: take(a[3]); break;
       case FieldNodeKind::box: take(std::min({a[3], a[4], a[5]}) / 2); break;
       case FieldNodeKind::capsule: take(std::min(a[6], a[7])); break;
-      case FieldNodeKind::cylinder: take(std::min(length(sub(point_at(a, 3), point_at(a, 0))) / 2, a[6])); break;
+      case FieldNodeKind::cylinder: take(std::min(length3(sub3(point_at(a, 3), point_at(a, 0))) / 2, a[6])); break;
       case FieldNodeKind::torus: take(a[7]); break;
       case FieldNodeKind::gyroid:
         take(std::min(a[1], a[2]) / 2);

@@ -13,7 +13,7 @@ using namespace vector_ops;
 
 // The unit bisector of two directions, or the first alone when they cancel.
 Vec3 bisector(const Vec3& arriving, const Vec3& leaving) {
-  const Vec3 sum = unit_vector_or_zero(add(arriving, leaving));
+  const Vec3 sum = unit_vector_or_zero(add3(arriving, leaving));
   return sum == Vec3{} ? arriving : sum;
 }
 
@@ -73,7 +73,7 @@ double largest_ball_for_room(double room, double clearance) {
 }
 
 Vec3 point_along_joint(const Joint& joint, double t) {
-  return vector_ops::add(joint.position, vector_ops::scale(t, joint.direction));
+  return add3(joint.position, scale3(joint.direction, t));
 }
 
 std::vector<Joint> joints_from_run(const mesh::JointRun& run) {
@@ -81,11 +81,11 @@ std::vector<Joint> joints_from_run(const mesh::JointRun& run) {
   std::vector<Joint> joints;
   const std::vector<Vec3>& p = run.joints;
   for (std::size_t i = 1; i < p.size(); ++i) {
-    const Vec3 arriving = unit_vector_or_zero(sub(p[i], p[i - 1]));
+    const Vec3 arriving = unit_vector_or_zero(sub3(p[i], p[i - 1]));
     if (arriving == Vec3{}) continue;
     Vec3 axis = arriving;
     if (i + 1 < p.size()) {
-      const Vec3 leaving = unit_vector_or_zero(sub(p[i + 1], p[i]));
+      const Vec3 leaving = unit_vector_or_zero(sub3(p[i + 1], p[i]));
       if (leaving != Vec3{}) axis = bisector(arriving, leaving);
     }
     joints.push_back({p[i], axis, i < run.arcs.size() ? run.arcs[i] : 0.0});
@@ -100,8 +100,8 @@ std::vector<Joint> joints_from_ring(const mesh::RingJoints& ring) {
   if (n < 3 || p.size() < n + 1) return {};
   std::vector<Joint> joints;
   for (std::size_t i = 0; i < n; ++i) {
-    const Vec3 arriving = unit_vector_or_zero(sub(p[i], p[(i + n - 1) % n]));
-    const Vec3 leaving = unit_vector_or_zero(sub(p[(i + 1) % n], p[i]));
+    const Vec3 arriving = unit_vector_or_zero(sub3(p[i], p[(i + n - 1) % n]));
+    const Vec3 leaving = unit_vector_or_zero(sub3(p[(i + 1) % n], p[i]));
     if (arriving == Vec3{} || leaving == Vec3{}) return {};
     joints.push_back({p[i], bisector(arriving, leaving), i < ring.arcs.size() ? ring.arcs[i] : 0.0});
   }
@@ -114,7 +114,7 @@ JointCrowding find_crowded_joints(const std::vector<Joint>& joints, double minim
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 2; j < n; ++j) {
       if (closed && i == 0 && j == n - 1) continue;
-      const double gap = length(sub(joints[i].position, joints[j].position));
+      const double gap = length3(sub3(joints[i].position, joints[j].position));
       if (minimum > gap + 1e-9) return {i, j, gap, true};
     }
   }

@@ -16,7 +16,7 @@ constexpr std::uint64_t kMostRingLinks = 1001;
 
 double polyline_length(const std::vector<Vec3>& samples) {
   double total = 0.0;
-  for (std::size_t i = 1; i < samples.size(); ++i) total += length(sub(samples[i], samples[i - 1]));
+  for (std::size_t i = 1; i < samples.size(); ++i) total += length3(sub3(samples[i], samples[i - 1]));
   return total;
 }
 
@@ -46,23 +46,23 @@ JointRun place_joints_by_chord(const std::vector<Vec3>& samples, double pitch, s
     const Vec3 joint = run.joints.back();
     std::size_t q = next;
     while (q < samples.size()) {
-      const Vec3 d = sub(samples[q], joint);
+      const Vec3 d = sub3(samples[q], joint);
       if (dot3(d, d) >= pitch_squared) break;
-      from_arc += length(sub(samples[q], from));
+      from_arc += length3(sub3(samples[q], from));
       from = samples[q];
       ++q;
     }
     if (q == samples.size()) break;
     // The point of segment [from, samples[q]] one pitch from the joint: the root of
     // |g + w t|^2 = pitch^2 on [0, 1].
-    const Vec3 g = sub(from, joint), t = sub(samples[q], from);
+    const Vec3 g = sub3(from, joint), t = sub3(samples[q], from);
     const double m = dot3(t, t), gt = 2.0 * dot3(g, t);
     double w = 0.0;
     if (m > 0.0) {
       w = (std::sqrt(std::max(0.0, gt * gt - 4.0 * m * (dot3(g, g) - pitch_squared))) - gt) / (2.0 * m);
       w = std::clamp(w, 0.0, 1.0);
     }
-    const Vec3 placed = add(from, scale(w, t));
+    const Vec3 placed = add3(from, scale3(t, w));
     const double arc = from_arc + w * std::sqrt(m);
     run.joints.push_back(placed);
     run.arcs.push_back(arc);
@@ -121,7 +121,7 @@ RingJoints space_ring_joints(const std::vector<Vec3>& ring, double pitch, double
 
   JointRun closing = place_joints_by_chord(doubled, chord, links);
   if (closing.joints.size() != links ||
-      std::abs(length(sub(closing.joints.back(), ring.front())) - chord) > (chord + 1.0) * 1e-7) {
+      std::abs(length3(sub3(closing.joints.back(), ring.front())) - chord) > (chord + 1.0) * 1e-7) {
     spacing = RingSpacing::not_even;
     return {};
   }

@@ -13,9 +13,6 @@ namespace kelvo::mesh {
 
 namespace {
 
-using vector_ops::length;
-using vector_ops::sub;
-
 // Every corner of every face of `level` written into its base quad's grid at its (u, v).
 template <class Write>
 void walk_level_corners(const SubdivLevel& level, std::uint64_t n, Write&& write) {
@@ -89,7 +86,7 @@ double measured_deviation(const std::vector<FittedPatch>& patches, const std::ve
         const double u = static_cast<double>(i) / Nd;
         const double v = static_cast<double>(j) / Nd;
         const Vec3& target = fine[f].at(i, j);
-        double distance = length(sub(patch_derivatives(patches[f], u, v).s, target));
+        double distance = length3(sub3(patch_derivatives(patches[f], u, v).s, target));
         if (std::isnan(distance)) return distance;
         // The nearest point can only be nearer: only a sample past the running maximum is searched.
         if (distance > deviation) deviation = std::max(deviation, patch_distance(patches[f], target, u, v));
@@ -120,7 +117,7 @@ double measured_seam_angle(const SubdivMesh& base, const std::vector<FittedPatch
         normals[k] = unit_vector_or_zero(cross3(at.su, at.sv));
       }
       const double angle =
-          std::atan2(length(cross3(normals[0], normals[1])), dot3(normals[0], normals[1])) * 180.0 / std::numbers::pi;
+          std::atan2(length3(cross3(normals[0], normals[1])), dot3(normals[0], normals[1])) * 180.0 / std::numbers::pi;
       if (std::isnan(angle)) return angle;
       largest = std::max(largest, angle);
     }

@@ -11,9 +11,6 @@ namespace kelvo::mesh {
 
 namespace {
 
-using vector_ops::length;
-using vector_ops::sub;
-
 // The corner two places after `point` in a quad that has it.
 std::uint64_t opposite_corner(const SubdivMesh& mesh, std::uint64_t face, std::uint64_t point) {
   const std::uint64_t base = mesh.face_offsets[face];
@@ -197,7 +194,7 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
         o.z += w * ri.z;
       }
     }
-    for (std::size_t j = 0; j < n; ++j) out[j] = vector_ops::scale(scale[j], out[j]);
+    for (std::size_t j = 0; j < n; ++j) out[j] = scale3(out[j], scale[j]);
   };
   const auto squares = [](const std::vector<Vec3>& v) {
     Vec3 sum;
@@ -211,7 +208,7 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
 
   std::vector<Vec3> r(rows);
   times_scaled(y, r);
-  for (std::uint64_t i = 0; i < rows; ++i) r[i] = sub(b[i], r[i]);
+  for (std::uint64_t i = 0; i < rows; ++i) r[i] = sub3(b[i], r[i]);
   std::vector<Vec3> z(n);
   transposed_scaled(r, z);
   std::vector<Vec3> p = z;
@@ -243,7 +240,7 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
     }
     gamma = next;
   }
-  for (std::size_t j = 0; j < n; ++j) X[j] = vector_ops::scale(scale[j], y[j]);
+  for (std::size_t j = 0; j < n; ++j) X[j] = scale3(y[j], scale[j]);
   return iterations;
 }
 
@@ -267,9 +264,9 @@ std::vector<CornerTriple> triangulate_cage_faces(const SubdivMesh& cage) {
 }
 
 std::array<double, 3> clamped_barycentric(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 e1 = sub(b, a);
-  const Vec3 e2 = sub(c, a);
-  const Vec3 d = sub(p, a);
+  const Vec3 e1 = sub3(b, a);
+  const Vec3 e2 = sub3(c, a);
+  const Vec3 d = sub3(p, a);
   const double e11 = dot3(e1, e1);
   const double e22 = dot3(e2, e2);
   const double e12 = dot3(e1, e2);
@@ -290,7 +287,7 @@ double equilateral_edge_length(double area, std::uint64_t count) {
 }
 
 double triangle_area(const Vec3& a, const Vec3& b, const Vec3& c) {
-  return 0.5 * length(cross3(sub(b, a), sub(c, a)));
+  return 0.5 * length3(cross3(sub3(b, a), sub3(c, a)));
 }
 
 }  // namespace kelvo::mesh

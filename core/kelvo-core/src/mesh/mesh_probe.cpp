@@ -28,7 +28,7 @@ void each_valid_triangle(const Triangles& mesh, Visit&& visit) {
 }  // namespace mesh_probe_detail
 
 double point_triangle_distance_squared(const Vec3& point, const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 d = vector_ops::sub(point, closest_point_on_triangle(point, a, b, c).point);
+  const Vec3 d = sub3(point, closest_point_on_triangle(point, a, b, c).point);
   return dot3(d, d);
 }
 
@@ -41,8 +41,8 @@ MeshProbe probe_mesh_point(const Triangles& mesh, const Vec3& point) {
     const double squared = point_triangle_distance_squared(point, a, b, c);
     if (nearest < 0.0 || squared < nearest) nearest = squared;
     // The solid angle the triangle fills seen from the point (Van Oosterom and Strackee).
-    const Vec3 u = sub(a, point), v = sub(b, point), w = sub(c, point);
-    const double lu = length(u), lv = length(v), lw = length(w);
+    const Vec3 u = sub3(a, point), v = sub3(b, point), w = sub3(c, point);
+    const double lu = length3(u), lv = length3(v), lw = length3(w);
     winding += 2.0 * std::atan2(dot3(u, cross3(v, w)),
                                 lu * lv * lw + dot3(u, v) * lw + dot3(u, w) * lv + dot3(v, w) * lu);
   });

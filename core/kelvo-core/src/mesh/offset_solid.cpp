@@ -30,7 +30,7 @@ double surface_signed_distance(const Bvh& bvh, const Vec3& p, double within) {
   std::optional<NearestHit> hit = bvh.nearest_within(p, within);
   if (!hit && within < kInf) hit = bvh.nearest_within(p, kInf);
   if (!hit) return 0.0;
-  return dot3(sub(p, hit->point), hit->normal) < 0 ? -hit->distance : hit->distance;
+  return dot3(sub3(p, hit->point), hit->normal) < 0 ? -hit->distance : hit->distance;
 }
 
 OffsetBand offset_band(double distance, double cell) {

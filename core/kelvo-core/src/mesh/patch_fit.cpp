@@ -11,11 +11,6 @@ namespace kelvo::mesh {
 
 namespace {
 
-using vector_ops::add;
-using vector_ops::length;
-using vector_ops::scale;
-using vector_ops::sub;
-
 // The full clamped knot vector: the first and the last value four times.
 std::vector<double> clamped_knots(const std::vector<double>& knots) {
   std::vector<double> full;
@@ -29,7 +24,7 @@ std::vector<double> clamped_knots(const std::vector<double>& knots) {
 Vec3 curve_derivative(const std::vector<Vec3>& poles, const std::vector<double>& knots, double t) {
   const CubicBasis basis = cubic_basis(knots, t);
   Vec3 d;
-  for (int k = 0; k < 4; ++k) d = add(d, scale(basis.derivative[k], poles[basis.span + k]));
+  for (int k = 0; k < 4; ++k) d = add3(d, scale3(poles[basis.span + k], basis.derivative[k]));
   return d;
 }
 
@@ -74,15 +69,15 @@ void side_rows(const SampleGrid& grid, const std::vector<double>& knots, int sid
       const double t = static_cast<double>(j) / Nd;
       const Vec3 n{record.x, record.y, record.z};
       const Vec3 T = unit_vector_or_zero(curve_derivative(curve, knots, t));
-      const Vec3 across = unit_vector_or_zero(sub(n, scale(dot3(n, T), T)));
-      if (!(length(across) > 0.0)) continue;
-      const double h = length(sub(sample_at(j, 0), sample_at(j, 1)));
+      const Vec3 across = unit_vector_or_zero(sub3(n, scale3(T, dot3(n, T))));
+      if (!(length3(across) > 0.0)) continue;
+      const double h = length3(sub3(sample_at(j, 0), sample_at(j, 1)));
       if (!(h * Nd > 1e-12)) continue;
       const CubicBasis basis = cubic_basis(knots, t);
       TangentRow row;
       for (std::uint64_t k = 0; k < 4; ++k) {
         const double coefficient = weight / (h * Nd) * sigma * basis.value[k];
-        const Vec3 c3 = scale(coefficient, across);
+        const Vec3 c3 = scale3(across, coefficient);
         const std::array<std::uint64_t, 4> poles = pair_at(basis.span + k);
         const std::uint64_t ir = poles[0], ic = poles[1], orow = poles[2], ocol = poles[3];
         row.target += dot3(c3, ring[orow * d + ocol]);
@@ -165,21 +160,21 @@ PatchPoint patch_derivatives(const FittedPatch& patch, double u, double v) {
     Vec3 row_dv;
     for (std::uint64_t l = 0; l < 4; ++l) {
       const Vec3& p = patch.pole(bu.span + k, bv.span + l);
-      row = add(row, scale(bv.value[l], p));
-      row_dv = add(row_dv, scale(bv.derivative[l], p));
+      row = add3(row, scale3(p, bv.value[l]));
+      row_dv = add3(row_dv, scale3(p, bv.derivative[l]));
     }
-    point.s = add(point.s, scale(bu.value[k], row));
-    point.su = add(point.su, scale(bu.derivative[k], row));
-    point.sv = add(point.sv, scale(bu.value[k], row_dv));
+    point.s = add3(point.s, scale3(row, bu.value[k]));
+    point.su = add3(point.su, scale3(row, bu.derivative[k]));
+    point.sv = add3(point.sv, scale3(row_dv, bu.value[k]));
   }
   return point;
 }
 
 double patch_distance(const FittedPatch& patch, const Vec3& point, double u, double v) {
-  double best = length(sub(patch_derivatives(patch, u, v).s, point));
+  double best = length3(sub3(patch_derivatives(patch, u, v).s, point));
   for (int step = 0; step < 8; ++step) {
     const PatchPoint at = patch_derivatives(patch, u, v);
-    const Vec3 r = sub(at.s, point);
+    const Vec3 r = sub3(at.s, point);
     const double g11 = dot3(at.su, at.su);
     const double g12 = dot3(at.su, at.sv);
     const double g22 = dot3(at.sv, at.sv);
@@ -189,7 +184,7 @@ double patch_distance(const FittedPatch& patch, const Vec3& point, double u, dou
     const double dv = (g12 * dot3(at.su, r) - g11 * dot3(at.sv, r)) / det;
     u = std::clamp(u + du, 0.0, 1.0);
     v = std::clamp(v + dv, 0.0, 1.0);
-    best = std::min(best, length(sub(patch_derivatives(patch, u, v).s, point)));
+    best = std::min(best, length3(sub3(patch_derivatives(patch, u, v).s, point)));
     if (std::abs(du) + std::abs(dv) < 1e-15) break;
   }
   return best;
@@ -273,7 +268,7 @@ std::vector<Vec3> fit_edge_curve(const std::vector<Vec3>& samples, const std::ve
     for (std::uint64_t k = 0; k < 4; ++k) {
       const std::uint64_t p = basis.span + k;
       const Vec3 fixed = p == 0 || p == m + 1 ? poles[p] : free[p].base;
-      target = sub(target, scale(basis.value[k], fixed));
+      target = sub3(target, scale3(fixed, basis.value[k]));
     }
     for (int axis = 0; axis < 3; ++axis) {
       std::fill(row.begin(), row.end(), 0.0);
@@ -295,7 +290,7 @@ std::vector<Vec3> fit_edge_curve(const std::vector<Vec3>& samples, const std::ve
   for (std::uint64_t i = 1; i <= m; ++i) {
     Vec3 pole = free[i].base;
     for (std::size_t v = 0; v < free[i].directions.size(); ++v) {
-      pole = add(pole, scale(b[free[i].first + v], free[i].directions[v]));
+      pole = add3(pole, scale3(free[i].directions[v], b[free[i].first + v]));
     }
     poles[i] = pole;
   }

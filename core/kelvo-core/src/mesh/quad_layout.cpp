@@ -17,11 +17,8 @@ namespace kelvo::mesh {
 
 namespace {
 
-using vector_ops::length;
-using vector_ops::sub;
-
 double degrees_between(const Vec3& u, const Vec3& v) {
-  return std::atan2(length(cross3(u, v)), dot3(u, v)) * 180.0 / std::numbers::pi;
+  return std::atan2(length3(cross3(u, v)), dot3(u, v)) * 180.0 / std::numbers::pi;
 }
 
 // Squared degrees off a flat square, or nothing for a quad with a corner past 165 degrees or a
@@ -32,13 +29,13 @@ std::optional<double> quad_score(const std::vector<Vec3>& points, const std::uin
   double widest = 0.0;
   for (int k = 0; k < 4; ++k) {
     const Vec3& at = points[quad[k]];
-    const double angle = degrees_between(sub(points[quad[(k + 3) % 4]], at), sub(points[quad[(k + 1) % 4]], at));
+    const double angle = degrees_between(sub3(points[quad[(k + 3) % 4]], at), sub3(points[quad[(k + 1) % 4]], at));
     widest = std::max(widest, angle);
     score += (angle - 90.0) * (angle - 90.0);
   }
   if (widest > 165.0) return std::nullopt;
   const auto normal = [&](const std::vector<std::uint64_t>& f) {
-    return cross3(sub(points[f[1]], points[f[0]]), sub(points[f[2]], points[f[0]]));
+    return cross3(sub3(points[f[1]], points[f[0]]), sub3(points[f[2]], points[f[0]]));
   };
   const Vec3 nm = normal(m);
   const Vec3 nt = normal(t);

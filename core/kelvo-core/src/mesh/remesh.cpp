@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mesh/signed_distance.hpp"
+#include "mesh/solid.hpp"
 #include "surface_weld.hpp"
 #include "vector_ops.hpp"
 
@@ -23,10 +24,10 @@ using weld::key_high;
 using weld::key_low;
 using namespace vector_ops;
 
-Vec3 triangle_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) { return cross3(sub(p1, p0), sub(p2, p0)); }
+Vec3 triangle_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) { return cross3(sub3(p1, p0), sub3(p2, p0)); }
 
 double squared_distance(const Vec3& a, const Vec3& b) {
-  const Vec3 d = sub(a, b);
+  const Vec3 d = sub3(a, b);
   return dot3(d, d);
 }
 
@@ -54,6 +55,10 @@ class Remesher {
   const std::vector<char>& alive() const { return alive_; }
 
   std::uint64_t find_creases(double crease_angle) {
+    // A move that turns a triangle as far as a crease folds the surface there, however it stays
+    // on the same side: a flip across the rim of a disc that stands a triangle up square to the
+    // disc leaves it passing through its neighbours.
+    turn_cos_ = std::cos(std::numbers::pi * std::min(crease_angle, 90.0) / 180);
     if (!(crease_angle < 180)) return 0;
     const double limit = std::cos(std::numbers::pi * crease_angle / 180);
     std::vector<std::uint32_t> around;
@@ -64,7 +69,7 @@ class Remesher {
         edge_triangles(a, b, around);
         if (around.size() != 2) continue;
         const Vec3 n1 = normal(around[0]), n2 = normal(around[1]);
-        const double l1 = length(n1), l2 = length(n2);
+        const double l1 = length3(n1), l2 = length3(n2);
         if (!(l1 > 0) || !(l2 > 0)) continue;
         if (dot3(n1, n2) / (l1 * l2) <= limit) creases_.insert(edge_key(a, b));
       }
@@ -197,7 +202,8 @@ class Remesher {
       if (!(nn > 0)) continue;
       const auto at = [&](std::uint32_t corner) { return corner == v || corner == w ? q : points_[corner]; };
       const Vec3 m = triangle_normal(at(c[0]), at(c[1]), at(c[2]));
-      if (dot3(m, m) <= 1e-12 * nn || dot3(n, m) <= 0) return true;
+      const double mm = dot3(m, m);
+      if (mm <= 1e-12 * nn || dot3(n, m) <= turn_cos_ * std::sqrt(nn * mm)) return true;
     }
     return false;
   }
@@ -266,7 +272,7 @@ class Remesher {
     int e = 0;
     while (!((c[e] == a && c[(e + 1) % 3] == b) || (c[e] == b && c[(e + 1) % 3] == a))) ++e;
     const std::uint32_t p = c[e], q = c[(e + 1) % 3], s = c[(e + 2) % 3];
-    const std::uint32_t m = add_vertex(scale(0.5, add(points_[a], points_[b])), true);
+    const std::uint32_t m = add_vertex(scale3(add3(points_[a], points_[b]), 0.5), true);
     triangles_[T] = {p, m, s};
     const std::uint32_t N = add_triangle({m, q, s});
     leave(q, T);
@@ -293,7 +299,7 @@ class Remesher {
       }
     }
     const bool crease = creases_.contains(edge_key(a, b));
-    const std::uint32_t m = add_vertex(scale(0.5, add(points_[a], points_[b])), false);
+    const std::uint32_t m = add_vertex(scale3(add3(points_[a], points_[b]), 0.5), false);
     triangles_[A] = {a, m, xA};
     const std::uint32_t NA = add_triangle({m, b, xA});
     triangles_[B] = {b, m, xB};
@@ -353,7 +359,7 @@ class Remesher {
       }
     } else if (is_free(a) && is_free(b)) {
       r = b, k = a;
-      P = scale(0.5, add(points_[a], points_[b]));
+      P = scale3(add3(points_[a], points_[b]), 0.5);
       if (!grid_.empty()) P = grid_.closest_point(P);
     } else if (is_free(b)) {
       r = b, k = a, P = points_[a];
@@ -446,10 +452,12 @@ class Remesher {
     const double eps = 1e-12 * (dot3(nA, nA) + dot3(nB, nB));
     const Vec3 n1 = triangle_normal(points_[a], points_[xB], points_[xA]);
     const Vec3 n2 = triangle_normal(points_[xB], points_[b], points_[xA]);
-    const Vec3 both = add(nA, nB);
+    const Vec3 both = add3(nA, nB);
     if (!(dot3(n1, n1) > eps && dot3(n2, n2) > eps)) return false;
+    const double lA = length3(nA), lB = length3(nB);
     for (const Vec3& n : {n1, n2}) {
-      if (!(dot3(n, both) > 0 && dot3(n, nA) > 0 && dot3(n, nB) > 0)) return false;
+      const double ln = length3(n);
+      if (!(dot3(n, both) > 0 && dot3(n, nA) > turn_cos_ * ln * lA && dot3(n, nB) > turn_cos_ * ln * lB)) return false;
     }
     triangles_[A] = {a, xB, xA};
     triangles_[B] = {xB, b, xA};
@@ -468,15 +476,15 @@ class Remesher {
       if (ring_a_.empty()) continue;
       const Vec3 p = points_[v];
       Vec3 sum{};
-      for (std::uint32_t w : ring_a_) sum = add(sum, points_[w]);
-      const Vec3 c = scale(1.0 / static_cast<double>(ring_a_.size()), sum);
+      for (std::uint32_t w : ring_a_) sum = add3(sum, points_[w]);
+      const Vec3 c = scale3(sum, 1.0 / static_cast<double>(ring_a_.size()));
       Vec3 n{};
-      for (std::uint32_t t : incidence_[v]) n = add(n, normal(t));
-      const double nl = length(n);
+      for (std::uint32_t t : incidence_[v]) n = add3(n, normal(t));
+      const double nl = length3(n);
       if (!(nl > 0)) continue;
-      const Vec3 unit = scale(1 / nl, n);
-      const Vec3 step = sub(c, p);
-      Vec3 q = sub(add(p, step), scale(dot3(step, unit), unit));
+      const Vec3 unit = scale3(n, 1 / nl);
+      const Vec3 step = sub3(c, p);
+      Vec3 q = sub3(add3(p, step), scale3(unit, dot3(step, unit)));
       if (!grid_.empty()) q = grid_.closest_point(q);
       if (would_fold(v, q, v)) {
         if (grid_.empty()) continue;
@@ -502,6 +510,7 @@ class Remesher {
   std::vector<Corners> reference_triangles_;
   SurfaceGrid grid_;
   double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
+  double turn_cos_ = 0;  // a move may turn a triangle's normal by less than this cosine allows
   std::uint64_t limit_ = 0;
   std::stop_token stop_;
   std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
@@ -575,7 +584,7 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
   if (usable) {
     double area = 0;
     for (const Corners& t : welded.triangles) {
-      area += 0.5 * length(triangle_normal(welded.points[t[0]], welded.points[t[1]], welded.points[t[2]]));
+      area += 0.5 * length3(triangle_normal(welded.points[t[0]], welded.points[t[1]], welded.points[t[2]]));
     }
     const double estimate = area / (std::sqrt(3.0) * 0.25 * target * target);
     stats.estimated_triangles = estimate >= 1e18 ? std::numeric_limits<std::uint64_t>::max()
@@ -594,6 +603,15 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
   // A split or a slide can leave an edge a rounding error long.
   clean_triangles(stats.mesh);
   return true;
+}
+
+RemeshedSkin check_remeshed_skin(const Triangles& input, SelfIntersection input_known, const Triangles& result) {
+  RemeshedSkin skin;
+  skin.result = self_intersection_of(result);
+  if (skin.result != SelfIntersection::passes_through) return skin;
+  if (input_known == SelfIntersection::unknown) input_known = self_intersection_of(input);
+  skin.broken = input_known == SelfIntersection::clean;
+  return skin;
 }
 
 void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size) {
@@ -735,7 +753,7 @@ Vec3 SurfaceGrid::closest_point(const Vec3& p, Corners* corners) const {
     for (std::uint32_t o = starts_[slot]; o < ends_[slot]; ++o) {
       const Corners& t = triangles_[cells_[o]];
       const Vec3 q = closest_point_on_triangle(p, points[t[0]], points[t[1]], points[t[2]]).point;
-      const Vec3 d = sub(p, q);
+      const Vec3 d = sub3(p, q);
       const double dd = dot3(d, d);
       if (dd < best) {
         best = dd;

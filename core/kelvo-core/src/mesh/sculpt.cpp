@@ -21,7 +21,7 @@ struct Segment {
 std::vector<Segment> segments_of(const std::vector<Vec3>& path, double r) {
   std::vector<Segment> segments;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    Segment s{path[i], sub(path[i + 1], path[i]), {}, {}};
+    Segment s{path[i], sub3(path[i + 1], path[i]), {}, {}};
     for (std::size_t axis = 0; axis < 3; ++axis) {
       s.low[axis] = std::min(path[i][axis], path[i + 1][axis]) - r;
       s.high[axis] = std::max(path[i][axis], path[i + 1][axis]) + r;
@@ -40,15 +40,15 @@ bool outside(const Segment& s, const Vec3& x) {
 
 Vec3 nearest_on(const Vec3& first, const std::vector<Segment>& segments, const Vec3& x, bool cull) {
   Vec3 best = first;
-  Vec3 d = sub(x, best);
+  Vec3 d = sub3(x, best);
   double best_squared = dot3(d, d);
   for (const Segment& s : segments) {
     if (cull && outside(s, x)) continue;
     const double vv = dot3(s.direction, s.direction);
-    double t = vv == 0 ? 0.0 : dot3(sub(x, s.start), s.direction) / vv;
+    double t = vv == 0 ? 0.0 : dot3(sub3(x, s.start), s.direction) / vv;
     t = std::clamp(t, 0.0, 1.0);
-    const Vec3 q = add(s.start, scale(t, s.direction));
-    d = sub(x, q);
+    const Vec3 q = add3(s.start, scale3(s.direction, t));
+    d = sub3(x, q);
     const double dd = dot3(d, d);
     if (dd < best_squared) {
       best_squared = dd;
@@ -87,9 +87,9 @@ void smooth(const std::vector<weld::Corners>& triangles, const std::vector<doubl
       next[c] = P[c];
       if (!(weight[c] > 0) || rim[c] || neighbours[c].empty()) continue;
       Vec3 sum{};
-      for (std::uint32_t w : neighbours[c]) sum = add(sum, P[w]);
-      const Vec3 m = scale(1.0 / static_cast<double>(neighbours[c].size()), sum);
-      next[c] = add(P[c], scale(0.5 * weight[c], sub(m, P[c])));
+      for (std::uint32_t w : neighbours[c]) sum = add3(sum, P[w]);
+      const Vec3 m = scale3(sum, 1.0 / static_cast<double>(neighbours[c].size()));
+      next[c] = add3(P[c], scale3(sub3(m, P[c]), 0.5 * weight[c]));
     }
     std::swap(P, next);
   }
@@ -145,7 +145,7 @@ bool sculpt(const Triangles& input, const SculptStroke& stroke, SculptStats& sta
     }
     if (!inside) continue;
     nearest[c] = nearest_on(path.front(), segments, P0[c], true);
-    const double d = length(sub(P0[c], nearest[c]));
+    const double d = length3(sub3(P0[c], nearest[c]));
     if (d < r) {
       const double f = 1 - (d / r) * (d / r);
       weight[c] = f * f;
@@ -162,35 +162,35 @@ bool sculpt(const Triangles& input, const SculptStroke& stroke, SculptStats& sta
   if (stroke.brush == SculptBrush::inflate || stroke.brush == SculptBrush::crease) {
     normals.assign(n, Vec3{});
     for (const weld::Corners& t : triangles) {
-      const Vec3 nt = cross3(sub(P0[t[1]], P0[t[0]]), sub(P0[t[2]], P0[t[0]]));
-      for (std::uint32_t v : t) normals[v] = add(normals[v], nt);
+      const Vec3 nt = cross3(sub3(P0[t[1]], P0[t[0]]), sub3(P0[t[2]], P0[t[0]]));
+      for (std::uint32_t v : t) normals[v] = add3(normals[v], nt);
     }
     for (Vec3& normal : normals) {
-      const double l = length(normal);
-      if (l > 0) normal = scale(1 / l, normal);
+      const double l = length3(normal);
+      if (l > 0) normal = scale3(normal, 1 / l);
     }
   }
 
   std::vector<Vec3> P = P0;
   switch (stroke.brush) {
     case SculptBrush::grab: {
-      const Vec3 drag = sub(stroke.points.back(), stroke.points.front());
+      const Vec3 drag = sub3(stroke.points.back(), stroke.points.front());
       for (std::size_t c = 0; c < n; ++c) {
-        if (weight[c] > 0) P[c] = add(P[c], scale(weight[c] * s, drag));
+        if (weight[c] > 0) P[c] = add3(P[c], scale3(drag, weight[c] * s));
       }
       break;
     }
     case SculptBrush::inflate:
       for (std::size_t c = 0; c < n; ++c) {
-        if (weight[c] > 0) P[c] = add(P[c], scale(s * r * weight[c], normals[c]));
+        if (weight[c] > 0) P[c] = add3(P[c], scale3(normals[c], s * r * weight[c]));
       }
       break;
     case SculptBrush::crease:
       for (std::size_t c = 0; c < n; ++c) {
         if (!(weight[c] > 0)) continue;
-        const Vec3 e = sub(nearest[c], P0[c]);
-        const Vec3 across = sub(e, scale(dot3(normals[c], e), normals[c]));
-        P[c] = sub(add(P[c], scale(0.5 * s * weight[c], across)), scale(s * r * weight[c] * weight[c], normals[c]));
+        const Vec3 e = sub3(nearest[c], P0[c]);
+        const Vec3 across = sub3(e, scale3(normals[c], dot3(normals[c], e)));
+        P[c] = sub3(add3(P[c], scale3(across, 0.5 * s * weight[c])), scale3(normals[c], s * r * weight[c] * weight[c]));
       }
       break;
     case SculptBrush::smooth:
@@ -200,7 +200,7 @@ bool sculpt(const Triangles& input, const SculptStroke& stroke, SculptStats& sta
 
   std::vector<char> moved(n, 0);
   for (std::size_t c = 0; c < n; ++c) {
-    const double d = length(sub(P[c], P0[c]));
+    const double d = length3(sub3(P[c], P0[c]));
     if (d > 0) {
       moved[c] = 1;
       ++stats.moved;

@@ -138,7 +138,7 @@ EdgeNormalTable::EdgeNormalTable(std::size_t vertex_count, const std::vector<std
         larger_.push_back(use->larger);
         sums_.emplace_back();
       }
-      sums_.back() = add(sums_.back(), face_normals[use->triangle]);
+      sums_.back() = add3(sums_.back(), face_normals[use->triangle]);
     }
   }
   first_[vertex_count] = static_cast<std::uint32_t>(larger_.size());
@@ -168,12 +168,12 @@ SignedDistanceMesh::SignedDistanceMesh(const Triangles& mesh) {
     if (i0 >= remap.size() || i1 >= remap.size() || i2 >= remap.size()) continue;
     const std::uint32_t a = remap[i0], b = remap[i1], c = remap[i2];
     if (a == b || b == c || a == c) continue;
-    const Vec3 n = cross3(sub(positions[b], positions[a]), sub(positions[c], positions[a]));
+    const Vec3 n = cross3(sub3(positions[b], positions[a]), sub3(positions[c], positions[a]));
     const double squared = dot3(n, n);
     // Not finite also drops a triangle with a corner that is no finite number.
     if (!(squared > 0.0) || !std::isfinite(squared)) continue;
     triangles.push_back({a, b, c});
-    face_normals.push_back(scale(1.0 / std::sqrt(squared), n));
+    face_normals.push_back(scale3(n, 1.0 / std::sqrt(squared)));
   }
 
   vertex_normals.assign(positions.size(), Vec3{});
@@ -181,10 +181,10 @@ SignedDistanceMesh::SignedDistanceMesh(const Triangles& mesh) {
     const std::array<std::uint32_t, 3>& corners = triangles[t];
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint32_t ck = corners[k], u = corners[(k + 1) % 3], w = corners[(k + 2) % 3];
-      const Vec3 e1 = unit_vector_or_zero(sub(positions[u], positions[ck]));
-      const Vec3 e2 = unit_vector_or_zero(sub(positions[w], positions[ck]));
+      const Vec3 e1 = unit_vector_or_zero(sub3(positions[u], positions[ck]));
+      const Vec3 e2 = unit_vector_or_zero(sub3(positions[w], positions[ck]));
       const double angle = std::acos(std::clamp(dot3(e1, e2), -1.0, 1.0));
-      vertex_normals[ck] = add(vertex_normals[ck], scale(angle, face_normals[t]));
+      vertex_normals[ck] = add3(vertex_normals[ck], scale3(face_normals[t], angle));
     }
   }
   edge_normals = EdgeNormalTable(positions.size(), triangles, face_normals);

@@ -16,7 +16,7 @@ using namespace vector_ops;
 
 // ((t1 - x) a + (x - t0) b) / (t1 - t0): one level of the Barry-Goldman pyramid.
 Vec3 pyramid(const Vec3& a, const Vec3& b, double t0, double t1, double x) {
-  return scale(1.0 / (t1 - t0), add(scale(t1 - x, a), scale(x - t0, b)));
+  return scale3(add3(scale3(a, t1 - x), scale3(b, x - t0)), 1.0 / (t1 - t0));
 }
 
 constexpr int kMaxDepth = 8;
@@ -26,15 +26,15 @@ constexpr std::size_t kStackLimit = 64;
 }  // namespace
 
 double round_cone_distance(const Vec3& p, const Vec3& a, const Vec3& b, double r1, double r2) {
-  const Vec3 ba = sub(b, a);
+  const Vec3 ba = sub3(b, a);
   const double L = dot3(ba, ba);
   const double rr = r1 - r2;
   const double A = L - rr * rr;
-  if (A <= 0.0) return std::min(length(sub(p, b)) - r2, length(sub(p, a)) - r1);
-  const Vec3 pa = sub(p, a);
+  if (A <= 0.0) return std::min(length3(sub3(p, b)) - r2, length3(sub3(p, a)) - r1);
+  const Vec3 pa = sub3(p, a);
   const double y = dot3(pa, ba);
   const double z = y - L;
-  const Vec3 lateral = sub(scale(L, pa), scale(y, ba));
+  const Vec3 lateral = sub3(scale3(pa, L), scale3(ba, y));
   const double X = dot3(lateral, lateral);
   const double Y = y * y * L;
   const double Z = z * z * L;
@@ -69,17 +69,17 @@ void SkinSpan::refine(double a, double b, const Sample& start, const Sample& end
   double deviation = 0.0;
   for (const double f : {0.25, 0.5, 0.75}) {
     const Sample here = at(a + f * (b - a));
-    const Vec3 chord = add(start.position, scale(f, sub(end.position, start.position)));
+    const Vec3 chord = add3(start.position, scale3(sub3(end.position, start.position), f));
     const double chord_radius = start.radius + f * (end.radius - start.radius);
-    deviation = std::max(deviation, length(sub(here.position, chord)) + std::abs(here.radius - chord_radius));
+    deviation = std::max(deviation, length3(sub3(here.position, chord)) + std::abs(here.radius - chord_radius));
     smallest = std::min(smallest, here.radius);
   }
   bool split = deviation > 0.01 * smallest;
   const Sample middle = at((a + b) / 2);
   if (!split) {
-    const Vec3 s1 = sub(middle.position, start.position);
-    const Vec3 s2 = sub(end.position, middle.position);
-    const double lengths = length(s1) * length(s2);
+    const Vec3 s1 = sub3(middle.position, start.position);
+    const Vec3 s2 = sub3(end.position, middle.position);
+    const double lengths = length3(s1) * length3(s2);
     split = lengths > 0.0 && dot3(s1, s2) < lengths * std::cos(6.0 * std::numbers::pi / 180.0);
   }
   if (!split) {
@@ -101,7 +101,7 @@ std::vector<Sample> skeleton_samples(const std::vector<double>& parameters) {
     r[i] = parameters[4 * i + 3];
   }
   std::vector<double> t(n, 0.0);
-  for (std::size_t i = 1; i < n; ++i) t[i] = t[i - 1] + std::sqrt(length(sub(P[i], P[i - 1])));
+  for (std::size_t i = 1; i < n; ++i) t[i] = t[i - 1] + std::sqrt(length3(sub3(P[i], P[i - 1])));
   std::vector<double> d(n - 1);
   for (std::size_t j = 0; j + 1 < n; ++j) d[j] = (r[j + 1] - r[j]) / (t[j + 1] - t[j]);
   // Monotone cubic tangents: the radius never overshoots the two radii a span joins.
@@ -118,14 +118,14 @@ std::vector<Sample> skeleton_samples(const std::vector<double>& parameters) {
   samples.push_back({P[0], r[0]});
   for (std::size_t j = 0; j + 1 < n; ++j) {
     SkinSpan span;
-    span.c0 = j == 0 ? sub(scale(2, P[0]), P[1]) : P[j - 1];
+    span.c0 = j == 0 ? sub3(scale3(P[0], 2), P[1]) : P[j - 1];
     span.c1 = P[j];
     span.c2 = P[j + 1];
-    span.c3 = j + 2 < n ? P[j + 2] : sub(scale(2, P[n - 1]), P[n - 2]);
+    span.c3 = j + 2 < n ? P[j + 2] : sub3(scale3(P[n - 1], 2), P[n - 2]);
     span.u1 = t[j];
     span.u2 = t[j + 1];
-    span.u0 = span.u1 - std::sqrt(length(sub(span.c1, span.c0)));
-    span.u3 = span.u2 + std::sqrt(length(sub(span.c3, span.c2)));
+    span.u0 = span.u1 - std::sqrt(length3(sub3(span.c1, span.c0)));
+    span.u3 = span.u2 + std::sqrt(length3(sub3(span.c3, span.c2)));
     span.r1 = r[j];
     span.r2 = r[j + 1];
     span.m1 = m[j];

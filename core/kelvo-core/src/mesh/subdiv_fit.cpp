@@ -15,11 +15,6 @@ namespace kelvo::mesh {
 
 namespace {
 
-using vector_ops::add;
-using vector_ops::length;
-using vector_ops::scale;
-using vector_ops::sub;
-
 constexpr std::uint64_t kSolverIterations = 200;
 constexpr double kSolverTolerance = 1e-6;
 // Scan points measured against the finished surface, at most about.
@@ -48,7 +43,7 @@ std::vector<Vec3> limit_points_of(const SparseRows& rows, const std::vector<Vec3
   for (std::uint64_t k = 0; k < rows.row_count(); ++k) {
     Vec3 sum;
     for (std::uint64_t at = rows.row_ends[k]; at < rows.row_ends[k + 1]; ++at) {
-      sum = add(sum, scale(rows.values[at], X[rows.columns[at]]));
+      sum = add3(sum, scale3(X[rows.columns[at]], rows.values[at]));
     }
     points[k] = sum;
   }
@@ -79,12 +74,12 @@ void measure(SubdivFitWork& work, SubdivFitResult& result, const SubdivFitOption
   double sum = 0.0;
   for (std::uint64_t i = 0; i < scan_count; i += stride) {
     const Vec3& p = work.scan_points[i];
-    const double distance = length(sub(surface_grid.closest_point(p), p));
+    const double distance = length3(sub3(surface_grid.closest_point(p), p));
     farthest = std::max(farthest, distance);
     sum += distance;
     ++result.measured_points;
   }
-  for (const Vec3& p : surface) farthest = std::max(farthest, length(sub(work.scan_grid.closest_point(p), p)));
+  for (const Vec3& p : surface) farthest = std::max(farthest, length3(sub3(work.scan_grid.closest_point(p), p)));
   result.deviation_max = farthest;
   result.deviation_mean = result.measured_points ? sum / static_cast<double>(result.measured_points) : 0.0;
 
@@ -93,12 +88,12 @@ void measure(SubdivFitWork& work, SubdivFitResult& result, const SubdivFitOption
     const Vec3& p1 = surface[t[1]];
     const Vec3& p2 = surface[t[2]];
     SurfaceGrid::Corners on{};
-    work.scan_grid.closest_point(scale(1.0 / 3.0, add(add(p0, p1), p2)), &on);
-    const Vec3 drawn_normal = cross3(sub(p1, p0), sub(p2, p0));
+    work.scan_grid.closest_point(scale3(add3(add3(p0, p1), p2), 1.0 / 3.0), &on);
+    const Vec3 drawn_normal = cross3(sub3(p1, p0), sub3(p2, p0));
     const Vec3& a = work.scan_points[on[0]];
-    const Vec3 scan_normal = cross3(sub(work.scan_points[on[1]], a), sub(work.scan_points[on[2]], a));
+    const Vec3 scan_normal = cross3(sub3(work.scan_points[on[1]], a), sub3(work.scan_points[on[2]], a));
     // More than 120 degrees apart once the scan's normals face outward.
-    const double both = length(drawn_normal) * length(scan_normal);
+    const double both = length3(drawn_normal) * length3(scan_normal);
     if (both > 0.0 && work.orientation * dot3(drawn_normal, scan_normal) < -0.5 * both) ++result.folded;
   }
   if (result.folded > 0) {
@@ -182,7 +177,7 @@ bool prepare_subdiv_fit(SubdivFitWork& work, SubdivFitResult& result, const std:
   for (std::uint64_t t = 0; t < K; t += stride) {
     const SurfaceGrid::Corners& c = work.scan_triangles[t];
     work.samples.push_back(
-        scale(1.0 / 3.0, add(add(work.scan_points[c[0]], work.scan_points[c[1]]), work.scan_points[c[2]])));
+        scale3(add3(add3(work.scan_points[c[0]], work.scan_points[c[1]]), work.scan_points[c[2]]), 1.0 / 3.0));
   }
   work.cage_topology = cage_topology(work.cage);
   work.limit_cell = equilateral_edge_length(work.area, work.limit_triangles.size());
@@ -230,10 +225,10 @@ void assemble_fit_round(SubdivFitWork& work, RowAccumulator& gather, SparseRows&
     for (std::uint64_t i = topology.point_edge_offsets[k]; i < topology.point_edge_offsets[k + 1]; ++i) {
       const std::uint64_t other = cage.far_end(topology.point_edges[i], k);
       gather.add(static_cast<std::uint32_t>(other), -lambda / static_cast<double>(d));
-      mean = add(mean, work.X[other]);
+      mean = add3(mean, work.X[other]);
     }
     gather.flush_row(rows);
-    rhs.push_back(scale(lambda, sub(work.X[k], scale(1.0 / static_cast<double>(d), mean))));
+    rhs.push_back(scale3(sub3(work.X[k], scale3(mean, 1.0 / static_cast<double>(d))), lambda));
   }
 }
 
@@ -254,7 +249,7 @@ SubdivFitResult& fit_subdiv_cage(SubdivFitResult& result, const std::vector<doub
     solve_sparse_least_squares(rows, rhs, work.X, kSolverIterations, kSolverTolerance);
     ++result.rounds;
     double moved = 0.0;
-    for (std::size_t k = 0; k < before.size(); ++k) moved = std::max(moved, length(sub(work.X[k], before[k])));
+    for (std::size_t k = 0; k < before.size(); ++k) moved = std::max(moved, length3(sub3(work.X[k], before[k])));
     if (moved < work.edge_length * 1e-5 || result.rounds >= options.rounds) break;
   }
   if (options.stop.stop_requested()) {

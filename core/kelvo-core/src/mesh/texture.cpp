@@ -125,11 +125,11 @@ AxisVectors axis_frame(const Vec3& axis) {
   f.w = unit_vector_or_zero(axis);
   if (std::abs(f.w.z) > 0.9) {
     const Vec3 X{1, 0, 0};
-    f.u = unit_vector_or_zero(sub(X, scale(dot3(X, f.w), f.w)));
+    f.u = unit_vector_or_zero(sub3(X, scale3(f.w, dot3(X, f.w))));
     f.v = cross3(f.w, f.u);
   } else {
     const Vec3 Z{0, 0, 1};
-    f.v = unit_vector_or_zero(sub(Z, scale(dot3(Z, f.w), f.w)));
+    f.v = unit_vector_or_zero(sub3(Z, scale3(f.w, dot3(Z, f.w))));
     f.u = cross3(f.v, f.w);
   }
   return f;
@@ -144,13 +144,13 @@ double mapped_height(const MappingContext& context, const Vec3& p, const Vec3& n
   };
   switch (settings.mapping) {
     case TextureMapping::cylinder: {
-      const Vec3 d = sub(p, context.axis_point);
+      const Vec3 d = sub3(p, context.axis_point);
       const double repeats = static_cast<double>(context.repeats);
       const double U = std::atan2(dot3(d, context.frame.v), dot3(d, context.frame.u)) * repeats / (2 * std::numbers::pi);
       return H(U, dot3(d, context.frame.w) / s, context.repeats);
     }
     case TextureMapping::plane: {
-      const Vec3 d = sub(p, context.axis_point);
+      const Vec3 d = sub3(p, context.axis_point);
       return H(dot3(d, context.frame.u) / s, dot3(d, context.frame.v) / s, 0);
     }
     case TextureMapping::box:
@@ -212,7 +212,7 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
     for (int e = 0; e < 3; ++e) {
       const std::uint32_t a = t[e], b = t[(e + 1) % 3];
       if (a == b || !(textured[a] || textured[b]) || !seen.insert(weld::edge_key(a, b)).second) continue;
-      edge_sum += length(sub(corners[a], corners[b]));
+      edge_sum += length3(sub3(corners[a], corners[b]));
       ++edge_count;
     }
   }
@@ -224,8 +224,8 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
 
   std::vector<Vec3> normals(n);
   for (const weld::Corners& t : welded) {
-    const Vec3 nt = cross3(sub(corners[t[1]], corners[t[0]]), sub(corners[t[2]], corners[t[0]]));
-    for (std::uint32_t v : t) normals[v] = add(normals[v], nt);
+    const Vec3 nt = cross3(sub3(corners[t[1]], corners[t[0]]), sub3(corners[t[2]], corners[t[0]]));
+    for (std::uint32_t v : t) normals[v] = add3(normals[v], nt);
   }
   for (Vec3& normal : normals) normal = unit_vector_or_zero(normal);
 
@@ -243,7 +243,7 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
           high[axis] = std::max(high[axis], corners[c][axis]);
         }
       }
-      context.axis_point = scale(0.5, add(low, high));
+      context.axis_point = scale3(add3(low, high), 0.5);
     }
     result.origin = context.axis_point;
   }
@@ -252,8 +252,8 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
     const Vec3& w = context.frame.w;
     for (std::size_t c = 0; c < n; ++c) {
       if (!textured[c]) continue;
-      const Vec3 d = sub(corners[c], context.axis_point);
-      radius_sum += length(sub(d, scale(dot3(d, w), w)));
+      const Vec3 d = sub3(corners[c], context.axis_point);
+      radius_sum += length3(sub3(d, scale3(w, dot3(d, w))));
     }
     const double mean_radius = radius_sum / static_cast<double>(result.textured);
     // At least one repeat; a count that is no number reads 1, and one beyond 2^53 is held there,
@@ -274,8 +274,8 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
     const double h = std::clamp(mapped_height(context, corners[c], normal), 0.0, 1.0);
     const double offset = settings.cut ? -settings.depth * (1 - h) : settings.depth * h;
     if (offset == 0) continue;
-    const Vec3 q = add(corners[c], scale(offset, normal));
-    const double distance = length(sub(q, corners[c]));
+    const Vec3 q = add3(corners[c], scale3(normal, offset));
+    const double distance = length3(sub3(q, corners[c]));
     if (!(distance > 0)) continue;
     moved_to[c] = q;
     moved[c] = 1;

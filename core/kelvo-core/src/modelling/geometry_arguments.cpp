@@ -26,8 +26,6 @@ json coordinate_described(const char* axis) {
 
 double frame_length(const Vec3& v) { return std::hypot(std::hypot(v.x, v.y), v.z); }
 
-Vec3 helix_scaled(const Vec3& v, double factor) { return {v.x * factor, v.y * factor, v.z * factor}; }
-
 // The part of `v` at right angles to the unit `axis`.
 Vec3 across_axis(const Vec3& v, const Vec3& axis) {
   const double along = dot3(v, axis);
@@ -120,7 +118,7 @@ HelixFrame read_helix_frame(const json& args) {
   if (!std::isfinite(axis_length) || axis_length < kSmallestPositiveLength) {
     return refused_frame(helix_axis_zero, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
   }
-  axis = helix_scaled(axis, 1.0 / axis_length);
+  axis = scale3(axis, 1.0 / axis_length);
 
   const bool has_start = start_field.present(args);
   Vec3 start = across_axis(has_start ? read_point_member(args, start_field.name()) : Vec3{1.0, 0.0, 0.0}, axis);
@@ -129,7 +127,7 @@ HelixFrame read_helix_frame(const json& args) {
     start = across_axis(Vec3{0.0, 1.0, 0.0}, axis);
   }
   HelixFrame frame;
-  frame.x_direction = helix_scaled(start, 1.0 / frame_length(start));
+  frame.x_direction = scale3(start, 1.0 / frame_length(start));
   frame.y_direction = cross3(axis, frame.x_direction);
   frame.axis = axis;
   frame.origin = read_point_member(args, origin_field.name());

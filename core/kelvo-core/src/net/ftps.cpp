@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/wait_bound.hpp"
 #include "socket_link.hpp"
 
 namespace kelvo::net {
@@ -123,7 +124,9 @@ std::optional<FtpReply> FtpControl::read_reply(int timeout_seconds, std::string&
       failure = no_answer_in_time;
       return std::nullopt;
     }
-    const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
+    // Whole seconds rounded up, and the read held to the deadline itself: never early, never late.
+    const waits::Scope until(deadline);
+    const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
     if (!connection_->read(buffer_, std::max(seconds, 1), failure)) {
       if (connection_->closed()) failure = "it closed the connection";
       return std::nullopt;

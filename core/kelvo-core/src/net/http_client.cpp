@@ -15,6 +15,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "base/credential_store.hpp"
+#include "base/wait_bound.hpp"
 #include "net/http.hpp"
 #include "net/tls.hpp"
 #include "socket_link.hpp"
@@ -136,16 +137,17 @@ HttpAnswer exchange(http::verb verb, const std::string& url, const HttpHeaders& 
   parser.body_limit(max_http_answer_bytes);
   std::optional<error_code> connected, sent, received;
 
-  stream.expires_after(wait_limit(connect_timeout));
+  // Neither part outlasts the bound of the command the thread waits for.
+  stream.expires_at(waits::wait_until(wait_limit(connect_timeout)));
   stream.async_connect(endpoints, [&](const error_code& ec, const tcp::endpoint&) {
     connected = ec;
     if (ec) return;
     const int fd = stream.socket().native_handle();
     ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
     if (one_deadline) {
-      stream.expires_at(started + wait_limit(transfer_timeout));
+      stream.expires_at(std::min(started + wait_limit(transfer_timeout), waits::deadline()));
     } else {
-      stream.expires_after(wait_limit(transfer_timeout));
+      stream.expires_at(waits::wait_until(wait_limit(transfer_timeout)));
     }
     http::async_write(stream, request, [&](const error_code& ec, std::size_t) {
       sent = ec;
@@ -159,7 +161,12 @@ HttpAnswer exchange(http::verb verb, const std::string& url, const HttpHeaders& 
       });
     });
   });
-  io.run();
+  {
+    // A caller that has gone ends the exchange at once: the socket is closed below.
+    const waits::Bound* bound = waits::current();
+    const waits::Bound::Hook stopping = bound ? bound->on_stop([&io] { io.stop(); }) : waits::Bound::Hook();
+    io.run();
+  }
   error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   stream.close();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/wait_bound.hpp"
 #include "net/tls.hpp"
 #include "socket_link.hpp"
 
@@ -126,7 +127,9 @@ bool wait_for_mqtt_packet(TlsConnection& connection, std::string& buffer, std::c
       failure = no_answer_in_time;
       return false;
     }
-    const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
+    // Whole seconds rounded up, and the read held to the deadline itself: never early, never late.
+    const waits::Scope until(deadline);
+    const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
     if (!connection.read(buffer, std::max(seconds, 1), failure)) {
       if (connection.closed()) failure = "it closed the connection";
       return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
 
+#include "base/wait_bound.hpp"
 #include "net/tls.hpp"
 
 namespace kelvo::net {
@@ -43,14 +44,18 @@ SocketLink::SocketLink() : socket_(io_), timer_(io_) {}
 
 SocketLink::Wait SocketLink::wait(asio::socket_base::wait_type type, std::chrono::steady_clock::duration limit) {
   // A plain poll on the connected socket: a large upload waits for room thousands of times, and an
-  // event loop's registration and timer cost more than each wait itself.
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  pollfd wanted{socket_.native_handle(), static_cast<short>(type == tcp::socket::wait_read ? POLLIN : POLLOUT), 0};
+  // event loop's registration and timer cost more than each wait itself. Beside it, the bound of
+  // the command the thread waits for, which ends the wait when its client has gone.
+  const auto deadline = waits::wait_until(limit);
+  const waits::Bound* bound = waits::current();
+  pollfd wanted[2] = {{socket_.native_handle(), static_cast<short>(type == tcp::socket::wait_read ? POLLIN : POLLOUT), 0},
+                      {bound ? bound->descriptor() : -1, POLLIN, 0}};
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Wait::timed_out;
-    const int ready = ::poll(&wanted, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
-    if (ready > 0) return (wanted.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) ? Wait::ready : Wait::failed;
+    const int ready = ::poll(wanted, 2, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+    if (ready > 0 && wanted[1].revents != 0) return Wait::failed;
+    if (ready > 0) return (wanted[0].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) ? Wait::ready : Wait::failed;
     if (ready == 0) return Wait::timed_out;
     if (errno != EINTR) return Wait::failed;
   }
@@ -61,7 +66,7 @@ bool SocketLink::connect(const std::vector<std::string>& addresses, int port, st
   failure = refused_or_no_route;
   for (const std::string& text : addresses) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
+    if (now >= deadline || now >= waits::deadline()) {
       failure = no_answer_in_time;
       break;
     }
@@ -80,13 +85,26 @@ bool SocketLink::connect(const std::vector<std::string>& addresses, int port, st
       connected = result;
       timer_.cancel();
     });
-    timer_.expires_after(std::min<std::chrono::steady_clock::duration>(per_address, deadline - now));
+    timer_.expires_at(std::min({now + per_address, deadline, waits::deadline()}));
     timer_.async_wait([&](const error_code& result) {
       if (result) return;
       expired = true;
       socket_.cancel();
     });
-    io_.run();
+    {
+      const waits::Bound* bound = waits::current();
+      const waits::Bound::Hook stopping = bound ? bound->on_stop([this] { io_.stop(); }) : waits::Bound::Hook();
+      io_.run();
+    }
+    if (waits::stopped()) {
+      // The handlers still queued run now, while what they write to stands.
+      socket_.close(ec);
+      timer_.cancel();
+      io_.restart();
+      io_.run();
+      failure = "the wait was given up";
+      return false;
+    }
     if (!connected) {
       socket_.non_blocking(true, ec);
       if (!ec) return true;

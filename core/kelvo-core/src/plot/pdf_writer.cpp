@@ -50,8 +50,6 @@ void move_to(std::string& out, Vec2 p) { op(out, {p.x, p.y}, "m"); }
 void line_to(std::string& out, Vec2 p) { op(out, {p.x, p.y}, "l"); }
 void curve_to(std::string& out, Vec2 a, Vec2 b, Vec2 c) { op(out, {a.x, a.y, b.x, b.y, c.x, c.y}, "c"); }
 
-Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 scaled(Vec2 a, double k) { return {a.x * k, a.y * k}; }
 Vec2 on_circle(Vec2 c, double r, double a) { return {c.x + r * std::cos(a), c.y + r * std::sin(a)}; }
 
 void pdf_arc(std::string& out, const CurveGeometry& arc) {
@@ -271,13 +269,13 @@ void pdf_select_pen(std::string& out, PdfPenState& state, std::uint8_t pen, std:
 }
 
 void pdf_ellipse(std::string& out, Vec2 c, Vec2 u, Vec2 v) {
-  const Vec2 ku = scaled(u, kKappa), kv = scaled(v, kKappa);
-  const Vec2 nu = scaled(u, -1.0), nv = scaled(v, -1.0), nku = scaled(ku, -1.0), nkv = scaled(kv, -1.0);
-  move_to(out, add(c, u));
-  curve_to(out, add(add(c, u), kv), add(add(c, ku), v), add(c, v));
-  curve_to(out, add(add(c, nku), v), add(add(c, nu), kv), add(c, nu));
-  curve_to(out, add(add(c, nu), nkv), add(add(c, nku), nv), add(c, nv));
-  curve_to(out, add(add(c, ku), nv), add(add(c, u), nkv), add(c, u));
+  const Vec2 ku = scale2(u, kKappa), kv = scale2(v, kKappa);
+  const Vec2 nu = scale2(u, -1.0), nv = scale2(v, -1.0), nku = scale2(ku, -1.0), nkv = scale2(kv, -1.0);
+  move_to(out, add2(c, u));
+  curve_to(out, add2(add2(c, u), kv), add2(add2(c, ku), v), add2(c, v));
+  curve_to(out, add2(add2(c, nku), v), add2(add2(c, nu), kv), add2(c, nu));
+  curve_to(out, add2(add2(c, nu), nkv), add2(add2(c, nku), nv), add2(c, nv));
+  curve_to(out, add2(add2(c, ku), nv), add2(add2(c, u), nkv), add2(c, u));
   out += "h\n";
 }
 

@@ -89,8 +89,8 @@ SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& sh
   for (const Vec2& q : input.fitPoints) largest = std::max({largest, std::abs(q.x), std::abs(q.y)});
   for (std::size_t i = 0; i < n; ++i) {
     Vec2 reached;
-    for (std::size_t c = 0; c < w; ++c) reached = add(reached, scale(poles[(i + c) % n], rows[i][c]));
-    if (!(norm(sub(reached, input.fitPoints[i])) <= largest * 1e-7)) {
+    for (std::size_t c = 0; c < w; ++c) reached = add2(reached, scale2(poles[(i + c) % n], rows[i][c]));
+    if (!(length2(sub2(reached, input.fitPoints[i])) <= largest * 1e-7)) {
       return shape_refusal(kClosedMisses, kClosedMissesHint, {{"k", std::uint64_t{i}}});
     }
   }

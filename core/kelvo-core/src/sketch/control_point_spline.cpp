@@ -52,8 +52,8 @@ SketchError control_point_spline(const ControlSplineSpec& input, BuiltShape& sha
   SketchError refusal = check_spline(n, weights, knots, multiplicities, input.degree, input.closed);
   if (!refusal.code.empty()) return refusal;
   double length = 0.0;
-  for (std::uint64_t i = 1; i < n; ++i) length += norm(sub(input.controlPoints[i], input.controlPoints[i - 1]));
-  if (input.closed && n >= 2) length += norm(sub(input.controlPoints.front(), input.controlPoints.back()));
+  for (std::uint64_t i = 1; i < n; ++i) length += length2(sub2(input.controlPoints[i], input.controlPoints[i - 1]));
+  if (input.closed && n >= 2) length += length2(sub2(input.controlPoints.front(), input.controlPoints.back()));
   if (!(length >= kSmallest)) return shape_refusal(kSplineNoLength, kSplineNoLengthHint, minimum_args());
   ShapeCurve curve{CurveKind::spline, {}, input.construction, SplineData{}};
   curve.params.reserve(3 * n + knots.size());

@@ -88,7 +88,7 @@ SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, st
   std::vector<double> root_chords(steps + 1, 0.0);
   double total = 0.0;
   for (std::size_t m = 1; m <= steps; ++m) {
-    const double chord = norm(sub(points[m % n], points[m - 1]));
+    const double chord = length2(sub2(points[m % n], points[m - 1]));
     if (chord < kSmallest) {
       if (closed && m == n) return shape_refusal(kFitLastIsFirst, kFitLastIsFirstHint, {});
       MessageArguments args = minimum_args();

@@ -95,10 +95,10 @@ std::vector<FitCondition> handle_conditions(const FitSplineSpec& input, std::spa
   for (std::size_t j = 0; j < n; ++j) {
     std::vector<FitCondition> own{{u[j], ConditionKind::position, j, input.fitPoints[j]}};
     if (handle != sorted.end() && handle->index == j) {
-      const Vec2 d1 = scale(handle->tangent, natural_speed(interleaved, u, j));
+      const Vec2 d1 = scale2(handle->tangent, natural_speed(interleaved, u, j));
       own.push_back({u[j], ConditionKind::first_derivative, j, d1});
       if (handle->curvature) {
-        const double bend = *handle->curvature * norm(d1);
+        const double bend = *handle->curvature * length2(d1);
         own.push_back({u[j], ConditionKind::second_derivative, j, {-d1.y * bend, d1.x * bend}});
       }
       ++handle;
@@ -150,9 +150,9 @@ double natural_speed(std::span<const double> points, std::span<const double> u, 
   const std::size_t n = u.size();
   if (n < 2 || points.size() != 2 * n || j >= n) return 0.0;
   const auto at = [&](std::size_t i) { return Vec2{points[2 * i], points[2 * i + 1]}; };
-  if (j == 0) return norm(sub(at(1), at(0))) / (u[1] - u[0]);
-  if (j == n - 1) return norm(sub(at(n - 1), at(n - 2))) / (u[n - 1] - u[n - 2]);
-  return (norm(sub(at(j), at(j - 1))) + norm(sub(at(j + 1), at(j)))) / (u[j + 1] - u[j - 1]);
+  if (j == 0) return length2(sub2(at(1), at(0))) / (u[1] - u[0]);
+  if (j == n - 1) return length2(sub2(at(n - 1), at(n - 2))) / (u[n - 1] - u[n - 2]);
+  return (length2(sub2(at(j), at(j - 1))) + length2(sub2(at(j + 1), at(j)))) / (u[j + 1] - u[j - 1]);
 }
 
 SketchError interpolate_with_tangents(const FitSplineSpec& input, std::span<const double> u,
@@ -205,8 +205,8 @@ SketchError interpolate_with_tangents(const FitSplineSpec& input, std::span<cons
   for (std::size_t m = 0; m < r_count; ++m) {
     Vec2 reached;
     const BandRow& row = built[m];
-    for (std::size_t c = 0; c < row.values.size(); ++c) reached = add(reached, scale(poles[row.first + c], row.values[c]));
-    if (!(norm(sub(reached, targets[m])) <= slack)) return tangent_interpolation_refusal();
+    for (std::size_t c = 0; c < row.values.size(); ++c) reached = add2(reached, scale2(poles[row.first + c], row.values[c]));
+    if (!(length2(sub2(reached, targets[m])) <= slack)) return tangent_interpolation_refusal();
   }
   for (const Vec2& pole : poles) {
     if (std::abs(pole.x) > kLimit || std::abs(pole.y) > kLimit) {

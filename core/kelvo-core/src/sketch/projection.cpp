@@ -18,8 +18,6 @@ constexpr double kCollapsedImage = 1e-6;
 // still round.
 constexpr double kImageRoundness = 1e-7;
 
-double image_dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 bool finite_image_vector(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool finite_image_frame(const PlaneFrame& f) {
   return finite_image_vector(f.origin) && finite_image_vector(f.x_axis) && finite_image_vector(f.y_axis);
@@ -58,13 +56,13 @@ Vec2 map_plane_point(Vec2 point, const PlaneFrame& from, const PlaneFrame& to) {
   const Vec3 p{from.origin.x + point.x * from.x_axis.x + point.y * from.y_axis.x - to.origin.x,
                from.origin.y + point.x * from.x_axis.y + point.y * from.y_axis.y - to.origin.y,
                from.origin.z + point.x * from.x_axis.z + point.y * from.y_axis.z - to.origin.z};
-  return {positive_zero(image_dot(p, to.x_axis)), positive_zero(image_dot(p, to.y_axis))};
+  return {positive_zero(dot3(p, to.x_axis)), positive_zero(dot3(p, to.y_axis))};
 }
 
 Vec2 map_plane_vector(Vec2 vector, const PlaneFrame& from, const PlaneFrame& to) {
   const Vec3 v{vector.x * from.x_axis.x + vector.y * from.y_axis.x, vector.x * from.x_axis.y + vector.y * from.y_axis.y,
                vector.x * from.x_axis.z + vector.y * from.y_axis.z};
-  return {positive_zero(image_dot(v, to.x_axis)), positive_zero(image_dot(v, to.y_axis))};
+  return {positive_zero(dot3(v, to.x_axis)), positive_zero(dot3(v, to.y_axis))};
 }
 
 ProjectionStatus project_circle(const CurveGeometry& conic, Vec2 u, Vec2 v, const PlaneFrame& source,

@@ -36,7 +36,7 @@ constexpr MessageTemplate kArcNoTangentHint{
     "tangent to a line and also on it is that line. Draw a `line` if a straight continuation is what you meant."};
 
 SketchError arc_by_centre_point(const ArcInput& in, BuiltShape& shape) {
-  const double r = norm(sub(in.start, in.center));
+  const double r = length2(sub2(in.start, in.center));
   if (!(r >= kSmallest)) return shape_refusal(kArcStartOnCentre, kArcStartOnCentreHint, minimum_args());
   const double a0 = wrap_angle(direction(in.center, in.start));
   const double sweep = wrap_angle(direction(in.center, in.end) - a0);
@@ -76,18 +76,18 @@ SketchError arc_continuing(const ArcInput& in, BuiltShape& shape) {
 }  // namespace
 
 std::optional<TangentArc> tangent_arc(Vec2 point, Vec2 leaving, Vec2 end) {
-  const Vec2 u = sub(end, point);
-  const double l = norm(u);
+  const Vec2 u = sub2(end, point);
+  const double l = length2(u);
   if (!(l >= kSmallest)) return std::nullopt;
-  const double s = norm(leaving);
+  const double s = length2(leaving);
   if (!(s >= kSmallest)) return std::nullopt;
-  const Vec2 d = scale(leaving, 1.0 / s);
+  const Vec2 d = scale2(leaving, 1.0 / s);
   const Vec2 n{-d.y, d.x};
-  const double h = dot(n, u);
+  const double h = dot2(n, u);
   if (!(std::abs(h) >= kSmallest)) return std::nullopt;
   const double t = l * l / (2.0 * h);
   TangentArc arc;
-  arc.centre = positive_zero(add(point, scale(n, t)));
+  arc.centre = positive_zero(add2(point, scale2(n, t)));
   arc.radius = std::abs(t);
   if (!(arc.radius >= kSmallest && arc.radius <= kLimit)) return std::nullopt;
   const double c = wrap_angle(direction(arc.centre, point));

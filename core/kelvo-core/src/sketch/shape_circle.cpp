@@ -79,9 +79,9 @@ SketchError build_circle(const CircleInput& in, BuiltShape& shape) {
       push_circle(shape, in.center, in.radius, in.construction);
       return SketchError::accepted();
     case CircleMode::two_point: {
-      const double d = norm(sub(in.end, in.start));
+      const double d = length2(sub2(in.end, in.start));
       if (!(d >= kSmallest)) return shape_refusal(kCircleNoDiameter, kCircleNoDiameterHint, minimum_args());
-      push_circle(shape, scale(add(in.start, in.end), 0.5), d * 0.5, in.construction);
+      push_circle(shape, scale2(add2(in.start, in.end), 0.5), d * 0.5, in.construction);
       return SketchError::accepted();
     }
     case CircleMode::three_point: {

@@ -19,16 +19,16 @@ std::string minimum_text() { return format_double_f(kSmallest) + " mm"; }
 double wrap_angle(double angle) { return tools::angle_from_zero(angle); }
 
 std::optional<Circle2> circumcircle(Vec2 p1, Vec2 p2, Vec2 p3) {
-  const double longest = std::max({norm(sub(p2, p1)), norm(sub(p3, p2)), norm(sub(p1, p3))});
+  const double longest = std::max({length2(sub2(p2, p1)), length2(sub2(p3, p2)), length2(sub2(p1, p3))});
   if (!(longest >= kSmallest)) return std::nullopt;
   const double d = 2.0 * ((p3.y - p1.y) * (p2.x - p1.x) - (p3.x - p1.x) * (p2.y - p1.y));
   if (!(std::abs(d) / longest >= kSmallest)) return std::nullopt;
-  const double s1 = dot(p1, p1);
-  const double s2 = dot(p2, p2);
-  const double s3 = dot(p3, p3);
+  const double s1 = dot2(p1, p1);
+  const double s2 = dot2(p2, p2);
+  const double s3 = dot2(p3, p3);
   const Vec2 centre = positive_zero(Vec2{(s1 * (p2.y - p3.y) + s2 * (p3.y - p1.y) + s3 * (p1.y - p2.y)) / d,
                                          (s1 * (p3.x - p2.x) + s2 * (p1.x - p3.x) + s3 * (p2.x - p1.x)) / d});
-  const double radius = norm(sub(p1, centre));
+  const double radius = length2(sub2(p1, centre));
   if (!(radius >= kSmallest && radius <= kLimit)) return std::nullopt;
   return Circle2{centre, radius};
 }

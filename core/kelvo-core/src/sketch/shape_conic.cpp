@@ -62,10 +62,10 @@ SketchError build_conic(const ConicInput& in, BuiltShape& shape) {
   if (!std::isfinite(in.rho) || in.rho <= 0.0 || in.rho >= 1.0) {
     return shape_refusal(kConicRho, kConicRhoHint, MessageArguments{{"rho", format_double_f(in.rho)}, {"parabola", "0.5"}});
   }
-  const Vec2 chord = sub(in.end, in.start);
-  const double length = norm(chord);
+  const Vec2 chord = sub2(in.end, in.start);
+  const double length = length2(chord);
   if (!(length >= kSmallest)) return shape_refusal(kConicEnds, kConicEndsHint, minimum_args());
-  const Vec2 w = sub(in.apex, in.start);
+  const Vec2 w = sub2(in.apex, in.start);
   const double height = std::abs(w.y * chord.x - w.x * chord.y) / length;
   if (!(height >= kSmallest)) return shape_refusal(kConicApex, kConicApexHint, minimum_args());
   const std::vector<double> weights{1.0, in.rho / (1.0 - in.rho), 1.0};
@@ -85,13 +85,13 @@ SketchError build_conic(const ConicInput& in, BuiltShape& shape) {
 }
 
 SketchError build_ellipse(const EllipseInput& in, BuiltShape& shape) {
-  const Vec2 u = sub(in.axisPoint, in.center);
-  const double a = norm(u);
+  const Vec2 u = sub2(in.axisPoint, in.center);
+  const double a = length2(u);
   if (!(a >= kSmallest)) return shape_refusal(kEllipseAxis, kEllipseAxisHint, minimum_args());
   double b = in.minorRadius;
   if (in.mode == EllipseMode::three_point) {
-    const Vec2 w = sub(in.third, in.center);
-    const double s = dot(w, u) / a;
+    const Vec2 w = sub2(in.third, in.center);
+    const double s = dot2(w, u) / a;
     const double t = (w.y * u.x - w.x * u.y) / a;
     if (a <= std::abs(s)) return shape_refusal(kEllipseLevel, kEllipseLevelHint, {});
     b = std::abs(t) / std::sqrt(1.0 - (s / a) * (s / a));

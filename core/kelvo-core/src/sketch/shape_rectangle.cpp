@@ -94,13 +94,13 @@ constexpr MessageTemplate kArcSlotNoSweepHint{
 MessageArguments maximum_args() { return MessageArguments{{"maximum", format_double_f(kLimit)}}; }
 
 SketchError straight_slot(Vec2 c1, Vec2 c2, double x, bool construction, BuiltShape& shape) {
-  if (!(norm(sub(c2, c1)) >= kSmallest)) return shape_refusal(kSlotNoLength, kSlotNoLengthHint, minimum_args());
+  if (!(length2(sub2(c2, c1)) >= kSmallest)) return shape_refusal(kSlotNoLength, kSlotNoLengthHint, minimum_args());
   const double theta = direction(c1, c2);
   const Vec2 m{-x * std::sin(theta), x * std::cos(theta)};
   const double quarter = kPi / 2.0;
-  push_line(shape, sub(c1, m), sub(c2, m), construction);
+  push_line(shape, sub2(c1, m), sub2(c2, m), construction);
   push_arc(shape, c2, x, theta - quarter, theta + quarter, construction);
-  push_line(shape, add(c2, m), add(c1, m), construction);
+  push_line(shape, add2(c2, m), add2(c1, m), construction);
   push_arc(shape, c1, x, theta + quarter, theta + 3.0 * quarter, construction);
   close_loop(shape, 4);
   for (std::uint64_t i = 0; i < 4; ++i) {
@@ -119,9 +119,9 @@ SketchError arc_slot(const SlotInput& in, double x, BuiltShape& shape) {
   if (!(s < e)) return shape_refusal(kArcSlotNoSweep, kArcSlotNoSweepHint, {});
   const Vec2 c = in.center;
   push_arc(shape, c, a + x, s, e, in.construction);
-  push_arc(shape, add(c, Vec2{a * std::cos(e), a * std::sin(e)}), x, e, e + kPi, in.construction);
+  push_arc(shape, add2(c, Vec2{a * std::cos(e), a * std::sin(e)}), x, e, e + kPi, in.construction);
   push_arc(shape, c, a - x, s, e, in.construction);
-  push_arc(shape, add(c, Vec2{a * std::cos(s), a * std::sin(s)}), x, s + kPi, s + kTwoPi, in.construction);
+  push_arc(shape, add2(c, Vec2{a * std::cos(s), a * std::sin(s)}), x, s + kPi, s + kTwoPi, in.construction);
   using P = PointSelector;
   const struct {
     std::uint64_t a;
@@ -140,19 +140,19 @@ SketchError arc_slot(const SlotInput& in, double x, BuiltShape& shape) {
 SketchError build_rectangle(const RectangleInput& in, BuiltShape& shape) {
   Vec2 corner[4];
   if (in.mode == RectangleMode::three_point) {
-    const Vec2 e = sub(in.end, in.start);
-    const double l = norm(e);
+    const Vec2 e = sub2(in.end, in.start);
+    const double l = length2(e);
     if (!(l >= kSmallest)) return shape_refusal(kRectFirstEdge, kRectFirstEdgeHint, minimum_args());
     const Vec2 n{-e.y / l, e.x / l};
-    const double t = dot(sub(in.third, in.start), n);
+    const double t = dot2(sub2(in.third, in.start), n);
     if (!(std::abs(t) >= kSmallest)) return shape_refusal(kRectThirdOnEdge, kRectThirdOnEdgeHint, {});
     corner[0] = in.start;
     corner[1] = in.end;
-    corner[2] = add(in.end, scale(n, t));
-    corner[3] = add(in.start, scale(n, t));
+    corner[2] = add2(in.end, scale2(n, t));
+    corner[3] = add2(in.start, scale2(n, t));
   } else {
     const Vec2 far = in.end;
-    const Vec2 first = in.mode == RectangleMode::center ? sub(scale(in.center, 2.0), in.end) : in.start;
+    const Vec2 first = in.mode == RectangleMode::center ? sub2(scale2(in.center, 2.0), in.end) : in.start;
     if (!(std::abs(far.x - first.x) >= kSmallest)) return shape_refusal(kRectNoWidth, kRectNoWidthHint, minimum_args());
     if (!(std::abs(far.y - first.y) >= kSmallest)) {
       return shape_refusal(kRectNoHeight, kRectNoHeightHint, minimum_args());
@@ -182,7 +182,7 @@ SketchError build_polygon(const PolygonInput& in, BuiltShape& shape) {
   if (in.sides < 3 || in.sides > kMaxPolygonSides) {
     return shape_refusal(kPolygonSides, kPolygonSidesHint, MessageArguments{{"maximum", kMaxPolygonSides}, {"sides", in.sides}});
   }
-  const double d = norm(sub(in.reference, in.center));
+  const double d = length2(sub2(in.reference, in.center));
   if (!(d >= kSmallest)) return shape_refusal(kPolygonNoSize, kPolygonNoSizeHint, minimum_args());
   const auto sides = static_cast<std::uint64_t>(in.sides);
   const double step = kTwoPi / static_cast<double>(sides);
@@ -196,7 +196,7 @@ SketchError build_polygon(const PolygonInput& in, BuiltShape& shape) {
   std::vector<Vec2> corners(sides);
   for (std::uint64_t k = 0; k < sides; ++k) {
     const double angle = static_cast<double>(k) * step + phi;
-    corners[k] = add(in.center, Vec2{r * std::cos(angle), r * std::sin(angle)});
+    corners[k] = add2(in.center, Vec2{r * std::cos(angle), r * std::sin(angle)});
   }
   for (std::uint64_t k = 0; k < sides; ++k) push_line(shape, corners[k], corners[(k + 1) % sides], in.construction);
   push_circle(shape, in.center, r, true);
@@ -219,13 +219,13 @@ SketchError build_slot(const SlotInput& in, BuiltShape& shape) {
     case SlotMode::center_to_center:
       return straight_slot(in.start, in.end, x, in.construction, shape);
     case SlotMode::overall: {
-      const double l = norm(sub(in.end, in.start));
+      const double l = length2(sub2(in.end, in.start));
       if (!(l - in.width >= kSmallest)) return shape_refusal(kSlotIsCircle, kSlotIsCircleHint, minimum_args());
-      const Vec2 u = scale(sub(in.end, in.start), 1.0 / l);
-      return straight_slot(add(in.start, scale(u, x)), sub(in.end, scale(u, x)), x, in.construction, shape);
+      const Vec2 u = scale2(sub2(in.end, in.start), 1.0 / l);
+      return straight_slot(add2(in.start, scale2(u, x)), sub2(in.end, scale2(u, x)), x, in.construction, shape);
     }
     case SlotMode::center_point: {
-      SketchError refusal = straight_slot(sub(scale(in.center, 2.0), in.end), in.end, x, in.construction, shape);
+      SketchError refusal = straight_slot(sub2(scale2(in.center, 2.0), in.end), in.end, x, in.construction, shape);
       if (!refusal.code.empty()) return refusal;
       push_point(shape, in.center, true);
       push_symmetric(shape, 3, PointSelector::center, 1, PointSelector::center, 4);

@@ -39,7 +39,7 @@ LinearRow difference_row(Vec2 pivot, double pivot_radius, double pivot_sign, con
                          double sign) {
   return {2.0 * (pivot.x - other.a.x), 2.0 * (pivot.y - other.a.y),
           2.0 * (pivot_radius * pivot_sign - other.radius * sign),
-          dot(pivot, pivot) - dot(other.a, other.a) - pivot_radius * pivot_radius + other.radius * other.radius};
+          dot2(pivot, pivot) - dot2(other.a, other.a) - pivot_radius * pivot_radius + other.radius * other.radius};
 }
 
 struct RowLine {
@@ -92,7 +92,7 @@ void consider_circle(RunningBest& best, const TangentCurve (&curves)[3], const s
   for (const TangentCurve& curve : curves) {
     if (tangency_residual(curve, {x, y}, rho) > slack) return;
   }
-  const double score = near ? dot(sub(Vec2{x, y}, *near), sub(Vec2{x, y}, *near)) : rho;
+  const double score = near ? dot2(sub2(Vec2{x, y}, *near), sub2(Vec2{x, y}, *near)) : rho;
   if (best.found && !(score < best.score)) return;
   best = {true, score, positive_zero(Vec2{x, y}), rho};
 }
@@ -166,11 +166,11 @@ void solve_with_pivot(RunningBest& best, const TangentCurve (&curves)[3], const 
 }  // namespace
 
 std::optional<LineNormal> line_normal(Vec2 a, Vec2 b) {
-  const Vec2 d = sub(b, a);
-  const double length = norm(d);
+  const Vec2 d = sub2(b, a);
+  const double length = length2(d);
   if (!(length >= kSmallest)) return std::nullopt;
   const Vec2 n{-d.y / length, d.x / length};
-  return LineNormal{n, dot(n, a)};
+  return LineNormal{n, dot2(n, a)};
 }
 
 std::optional<std::vector<Locus>> centre_loci(const TangentCurve& curve, double radius) {
@@ -196,24 +196,24 @@ void intersect_loci(const Locus& p, const Locus& q, std::vector<Vec2>& candidate
   if (p.isLine != q.isLine) {
     const Locus& line = p.isLine ? p : q;
     const Locus& circle = p.isLine ? q : p;
-    const double h = dot(line.at, circle.at) - line.value;
+    const double h = dot2(line.at, circle.at) - line.value;
     if (std::abs(h) > circle.value) return;
     const double half = std::sqrt(std::max(0.0, circle.value * circle.value - h * h));
-    const Vec2 foot = sub(circle.at, scale(line.at, h));
+    const Vec2 foot = sub2(circle.at, scale2(line.at, h));
     const Vec2 along{-line.at.y, line.at.x};
-    candidates.push_back(add(foot, scale(along, half)));
-    candidates.push_back(sub(foot, scale(along, half)));
+    candidates.push_back(add2(foot, scale2(along, half)));
+    candidates.push_back(sub2(foot, scale2(along, half)));
     return;
   }
-  const Vec2 v = sub(q.at, p.at);
-  const double s = norm(v);
+  const Vec2 v = sub2(q.at, p.at);
+  const double s = length2(v);
   if (!(s >= kSmallest) || s > p.value + q.value || s < std::abs(p.value - q.value)) return;
   const double along = (s * s + p.value * p.value - q.value * q.value) / (2.0 * s);
   const double half = std::sqrt(std::max(0.0, p.value * p.value - along * along));
-  const Vec2 base = add(p.at, scale(v, along / s));
-  const Vec2 offset = scale(Vec2{-v.y, v.x}, half / s);
-  candidates.push_back(add(base, offset));
-  candidates.push_back(sub(base, offset));
+  const Vec2 base = add2(p.at, scale2(v, along / s));
+  const Vec2 offset = scale2(Vec2{-v.y, v.x}, half / s);
+  candidates.push_back(add2(base, offset));
+  candidates.push_back(sub2(base, offset));
 }
 
 std::optional<Vec2> nearest_candidate(const std::vector<Vec2>& candidates, Vec2 near) {
@@ -221,8 +221,8 @@ std::optional<Vec2> nearest_candidate(const std::vector<Vec2>& candidates, Vec2 
   double best = 0.0;
   for (const Vec2& c : candidates) {
     if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-    const Vec2 d = sub(c, near);
-    const double squared = dot(d, d);
+    const Vec2 d = sub2(c, near);
+    const double squared = dot2(d, d);
     if (!chosen || squared < best) {
       chosen = c;
       best = squared;
@@ -236,9 +236,9 @@ double tangency_residual(const TangentCurve& curve, Vec2 centre, double radius) 
   if (curve.isLine) {
     const auto line = line_normal(curve.a, curve.b);
     if (!line) return kLimit;
-    return std::abs(std::abs(dot(line->normal, centre) - line->offset) - radius);
+    return std::abs(std::abs(dot2(line->normal, centre) - line->offset) - radius);
   }
-  return std::abs(std::abs(norm(sub(centre, curve.a)) - curve.radius) - radius);
+  return std::abs(std::abs(length2(sub2(centre, curve.a)) - curve.radius) - radius);
 }
 
 std::optional<Vec2> two_tangent_centre(const TangentCurve& first, const TangentCurve& second, double radius,

@@ -3,7 +3,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "base/files.hpp"
@@ -25,9 +30,11 @@ bool has_temporary_files(const std::filesystem::path& folder) {
   return false;
 }
 
-// A target that cannot be replaced: a directory with something in it.
-void block_target(const std::filesystem::path& target) {
-  std::filesystem::create_directories(target / "inside");
+// A target that cannot be replaced, as one another program holds open is elsewhere: an immutable
+// file, which only root can make; null where it cannot be made.
+std::unique_ptr<test::HeldFile> held_target(const std::filesystem::path& target) {
+  auto held = std::make_unique<test::HeldFile>(target, "held");
+  return held->held() ? std::move(held) : nullptr;
 }
 
 AtomicWriteOptions fast_retries(bool rescue) {
@@ -124,7 +131,8 @@ TEST(AtomicWrite, ClearsTheTemporariesOfDeadWritersOfTheSameTarget) {
 TEST(AtomicWrite, UnreplaceableTargetWithoutRescueFailsAfterRetries) {
   TempDir dir;
   auto target = dir / "model.kelvo";
-  block_target(target);
+  const auto held = held_target(target);
+  if (!held) GTEST_SKIP() << "no file can be made immutable here";
   AtomicWriteResult result = atomic_write(target, "new", fast_retries(false));
   EXPECT_EQ(result.status, AtomicWriteResult::failed);
   EXPECT_EQ(result.message_id, "atomic_write.not_replaced");
@@ -133,14 +141,15 @@ TEST(AtomicWrite, UnreplaceableTargetWithoutRescueFailsAfterRetries) {
   EXPECT_EQ(result.message, "could not replace " + target.string() + " (" +
                                 message_arguments_json(result.arguments)["reason"].get<std::string>() +
                                 "). It is most likely open in another program. Close it and try again.");
-  EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+  EXPECT_EQ(read_text(target), "held");
   EXPECT_FALSE(has_temporary_files(dir.path()));
 }
 
 TEST(AtomicWrite, RescueCopiesAreNumberedAndNeverReplaced) {
   TempDir dir;
   auto target = dir / "model.kelvo";
-  block_target(target);
+  const auto held = held_target(target);
+  if (!held) GTEST_SKIP() << "no file can be made immutable here";
 
   AtomicWriteResult first = atomic_write(target, "one", fast_retries(true));
   EXPECT_EQ(first.status, AtomicWriteResult::written_beside);
@@ -177,10 +186,73 @@ TEST(AtomicWrite, RescueNamesKeepStemAndExtension) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    block_target(dir / c.target);
+    const auto held = held_target(dir / c.target);
+    if (!held) GTEST_SKIP() << "no file can be made immutable here";
     AtomicWriteResult result = atomic_write(dir / c.target, "x", fast_retries(true));
     EXPECT_EQ(result.path, dir / c.rescue) << c.target;
   }
+}
+
+// What is no regular file is never replaced, nor written through a link; a link to a regular file
+// is written through, its target replaced beside it, and stays a link.
+TEST(AtomicWrite, ReplacesOnlyRegularFilesAndWritesThroughLinksToThem) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "socket").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "pipe", dir / "to pipe");
+  std::filesystem::create_symlink("folder", dir / "to folder");
+  write_text(dir / "parts/real.step", "old");
+  std::filesystem::create_symlink("parts/real.step", dir / "to file");
+  std::filesystem::create_symlink("parts/new.step", dir / "to nothing");
+
+  const struct {
+    const char* name;
+    std::filesystem::file_type kind;
+    const char* words;  // what the refusal says the path is; none for a write
+  } cases[] = {
+      {"pipe", std::filesystem::file_type::fifo, " is a named pipe (FIFO): "},
+      {"socket", std::filesystem::file_type::socket, " is a socket: "},
+      {"folder", std::filesystem::file_type::directory, " is a folder: "},
+      {"to pipe", std::filesystem::file_type::symlink, " is a link to "},
+      {"to folder", std::filesystem::file_type::symlink, " is a link to "},
+      {"to file", std::filesystem::file_type::symlink, nullptr},
+      {"to nothing", std::filesystem::file_type::symlink, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AtomicWriteResult result = atomic_write(dir / c.name, "new", fast_retries(true));
+    EXPECT_EQ(std::filesystem::symlink_status(dir / c.name).type(), c.kind);
+    if (c.words) {
+      EXPECT_EQ(result.status, AtomicWriteResult::failed);
+      EXPECT_TRUE(result.not_a_file);
+      EXPECT_EQ(result.message_id, "atomic_write.not_a_file");
+      EXPECT_TRUE(result.message.starts_with((dir / c.name).string() + c.words)) << result.message;
+      EXPECT_TRUE(result.message.ends_with(": Kelvo writes over regular files only, so nothing was written."))
+          << result.message;
+    } else {
+      EXPECT_EQ(result.status, AtomicWriteResult::replaced) << result.message;
+      EXPECT_EQ(read_text(dir / c.name), "new");
+      EXPECT_EQ(result.path.parent_path(), dir / "parts");
+    }
+  }
+  EXPECT_EQ(message_arguments_json(atomic_write(dir / "to folder", "x").arguments),
+            json({{"target", (dir / "to folder").string()},
+                  {"file", (dir / "folder").string()},
+                  {"linked", "yes"},
+                  {"kind", "folder"}}));
+  // Nothing was left beside any of them, nor in the folder the links lead to.
+  EXPECT_FALSE(has_temporary_files(dir.path()));
+  EXPECT_FALSE(has_temporary_files(dir / "parts"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+  ::close(listening);
 }
 
 TEST(AtomicWrite, FolderThatCannotBeCreatedIsReported) {

@@ -92,10 +92,22 @@ TEST_F(DocumentFiles, ASavedDocumentReopensAsTheSameModel) {
   EXPECT_EQ(opened["events"][0]["payload"]["documentId"], open["documentId"]);
   EXPECT_EQ(open_document_id(), open["documentId"]);
 
-  // The reopened undo history is the saved one, each step still the file's author's.
+  // The reopened undo history is the saved one, each step the file's: undone or jumped back over
+  // only when confirmed, and the refusal says where the step came from and how to go on.
   const json not_yours = error_of("doc.undo", json::object());
   EXPECT_EQ(not_yours["code"], "UNDO_NOT_YOURS");
+  EXPECT_EQ(not_yours["messageId"], "history_edit.undo_step_from_file") << not_yours;
+  const json& step = not_yours["details"];
+  EXPECT_EQ(not_yours["message"], "Step " + std::to_string(step["step"].get<std::uint64_t>()) + " (" +
+                                      step["label"].get<std::string>() +
+                                      ") came from the file this document was opened from, not from a client of "
+                                      "this session.");
+  EXPECT_NE(not_yours["hint"].get<std::string>().find("confirm: true"), std::string::npos) << not_yours;
   EXPECT_EQ(not_yours["details"]["command"], "body.box");
+  const json jump = error_of("doc.set_step", {{"step", 0}});
+  EXPECT_EQ(jump["code"], "UNDO_NOT_YOURS");
+  EXPECT_EQ(jump["messageId"], "history_edit.jump_reverses_file_steps") << jump;
+  EXPECT_TRUE(jump["message"].get<std::string>().starts_with("Moving to step 0 would reverse ")) << jump;
   EXPECT_EQ(ask("doc.undo", {{"confirm", true}})["ok"], true);
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 0);
   EXPECT_EQ(ask("doc.redo")["ok"], true);

@@ -1,6 +1,7 @@
 // IGES files the real core wrote itself (a box, two parts together), altered as a hostile file
-// would be: each is refused at once, before any reader is started, with the words that name the
-// entity and what is wrong with it, while a second client is answered, and the core lives on.
+// would be, and one made of entries that each claim the whole parameter section: each is refused by
+// the look its read begins with, beside the command thread, with the words that name the entity and
+// what is wrong with it, while a second client is answered, and the core lives on.
 #include <chrono>
 #include <iostream>
 
@@ -73,6 +74,13 @@ TEST_F(HostileIges, EachIsRefusedAtOnceNamingTheEntityWhileAnotherClientIsAnswer
        "kernel.iges_file_count_past_parameters", "face at directory line 5 (type 510) gives a count of 1000000000"},
       {"a product name of 10 MB", test::iges_product_name_of_length(box, 10'000'000), "kernel.iges_file_string_too_long",
        "That IGES file's global section holds a string of 10000000 characters, more than the 65536"},
+      // 1.9 MB, whose look once took the square of its size on the command thread.
+      {"8,000 entries each claiming every line", test::iges_claiming_every_line(8'000),
+       "kernel.iges_file_lines_claimed_twice",
+       "That IGES file's line at directory line 3 (type 110) claims parameter line 1, which its line at directory line "
+       "1 (type 110) claims already"},
+      {"an entry claiming lines past the section", test::iges_directory_field_written(box, 2, 13, 99'999'999),
+       "kernel.iges_file_lines_past_section", "where its parameter section holds"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -94,7 +102,7 @@ TEST_F(HostileIges, EachIsRefusedAtOnceNamingTheEntityWhileAnotherClientIsAnswer
     EXPECT_EQ(error["messageId"], c.message_id) << error;
     EXPECT_NE(error.value("message", "").find(c.words), std::string::npos) << error;
     ASSERT_TRUE(test::eventually([&] { return core->log().find("id=" + id + " import.iges failed") != std::string::npos; }));
-    EXPECT_FALSE(deferred(id)) << "a reader was started for it";
+    EXPECT_TRUE(deferred(id)) << "the look ran on the command thread";
     EXPECT_EQ(revision(), at);
     std::cout << "[ figures ] " << c.what << ": refused in " << seconds << " s\n";
   }

@@ -420,16 +420,27 @@ TEST_F(LinkCommands, PackRefusesBeforeWritingAnything) {
                   {"messageArgs", {{"path", huge}, {"limit", std::uint64_t(256) << 20}}}}));
   fs::remove(huge);
 
-  // A write that fails stops the pack; the parts go first, so no packed document points at a
-  // copy that is not there.
+  // A folder where a part's copy goes is no file to write over, overwrite or not: refused before
+  // anything is written.
   test::write_text(holder, document_linking({part}));
   result_of("doc.open", {{"path", holder}});
   fs::create_directories(files / "out" / "part.kelvo" / "in the way");
-  const json blocked = error_of("doc.pack", {{"path", target}, {"overwrite", true}});
-  EXPECT_EQ(blocked["code"], "FILE_LOCKED") << blocked;
-  EXPECT_EQ(blocked["messageId"], "pack.file_locked");
-  EXPECT_EQ(blocked["details"], json({{"path", (files / "out" / "part.kelvo").string()}}));
+  const json folder = error_of("doc.pack", {{"path", target}, {"overwrite", true}});
+  EXPECT_EQ(folder["code"], "INVALID_PATH") << folder;
+  EXPECT_EQ(folder["messageId"], "atomic_write.not_a_file");
+  EXPECT_EQ(folder["messageArgs"]["kind"], "folder");
   EXPECT_FALSE(fs::exists(target));
+  fs::remove_all(files / "out" / "part.kelvo");
+
+  // A write that fails stops the pack; the parts go first, so no packed document points at a
+  // copy that is not there.
+  if (const test::HeldFile held(files / "out" / "part.kelvo", "held"); held.held()) {
+    const json blocked = error_of("doc.pack", {{"path", target}, {"overwrite", true}});
+    EXPECT_EQ(blocked["code"], "FILE_LOCKED") << blocked;
+    EXPECT_EQ(blocked["messageId"], "pack.file_locked");
+    EXPECT_EQ(blocked["details"], json({{"path", (files / "out" / "part.kelvo").string()}}));
+    EXPECT_FALSE(fs::exists(target));
+  }
   fs::remove_all(files / "out" / "part.kelvo");
 
   result_of("doc.new");

@@ -22,11 +22,15 @@ protected:
   std::vector<std::pair<std::string, std::string>> bodies;  // representation, id
 };
 
-TEST_F(NotExactBodies, BendsAndSectionsRefuseThemAsArgumentsTheyCannotTake) {
+TEST_F(NotExactBodies, CommandsOfExactFacesRefuseThemAsArgumentsTheyCannotTake) {
+  const json rule = {{"thickness", 2}, {"bendRadius", 2}, {"kFactor", 0.44}, {"relief", "rectangular"}};
   for (const auto& [representation, id] : bodies) {
     SCOPED_TRACE(representation);
     for (const auto& [command, args] : std::vector<std::pair<std::string, json>>{
-             {"query.bends", {{"bodyId", id}}}, {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {id}}}}}) {
+             {"query.bends", {{"bodyId", id}}},
+             {"sketch.section", {{"sketchId", "sk:1"}, {"bodies", {id}}}},
+             {"sketch.project", {{"sketchId", "sk:1"}, {"entities", {id}}}},
+             {"doc.set_sheet_metal_rule", {{"entities", {id}}, {"rule", rule}}}}) {
       const json error = refused_unchanged(command, args);
       EXPECT_EQ(error["code"], "INVALID_ARGUMENT") << command << ": " << error;
       EXPECT_EQ(error["messageId"], "not_exact.untaught") << command << ": " << error;
@@ -36,6 +40,25 @@ TEST_F(NotExactBodies, BendsAndSectionsRefuseThemAsArgumentsTheyCannotTake) {
           << command;
       EXPECT_EQ(error["entities"], json::array({id})) << command;
     }
+  }
+}
+
+// Notes, records and pictures belong to any body: these take one of any kind, or refuse it for
+// their own reason, never because it is not exact.
+TEST_F(NotExactBodies, NotesRecordsAndPicturesTakeThemAsAnyBody) {
+  for (const auto& [representation, id] : bodies) {
+    SCOPED_TRACE(representation);
+    const json state = result_of("assembly.create_explode_state",
+                                 {{"name", "Apart " + representation}, {"bodies", {id}}, {"offset", xyz(0, 0, 20)}});
+    EXPECT_EQ(state["bodies"], 1) << state;
+    EXPECT_EQ(ask("assembly.set_explode_offset",
+                  {{"explodeState", state["explodeState"]}, {"bodies", {id}}, {"offset", xyz(0, 0, 30)}})["ok"],
+              true);
+    const json noted =
+        ask("feature.set_intent", {{"feature", "ft:1"}, {"intent", "Keeps " + id + " clear"}, {"entities", {id}}});
+    EXPECT_EQ(noted["ok"], true) << noted;
+    const json record = error_of("doc.set_metadata", {{"entity", id}, {"fields", {{"partNumber", "P-1"}}}});
+    EXPECT_EQ(record["messageId"], "metadata.kind_no_record") << record;
   }
 }
 

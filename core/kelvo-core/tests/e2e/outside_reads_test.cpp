@@ -1,8 +1,8 @@
 // STEP files large enough to read for seconds, imported, and carried in documents that are opened,
 // inserted and derived from, on the real core: each is read by its forked copy while the core
 // answers another client, and its shapes go into the document once read, as one undo step and one
-// journal line. Meanwhile the document takes no other change: what would change it is refused with
-// the word DOCUMENT_BUSY, a query of it answers as it stood, and a client that leaves takes its
+// journal line. Meanwhile the document takes no other change (a save included, which renames it):
+// what would change it is refused with the word DOCUMENT_BUSY, a query of it answers as it stood, and a client that leaves takes its
 // read with it.
 #include <fstream>
 #include <set>
@@ -90,6 +90,9 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
       {"the reading client's own edit", client.get(), "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}},
        "outside_read.own_read_pending"},
       {"the reading client's move to a new tab", client.get(), "doc.new", json::object(), "outside_read.own_read_pending"},
+      {"another client's save", other.get(), "doc.save", {{"path", at("saved.kelvo")}}, "outside_read.document_taking_read"},
+      {"the reading client's own save", client.get(), "doc.save", {{"path", at("saved.kelvo")}},
+       "outside_read.own_read_pending"},
   };
   for (const auto& c : busy) {
     SCOPED_TRACE(c.what);
@@ -99,7 +102,8 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
     EXPECT_NE(reply["error"]["message"].get<std::string>().find(at("slow.step")), std::string::npos) << reply;
     EXPECT_EQ(reply["error"]["details"]["pending"], "import.step");
   }
-  // What only selects or looks is answered for the reading client too.
+  // Neither save wrote anything. What only selects or looks is answered for the reading client too.
+  EXPECT_FALSE(fs::exists(at("saved.kelvo")));
   ok("select.set", {{"entityIds", {"bd:1"}}});
   // Every one of them was answered while the file was still being read.
   EXPECT_FALSE(client->reply_to("import", 0ms).has_value());

@@ -291,6 +291,10 @@ TEST_F(PathTroubles, EveryPathTakenIsRefusedAsTheCallersWhenTheFileSystemCannotT
         names["path"] = path;
         const json given = error.value("messageArgs", json::object());
         for (const auto& [name, value] : names.items()) EXPECT_EQ(given.value(name, json()), value) << name;
+        // Which of the path's names is too long, and only that.
+        if (std::string(trouble.message_id) == "path_argument.name_too_long") {
+          EXPECT_EQ(error.value("details", json()), (json{{"name", long_name}})) << error;
+        }
       } else if (member.use == Use::writes) {
         EXPECT_EQ(code, folder ? "INVALID_PATH" : "INVALID_ARGUMENT") << error;
         EXPECT_EQ(error.value("messageId", ""), folder ? "path_argument.names_folder" : "path_argument.no_folder")

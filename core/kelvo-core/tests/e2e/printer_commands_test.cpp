@@ -2,8 +2,18 @@
 // 127.0.0.1: an HTTP printer that answers as each case scripts it and records what it was asked, a
 // listener that never answers, a port that refuses, and a TLS printer whose certificate is made at
 // run time. The key a printer is given never reaches its file, a reply or the log.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +51,84 @@ public:
 
 private:
   test::TlsServer server_;
+};
+
+// A printer that takes every connection and never says a word, and counts the connections it
+// holds open: for the waits that must let go of it.
+class MutePrinter {
+public:
+  MutePrinter() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 1024), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    EXPECT_EQ(::pipe2(stop_, O_CLOEXEC), 0);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~MutePrinter() {
+    (void)!::write(stop_[1], "x", 1);
+    thread_.join();
+    ::close(listener_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+  MutePrinter(const MutePrinter&) = delete;
+  MutePrinter& operator=(const MutePrinter&) = delete;
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Until `count` connections have been taken, all of them still open.
+  bool await_open(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return taken_ >= count && open_ >= count; });
+  }
+  // Until the other side has closed every connection taken.
+  bool await_all_closed() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, [&] { return open_ == 0; });
+  }
+  std::size_t open() {
+    std::lock_guard lock(mutex_);
+    return open_;
+  }
+
+private:
+  void serve() {
+    std::vector<pollfd> watched{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    while (::poll(watched.data(), watched.size(), -1) >= 0) {
+      if (watched[0].revents) break;
+      std::lock_guard lock(mutex_);
+      for (std::size_t i = watched.size(); i-- > 2;) {
+        if (!watched[i].revents) continue;
+        char bytes[4096];
+        if (::recv(watched[i].fd, bytes, sizeof bytes, MSG_DONTWAIT) > 0) continue;
+        ::close(watched[i].fd);
+        watched.erase(watched.begin() + static_cast<std::ptrdiff_t>(i));
+        --open_;
+      }
+      if (watched[1].revents) {
+        for (int taken; (taken = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+          watched.push_back({taken, POLLIN, 0});
+          ++taken_;
+          ++open_;
+        }
+      }
+      changed_.notify_all();
+    }
+    for (std::size_t i = 2; i < watched.size(); ++i) ::close(watched[i].fd);
+  }
+
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t taken_ = 0, open_ = 0;
 };
 
 class PrinterCommands : public CoreSession {
@@ -751,6 +839,71 @@ TEST_F(PrinterCommands, AClientThatQueuesWaitsAndLeavesHoldsNoOneElse) {
   const std::optional<json> beside = client->reply_to("beside", 30s);
   ASSERT_TRUE(beside.has_value());
   EXPECT_EQ((*beside)["result"]["detailId"], "printer_reach.no_answer") << *beside;
+}
+
+// Clients that queue as many waits as the core takes and leave close every socket those waits
+// opened at once, rather than at their own time-outs half a minute later, and hold no slot of the
+// core's: the next client's wait is taken.
+TEST_F(PrinterCommands, ClientsThatLeaveCloseTheirWaitsSocketsAndFreeTheirSlots) {
+  MutePrinter printer;
+  set_printer("Mute MK4", "octoprint", printer.host());
+  const auto status = [](int seconds) {
+    return json{{"cmd", "query.printer_status"}, {"args", {{"name", "Mute MK4"}, {"timeoutSeconds", seconds}}}};
+  };
+  std::vector<std::unique_ptr<test::WsClient>> leaving;
+  for (int c = 0; c < 4; ++c) {
+    leaving.push_back(core->connect());
+    for (int n = 0; n < 64; ++n) {
+      json wait = status(30);
+      wait["id"] = "held " + std::to_string(c) + "." + std::to_string(n);
+      leaving.back()->send(wait);
+    }
+  }
+  ASSERT_TRUE(printer.await_open(256)) << printer.open() << " connections open";
+  // The core's bound is full: nobody else's wait is taken.
+  const json full = ask("query.printer_status", status(1)["args"]);
+  EXPECT_EQ(full["error"]["code"], "RATE_LIMITED") << full;
+  EXPECT_EQ(full["error"]["messageId"], "pending_work.too_much_pending");
+
+  for (const auto& gone : leaving) gone->close();
+  EXPECT_TRUE(printer.await_all_closed()) << printer.open() << " connections still open";
+  const json taken = ask("query.printer_status", status(1)["args"]);
+  EXPECT_EQ(taken["ok"], true) << taken;
+  EXPECT_EQ(taken["result"]["detailId"], "printer_reach.no_answer") << taken;
+  EXPECT_TRUE(printer.await_all_closed());
+}
+
+// Each kind of printer asked for its status ends its wait within its timeoutSeconds, however many
+// connections and requests the asking takes: PrusaLink's status answered slowly is followed by its
+// job asked in what is left, never in a second rounded up.
+TEST_F(PrinterCommands, EveryKindOfStatusWaitEndsWithinItsBound) {
+  test::FakeHttpPrinter silent, slow_prusa;
+  silent.route("/api/job", {200, "{}", true});
+  silent.route("/printer/objects/query?print_stats&virtual_sdcard", {200, "{}", true});
+  // About 1.4 s of a 2 s wait, a byte every 10 ms: the job's request has some 0.6 s left.
+  slow_prusa.route("/api/v1/status", {200, R"({"printer":{"state":"PRINTING"},"job":{"progress":25}})", false, 10});
+  slow_prusa.route("/api/v1/job", {200, "{}", true});
+  const test::TestCertificate certificate = test::TestCertificate::self_signed(bambu_serial);
+  const FakeTlsPrinter mute_bambu(certificate);
+  set_printer("octoprint", "octoprint", silent.host());
+  set_printer("moonraker", "moonraker", silent.host());
+  set_printer("prusalink", "prusalink", slow_prusa.host());
+  keep_bambu("bambu", mute_bambu.host(), certificate.sha256(), bambu_code);
+  constexpr int seconds = 2;
+  for (const char* kind : {"octoprint", "moonraker", "prusalink", "bambu"}) {
+    SCOPED_TRACE(kind);
+    const auto sent = std::chrono::steady_clock::now();
+    const json reply = ask("query.printer_status", {{"name", kind}, {"timeoutSeconds", seconds}});
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_EQ(reply["ok"], true) << reply;
+    EXPECT_GE(took, std::chrono::seconds(seconds));
+    EXPECT_LT(took, std::chrono::seconds(seconds) + 100ms);
+    std::cout << "[ figures ] " << kind << " status wait of " << seconds << " s answered after "
+              << std::chrono::duration<double>(took).count() << " s: " << reply["result"].value("detail", "") << "\n";
+  }
+  // The slow PrusaLink was asked for its job, which said nothing in what was left.
+  ASSERT_EQ(slow_prusa.requests().size(), 2u);
+  EXPECT_EQ(slow_prusa.requests()[1].target, "/api/v1/job");
 }
 
 // A command still waiting on a printer when the core shuts down is answered as cancelled.

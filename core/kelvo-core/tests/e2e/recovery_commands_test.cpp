@@ -23,6 +23,7 @@ using namespace e2e;
 struct Drive {
   std::function<json(const std::string&, json)> ok;
   std::function<json(const std::string&, json)> ask;
+  fs::path folder;  // where the session may save its files
 };
 
 class RecoveryCommands : public CoreSession {
@@ -34,7 +35,8 @@ protected:
     on = lost.connect();
     test::WsClient& to = *on;
     return {[this, &to](const std::string& command, json args) { return ok(to, command, std::move(args))["result"]; },
-            [this, &to](const std::string& command, json args) { return ask(to, command, std::move(args)); }};
+            [this, &to](const std::string& command, json args) { return ask(to, command, std::move(args)); },
+            files.path()};
   }
 
   // A core that ran a dozen model commands and was then killed, leaving its recording.
@@ -179,6 +181,15 @@ TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
   EXPECT_EQ(recovered["result"]["commands"], 14);
   EXPECT_EQ(recovered["result"]["replayed"], 13);
   EXPECT_TRUE(recovered["result"]["firstFailure"].is_string()) << recovered;
+  // The box that did not replay is named, and kept as a failed step at the end of the timeline.
+  const json& document = recovered["result"]["documents"][0];
+  ASSERT_EQ(document["failedSteps"].size(), 1u) << recovered;
+  EXPECT_EQ(document["failedSteps"][0]["command"], "body.box");
+  EXPECT_EQ(document["failedSteps"][0]["refusal"]["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_TRUE(recovered["result"]["warning"].is_string()) << recovered;
+  const json listed = ok("query.features")["result"]["features"];
+  EXPECT_EQ(listed.back()["failed"], true) << listed.back();
+  EXPECT_EQ(ok("query.history")["result"]["steps"].back()["failed"], true);
   EXPECT_EQ(saved_digest(*client, files / "after.kelvo"), lost_digest);
 }
 
@@ -497,6 +508,32 @@ const std::vector<LostSession>& lost_sessions() {
          // The steps the marker held come back among the others, where they were made.
          ok("doc.set_step", {{"step", step_at(drive, 2)}});
        }},
+      // A file holds the recipe, never the history the work after its save ran against: the undo
+      // after the save takes back the edit, not the cylinder, and the redo puts the edit back.
+      {"EditSavedThenUndone",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         ok("body.box", box(10, 10, 10));
+         ok("body.cylinder", {{"radius", 2}, {"height", 5}, {"origin", xyz(30, 0, 0)}});
+         ok("feature.edit", {{"feature", "ft:1"}, {"arguments", box(12.5, 10, 10)}});
+         ok("doc.save", {{"path", (drive.folder / "edited.kelvo").string()}});
+         ok("doc.undo", json::object());
+       }},
+      // What was opened is what comes back, whatever another program wrote over the file since.
+      {"FileWrittenOverWhileOpen",
+       [](const Drive& drive) {
+         const auto& ok = drive.ok;
+         const fs::path file = drive.folder / "opened.kelvo";
+         const fs::path other = drive.folder / "other.kelvo";
+         ok("body.box", box(10));
+         ok("doc.save", {{"path", file.string()}});
+         ok("doc.new", {{"name", "Other"}});
+         ok("body.cylinder", {{"radius", 2}, {"height", 5}});
+         ok("doc.save", {{"path", other.string()}});
+         ok("doc.open", {{"path", file.string()}});
+         ok("body.box", box(4));
+         fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+       }},
       {"JumpToAStep",
        [](const Drive& drive) {
          const auto& ok = drive.ok;
@@ -533,6 +570,35 @@ TEST_P(RecoveredSessions, ComeBackAsTheyStoodWhenTheCoreWasKilled) {
   EXPECT_FALSE(recovered["result"].contains("firstFailure")) << recovered;
   EXPECT_EQ(recovered["result"]["replayed"], recovered["result"]["commands"]);
   EXPECT_EQ(seen_state(*client, requests), before);
+}
+
+// What an import read is what comes back, though its file has gone since: the journal keeps the
+// bytes as the recipe does, so the feature's arguments name them as a saved and reopened one's do.
+TEST_F(RecoveryCommands, AnImportComesBackFromWhatItReadThoughTheFileHasGone) {
+  Core lost;
+  std::unique_ptr<test::WsClient> on_lost;
+  const Drive drive = drive_a_core(lost, on_lost);
+  const fs::path step = files / "cube.step";
+  drive.ok("doc.new", {{"name", "Lost"}});
+  drive.ok("body.box", box(10));
+  drive.ok("export.step", {{"path", step.string()}});
+  drive.ok("import.step", {{"path", step.string()}});
+  json before = seen_state(*on_lost, requests);
+  const fs::path reopened = files / "reopened.kelvo";
+  drive.ok("doc.save", {{"path", reopened.string()}, {"keepName", true}});
+  kill_keeping_its_recording(lost);
+  fs::remove(step);
+
+  start_next_core();
+  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recovered["ok"], true) << recovered;
+  EXPECT_FALSE(recovered["result"].contains("firstFailure")) << recovered;
+  const json import_arguments = seen_state(*client, requests)["features"][1]["arguments"];
+  EXPECT_FALSE(import_arguments.contains("path")) << import_arguments;
+  before["features"][1]["arguments"].erase("path");
+  EXPECT_EQ(seen_state(*client, requests), before);
+  ok("doc.open", {{"path", reopened.string()}});
+  EXPECT_EQ(seen_state(*client, requests)["features"][1]["arguments"], import_arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, RecoveredSessions, ::testing::ValuesIn(lost_sessions()),
@@ -603,48 +669,66 @@ TEST_F(RecoveredTabs, TwoUnsavedDocumentsBothComeBackInTheirOrder) {
   EXPECT_EQ(every_tab(*client), before);
 }
 
-// A saved document whose file has gone since cannot come back: the other does, and the reply names
-// the one that did not and why; alone, it leaves nothing to recover, and says why.
-TEST_F(RecoveredTabs, ADocumentThatCannotComeBackIsNamedWithTheReason) {
-  Core lost;
-  auto on_lost = start_with_a_cube(lost);
+// A document comes back from what its recording holds, the file it was opened from as that was
+// read: a file gone since loses nothing. A line an older core wrote names only the file it opened,
+// and with the file gone that document cannot come back: the other does, and the reply names the one
+// that did not and why; alone, it leaves nothing to recover, and says why.
+TEST_F(RecoveredTabs, AnOpenedDocumentComesBackFromWhatWasReadAndOneThatCannotIsNamed) {
   const fs::path file = files / "gone.kelvo";
-  const std::string saved = ok(*on_lost, "doc.save", {{"path", file.string()}})["result"]["path"];
+  {
+    Core maker;
+    auto on_maker = start_with_a_cube(maker);
+    ok(*on_maker, "doc.save", {{"path", file.string()}});
+    maker.stop();
+  }
+  Core lost;
+  lost.start();
+  ASSERT_NE(lost.listening(), 0) << lost.err();
+  auto on_lost = lost.connect();
+  ok(*on_lost, "doc.open", {{"path", file.string()}});
   ok(*on_lost, "doc.new", {{"name", "Kept"}, {"keepCurrent", true}});
   ok(*on_lost, "body.cylinder", {{"radius", 5}, {"height", 10}});
+  const json before = every_tab(*on_lost);
   kill_keeping_its_recording(lost);
   fs::remove(file);
 
   start_next_core();
-  const json recovered = ask("doc.recover", {{"path", recording.string()}});
+  ASSERT_EQ(recover(*client, recording)["documents"].size(), 2u);
+  EXPECT_EQ(every_tab(*client), before);
+
+  // The same recording as an older core wrote it.
+  const fs::path older = journal / "session-20260101-000000-1.jsonl";
+  const fs::path alone = journal / "session-20260101-000000-2.jsonl";
+  {
+    std::ifstream in(recording);
+    std::ofstream out(older);
+    std::ofstream cut(alone);
+    std::string line;
+    // The header and the open, with the notes of the files their writes made between them.
+    for (int kept = 0; std::getline(in, line);) {
+      json parsed = json::parse(line);
+      parsed.erase("opened");
+      out << parsed.dump() << "\n";
+      if (kept < 2) cut << parsed.dump() << "\n";
+      if (!parsed.contains("temporary")) ++kept;
+    }
+  }
+  const json recovered = ask("doc.recover", {{"path", older.string()}});
   ASSERT_EQ(recovered["ok"], true) << recovered;
   ASSERT_EQ(recovered["result"]["documents"].size(), 1u) << recovered;
   EXPECT_EQ(recovered["result"]["name"], "Kept");
   const json& missing = recovered["result"]["notRecovered"];
   ASSERT_EQ(missing.size(), 1u) << recovered;
-  EXPECT_EQ(missing[0]["name"], "gone");
-  EXPECT_NE(missing[0]["reason"].get<std::string>().find(saved), std::string::npos) << missing;
+  EXPECT_NE(missing[0]["reason"].get<std::string>().find(file.string()), std::string::npos) << missing;
 
-  // The same recording cut before the second document was made.
-  const fs::path alone = journal / "session-20260101-000000-1.jsonl";
-  {
-    std::ifstream in(recording);
-    std::ofstream out(alone);
-    std::string line;
-    // The header and three commands, with the notes of the files their writes made between them.
-    for (int kept = 0; kept < 4 && std::getline(in, line);) {
-      out << line << "\n";
-      if (!line.starts_with("{\"temporary\":")) ++kept;
-    }
-  }
   const json nothing = ask("doc.recover", {{"path", alone.string()}});
   EXPECT_EQ(nothing["error"]["messageId"], "doc.recover.produced_nothing") << nothing;
-  EXPECT_EQ(nothing["error"]["messageArgs"]["hasFailure"], "yes");
+  EXPECT_EQ(nothing["error"]["messageArgs"]["hasFailure"], "yes") << nothing;
   EXPECT_EQ(nothing["error"]["details"]["notRecovered"].size(), 1u) << nothing;
 }
 
 // One document saved and edited after, one never saved, one closed, one a copy edited apart, moved
-// between by switching: the open ones come back as they stood, the saved one from its file. A
+// between by switching: the open ones come back as they stood, the saved one under its file. A
 // session that recovered them and crashed in turn brings them back again with its own work.
 TEST_F(RecoveredTabs, SavedUnsavedClosedAndCopiedDocumentsComeBackAcrossTwoCrashes) {
   Core lost;
@@ -682,8 +766,8 @@ TEST_F(RecoveredTabs, SavedUnsavedClosedAndCopiedDocumentsComeBackAcrossTwoCrash
   const json& part = recovered["documents"][0];
   EXPECT_EQ(part["name"], "part");
   EXPECT_EQ(part["path"], file.string());
-  // The file, and the two boxes made after it was saved.
-  EXPECT_EQ(part["commands"], 3);
+  // Made, a box, saved (which runs nothing), then the two boxes made after.
+  EXPECT_EQ(part["commands"], 4);
   EXPECT_EQ(recovered["documents"][1]["path"], nullptr);
   EXPECT_EQ(every_tab(*on_second), before);
   ok(*on_second, "doc.undo", {{"confirm", true}});

@@ -272,6 +272,21 @@ TEST_F(SliceExport, ASlicerPastItsTimeIsStoppedWithItsGroup) {
   EXPECT_TRUE(test::eventually([&] { return ::kill(child, 0) != 0; })) << child;
 }
 
+// A client that leaves while its slicer runs takes the slicer with it, and everything it started.
+TEST_F(SliceExport, ASlicerWhoseClientLeavesIsStoppedWithItsGroup) {
+  mode("prusa-slicer", "hang");
+  const std::unique_ptr<test::WsClient> leaving = core->connect();
+  leaving->send(json{{"id", "slice"},
+                     {"cmd", "export.3mf"},
+                     {"args", hub({{"slicer", slicer("prusa-slicer")}, {"profiles", {at("a b.ini")}}, {"timeoutSeconds", 1800}})}});
+  ASSERT_TRUE(test::eventually([&] { return fs::exists(slicer("prusa-slicer") + ".child"); })) << "the slicer never ran";
+  const pid_t child = std::stoi(test::read_text(slicer("prusa-slicer") + ".child"));
+  ASSERT_EQ(::kill(child, 0), 0);
+  leaving->close();
+  EXPECT_TRUE(test::eventually([&] { return ::kill(child, 0) != 0; })) << child << " still runs";
+  EXPECT_EQ(ask("query.version")["ok"], true);
+}
+
 class SliceAndSend : public SliceExport {
 protected:
   json send_args(const std::string& printer_name, bool start, json extra = json::object()) {

@@ -176,6 +176,24 @@ TEST_F(UndoCommands, AJumpThereAndBackLeavesOneRecordOfTheMovesInTheRecipe) {
   EXPECT_EQ(ask("query.measure", {{"entities", {"bd:2"}}})["ok"], true);
 }
 
+// Moving through the history is recorded like any other change, so its number may follow a
+// parameter as every recorded command's numbers may.
+TEST_F(UndoCommands, AStepToMoveToMayBeAnExpression) {
+  result_of("doc.new");
+  result_of("body.box", {{"width", 10}, {"depth", 20}, {"height", 30}});
+  const std::uint64_t box = history()["steps"][0]["step"];
+  result_of("param.create", {{"name", "landing"}, {"expression", std::to_string(box)}});
+  result_of("body.cylinder", {{"radius", 2}, {"height", 5}});
+
+  const json moved = ask("doc.set_step", {{"step", 0}, {"expressions", {{"step", "landing"}}}});
+  ASSERT_EQ(moved["ok"], true) << moved;
+  EXPECT_EQ(moved["result"]["step"], box);
+  EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
+  EXPECT_EQ(ask("doc.redo", {{"expressions", json::object()}})["ok"], true);
+  EXPECT_EQ(ask("doc.undo", {{"expressions", json::object()}})["ok"], true);
+  EXPECT_EQ(error_of("doc.undo", {{"expressions", {{"confirm", "landing"}}}})["code"], "INVALID_ARGUMENT");
+}
+
 TEST_F(UndoCommands, AnotherClientsStepIsUndoneOnlyWhenConfirmedButAnyoneMayRedo) {
   result_of("doc.new");
   result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});

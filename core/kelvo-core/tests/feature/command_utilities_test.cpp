@@ -207,10 +207,10 @@ TEST(SupportEquality, FacesAndConstructionPlanesCompareTheirOwnReference) {
 }
 
 TEST(FrameVectors, CrossProductsAndPointsOfAFrame) {
-  EXPECT_EQ(cross({1, 0, 0}, {0, 1, 0}), (Vec3{0, 0, 1}));
-  EXPECT_EQ(cross({0, 1, 0}, {1, 0, 0}), (Vec3{0, 0, -1}));
-  EXPECT_EQ(cross({1, 2, 3}, {4, 5, 6}), (Vec3{-3, 6, -3}));
-  EXPECT_EQ(cross({2, 4, 6}, {1, 2, 3}), (Vec3{0, 0, 0}));
+  EXPECT_EQ(cross3({1, 0, 0}, {0, 1, 0}), (Vec3{0, 0, 1}));
+  EXPECT_EQ(cross3({0, 1, 0}, {1, 0, 0}), (Vec3{0, 0, -1}));
+  EXPECT_EQ(cross3({1, 2, 3}, {4, 5, 6}), (Vec3{-3, 6, -3}));
+  EXPECT_EQ(cross3({2, 4, 6}, {1, 2, 3}), (Vec3{0, 0, 0}));
 
   EXPECT_EQ(point_in_frame({1, 0, 0}, 2, {0, 0, 1}, -3), (Vec3{2, 0, -3}));
   EXPECT_EQ(point_in_frame({0, 1, 0}, 0, {0, 0, 1}, 0), (Vec3{0, 0, 0}));

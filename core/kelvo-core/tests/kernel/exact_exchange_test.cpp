@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <thread>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "exchange/import_healing.hpp"
@@ -497,6 +498,92 @@ TEST(IgesTrouble, FindsNumbersNoDoubleHoldsCountsPastTheParametersAndOverlongStr
   }
 }
 
+// The global section read field by field, as the translator reads it, for the unit above all: a
+// string declared longer or shorter than written shifts every field after it, so it is found where
+// it is, as is a unit flag naming no unit and a scale or a unit name of the wrong kind.
+TEST(IgesTrouble, ReadsTheGlobalSectionFieldByField) {
+  KernelError error;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const auto with = [&](const std::string& pattern, const std::string& replacement) {
+    return std::regex_replace(box, std::regex(pattern), replacement, std::regex_constants::format_first_only);
+  };
+  // The global section's last string, the model's date.
+  const std::size_t last_string = box.rfind("15H", box.rfind("G0000"));
+  std::string past_end = box;
+  past_end.replace(last_string, 3, "99H");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint64_t field;
+    const char* problem;
+  } cases[] = {
+      {"the box as written", box, 0, ""},
+      {"a product name declared longer than written", with(R"(\n,,\d\dH)", "\n,,40H"), 3, "runs_on"},
+      {"a product name declared shorter than written", with(R"(\n,,\d\dH)", "\n,,20H"), 3, "runs_on"},
+      {"the date declared past the section's end", past_end, 25, "past_end"},
+      {"a unit flag of 0", with(R"(,2,2HMM,)", ",0,2HMM,"), 14, "bad_unit"},
+      {"a unit flag written as a string", with(R"(,1\.,2,2HMM,)", ",1.,1H2,MM,"), 14, "bad_unit"},
+      {"a scale that is no number", with(R"(,1\.,2,2HMM,)", ",X.,2,2HMM,"), 13, "not_number"},
+      {"a unit name that is no string", with(R"(,2,2HMM,)", ",2,2222,"), 15, "not_string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.field != 0) ASSERT_NE(c.bytes, box) << "no alteration made";
+    const IgesTrouble trouble = iges_trouble(c.bytes);
+    if (c.field == 0) {
+      EXPECT_EQ(trouble.kind, IgesTrouble::none) << trouble.entity;
+      continue;
+    }
+    EXPECT_EQ(trouble.kind, IgesTrouble::global_field);
+    EXPECT_EQ(trouble.count, c.field) << trouble.entity;
+    EXPECT_EQ(trouble.other, c.problem);
+  }
+}
+
+// Every parameter line belongs to one entry and lies in the section: an entry that claims one past
+// it, before it, or one another entry claims is found before any of the parameters are looked at.
+TEST(IgesTrouble, FindsEntriesWhoseLinesRunPastTheSectionOrAreClaimedTwice) {
+  using kelvo::test::iges_directory_field_written;
+  using kelvo::test::iges_of_parameters;
+  const std::string lines = iges_of_parameters({"110,0.,0.,0.,1.,0.,0.;", "110,0.,0.,0.,2.,0.,0.;",
+                                                "110,0.,0.,0.,3.,0.,0.;"});
+  const struct {
+    const char* name;
+    std::string bytes;
+    IgesTrouble::Kind kind;
+    std::uint64_t first, last, limit;
+    const char* other;
+  } cases[] = {
+      {"three lines as written", lines, IgesTrouble::none, 0, 0, 0, ""},
+      {"the last entry claiming two lines", iges_directory_field_written(lines, 2, 13, 2), IgesTrouble::lines_past_section,
+       3, 4, 3, ""},
+      {"an entry starting past the section", iges_directory_field_written(lines, 1, 1, 9), IgesTrouble::lines_past_section,
+       9, 9, 3, ""},
+      {"an entry starting before it", iges_directory_field_written(lines, 1, 1, 0), IgesTrouble::lines_past_section,
+       0, 0, 3, ""},
+      {"a count of nearly 10^8", iges_directory_field_written(lines, 0, 13, 99'999'999), IgesTrouble::lines_past_section, 1,
+       99'999'999, 3, ""},
+      {"the second claiming the third's line too", iges_directory_field_written(lines, 1, 13, 2),
+       IgesTrouble::overlapping_lines, 3, 0, 0, "line at directory line 3 (type 110)"},
+      {"every entry claiming every line", kelvo::test::iges_claiming_every_line(3), IgesTrouble::overlapping_lines, 1,
+       0, 0, "line at directory line 1 (type 110)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const IgesTrouble trouble = iges_trouble(c.bytes);
+    EXPECT_EQ(trouble.kind, c.kind) << trouble.entity;
+    if (c.kind == IgesTrouble::none) continue;
+    EXPECT_EQ(trouble.count, c.first);
+    if (c.kind == IgesTrouble::lines_past_section) {
+      EXPECT_EQ(trouble.last, c.last);
+      EXPECT_EQ(trouble.limit, c.limit);
+    } else {
+      EXPECT_EQ(trouble.other, c.other);
+    }
+  }
+}
+
 // What the reader is refused with says which entity and what: the words of one of each, and the
 // sound box still reads.
 TEST(ReadIges, SaysWhichEntityAndWhatTheTroubleIs) {
@@ -517,6 +604,12 @@ TEST(ReadIges, SaysWhichEntityAndWhatTheTroubleIs) {
       {kelvo::test::iges_product_name_of_length(box, 10'000'000), "kernel.iges_file_string_too_long",
        "that IGES file's global section holds a string of 10000000 characters, more than the 65536 any name or note "
        "needs — too long to read"},
+      {kelvo::test::iges_claiming_every_line(3), "kernel.iges_file_lines_claimed_twice",
+       "that IGES file's line at directory line 3 (type 110) claims parameter line 1, which its line at directory "
+       "line 1 (type 110) claims already — too damaged to read"},
+      {kelvo::test::iges_directory_field_written(box, 0, 13, 10'000), "kernel.iges_file_lines_past_section",
+       "that IGES file's solid at directory line 1 (type 186) claims parameter lines 1 to 10000, where its parameter "
+       "section holds 55 — too damaged to read"},
   };
   for (const auto& c : cases) {
     KernelError error;

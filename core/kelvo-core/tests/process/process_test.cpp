@@ -16,6 +16,7 @@
 
 #include "base/platform.hpp"
 #include "base/process.hpp"
+#include "base/wait_bound.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::process {
@@ -82,6 +83,37 @@ TEST(RunCaptured, TimeLimitOfAtLeastOneSecond) {
   EXPECT_EQ(result.output, "started\n");
   EXPECT_GE(result.seconds, 0.99);
   EXPECT_LT(result.seconds, 5);
+  expect_no_children();
+}
+
+// A program run for a command ends with its group at once when the command's wait bound is
+// stopped (its client has gone), and by the bound's deadline when that comes before its own limit.
+TEST(RunCaptured, EndsWhenItsWaitBoundIsStoppedOrAtTheBoundsDeadline) {
+  const test::TempDir dir;
+  const std::string started = (dir / "started").string();
+  const auto bound = std::make_shared<waits::Bound>();
+  RunResult stopped;
+  std::thread runner([&] {
+    const waits::Scope scope(bound);
+    stopped = run_shell("sleep 600 & echo $! > '" + started + ".partial'; mv '" + started + ".partial' '" + started +
+                            "'; wait",
+                        600);
+  });
+  ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(started); }));
+  const std::int64_t left_behind = std::stoll(test::read_text(started));
+  bound->stop();
+  runner.join();
+  EXPECT_TRUE(stopped.started);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_FALSE(stopped.timedOut);
+  EXPECT_TRUE(ends(left_behind));
+
+  const auto soon = std::make_shared<waits::Bound>(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  const waits::Scope scope(soon);
+  const RunResult bounded = run_shell("exec sleep 600", 600);
+  EXPECT_TRUE(bounded.timedOut);
+  EXPECT_FALSE(bounded.stopped);
+  EXPECT_LT(bounded.seconds, 5);
   expect_no_children();
 }
 

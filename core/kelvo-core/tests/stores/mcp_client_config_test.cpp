@@ -283,30 +283,29 @@ TEST_F(McpInstall, AFileThatCannotBeWrittenIsLeftWithItsBackup) {
   }
 }
 
-// A link planted at the file or at its backup is replaced, never written through.
-TEST_F(McpInstall, NeverWritesThroughALink) {
-  put(dir / "elsewhere.json", R"({"keep": 1})");
-  put(dir / "other.txt", "untouched");
+// A link at the file or at its backup, as a user who keeps the client's settings elsewhere has
+// one, is written through to the file it names and stays a link; one to something that is no
+// regular file is refused before anything is written.
+TEST_F(McpInstall, WritesThroughALinkAndStopsAtOneToNoFile) {
+  put(dir / "kept/settings.json", R"({"keep": 1})");
+  put(dir / "kept/copy.json", "old copy");
   fs::create_directories(file.parent_path());
-  fs::create_symlink(dir / "elsewhere.json", file);
-  fs::create_symlink(dir / "other.txt", backup);
+  fs::create_symlink(dir / "kept/settings.json", file);
+  fs::create_symlink(dir / "kept/copy.json", backup);
   const McpInstallResult result = install();
   ASSERT_TRUE(result.ok) << result.message;
-  EXPECT_EQ(read_text(dir / "elsewhere.json"), R"({"keep": 1})");
-  EXPECT_EQ(read_text(dir / "other.txt"), "untouched");
-  EXPECT_FALSE(fs::is_symlink(file));
-  EXPECT_FALSE(fs::is_symlink(backup));
-  EXPECT_EQ(backup_text(), R"({"keep": 1})");
-  EXPECT_TRUE(read_text(file).starts_with("{\n  \"keep\": 1,\n  \"mcpServers\": {"));
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_TRUE(fs::is_symlink(backup));
+  EXPECT_EQ(read_text(dir / "kept/copy.json"), R"({"keep": 1})");
+  EXPECT_TRUE(read_text(dir / "kept/settings.json").starts_with("{\n  \"keep\": 1,\n  \"mcpServers\": {"));
 
-  // A link where there is nothing yet: the file is made in its place.
-  fs::remove(file);
-  fs::create_symlink(dir / "missing" / "target.json", file);
-  const McpInstallResult created = install();
-  ASSERT_TRUE(created.ok) << created.message;
-  EXPECT_EQ(created.action, "created");
-  EXPECT_FALSE(fs::exists(dir / "missing"));
-  EXPECT_FALSE(fs::is_symlink(file));
+  fs::remove(backup);
+  ASSERT_EQ(::mkfifo((dir / "kept/pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir / "kept/pipe", backup);
+  const std::string before = read_text(file);
+  EXPECT_EQ(wire_code(install().code), "FILE_LOCKED");
+  EXPECT_EQ(read_text(file), before);
+  EXPECT_EQ(fs::status(backup).type(), fs::file_type::fifo);
 }
 
 }  // namespace

@@ -41,8 +41,9 @@ std::string eight(long value) {
 std::string iges_of_parameters(const std::vector<std::string>& parameters) {
   // Entity k (0-based) sits at directory line 2k + 1 and parameter line k + 1.
   std::string file = card("made for a test", 'S', 1);
-  file += card("1H,,1H;,4Htest,8Htest.igs,4Htest,4Htest,32,38,6,308,15,4Htest,1.,2,2HMM,1,1.,", 'G', 1);
-  file += card("15H20260101.000000,1E-06,1000.,4Htest,4Htest,11,0,15H20260101.000000;", 'G', 2);
+  file += card("1H,,1H;,4Htest,8Htest.igs,4Htest,4Htest,32,38,6,308,15,4Htest,1.,2,2HMM,", 'G', 1);
+  file += card("1,1.,15H20260101.000000,1E-06,1000.,4Htest,4Htest,11,0,", 'G', 2);
+  file += card("15H20260101.000000;", 'G', 3);
   for (std::size_t k = 0; k < parameters.size(); ++k) {
     const long type = std::stol(parameters[k].substr(0, parameters[k].find(',')));
     file += card(eight(type) + eight(long(k + 1)) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) +
@@ -52,9 +53,36 @@ std::string iges_of_parameters(const std::vector<std::string>& parameters) {
   }
   for (std::size_t k = 0; k < parameters.size(); ++k)
     file += card((parameters[k] + std::string(64, ' ')).substr(0, 64) + eight(long(2 * k + 1)), 'P', k + 1);
-  file += card("S      1G      2D" + eight(long(2 * parameters.size())).substr(1) + "P" +
+  file += card("S      1G      3D" + eight(long(2 * parameters.size())).substr(1) + "P" +
                    eight(long(parameters.size())).substr(1),
                'T', 1);
+  return file;
+}
+
+std::string iges_directory_field_written(std::string iges, std::size_t entry, std::size_t field, long value) {
+  // The directory's cards, found by their section letter in column 73.
+  std::size_t directory = 0;
+  for (std::size_t at = 0; at < iges.size(); at = iges.find('\n', at) + 1) {
+    if (iges.size() - at < 73 || iges[at + 72] != 'D') {
+      if (iges.find('\n', at) == std::string::npos) break;
+      continue;
+    }
+    if (directory++ != 2 * entry + field / 10) continue;
+    iges.replace(at + 8 * (field % 10), 8, eight(value));
+    break;
+  }
+  return iges;
+}
+
+std::string iges_claiming_every_line(std::size_t entities) {
+  std::string file = iges_of_parameters(std::vector<std::string>(entities, "110,0.,0.,0.,10.,0.,0.;"));
+  // Cards of 81 bytes, the start section's one and the global section's three before the directory.
+  constexpr std::size_t card_bytes = 81, first_directory_card = 4;
+  for (std::size_t k = 0; k < entities; ++k) {
+    const std::size_t first = (first_directory_card + 2 * k) * card_bytes;
+    file.replace(first + 8, 8, eight(1));
+    file.replace(first + card_bytes + 24, 8, eight(static_cast<long>(entities)));
+  }
   return file;
 }
 

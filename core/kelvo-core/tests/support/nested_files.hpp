@@ -18,6 +18,15 @@ std::string dangling_step(std::size_t count);
 // type first, none longer than 64 characters), in the default delimiters.
 std::string iges_of_parameters(const std::vector<std::string>& parameters);
 
+// An IGES file of `entities` lines whose directory entries each claim the whole parameter section
+// from its first line, as a hostile file's may.
+std::string iges_claiming_every_line(std::size_t entities);
+
+// The same file with one field of the directory entry `entry` (from 0) written as `value`: `field`
+// counts the entry's eight-column fields from 0, its second card's from 10 (the start of its
+// parameter lines is 1, their count 13).
+std::string iges_directory_field_written(std::string iges, std::size_t entry, std::size_t field, long value);
+
 // An IGES file of a line held by `depth - 1` composite curves, each inside the next; with `loop`,
 // the innermost curve holds the outermost in place of the line.
 std::string nested_iges(std::size_t depth, bool loop = false);

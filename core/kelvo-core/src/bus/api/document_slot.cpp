@@ -20,6 +20,45 @@ void DocumentSlot::put_document(doc::Document next) {
   ++generation;
 }
 
+namespace document_slot_detail {
+
+// An undo straight after the redo of the same step, or a redo straight after its undo, leaves the
+// document and its history as they stood before the pair: the recipe keeps neither, so a session
+// that steps back and forth does not grow the recipe every rebuild and save replays.
+bool cancels_last_record(const RecordList& timeline, const journal::Record& record) {
+  if (timeline.size() == 0 || record.replayNumber == 0) return false;
+  const journal::Record& last = timeline.back();
+  const bool undo_redo = last.command == "doc.undo" && record.command == "doc.redo";
+  const bool redo_undo = last.command == "doc.redo" && record.command == "doc.undo";
+  return (undo_redo || redo_undo) && last.replayNumber == record.replayNumber;
+}
+
+// A jump lands on the step it names whatever moves through the history came straight before it,
+// so it takes their place in the recipe: a jump there and back leaves one record, and a session
+// that keeps moving through the history does not grow the recipe every rebuild and save replays.
+std::size_t moves_a_jump_replaces(const RecordList& timeline, const journal::Record& record) {
+  if (record.command != "doc.set_step") return 0;
+  const auto moves = [](const std::string& command) {
+    return command == "doc.undo" || command == "doc.redo" || command == "doc.set_step";
+  };
+  std::size_t run = 0;
+  while (run < timeline.size() && moves(timeline[timeline.size() - 1 - run].command)) ++run;
+  return run;
+}
+
+}  // namespace document_slot_detail
+
+void append_record(RecordList& timeline, journal::Record record) {
+  using namespace document_slot_detail;
+  if (cancels_last_record(timeline, record)) {
+    timeline.truncate(timeline.size() - 1);
+    return;
+  }
+  timeline.truncate(timeline.size() - moves_a_jump_replaces(timeline, record));
+  record.seq = timeline.size() + 1;
+  timeline.push_back(std::move(record));
+}
+
 bool holds_unsaved_work_of_others(const SlotState& slot, std::string_view client_id) {
   return slot.document && std::any_of(slot.unsaved_authors.begin(), slot.unsaved_authors.end(),
                                       [&](const std::string& author) { return author != client_id; });

@@ -62,8 +62,10 @@ Error own_read_pending(const OutsideRead& read, std::string_view command) {
 
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command) {
   using namespace outside_reads_detail;
-  if (command.readOnly || session.outside_reads.empty()) return std::nullopt;
+  // A save is read-only to the model, yet it names the document after its file and moves its lock:
+  // it waits for the read as every other change does.
   const bool changes = is_journaled_command(command);
+  if ((command.readOnly && !changes) || session.outside_reads.empty()) return std::nullopt;
   if (const OutsideRead* own = session.outside_read_by(client_id); own && (changes || command.copies_document)) {
     return own_read_pending(*own, command.name);
   }

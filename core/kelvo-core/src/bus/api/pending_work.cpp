@@ -233,6 +233,8 @@ struct PendingWork::State {
     Abandon abandon;
     // Its client has gone: its finding is dropped and it counts against no one.
     bool abandoned = false;
+    // Abandoned with an abandon step, which ends it within moments: it holds no slot of the core's.
+    bool cut_short = false;
   };
   struct Queued {
     Entry entry;
@@ -264,6 +266,10 @@ struct PendingWork::State {
   std::condition_variable_any copy_freed;
 
   std::size_t pending() const { return queued.size() + running.size() + done.size(); }
+  std::size_t holding() const {
+    return queued.size() + done.size() +
+           static_cast<std::size_t>(std::count_if(running.begin(), running.end(), [](const Entry& e) { return !e.cut_short; }));
+  }
 
   std::size_t pending_for(std::string_view client) const {
     const auto count = [&](const auto& list, auto of) {
@@ -381,7 +387,7 @@ bool PendingWork::on_finishing_thread() const {
 PendingWork::Started PendingWork::start(Job job, std::string* id) {
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return Started::stopped;
-  if (state_->pending() >= max_pending) return Started::core_full;
+  if (state_->holding() >= max_pending || state_->pending() >= max_running) return Started::core_full;
   if (!job.client.empty() && state_->pending_for(job.client) >= max_per_client) return Started::client_full;
   const std::uint64_t number = ++state_->next_number;
   State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false};
@@ -458,6 +464,7 @@ void PendingWork::client_left(std::string_view client) {
     for (State::Entry& entry : state_->running) {
       if (entry.client != client || entry.abandoned) continue;
       entry.abandoned = true;
+      entry.cut_short = static_cast<bool>(entry.abandon);
       never_cancelled.push_back(std::move(entry.cancel));
       if (entry.abandon) abandons.push_back(std::move(entry.abandon));
     }
@@ -537,7 +544,7 @@ PendingWork::CopySlotWait PendingWork::copy_slot_wait() {
 
 std::size_t PendingWork::pending_count() const {
   std::lock_guard lock(state_->mutex);
-  return state_->pending();
+  return state_->holding();
 }
 
 std::size_t PendingWork::pending_for(std::string_view client) const {

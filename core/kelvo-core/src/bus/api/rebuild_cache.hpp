@@ -41,6 +41,7 @@ struct KeptRecordResult {
   std::uint64_t operation = 0;
   std::optional<json> recorded_args;
   bool unrecorded = false;
+  std::optional<json> notice;
 };
 
 // What marks a slot as it stood once a command was done with it: a later one that finds the same

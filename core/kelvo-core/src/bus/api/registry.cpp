@@ -22,8 +22,7 @@ namespace kelvo::bus {
 namespace registry_detail {
 
 void add_expressions_property(CommandDef& command) {
-  // Moving through the history takes no numbers an expression could give.
-  if (!is_recorded_command(command) || command.moves_through_history || !command.schema.is_object()) return;
+  if (!is_recorded_command(command) || !command.schema.is_object()) return;
   auto properties = command.schema.find("properties");
   if (properties == command.schema.end() || !properties->is_object()) return;
   (*properties)["expressions"] = expressions_schema();

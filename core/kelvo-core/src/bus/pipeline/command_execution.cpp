@@ -19,6 +19,7 @@
 #include "pipeline/held_documents.hpp"
 #include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
+#include "replay/checkpoint.hpp"
 
 namespace kelvo::bus {
 
@@ -233,6 +234,29 @@ bool moves_between_documents(const journal::Placement& place, const DocumentBefo
   return place.tabs || !place.savedAs.empty() || place.document != before.record.document_id;
 }
 
+// Once the journal holds enough lines of the caller's document since its last checkpoint, a new
+// one: a recovery then rebuilds it from there and replays only the lines after.
+void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vector<journal::Record>& lines) {
+  const std::string* id = slot.document_id();
+  if (!id) return;
+  if (slot.journaled_document != *id) {
+    slot.journaled_document = *id;
+    slot.lines_since_checkpoint = 0;
+  }
+  for (const journal::Record& line : lines) {
+    if (line.place.document == *id) ++slot.lines_since_checkpoint;
+  }
+  if (!checkpoint_due(slot, slot.lines_since_checkpoint, server.options.checkpoint_lines)) return;
+  json checkpoint = document_checkpoint(slot);
+  if (checkpoint.is_null()) return;
+  journal::Record line;
+  line.at = utc_timestamp_now();
+  line.place.document = *id;
+  line.place.checkpoint = std::move(checkpoint);
+  server.options.journal_sink(line);
+  slot.lines_since_checkpoint = 0;
+}
+
 // After a successful command: prune the selection, then record it in the timeline and journal.
 void record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
                     const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome) {
@@ -281,13 +305,19 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
       opening->place.tabs = std::move(place->tabs);
     }
   } else {
+    // What the recipe keeps in place of the arguments sent (a file's content in place of its path)
+    // is what a recovery runs again: the file may be gone or written over by then. A move through
+    // the history names its step as the live history numbers it, which the journal's replay does.
+    if (recorded && outcome.recordedArgs && !command.moves_through_history) record.args = *outcome.recordedArgs;
     // The journal is a file on disk: secrets in the arguments stay out of it.
     if (record.args.is_null()) record.args = json::object();
     record.args = redact_secrets(record.args, command.secret_members);
     record.place = std::move(*place);
+    record.place.opened = std::move(outcome.opened);
     lines.push_back(std::move(record));
   }
   for (const journal::Record& line : lines) server.options.journal_sink(line);
+  checkpoint_if_due(server, slot, lines);
 }
 
 // Clients whose slot now holds another document than before the command learn it.

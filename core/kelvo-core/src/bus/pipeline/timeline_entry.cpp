@@ -66,35 +66,6 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
   return record;
 }
 
-namespace timeline_entry_detail {
-
-// An undo straight after the redo of the same step, or a redo straight after its undo, leaves the
-// document and its history as they stood before the pair: the recipe keeps neither, so a session
-// that steps back and forth does not grow the recipe every rebuild and save replays.
-bool cancels_last_record(const RecordList& timeline, const journal::Record& record) {
-  if (timeline.size() == 0 || record.replayNumber == 0) return false;
-  const journal::Record& last = timeline.back();
-  const bool undo_redo = last.command == "doc.undo" && record.command == "doc.redo";
-  const bool redo_undo = last.command == "doc.redo" && record.command == "doc.undo";
-  return (undo_redo || redo_undo) && last.replayNumber == record.replayNumber;
-}
-
-// A jump lands on the step it names whatever moves through the history came straight before it,
-// so it takes their place in the recipe: a jump there and back leaves one record, and a session
-// that keeps moving through the history does not grow the recipe every rebuild and save replays.
-std::size_t moves_a_jump_replaces(const RecordList& timeline, const journal::Record& record) {
-  if (record.command != "doc.set_step") return 0;
-  const auto moves = [](const std::string& command) {
-    return command == "doc.undo" || command == "doc.redo" || command == "doc.set_step";
-  };
-  std::size_t run = 0;
-  while (run < timeline.size() && moves(timeline[timeline.size() - 1 - run].command)) ++run;
-  return run;
-}
-
-}  // namespace timeline_entry_detail
-
-using namespace timeline_entry_detail;
 
 void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::Record record,
                         const RecordBase& before, const Outcome& outcome) {
@@ -111,15 +82,7 @@ void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::
       record.replayNumber = made->operation;
     }
   }
-  if (cancels_last_record(slot.timeline, record)) {
-    slot.timeline.truncate(slot.timeline.size() - 1);
-    return;
-  }
-  if (const std::size_t replaced = moves_a_jump_replaces(slot.timeline, record)) {
-    slot.timeline.truncate(slot.timeline.size() - replaced);
-    record.seq = slot.timeline.size() + 1;
-  }
-  slot.timeline.push_back(std::move(record));
+  append_record(slot.timeline, std::move(record));
 }
 
 Outcome run_in_process(Session& session, const Registry& registry, Connection& caller, const std::string& name,

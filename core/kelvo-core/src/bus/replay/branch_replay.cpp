@@ -109,17 +109,16 @@ ReplayCounts replay_journal(const std::vector<journal::Record>& records, const R
     const journal::ReplayResult replay = journal::replay(one, registry, session, {}, true);
     add_replay_counts(counts, replay);
     const CommandDef* command = registry.find(record.command);
-    // What a live run recorded: nothing for a refusal, nor for a run that rewrote the timeline
-    // itself, and the arguments the handler asked to keep.
-    if (replay.replayed == 0 || !command || !records_operation(*command) || replay.unrecorded[0]) continue;
+    // What a live run recorded: nothing for a refusal, but the record of a step it left failed, nor
+    // for a run that rewrote the timeline itself, and the arguments the handler asked to keep.
+    const bool ran = replay.replayed != 0 || replay.failedSteps[0] != 0;
+    if (!ran || !command || !records_operation(*command) || replay.unrecorded[0]) continue;
     backfill_from_replay(one, replay);
     journal::Record& entry = one.front();
     if (replay.recordedArgs[0]) entry.args = *replay.recordedArgs[0];
     // Where the line ran among the crashed session's documents is the journal's, not the recipe's.
     entry.place = {};
-    RecordList& timeline = session.documents.front().timeline;
-    entry.seq = timeline.size() + 1;
-    timeline.push_back(std::move(entry));
+    append_record(session.documents.front().timeline, std::move(entry));
   }
   return counts;
 }

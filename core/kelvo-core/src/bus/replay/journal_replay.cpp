@@ -13,6 +13,8 @@
 #include "bus/command/preference_registry.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "document/recipe_json.hpp"
+#include "kelvo/error_code.hpp"
 #include "kelvo/messages.hpp"
 #include "replay/replay_connection.hpp"
 
@@ -99,30 +101,84 @@ class Refusals {
 public:
   explicit Refusals(ReplayResult& result) : result_(result) {}
 
-  void refuse(const Record& record, std::string_view message_id, std::string_view message_template, json args) {
-    ++result_.refused;
-    if (!result_.firstFailure.empty()) return;
-    result_.firstFailureSeq = record.seq;
-    result_.firstFailure = render_message(message_template, args);
-    result_.firstFailurePayload = message_payload(result_.firstFailure, message_id, args);
+  // A refusal of the replay's own, whose template leads with its code: "CODE - ...".
+  doc::StepRefusal refuse(const Record& record, std::string_view code, std::string_view message_id,
+                          std::string_view message_template, json args) {
+    const std::string sentence = render_message(message_template, args);
+    note(record, sentence, message_payload(sentence, message_id, args));
+    const std::string lead = std::string(code) + " - ";
+    return {std::string(code), sentence.starts_with(lead) ? sentence.substr(lead.size()) : sentence, {}, {}};
   }
 
-  void refuse_with(const Record& record, const bus::Error& error, const DocumentSlot& slot) {
+  doc::StepRefusal refuse_with(const Record& record, const bus::Error& error, const DocumentSlot& slot) {
     const bool first = result_.firstFailure.empty();
     const std::string message_id = error.message_still_identified() ? error.messageMark->id : std::string();
     json reason = message_payload(error.message, message_id, error.messageArgs);
-    refuse(record, "journal.replay.record_refused", "{code} - {reason}",
-           json{{"code", error.code}, {"reason", std::move(reason)}});
-    if (!first) return;
-    result_.failureEntities = error.entities;
-    for (const std::string& id : error.entities) {
-      if (!slot.document || !slot.document->has_entity(id)) result_.goneEntities.push_back(id);
+    const json args{{"code", error.code}, {"reason", std::move(reason)}};
+    const std::string sentence = render_message("{code} - {reason}", args);
+    note(record, sentence, message_payload(sentence, "journal.replay.record_refused", args));
+    if (first) {
+      result_.failureEntities = error.entities;
+      for (const std::string& id : error.entities) {
+        if (!slot.document || !slot.document->has_entity(id)) result_.goneEntities.push_back(id);
+      }
     }
+    return {std::string(wire_code(error.code)), error.message, message_id,
+            message_id.empty() || error.messageArgs.is_null() ? doc::Recorded() : doc::recorded(error.messageArgs)};
   }
 
 private:
+  void note(const Record& record, const std::string& sentence, json payload) {
+    ++result_.refused;
+    if (!result_.firstFailure.empty()) return;
+    result_.firstFailureSeq = record.seq;
+    result_.firstFailure = sentence;
+    result_.firstFailurePayload = std::move(payload);
+  }
+
   ReplayResult& result_;
 };
+
+// The label of a failed step in the history, until a rebuild builds it.
+std::string failed_step_label(const std::string& command) { return "Not built: " + command; }
+
+// A refused record of a step keeps its place in the document: a step of its own (or of the gesture
+// its group token names), under the numbers the record was given, holding a feature that names the
+// command, its arguments and the refusal, and that builds nothing. A move through the history makes
+// no step; nor does a record that is no model operation, or one before there is a document.
+void keep_failed_step(const Record& record, const bus::CommandDef* command, bool recovering_journal, std::size_t index,
+                      DocumentSlot& slot, doc::StepRefusal refusal, ReplayResult& result) {
+  if (!slot.document) return;
+  if (command ? command->moves_through_history || !bus::records_operation(*command) : recovering_journal) return;
+  doc::Document& document = *slot.document;
+  const std::optional<TopStep> before = top_done_step(document);
+  if (command) {
+    reserve_numbers(slot, record, *command);
+  } else {
+    document.reserve_numbers(doc::FeatureNumber{record.feature}, {}, false);
+    document.reserve_operation_number(record.replayNumber);
+  }
+  doc::Feature feature;
+  feature.number = document.next_entity_number();
+  feature.command = record.command;
+  feature.label = failed_step_label(record.command);
+  feature.arguments = doc::recorded(record.args);
+  feature.refusal = std::move(refusal);
+  const std::uint64_t number = feature.number;
+  const std::string group = record.args.is_object() ? record.args.value("group", std::string()) : std::string();
+  document.append_feature_record(
+      std::move(feature),
+      doc::StepTexts{record.command, failed_step_label(record.command),
+                     record.fromFile ? file_client_id(record.clientId) : record.clientId},
+      group);
+  clear_record_settings(slot);
+  result.features[index] = number;
+  result.failedSteps[index] = number;
+  if (const std::optional<TopStep> made = step_made(before, top_done_step(document))) {
+    result.undoSteps[index] = made->number;
+    result.operations[index] = made->operation;
+  }
+}
 
 // ---- One record --------------------------------------------------------------------------------
 
@@ -179,17 +235,23 @@ void note_after(const bus::CommandDef& command, const Before& before, const Docu
 bool run_record(const Record& record, std::size_t index, const bus::Registry& registry, bus::Session& session,
                 bus::ReplayContext& replay_context, ReplayResult& result, Refusals& refusals) {
   const std::string& name = record.command;
+  const bus::CommandDef* command = registry.find(name);
+  const bool recovering = replay_context.recovering_journal;
   if (NestingScope::depth > max_replay_nesting) {
-    refusals.refuse(record, "journal.replay.too_deep",
-                    "NESTING_TOO_DEEP - {command} was not run: replays nest more than {limit} deep, so a file "
-                    "probably reaches itself through its links",
-                    json{{"command", name}, {"limit", max_replay_nesting}});
+    keep_failed_step(record, command, recovering, index, first_slot(session),
+                     refusals.refuse(record, "NESTING_TOO_DEEP", "journal.replay.too_deep",
+                                     "NESTING_TOO_DEEP - {command} was not run: replays nest more than {limit} deep, "
+                                     "so a file probably reaches itself through its links",
+                                     json{{"command", name}, {"limit", max_replay_nesting}}),
+                     result);
     return false;
   }
-  const bus::CommandDef* command = registry.find(name);
   if (!command) {
-    refusals.refuse(record, "journal.replay.unknown_command",
-                    "UNKNOWN_COMMAND - {command} is not registered in this core", json{{"command", name}});
+    keep_failed_step(record, command, recovering, index, first_slot(session),
+                     refusals.refuse(record, "UNKNOWN_COMMAND", "journal.replay.unknown_command",
+                                     "UNKNOWN_COMMAND - {command} is not registered in this core",
+                                     json{{"command", name}}),
+                     result);
     return false;
   }
   // A recipe read from a file holds only the operations of a document; anything else in it (a
@@ -197,7 +259,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   const bool runs_here = replay_context.recovering_journal ? bus::is_replayable_command(*command)
                                                            : bus::is_recorded_command(*command);
   if (!runs_here) {
-    refusals.refuse(record, "journal.replay.not_replayable",
+    refusals.refuse(record, "NOT_REPLAYABLE", "journal.replay.not_replayable",
                     "NOT_REPLAYABLE - {command} is not a model operation, so a replay does not run it",
                     json{{"command", name}});
     return false;
@@ -205,13 +267,16 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   replay_context.attribution = nullptr;
   replay_context.replay_number = 0;
   replay_context.unresolved.clear();
+  replay_context.opened =
+      replay_context.recovering_journal && record.place.opened.is_object() ? &record.place.opened : nullptr;
   DocumentSlot& slot = first_slot(session);
   const bus::HandlerRunner& road = registry.runner();
   bus::PreparedArguments prepared = road.prepare(
       *command, record.args, slot, &replay_context,
       reference_step(record, *command, slot, result.references[index], replay_context));
   if (!prepared.ok) {
-    refusals.refuse_with(record, prepared.error, slot);
+    keep_failed_step(record, command, recovering, index, slot, refusals.refuse_with(record, prepared.error, slot),
+                     result);
     return false;
   }
 
@@ -232,25 +297,32 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
 
   bus::HandlerRun run = road.run(*command, context);
   if (run.thrown) {
-    refusals.refuse(record, "journal.replay.threw", "KERNEL_OP_FAILED - {command} threw: {what}",
-                    json{{"command", name}, {"what", *run.thrown}});
+    keep_failed_step(record, command, recovering, index, first_slot(session),
+                     refusals.refuse(record, "KERNEL_OP_FAILED", "journal.replay.threw",
+                                     "KERNEL_OP_FAILED - {command} threw: {what}",
+                                     json{{"command", name}, {"what", *run.thrown}}),
+                     result);
     return false;
   }
   const bus::Outcome& outcome = run.outcome;
   note_after(*command, before, first_slot(session), outcome, index, result);
   if (outcome.deferred) {
-    refusals.refuse(record, "journal.replay.pending",
-                    "PENDING - {command} asked to answer later, which replay cannot wait for",
-                    json{{"command", name}});
+    keep_failed_step(record, command, recovering, index, first_slot(session),
+                     refusals.refuse(record, "PENDING", "journal.replay.pending",
+                                     "PENDING - {command} asked to answer later, which replay cannot wait for",
+                                     json{{"command", name}}),
+                     result);
     return false;
   }
   if (!outcome.ok) {
-    refusals.refuse_with(record, outcome.error, first_slot(session));
+    keep_failed_step(record, command, recovering, index, first_slot(session),
+                     refusals.refuse_with(record, outcome.error, first_slot(session)), result);
     return false;
   }
   ++result.replayed;
   result.recordedArgs[index] = outcome.recordedArgs;
   result.unrecorded[index] = outcome.unrecorded;
+  result.notices[index] = outcome.replayNotice;
   // The labels a handler names join the reference keys, as they do when the command runs live.
   for (const auto& [key, value] : outcome.labels) result.references[index].refs.emplace(key, value);
   return true;
@@ -296,6 +368,7 @@ public:
     kept.operation = result.operations[index];
     kept.recorded_args = result.recordedArgs[index];
     kept.unrecorded = result.unrecorded[index];
+    kept.notice = result.notices[index];
     place_ = cache_->keep(place_, record, std::move(reads), session.documents.front(), std::move(kept));
   }
 
@@ -339,6 +412,7 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records,
     result.operations[index] = kept.operation;
     result.recordedArgs[index] = kept.recorded_args;
     result.unrecorded[index] = kept.unrecorded;
+    result.notices[index] = kept.notice;
     ++result.replayed;
     ++result.reused;
     road.go_to(next);
@@ -366,6 +440,8 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   result.operations.assign(records.size(), 0);
   result.recordedArgs.assign(records.size(), std::nullopt);
   result.unrecorded.assign(records.size(), false);
+  result.failedSteps.assign(records.size(), 0);
+  result.notices.assign(records.size(), std::nullopt);
   Refusals refusals(result);
   NestingScope nesting;
   bus::ReplayContext replay_context;

@@ -30,6 +30,7 @@ doc::HistoryCarry carried_history(const doc::Document& document, std::size_t cou
   carry.applied = std::min(document.undo_position(), count);
   carry.step_counter = document.step_counter();
   carry.operation_counter = document.operation_counter();
+  carry.features_seen_failing = document.features_seen_failing();
   return carry;
 }
 
@@ -224,6 +225,15 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   // history holds and takes the document back to the steps applied now, and the recipe ends with
   // the one jump that lands there.
   const bool lands_again = tail == RedoTail::kept && !reorders.empty();
+  // A step that did not build before may stay so, unless this is its edit: the edit must build it.
+  // A move through the history reaches a state the document stood in, whose failed steps may fail
+  // there again.
+  std::set<std::uint64_t> still_failing = failed_features(slot);
+  if (tail == RedoTail::kept) {
+    still_failing.insert(old.features_seen_failing().begin(), old.features_seen_failing().end());
+  } else {
+    for (const FeatureEdit& edit : edits) still_failing.erase(edit.feature);
+  }
   std::unique_ptr<Session> scratch;
   RebuildResult result;
   for (;;) {
@@ -239,7 +249,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     // The scratch session, and the second document in it, live only for this call.
     scratch = make_scratch_session(*context.session);
     result = rebuild_with_edits(recipe, registry, *scratch, std::move(placed), reorders, link_paths, slot.file_path,
-                                renames, parameters);
+                                renames, parameters, still_failing);
     if (result.ok) break;
     // An undo, a redo or a jump restores a state the document had, and is never refused because a
     // step it leaves undone cannot be built in that state (a drain hole made while the hole it
@@ -273,6 +283,40 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   report.ok = true;
   report.replayed = result.replay.replayed;
   report.reused = result.replay.reused;
+}
+
+RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, std::vector<journal::Record> recipe,
+                                   const doc::HistoryCarry& carry,
+                                   const std::vector<doc::DocumentParameter>& parameters,
+                                   const std::filesystem::path& document_path,
+                                   const std::set<std::uint64_t>& still_failing) {
+  using namespace rebuild_document_detail;
+  RebuildReport report;
+  std::set<std::uint64_t> held;
+  for (const doc::Shared<doc::UndoStep>& step : carry.steps) {
+    if (step->operation_number != 0) held.insert(step->operation_number);
+  }
+  DocumentSlot& slot = scratch.documents.front();
+  RebuildResult result = rebuild_with_edits(drop_discarded_with_places(recipe, held, registry).records,
+                                            registry, scratch, {}, {}, {}, document_path, {}, parameters,
+                                            still_failing);
+  if (!result.ok) {
+    report.take_failure(result);
+    slot.document.reset();
+    return report;
+  }
+  if (!slot.document->carry_history(carry)) {
+    report.set_message(rebuild_lost_history, json::object());
+    slot.document.reset();
+    return report;
+  }
+  // The recipe as it was, undone records and moves included: what it holds is what a save writes
+  // and a copy replays, whose steps would otherwise come out under other numbers.
+  slot.timeline = shared_records(std::move(recipe));
+  report.ok = true;
+  report.replayed = result.replay.replayed;
+  report.reused = result.replay.reused;
+  return report;
 }
 
 bool rebuild_from_kept_world(RebuildReport& report, Context& context, std::uint64_t step, bool undo) {

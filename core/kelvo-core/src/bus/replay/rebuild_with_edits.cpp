@@ -222,7 +222,8 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
                                  Session& scratch, std::vector<FeatureEdit> edits, std::vector<FeatureMove> moves,
                                  std::vector<LinkRetarget> retargets, const std::filesystem::path& document_path,
                                  std::vector<ParameterRename> renames,
-                                 const std::vector<doc::DocumentParameter>& parameters) {
+                                 const std::vector<doc::DocumentParameter>& parameters,
+                                 const std::set<std::uint64_t>& still_failing) {
   using namespace rebuild_with_edits_detail;
   RebuildResult result;
   result.timeline = recipe;
@@ -247,10 +248,15 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
   for (std::size_t k = 0; k < result.timeline.size(); ++k) result.timeline[k].seq = k + 1;
   result.replay =
       journal::replay(journal::resolve_recipe_paths(result.timeline, document_path), registry, scratch, parameters);
+  std::vector<std::uint64_t> given(result.timeline.size());
+  for (std::size_t k = 0; k < given.size(); ++k) given[k] = result.timeline[k].feature;
   complete_from_replay(result.timeline, result.replay);
 
   const bool built = scratch.documents.front().document.has_value();
-  if (built && result.replay.refused == 0) {
+  const auto failing_as_before = static_cast<std::uint64_t>(
+      std::count_if(result.replay.failedSteps.begin(), result.replay.failedSteps.end(),
+                    [&](std::uint64_t feature) { return feature != 0 && still_failing.contains(feature); }));
+  if (built && result.replay.refused == failing_as_before) {
     result.ok = true;
     return result;
   }
@@ -260,11 +266,31 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
   } else {
     result.fail(no_document, json::object());
   }
+  // A refused record that made no feature is named by its place, not by the failed step a refused
+  // rebuild never keeps.
+  for (std::size_t k = 0; k < given.size() && k < result.replay.failedSteps.size(); ++k) {
+    if (given[k] == 0 && result.replay.failedSteps[k] != 0) result.timeline[k].feature = 0;
+  }
   result.failedSeq = result.replay.firstFailureSeq;
   result.entities = result.replay.failureEntities;
   result.missingEntities = result.replay.goneEntities;
   result.name_failed_record();
   return result;
+}
+
+std::set<std::uint64_t> failed_features(const SlotState& slot) {
+  std::set<std::uint64_t> failed;
+  if (slot.document) {
+    for (const doc::Feature& feature : slot.document->features()) {
+      if (feature.refusal) failed.insert(feature.number);
+    }
+  }
+  if (slot.rolled_back) {
+    for (const HeldFeature& held : slot.rolled_back->held_features) {
+      if (held.feature.refusal) failed.insert(held.feature.number);
+    }
+  }
+  return failed;
 }
 
 EditTarget find_feature_maker(const std::vector<journal::Record>& recipe, const Registry& registry,

@@ -1,6 +1,20 @@
 #include "replay/replay_failures.hpp"
 
+#include "document/document.hpp"
+#include "document/naming.hpp"
+#include "document/recipe_json.hpp"
+#include "kelvo/messages.hpp"
+
 namespace kelvo::bus {
+namespace replay_failures_detail {
+
+constexpr MessageTemplate failed_steps_kept{
+    "replay.failed_steps_kept",
+    "{count, plural, one {# step did not build and stays} other {# steps did not build and stay}} in the timeline "
+    "as failed: {steps}. query.features and query.history show each where it stands with its refusal; edit it to "
+    "arguments that build, suppress it, or undo it."};
+
+}  // namespace replay_failures_detail
 
 json replay_failure_arguments(const journal::ReplayResult& replay) {
   const bool failed = !replay.firstFailure.empty();
@@ -14,6 +28,47 @@ json replay_failure_details(std::size_t operations, const journal::ReplayResult&
     details["firstFailureIndex"] = replay.firstFailureSeq;
   }
   return details;
+}
+
+json step_refusal_json(const doc::StepRefusal& refusal) {
+  json object = {{"code", refusal.code}, {"message", refusal.message}};
+  if (!refusal.message_id.empty()) {
+    object["messageId"] = refusal.message_id;
+    const json& args = doc::recorded_json(refusal.message_args);
+    object["messageArgs"] = args.is_object() ? args : json::object();
+  }
+  return object;
+}
+
+json failed_steps_json(const doc::Document& document) {
+  json steps = json::array();
+  for (const doc::Feature& feature : document.features()) {
+    if (!feature.refusal) continue;
+    steps.push_back({{"featureId", naming::feature_id_of(feature.number)},
+                     {"command", feature.command},
+                     {"refusal", step_refusal_json(*feature.refusal)}});
+  }
+  return steps;
+}
+
+std::string failed_steps_warning(const doc::Document& document) {
+  using namespace replay_failures_detail;
+  std::size_t count = 0;
+  std::string steps;
+  for (const doc::Feature& feature : document.features()) {
+    if (!feature.refusal) continue;
+    if (count++ > 0) steps += ", ";
+    steps += naming::feature_id_of(feature.number) + " (" + feature.command + ": " + feature.refusal->code + ")";
+  }
+  if (count == 0) return {};
+  return render_message(failed_steps_kept.text, json{{"count", count}, {"steps", steps}});
+}
+
+void add_failed_steps(json& result, const doc::Document& document) {
+  std::string warning = failed_steps_warning(document);
+  if (warning.empty()) return;
+  result["failedSteps"] = failed_steps_json(document);
+  result["warning"] = std::move(warning);
 }
 
 }  // namespace kelvo::bus

@@ -96,11 +96,15 @@ struct PositionRebuild {
 PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& slot, const Registry& registry,
                                       const std::vector<journal::Record>& built,
                                       const std::vector<journal::Record>& held) {
+  // A marker moves to where the document stood or might stand: a step that did not build there,
+  // or at some point of its history, may stay so.
+  std::set<std::uint64_t> still_failing = failed_features(slot);
+  still_failing.insert(slot.document->features_seen_failing().begin(), slot.document->features_seen_failing().end());
   const auto rebuild_against = [&](const std::vector<doc::DocumentParameter>& parameters) {
     PositionRebuild rebuild;
     rebuild.scratch = make_scratch_session(live);
-    rebuild.result =
-        rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {}, parameters);
+    rebuild.result = rebuild_with_edits(built, registry, *rebuild.scratch, {}, {}, {}, slot.file_path, {},
+                                        parameters, still_failing);
     return rebuild;
   };
   PositionRebuild first = rebuild_against(parameters_of(*slot.document));

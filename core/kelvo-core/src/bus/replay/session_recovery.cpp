@@ -1,6 +1,7 @@
 #include "replay/session_recovery.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "replay/checkpoint.hpp"
 #include "replay/replay_connection.hpp"
 
 namespace kelvo::bus {
@@ -27,8 +29,6 @@ struct Built {
   RecoveredDocument document;
   std::string failure;  // empty when it was rebuilt
   json failure_payload;
-  bool from_save = false;
-  std::string kept_name;
 };
 
 void add_counts(ReplayCounts& into, const ReplayCounts& more) {
@@ -40,11 +40,19 @@ void add_counts(ReplayCounts& into, const ReplayCounts& more) {
   }
 }
 
+// What the line that saved a document did to it: it belongs to the file written, under the name
+// the save gave it.
+void take_save(DocumentSlot& slot, const journal::Placement& place) {
+  if (!slot.document) return;
+  slot.file_path = std::filesystem::path(place.savedAs);
+  slot.digest_mismatch.reset();
+  if (!place.name.empty()) slot.document->keep_name(place.name);
+}
+
 class Recovery {
 public:
-  Recovery(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
-           const OpeningRecord& opening)
-      : records_(records), registry_(registry), live_(live), opening_(opening) {
+  Recovery(const std::vector<journal::Record>& records, const Registry& registry, const Session& live)
+      : records_(records), registry_(registry), live_(live) {
     for (std::size_t i = 0; i < records_.size(); ++i) note(i);
   }
 
@@ -100,10 +108,7 @@ private:
     history.lines.push_back(index);
     // A line that changed the tabs without opening its document, or carrying it on, closed one.
     if (place.tabs && !made && !continues) closes_.insert(index);
-    if (!place.savedAs.empty()) {
-      history.name = place.name;
-      writes_[place.savedAs].push_back(index);
-    }
+    if (!place.savedAs.empty()) history.name = place.name;
   }
 
   std::string canonical(const std::string& id) const {
@@ -136,66 +141,95 @@ private:
     return open;
   }
 
-  bool written_after(const std::string& path, std::size_t index) const {
-    const auto found = writes_.find(path);
-    return found != writes_.end() && found->second.back() > index;
-  }
-
   // Lines that only moved between documents, saved or closed one run no handler of their own: what
   // they did is the structure the recovery follows.
   bool runs_in_document(std::size_t index) const {
     const journal::Record& record = records_[index];
-    if (closes_.contains(index)) return false;
+    if (closes_.contains(index) || journal::is_checkpoint(record)) return false;
     const CommandDef* command = registry_.find(record.command);
     // A command this core does not know is the replay's to refuse, and to count.
     return !command || is_replayable_command(*command);
   }
 
-  // The document as it stood before line `upto`: the file it was last saved to, with what was done
-  // after; a copy of the document it was copied from, made again; or every line that ran in it.
+  // The document as it stood before line `upto`: rebuilt from the newest of its checkpoints that
+  // comes back, else made again by its first line (a copy made again of the document it was copied
+  // from, as that stood then), then every line after that ran in it, in order. A file holds the
+  // recipe alone, never the undo history the lines after a save need, so a save is no place to
+  // start from: the lines that saved it give it the name and the file they gave it, where they stand.
   Built build(const std::string& id, std::size_t upto, int depth) {
     Built built;
     RecoveredDocument& document = built.document;
     document.recorded_id = id;
-    document.scratch = make_scratch_session(live_);
     const History& history = histories_.at(id);
-    std::size_t from = history.start;
-    std::vector<journal::Record> run;
-    for (auto it = history.lines.rbegin(); it != history.lines.rend(); ++it) {
-      const journal::Placement& place = records_[*it].place;
-      if (*it >= upto || place.savedAs.empty() || written_after(place.savedAs, *it)) continue;
-      journal::Record open = opening_(place.savedAs);
-      open.clientId = records_[*it].clientId;
-      open.at = records_[*it].at;
-      open.fromFile = true;
-      open.place = {id, std::nullopt, "", place.savedAs, place.name};
-      run.push_back(std::move(open));
-      built.from_save = true;
-      built.kept_name = place.name;
-      from = *it + 1;
+    std::vector<std::size_t> lines;
+    for (std::size_t index : history.lines) {
+      if (index < upto) lines.push_back(index);
+    }
+    std::size_t next = lines.size();
+    bool unsaved = true;
+    std::string not_restored;
+    for (std::size_t k = lines.size(); k-- > 0;) {
+      const journal::Record& line = records_[lines[k]];
+      if (!journal::is_checkpoint(line)) continue;
+      std::unique_ptr<Session> scratch = make_scratch_session(live_);
+      std::string failure = restore_checkpoint(line.place.checkpoint, registry_, *scratch);
+      if (!failure.empty()) {
+        if (not_restored.empty()) not_restored = std::move(failure);
+        continue;
+      }
+      document.scratch = std::move(scratch);
+      document.lines.push_back(line);
+      ++document.commands;
+      ++document.counts.replayed;
+      unsaved = checkpoint_unsaved(line.place.checkpoint);
+      next = k + 1;
       break;
     }
-    const journal::Record& first = records_[history.start];
-    if (run.empty() && !first.place.copyOf.empty()) {
-      if (!copy_again(built, first, history.start, depth)) return built;
-      from = history.start + 1;
+    if (!document.scratch) {
+      document.scratch = make_scratch_session(live_);
+      const journal::Record& first = records_[history.start];
+      if (journal::is_checkpoint(first)) {
+        built.failure = not_restored;
+        return built;
+      }
+      next = 0;
+      if (!first.place.copyOf.empty()) {
+        if (!copy_again(built, first, history.start, depth)) return built;
+        next = 1;
+      }
+      unsaved = first.command != "doc.open";
     }
-    for (std::size_t index : history.lines) {
-      if (index >= from && index < upto && runs_in_document(index)) run.push_back(records_[index]);
+    std::vector<journal::Record> run;
+    const auto replay_run = [&] {
+      if (run.empty()) return;
+      add_counts(document.counts, replay_journal(run, registry_, *document.scratch));
+      document.commands += run.size();
+      document.lines.insert(document.lines.end(), run.begin(), run.end());
+      run.clear();
+    };
+    for (std::size_t k = next; k < lines.size(); ++k) {
+      const journal::Record& line = records_[lines[k]];
+      if (!line.place.savedAs.empty()) {
+        replay_run();
+        take_save(document.scratch->documents.front(), line.place);
+        document.lines.push_back(line);
+        unsaved = false;
+      } else if (runs_in_document(lines[k])) {
+        run.push_back(line);
+        unsaved = true;
+      }
     }
-    add_counts(document.counts, replay_journal(run, registry_, *document.scratch));
-    document.commands += run.size();
-    document.unsaved = !built.from_save || run.size() > 1;
-    document.lines.insert(document.lines.end(), run.begin(), run.end());
-    std::optional<doc::Document>& made = document.scratch->documents.front().document;
-    if (!made) {
+    replay_run();
+    document.unsaved = unsaved;
+    DocumentSlot& slot = document.scratch->documents.front();
+    if (!slot.document) {
       built.failure = document.counts.first_failure.empty() ? "no line of the recording made a document of it"
                                                             : document.counts.first_failure;
       if (!document.counts.first_failure.empty()) built.failure_payload = document.counts.first_failure_payload;
       return built;
     }
-    // A document saved under a name of its own keeps it, as opening its file would not.
-    if (built.from_save && !built.kept_name.empty() && made->name() != built.kept_name) made->keep_name(built.kept_name);
+    // The file it belongs to now is the one its last save wrote, which an open would have locked.
+    if (!slot.file_path.empty() && slot.lock.document_path() != slot.file_path) slot.lock.acquire(slot.file_path, false);
     return built;
   }
 
@@ -253,15 +287,12 @@ private:
   std::vector<journal::Record> records_;
   const Registry& registry_;
   const Session& live_;
-  const OpeningRecord& opening_;
   std::map<std::string, History, std::less<>> histories_;
   std::set<std::size_t> closes_;
   // A later id of a document to the id its history goes by.
   std::map<std::string, std::string, std::less<>> aliases_;
   std::vector<std::string> order_;
   std::optional<std::vector<std::string>> last_tabs_;
-  // The lines that saved a document to each file, in order.
-  std::map<std::string, std::vector<std::size_t>, std::less<>> writes_;
 };
 
 }  // namespace session_recovery_detail
@@ -272,8 +303,8 @@ bool names_documents(const std::vector<journal::Record>& records) {
 }
 
 SessionRecovery recover_documents(const std::vector<journal::Record>& records, const Registry& registry,
-                                  const Session& live, const OpeningRecord& opening) {
-  return session_recovery_detail::Recovery(records, registry, live, opening).recover();
+                                  const Session& live) {
+  return session_recovery_detail::Recovery(records, registry, live).recover();
 }
 
 RecoveredDocument recover_unnamed_document(const std::vector<journal::Record>& records, const Registry& registry,

@@ -116,6 +116,7 @@ CommandDef assembly_create_explode_state() {
       .schema = object_schema({fields.name, fields.bodies, fields.occurrences, fields.offset}),
       .handler = create_explode_state,
       .command_class = CommandClass::recorded,
+      // Any body can be drawn pulled apart: a state moves pictures, not geometry.
       .representations = Representations::any,
   };
 }

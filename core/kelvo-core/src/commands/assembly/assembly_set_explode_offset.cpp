@@ -162,6 +162,7 @@ CommandDef assembly_set_explode_offset() {
       .schema = object_schema({fields.explode_state, fields.bodies, fields.occurrences, fields.offset}),
       .handler = set_explode_offset,
       .command_class = CommandClass::recorded,
+      // Any body can be drawn pulled apart: a state moves pictures, not geometry.
       .representations = Representations::any,
   };
 }

@@ -15,6 +15,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/session.hpp"
 #include "document_frame/document_file.hpp"
+#include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 
 namespace kelvo::bus {
@@ -148,7 +149,10 @@ Outcome pack_document(Context& context) {
   const std::string path_text = fields.path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
   if (std::optional<Outcome> refused = refuse_missing_output_folder(path_text, "save")) return std::move(*refused);
-  const fs::path target(path_text);
+  // Through a link, the pack is planned where the document lands, so that its parts lie beside it.
+  const files::WriteTarget where = files::resolve_write_target(fs::path(path_text));
+  if (where.refusal) return write_failure_refusal(*where.refusal, "sync", "save");
+  const fs::path& target = where.path;
 
   const assembly::PackDocument document{
       recipe_for_pack(plain_records(slot.timeline), "kelvo-core " + context.session->build.id,
@@ -166,6 +170,12 @@ Outcome pack_document(Context& context) {
   if (const fs::path source = assembly::destination_over_source(plan); !source.empty()) {
     const std::string text = path_to_utf8(source);
     return refuse_with_path(would_overwrite_source, {{"path", text}}, {{"path", text}});
+  }
+  // What no pack may write over is refused before any file of it is written, overwrite or not.
+  for (const assembly::PackFile& file : plan.files) {
+    if (const files::WriteTarget where = files::resolve_write_target(file.target); where.refusal) {
+      return write_failure_refusal(*where.refusal, "sync", "save");
+    }
   }
   // A pack killed while it wrote left temporaries beside these files: they go now, as a save's
   // go, whether or not this pack goes on to write.
@@ -188,6 +198,7 @@ Outcome pack_document(Context& context) {
   std::uint64_t bytes = 0;
   for (const assembly::PackFile* file : write_order(plan)) {
     const files::AtomicWriteResult written = files::atomic_write(file->target, file->bytes, options);
+    if (written.not_a_file) return write_failure_refusal(written, "sync", "save");
     if (written.status != files::AtomicWriteResult::replaced) {
       const std::string text = path_to_utf8(file->target);
       return refuse_with_path(written.denied ? folder_refused : file_locked, {{"path", text}}, {{"path", text}});

@@ -46,7 +46,6 @@ CommandDef query_explode_states() {
       .readOnly = true,
       .handler = list_explode_states,
       .command_class = CommandClass::other,
-      .representations = Representations::any,
   };
 }
 

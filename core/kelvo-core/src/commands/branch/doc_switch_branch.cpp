@@ -96,6 +96,7 @@ Outcome switch_branch(Context& context) {
     result["firstFailure"] =
         "RESULT_INVALID - the branch opened but could not be rebuilt from its own parameters: " + parameter_failure;
   }
+  add_failed_steps(result, *slot.document);
   return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document_id}}},
                                               Event{"document.list_changed", json::object()},
                                               branches_changed_event(context)});
@@ -112,7 +113,9 @@ CommandDef doc_switch_branch() {
           "exactly as doc.open replays a file, so the part, its timeline and its undo history become that branch's. "
           "The branch left stays as it stood, rollback marker included, and the document keeps its name, its file "
           "and its tab. Nothing changes unless the replay produces a document; a replay that did not finish is "
-          "reported in firstFailure and the branch's recipe is kept whole, so a later save loses nothing. Switching "
+          "reported in firstFailure and the branch's recipe is kept whole, so a later save loses nothing; a step "
+          "that did not build stays in the timeline failed, named in failedSteps and warning as doc.open names it. "
+          "Switching "
           "to the branch already open answers changed false. Not a step and not undoable - switch back to reverse "
           "it; doc.undo after a switch undoes that branch's own newest step.",
       .schema = object_schema({argument_fields<SwitchBranchArguments>().name}),

@@ -252,7 +252,6 @@ CommandDef doc_set_sheet_metal_rule() {
       .handler = assign_sheet_metal_rule,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

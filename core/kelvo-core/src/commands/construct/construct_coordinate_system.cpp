@@ -73,8 +73,6 @@ struct ConstructCoordinateSystemArguments {
 
 double frame_axis_length(const Vec3& v) { return std::hypot(v.x, v.y, v.z); }
 
-Vec3 scaled_frame_axis(const Vec3& v, double factor) { return {v.x * factor, v.y * factor, v.z * factor}; }
-
 // The sent pair as a unit +X and the unit part of +Y square to it; false with the refusal when
 // either gives no direction.
 bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3& y_axis, Outcome& refusal) {
@@ -83,7 +81,7 @@ bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3
     refusal = Outcome::failure(x_axis_no_length);
     return false;
   }
-  x_axis = scaled_frame_axis(x_sent, 1.0 / x_length);
+  x_axis = scale3(x_sent, 1.0 / x_length);
   const double along = dot3(y_sent, x_axis);
   const Vec3 square{y_sent.x - along * x_axis.x, y_sent.y - along * x_axis.y, y_sent.z - along * x_axis.z};
   const double y_length = frame_axis_length(square);
@@ -91,7 +89,7 @@ bool orthonormal_axes(const Vec3& x_sent, const Vec3& y_sent, Vec3& x_axis, Vec3
     refusal = Outcome::failure(y_axis_parallel);
     return false;
   }
-  y_axis = scaled_frame_axis(square, 1.0 / y_length);
+  y_axis = scale3(square, 1.0 / y_length);
   return true;
 }
 

@@ -1,8 +1,5 @@
 #include "backups.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
@@ -37,24 +34,18 @@ bool something_at(const fs::path& path) {
   return !error && status.type() != fs::file_type::not_found;
 }
 
-// Copied to a fresh temporary name and moved over the backup's name, so that a link or an old file
-// there is replaced rather than written through, and a copy cut short is never taken for a backup.
-// Streamed: the file replaced may be far larger than any document.
+// Written as every file of the core is: whole or not at all, and never over what is no regular
+// file. Streamed: the file replaced may be far larger than any document.
 std::string copy_document(const fs::path& from, const fs::path& to) {
-  fs::path temporary = to;
-  temporary += std::string(files::temporary_marker) + std::to_string(platform::current_pid());
-  files::note_temporary(temporary);
-  std::error_code error;
-  fs::copy_file(from, temporary, fs::copy_options::none, error);
-  int failure = error ? error.value() : 0;
-  if (failure == 0) {
-    platform::File copied = platform::open_file(temporary, O_RDONLY);
-    failure = !copied.is_open() ? errno : ::fsync(copied.fd()) != 0 ? errno : 0;
-  }
-  if (failure == 0) failure = platform::replace_file(temporary, to);
-  if (failure == 0) return {};
-  fs::remove(temporary, error);
-  return platform::error_text(failure);
+  files::AtomicWriteOptions options;
+  options.attempts = 1;
+  const files::AtomicWriteResult written =
+      files::atomic_write_with(to, [&](int fd) { return platform::copy_file_into(from, fd); }, options);
+  if (written.status == files::AtomicWriteResult::replaced) return {};
+  // The system's own words, as the warning has always carried them; the whole sentence otherwise.
+  const MessageArgument* reason = written.arguments.find("reason");
+  const std::string* text = reason ? std::get_if<std::string>(&reason->value) : nullptr;
+  return text ? *text : written.message;
 }
 
 }  // namespace backups_detail
@@ -140,7 +131,11 @@ BackupResult back_up_before_save(const fs::path& document, std::int64_t keep, st
     for (std::int32_t copy = 2; copy <= kLastBackupCopy && something_at(candidate); ++copy) {
       candidate = backup_path(document, stamp, copy);
     }
-    std::string failure = copy_document(document, candidate);
+    // Every name taken: the last is replaced, but only when it is a backup itself, never through a
+    // link planted there.
+    std::string failure = something_at(candidate) && !is_plain_file(candidate)
+                              ? "every backup name of this second is taken"
+                              : copy_document(document, candidate);
     if (failure.empty()) {
       result.backup = candidate;
     } else {

@@ -71,10 +71,17 @@ Outcome open_document(Context& context) {
   // A document reached through a link is the file the link names: that file is read, locked and
   // saved back, and the link stays as it is.
   const fs::path path = platform::follow_links(fs::path(path_text));
-  // What a process killed while it saved this file left beside it goes now, as a save's would.
-  files::clear_dead_temporaries(path);
-  std::variant<DocumentFileContents, Outcome> read =
-      read_document_file_or_refuse(path, path_text, {no_file_hint, not_read_hint, too_large});
+  std::variant<DocumentFileContents, Outcome> read;
+  if (const json* opened = context.replay ? context.replay->opened : nullptr) {
+    // A recovery opens what was opened then: a later save may have written another document there.
+    DocumentFileContents contents = read_document_json(*opened);
+    if (contents.failed()) return refuse_document_unreadable(contents.error_message(), contents.error_args, nullptr);
+    read = std::move(contents);
+  } else {
+    // What a process killed while it saved this file left beside it goes now, as a save's would.
+    files::clear_dead_temporaries(path);
+    read = read_document_file_or_refuse(path, path_text, {no_file_hint, not_read_hint, too_large});
+  }
   if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
   // The STEP and IGES files its imports carry are read first, beside the command thread; the
   // replay then takes their solids and runs on it as before.
@@ -129,12 +136,22 @@ Outcome open_read_document(Context& context, DocumentFileContents& file, const f
                  {"formatVersion", file.format_version},
                  {"generator", file.generator},
                  {"olderFormat", file.format_version < kDocumentFormatVersion}};
+  // An import of the recipe whose file left solids out says so again, as it did when it ran.
+  json skipped_solids = json::array();
+  for (std::size_t i = 0; i < replay.notices.size(); ++i) {
+    if (!replay.notices[i]) continue;
+    json notice = *replay.notices[i];
+    notice["operation"] = i + 1;
+    skipped_solids.push_back(std::move(notice));
+  }
+  if (!skipped_solids.empty()) result["skippedSolids"] = std::move(skipped_solids);
   if (replay.refused != 0 && !replay.firstFailure.empty()) {
     result["firstFailure"] = replay.firstFailure;
   } else if (!parameter_failure.empty()) {
     result["firstFailure"] =
         "RESULT_INVALID - the document opened but could not be rebuilt from its own parameters: " + parameter_failure;
   }
+  add_failed_steps(result, document);
 
   slot.digest_mismatch.reset();
   if (!file.digest.empty()) {
@@ -160,8 +177,10 @@ Outcome open_read_document(Context& context, DocumentFileContents& file, const f
   result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
   note_recent_document(session, path);
 
-  return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
-                                              Event{"document.list_changed", json::object()}});
+  Outcome opened = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
+                                                        Event{"document.list_changed", json::object()}});
+  opened.opened = document_file_json(file);
+  return opened;
 }
 
 }  // namespace doc_open_detail
@@ -173,7 +192,10 @@ CommandDef doc_open() {
       .summary =
           "Open a .kelvo file, replacing the current document. The file's operations are replayed in order, so the "
           "reopened document has the same timeline - undo included - that was saved. Nothing changes unless the "
-          "whole replay finishes: a file that produces no document leaves the current one exactly as it was. A "
+          "whole replay finishes: a file that produces no document leaves the current one exactly as it was. A step "
+          "the replay cannot build (one an older build allowed, an imported file past reading) stays in the "
+          "timeline where it stands, failed with its refusal: failedSteps names each, warning says so, and it can "
+          "be edited, suppressed or undone as any other step, and is saved with the rest. A "
           "document saved in an older format version opens unchanged and answers olderFormat true, because the next "
           "save will write it in the current one. If the file recorded a fingerprint of the geometry it produced, "
           "the replay is checked against it and geometryDigest is present only when that check did not pass, naming "
@@ -187,7 +209,9 @@ CommandDef doc_open() {
           "be measured, exported and copied from, and saving it writes beside the original rather than over it. The "
           "lock is given up when the document is closed or replaced, or when this core exits; one left behind by a "
           "crash on this machine is taken silently by the next open. A path that is a symbolic link opens the file the "
-          "link names: that file is the document's from then on.",
+          "link names: that file is the document's from then on. When a STEP or IGES import of the file's recipe "
+          "left some of its file's solids out, skippedSolids lists each such import by its operation, with the "
+          "counts and the skipped solids it answered when it ran.",
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,

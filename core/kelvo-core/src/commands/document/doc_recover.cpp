@@ -18,6 +18,7 @@
 #include "kelvo/messages.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
+#include "replay/replay_failures.hpp"
 #include "replay/session_recovery.hpp"
 
 namespace kelvo::bus {
@@ -39,14 +40,6 @@ struct DocRecoverArguments {
                  "this installation's journal directory is refused.",
                  {.required = true}};
 };
-
-// The record that opens a saved document's file, as doc.open records it.
-journal::Record opening_of(const std::string& path) {
-  journal::Record open;
-  open.command = "doc.open";
-  open.args = {{"path", path}};
-  return open;
-}
 
 // Moves a recovered document, with its timeline, branches, file and lock, into `slot`.
 void take_recovered(Session& session, DocumentSlot& slot, DocumentSlot& recovered) {
@@ -84,6 +77,7 @@ json document_entry(const doc::Document& document, const RecoveredDocument& reco
                 {"replayed", recovered.counts.replayed},
                 {"path", slot.file_path.empty() ? json(nullptr) : json(path_to_utf8(slot.file_path))}};
   if (!recovered.counts.first_failure.empty()) entry["firstFailure"] = recovered.counts.first_failure;
+  add_failed_steps(entry, document);
   return entry;
 }
 
@@ -111,7 +105,7 @@ Outcome recover_document(Context& context) {
   ReplayCounts counts;
   std::uint64_t commands = 0;
   if (names_documents(recording.records)) {
-    recovery = recover_documents(recording.records, registry, session, opening_of);
+    recovery = recover_documents(recording.records, registry, session);
   } else {
     // A recording written before its lines named their documents holds the work after its last
     // new or opened document.
@@ -165,6 +159,7 @@ Outcome recover_document(Context& context) {
     first = session.documents.size() - 1;
   }
   json documents = json::array();
+  std::string warning;
   Outcome recovered;
   for (std::size_t i = 0; i < recovery.documents.size(); ++i) {
     RecoveredDocument& one = recovery.documents[i];
@@ -182,6 +177,9 @@ Outcome recover_document(Context& context) {
     slot.unsaved_authors.clear();
     if (one.unsaved) slot.unsaved_authors.push_back(caller);
     documents.push_back(document_entry(*slot.document, one, slot));
+    if (const std::string kept = failed_steps_warning(*slot.document); !kept.empty()) {
+      warning += (warning.empty() ? "" : " ") + slot.document->name() + ": " + kept;
+    }
     // This session's own recording holds what was replayed, not a pointer to the old recording,
     // which a replay cannot follow and the user may discard: a crash of this session brings back the
     // recovered work and everything done after it.
@@ -199,6 +197,7 @@ Outcome recover_document(Context& context) {
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
   if (!kept.is_null()) result["kept"] = std::move(kept);
+  if (!warning.empty()) result["warning"] = std::move(warning);
   recovered.ok = true;
   recovered.result = std::move(result);
   recovered.events = {Event{"document.changed", {{"documentId", document.id()}}},
@@ -216,8 +215,9 @@ CommandDef doc_recover() {
                  "in the order they were open: the first replaces the current document (unless it holds another "
                  "client's unsaved work, which stays open beside), the others open after it. Each document's recorded "
                  "commands are replayed in order, exactly as doc.open replays a saved file, so a recovered document "
-                 "has the same timeline - undo included - that was lost; one saved in that session is rebuilt from "
-                 "its file with the work after the save, and one closed before the crash stays closed. A document "
+                 "stands as the last reply about it left it, with the same timeline and the same undo and redo; one "
+                 "saved in that session keeps the name and the file its save gave it, and one closed before the "
+                 "crash stays closed. A document "
                  "that cannot come back is listed in notRecovered with the reason. Nothing changes unless the replay "
                  "produces a document. The recording is left where it is: it is still the only copy until the "
                  "recovered documents are saved.",

@@ -5,7 +5,6 @@
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/files.hpp"
-#include "base/platform.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -65,10 +64,13 @@ Outcome save_document(Context& context) {
   const std::string path_text = arguments.path.read(context.args);
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
   // Saving through a link writes the file it names, beside that file, and leaves the link a link.
-  const fs::path requested = platform::follow_links(fs::path(path_text));
+  const files::WriteTarget target = files::resolve_write_target(fs::path(path_text));
+  const fs::path& requested = target.path;
   if (std::optional<Outcome> refused = refuse_missing_output_folder(path_to_utf8(requested), "save")) {
     return std::move(*refused);
   }
+  // Refused before anything is written beside it: no backup, no lock.
+  if (target.refusal) return write_failure_refusal(*target.refusal, "sync", "save");
 
   const json branches = has_branch_data(slot) ? write_branches(slot) : json(nullptr);
   const std::string digest = geometry_digest(*slot.document);
@@ -142,7 +144,9 @@ CommandDef doc_save() {
           "a stamped name rather than over theirs, and says so in message; a save is never refused because somebody "
           "else has the file, so read path back for where the bytes actually landed. A document is named by its "
           "file: after a save it is called the file's name without its extension, and name in the reply says so. A "
-          "path that is a symbolic link saves the file the link names, where it lies, and leaves the link as it was.",
+          "path that is a symbolic link saves the file the link names, where it lies, and leaves the link as it was; a "
+          "folder, a named pipe, a device or a socket at the path (or at the end of its link) is refused, and nothing "
+          "is written beside it.",
       .schema = object_schema({arguments.path, arguments.keep_name}),
       .readOnly = true,
       .handler = save_document,

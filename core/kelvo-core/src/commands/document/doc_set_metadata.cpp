@@ -247,6 +247,7 @@ CommandDef doc_set_metadata() {
       .handler = set_metadata,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      // Its texts are free, and may read like a body's id; a body it names is refused for its own reason.
       .representations = Representations::any,
   };
 }

@@ -66,7 +66,6 @@ CommandDef query_bom() {
       .handler = list_parts,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

@@ -42,6 +42,7 @@ CommandDef query_metadata() {
       .handler = read_metadata,
       .command_class = CommandClass::other,
       .needs_document = true,
+      // A body it names is refused for its own reason: a body's record is its part's.
       .representations = Representations::any,
   };
 }

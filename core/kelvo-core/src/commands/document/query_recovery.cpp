@@ -25,8 +25,10 @@ Outcome list_recoveries(Context& context) {
     // A running core's recording is passed over before it is read, however long it has grown.
     if (journal::file_in_use(path)) continue;
     const journal::JournalFile file = journal::read(path);
-    if (file.records.empty()) continue;
-    recoveries.push_back({{"commands", file.records.size()},
+    const auto commands = std::count_if(file.records.begin(), file.records.end(),
+                                        [](const journal::Record& record) { return !journal::is_checkpoint(record); });
+    if (commands == 0) continue;
+    recoveries.push_back({{"commands", commands},
                           {"path", path_to_utf8(path)},
                           {"startedAt", file.startedAt},
                           {"truncated", file.truncated}});

@@ -124,16 +124,36 @@ std::string serialise_document_file(const std::vector<journal::Record>& operatio
   return dump_json(file, 2) + "\n";
 }
 
+json document_file_json(const DocumentFileContents& contents) {
+  json file = {{"kelvo", contents.format_version}, {"generator", contents.generator}};
+  if (!contents.digest.empty()) file["geometryDigest"] = contents.digest;
+  json list = json::array();
+  for (const journal::Record& record : contents.operations) list.push_back(journal::operation_to_json(record));
+  file["operations"] = std::move(list);
+  if (contents.currentBranch.is_object()) file["currentBranch"] = contents.currentBranch;
+  if (contents.otherBranches.is_array()) file["otherBranches"] = contents.otherBranches;
+  return file;
+}
+
 DocumentFileContents parse_document_file(std::string_view text) {
   using namespace document_file_detail;
-  DocumentFileContents contents;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::optional<json> parsed = parse_json_capped(text);
   if (!parsed || !parsed->is_object()) {
+    DocumentFileContents contents;
     contents.fail(file_not_json, json::object());
     return contents;
   }
-  const json& file = *parsed;
+  return read_document_json(*parsed);
+}
+
+DocumentFileContents read_document_json(const json& file) {
+  using namespace document_file_detail;
+  DocumentFileContents contents;
+  if (!file.is_object()) {
+    contents.fail(file_not_json, json::object());
+    return contents;
+  }
   auto version = file.find("kelvo");
   if (version == file.end() || !version->is_number_integer()) {
     contents.fail(no_version, json::object());

@@ -22,6 +22,11 @@ constexpr MessageTemplate locked_hint{
     "holds the file} browser {a browser or an editor may hold the file} other {cloud-sync clients often hold "
     "locks}}) and {verb, select, save {save} recipe {save the recipe} other {export}} again."};
 
+constexpr MessageTemplate write_not_a_file_hint{
+    "write_failure.not_a_file.hint",
+    "Send the path of a file, or of one that does not exist yet. Kelvo never writes over a folder, a pipe, a device "
+    "or a socket: other programs use what lies there, and a file in its place would break them."};
+
 constexpr MessageTemplate read_denied_hint{
     "read_failure.access_denied.hint",
     "The system does not let Kelvo read that file: check its permissions, or copy it somewhere you can read."};
@@ -118,9 +123,13 @@ Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::stri
   json arguments = message_arguments_json(written.arguments);
   arguments["holder"] = holder;
   arguments["verb"] = verb;
-  const MessageTemplate& hint = written.denied ? access_denied_hint : locked_hint;
-  Error error = make_error(written.denied ? ErrorCode::access_denied : ErrorCode::file_locked, MessageTemplate{}, hint,
-                           arguments);
+  const MessageTemplate& hint = written.not_a_file ? write_not_a_file_hint
+                                : written.denied   ? access_denied_hint
+                                                   : locked_hint;
+  const ErrorCode code = written.not_a_file ? ErrorCode::invalid_path
+                         : written.denied   ? ErrorCode::access_denied
+                                            : ErrorCode::file_locked;
+  Error error = make_error(code, MessageTemplate{}, hint, arguments);
   // The writer's sentence stays as written; its id travels only while it still is that template's.
   error.message = written.message;
   error.messageMark.reset();

@@ -144,7 +144,10 @@ Outcome path_trouble_refusal(std::string_view path, const platform::PathTrouble&
   const std::string where = path_to_utf8(trouble.where);
   switch (trouble.kind) {
     case Trouble::name_too_long:
-      return Outcome::failure(name_too_long, {{"path", path}, {"length", where.size()}, {"limit", trouble.limit}});
+      // The name itself, so that a caller shortens the right one of a path's many.
+      return Outcome::failure(with_details(
+          make_error(name_too_long, {{"path", path}, {"length", where.size()}, {"limit", trouble.limit}}),
+          {{"name", where}}));
     case Trouble::path_too_long:
       return Outcome::failure(path_too_long, {{"path", path}, {"length", path.size()}, {"limit", trouble.limit}});
     case Trouble::link_loop: return Outcome::failure(link_loop, {{"path", path}, {"link", where}});

@@ -1,10 +1,11 @@
 // export.3mf: bodies to a 3MF package in millimetres, each a closed object carrying its colour as a
 // base material.
+#include <chrono>
 #include <cmath>
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/command/peer_waits.hpp"
 #include "export_slice.hpp"
 #include "three_mf_materials.hpp"
 #include "document/body.hpp"
@@ -73,7 +74,9 @@ Outcome export_3mf_file(Context& context) {
     const std::string written = outcome.result.value("path", input.target.path.string());
     // The 3MF is written; the slicer and the printer are waited on by a worker, while every other
     // client is answered.
-    return answer_later(context, PendingWork::Kind::processor, [outcome, run = prepare_slice_run(slice, written, context)]() mutable -> LaterAnswer {
+    // The slicer and the send keep their own time-outs; a client that leaves ends both at once.
+    return answer_after_waits(context, PendingWork::Kind::processor, std::chrono::steady_clock::time_point::max(),
+                              [outcome, run = prepare_slice_run(slice, written, context)]() mutable -> LaterAnswer {
       run_slice(outcome.result, run);
       return [outcome = std::move(outcome)] { return outcome; };
     });

@@ -5,10 +5,12 @@
 
 #include "base/build_info.hpp"
 #include "base/desktop_open.hpp"
+#include "base/files.hpp"
 #include "base/process.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
+#include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "kelvo/messages.hpp"
 #include "print/printer_access.hpp"
@@ -317,6 +319,11 @@ std::optional<Outcome> plan_slice(const Context& context, const json* given, boo
     const Reason kind = print::check_output_for_profiles(plan.slicer.family, plan.facts, path_to_utf8(plan.output));
     if (!kind.empty()) return slice_check_refusal(kind, binary_hint, plan.slicer);
   }
+  // The slicer writes the file itself, and is never sent to write over what no write of the core
+  // replaces.
+  if (const files::WriteTarget where = files::resolve_write_target(sliced_path(plan, model)); where.refusal) {
+    return write_failure_refusal(*where.refusal, "sync", "export");
+  }
   if (const auto timeout = slice.find("timeoutSeconds"); timeout != slice.end() && timeout->is_number_integer()) {
     plan.timeoutSeconds = timeout->get<int>();
   }
@@ -340,7 +347,8 @@ void run_slice(json& reply, const SliceRun& slice_run) {
   const SlicePlan& plan = slice_run.plan;
   const fs::path& model = slice_run.model;
   if (!plan.wanted) return;
-  const fs::path output = sliced_path(plan, model);
+  // Through a link, the file it names: the link stays a link.
+  const fs::path output = files::resolve_write_target(sliced_path(plan, model)).path;
   // A part the printer cannot build is told before the slicer runs, whether or not the slicer
   // would have said so itself.
   if (const Reason outside = print::check_build_volume(plan.slicer, plan.facts, plan.parts); !outside.empty()) {

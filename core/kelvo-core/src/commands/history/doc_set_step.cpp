@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "base/journal_reader.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
@@ -34,6 +35,12 @@ constexpr Refusal jump_reverses_foreign{
     "nearest being step {nearest} ({label}).",
     "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
     "you intend — otherwise move to a step at or after theirs."};
+constexpr Refusal jump_reverses_file_steps{
+    ErrorCode::undo_not_yours, "history_edit.jump_reverses_file_steps",
+    "Moving to step {target} would reverse {count, plural, one {# step} other {# steps}} that came from the file this "
+    "document was opened from, the nearest being step {nearest} ({label}).",
+    "Steps read from a file belong to the file, not to whoever opened it. Pass confirm: true to move there anyway - "
+    "the file keeps the steps until the document is saved over it."};
 constexpr MessageTemplate jump_rebuild_failed{
     "history.set_step.rebuild_failed",
     "Moving to step {step} failed to rebuild: {failure}{hasIntent, select, yes { {intent}} other {}}"};
@@ -186,17 +193,21 @@ std::optional<Outcome> refuse_foreign_steps(const Context& context, const std::v
                                             std::uint64_t requested) {
   const doc::UndoStep* nearest = nullptr;
   std::uint64_t count = 0;
+  bool all_from_file = true;
   std::vector<std::string> entities;
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
     if ((*step)->client_id == context.connection->client_id()) continue;
     if (!nearest) nearest = *step;
     ++count;
+    all_from_file = all_from_file && journal::is_file_client_id((*step)->client_id);
     append_missing(entities, step_entities(**step));
   }
   if (!nearest) return std::nullopt;
   json details = step_summary(*nearest);
   details["foreignSteps"] = count;
-  return Outcome::failure(with_details(make_error_with_entities(jump_reverses_foreign,
+  // Another client's step among them is the one a caller must think about before confirming.
+  const Refusal& refusal = all_from_file ? jump_reverses_file_steps : jump_reverses_foreign;
+  return Outcome::failure(with_details(make_error_with_entities(refusal,
                                                                 {{"target", std::to_string(requested)},
                                                                  {"count", count},
                                                                  {"nearest", std::to_string(nearest->step)},

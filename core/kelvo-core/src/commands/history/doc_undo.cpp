@@ -1,5 +1,6 @@
 // doc.undo: the most recent step of the document's one shared history taken back. A step another
 // client made is refused unless the caller confirms, since it destroys someone else's work.
+#include "base/journal_reader.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
@@ -21,6 +22,13 @@ constexpr Refusal undo_step_not_yours{
     "Step {step} ({label}) was made by another client.",
     "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
     "you intend — otherwise undo only your own steps."};
+// A file's steps belong to the file, not to whoever opened it, so they are refused like another
+// client's: in words that say where the step came from.
+constexpr Refusal undo_step_from_file{
+    ErrorCode::undo_not_yours, "history_edit.undo_step_from_file",
+    "Step {step} ({label}) came from the file this document was opened from, not from a client of this session.",
+    "Steps read from a file belong to the file, not to whoever opened it. Pass confirm: true to undo it anyway - the "
+    "file keeps the step until the document is saved over it."};
 
 struct UndoArguments {
   BoolField confirm{"confirm",
@@ -40,8 +48,9 @@ Outcome undo(Context& context) {
   // A replayed undo was allowed when it was first run, by whoever ran it.
   const bool confirmed = argument_fields<UndoArguments>().confirm.read(context.args);
   if (!context.replay && !confirmed && step->client_id != context.connection->client_id()) {
+    const Refusal& refusal = journal::is_file_client_id(step->client_id) ? undo_step_from_file : undo_step_not_yours;
     return Outcome::failure(with_details(
-        make_error_with_entities(undo_step_not_yours, {{"step", std::to_string(step->step)}, {"label", step->label}},
+        make_error_with_entities(refusal, {{"step", std::to_string(step->step)}, {"label", step->label}},
                                  step_entities(*step)),
         step_summary(*step)));
   }

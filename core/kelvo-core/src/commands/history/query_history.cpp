@@ -10,6 +10,7 @@
 #include "bus/command/session.hpp"
 #include "step_descriptions.hpp"
 #include "document/step_labels.hpp"
+#include "replay/replay_failures.hpp"
 
 namespace kelvo::bus {
 namespace query_history_detail {
@@ -36,6 +37,13 @@ json history_entry(const doc::UndoStep& step, bool undone, const Context& contex
                 {"entities", step_entities(step)},
                 {"featureIds", step_feature_ids(step)}};
   doc::add_label_identity(entry, step.label);
+  // A step whose record did not build stands where it was made, with why.
+  for (const doc::Shared<doc::Feature>& feature : step.features) {
+    if (!feature->refusal) continue;
+    entry["failed"] = true;
+    entry["refusal"] = step_refusal_json(*feature->refusal);
+    break;
+  }
   return entry;
 }
 
@@ -68,7 +76,9 @@ CommandDef query_history() {
           "The undo timeline, oldest first. Steps flagged undone are the redo tail. Returns the most recent 50 by "
           "default. Each step says what made it (command, label), when the core recorded it (at), who made it "
           "(clientId, mine, authorKind, authorName), commands (how many commands joined it under a group token), "
-          "entities (everything it created or changed) and featureIds (the timeline features it added). Step "
+          "entities (everything it created or changed) and featureIds (the timeline features it added); a step "
+          "whose record did not build when the recipe was last built (a file of an older build, a file it imports "
+          "gone) stands where it was made with failed true and its refusal, and builds nothing until it is edited. Step "
           "numbers are minted once and never reused, so after a new command discards an undone tail the numbering "
           "skips; totalSteps counts steps, not numbers. at is when the core recorded the step: on a document opened "
           "from a file every step is stamped as the log replays, so it is the open time rather than the authoring "

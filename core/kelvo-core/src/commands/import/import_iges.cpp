@@ -29,7 +29,11 @@ CommandDef import_iges() {
           "join the document you already have rather than replacing it, and arrive as one undoable step. The "
           "geometry is stored in the document, so saving and reopening does not need the original file. Expect "
           "to need heal more often than with STEP: most tools that write IGES write loose surfaces rather than "
-          "solids, and healing is what sews them back into one.",
+          "solids, and healing is what sews them back into one. solidsInFile says how many solids the file holds "
+          "(0 for a file of surfaces); a damaged file whose translator could not read some of them imports the rest, "
+          "and solidsSkipped and skipped say which were left out and why (at most 100 named), while one of which "
+          "none can be read is refused, as is one whose global section cannot be read field by field, rather than "
+          "read in a unit it may not have meant.",
       .schema = object_schema({fields.source.path, fields.source.content, fields.source.name, fields.heal,
                                fields.heal_tolerance, fields.occurrence, fields.group}),
       .handler = import_file,

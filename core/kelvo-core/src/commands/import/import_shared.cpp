@@ -107,6 +107,7 @@ bool equals_ignoring_case(std::string_view bytes, std::size_t at, std::string_vi
 
 // An exact import as its handler found it, to go into the document once its file is read.
 struct ExactImport {
+  std::string command;  // "import.step"
   std::string format;
   kernel::HealOptions options;
   ExactReader reader = nullptr;
@@ -150,8 +151,19 @@ Outcome put_in_import(Context& context, ExactImport& import, const std::string& 
   step.feature_number = feature;
   const doc::AppliedChanges applied = document.apply_step_changes(std::move(changes), std::move(step));
   if (!applied.ok) return Outcome::failure(bodies_not_added, json::object(), {});
-  Outcome outcome = added_bodies_reply(document, applied.new_body_ids, feature, json{{"healed", read.healed}});
+  json skipped = json::array();
+  for (const kernel::SkippedSolid& solid : read.skipped) skipped.push_back({{"entity", solid.entity}, {"reason", solid.reason}});
+  json counted = {{"solidsInFile", read.solids_in_file}, {"solidsSkipped", read.solids_skipped}, {"skipped", skipped}};
+  json result = counted;
+  result["healed"] = read.healed;
+  Outcome outcome = added_bodies_reply(document, applied.new_body_ids, feature, std::move(result));
   if (import.record) outcome.recordedArgs = *import.record;
+  // A document whose recipe holds this import says, when opened, what its file left out.
+  if (read.solids_skipped > 0) {
+    counted["command"] = import.command;
+    if (!import.source_name.empty()) counted["name"] = import.source_name;
+    outcome.replayNotice = std::move(counted);
+  }
   return outcome;
 }
 
@@ -259,6 +271,7 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   // What the bodies go in with is taken now; they go in once the file is read, on this thread, into
   // the document as it then stands, which no other command changes meanwhile.
   ExactImport import;
+  import.command = context.running_command_name();
   import.format = std::string(format.name);
   import.options = options;
   import.reader = reader;

@@ -28,7 +28,9 @@ CommandDef import_step() {
           "content for base64 STEP bytes - exactly one of the two. Every solid in the file becomes a body, in "
           "the file's own order; the bodies join the document you already have rather than replacing it, and "
           "arrive as one undoable step. The geometry is stored in the document, so saving and reopening does "
-          "not need the original file.",
+          "not need the original file. solidsInFile says how many solids the file holds; a damaged file whose "
+          "translator could not read some of them imports the rest, and solidsSkipped and skipped say which were "
+          "left out and why (at most 100 named), while one of which none can be read is refused.",
       .schema = object_schema({fields.source.path, fields.source.content, fields.source.name, fields.heal,
                                fields.heal_tolerance, fields.occurrence, fields.group}),
       .handler = import_file,

@@ -90,6 +90,7 @@ CommandDef param_set_intent() {
       .handler = set_parameter_intent,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      // A note may name any body, and its text is free.
       .representations = Representations::any,
   };
 }

@@ -2,10 +2,12 @@
 // Bambu printer, the certificate it shows pinned while it is saved.
 #include <algorithm>
 
+#include <chrono>
+
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/command/peer_waits.hpp"
 #include "bus/command/session.hpp"
 #include "bus/command/settings_refusals.hpp"
 #include "kelvo/messages.hpp"
@@ -256,7 +258,9 @@ Outcome set_printer(Context& context) {
   if (!dial_host) return saved;
   // A Bambu printer is dialled on a worker, which may wait on it for seconds; what it showed is
   // checked and saved back on the command thread, from the store as it stands then.
-  return answer_later(context, PendingWork::Kind::wait, [session = context.session, args = context.args, host = *dial_host]() -> LaterAnswer {
+  return answer_after_waits(context, PendingWork::Kind::wait,
+                            std::chrono::steady_clock::now() + std::chrono::seconds(reach_seconds),
+                            [session = context.session, args = context.args, host = *dial_host]() -> LaterAnswer {
     auto reach = std::make_shared<print::BambuReach>(print::reach_bambu(host, reach_seconds));
     return [session, args, reach] {
       Context later;

@@ -1,8 +1,10 @@
 // query.printer_reachable: whether a stored printer answers at its address and, for a Bambu
 // printer, whether the certificate it shows is the one trusted for it. Nothing is sent to print.
+#include <chrono>
+
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/command/peer_waits.hpp"
 #include "bus/command/session.hpp"
 #include "net/http.hpp"
 #include "print/printer_access.hpp"
@@ -124,8 +126,10 @@ Outcome reachable(Context& context) {
   json result = {{"name", printer.name}, {"kind", printer.kind}, {"address", ""},       {"reachable", false},
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"certificate", nullptr}, {"certificateCheck", nullptr}};
   // Asked on a worker, as a status is.
-  return answer_later(context, PendingWork::Kind::wait, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
-                                timeout = asked.timeoutSeconds]() mutable -> LaterAnswer {
+  const int timeout = asked.timeoutSeconds;
+  return answer_after_waits(context, PendingWork::Kind::wait, std::chrono::steady_clock::now() + std::chrono::seconds(timeout),
+                            [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
+                             timeout]() mutable -> LaterAnswer {
     if (printer.kind == "bambu") {
       reach_over_tls(result, printer, timeout);
     } else {

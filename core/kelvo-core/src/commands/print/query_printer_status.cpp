@@ -3,7 +3,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/command/peer_waits.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
 #include "net/http.hpp"
@@ -68,7 +68,6 @@ void ask_bambu(json& result, const PrinterExchangeKit& kit, const print::Printer
 }
 
 void ask_over_http(json& result, const PrinterExchangeKit& kit, const print::PrinterRecord& printer, int timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
   const std::string base = print::printer_base_url(printer.kind, printer.host);
   const std::string url = base + std::string(print::status_path(printer.kind));
   print::KeyHeaders key;
@@ -96,12 +95,10 @@ void ask_over_http(json& result, const PrinterExchangeKit& kit, const print::Pri
   print::PrinterStatusReport report = print::read_printer_job(printer.kind, answer.body);
   if (printer.kind == "prusalink" && report.job) {
     // Its status names no file: the job answer does, and only a plain 200 is believed. Asked in what
-    // is left of the caller's wait, so that the two answers together keep to it.
-    const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() > 0) {
-      const net::HttpAnswer job = net::http_get(base + "/api/v1/job", key.headers, static_cast<int>(left.count()));
-      if (job.ok && job.status == 200) print::take_prusalink_file(report, job.body);
-    }
+    // is left of the caller's wait (the bound the work stands in), so that the two answers together
+    // keep to it.
+    const net::HttpAnswer job = net::http_get(base + "/api/v1/job", key.headers, timeout);
+    if (job.ok && job.status == 200) print::take_prusalink_file(report, job.body);
   }
   put_status_report(result, report);
   add_detail(result, print::printer_job_status_message(), message_arguments_json(print::printer_job_message_args(printer.name, report)));
@@ -114,10 +111,12 @@ Outcome status(Context& context) {
   json result = {{"name", printer.name}, {"kind", printer.kind}, {"address", ""},       {"reachable", false},
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"state", "unknown"}, {"printerState", nullptr},
                  {"job", nullptr}};
-  // The printer is asked on a worker, which may wait the whole time-out: every other client is
-  // answered meanwhile.
-  return answer_later(context, PendingWork::Kind::wait, [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
-                                timeout = asked.timeoutSeconds]() mutable -> LaterAnswer {
+  // The printer is asked on a worker, which may wait the whole time-out and never longer, over
+  // every connection and request together: every other client is answered meanwhile.
+  const int timeout = asked.timeoutSeconds;
+  return answer_after_waits(context, PendingWork::Kind::wait, std::chrono::steady_clock::now() + std::chrono::seconds(timeout),
+                            [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
+                             timeout]() mutable -> LaterAnswer {
     if (printer.kind == "bambu") {
       ask_bambu(result, kit, printer, timeout);
     } else {

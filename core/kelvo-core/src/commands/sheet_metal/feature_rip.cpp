@@ -12,7 +12,6 @@
 #include "bus/command/refusals.hpp"
 #include "sheet_metal_commands.hpp"
 #include "document/document.hpp"
-#include "feature/vectors.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/face_kinds.hpp"
 #include "kernel/mass_properties.hpp"
@@ -67,8 +66,8 @@ std::optional<NamedSolid> slit_along(const kernel::EdgeMeasure& edge, double gap
                                      kernel::KernelError& error) {
   const Vec3& t = edge.direction;
   const Vec3 across = std::fabs(t.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
-  const Vec3 x = unit_vector_or_zero(feature::cross(across, t));
-  const PlaneFrame frame{edge.midpoint, x, feature::cross(t, x), t};
+  const Vec3 x = unit_vector_or_zero(cross3(across, t));
+  const PlaneFrame frame{edge.midpoint, x, cross3(t, x), t};
   feature::Section section;
   CurveGeometry circle;
   circle.kind = CurveGeometryKind::circle;
@@ -102,8 +101,8 @@ std::optional<WallCorner> corner_between_walls(const kernel::Shape& body, std::u
   if (error.reports_failure() || !first.has_normal || !second.has_normal) return std::nullopt;
   // In the plane square to the edge: the point d1 in from the first face and d2 in from the second.
   const Vec3 t = measured.direction;
-  const Vec3 x = unit_vector_or_zero(feature::cross(first.normal, t));
-  const Vec3 y = feature::cross(t, x);
+  const Vec3 x = unit_vector_or_zero(cross3(first.normal, t));
+  const Vec3 y = cross3(t, x);
   const double a1 = -dot3(first.normal, x), b1 = -dot3(first.normal, y);
   const double a2 = -dot3(second.normal, x), b2 = -dot3(second.normal, y);
   const double det = a1 * b2 - a2 * b1;

@@ -28,10 +28,6 @@ Outcome list_bends(Context& context) {
     return Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                      unknown_body_hint, {{"id", body_id}}, {body_id}));
   }
-  // Any body may be named, but only exact faces have bends to measure.
-  if (std::optional<Outcome> refusal = refuse_untaught_body("query.bends", Representations::exact, context)) {
-    return std::move(*refusal);
-  }
   kernel::KernelError error;
   const std::vector<kernel::SheetBend> bends = kernel::sheet_bends(body->brep_solid().shape, error);
   if (error.reports_failure()) return refuse_kernel_error(error);
@@ -82,7 +78,6 @@ CommandDef query_bends() {
       .handler = list_bends,
       .command_class = CommandClass::other,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

@@ -333,7 +333,6 @@ CommandDef sketch_project() {
       .handler = project,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

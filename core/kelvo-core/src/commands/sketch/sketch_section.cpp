@@ -109,10 +109,6 @@ Outcome section(Context& context) {
   const SketchSectionArguments& fields = argument_fields<SketchSectionArguments>();
   SketchEdit edit;
   if (std::optional<Outcome> refused = begin_sketch_edit(context, edit)) return std::move(*refused);
-  // Only exact faces have a cut to outline.
-  if (std::optional<Outcome> refusal = refuse_untaught_body("sketch.section", Representations::exact, context)) {
-    return std::move(*refusal);
-  }
   const json& entries = fields.bodies.list(context.args);
   std::vector<SectionTarget> targets;
   targets.reserve(entries.size());
@@ -153,7 +149,6 @@ CommandDef sketch_section() {
       .handler = section,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .representations = Representations::any,
   };
 }
 

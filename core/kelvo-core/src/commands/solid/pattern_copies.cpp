@@ -36,13 +36,10 @@ constexpr std::uint64_t kMostMeshCorners = 4294967295u;
 // overcommitted here, so a larger reservation would succeed and the process be killed later.
 constexpr std::uint64_t kMostMeshPatternBytes = std::uint64_t{1} << 30;
 
-Vec3 scaled(const Vec3& v, double factor) { return {factor * v.x, factor * v.y, factor * v.z}; }
-Vec3 between(const Vec3& from, const Vec3& to) { return {to.x - from.x, to.y - from.y, to.z - from.z}; }
-
 // The rectangular step and the circular turn of instance k, both k times the step between
 // adjacent instances, multiplied left to right.
 Vec3 rectangular_offset(const PatternRequest& request, std::uint64_t k) {
-  return scaled(request.direction, static_cast<double>(k) * request.spacing);
+  return scale3(request.direction, static_cast<double>(k) * request.spacing);
 }
 double circular_turn(const PatternRequest& request, std::uint64_t k) { return static_cast<double>(k) * request.angle; }
 
@@ -67,7 +64,7 @@ kernel::Solid move_instance(const PatternRequest& request, const kernel::Solid& 
       break;
   }
   if (request.fixed) {
-    return kernel::translate_body_with_history(shape, between(request.frames[0].origin, request.frames[k].origin),
+    return kernel::translate_body_with_history(shape, sub3(request.frames[k].origin, request.frames[0].origin),
                                                error, history);
   }
   return kernel::place_with_history(shape, request.frames[0], request.frames[k], error, history);

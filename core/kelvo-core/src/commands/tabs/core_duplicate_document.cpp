@@ -90,6 +90,7 @@ Outcome duplicate_document(Context& context) {
     result["firstFailure"] =
         "RESULT_INVALID - the copy was made but could not be rebuilt from its own parameters: " + rebuild_failure;
   }
+  add_failed_steps(result, copy);
   return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", copy.id()}}},
                                               Event{"document.list_changed", json::object()}});
 }
@@ -107,7 +108,8 @@ CommandDef core_duplicate_document() {
                  "for confirmation, as it does in a reopened file. It has never been saved, holds no file, is not "
                  "read-only, and looks from where the original's tab was looking. Nothing is copied back: close it "
                  "with doc.close to discard it, or save it with doc.save to keep it. firstFailure is present when a "
-                 "step did not replay, exactly as doc.open reports it. Other connections stay where they are.",
+                 "step did not replay, and failedSteps and warning name the steps kept failed, exactly as doc.open "
+                 "reports them. Other connections stay where they are.",
       .schema = object_schema({argument_fields<DuplicateDocumentArguments>().name}),
       .readOnly = false,
       .handler = duplicate_document,

@@ -9,6 +9,7 @@
 #include "document/recipe_json.hpp"
 #include "document/step_labels.hpp"
 #include "modelling/intent_notes.hpp"
+#include "replay/replay_failures.hpp"
 
 namespace kelvo::bus {
 
@@ -43,6 +44,13 @@ void put_author(json& row, const Context& context, const std::string& client_id)
   }
 }
 
+// A feature whose record did not build when the recipe was last built says so, and why.
+void put_refusal(json& row, const doc::Feature& feature) {
+  if (!feature.refusal) return;
+  row["failed"] = true;
+  row["refusal"] = step_refusal_json(*feature.refusal);
+}
+
 }  // namespace feature_rows_detail
 
 json feature_row(const Context& context, const doc::Feature& feature) {
@@ -59,6 +67,7 @@ json feature_row(const Context& context, const doc::Feature& feature) {
   doc::add_label_identity(row, feature.label);
   if (feature.group_index != 0) row["group"] = doc::id_text(doc::TimelineGroupNumber{feature.group_index});
   if (feature.intent) row["intent"] = note_to_json(*feature.intent, context);
+  put_refusal(row, feature);
   return row;
 }
 
@@ -76,6 +85,7 @@ void list_held_features(const Context& context, json& reply) {
                 {"at", held.at},
                 {"rolledBack", true}};
     put_author(row, context, held.author);
+    put_refusal(row, feature);
     reply["features"].push_back(std::move(row));
   }
   const auto& built = slot.document->features();

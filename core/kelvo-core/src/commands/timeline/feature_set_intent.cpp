@@ -111,6 +111,7 @@ CommandDef feature_set_intent() {
       .handler = set_feature_intent,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      // A note may name any body, and its text is free.
       .representations = Representations::any,
   };
 }

@@ -42,7 +42,10 @@ CommandDef query_features() {
           "mislead. feature.set_intent writes one. A document rolled back with feature.set_rollback also lists the "
           "features after its marker with rolledBack: true, and says where the marker is in rollback: after (the "
           "last feature built, null for before the first) and held (how many are not built); neither key is there "
-          "when nothing is rolled back. Every feature and every group comes in one reply.",
+          "when nothing is rolled back. A feature whose record did not build when the recipe was last built (a "
+          "file from an older build, a file it imports gone) is listed where it stands with failed true and its "
+          "refusal (code, message): it builds nothing, and feature.edit, feature.suppress and doc.undo reach it as "
+          "any other. Every feature and every group comes in one reply.",
       .schema = object_schema({}),
       .readOnly = true,
       .handler = list_features,

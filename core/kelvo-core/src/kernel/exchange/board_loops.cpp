@@ -18,13 +18,6 @@ constexpr std::uint64_t kMostCellEntries = 20'000'000;
 constexpr std::uint64_t kMostTests = 30'000'000;
 constexpr std::uint64_t kMostCells = std::uint64_t{1} << 22;
 
-Vec2 minus(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 plus(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 times(Vec2 a, double s) { return {a.x * s, a.y * s}; }
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-double length(Vec2 a) { return std::hypot(a.x, a.y); }
-double apart(Vec2 a, Vec2 b) { return length(minus(a, b)); }
 double angle_of(Vec2 v) { return std::atan2(v.y, v.x); }
 
 // One segment of a loop. An arc runs counter-clockwise from `from` through `sweep` (2 pi for a
@@ -72,56 +65,56 @@ bool covers(const Piece& arc, double angle) {
 
 Vec2 on_circle(const Piece& arc, double angle) { return {arc.c.x + arc.r * std::cos(angle), arc.c.y + arc.r * std::sin(angle)}; }
 Vec2 middle(const Piece& piece) {
-  return piece.arc ? on_circle(piece, piece.from + piece.sweep / 2) : times(plus(piece.a, piece.b), 0.5);
+  return piece.arc ? on_circle(piece, piece.from + piece.sweep / 2) : scale2(add2(piece.a, piece.b), 0.5);
 }
 
 double to_line(Vec2 q, Vec2 a, Vec2 b) {
-  const Vec2 d = minus(b, a);
-  const double squared = dot(d, d);
-  const double t = squared > 0 ? std::clamp(dot(minus(q, a), d) / squared, 0.0, 1.0) : 0.0;
-  return apart(q, plus(a, times(d, t)));
+  const Vec2 d = sub2(b, a);
+  const double squared = dot2(d, d);
+  const double t = squared > 0 ? std::clamp(dot2(sub2(q, a), d) / squared, 0.0, 1.0) : 0.0;
+  return length2(sub2(q, add2(a, scale2(d, t))));
 }
 
 double to_arc(Vec2 q, const Piece& arc) {
-  const Vec2 d = minus(q, arc.c);
-  if (covers(arc, angle_of(d))) return std::abs(length(d) - arc.r);
-  return std::min(apart(q, arc.a), apart(q, arc.b));
+  const Vec2 d = sub2(q, arc.c);
+  if (covers(arc, angle_of(d))) return std::abs(length2(d) - arc.r);
+  return std::min(length2(sub2(q, arc.a)), length2(sub2(q, arc.b)));
 }
 
 double to_piece(Vec2 q, const Piece& piece) { return piece.arc ? to_arc(q, piece) : to_line(q, piece.a, piece.b); }
 
 // The segments cross at a point inside both; touching and overlapping are the distances' to find.
 bool lines_cross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
-  const double o1 = cross(minus(b, a), minus(c, a)), o2 = cross(minus(b, a), minus(d, a));
-  const double o3 = cross(minus(d, c), minus(a, c)), o4 = cross(minus(d, c), minus(b, c));
+  const double o1 = cross2(sub2(b, a), sub2(c, a)), o2 = cross2(sub2(b, a), sub2(d, a));
+  const double o3 = cross2(sub2(d, c), sub2(a, c)), o4 = cross2(sub2(d, c), sub2(b, c));
   return o1 * o2 < 0 && o3 * o4 < 0;
 }
 
 // The points where segment a-b meets the arc's circle: as many as are written to `out`.
 int line_meets_circle(Vec2 a, Vec2 b, const Piece& arc, Vec2 out[2]) {
-  const Vec2 d = minus(b, a), f = minus(a, arc.c);
-  const double qa = dot(d, d), qb = 2 * dot(f, d), qc = dot(f, f) - arc.r * arc.r;
+  const Vec2 d = sub2(b, a), f = sub2(a, arc.c);
+  const double qa = dot2(d, d), qb = 2 * dot2(f, d), qc = dot2(f, f) - arc.r * arc.r;
   const double discriminant = qb * qb - 4 * qa * qc;
   if (!(qa > 0) || discriminant < 0) return 0;
   const double root = std::sqrt(discriminant);
   int found = 0;
   for (const double t : {(-qb - root) / (2 * qa), (-qb + root) / (2 * qa)}) {
-    if (t >= 0 && t <= 1) out[found++] = plus(a, times(d, t));
+    if (t >= 0 && t <= 1) out[found++] = add2(a, scale2(d, t));
   }
   return found;
 }
 
 int circles_meet(const Piece& p, const Piece& q, Vec2 out[2]) {
-  const Vec2 between = minus(q.c, p.c);
-  const double d = length(between);
+  const Vec2 between = sub2(q.c, p.c);
+  const double d = length2(between);
   if (!(d > 0) || d > p.r + q.r || d < std::abs(p.r - q.r)) return 0;
   const double along = (p.r * p.r - q.r * q.r + d * d) / (2 * d);
   const double half = std::sqrt(std::max(0.0, p.r * p.r - along * along));
-  const Vec2 unit = times(between, 1 / d);
-  const Vec2 base = plus(p.c, times(unit, along));
+  const Vec2 unit = scale2(between, 1 / d);
+  const Vec2 base = add2(p.c, scale2(unit, along));
   const Vec2 across{-unit.y * half, unit.x * half};
-  out[0] = plus(base, across);
-  out[1] = minus(base, across);
+  out[0] = add2(base, across);
+  out[1] = sub2(base, across);
   return 2;
 }
 
@@ -129,35 +122,35 @@ bool arc_near_line(const Piece& arc, Vec2 a, Vec2 b) {
   Vec2 met[2];
   const int found = line_meets_circle(a, b, arc, met);
   for (int i = 0; i < found; ++i) {
-    if (covers(arc, angle_of(minus(met[i], arc.c)))) return true;
+    if (covers(arc, angle_of(sub2(met[i], arc.c)))) return true;
   }
   // A line passing just outside the circle, at the arc.
-  const Vec2 d = minus(b, a);
-  const double squared = dot(d, d);
+  const Vec2 d = sub2(b, a);
+  const double squared = dot2(d, d);
   if (!(squared > 0)) return false;
-  const Vec2 foot = plus(a, times(d, std::clamp(dot(minus(arc.c, a), d) / squared, 0.0, 1.0)));
-  const double from_centre = apart(foot, arc.c);
-  return from_centre >= arc.r && from_centre - arc.r < kGap && covers(arc, angle_of(minus(foot, arc.c)));
+  const Vec2 foot = add2(a, scale2(d, std::clamp(dot2(sub2(arc.c, a), d) / squared, 0.0, 1.0)));
+  const double from_centre = length2(sub2(foot, arc.c));
+  return from_centre >= arc.r && from_centre - arc.r < kGap && covers(arc, angle_of(sub2(foot, arc.c)));
 }
 
 bool arcs_near(const Piece& p, const Piece& q) {
   Vec2 met[2];
   const int found = circles_meet(p, q, met);
   for (int i = 0; i < found; ++i) {
-    if (covers(p, angle_of(minus(met[i], p.c))) && covers(q, angle_of(minus(met[i], q.c)))) return true;
+    if (covers(p, angle_of(sub2(met[i], p.c))) && covers(q, angle_of(sub2(met[i], q.c)))) return true;
   }
-  const Vec2 between = minus(q.c, p.c);
-  const double d = length(between);
+  const Vec2 between = sub2(q.c, p.c);
+  const double d = length2(between);
   if (!(d > 1e-12)) {
     return std::abs(p.r - q.r) < kGap && (covers(q, p.from) || covers(q, p.from + p.sweep) || covers(p, q.from) ||
                                           covers(p, q.from + q.sweep));
   }
   // Circles that just miss, or just touch, do so on the line through their centres.
-  const Vec2 unit = times(between, 1 / d);
+  const Vec2 unit = scale2(between, 1 / d);
   for (const double sp : {1.0, -1.0}) {
     for (const double sq : {1.0, -1.0}) {
-      const Vec2 on_p = plus(p.c, times(unit, sp * p.r)), on_q = plus(q.c, times(unit, sq * q.r));
-      if (apart(on_p, on_q) < kGap && covers(p, angle_of(times(unit, sp))) && covers(q, angle_of(times(unit, sq)))) {
+      const Vec2 on_p = add2(p.c, scale2(unit, sp * p.r)), on_q = add2(q.c, scale2(unit, sq * q.r));
+      if (length2(sub2(on_p, on_q)) < kGap && covers(p, angle_of(scale2(unit, sp))) && covers(q, angle_of(scale2(unit, sq)))) {
         return true;
       }
     }
@@ -179,7 +172,7 @@ bool pieces_near(const Piece& p, const Piece& q) {
 // two), come together anywhere else.
 bool neighbours_meet(const Piece& p, const Piece& q, const std::vector<Vec2>& shared) {
   const auto away = [&](Vec2 x) {
-    return std::all_of(shared.begin(), shared.end(), [&](Vec2 s) { return apart(x, s) >= kGap; });
+    return std::all_of(shared.begin(), shared.end(), [&](Vec2 s) { return length2(sub2(x, s)) >= kGap; });
   };
   for (const Vec2 end : {p.a, p.b}) {
     if (away(end) && to_piece(end, q) < kGap) return true;
@@ -197,20 +190,20 @@ bool neighbours_meet(const Piece& p, const Piece& q, const std::vector<Vec2>& sh
     // so that a line leaving an arc along its tangent is not taken for one crossing it.
     const Piece& arc = p.arc ? p : q;
     const Piece& line = p.arc ? q : p;
-    const Vec2 far = apart(line.a, corner) < apart(line.b, corner) ? line.b : line.a;
-    const Vec2 d = minus(far, corner);
-    const double squared = dot(d, d);
+    const Vec2 far = length2(sub2(line.a, corner)) < length2(sub2(line.b, corner)) ? line.b : line.a;
+    const Vec2 d = sub2(far, corner);
+    const double squared = dot2(d, d);
     if (!(squared > 0)) return false;
-    const double t = -2 * dot(d, minus(corner, arc.c)) / squared;
-    const Vec2 again = plus(corner, times(d, t));
-    return t > 0 && t <= 1 && away(again) && covers(arc, angle_of(minus(again, arc.c)));
+    const double t = -2 * dot2(d, sub2(corner, arc.c)) / squared;
+    const Vec2 again = add2(corner, scale2(d, t));
+    return t > 0 && t <= 1 && away(again) && covers(arc, angle_of(sub2(again, arc.c)));
   }
-  if (p.arc && q.arc && apart(p.c, q.c) > 1e-12) {
+  if (p.arc && q.arc && length2(sub2(p.c, q.c)) > 1e-12) {
     // Two circles through one point meet again at its mirror image in the line of their centres.
-    const Vec2 axis = minus(q.c, p.c);
-    const Vec2 foot = plus(p.c, times(axis, dot(minus(corner, p.c), axis) / dot(axis, axis)));
-    const Vec2 again = minus(times(foot, 2), corner);
-    return away(again) && covers(p, angle_of(minus(again, p.c))) && covers(q, angle_of(minus(again, q.c)));
+    const Vec2 axis = sub2(q.c, p.c);
+    const Vec2 foot = add2(p.c, scale2(axis, dot2(sub2(corner, p.c), axis) / dot2(axis, axis)));
+    const Vec2 again = sub2(scale2(foot, 2), corner);
+    return away(again) && covers(p, angle_of(sub2(again, p.c))) && covers(q, angle_of(sub2(again, q.c)));
   }
   return false;
 }
@@ -299,7 +292,7 @@ public:
     double x_low = INFINITY, y_low = INFINITY, x_high = -INFINITY, y_high = -INFINITY;
     for (const Piece& piece : pieces) {
       const Vec2 r{piece.r, piece.r};
-      for (const Vec2 point : {piece.a, piece.b, piece.arc ? minus(piece.c, r) : piece.a, piece.arc ? plus(piece.c, r) : piece.b}) {
+      for (const Vec2 point : {piece.a, piece.b, piece.arc ? sub2(piece.c, r) : piece.a, piece.arc ? add2(piece.c, r) : piece.b}) {
         x_low = std::min(x_low, point.x);
         x_high = std::max(x_high, point.x);
         y_low = std::min(y_low, point.y);

@@ -245,8 +245,6 @@ bool read_package(const Section& section, IdfLibrary& library, IdfParseFailure& 
   return true;
 }
 
-double distance(const Vec2& a, const Vec2& b) { return std::hypot(b.x - a.x, b.y - a.y); }
-
 // At most `limit` tokens: a line holding more is not split further than that.
 std::vector<std::string> tokens_up_to(std::string_view line, std::size_t limit) {
   std::vector<std::string> tokens;
@@ -445,7 +443,7 @@ std::vector<LoopSegment> idf_loop_segments(const IdfLoop& loop, Reason& reason) 
     const Vec2 p0{from.x, from.y};
     const Vec2 p1{to.x, to.y};
     const double angle = to.angle;
-    const double chord = distance(p0, p1);
+    const double chord = length2(sub2(p1, p0));
     LoopSegment segment;
     segment.start = p0;
     segment.end = p1;
@@ -468,7 +466,7 @@ std::vector<LoopSegment> idf_loop_segments(const IdfLoop& loop, Reason& reason) 
         const Vec2 mid{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
         segment.kind = LoopSegmentKind::arc;
         segment.centre = {mid.x - d * (p1.y - p0.y) / chord, mid.y + d * (p1.x - p0.x) / chord};
-        segment.radius = distance(segment.centre, p0);
+        segment.radius = length2(sub2(p0, segment.centre));
         segment.start_angle = std::atan2(p0.y - segment.centre.y, p0.x - segment.centre.x);
         segment.sweep = sweep;
       }
@@ -480,7 +478,7 @@ std::vector<LoopSegment> idf_loop_segments(const IdfLoop& loop, Reason& reason) 
   if (circle) return refuse_loop(reason, loop_mixed_circle, loop.label);
   const Vec2 first = segments.front().start;
   const Vec2 last = segments.back().end;
-  if (distance(last, first) >= kShortest) {
+  if (length2(sub2(first, last)) >= kShortest) {
     LoopSegment closing;
     closing.start = last;
     closing.end = first;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -111,17 +112,6 @@ void for_each_parameter(std::string_view text, char parameter, char record, Visi
     if (end >= text.size() || text[end] == record) return;
     at = end + 1;
   }
-}
-
-// One entity's parameters up to its record delimiter as integers (0 for what is none), Hollerith
-// strings passed over whole (they may hold either delimiter).
-std::vector<std::int64_t> entity_parameters(std::string_view text, char parameter, char record) {
-  std::vector<std::int64_t> values;
-  for_each_parameter(text, parameter, record, [&](const IgesParameter& found) {
-    values.push_back(found.hollerith ? 0 : integer_of(found.text));
-    return true;
-  });
-  return values;
 }
 
 // The entities an entity of `type` (and `form`) holds, by the parameter positions the format
@@ -361,36 +351,176 @@ void check_parameters(std::string_view text, char parameter, char record, const 
 
 }  // namespace
 
-std::size_t iges_entity_depth(std::string_view bytes) {
-  const IgesSections sections = iges_sections(bytes);
-  const auto [parameter, record] = iges_delimiters(sections.global);
-  const std::size_t entities = sections.directory.size() / 2;
-  const auto parameter_lines = static_cast<std::int64_t>(sections.parameter.size());
+namespace {
 
-  // The links between entities, as offsets into one array.
-  std::vector<std::size_t> first(entities + 1, 0);
-  std::vector<std::uint32_t> links;
-  std::string text;
-  for (std::size_t e = 0; e < entities; ++e) {
-    first[e] = links.size();
-    const std::string_view card1 = sections.directory[2 * e], card2 = sections.directory[2 * e + 1];
-    const std::int64_t type = field(card1, 0), start = field(card1, 1), count = field(card2, 3),
-                       form = field(card2, 4);
-    if (start < 1 || start > parameter_lines) continue;
-    text.clear();
-    for (std::int64_t line = start; line < start + std::max<std::int64_t>(count, 1) && line <= parameter_lines; ++line)
-      text += sections.parameter[static_cast<std::size_t>(line - 1)].substr(0, 64);
-    for (const std::int64_t pointer : contained_entities(type, form, entity_parameters(text, parameter, record))) {
-      // A directory entry is named by its first card's sequence number: odd, within the section.
-      if (pointer < 1 || pointer % 2 == 0 || static_cast<std::uint64_t>(pointer) > 2 * entities) continue;
-      links.push_back(static_cast<std::uint32_t>((pointer - 1) / 2));
+constexpr std::size_t kLoopDepth = std::numeric_limits<std::size_t>::max();
+
+// The fields of the global section, by their place, and the three that say the model's unit: any
+// of them read wrongly puts every length of the file in another unit.
+struct GlobalField {
+  const char* name;
+  enum Unit { none, scale, flag, unit_name } unit;
+};
+constexpr GlobalField kGlobalFields[] = {
+    {"the parameter delimiter", GlobalField::none},      {"the record delimiter", GlobalField::none},
+    {"the sender's product name", GlobalField::none},    {"the file name", GlobalField::none},
+    {"the native system", GlobalField::none},            {"the preprocessor version", GlobalField::none},
+    {"the bits of an integer", GlobalField::none},       {"the single-precision magnitude", GlobalField::none},
+    {"the single-precision significance", GlobalField::none},
+    {"the double-precision magnitude", GlobalField::none},
+    {"the double-precision significance", GlobalField::none},
+    {"the receiver's product name", GlobalField::none},  {"the model space scale", GlobalField::scale},
+    {"the unit flag", GlobalField::flag},               {"the unit name", GlobalField::unit_name},
+    {"the line weight gradations", GlobalField::none},   {"the widest line", GlobalField::none},
+    {"the date the file was written", GlobalField::none}, {"the smallest resolution", GlobalField::none},
+    {"the largest coordinate", GlobalField::none},       {"the author", GlobalField::none},
+    {"the author's organisation", GlobalField::none},    {"the version", GlobalField::none},
+    {"the drafting standard", GlobalField::none},        {"the date the model was changed", GlobalField::none},
+    {"the application protocol", GlobalField::none},
+};
+
+bool is_number(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '.' && c != 'E' && c != 'e' && c != 'D' && c != 'd' && c != '+' && c != '-') {
+      return false;
     }
   }
-  first[entities] = links.size();
+  return digit;
+}
 
-  // The longest chain of links, walked without recursion; a loop is unbounded.
+// The global section read field by field, as the translator reads it: a string is its declared
+// length and must end where a delimiter follows, or every field after it is read from the wrong
+// place, the unit's among them; the unit flag names one of the format's units; the scale is a
+// number and the unit name a string. The first field that fails, in `trouble`.
+void check_global_section(std::string_view text, char parameter, char record, IgesTrouble& trouble) {
+  const auto refuse = [&](std::size_t field, const char* problem, std::string_view value, std::uint64_t declared) {
+    trouble.kind = IgesTrouble::global_field;
+    trouble.count = field;
+    trouble.entity = field <= std::size(kGlobalFields) ? kGlobalFields[field - 1].name : "a field past the known ones";
+    trouble.other = problem;
+    trouble.number = std::string(value.substr(0, 40));
+    trouble.limit = declared;
+  };
+  std::size_t at = 0;
+  for (std::size_t field = 1; at < text.size(); ++field) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    std::string_view value;
+    bool string = false;
+    std::size_t digits = at;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > at && digits < text.size() && (text[digits] == 'H' || text[digits] == 'h')) {
+      std::uint64_t length = 0;
+      for (std::size_t i = at; i < digits; ++i) length = std::min<std::uint64_t>(10 * length + (text[i] - '0'), 1ull << 40);
+      const std::size_t start = digits + 1;
+      if (length > text.size() - start) return refuse(field, "past_end", text.substr(at), length);
+      value = text.substr(start, static_cast<std::size_t>(length));
+      string = true;
+      at = start + static_cast<std::size_t>(length);
+      while (at < text.size() && text[at] == ' ') ++at;
+      if (at < text.size() && text[at] != parameter && text[at] != record) {
+        return refuse(field, "runs_on", value, length);
+      }
+    } else {
+      std::size_t end = at;
+      while (end < text.size() && text[end] != parameter && text[end] != record) ++end;
+      std::size_t last = end;
+      while (last > at && text[last - 1] == ' ') --last;
+      value = text.substr(at, last - at);
+      at = end;
+    }
+    // An empty field takes the format's default, as the format means it to.
+    if (field <= std::size(kGlobalFields) && !value.empty()) {
+      switch (kGlobalFields[field - 1].unit) {
+        case GlobalField::scale:
+          if (string || !is_number(value)) return refuse(field, "not_number", value, 0);
+          break;
+        case GlobalField::flag: {
+          const std::int64_t flag = string ? 0 : integer_of(value, 0);
+          if (flag < 1 || flag > 11) return refuse(field, "bad_unit", value, 0);
+          break;
+        }
+        case GlobalField::unit_name:
+          if (!string) return refuse(field, "not_string", value, 0);
+          break;
+        case GlobalField::none: break;
+      }
+    }
+    if (at >= text.size() || text[at] == record) return;
+    ++at;
+  }
+}
+
+// The file's entities, their parameter lines joined once: each line is claimed by one entry at most
+// and lies inside the section, or `trouble` says which does not, so every later look at the
+// parameters costs the file's size, never an entry's claim times the entries.
+struct IgesEntries {
+  struct Entry {
+    std::int64_t type = 0, form = 0;
+    std::size_t directory_line = 0;  // its first card's sequence number
+    std::size_t begin = 0, end = 0;  // its parameters, in `texts`
+  };
+  char parameter = ',', record = ';';
+  std::string global;
+  std::string texts;  // every entry's parameter lines, columns 1 to 64, one entry after another
+  std::vector<Entry> entries;
+  IgesTrouble trouble;
+};
+
+IgesEntries iges_entries(std::string_view bytes) {
+  IgesEntries read;
+  const IgesSections sections = iges_sections(bytes);
+  for (std::string_view card : sections.global) read.global += card;
+  std::tie(read.parameter, read.record) = iges_delimiters(sections.global);
+  const std::size_t lines = sections.parameter.size();
+  // The entry (numbered from 1) that claimed each parameter line; 0 for none yet.
+  std::vector<std::uint32_t> claimed(lines, 0);
+  const std::size_t count = sections.directory.size() / 2;
+  read.entries.reserve(count);
+  for (std::size_t e = 0; e < count; ++e) {
+    const std::string_view card1 = sections.directory[2 * e], card2 = sections.directory[2 * e + 1];
+    IgesEntries::Entry entry;
+    entry.type = field(card1, 0);
+    entry.form = field(card2, 4);
+    entry.directory_line = 2 * e + 1;
+    // The null entity holds nothing, and its pointers mean nothing.
+    if (entry.type == 0) continue;
+    const std::int64_t start = field(card1, 1);
+    const std::int64_t last = start + std::max<std::int64_t>(field(card2, 3), 1) - 1;
+    if (start < 1 || static_cast<std::uint64_t>(last) > lines) {
+      read.trouble.kind = IgesTrouble::lines_past_section;
+      read.trouble.entity = entity_text(entry.type, entry.directory_line);
+      read.trouble.count = static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0));
+      read.trouble.last = static_cast<std::uint64_t>(std::max<std::int64_t>(last, 0));
+      read.trouble.limit = lines;
+      return read;
+    }
+    entry.begin = read.texts.size();
+    for (auto line = static_cast<std::size_t>(start); line <= static_cast<std::size_t>(last); ++line) {
+      if (const std::uint32_t owner = claimed[line - 1]) {
+        const IgesEntries::Entry& other = read.entries[owner - 1];
+        read.trouble.kind = IgesTrouble::overlapping_lines;
+        read.trouble.entity = entity_text(entry.type, entry.directory_line);
+        read.trouble.other = entity_text(other.type, other.directory_line);
+        read.trouble.count = line;
+        return read;
+      }
+      claimed[line - 1] = static_cast<std::uint32_t>(read.entries.size() + 1);
+      read.texts += sections.parameter[line - 1].substr(0, 64);
+    }
+    entry.end = read.texts.size();
+    read.entries.push_back(entry);
+  }
+  return read;
+}
+
+// The longest chain of links between entries, walked without recursion; a loop is unbounded.
+std::size_t deepest_chain(const std::vector<std::size_t>& first, const std::vector<std::uint32_t>& links) {
+  const std::size_t entities = first.size() - 1;
   constexpr std::size_t kUnknown = 0, kOnPath = std::numeric_limits<std::size_t>::max() - 1;
-  constexpr std::size_t kLoop = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t> depth(entities, kUnknown);
   std::vector<std::pair<std::size_t, std::size_t>> path;  // entity, next link to follow
   std::size_t deepest = 0;
@@ -402,7 +532,7 @@ std::size_t iges_entity_depth(std::string_view bytes) {
       auto& [entity, next] = path.back();
       if (next < first[entity + 1]) {
         const std::uint32_t child = links[next++];
-        if (depth[child] == kOnPath) return kLoop;
+        if (depth[child] == kOnPath) return kLoopDepth;
         if (depth[child] == kUnknown) {
           depth[child] = kOnPath;
           path.push_back({child, first[child]});
@@ -419,31 +549,61 @@ std::size_t iges_entity_depth(std::string_view bytes) {
   return deepest;
 }
 
-IgesTrouble iges_trouble(std::string_view bytes) {
-  IgesTrouble trouble;
-  const IgesSections sections = iges_sections(bytes);
-  std::string global;
-  for (std::string_view card : sections.global) global += card;
-  const auto [parameter, record] = iges_delimiters(sections.global);
-  check_parameters(global, parameter, record, "global section", trouble, nullptr);
-  const auto parameter_lines = static_cast<std::int64_t>(sections.parameter.size());
-  std::string text;
+// The whole look: the lines each entry claims, the global section's and every entry's numbers,
+// strings and counts, and then how deep the entries hold one another (`depth`), in one pass over
+// the parameters.
+IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
+  IgesEntries read = iges_entries(bytes);
+  IgesTrouble& trouble = read.trouble;
+  if (trouble.kind != IgesTrouble::none) return trouble;
+  check_parameters(read.global, read.parameter, read.record, "global section", trouble, nullptr);
+  if (trouble.kind != IgesTrouble::none) return trouble;
+  check_global_section(read.global, read.parameter, read.record, trouble);
+  if (trouble.kind != IgesTrouble::none) return trouble;
+
+  // The directory lines of the entries kept, for the pointers between them.
+  std::vector<std::uint32_t> entry_at(read.entries.empty() ? 0 : read.entries.back().directory_line + 1, 0);
+  for (std::size_t i = 0; i < read.entries.size(); ++i) entry_at[read.entries[i].directory_line] = static_cast<std::uint32_t>(i + 1);
+  std::vector<std::size_t> first(read.entries.size() + 1, 0);
+  std::vector<std::uint32_t> links;
   std::vector<std::string_view> p;
-  for (std::size_t e = 0; e < sections.directory.size() / 2 && trouble.kind == IgesTrouble::none; ++e) {
-    const std::string_view card1 = sections.directory[2 * e], card2 = sections.directory[2 * e + 1];
-    const std::int64_t type = field(card1, 0), start = field(card1, 1), count = field(card2, 3);
-    if (start < 1 || start > parameter_lines) continue;
-    text.clear();
-    for (std::int64_t line = start; line < start + std::max<std::int64_t>(count, 1) && line <= parameter_lines; ++line)
-      text += sections.parameter[static_cast<std::size_t>(line - 1)].substr(0, 64);
-    const std::string entity = entity_text(type, 2 * e + 1);
+  std::vector<std::int64_t> values;
+  for (std::size_t i = 0; i < read.entries.size(); ++i) {
+    const IgesEntries::Entry& entry = read.entries[i];
+    first[i] = links.size();
+    const std::string entity = entity_text(entry.type, entry.directory_line);
     p.clear();
-    check_parameters(text, parameter, record, entity, trouble, &p);
-    if (trouble.kind != IgesTrouble::none) break;
+    check_parameters(std::string_view(read.texts).substr(entry.begin, entry.end - entry.begin), read.parameter,
+                     read.record, entity, trouble, &p);
+    if (trouble.kind != IgesTrouble::none) return trouble;
     CountCheck counts{p, trouble, entity};
-    check_counts(type, counts);
+    check_counts(entry.type, counts);
+    if (trouble.kind != IgesTrouble::none) return trouble;
+    values.clear();
+    for (std::string_view text : p) values.push_back(integer_of(text));
+    for (const std::int64_t pointer : contained_entities(entry.type, entry.form, values)) {
+      // A directory entry is named by its first card's sequence number: odd, within the section.
+      if (pointer < 1 || static_cast<std::uint64_t>(pointer) >= entry_at.size()) continue;
+      if (const std::uint32_t held = entry_at[static_cast<std::size_t>(pointer)]) links.push_back(held - 1);
+    }
   }
+  first[read.entries.size()] = links.size();
+  const std::size_t deepest = deepest_chain(first, links);
+  if (depth) *depth = deepest;
+  if (deepest > kMaxIgesEntityDepth) trouble.kind = IgesTrouble::nested_too_deep;
   return trouble;
 }
+
+}  // namespace
+
+std::string iges_entity_name(std::int64_t type, std::size_t directory_line) { return entity_text(type, directory_line); }
+
+std::size_t iges_entity_depth(std::string_view bytes) {
+  std::size_t depth = 0;
+  look_at_iges(bytes, &depth);
+  return depth;
+}
+
+IgesTrouble iges_trouble(std::string_view bytes) { return look_at_iges(bytes, nullptr); }
 
 }  // namespace kelvo::kernel

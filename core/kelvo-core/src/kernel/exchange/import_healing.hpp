@@ -2,6 +2,7 @@
 // The STEP and IGES imports' own steps: a look at a STEP file's labels and nesting and an IGES
 // file's nesting before the translator sees them, and the healing that decides which of a file's shapes become bodies.
 #include <TopoDS_Shape.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <cstdint>
 #include <string>
@@ -55,26 +56,59 @@ bool number_past_double_range(std::string_view run);
 // How deep the IGES file's entities hold one another at the deepest (an entity holding none is 1
 // deep), by the links the translator follows by recursion: composite curves, subfigures, groups,
 // boolean trees, boundaries and trimmed surfaces, offsets. Entities that hold themselves through a
-// loop are unbounded (the largest size_t). Cards that are not 80 columns are not seen.
+// loop are unbounded (the largest size_t). 0 when the file has any of the troubles below before
+// its depth. Cards that are not 80 columns are not seen.
 inline constexpr std::size_t kMaxIgesEntityDepth = 200;
 std::size_t iges_entity_depth(std::string_view bytes);
 
-// What makes the translator take memory without end, minutes, or read a NaN without a word from an
-// IGES file that is otherwise sound, the first found, in the global section and then entity by
-// entity: a number no double holds (1.D400, NaN, INF); a count the reader sizes an array by (of an
-// edge list's edges, a loop's, a B-spline's poles) past what the entity's parameters hold; a
-// string longer than the limit (the reader's time and memory grow with the square of a string's
-// length: a megabyte takes it gigabytes). Cards that are not 80 columns are not seen.
+// What makes the translator take memory without end, minutes, recurse off its stack, read a NaN
+// without a word, or read the model in a unit the file never gave from an IGES file, the first
+// found: a global section it cannot read field by field (a string declared longer or shorter than
+// it is written, which shifts every field after it, the unit among them; a unit flag naming no
+// unit; a scale or a unit name of the wrong kind), read by its defaults otherwise; a directory entry whose parameter lines run
+// past the section, or are claimed by another entry too (the translator reads the lines an entry
+// claims, however many entries claim them, so a small file of entries each claiming all of them
+// costs it the square of its size); in the global section and then entry by entry, a number no
+// double holds (1.D400, NaN, INF), a count the reader sizes an array by (of an edge list's edges,
+// a loop's, a B-spline's poles) past what the entity's parameters hold, a string longer than the
+// limit (the reader's time and memory grow with the square of a string's length: a megabyte takes
+// it gigabytes); and entities nested deeper than kMaxIgesEntityDepth or inside themselves. Time
+// and memory in proportion to the file's size. Cards that are not 80 columns are not seen.
 inline constexpr std::uint64_t kMostIgesStringCharacters = 65'536;
 struct IgesTrouble {
-  enum Kind { none, non_finite, count_past_parameters, long_string };
+  enum Kind {
+    none, global_field, lines_past_section, overlapping_lines, non_finite, count_past_parameters, long_string,
+    nested_too_deep
+  };
   Kind kind = none;
   std::string entity;  // "edge list at directory line 17 (type 504)", or "global section"
+  // overlapping_lines: the entry that claimed the line first. global_field: what is wrong with the
+  // field ("runs_on", "past_end", "bad_unit", "not_number", "not_string"), the field named by its
+  // number (count) and what it is (entity), its value as written (number) and a string's declared
+  // length (limit).
+  std::string other;
   std::string number;  // non_finite: as written, cut at 40 characters
-  std::uint64_t count = 0;  // the count given; the string's declared length
-  std::uint64_t limit = 0;  // the items the parameters hold; the longest string allowed
+  // The count given; the string's declared length; the first line an entry claims, or the line two
+  // entries claim.
+  std::uint64_t count = 0;
+  std::uint64_t last = 0;   // lines_past_section: the last line the entry claims
+  // The items the parameters hold; the longest string allowed; the lines the section holds.
+  std::uint64_t limit = 0;
 };
 IgesTrouble iges_trouble(std::string_view bytes);
+
+// What an IGES entity is called in the refusals and the lists of skipped solids: "edge list at
+// directory line 17 (type 504)".
+std::string iges_entity_name(std::int64_t type, std::size_t directory_line);
+
+// The solids of the file the translator read, once its roots are transferred: those it holds, and
+// those that came in as no solid with the entity at fault and what the translator said of it.
+struct SolidCensus {
+  std::uint64_t held = 0;
+  std::uint64_t skipped_count = 0;
+  std::vector<SkippedSolid> skipped;  // the first kMostSkippedSolidsNamed
+};
+SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session);
 
 // The STEP read itself, in this process: what read_step runs apart once its checks pass.
 ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error);

@@ -127,6 +127,25 @@ constexpr MessageTemplate kIgesStringTooLong{
     "kernel.iges_file_string_too_long",
     "That IGES file's {entity} holds a string of {count} characters, more than the {limit} any name or note needs — "
     "too long to read"};
+constexpr MessageTemplate kIgesGlobalField{
+    "kernel.iges_global_section_unreadable",
+    "That IGES file's global section cannot be read at field {field} ({name}): {problem, select, runs_on {its "
+    "string is declared {declared} characters long, but no field ends there} past_end {its string is declared "
+    "{declared} characters long, past the end of the section} bad_unit {\"{value}\" names no unit} not_number "
+    "{\"{value}\" is no number} other {\"{value}\" is not written as a string}} — its unit would be guessed, so it is "
+    "not read"};
+constexpr MessageTemplate kIgesLinesPastSection{
+    "kernel.iges_file_lines_past_section",
+    "That IGES file's {entity} claims parameter lines {first} to {last}, where its parameter section holds {lines} — "
+    "too damaged to read"};
+constexpr MessageTemplate kIgesLinesOverlap{
+    "kernel.iges_file_lines_claimed_twice",
+    "That IGES file's {entity} claims parameter line {line}, which its {other} claims already — too damaged to read"};
+constexpr MessageTemplate kEverySolidSkipped{
+    "kernel.format_file_every_solid_skipped",
+    "None of the {count, plural, one {# solid} other {# solids}} in that {format} file could be read: {entity} was "
+    "skipped ({reason}){more, select, none {} other {, and {others, plural, one {# other} other {# others}} with "
+    "it}} — nothing usable is left to import"};
 constexpr MessageTemplate kReaderOutOfTime{
     "kernel.format_reader_stopped_processor_time",
     "The {format} reader was stopped after {seconds} seconds of processor time on that file, more than a file its "
@@ -185,11 +204,28 @@ ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::st
     return {};
   }
   const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
+  // Read after the transfer: which of the file's solids the translator skipped, and why.
+  SolidCensus census = census_of_solids(reader.WS());
+  if (census.held > 0 && census.skipped_count == census.held) {
+    const SkippedSolid& first = census.skipped.front();
+    error.set(kEverySolidSkipped, {{"count", census.held},
+                                   {"format", std::string(format)},
+                                   {"entity", first.entity},
+                                   {"reason", first.reason},
+                                   {"more", census.held > 1 ? "some" : "none"},
+                                   {"others", census.held - 1}});
+    return {};
+  }
   if (roots.empty()) {
     error.set(no_geometry);
     return {};
   }
-  return heal_imported_shapes(roots, options, format, error);
+  ImportedSolids read = heal_imported_shapes(roots, options, format, error);
+  if (error.reports_failure()) return read;
+  read.solids_in_file = census.held;
+  read.solids_skipped = census.skipped_count;
+  read.skipped = std::move(census.skipped);
+  return read;
 }
 
 std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots, double sewing_tolerance) {
@@ -203,9 +239,14 @@ bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
-constexpr std::array<const MessageTemplate*, 8> kAnswerable = {
-    &kNotReadAsFormat, &kStepNoGeometry, &kIgesNoGeometry,        &kSurfacesOnly,
-    &kNotSewn,         &kImportBodyNotValid, &kImportBodyNotRepaired, &kRefusedImport};
+// The looks before the translator run in the copy too, so their refusals travel as well.
+constexpr std::array<const MessageTemplate*, 22> kAnswerable = {
+    &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
+    &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
+    &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
+    &kListTooLong,         &kTooManyCoordinates,    &kReferenceLoop,          &kIgesNumberNotFinite,
+    &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap,
+    &kEverySolidSkipped, &kIgesGlobalField};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -224,6 +265,13 @@ std::string answer_of(const ImportedSolids& read, const KernelError& error) {
   if (!error.reports_failure()) {
     out.push_back('S');
     out.push_back(read.healed ? 1 : 0);
+    put_number(out, read.solids_in_file);
+    put_number(out, read.solids_skipped);
+    put_number(out, read.skipped.size());
+    for (const SkippedSolid& skipped : read.skipped) {
+      put_text(out, skipped.entity);
+      put_text(out, skipped.reason);
+    }
     BRep_Builder builder;
     TopoDS_Compound solids;
     builder.MakeCompound(solids);
@@ -345,6 +393,16 @@ bool take_refusal(AnswerReader& answer, KernelError& error) {
 // The solids the answer carries; false when the answer is damaged.
 bool take_solids(AnswerReader& answer, ImportedSolids& read, KernelError& error) {
   const bool healed = answer.byte() != 0;
+  read.solids_in_file = answer.number();
+  read.solids_skipped = answer.number();
+  const std::uint64_t named = answer.number();
+  if (answer.failed() || named > kMostSkippedSolidsNamed) return false;
+  for (std::uint64_t i = 0; i < named && !answer.failed(); ++i) {
+    SkippedSolid skipped;
+    skipped.entity = answer.text();
+    skipped.reason = answer.text();
+    read.skipped.push_back(std::move(skipped));
+  }
   if (answer.failed()) return false;
   const std::string_view shapes = answer.rest();
   return guarded_exchange(kRefusedImport, error, [&] {
@@ -503,6 +561,23 @@ bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
       break;
     case IgesTrouble::long_string:
       error.set(kIgesStringTooLong, {{"entity", trouble.entity}, {"count", trouble.count}, {"limit", trouble.limit}});
+      break;
+    case IgesTrouble::lines_past_section:
+      error.set(kIgesLinesPastSection, {{"entity", trouble.entity},
+                                        {"first", trouble.count},
+                                        {"last", trouble.last},
+                                        {"lines", trouble.limit}});
+      break;
+    case IgesTrouble::overlapping_lines:
+      error.set(kIgesLinesOverlap, {{"entity", trouble.entity}, {"line", trouble.count}, {"other", trouble.other}});
+      break;
+    case IgesTrouble::nested_too_deep: error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}}); break;
+    case IgesTrouble::global_field:
+      error.set(kIgesGlobalField, {{"field", trouble.count},
+                                   {"name", trouble.entity},
+                                   {"problem", trouble.other},
+                                   {"value", trouble.number},
+                                   {"declared", trouble.limit}});
       break;
   }
   return true;
@@ -711,39 +786,44 @@ ImportedSolids read_step_here(std::string_view bytes, HealOptions options, Kerne
   });
 }
 
-std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error) {
-  if (refuse_before_reading(bytes, options, error)) return nullptr;
+namespace {
+
+// The looks at a STEP text before the translator sees it, each refused with its own words.
+bool refuse_step_text(std::string_view bytes, KernelError& error) {
   std::uint64_t undefined = 0;
   if (!step_labels_sound(bytes, &undefined)) {
     refuse_status(IFSelect_RetError, "STEP", error);
-    return nullptr;
+    return true;
   }
   // The translator builds every entity before it finds what their references miss, and a file
   // missing a million takes it seconds and gigabytes to refuse.
   if (undefined > kMostUndefinedStepReferences) {
     error.set(kUndefinedReferences, {{"count", undefined}, {"limit", kMostUndefinedStepReferences}});
-    return nullptr;
+    return true;
   }
   // The translator's parser recurses once per level and runs off the stack some tens of
   // thousands deep; real files nest a handful.
   if (step_list_depth(bytes) > kMaxStepListDepth) {
     error.set(kNestedTooDeeply, {{"format", "STEP"}, {"limit", kMaxStepListDepth}});
-    return nullptr;
+    return true;
   }
-  if (refuse_step_trouble(bytes, error)) return nullptr;
-  return begin_apart("STEP", bytes.size(), options.heal, {},
-                     [&](KernelError& refused) { return read_step_here(bytes, options, refused); });
+  return refuse_step_trouble(bytes, error);
+}
+
+}  // namespace
+
+// The looks before the translator take time in proportion to the file: they run in the copy with
+// the read, beside the thread that began it, and their refusals come back as the read's.
+std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error) {
+  if (refuse_before_reading(bytes, options, error)) return nullptr;
+  return begin_apart("STEP", bytes.size(), options.heal, {}, [&](KernelError& refused) {
+    if (refuse_step_text(bytes, refused)) return ImportedSolids{};
+    return read_step_here(bytes, options, refused);
+  });
 }
 
 std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return nullptr;
-  // The translator follows an entity's contents by recursion and runs off the stack some
-  // thousands deep; real files nest a handful.
-  if (iges_entity_depth(bytes) > kMaxIgesEntityDepth) {
-    error.set(kEntitiesNestedTooDeeply, {{"limit", kMaxIgesEntityDepth}});
-    return nullptr;
-  }
-  if (refuse_iges_trouble(bytes, error)) return nullptr;
   ExchangeTempFile staged = write_exchange_temp_file(bytes, ".igs");
   if (!staged) {
     error.set(kIgesNotStaged);
@@ -751,6 +831,9 @@ std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions o
   }
   const std::filesystem::path path = staged.path();
   return begin_apart("IGES", bytes.size(), options.heal, std::move(staged), [&](KernelError& refused) {
+    // The translator follows an entity's contents by recursion and runs off the stack some
+    // thousands deep, and reads each entry's lines however many entries claim them.
+    if (refuse_iges_trouble(bytes, refused)) return ImportedSolids{};
     return guarded_exchange(kRefusedImport, refused, [&] {
       IGESControl_Controller::Init();
       IGESControl_Reader reader;

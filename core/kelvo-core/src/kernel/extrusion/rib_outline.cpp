@@ -56,11 +56,7 @@ constexpr double kRibSmallest = 1e-6;
 constexpr double kRibTurn = 6.283185307179586;
 constexpr double kRibParallel = 1e-12;
 
-Vec2 minus(const Vec2& a, const Vec2& b) { return {a[0] - b[0], a[1] - b[1]}; }
 Vec2 plus_scaled(const Vec2& a, const Vec2& d, double s) { return {a[0] + s * d[0], a[1] + s * d[1]}; }
-double dot2(const Vec2& a, const Vec2& b) { return a[0] * b[0] + a[1] * b[1]; }
-double cross2(const Vec2& a, const Vec2& b) { return a[0] * b[1] - a[1] * b[0]; }
-double norm2(const Vec2& a) { return std::hypot(a[0], a[1]); }
 
 Vec2 arc_point(const Curve2d& arc, double angle) {
   return {arc.center[0] + arc.radius * std::cos(angle), arc.center[1] + arc.radius * std::sin(angle)};
@@ -90,18 +86,18 @@ Curve2d forward_line(const Vec2& from, const Vec2& to) {
 }
 
 std::vector<Vec2> line_line_points(const Curve2d& a, const Curve2d& b) {
-  const Vec2 d1 = minus(a.end, a.start);
-  const Vec2 d2 = minus(b.end, b.start);
-  const double l1 = norm2(d1), l2 = norm2(d2);
+  const Vec2 d1 = sub2(a.end, a.start);
+  const Vec2 d2 = sub2(b.end, b.start);
+  const double l1 = length2(d1), l2 = length2(d2);
   const double cross = cross2(d1, d2);
   if (l1 == 0.0 || l2 == 0.0 || std::fabs(cross) <= kRibParallel * l1 * l2) return {};
-  const double s = cross2(minus(b.start, a.start), d2) / cross;
+  const double s = cross2(sub2(b.start, a.start), d2) / cross;
   return {plus_scaled(a.start, d1, s)};
 }
 
 std::vector<Vec2> circle_circle_points(const Curve2d& a, const Curve2d& b) {
-  const Vec2 between = minus(b.center, a.center);
-  const double c = norm2(between);
+  const Vec2 between = sub2(b.center, a.center);
+  const double c = length2(between);
   if (c <= kRibSmallest) return {};
   const double r1 = a.radius, r2 = b.radius;
   const double m = (c * c + r1 * r1 - r2 * r2) / (2.0 * c);
@@ -119,10 +115,10 @@ std::vector<Vec2> circle_circle_points(const Curve2d& a, const Curve2d& b) {
 
 std::vector<Vec2> line_circle_points(const Curve2d& line, const Curve2d& circle) {
   const Vec2 p = line.start;
-  const Vec2 d = minus(line.end, line.start);
+  const Vec2 d = sub2(line.end, line.start);
   const double dd = dot2(d, d);
   if (dd == 0.0) return {};
-  const Vec2 f = minus(p, circle.center);
+  const Vec2 f = sub2(p, circle.center);
   const double g = 2.0 * dot2(f, d);
   const double k = 4.0 * dd * (dot2(f, f) - circle.radius * circle.radius);
   double disc = g * g - k;
@@ -144,8 +140,8 @@ bool curve_survives_cut(const Curve2d& curve, const Vec2& chord_before) {
     const double sweep = curve.end_angle - curve.start_angle;
     return sweep > 0.0 && sweep * curve.radius >= kRibSmallest;
   }
-  const Vec2 chord = minus(run_last(curve), run_first(curve));
-  return norm2(chord) >= kRibSmallest && dot2(chord, chord_before) > 0.0;
+  const Vec2 chord = sub2(run_last(curve), run_first(curve));
+  return length2(chord) >= kRibSmallest && dot2(chord, chord_before) > 0.0;
 }
 
 // Reversed: the curves in the opposite order, each run the other way.
@@ -178,8 +174,8 @@ bool offset_curve2d(const Curve2d& curve, double distance, Curve2d& parallel) {
   const double d = curve.forward ? distance : -distance;
   Curve2d moved = curve;
   if (curve.kind == Curve2dKind::line) {
-    const Vec2 along = minus(curve.end, curve.start);
-    const double length = norm2(along);
+    const Vec2 along = sub2(curve.end, curve.start);
+    const double length = length2(along);
     if (!(length >= kRibSmallest)) return false;
     const Vec2 left{-along[1] / length, along[0] / length};
     moved.start = plus_scaled(curve.start, left, d);
@@ -219,15 +215,15 @@ bool cut_rib_corners(std::vector<Curve2d>& side, const std::vector<Curve2d>& spi
                      KernelError& error) {
   std::vector<Vec2> chords;
   chords.reserve(side.size());
-  for (const Curve2d& curve : side) chords.push_back(minus(run_last(curve), run_first(curve)));
+  for (const Curve2d& curve : side) chords.push_back(sub2(run_last(curve), run_first(curve)));
   for (std::size_t j = 0; j + 1 < side.size(); ++j) {
-    if (norm2(minus(run_last(side[j]), run_first(side[j + 1]))) <= kRibSmallest) continue;
+    if (length2(sub2(run_last(side[j]), run_first(side[j + 1]))) <= kRibSmallest) continue;
     const Vec2 joint = run_last(spine[j]);
     const Vec2* chosen = nullptr;
     double nearest = std::numeric_limits<double>::infinity();
     const std::vector<Vec2> candidates = curve_intersections(side[j], side[j + 1]);
     for (const Vec2& candidate : candidates) {
-      const double distance = norm2(minus(candidate, joint));
+      const double distance = length2(sub2(candidate, joint));
       if (std::isfinite(distance) && (chosen == nullptr || distance < nearest)) {
         chosen = &candidate;
         nearest = distance;

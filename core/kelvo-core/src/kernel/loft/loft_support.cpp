@@ -35,8 +35,6 @@ constexpr double kSectionHoldsTravel = 0.001;
 constexpr double kDoublesBack = 1e-6;
 constexpr double kCapOnPlane = 0.001;
 
-double loft_dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Same underlying shape and location: an edge in the wire may carry the other orientation.
 bool same_edge_as(const TopoDS_Shape& a, const TopoDS_Shape& b) {
   return !a.IsNull() && !b.IsNull() && a.IsSame(b);
@@ -113,7 +111,7 @@ CarriedSection carry_section_along_centerline(const std::vector<TopoDS_Shape>& e
   const auto travel_at = [&](std::size_t index) {
     return forward ? stations[index].in_direction : stations[index].out_direction;
   };
-  if (std::fabs(loft_dot(travel_at(first), section_normal)) <= kSectionHoldsTravel) return section;
+  if (std::fabs(dot3(travel_at(first), section_normal)) <= kSectionHoldsTravel) return section;
   Vec3 current = reference;
   std::size_t index = first;
   for (;;) {

@@ -90,8 +90,6 @@ std::optional<Solid> section_tool(const std::vector<const Solid*>& bodies,
   return covering_block(extents_in_frame(bodies, *plane), *plane, error);
 }
 
-Vec3 scaled(const Vec3& v, double factor) { return {v[0] * factor, v[1] * factor, v[2] * factor}; }
-
 // The frame's plane lifted along its normal to the height.
 PlaneFrame raised(const PlaneFrame& frame, double height) {
   PlaneFrame lifted = frame;
@@ -212,7 +210,7 @@ ViewProjection broken_view(const std::vector<const Solid*>& bodies, const PlaneF
   if (error.reports_failure()) return {};
   const std::optional<Solid> tool = section_tool(resolved, section_plane, error);
   if (error.reports_failure()) return {};
-  const Vec3 closing = scaled(along_v ? frame.y_axis : frame.x_axis, -(to - from - gap));
+  const Vec3 closing = scale3(along_v ? frame.y_axis : frame.x_axis, -(to - from - gap));
 
   ViewProjection view;
   PieceBooleans booleans;

@@ -16,14 +16,6 @@ Vec3 mesh_point(const std::vector<double>& positions, std::uint32_t index) {
   return {positions[at], positions[at + 1], positions[at + 2]};
 }
 
-Vec3 mesh_minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-Vec3 mesh_cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double mesh_dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // The triangle's three indices when all name points, so that callers skip the others.
 bool mesh_triangle_corners(const std::vector<std::uint32_t>& triangles, std::size_t first,
                            std::size_t point_count, std::array<std::uint32_t, 3>& corners) {
@@ -126,9 +118,9 @@ MeshMeasure mesh_measure(const std::vector<double>& positions,
     const Vec3 a = mesh_point(positions, corners[0]);
     const Vec3 b = mesh_point(positions, corners[1]);
     const Vec3 c = mesh_point(positions, corners[2]);
-    const Vec3 n = mesh_cross(mesh_minus(b, a), mesh_minus(c, a));
-    const double area = std::sqrt(mesh_dot(n, n)) / 2.0;
-    const double volume = mesh_dot(a, mesh_cross(b, c)) / 6.0;
+    const Vec3 n = cross3(sub3(b, a), sub3(c, a));
+    const double area = std::sqrt(dot3(n, n)) / 2.0;
+    const double volume = dot3(a, cross3(b, c)) / 6.0;
     measure.area += area;
     signed_volume += volume;
     for (std::size_t k = 0; k < 3; ++k) {
@@ -170,10 +162,10 @@ MeshMassProperties mesh_mass_properties(const std::vector<double>& positions,
   std::array<std::uint32_t, 3> corners{};
   for (std::size_t t = 0; t + 3 <= triangles.size(); t += 3) {
     if (!mesh_triangle_corners(triangles, t, point_count, corners)) continue;
-    const Vec3 a = mesh_minus(mesh_point(positions, corners[0]), c);
-    const Vec3 b = mesh_minus(mesh_point(positions, corners[1]), c);
-    const Vec3 d = mesh_minus(mesh_point(positions, corners[2]), c);
-    const double v = mesh_dot(a, mesh_cross(b, d)) / 6.0;
+    const Vec3 a = sub3(mesh_point(positions, corners[0]), c);
+    const Vec3 b = sub3(mesh_point(positions, corners[1]), c);
+    const Vec3 d = sub3(mesh_point(positions, corners[2]), c);
+    const double v = dot3(a, cross3(b, d)) / 6.0;
     volume += v;
     const Vec3 s = {a[0] + b[0] + d[0], a[1] + b[1] + d[1], a[2] + b[2] + d[2]};
     for (std::size_t k = 0; k < 3; ++k) first[k] += s[k] * v / 4.0;

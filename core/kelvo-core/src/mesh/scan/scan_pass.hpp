@@ -52,8 +52,6 @@ double round_surface_distance(const RoundSurfaceFit& surface, const Point3& p);
 // magnitude is not above 1e-300.
 bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, std::array<double, 3>& x);
 
-inline double length3(const Vec3& v) { return std::sqrt(dot3(v, v)); }
-
 // Two unit vectors square to the unit vector a and to each other, with a x u = v. Built from the
 // world axis a leans on least, so the frame of one axis is always the same.
 void perpendicular_frame(const Vec3& a, Vec3& u, Vec3& v);
@@ -88,6 +86,7 @@ struct Region {
   std::vector<std::uint32_t> vertices;  // ascending
   std::vector<std::uint64_t> neighbours;
   std::vector<std::uint64_t> smooth_neighbours;
+  bool slivers = true;  // every triangle a sliver (`is_sliver`): its normal says nothing
 };
 
 // Where one flat face meets one round face: a circle, an ellipse (slanted plane through a cylinder
@@ -307,6 +306,9 @@ std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::u
 // The area-weighted plane of the triangles, if every one of their corners lies within the
 // tolerance of it.
 bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& triangles, Vec3& n, double& d);
+// A triangle no wider, square to its longest edge, than the band the tolerance allows about a
+// surface: its corners can lie on a surface it leans across at any angle.
+bool is_sliver(const ScanPass& pass, std::uint32_t t);
 // The flat-region plane test: each corner within the tolerance of n . p = d and, for a triangle
 // with area, its normal within the flat angle of n.
 bool plane_accepts_triangle(const ScanPass& pass, std::uint32_t t, const Vec3& n, double d);

@@ -28,11 +28,12 @@ const Names unrecorded_model_commands = {
 
 const Names neutral_commands = {"doc.rename",         "doc.delete",       "doc.set_visible",    "doc.set_opacity",
                                 "doc.move_to_folder", "doc.set_material", "doc.set_appearance", "select.set",
-                                "query.tessellate",   "export.viewer",    "sketch.project",     "sketch.section",
-                                "doc.set_sheet_metal_rule", "query.bends",
-                                "doc.set_metadata",   "query.metadata",   "query.bom",          "feature.set_intent",
-                                "param.set_intent",
-                                "assembly.create_explode_state", "assembly.set_explode_offset", "query.explode_states"};
+                                "query.tessellate",   "export.viewer"};
+// Neutral beyond the reference's list, as the README declares: notes, records and pictures that
+// any body can have, and whose free texts may read like a body's id.
+const Names declared_neutral_commands = {"doc.set_metadata",   "query.metadata",
+                                         "feature.set_intent", "param.set_intent",
+                                         "assembly.create_explode_state", "assembly.set_explode_offset"};
 
 const Names mesh_commands = {
     "export.stl",          "export.obj",            "export.3mf",              "export.gltf",
@@ -69,7 +70,7 @@ CommandClass published_class(std::string_view name) {
 }
 
 Representations published_representations(std::string_view name) {
-  if (neutral_commands.contains(name)) return Representations::any;
+  if (neutral_commands.contains(name) || declared_neutral_commands.contains(name)) return Representations::any;
   Representations accepted = Representations::exact;
   if (mesh_commands.contains(name)) accepted = accepted | Representations::mesh;
   if (subdiv_commands.contains(name)) accepted = accepted | Representations::subdiv;

@@ -203,47 +203,54 @@ TEST(PendingWork, CopySlotsGoToTheirWaitersInTurn) {
 
 // A client that leaves takes its work with it: what is queued never runs, what runs is abandoned
 // and its finding dropped, and none of it counts against the next client, who gets its whole share.
+// What its abandon step cut short holds no slot of the core's either; only work that cannot be cut
+// short holds one until it ends.
 TEST(PendingWork, AClientThatLeavesHoldsNoShareOfTheWork) {
   Gate gate;
-  std::atomic<int> ran{0}, abandoned{0};
+  std::atomic<int> ran{0}, passed{0}, abandoned{0};
   std::size_t finished = 0, finishes = 0;
   PendingWork work;
-  const auto waiting = [&](Kind kind, const std::string& client) {
+  const auto waiting = [&](Kind kind, const std::string& client, bool cut_short = true) {
+    PendingWork::Abandon abandon;
+    if (cut_short) abandon = [&] { ++abandoned; };
     return job_of(
         kind, client,
         [&]() -> PendingWork::Finish {
           ++ran;
           gate.pass();
+          ++passed;
           return [&] { ++finished; };
         },
-        {}, [&] { ++abandoned; });
+        {}, std::move(abandon));
   };
+  // The ninth, a wait, has no way to be cut short.
   for (std::size_t n = 0; n < PendingWork::max_per_client; ++n) {
-    ASSERT_EQ(work.start(waiting(n < 8 ? Kind::processor : Kind::wait, "cl:1")), PendingWork::Started::started);
+    ASSERT_EQ(work.start(waiting(n < 8 ? Kind::processor : Kind::wait, "cl:1", n != 8)), PendingWork::Started::started);
   }
   EXPECT_EQ(work.start(waiting(Kind::wait, "cl:1")), PendingWork::Started::client_full);
   EXPECT_EQ(work.pending_for("cl:1"), PendingWork::max_per_client);
-  gate.await_waiting(static_cast<int>(PendingWork::max_per_client - 8 + PendingWork::processor_workers));
+  const int left_running = static_cast<int>(PendingWork::max_per_client - 8 + PendingWork::processor_workers);
+  gate.await_waiting(left_running);
 
   work.client_left("cl:1");
-  EXPECT_EQ(abandoned.load(), static_cast<int>(PendingWork::max_per_client));
+  EXPECT_EQ(abandoned.load(), static_cast<int>(PendingWork::max_per_client - 1));
   EXPECT_EQ(work.pending_for("cl:1"), 0u);
+  EXPECT_EQ(work.pending_count(), 1u);
   for (std::size_t n = 0; n < PendingWork::max_per_client; ++n) {
     ASSERT_EQ(work.start(waiting(Kind::wait, "cl:2")), PendingWork::Started::started);
   }
-  // The core's own bound still counts the abandoned work that runs on.
-  for (std::size_t n = 2 * PendingWork::max_per_client - 4; n < PendingWork::max_pending; ++n) {
+  for (std::size_t n = PendingWork::max_per_client; n + 1 < PendingWork::max_pending; ++n) {
     ASSERT_EQ(work.start(waiting(Kind::wait, "cl:" + std::to_string(n))), PendingWork::Started::started);
   }
   EXPECT_EQ(work.start(waiting(Kind::wait, "cl:999")), PendingWork::Started::core_full);
 
   gate.open();
-  finish_until(work, PendingWork::max_pending - (PendingWork::max_per_client - 4), finishes);
+  finish_until(work, PendingWork::max_pending - 1, finishes);
   EXPECT_EQ(finished, finishes);
-  // What cl:1 left never finished, and its queued processor work never ran at all: every job that
-  // ran was one of the bound's.
-  EXPECT_EQ(ran.load(), static_cast<int>(PendingWork::max_pending));
-  while (work.pending_count() > 0) std::this_thread::yield();
+  // What cl:1 left never finished, and its queued processor work never ran at all.
+  EXPECT_EQ(ran.load(), static_cast<int>(PendingWork::max_pending - 1) + left_running);
+  // Past the gate, no job touches what this test holds.
+  while (passed.load() < ran.load()) std::this_thread::yield();
 }
 
 TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {

@@ -55,8 +55,11 @@ TEST(Registry, ExpressionsPropertyOnlyForRecordedCommands) {
     bool read_only;
     json schema;
     bool has_expressions;
+    bool moves_through_history = false;
   } cases[] = {
       {"feature.fillet", CommandClass::recorded, false, plain_object_schema(), true},
+      // The step to move to may follow a parameter like any other number.
+      {"doc.set_step", CommandClass::recorded, false, plain_object_schema(), true, true},
       {"feature.edit", CommandClass::journaled, false, plain_object_schema(), false},
       {"doc.save", CommandClass::journaled, false, plain_object_schema(), false},
       {"query.commands", CommandClass::other, true, plain_object_schema(), false},
@@ -68,7 +71,8 @@ TEST(Registry, ExpressionsPropertyOnlyForRecordedCommands) {
   Registry registry;
   for (const Case& c : cases) {
     registry.add(
-        CommandDef{.name = c.name, .schema = c.schema, .readOnly = c.read_only, .command_class = c.command_class});
+        CommandDef{.name = c.name, .schema = c.schema, .readOnly = c.read_only, .command_class = c.command_class,
+                   .moves_through_history = c.moves_through_history});
   }
   for (const Case& c : cases) {
     const json& stored = registry.find(c.name)->schema;

@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +45,7 @@
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
+#include "core_runner.hpp"
 #include "document/assembly.hpp"
 #include "document/drawing_records.hpp"
 #include "document/organisation.hpp"
@@ -79,6 +82,8 @@ struct Sent {
   // The twin gets the person's commands on its own document: a move between the person's
   // documents is the person's alone, and never refused.
   bool mirrored = true;
+  // The twin's arguments, when they are not the person's (a file of its own to save to).
+  std::function<json(const json&)> for_twin = nullptr;
 };
 
 // A text of an earlier reply's result; empty when that command was refused.
@@ -191,7 +196,8 @@ json annotations_state(const doc::View& view) {
 json hole_tables_state(const doc::View& view) {
   json tables = json::array();
   for (const doc::HoleTable& table : view.holeTables) {
-    tables.push_back({doc::id_of(table), table.origin, table.x, table.y, static_cast<int>(table.direction)});
+    tables.push_back(
+        {doc::id_of(table), table.origin, table.x, table.y, static_cast<int>(table.direction), table.placedByDefault});
   }
   return tables;
 }
@@ -223,7 +229,7 @@ json views_state(const doc::Sheet& sheet) {
                      {"parent", view.parent.value},
                      {"bodies", doc::id_texts(view.bodies)},
                      {"place", {static_cast<int>(view.direction), view.x, view.y, static_cast<int>(view.side),
-                                view.offset}},
+                                view.offset, view.placedByDefault}},
                      {"scale", view.scale ? json(*view.scale) : json()},
                      {"lines", {view.hiddenLines, view.tangentEdges}},
                      {"section", view.section ? json(*view.section) : json()},
@@ -246,22 +252,25 @@ json sheet_tables_state(const doc::Sheet& sheet) {
   json boms = json::array();
   for (const doc::BomTable& table : sheet.boms) {
     boms.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.mode), static_cast<int>(table.direction),
-                    table.columns});
+                    table.columns, table.placedByDefault});
   }
   json revisions = json::array();
   for (const doc::RevisionTable& table : sheet.revisionTables) {
     json rows = json::array();
     for (const doc::RevisionRow& row : table.rows) rows.push_back({row.zone, row.rev, row.description, row.date, row.approved});
-    revisions.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.direction), std::move(rows)});
+    revisions.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.direction), std::move(rows),
+                         table.placedByDefault});
   }
   json block;
   if (const std::optional<doc::TitleBlock>& held = sheet.titleBlock) {
-    block = {doc::id_of(*held), held->x, held->y, held->company, held->drawn, held->checked, held->approved, held->date};
+    block = {doc::id_of(*held), held->x,       held->y,        held->company,         held->drawn,
+             held->checked,     held->approved, held->date,    held->placedByDefault};
   }
   json bends = json::array();
   for (const doc::View& view : sheet.views) {
     for (const doc::BendTable& table : view.bendTables) {
-      bends.push_back({doc::id_of(view), doc::id_of(table), table.x, table.y, static_cast<int>(table.direction)});
+      bends.push_back({doc::id_of(view), doc::id_of(table), table.x, table.y, static_cast<int>(table.direction),
+                       table.placedByDefault});
     }
   }
   return {{"boms", std::move(boms)}, {"revisionTables", std::move(revisions)}, {"titleBlock", std::move(block)},
@@ -552,6 +561,18 @@ struct View {
 using Rng = std::mt19937_64;
 
 std::uint64_t pick(Rng& rng, std::uint64_t count) { return std::uniform_int_distribution<std::uint64_t>(0, count - 1)(rng); }
+// A row of a table, each as likely as its weight.
+template <typename Row>
+const Row& pick_weighted(const std::vector<Row>& rows, Rng& rng) {
+  std::uint64_t total = 0;
+  for (const Row& row : rows) total += row.weight;
+  std::uint64_t at = pick(rng, total);
+  for (const Row& row : rows) {
+    if (at < row.weight) return row;
+    at -= row.weight;
+  }
+  return rows.front();
+}
 double size(Rng& rng) { return static_cast<double>(1 + pick(rng, 4)); }
 json origin(Rng& rng) { return {{"x", 6.0 * static_cast<double>(pick(rng, 8))}, {"y", 0}, {"z", 0}}; }
 
@@ -802,6 +823,13 @@ Sent to_document(const std::string& id) { return {"core.switch_document", {{"doc
 Sent alone(std::string command, json args) { return {std::move(command), std::move(args), nullptr, false}; }
 constexpr std::size_t kMostOtherDocuments = 3;
 
+// One of the two files the model is saved to, by `which`.
+std::string model_file(const View& view, std::uint64_t which) {
+  std::string stem = view.model_document + (which == 0 ? "-a" : "-b");
+  std::replace(stem.begin(), stem.end(), ':', '-');
+  return view.folder + "/" + stem + ".kelvo";
+}
+
 // A generator makes the commands of one step, or nothing when the document offers nothing for it.
 struct Generator {
   const char* name;
@@ -859,6 +887,30 @@ const std::vector<Generator>& generators() {
          if (view.other_documents.empty()) return std::vector<Sent>{};
          const std::string& other = view.other_documents[pick(rng, view.other_documents.size())];
          return std::vector<Sent>{alone("doc.close", {{"document", other}})};
+       }},
+      // The model saved, over the file it was last saved to or to the other: a file holds its recipe,
+      // never the undo history the steps after the save run against.
+      {"save the model", 2,
+       [](View& view, Rng& rng) {
+         // The twin saves its own document to a file of the same name, so both take that name.
+         const auto beside = [folder = view.folder](const json& args) {
+           json twin = args;
+           twin["path"] = folder + "/twin" + args["path"].get<std::string>().substr(folder.size());
+           return twin;
+         };
+         return std::vector<Sent>{{"doc.save", {{"path", model_file(view, pick(rng, 2))}}, nullptr, true, beside}};
+       }},
+      // A file the model was saved to opened in a tab of its own and worked in: what is opened is what
+      // a recovery must open again, whatever the model saves over the file afterwards.
+      {"open a file of the model's beside it and work in it", 2,
+       [](View& view, Rng& rng) {
+         const std::string file = model_file(view, pick(rng, 2));
+         if (view.other_documents.size() >= kMostOtherDocuments || !std::filesystem::exists(file)) {
+           return std::vector<Sent>{};
+         }
+         return std::vector<Sent>{alone("doc.new", {{"name", "Opened"}, {"keepCurrent", true}}),
+                                  alone("doc.open", {{"path", file}}), alone("body.box", box_args(rng)),
+                                  to_document(view.model_document)};
        }},
       {kCrash, 8, [](View&, Rng&) { return std::vector<Sent>{}; }},
       {"cylinder", 1,
@@ -3371,16 +3423,7 @@ const std::vector<Generator>& generators() {
   return table;
 }
 
-const Generator& choose(Rng& rng) {
-  std::uint64_t total = 0;
-  for (const Generator& generator : generators()) total += generator.weight;
-  std::uint64_t at = pick(rng, total);
-  for (const Generator& generator : generators()) {
-    if (at < generator.weight) return generator;
-    at -= generator.weight;
-  }
-  return generators().front();
-}
+const Generator& choose(Rng& rng) { return pick_weighted(generators(), rng); }
 
 // What must be the same in two documents built from one recipe: their features and the marker,
 // their bodies and the digest of their geometry. A feature held by the marker is listed as it was
@@ -3437,6 +3480,7 @@ protected:
     next_options.discovery_path = dir / "next.json";
     next_options.rate_limit = false;
     next_session.journal_folder = dir / "lost";
+    std::filesystem::create_directories(dir / "twin");
   }
 
   void SetUp() override {
@@ -3664,7 +3708,15 @@ protected:
           EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply["error"];
         }
         // (e) The twin answers the same without any kept state.
-        if (one.mirrored) {
+        if (one.mirrored && one.for_twin) {
+          // Its reply names the twin's own file where the person's names the person's.
+          std::string twin_reply = ask_twin(one.command, one.for_twin(args)).dump();
+          const std::string own = dir.path().string() + "/twin/";
+          for (std::size_t at = twin_reply.find(own); at != std::string::npos; at = twin_reply.find(own, at)) {
+            twin_reply.replace(at, own.size(), dir.path().string() + "/");
+          }
+          EXPECT_EQ(comparable(json::parse(twin_reply)), comparable(reply)) << one.command << " " << args;
+        } else if (one.mirrored) {
           EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
         }
         replies.push_back(reply);
@@ -3783,7 +3835,15 @@ protected:
 // enough to meet the per-test limit and the shards run side by side where there are cores.
 constexpr std::uint64_t kShards = 8;
 
-class HistoryModelShard : public HistoryModel, public ::testing::WithParamInterface<std::uint64_t> {};
+class HistoryModelShard : public HistoryModel, public ::testing::WithParamInterface<std::uint64_t> {
+protected:
+  // Half the shards keep a checkpoint of a document every few of its lines, so that the recoveries
+  // of their crashes start from checkpoints; the other half keep them as seldom as a core does, so
+  // that theirs replay each document from its first line.
+  HistoryModelShard() {
+    if (GetParam() % 2 == 1) options.checkpoint_lines = 2;
+  }
+};
 
 TEST_P(HistoryModelShard, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndItsJournalAgreeing) {
   const std::uint64_t sequences = setting("KELVO_HISTORY_SEQUENCES", 300);
@@ -4151,6 +4211,221 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
       return Step{"fixed", {sent[at++]}, all_accepted};
     });
     if (HasFailure()) return;
+  }
+}
+
+// ---- A real core killed at a random step, and recovered ----------------------------------------
+//
+// A recovery promises the state last acknowledged to a client: every document as the last reply
+// about it left it, with its undo and its redo. Each seed sends a session of edits, saves, undo,
+// redo, jumps and moves among two or three documents to the model (this process's bus) and, command
+// for command, to a real kelvo-core; kills that core with SIGKILL by its pid after a random step;
+// recovers its journal in another session; and compares every recovered document with the model's:
+// its whole state, its parameters, and what its next undo and redos do. Half the seeds run the core
+// with a checkpoint of a document every couple of its lines, so that their recoveries start from
+// checkpoints; the others replay each document from its first line. Steps are counted kind by kind
+// once the model has been saved, and the default seeds cover every kind. KELVO_RECOVERY_SEQUENCES,
+// KELVO_RECOVERY_STEPS and KELVO_RECOVERY_SEED run more, longer or other sessions; a failure names
+// its seed.
+
+// A kind of step: the generators of the table it draws from, by name, or steps of its own.
+struct RecoveryKind {
+  const char* name;
+  std::uint64_t weight;
+  std::vector<std::string_view> generators;
+  std::function<std::vector<Sent>(View&, Rng&)> own = nullptr;
+};
+
+const Generator* generator_named(std::string_view name) {
+  for (const Generator& generator : generators()) {
+    if (generator.name == name) return &generator;
+  }
+  return nullptr;
+}
+
+const std::vector<RecoveryKind>& recovery_kinds() {
+  static const std::vector<RecoveryKind> kinds = {
+      {"edit", 6,
+       {"box", "cylinder", "box on a parameter", "two boxes as one step", "move a body", "fillet or chamfer an edge",
+        "combine two bodies", "create a parameter", "set a parameter", "sketch", "draw a rectangle",
+        "extrude a profile"}},
+      {"timeline edit", 3, {"edit a feature", "suppress or unsuppress", "reorder", "roll back or forward"}},
+      {"save", 3, {"save the model"}},
+      {"undo", 3, {"undo"}},
+      // A redo, mostly of what was just taken back.
+      {"redo", 2, {},
+       [](View&, Rng& rng) {
+         const Sent undo{"doc.undo", json::object()};
+         const Sent redo{"doc.redo", json::object()};
+         switch (pick(rng, 3)) {
+           case 0: return std::vector<Sent>{redo};
+           case 1: return std::vector<Sent>{undo, redo};
+           default: return std::vector<Sent>{undo, undo, redo, redo};
+         }
+       }},
+      {"jump", 2, {"jump to a step", kThereAndBack}},
+      {"document switch", 4,
+       {"open another document and work in it", "work in another open document", "copy the model and change the copy",
+        "save another document and change it after", "close another document",
+        "open a file of the model's beside it and work in it"}},
+      // A branch made of the model, or one opened in its place.
+      {"branch switch", 1, {},
+       [](View&, Rng& rng) {
+         const std::string branch = "b" + std::to_string(pick(rng, 2));
+         if (pick(rng, 2) == 0) return std::vector<Sent>{alone("doc.branch", {{"name", branch}})};
+         return std::vector<Sent>{alone("doc.switch_branch", {{"name", pick(rng, 3) == 0 ? std::string("main") : branch}})};
+       }},
+  };
+  return kinds;
+}
+
+// The same text with every document id of one core made the other's, and its folder the other's.
+json for_the_other_core(const json& value, const std::map<std::string, std::string>& documents,
+                        const std::string& folder, const std::string& other_folder) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (const auto found = documents.find(text); found != documents.end()) return found->second;
+    if (text.starts_with(folder + "/")) return other_folder + text.substr(folder.size());
+    return value;
+  }
+  if (!value.is_structured()) return value;
+  json copy = value;
+  for (auto& [key, item] : copy.items()) item = for_the_other_core(item, documents, folder, other_folder);
+  return copy;
+}
+
+class KilledCoreRecovery : public HistoryModel {
+protected:
+  // The documents of a client's core in tab order.
+  std::vector<std::string> tabs(kelvo::test::WsClient& on) {
+    std::vector<std::string> ids;
+    const json listed = result(on, "query.documents");
+    for (const json& tab : listed["documents"]) ids.push_back(tab["documentId"]);
+    return ids;
+  }
+
+  // Each tab of the recovered session against the model's, as it stands and as its next undo and
+  // redos leave it.
+  void compare_recovered(kelvo::test::WsClient& recovered) {
+    const std::vector<std::string> live = tabs(*person);
+    const std::vector<std::string> back = tabs(recovered);
+    ASSERT_EQ(back.size(), live.size());
+    const auto state = [this](kelvo::test::WsClient& on) {
+      json here = result(on, "query.test_document_state");
+      // A count of every change, and the length of a timeline a replay settles: neither need a
+      // replay reach by the road the live session took.
+      here.erase("revision");
+      here.erase("recipe");
+      return json{{"state", std::move(here)},
+                  {"parameters", comparable(result(on, "query.parameters"))},
+                  {"held", held_numbers(result(on, "query.features"))}};
+    };
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      SCOPED_TRACE("tab " + std::to_string(i));
+      result(*person, "core.switch_document", {{"document", live[i]}});
+      result(recovered, "core.switch_document", {{"document", back[i]}});
+      ASSERT_EQ(state(recovered), state(*person));
+      for (const char* move : {"doc.undo", "doc.redo", "doc.redo"}) {
+        SCOPED_TRACE(move);
+        const json here = ask(*person, move, {{"confirm", true}});
+        const json there = ask(recovered, move, {{"confirm", true}});
+        ASSERT_EQ(there["ok"], here["ok"]) << there << here;
+        ASSERT_EQ(there.value("error", json::object()).value("code", ""), here.value("error", json::object()).value("code", ""));
+        ASSERT_EQ(state(recovered), state(*person));
+      }
+    }
+  }
+
+  // One seed's session, killed after `steps` steps at the most; `after_save` counts, kind by kind,
+  // the steps accepted once the model had been saved.
+  void run_killed_session(std::uint64_t seed, std::uint64_t steps, std::map<std::string, std::uint64_t>& after_save) {
+    Rng rng(seed);
+    const std::string name = "KELVO_RECOVERY_SEED=" + std::to_string(seed) + " KELVO_RECOVERY_SEQUENCES=1";
+    SCOPED_TRACE(name);
+    std::map<std::string, std::string> env;
+    if (seed % 2 == 1) env["KELVO_JOURNAL_CHECKPOINT_LINES"] = "2";
+    e2e::Core lost(env);
+    lost.start();
+    ASSERT_NE(lost.listening(), 0) << lost.err();
+    std::unique_ptr<kelvo::test::WsClient> on_lost = lost.connect();
+    const std::string folder = dir.path().string();
+    const std::string lost_folder = (dir / ("lost-files-" + std::to_string(seed))).string();
+    std::filesystem::create_directories(lost_folder);
+    std::ostringstream sent_log;
+    // Every command to the model, then to the core; both must answer it alike.
+    const auto send = [&](const std::string& command, const json& args) {
+      const std::vector<std::string> model_tabs = tabs(*person);
+      const std::vector<std::string> lost_tabs = tabs(*on_lost);
+      std::map<std::string, std::string> documents;
+      for (std::size_t i = 0; i < model_tabs.size() && i < lost_tabs.size(); ++i) documents[model_tabs[i]] = lost_tabs[i];
+      json reply = ask(*person, command, args);
+      const json there = ask(*on_lost, command, for_the_other_core(args, documents, folder, lost_folder));
+      sent_log << "  " << command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
+      EXPECT_EQ(there["ok"], reply["ok"]) << command << " " << args << ": " << there << " against " << reply;
+      return reply;
+    };
+    const json made = send("doc.new", {{"name", "Model"}});
+    ASSERT_EQ(made["ok"], true);
+    bool saved = false;
+    const std::uint64_t kill_after = 1 + pick(rng, steps);
+    for (std::uint64_t step = 0; step < kill_after && !HasFailure(); ++step) {
+      const std::string model = tabs(*person).front();
+      View view = look(model);
+      view.folder = folder;
+      const RecoveryKind& kind = pick_weighted(recovery_kinds(), rng);
+      std::vector<Sent> commands;
+      if (kind.own) {
+        commands = kind.own(view, rng);
+      } else {
+        const Generator* generator = generator_named(kind.generators[pick(rng, kind.generators.size())]);
+        ASSERT_NE(generator, nullptr) << kind.name;
+        commands = generator->make(view, rng);
+      }
+      Replies replies;
+      for (const Sent& one : commands) {
+        const json args = one.args_from ? one.args_from(replies) : one.args;
+        replies.push_back(send(one.command, args));
+      }
+      // A step counts as its kind once its last command, the one that makes it what it is or
+      // ends it, was accepted.
+      const bool accepted = !replies.empty() && replies.back()["ok"] == true;
+      if (accepted && saved) ++after_save[kind.name];
+      saved = saved || (accepted && std::string_view(kind.name) == "save");
+    }
+    SCOPED_TRACE(::testing::Message() << "killed after; sent:\n" << sent_log.str());
+    if (HasFailure()) return;
+    const std::vector<std::filesystem::path> recordings = lost.journals();
+    ASSERT_EQ(recordings.size(), 1u);
+    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+    lost.finish();
+    const std::filesystem::path recording = next_session.journal_folder / recordings.front().filename();
+    std::filesystem::copy_file(recordings.front(), recording);
+    const json recovered = result(*next, "doc.recover", {{"path", recording.string()}});
+    EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
+    EXPECT_FALSE(recovered.contains("notRecovered")) << recovered;
+    if (!HasFailure()) compare_recovered(*next);
+    // The next seed starts with nothing open, here and in the recovering session.
+    for (kelvo::test::WsClient* on : {person.get(), next.get()}) {
+      for (const std::string& id : tabs(*on)) result(*on, "doc.close", {{"document", id}});
+    }
+    std::filesystem::remove(recording);
+  }
+};
+
+TEST_F(KilledCoreRecovery, EveryDocumentComesBackAsItsLastReplyLeftItWithItsUndoAndRedo) {
+  const std::uint64_t sequences = setting("KELVO_RECOVERY_SEQUENCES", 48);
+  const std::uint64_t steps = setting("KELVO_RECOVERY_STEPS", 24);
+  const std::uint64_t seed = setting("KELVO_RECOVERY_SEED", 20261231);
+  std::map<std::string, std::uint64_t> after_save;
+  for (std::uint64_t sequence = 0; sequence < sequences && !HasFailure(); ++sequence) {
+    run_killed_session(seed + sequence, steps, after_save);
+  }
+  std::ostringstream table;
+  for (const RecoveryKind& kind : recovery_kinds()) table << "  " << kind.name << ": " << after_save[kind.name] << "\n";
+  std::cout << "Steps made after the model was saved, before the kill, over " << sequences << " seeds:\n" << table.str();
+  // The default seeds cover every kind; other seeds are a search, and cover what they cover.
+  if (sequences >= 48 && steps >= 24 && seed == 20261231 && !HasFailure()) {
+    for (const RecoveryKind& kind : recovery_kinds()) EXPECT_GT(after_save[kind.name], 0u) << kind.name << table.str();
   }
 }
 

@@ -167,6 +167,7 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
     Record record;
     std::string first_failure;
     std::string message_id;
+    bool keeps_a_step = true;  // a record of a step stays as a failed one; anything else leaves nothing
   } cases[] = {
       {"unknown", Commands::record("body.nothing", json::object(), 5),
        "UNKNOWN_COMMAND - body.nothing is not registered in this core", "journal.replay.unknown_command"},
@@ -180,13 +181,13 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
        "PENDING - body.test_later asked to answer later, which replay cannot wait for", "journal.replay.pending"},
       {"read-only", Commands::record("query.test_read", json::object(), 5),
        "NOT_REPLAYABLE - query.test_read is not a model operation, so a replay does not run it",
-       "journal.replay.not_replayable"},
+       "journal.replay.not_replayable", false},
       {"no document operation", Commands::record("doc.test_open", json::object(), 5),
        "NOT_REPLAYABLE - doc.test_open is not a model operation, so a replay does not run it",
-       "journal.replay.not_replayable"},
+       "journal.replay.not_replayable", false},
       {"file writer", Commands::record("doc.save", json::object(), 5),
        "NOT_REPLAYABLE - doc.save is not a model operation, so a replay does not run it",
-       "journal.replay.not_replayable"},
+       "journal.replay.not_replayable", false},
   };
   for (const Case& c : cases) {
     Commands commands;
@@ -200,12 +201,22 @@ TEST(JournalReplay, RefusedRecordsAreCountedAndTheFirstDescribed) {
     EXPECT_EQ(result.firstFailure, c.first_failure) << c.name;
     EXPECT_EQ(result.firstFailurePayload["message"], c.first_failure) << c.name;
     EXPECT_EQ(result.firstFailurePayload["messageId"], c.message_id) << c.name;
-    EXPECT_EQ(result.features[1], 0u) << c.name;
-    // Only the two good records left anything behind.
+    // The two good records made what they make; each refused record of a step stands as a failed
+    // step, a feature that builds nothing and says why.
     const doc::Document& document = *session.documents.front().document;
     EXPECT_EQ(document.issued_body_numbers(), (std::vector<std::uint64_t>{1, 2})) << c.name;
-    EXPECT_EQ(document.feature_numbers_issued(), 2u) << c.name;
-    EXPECT_EQ(document.undo_steps().size(), 2u) << c.name;
+    EXPECT_EQ(document.bodies().size(), 2u) << c.name;
+    const std::size_t failed = c.keeps_a_step ? 2 : 0;
+    EXPECT_EQ(document.undo_steps().size(), 2u + failed) << c.name;
+    EXPECT_EQ(document.features().size(), failed) << c.name;
+    EXPECT_EQ(result.failedSteps[1], result.features[1]) << c.name;
+    EXPECT_EQ(result.failedSteps[1] != 0, c.keeps_a_step) << c.name;
+    if (!c.keeps_a_step) continue;
+    const doc::Feature* kept = document.find_feature(result.failedSteps[1]);
+    ASSERT_NE(kept, nullptr) << c.name;
+    ASSERT_TRUE(kept->refusal) << c.name;
+    EXPECT_EQ(kept->command, c.record.command) << c.name;
+    EXPECT_EQ(kept->refusal->code + " - " + kept->refusal->message, c.first_failure) << c.name;
   }
 }
 

@@ -163,18 +163,20 @@ TEST_F(RebuildWithEdits, ARecordThatMakesNoFeatureIsNamedByItsPlace) {
 }
 
 TEST_F(RebuildWithEdits, TheMakerOfAFeatureIsTheRecordThatFirstMadeIt) {
-  build({box(5), record("doc.undo"), record("doc.redo"), plane(3)});
+  // The jump back to the box takes the undo's place: the recipe holds a move across the box.
+  build({box(5), record("doc.undo"), record("doc.set_step", {{"step", 1}}), plane(3)});
   const std::vector<journal::Record> recipe = plain_records(slot().timeline);
+  ASSERT_EQ(recipe.size(), 4u);
   const EditTarget feature = find_feature_maker(recipe, registry, {}, {}, 1);
   EXPECT_TRUE(feature.found);
   EXPECT_EQ(feature.index, 1u);
   EXPECT_EQ(feature.command, "body.test_box");
   const EditTarget made_plane = find_plane_maker(recipe, registry, {}, {}, 1);
-  EXPECT_EQ(made_plane.index, 4u);
+  EXPECT_EQ(made_plane.index, 3u);
   EXPECT_FALSE(find_feature_maker(recipe, registry, {}, {}, 0).found);
   EXPECT_FALSE(find_plane_maker(recipe, registry, {}, {}, 0).found);
   EXPECT_FALSE(find_feature_maker(recipe, registry, {}, {}, 2).found);
-  EXPECT_EQ(recipe_feature_numbers(recipe, registry, {}, {}), (std::vector<std::uint64_t>{0, 1, 0, 0, 0}));
+  EXPECT_EQ(recipe_feature_numbers(recipe, registry, {}, {}), (std::vector<std::uint64_t>{0, 1, 0, 0}));
 }
 
 TEST_F(RebuildWithEdits, ARenameRewritesExpressionsAndConfigurationInputsOfThatNameOnly) {

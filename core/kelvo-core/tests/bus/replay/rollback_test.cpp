@@ -88,7 +88,8 @@ TEST_F(RollbackRecipes, AMarkerWithNothingAfterItIsDroppedAndAnUnbuildableHeldFe
   const doc::Feature& placeholder = partial.rolled_back->held_features[0].feature;
   EXPECT_EQ(placeholder.number, 2u);
   EXPECT_EQ(placeholder.command, "feature.test_grow");
-  EXPECT_EQ(placeholder.label, "feature.test_grow");
+  EXPECT_EQ(placeholder.label, "Not built: feature.test_grow");
+  EXPECT_EQ(placeholder.refusal->code, "UNKNOWN_ENTITY");
   EXPECT_EQ(doc::recorded_json(placeholder.arguments), json({{"body", "bd:1"}, {"by", -8}}));
   EXPECT_FALSE(partial.rolled_back->held_features[0].at.empty());
 }

@@ -25,10 +25,7 @@ journal::Record in(journal::Record record, std::string document, Tabs tabs = std
 
 struct SessionRecoveryTest : TimelineFixture {
   SessionRecovery recover(const std::vector<journal::Record>& lines) {
-    return recover_documents(lines, registry, session, [](const std::string& path) {
-      journal::Record open = record("doc.open", {{"path", path}});
-      return open;
-    });
+    return recover_documents(lines, registry, session);
   }
   static std::size_t bodies(const RecoveredDocument& recovered) {
     return recovered.scratch->documents.front().document->bodies().size();

@@ -96,9 +96,9 @@ TEST(Backups, SavesKeepTheNewestCopiesOnly) {
   EXPECT_TRUE(fs::is_symlink(dir / "bracket.kelvo.20990101-000000.bak"));
 }
 
-// Every name of this second is taken by a link: the last name is used, and the link there is
-// replaced by the copy rather than written through to the file it points at.
-TEST(Backups, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
+// Every name of this second is taken by a link: no backup is made, rather than one written through
+// a link to the file it points at or in place of the link; the save is warned.
+TEST(Backups, ALinkAtTheBackupsNameIsNeitherWrittenThroughNorReplaced) {
   kelvo::test::TempDir dir;
   const fs::path document = dir / "bracket.kelvo";
   kelvo::test::write_text(document, "saved before");
@@ -109,9 +109,11 @@ TEST(Backups, ALinkAtTheBackupsNameIsReplacedNotWrittenThrough) {
     fs::create_symlink(dir / "victim", backup_path(document, stamp, copy));
   }
   BackupResult result = back_up_before_save(document, 5, stamp);
-  EXPECT_EQ(result.backup, backup_path(document, stamp, 99));
-  EXPECT_FALSE(fs::is_symlink(result.backup));
-  EXPECT_EQ(kelvo::test::read_text(result.backup), "saved before");
+  EXPECT_TRUE(result.backup.empty());
+  EXPECT_EQ(result.warning, "The previous version of bracket.kelvo could not be backed up (every backup name of this "
+                            "second is taken). It was saved anyway. Check the folder is writable if you want backups "
+                            "kept.");
+  EXPECT_TRUE(fs::is_symlink(backup_path(document, stamp, 99)));
   EXPECT_EQ(kelvo::test::read_text(dir / "victim"), "someone else's");
 }
 

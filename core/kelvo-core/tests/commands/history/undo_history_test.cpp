@@ -142,9 +142,9 @@ TEST_F(UndoHistory, AnUndoRefusedForOwnershipChangesNothing) {
 }
 
 // A recipe replayed with a record refused, as one opened against other parameters or without a
-// linked file may be: each undo and redo after it crosses the step it crossed when it ran, or
-// none, never the step that stands where the refused one's would.
-TEST_F(UndoHistory, AReplayedUndoOrRedoCrossesOnlyTheStepItCrossedWhenItRan) {
+// linked file may be: the refused record's step stands where it stood, failed, so each undo and redo
+// after it crosses the step it crossed when it ran, never the one that stands below it.
+TEST_F(UndoHistory, AReplayedUndoOrRedoCrossesTheStepItCrossedWhenItRanWhereAFailedOneStands) {
   const journal::Record undo = record("doc.undo");
   const journal::Record redo = record("doc.redo");
   struct Case {
@@ -156,11 +156,11 @@ TEST_F(UndoHistory, AReplayedUndoOrRedoCrossesOnlyTheStepItCrossedWhenItRan) {
       {"a redo of it with a step above", {test::box(1), test::box(2), test::box(3), undo, undo, redo}},
   };
   // The replay numbers of the applied steps, then those of the redo tail.
-  const auto history = [](const doc::Document& document, std::uint64_t without) {
+  const auto history = [](const doc::Document& document) {
     std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> numbers;
     for (std::size_t i = 0; i < document.undo_steps().size(); ++i) {
       const std::uint64_t number = document.undo_steps()[i].operation_number;
-      if (number != without) (i < document.undo_position() ? numbers.first : numbers.second).push_back(number);
+      (i < document.undo_position() ? numbers.first : numbers.second).push_back(number);
     }
     return numbers;
   };
@@ -175,12 +175,9 @@ TEST_F(UndoHistory, AReplayedUndoOrRedoCrossesOnlyTheStepItCrossedWhenItRan) {
 
     Session opened;
     const journal::ReplayResult replay = journal::replay(recipe, registry, opened);
-    const std::uint64_t moves = std::count_if(recipe.begin(), recipe.end(), [&](const journal::Record& r) {
-      return r.command.starts_with("doc.") && r.replayNumber == recipe[2].replayNumber;
-    });
-    EXPECT_EQ(replay.refused, 1 + moves);
-    EXPECT_EQ(history(*opened.documents.front().document, 0),
-              history(*live.documents.front().document, recipe[2].replayNumber));
+    EXPECT_EQ(replay.refused, 1u);
+    const doc::Document& document = *opened.documents.front().document;
+    EXPECT_EQ(history(document), history(*live.documents.front().document));
   }
 }
 

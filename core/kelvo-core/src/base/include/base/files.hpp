@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,15 +30,38 @@ struct AtomicWriteResult {
   std::string message_id;
   std::string message_template;
   MessageArguments arguments;
+  // The target is no regular file (a folder, a pipe, a device, a socket, or a link to one), so
+  // nothing was written: the caller's mistake, not the system's.
+  bool not_a_file = false;
 };
+
+// Where a write of a path puts its bytes. A regular file, or nothing yet, is replaced where it
+// lies; a link is written through to the file it names, which keeps the link a link (and creates
+// that file when the link names nothing yet). Anything else - a folder, a pipe, a device, a
+// socket, or a link to one - is refused: a rename over it would put a plain file in place of
+// what other programs use there. Judged by what lies at the path now; a swap after the look is
+// the swapper's.
+struct WriteTarget {
+  std::filesystem::path path;                // the file the bytes go to
+  std::optional<AtomicWriteResult> refusal;  // failed, `not_a_file` set, when the path takes no write
+};
+WriteTarget resolve_write_target(const std::filesystem::path& target);
 
 // Before it writes, it removes the temporaries beside the target that a process killed in the middle
 // of a write left there for good: "<target's name>.<anything>.kelvo-tmp-<pid>[-<n>]" regular files
 // whose process is gone, whose lock (which every writer holds while it writes) nobody holds, and
 // which nothing has written for ten seconds (a writer on another machine sharing the folder cannot
 // be asked whether it still runs, and not every share passes locks on).
+// The target is resolved first (`resolve_write_target`): the temporary lies beside the file the
+// bytes go to, and the result's path names that file.
 AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
                                const AtomicWriteOptions& options = {});
+
+// The same for contents too large to hold in memory (the copy of another file): `fill` writes them
+// to the temporary's descriptor and returns 0 or an errno value.
+using FillTemporary = std::function<int(int fd)>;
+AtomicWriteResult atomic_write_with(const std::filesystem::path& target, const FillTemporary& fill,
+                                    const AtomicWriteOptions& options = {});
 
 // The removal `atomic_write` makes first, for a writer that may refuse before it writes.
 void clear_dead_temporaries(const std::filesystem::path& target);

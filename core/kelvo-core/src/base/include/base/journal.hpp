@@ -30,6 +30,12 @@ struct Placement {
   // The file the document was saved to, and the name it kept, on the line that saved it.
   std::string savedAs;
   std::string name;
+  // On the line that opened a document file: the file as it was read, so that a recovery opens what
+  // was opened then, whatever a later save wrote over it. Null on every other line.
+  json opened;
+  // On a line that holds no command: the document as it then stood, with its history, from which a
+  // recovery starts rather than from the document's first line (bus/replay checkpoint.hpp).
+  json checkpoint;
 
   bool empty() const { return document.empty() && !tabs && copyOf.empty() && savedAs.empty(); }
   bool operator==(const Placement&) const = default;
@@ -67,6 +73,11 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
+// A line that holds a document's checkpoint rather than a command.
+inline bool is_checkpoint(const Record& record) {
+  return record.command.empty() && record.place.checkpoint.is_object();
+}
+
 // The one member of a line that names a temporary file (`Writer::note_temporary`).
 inline constexpr const char* temporary_key = "temporary";
 
@@ -78,6 +89,10 @@ struct Options {
 };
 
 bool enabled(const EnvSnapshot& env);
+// The fewest lines of one document between two checkpoints of it: KELVO_JOURNAL_CHECKPOINT_LINES
+// when it is a whole number from 1 to a million, else the default.
+inline constexpr std::uint64_t default_checkpoint_lines = 64;
+std::uint64_t checkpoint_lines(const EnvSnapshot& env);
 std::filesystem::path folder(const EnvSnapshot& env);
 std::string session_file_name(const std::string& stamp, std::int64_t pid);
 std::string header_line(const std::string& started_at, const std::string& core_version, std::int64_t pid);

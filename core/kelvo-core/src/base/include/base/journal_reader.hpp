@@ -51,7 +51,7 @@ JournalFile read(const std::filesystem::path& path);
 JournalFile read_noted_temporaries(const std::filesystem::path& path);
 
 // The record of a journal line as `record_json` writes it, marked as read from a file; none for a
-// value that is not an object with a non-empty text command.
+// value that is not an object with a non-empty text command or a document's checkpoint.
 std::optional<Record> line_record(const json& line);
 
 // The twin of `write_extras`: "bodies", "refs" and "stamp" of a record line or document operation.
@@ -73,5 +73,7 @@ std::vector<Record> resolve_recipe_paths(const std::vector<Record>& records,
 
 // The client id under which a record read from a file is replayed.
 std::string file_client_id(std::string_view client_id);
+// Whether a step's client id is one `file_client_id` gave: the step came from a file.
+bool is_file_client_id(std::string_view client_id);
 
 }  // namespace kelvo::journal

@@ -88,6 +88,10 @@ private:
 
 // Opens with O_CLOEXEC added; an invalid File and errno set on failure.
 File open_file(const std::filesystem::path& path, int flags, unsigned mode = 0666);
+// The same for a file the core appends to (its log, its journal): what lies there and is no
+// regular file is never written to nor waited on (a pipe without a reader would hold the open for
+// ever); an invalid File with errno EINVAL for it. A link to a regular file is followed.
+File open_regular_file(const std::filesystem::path& path, int flags, unsigned mode = 0666);
 // Writes every byte in pieces of at most `chunk` bytes; returns 0 or an errno value (a write that
 // reports 0 bytes counts as EIO).
 int write_all(int fd, std::string_view data, std::size_t chunk = 1u << 20);
@@ -111,7 +115,7 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::size_t
 // The file a path a person named designates: while its last component is a symbolic link, the
 // link's target (a relative one read from the link's own folder), at most 40 links deep. The path
 // as given when it names no link, or when the links loop or cannot be read; a link that was
-// followed gives a path without "." or ".." parts. The core's own files are never reached this way.
+// followed gives a path without "." or ".." parts.
 std::filesystem::path follow_links(const std::filesystem::path& path);
 
 // What keeps the file system from looking at a path a person named, found by a stat that follows
@@ -132,5 +136,9 @@ PathTrouble path_trouble(const std::filesystem::path& path);
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames only when the target does not exist (EEXIST otherwise), durably; 0 or errno.
 int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Appends the whole of the regular file `from` to the descriptor; 0 or an errno value (EINVAL
+// when `from` is no regular file, which is never read from).
+int copy_file_into(const std::filesystem::path& from, int fd);
 
 }  // namespace kelvo::platform

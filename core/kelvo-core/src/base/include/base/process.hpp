@@ -58,6 +58,8 @@ inline constexpr std::size_t kept_output_bytes = 4096;
 struct RunResult {
   bool started = false;
   bool timedOut = false;
+  // Ended before its time because the bound of the thread's waits was stopped (the caller has gone).
+  bool stopped = false;
   // The exit status of a program that exited; 0 when it was ended by a signal, timed out or never
   // started. A program that calls exit(139) and one killed by SIGSEGV differ only in `signal`.
   std::int64_t exitCode = 0;
@@ -68,7 +70,8 @@ struct RunResult {
 };
 
 // Runs the program to its end with standard output and error on one pipe and the null device as
-// input. Past the time limit (at least 1 second) the process group is killed. Once the program
+// input. Past the time limit (at least 1 second), or the deadline of the thread's wait bound, or at
+// once when that bound is stopped, the process group is killed. Once the program
 // has ended, whatever it left running in its group is killed too, and output still held open by
 // a descendant that left the group is read for at most `drain_grace` more.
 RunResult run_captured(const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -30,6 +30,9 @@ struct ServerOptions {
   std::function<void(std::span<const log::Record>)> log_sink;
   int min_log_level = log::info;
   std::function<void(const journal::Record&)> journal_sink;
+  // The fewest lines of one document the journal holds between two checkpoints of it (and never
+  // fewer than its recipe holds records); see replay/checkpoint.hpp.
+  std::uint64_t checkpoint_lines = journal::default_checkpoint_lines;
   bool rate_limit = true;
   double bucket_capacity = 300;
   double refill_per_second = 100;

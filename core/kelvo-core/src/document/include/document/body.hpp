@@ -109,7 +109,9 @@ struct BodyElementTable {
 
   naming::ElementKind kind;  // fixed when the table is made
   std::uint64_t next_number = 0;  // always the number of records
-  ChunkedList<ElementRecord> entries;
+  // In chunks of 16: an edit's few changed and appended records cost a version the chunks they lie
+  // in, and a short recipe's tables are small beside what those chunks copy.
+  ChunkedList<ElementRecord, 16> entries;
 
   ElementLookup resolve_element(std::uint64_t number) const;
 

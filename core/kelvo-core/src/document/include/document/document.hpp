@@ -19,6 +19,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <cstdint>
 #include <string>
@@ -433,6 +434,9 @@ public:
   std::uint64_t undo_position() const { return undo_position_; }
   std::uint64_t step_counter() const { return step_counter_; }
   std::uint64_t operation_counter() const { return operation_counter_; }
+  // The features of every failed step some state of this history held (carried by rebuilds): a move
+  // back to such a state may find them failing again, as they did there.
+  const std::set<std::uint64_t>& features_seen_failing() const { return features_seen_failing_; }
   // Undo and redo pass the display commands by: a body an undo takes away keeps the visible flag
   // and opacity it was last given for the redo that brings it back, since its step's image holds
   // those it was made with.
@@ -513,6 +517,7 @@ private:
   std::uint64_t undo_position_ = 0;
   std::uint64_t step_counter_ = 0;
   std::uint64_t operation_counter_ = 0;
+  std::set<std::uint64_t> features_seen_failing_;
   std::uint64_t reserved_operation_number_ = 0;  // set by a replay: the replay number to take next
   DisplayMeshCache mesh_cache_;
 };

@@ -36,6 +36,19 @@ struct StepTransform {
   bool operator==(const StepTransform&) const = default;
 };
 
+// Why a recorded step builds nothing: the refusal its command met the last time the recipe was
+// built (opening a file, recovering a journal, rebuilding after an edit). The step keeps its record
+// in the recipe and its feature in the timeline, so that it can be edited, suppressed or undone
+// like any other, and a save keeps it.
+struct StepRefusal {
+  std::string code;
+  std::string message;
+  std::string message_id;  // empty when the sentence is not one of the identified ones
+  Recorded message_args;   // the arguments of the identified sentence; null for none
+
+  bool operator==(const StepRefusal&) const = default;
+};
+
 struct Feature {
   std::uint64_t number = 0;  // ft:<number>
   std::string command;
@@ -48,6 +61,8 @@ struct Feature {
   std::uint64_t group_index = 0;  // the tg:<n> it belongs to; 0 = none
   std::optional<IntentNote> intent;
   std::optional<StepTransform> transform;
+  // Engaged exactly while the feature's step builds nothing.
+  std::optional<StepRefusal> refusal;
 
   bool operator==(const Feature&) const = default;
 };

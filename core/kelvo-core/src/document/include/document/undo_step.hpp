@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct HistoryCarry {
   // The replaced document's counters: a number it handed out is never handed out again.
   std::uint64_t step_counter = 0;
   std::uint64_t operation_counter = 0;
+  // The features the replaced document's history saw failing (Document::features_seen_failing).
+  std::set<std::uint64_t> features_seen_failing;
 };
 
 }  // namespace kelvo::doc

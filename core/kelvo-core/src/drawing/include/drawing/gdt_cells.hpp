@@ -11,6 +11,10 @@
 
 namespace kelvo::drawing {
 
+// The height of a frame's row of boxes on the sheet, in mm, and the side of its narrowest box:
+// what prints and what the sheet checks for overlaps are one box.
+constexpr double kGdtBoxHeight = 6.4;
+
 struct SceneDatumRef {
   std::string label;
   std::string modifier = "none";

@@ -4,9 +4,6 @@
 
 namespace kelvo::feature {
 
-// a × b.
-Vec3 cross(const Vec3& a, const Vec3& b);
-
 // x·u + y·v: a point or direction given by its coordinates along two axes.
 Vec3 point_in_frame(const Vec3& u, double x, const Vec3& v, double y);
 

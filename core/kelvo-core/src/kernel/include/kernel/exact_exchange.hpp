@@ -18,13 +18,28 @@ struct HealOptions {
   bool heal = false;        // sew loose surfaces into solids and repair invalid solids
 };
 
+// A solid of the file that came in as no solid: the translator made nothing of it, or something
+// that does not close, because something it is made of could not be read.
+struct SkippedSolid {
+  std::string entity;  // "#471 MANIFOLD_SOLID_BREP", "solid at directory line 1 (type 186)"
+  std::string reason;  // "#487 B_SPLINE_SURFACE_WITH_KNOTS: Surface has not been created"
+};
+inline constexpr std::size_t kMostSkippedSolidsNamed = 100;
+
 // Empty, and not healed, with every refusal.
 struct ImportedSolids {
   std::vector<Solid> solids;  // the file's roots' solids in explorer order, root by root
   bool healed = false;        // sewing or a repair changed something
+  // The solids the file holds (a STEP file's manifold solid B-reps, an IGES file's manifold solid
+  // objects), 0 for a file of surfaces; how many of them came in as no solid, and the first
+  // kMostSkippedSolidsNamed of those with why.
+  std::uint64_t solids_in_file = 0;
+  std::uint64_t solids_skipped = 0;
+  std::vector<SkippedSolid> skipped;
 };
 
-// A refusal whose cure is healing sets KernelError::healing (untried with healing off,
+// A file whose every solid was skipped is refused, naming the first and why; one with some left
+// gives those, and says which were skipped. A refusal whose cure is healing sets KernelError::healing (untried with healing off,
 // insufficient with it on); a body failing the geometry check also sets the kind result_invalid
 // and the invalid-body record. The file is read in a forked copy of the process (see ExactRead),
 // after checks that refuse at once what would make the reader loop, recurse off its stack or take
@@ -32,8 +47,7 @@ struct ImportedSolids {
 ImportedSolids read_step(std::string_view bytes, HealOptions options, KernelError& error);
 ImportedSolids read_iges(std::string_view bytes, HealOptions options, KernelError& error);
 
-// The same read begun and ended apart: the checks run and the copy is forked when it is begun,
-// where the bytes are; then it may be waited for on another thread, while the one that began it
+// The same read begun and ended apart: the copy is forked when it is begun, where the bytes are; then it may be waited for on another thread, while the one that began it
 // goes on, and its shapes are taken back where it was begun.
 class ExactRead {
 public:
@@ -55,8 +69,10 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-// Null, with the refusal set on `error`, when the checks refuse the bytes; they need not outlive
-// the call.
+// Null, with the refusal set on `error`, when the bytes are empty or the options are no options;
+// the bytes need not outlive the call. The looks at the text that refuse what would make the
+// reader loop or recurse off its stack take time with the file's size, so they run in the copy
+// with the read, and their refusals come back from `take`.
 std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error);
 std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions options, KernelError& error);
 

@@ -50,6 +50,9 @@ struct ReplayContext {
   // what it did live, its rebuilds included (a move of the rollback marker, which no recipe
   // records; a parameter change under expressions; an undo or a jump across a timeline edit).
   bool recovering_journal = false;
+  // Of a journal line being recovered: the document file its command read then, which it reads
+  // in place of the file (see Outcome::opened); null for none.
+  const json* opened = nullptr;
   // When not null, every name the record's expressions look up is added here: what its kept state
   // is keyed by.
   std::vector<ParameterRead>* reads = nullptr;

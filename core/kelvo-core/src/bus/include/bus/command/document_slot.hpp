@@ -24,6 +24,12 @@ namespace kelvo::bus {
 // records still shared.
 using RecordList = doc::SharedList<journal::Record>;
 
+// Appends a recorded command to a recipe as the recipe keeps it, numbered after the others: an
+// undo straight after the redo of the same step (or a redo after its undo) takes that one away
+// instead, and a jump takes the place of the moves through the history straight before it. The live
+// road and a recovered journal keep the same recipe so.
+void append_record(RecordList& timeline, journal::Record record);
+
 // The records as a plain list of their own, and back: the rebuild edits and replays a recipe
 // apart from the slot's.
 std::vector<journal::Record> plain_records(const RecordList& records);
@@ -96,6 +102,10 @@ bool holds_unsaved_work_of_others(const SlotState& slot, std::string_view client
 struct DocumentSlot : SlotState {
   // Destroyed before the state it derives from: a slot that goes away gives up its lock first.
   DocumentLock lock;
+  // The journal lines that named the document `journaled_document` since its last checkpoint, or
+  // since it came into the slot: what a recovery replays after rebuilding that checkpoint.
+  std::string journaled_document;
+  std::uint64_t lines_since_checkpoint = 0;
 
   const std::string* document_id() const;
   // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,

@@ -112,11 +112,18 @@ struct Outcome {
   // undo or a redo names the step it crossed.
   std::optional<std::uint64_t> recordedNumber;
   std::optional<json> recordExtra;
+  // What a recorded command's run said that a replay of it passes on to whoever asked for the
+  // replay, as the command said it live (an import whose file left some solids out).
+  std::optional<json> replayNotice;
   std::map<std::string, std::string> labels;
   // Journaled in place of the command, in order, each in the form of a journal line (its document
   // named): what a command that brings documents back from elsewhere replayed to build them, so
   // that the journal alone rebuilds them after another crash.
   std::vector<json> journaledInstead;
+  // The document file the command opened, as it read it (a document file's JSON): the journal keeps
+  // it with the command's line, so that a recovery opens what was opened, whatever the file holds by
+  // then. Null for none.
+  json opened;
   // Lines for the core's log at warning, written once the reply is on its way: what a handler saw
   // that an operator should hear of though the command succeeded (a projection that ran long).
   std::vector<std::string> logWarnings;

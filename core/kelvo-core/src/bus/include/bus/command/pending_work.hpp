@@ -58,9 +58,11 @@ public:
   static constexpr std::size_t processor_workers = 4;
   // Jobs one client may have queued, running or done but not finished; past it its next is refused.
   static constexpr std::size_t max_per_client = 64;
-  // Jobs of every client at once, the abandoned ones still running counted in: the bound on the
-  // threads waits take.
+  // Jobs of every client at once. An abandoned job still running counts in unless its abandon step
+  // cut it short: a client that has gone holds no slot once its waits are told to end.
   static constexpr std::size_t max_pending = 256;
+  // Jobs at once, every abandoned one still running counted in: the bound on the threads waits take.
+  static constexpr std::size_t max_running = 2 * max_pending;
 
   // Copies of the core that compute at once (answer_from_copy); more wait in order for one of these.
   static constexpr std::size_t copies_at_once = 2;

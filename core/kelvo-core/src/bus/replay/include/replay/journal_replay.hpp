@@ -46,6 +46,11 @@ struct ReplayResult {
   std::vector<std::optional<json>> recordedArgs;
   // The handler asked that its run not enter the timeline (it rewrote the timeline itself).
   std::vector<bool> unrecorded;
+  // The feature of the failed step a refused record left in its place; 0 for a record that ran, or
+  // one that refused where no step stands in for it (a move through the history, no document yet).
+  std::vector<std::uint64_t> failedSteps;
+  // What the run said for the replay to pass on (Outcome::replayNotice).
+  std::vector<std::optional<json>> notices;
 };
 
 // Replays nested inside a replay (a document that links or derives from another) stop this deep,
@@ -57,7 +62,9 @@ inline constexpr int max_replay_nesting = 16;
 // record's arguments go the road a live command's go (expressions, then its recorded element ids
 // re-resolved, defaults and the schema) before its handler runs. A record is refused when its
 // command is unknown to this core. A refused record, or one whose handler threw (which leaves the
-// document as it was), is counted and the replay goes on; replay itself never throws for one.
+// document as it was), is counted and the replay goes on; replay itself never throws for one. A
+// refused record of a step stays in the document as a failed step: a step of its own, under the
+// record's numbers, holding a feature that says why and builds nothing.
 // `parameters`, when not empty, is the table argument expressions resolve against.
 // `recovering_journal` marks the records as a command journal's (see bus::ReplayContext). A
 // replay run only for the states the rebuild cache keeps is given `stop`: asked with each record

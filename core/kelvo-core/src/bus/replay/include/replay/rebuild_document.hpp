@@ -5,6 +5,7 @@
 // were and says what refused. The rebuild records no undo step and sends no event: each caller
 // records its own step, then answers with `rebuilt_document_answer`.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,6 +120,19 @@ bool rebuild_from_kept_world(RebuildReport& report, Context& context, std::uint6
 // now stands, for the moves back.
 void keep_worlds_of_move(Context& context, const RebuildReport& report, std::uint64_t step, bool undo,
                          RedoTail tail);
+
+// Builds into the first slot of `scratch` (a fresh scratch session) the document `recipe` makes with
+// `carry`'s history on it, as a move through the history rebuilds one: every step the history holds
+// built, the redo tail kept, each record's expressions read against `parameters`, then the
+// history's numbers, texts and authors, and the steps of its timeline edits, put on what the replay
+// made. The slot holds the document and the recipe as given, or nothing when a record refused (but
+// one that leaves failed a step of `still_failing`'s) or the replay did not make again a step the
+// history holds.
+RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, std::vector<journal::Record> recipe,
+                                   const doc::HistoryCarry& carry,
+                                   const std::vector<doc::DocumentParameter>& parameters,
+                                   const std::filesystem::path& document_path,
+                                   const std::set<std::uint64_t>& still_failing);
 
 // Replays the slot's recipe as the next edit's rebuild of it starts (its applied steps, at the
 // document's parameters) into a scratch session of `live`'s, only for the states the rebuild cache

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace kelvo::bus {
 
 class Registry;
 class Session;
+struct SlotState;
 
 // One edit of the recipe: the record that made a feature, or the one that made a construction
 // plane, gets new arguments (and, when `command` is not empty, another command). Exactly one of
@@ -84,14 +86,19 @@ struct RebuildResult {
 // Renames, retargets, moves and edits, in that order, then one replay of the whole edited recipe
 // into the scratch session's first slot, where the rebuilt document is left. A failure in a move
 // or an edit ends the call before anything is replayed; a record that fails in the replay does
-// not stop it, but the result is not ok. Relative link paths are resolved against the document's
-// file for the replay only. `parameters`, when not empty, is the table every recorded expression
-// is evaluated against.
+// not stop it, but the result is not ok, unless the record left a failed step whose feature is
+// among `still_failing`: a step that did not build before and is not edited may stay so. Relative
+// link paths are resolved against the document's file for the replay only. `parameters`, when not
+// empty, is the table every recorded expression is evaluated against.
 RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, const Registry& registry,
                                  Session& scratch, std::vector<FeatureEdit> edits, std::vector<FeatureMove> moves,
                                  std::vector<LinkRetarget> retargets, const std::filesystem::path& document_path,
                                  std::vector<ParameterRename> renames,
-                                 const std::vector<doc::DocumentParameter>& parameters = {});
+                                 const std::vector<doc::DocumentParameter>& parameters = {},
+                                 const std::set<std::uint64_t>& still_failing = {});
+
+// The features of the steps the slot holds failed, held ones after the rollback marker included.
+std::set<std::uint64_t> failed_features(const SlotState& slot);
 
 // The last record of the recipe after which the feature (the plane) exists when it did not just
 // before, never a "doc." record. A feature's is the last record that carries its number; without

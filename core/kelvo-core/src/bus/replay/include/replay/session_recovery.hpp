@@ -2,7 +2,9 @@
 // Bringing back every document a crashed session had open from its journal: each one rebuilt in a
 // scratch session of its own, in the order of its tabs. A journal line names the document it ran
 // in, and the lines that open, copy, save or close one say so; a journal written before lines did
-// holds one document, the work after its last new or opened document.
+// holds one document, the work after its last new or opened document. A document comes back from
+// its newest checkpoint, or from its first line, with every line after: never from the file it was
+// saved to, which holds its recipe but not the undo history the lines after the save ran against.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,8 +25,7 @@ struct RecoveredDocument {
   std::string recorded_id;           // its id in the crashed session; empty for an older journal
   ReplayCounts counts;
   std::uint64_t commands = 0;  // the lines it was rebuilt from
-  // Work the crashed session did that no file holds: all of it, unless the document was rebuilt
-  // from the file it was last saved to and nothing was done after.
+  // Work the crashed session did that no file holds: anything done since it was last opened or saved.
   bool unsaved = true;
   // What rebuilds it again, as journal lines: the recovering session journals them in place of the
   // recovery. Its own lines name `recorded_id`; the lines of a document it was copied from name
@@ -48,12 +49,10 @@ struct SessionRecovery {
 // Whether the journal's lines name the documents they ran in.
 bool names_documents(const std::vector<journal::Record>& records);
 
-// The record that opens a document file, which a document saved to it is rebuilt from.
-using OpeningRecord = std::function<journal::Record(const std::string& path)>;
-
-// Every document open when the journal's last line was written.
+// Every document open when the journal's last line was written, each as it then stood, undo
+// history included.
 SessionRecovery recover_documents(const std::vector<journal::Record>& records, const Registry& registry,
-                                  const Session& live, const OpeningRecord& opening);
+                                  const Session& live);
 
 // The one document of a journal that names none: its records replayed in order.
 RecoveredDocument recover_unnamed_document(const std::vector<journal::Record>& records, const Registry& registry,

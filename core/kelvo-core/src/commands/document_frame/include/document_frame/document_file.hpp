@@ -48,6 +48,11 @@ std::string serialise_document_file(const std::vector<journal::Record>& operatio
                                     const std::string& generator, const std::string& digest, const json& branches);
 // Never throws for bad input: a failure is reported in the contents.
 DocumentFileContents parse_document_file(std::string_view text);
+// The same, of the file's text already parsed.
+DocumentFileContents read_document_json(const json& file);
+// The contents as a file's JSON holds them, which read_document_json reads back the same: what a
+// journal line keeps of a file it opened.
+json document_file_json(const DocumentFileContents& contents);
 
 // The fingerprint of the document's geometry; empty when it cannot be computed.
 std::string geometry_digest(const doc::Document& document);

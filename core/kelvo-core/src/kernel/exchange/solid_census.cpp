@@ -1,0 +1,131 @@
+// Which of a file's solids came in: the translator skips a solid whose surface, curve or shell it
+// cannot read and says so only in its own records, so the import reads those records back.
+#include <IFGraph_AllShared.hxx>
+#include <IGESData_IGESEntity.hxx>
+#include <IGESData_IGESModel.hxx>
+#include <IGESSolid_ManifoldSolid.hxx>
+#include <Interface_Check.hxx>
+#include <Interface_EntityIterator.hxx>
+#include <Interface_Graph.hxx>
+#include <Interface_InterfaceModel.hxx>
+#include <StepData_Protocol.hxx>
+#include <StepData_ReadWriteModule.hxx>
+#include <StepData_WriterLib.hxx>
+#include <StepShape_ManifoldSolidBrep.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TransferBRep.hxx>
+#include <Transfer_Binder.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "exchange/import_healing.hpp"
+
+namespace kelvo::kernel {
+
+namespace {
+
+// A translator's sentence is kept whole up to a length no sentence of its reaches.
+constexpr std::size_t kMostReasonCharacters = 300;
+
+bool is_solid_entity(const Handle(Standard_Transient)& entity) {
+  return entity->IsKind(STANDARD_TYPE(StepShape_ManifoldSolidBrep)) ||
+         entity->IsKind(STANDARD_TYPE(IGESSolid_ManifoldSolid));
+}
+
+bool holds_solid(const TopoDS_Shape& shape) {
+  return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_SOLID).More();
+}
+
+// "#487 B_SPLINE_SURFACE_WITH_KNOTS" for a STEP instance, its IGES name for an IGES entity.
+std::string entity_name(const Handle(Interface_InterfaceModel)& model, const Handle(Standard_Transient)& entity) {
+  if (const Handle(IGESData_IGESModel) iges = Handle(IGESData_IGESModel)::DownCast(model); !iges.IsNull()) {
+    const Handle(IGESData_IGESEntity) found = Handle(IGESData_IGESEntity)::DownCast(entity);
+    if (found.IsNull()) return "entity";
+    return iges_entity_name(found->TypeNumber(), static_cast<std::size_t>(std::max(iges->DNum(found), 0)));
+  }
+  const Handle(TCollection_HAsciiString) label = model->StringLabel(entity);
+  std::string name = label.IsNull() ? std::string("#?") : std::string(label->ToCString());
+  std::string type = entity->DynamicType()->Name();
+  if (const Handle(StepData_Protocol) protocol = Handle(StepData_Protocol)::DownCast(model->Protocol());
+      !protocol.IsNull()) {
+    StepData_WriterLib library(protocol);
+    Handle(StepData_ReadWriteModule) module;
+    Standard_Integer case_number = 0;
+    if (library.Select(entity, module, case_number) && !module->StepType(case_number).IsEmpty()) {
+      type = module->StepType(case_number).ToCString();
+    }
+  }
+  return name + " " + type;
+}
+
+std::string said(const std::string& name, const char* sentence) {
+  std::string_view words = sentence ? sentence : "";
+  while (!words.empty() && words.front() == ' ') words.remove_prefix(1);
+  std::string text = name + ": " + std::string(words);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  if (text.size() > kMostReasonCharacters) text = text.substr(0, kMostReasonCharacters) + "...";
+  return text;
+}
+
+const char* first_sentence(const Handle(Interface_Check)& check) {
+  if (check.IsNull()) return nullptr;
+  if (check->NbFails() > 0) return check->CFail(1);
+  if (check->NbWarnings() > 0) return check->CWarning(1);
+  return nullptr;
+}
+
+// Why the solid came in as no solid: what the translator could not make of something it is made
+// of; else what the reader found wrong in the text of something it is made of; else what the
+// translator said of the solid itself; else what it came in as.
+std::string reason_for(const Interface_Graph& graph, const Handle(Interface_InterfaceModel)& model,
+                       const Handle(Transfer_TransientProcess)& process, const Handle(Standard_Transient)& solid,
+                       const TopoDS_Shape& shape) {
+  std::string unread;
+  for (Interface_EntityIterator part = IFGraph_AllShared(graph, solid).Result(); part.More(); part.Next()) {
+    const Handle(Standard_Transient)& entity = part.Value();
+    if (entity == solid) continue;
+    const Handle(Transfer_Binder) binder = process->Find(entity);
+    if (!binder.IsNull() && binder->Check()->HasFailed()) return said(entity_name(model, entity), binder->Check()->CFail(1));
+    if (unread.empty()) {
+      if (const char* sentence = first_sentence(model->Check(model->Number(entity), Standard_True))) {
+        unread = said(entity_name(model, entity), sentence);
+      }
+    }
+  }
+  if (!unread.empty()) return unread;
+  const Handle(Transfer_Binder) own = process->Find(solid);
+  if (!own.IsNull() && own->Check()->HasFailed()) return said(entity_name(model, solid), own->Check()->CFail(1));
+  if (shape.IsNull()) return "the translator made nothing of it";
+  return "it came in as faces that do not close into a solid";
+}
+
+}  // namespace
+
+SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session) {
+  SolidCensus census;
+  if (session.IsNull() || session->TransferReader().IsNull()) return census;
+  const Handle(Interface_InterfaceModel) model = session->Model();
+  const Handle(Transfer_TransientProcess) process = session->TransferReader()->TransientProcess();
+  if (model.IsNull() || process.IsNull()) return census;
+  std::optional<Interface_Graph> graph;  // made once a solid is skipped
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    const Handle(Standard_Transient) entity = model->Value(i);
+    // A solid no shape of the file leads to was never asked for: it is no solid the file gives.
+    if (!is_solid_entity(entity) || process->Find(entity).IsNull()) continue;
+    ++census.held;
+    const TopoDS_Shape shape = TransferBRep::ShapeResult(process, entity);
+    if (holds_solid(shape)) continue;
+    ++census.skipped_count;
+    if (census.skipped.size() >= kMostSkippedSolidsNamed) continue;
+    if (!graph) graph.emplace(model);
+    census.skipped.push_back({entity_name(model, entity), reason_for(*graph, model, process, entity, shape)});
+  }
+  return census;
+}
+
+}  // namespace kelvo::kernel

@@ -1,0 +1,163 @@
+// Steps that no longer build, on the real kelvo-core: a file an older build saved, holding a step
+// this build refuses, opens with that step where it stands, failed with its refusal, until an edit
+// builds it; a file whose imported STEP content cannot be read is named alike by the command that
+// opens it and the one that brings it in as a part.
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "base/base64.hpp"
+#include "core_runner.hpp"
+
+namespace kelvo {
+namespace {
+
+using namespace e2e;
+
+class FailedSteps : public CoreSession {
+protected:
+  void SetUp() override { start(); }
+
+  // The rows of query.features by feature id.
+  std::map<std::string, json> features_by_id() {
+    std::map<std::string, json> rows;
+    const json listed = result_of("query.features");
+    for (const json& row : listed["features"]) rows[row["featureId"]] = row;
+    return rows;
+  }
+
+  TempDir files;
+};
+
+// A box with its four upright edges rounded, then its top rim rounded at two sizes, which this build
+// refuses (one smooth run takes one size), then a cylinder apart; saved by an older build.
+const fs::path fixture = fs::path(KELVO_E2E_FIXTURES) / "rim-rounded-at-two-sizes.kelvo";
+
+json rim_at(double line, double arc) {
+  return {{"edges", {{{"edge", "eg:1.8"}, {"radius", line}}, {{"edge", "eg:1.27"}, {"radius", arc}}}}, {"group", ""}};
+}
+
+TEST_F(FailedSteps, AStepAnOlderFileHoldsThatNoLongerBuildsStaysWhereItStandsUntilEditedToBuild) {
+  const fs::path file = files / "rim.kelvo";
+  fs::copy_file(fixture, file);
+  const json opened = result_of("doc.open", {{"path", file.string()}});
+  EXPECT_EQ(opened["operations"], 5);
+  EXPECT_EQ(opened["replayed"], 4);
+  ASSERT_EQ(opened["failedSteps"].size(), 1u) << opened;
+  const json& failed = opened["failedSteps"][0];
+  EXPECT_EQ(failed["featureId"], "ft:3");
+  EXPECT_EQ(failed["command"], "feature.fillet");
+  const json& refusal = failed["refusal"];
+  EXPECT_EQ(refusal["code"], "INVALID_ARGUMENT");
+  EXPECT_EQ(refusal["messageId"], "body_edit.fillet_sizes_differ_on_chain");
+  EXPECT_EQ(refusal["messageArgs"], json({{"edge", "eg:1.8"}, {"other", "eg:1.27"}}));
+  EXPECT_NE(opened["warning"].get<std::string>().find("ft:3"), std::string::npos) << opened["warning"];
+
+  // Listed where it stands, with its refusal, in the timeline and in the history; what comes after
+  // it built.
+  const auto listed_in_order = [&] {
+    std::vector<std::string> ids;
+    const json listed = result_of("query.features");
+    for (const json& row : listed["features"]) ids.push_back(row["featureId"]);
+    return ids;
+  };
+  EXPECT_EQ(listed_in_order(), (std::vector<std::string>{"ft:1", "ft:2", "ft:3", "ft:4"}));
+  json row = features_by_id()["ft:3"];
+  EXPECT_EQ(row["failed"], true);
+  EXPECT_EQ(row["refusal"], refusal);
+  EXPECT_EQ(row["arguments"], rim_at(0.5, 1));
+  const json steps = result_of("query.history")["steps"];
+  ASSERT_EQ(steps.size(), 4u) << steps;
+  EXPECT_EQ(steps[2]["failed"], true);
+  EXPECT_EQ(steps[2]["refusal"], refusal);
+  EXPECT_EQ(steps[2]["featureIds"], json({"ft:3"}));
+  EXPECT_NEAR(volume("bd:2"), std::numbers::pi * 4 * 5, 1e-6);
+
+  // Saved and opened again, it is still there; editing another feature leaves it failed, and an
+  // edit of it that still does not build changes nothing.
+  const fs::path again = files / "again.kelvo";
+  ok("doc.save", {{"path", again.string()}});
+  EXPECT_EQ(result_of("doc.open", {{"path", again.string()}})["failedSteps"], opened["failedSteps"]);
+  json wider = features_by_id()["ft:4"]["arguments"];
+  wider["radius"] = 3;
+  ok("feature.edit", {{"feature", "ft:4"}, {"arguments", wider}});
+  EXPECT_EQ(features_by_id()["ft:3"]["refusal"], refusal);
+  EXPECT_NEAR(volume("bd:2"), std::numbers::pi * 9 * 5, 1e-6);
+  refused_unchanged("feature.edit", {{"feature", "ft:3"}, {"arguments", rim_at(0.25, 1)}});
+  EXPECT_EQ(features_by_id()["ft:3"]["refusal"], refusal);
+
+  // One size for the whole rim builds it: the part is what building it today gives.
+  ok("feature.edit", {{"feature", "ft:3"}, {"arguments", rim_at(1, 1)}});
+  row = features_by_id()["ft:3"];
+  EXPECT_FALSE(row.contains("failed")) << row;
+  EXPECT_EQ(row["arguments"], rim_at(1, 1));
+  const double edited = volume("bd:1");
+  ok("doc.new", {{"keepCurrent", true}});
+  ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  json uprights = json::array();
+  for (const char* edge : {"eg:1.4", "eg:1.5", "eg:1.6", "eg:1.7"}) uprights.push_back({{"edge", edge}, {"radius", 2}});
+  ok("feature.fillet", {{"edges", uprights}});
+  ok("feature.fillet", rim_at(1, 1));
+  const double built_today = volume("bd:1");
+  EXPECT_LT(built_today, 1000 - 4 * (4 - std::numbers::pi) * 10);
+  EXPECT_DOUBLE_EQ(edited, built_today);
+  const json tabs = result_of("query.documents")["documents"];
+  ok("core.switch_document", {{"document", tabs[0]["documentId"]}});
+
+  // The edit's undo is back where the step did not build, and its redo builds it again.
+  ok("doc.undo");
+  EXPECT_EQ(features_by_id()["ft:3"]["refusal"], refusal);
+  ok("doc.redo");
+  EXPECT_DOUBLE_EQ(volume("bd:1"), built_today);
+
+  // Suppressed, as a feature is taken out of the rebuild, it builds nothing and fails no more.
+  ok("doc.undo");
+  ok("feature.suppress", {{"feature", "ft:3"}, {"suppressed", true}});
+  row = features_by_id()["ft:3"];
+  EXPECT_EQ(row["suppressed"], true);
+  EXPECT_FALSE(row.contains("failed")) << row;
+  EXPECT_TRUE(result_of("doc.save", {{"path", again.string()}}).is_object());
+  EXPECT_FALSE(result_of("doc.open", {{"path", again.string()}}).contains("failedSteps"));
+}
+
+TEST_F(FailedSteps, AFileWhoseImportedStepCannotBeReadIsNamedAlikeByOpenAndInsert) {
+  const fs::path step = files / "cube.step";
+  const fs::path part = files / "part.kelvo";
+  ok("doc.new", {{"name", "Maker"}});
+  ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  ok("export.step", {{"path", step.string()}});
+  ok("doc.new", {{"name", "Part"}});
+  ok("import.step", {{"path", step.string()}});
+  ok("doc.save", {{"path", part.string()}});
+  // The part's recipe carries the STEP file it imported; here that content is past reading.
+  json document = json::parse(test::read_text(part));
+  for (json& operation : document["operations"]) {
+    if (operation["command"] != "import.step") continue;
+    operation["args"]["content"] = base64_encode("ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=BROKEN(;\nENDSEC;\n");
+  }
+  test::write_text(part, document.dump(2));
+  ok("doc.new", {{"name", "Other"}});
+
+  // Opened, the document keeps the import as a failed step, and says so at the top of its reply.
+  const json opened = result_of("doc.open", {{"path", part.string()}});
+  ASSERT_EQ(opened["failedSteps"].size(), 1u) << opened;
+  const json& failed = opened["failedSteps"][0];
+  EXPECT_EQ(failed["command"], "import.step");
+  EXPECT_EQ(failed["refusal"]["code"], "IMPORT_FAILED");
+  EXPECT_TRUE(opened["warning"].is_string()) << opened;
+  EXPECT_EQ(features_by_id()[failed["featureId"]]["failed"], true);
+
+  // Brought in as a part it is refused, naming the same step's refusal in the same words.
+  ok("doc.new", {{"name", "Assembly"}, {"keepCurrent", true}});
+  const json refused = error_of("assembly.insert_component", {{"path", part.string()}});
+  EXPECT_EQ(refused["code"], "RESULT_INVALID");
+  const json& named = refused["messageArgs"]["failure"];
+  EXPECT_EQ(named["message"], opened["firstFailure"]) << refused;
+  EXPECT_EQ(named["messageArgs"]["code"], failed["refusal"]["code"]);
+  EXPECT_EQ(named["messageArgs"]["reason"]["messageId"], failed["refusal"]["messageId"]);
+  EXPECT_EQ(named["messageArgs"]["reason"]["message"], failed["refusal"]["message"]);
+}
+
+}  // namespace
+}  // namespace kelvo
