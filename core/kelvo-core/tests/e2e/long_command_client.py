@@ -9,6 +9,7 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> beside <edge length>
        long_command_client.py <port> <token> leave <workers>:<edge length>
        long_command_client.py <port> <token> copies <copies at once>:<folder>
+       long_command_client.py <port> <token> reads <folder>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -22,7 +23,9 @@ clients as there are processor workers each start a texture that would take minu
 another client's texture then has its answer. copies: as many clients as copies of the core work
 at once each start a design variant or a shape search whose rebuild would take minutes, and a
 later query of theirs and another client's are answered meanwhile; they leave, and another
-client's design variants then have their answer.
+client's design variants then have their answer. reads: a comparison with a saved version whose
+rebuild would take minutes runs in a copy of the core: another client's query and its change of its
+own document are answered meanwhile, and so is a later query of the comparing client.
 """
 import asyncio
 import base64
@@ -36,6 +39,8 @@ import websockets
 
 # Only guards against a core that never answers.
 GUARD = 120
+# Evened out to edges this long, a knurled part takes minutes to rebuild.
+SLOW_EDGE = "0.05"
 
 
 async def held(bus, args):
@@ -253,8 +258,6 @@ async def knurled_part(bus, edge):
 
 
 async def rebuilds_beside(uri, headers, copies, folder):
-    # Evened out to 0.05 mm edges, the part takes minutes to rebuild.
-    slow = "0.05"
     os.makedirs(folder, exist_ok=True)
     leavers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(copies)]
     async with websockets.connect(uri, extra_headers=headers) as other_socket:
@@ -262,18 +265,9 @@ async def rebuilds_beside(uri, headers, copies, folder):
         for index, bus in enumerate(leavers):
             await knurled_part(bus, 0.5)
             if index % 2 == 0:
-                request = await bus.send("query.design_variants", variants=[{"inputs": [{"name": "e", "expression": slow}]}])
+                request = await bus.send("query.design_variants", variants=[{"inputs": [{"name": "e", "expression": SLOW_EDGE}]}])
             else:
-                # The same part saved, its recipe then asking for the slow knurl.
-                path = os.path.join(folder, "knurl%d.kelvo" % index)
-                await bus.ok("doc.save", path=path)
-                with open(path, encoding="utf-8") as file:
-                    saved = json.load(file)
-                for record in saved["operations"]:
-                    if record["command"] == "param.create":
-                        record["args"]["expression"] = slow
-                with open(path, "w", encoding="utf-8") as file:
-                    json.dump(saved, file)
+                path = await slow_version(bus, folder, "knurl%d.kelvo" % index)
                 request = await bus.send("query.shape_search", body="bd:1", paths=[path])
             # Its own later query, and another client's, are answered while it rebuilds.
             await bus.ok("query.documents")
@@ -297,8 +291,40 @@ async def rebuilds_beside(uri, headers, copies, folder):
     print("ok: rebuilds in copies of the core answered others, and their clients leaving ended them")
 
 
+async def slow_version(bus, folder, name):
+    """The open document saved as the named file, its recipe then asking for the slow knurl."""
+    path = os.path.join(folder, name)
+    await bus.ok("doc.save", path=path)
+    with open(path, encoding="utf-8") as file:
+        saved = json.load(file)
+    for record in saved["operations"]:
+        if record["command"] == "param.create":
+            record["args"]["expression"] = SLOW_EDGE
+    with open(path, "w", encoding="utf-8") as file:
+        json.dump(saved, file)
+    return path
+
+
+async def reads_beside(uri, headers, folder):
+    os.makedirs(folder, exist_ok=True)
+    async with websockets.connect(uri, extra_headers=headers) as reading_socket, \
+            websockets.connect(uri, extra_headers=headers) as other_socket:
+        reading = Bus(reading_socket)
+        other = Bus(other_socket)
+        await other.ok("doc.new", keepCurrent=True)
+        await knurled_part(reading, 0.5)
+        path = await slow_version(reading, folder, "before.kelvo")
+        request = await reading.send("query.diff", before=path)
+        await reading.ok("query.documents")
+        tree = await other.ok("query.tree")
+        assert "bodyCount" in tree, tree
+        await other.ok("body.box", width=5, depth=5, height=5)
+        assert request not in reading.kept, reading.kept[request]
+    print("ok: others answered while a comparison read beside")
+
+
 def main():
-    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "beside", "leave", "copies"):
+    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "beside", "leave", "copies", "reads"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -315,6 +341,8 @@ def main():
     elif mode == "copies":
         copies, folder = value.split(":", 1)
         asyncio.run(rebuilds_beside(uri, headers, int(copies), folder))
+    elif mode == "reads":
+        asyncio.run(reads_beside(uri, headers, value))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

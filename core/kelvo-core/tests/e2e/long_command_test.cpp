@@ -87,5 +87,11 @@ TEST_F(LongCommands, RebuildsRunInCopiesThatTheirClientsLeavingEnd) {
       << core->err();
 }
 
+// A comparison with a saved version rebuilds it for minutes in a copy of the core.
+TEST_F(LongCommands, AComparisonReadsBesideOtherClients) {
+  EXPECT_EQ(run_client({"reads", (scratch / "parts").string()}), "ok: others answered while a comparison read beside\n")
+      << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
@@ -291,6 +292,64 @@ TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {
   std::size_t finished = 0;
   finish_until(session.pending_work, PendingWork::max_per_client, finished);
   for (const Outcome& reply : replies) EXPECT_EQ(reply.result, (json{{"found", true}}));
+}
+
+// What a reading command came to in a copy of the core reaches its client as it would have from
+// the command thread: a result with members already written, its events and log lines, and a
+// refusal with its ids, arguments, entities and details.
+TEST(PendingWork, AnOutcomeFromACopyIsTheOutcomeTheWorkCameTo) {
+  static constexpr Refusal refusal{ErrorCode::invalid_argument, "test.too_thin", "{body} is {mm} mm thin.",
+                                   "Thicken {body}."};
+  std::vector<std::function<Outcome()>> cases{
+      [] {
+        Outcome made = Outcome::success({{"faces", 412}, {"min", 0.1 + 0.2}, {"name", "Plate \u00e9"}},
+                                        {Event{"doc.changed", {{"ids", {"bd:1"}}}}, Event{"query.progress", nullptr}});
+        made.writtenResult["mesh"] = R"({"positions":[0,1.5,-2]})";
+        made.logWarnings = {"the projection ran long"};
+        return made;
+      },
+      [] {
+        Outcome refused = Outcome::failure(refusal, {{"body", "bd:3"}, {"mm", 0.25}}, {"bd:3"});
+        refused.error.details = {{"thinnest", {{"face", "fc:7"}, {"mm", 0.25}}}};
+        return refused;
+      },
+  };
+  const auto text_of = [](const Outcome& outcome) {
+    std::string text;
+    write_result(text, outcome);
+    json events = json::array();
+    for (const Event& event : outcome.events) events.push_back({event.type, event.payload});
+    return json{{"ok", outcome.ok},
+                {"result", text},
+                {"error", outcome.ok ? json() : outcome.error.to_json()},
+                {"events", events},
+                {"warnings", outcome.logWarnings}}
+        .dump();
+  };
+  Session session;
+  struct Caller final : Connection {
+    std::string id = "cl:3";
+    const std::string& client_id() const override { return id; }
+    void send_event(const Event&) override {}
+    std::uint64_t send_binary(std::string) override { return 0; }
+  } caller;
+  const CommandDef reading{.name = "query.thin_walls"};
+  for (const std::function<Outcome()>& made : cases) {
+    Context later;
+    later.command = &reading;
+    later.session = &session;
+    later.connection = &caller;
+    std::vector<Outcome> replies;
+    later.finish = [&](const std::function<Outcome()>& answer) { replies.push_back(answer()); };
+    ASSERT_TRUE(outcome_from_copy(later, [&](Context&) { return CopiedOutcome{made(), {}, {}}; }).deferred);
+    // The copy may first be handed to the command thread, then answer: finished until it has.
+    while (replies.empty()) {
+      ASSERT_TRUE(session.pending_work.has_done() || session.pending_work.wait_done(60'000));
+      session.pending_work.finish_done();
+    }
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(text_of(replies.front()), text_of(made()));
+  }
 }
 
 }  // namespace
