@@ -2,7 +2,6 @@
 // by how alike their shapes are to one probe body. Each file is rebuilt from its recipe in a scratch
 // session, as opening it would build it, and never opened; the shape index spares unchanged files
 // the rebuild. The search runs in a copy of the core while others are answered.
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,7 +12,6 @@
 #include "analysis/shape_search.hpp"
 #include "analysis/shape_signature.hpp"
 #include "analysis_commands.hpp"
-#include "base/process.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -197,18 +195,35 @@ json answer_json(analysis::ShapeSearchAnswer answer, std::string_view probe_body
 
 // A search rebuilds up to max_shape_search_records records through the commands' own handlers:
 // it runs in a copy of the core, bounded as a long rebuild.
-process::CopyBounds search_bounds() { return long_copy_bounds(std::chrono::minutes(30)); }
+// In the copy (the document as it stands when the copy is made): the probe's signature, the files under paths, and the open document's bodies and
+// those files ranked against the probe, each of which can take seconds on a big part or folder. The
+// copy writes nothing: the shape index entries the search used come back as its bytes, for the core
+// to file.
+CopiedOutcome search_in_copy(Context& context) {
+  const ShapeSearchArguments& fields = argument_fields<ShapeSearchArguments>();
+  const doc::Document& document = *context.document_slot().document;
+  const std::string probe_id = fields.body.read(context.args);
+  const json named = json::array({probe_id});
+  ResolvedBodies resolved = resolve_body_ids(&named, document);
+  if (resolved.refusal) return {std::move(*resolved.refusal), {}, {}};
+  analysis::ShapeSignature probe = analysis::shape_signature(*resolved.bodies.front());
+  if (!probe.ok() && probe.reason == "curve") {
+    return {invalid_argument_for_entity(probe_id, wire_probe, wire_probe_hint, json::object()), {}, {}};
+  }
+  if (!probe.ok()) return {Outcome::failure(no_surface, {{"probe", probe_id}}, {probe_id}), {}, {}};
 
-// In the copy: the open document's bodies and the files ranked against the probe. What comes back
-// is a line of the reply's result, or of what the files held when they were too much, then the
-// shape index entries the search used, which the core files itself: the copy writes nothing.
-std::string search_in_copy(const Context& context, const ShapeDescriptor& probe, const std::string& probe_id,
-                           const std::vector<fs::path>& files, std::size_t limit) {
-  const std::optional<doc::Document>& document = context.document_slot().document;
-  if (!document) return std::string();
+  ShapeFileList list;
+  if (const json* paths = fields.paths.find(context.args); paths && paths->is_array()) {
+    // An entry that is no text is an empty one, refused as such.
+    std::vector<std::string> texts;
+    for (const json& given : *paths) texts.push_back(given.is_string() ? given.get<std::string>() : std::string());
+    list = analysis::collect_shape_files(texts);
+    if (list.fault != ShapeFileList::none) return {refuse_file_list(list), {}, {}};
+  }
+
   analysis::ShapeSearch search;
-  search.probe = probe;
-  analysis::compare_candidates(search, analysis::body_candidates(*document, probe_id), std::nullopt, probe_id);
+  search.probe = *probe.descriptor;
+  analysis::compare_candidates(search, analysis::body_candidates(document, probe_id), std::nullopt, probe_id);
   const Session& session = *context.session;
   const Registry& registry = *context.registry;
   // The rebuilds keep no states in the session's cache: a search over many files would push out
@@ -217,77 +232,34 @@ std::string search_in_copy(const Context& context, const ShapeDescriptor& probe,
   preferences->rebuild_cache = nullptr;
   RebuildSkips skips;
   const std::optional<analysis::FilesToRead> too_much = analysis::search_shape_files(
-      search, files, [](std::string_view text) { return parse_document_file(text).operations.size(); },
+      search, list.files, [](std::string_view text) { return parse_document_file(text).operations.size(); },
       [&](const fs::path& file, std::string_view text) { return rebuild_file(registry, *preferences, file, text, skips); },
       {session.shape_index_file, analysis::shape_scheme(session.build.id), kMaxDocumentFileBytes});
+  if (too_much && too_much->bytes > analysis::max_shape_search_bytes) {
+    const json details = {{"files", too_much->files}, {"bytes", too_much->bytes}, {"limit", analysis::max_shape_search_bytes}};
+    return {invalid_argument_with_details(too_much_to_read, details, {}, details), {}, {}};
+  }
   if (too_much) {
-    return dump_json({{"tooMuch", {{"files", too_much->files}, {"bytes", too_much->bytes}, {"records", too_much->records}}}}) +
-           "\n";
+    const json details = {{"files", too_much->files}, {"records", too_much->records},
+                          {"limit", analysis::max_shape_search_records}};
+    return {invalid_argument_with_details(too_much_to_rebuild, details, {}, details), {}, {}};
   }
   std::string used = shape_index_text(search.index_used);
-  const json answer = answer_json(analysis::shape_search_answer(std::move(search), limit, files.size()), probe_id, skips);
-  return dump_json({{"answer", answer}}) + "\n" + used;
-}
-
-// On the command thread: the reply, and the index entries the search used filed.
-Outcome answer_of_copy(Context& context, const process::CopyAnswer& answer) {
-  if (answer.end != process::CopyRunEnd::finished) {
-    return Outcome::failure(copy_unfinished(context.running_command_name(), answer, search_bounds()));
-  }
-  if (answer.bytes.empty()) return refuse_no_document();
-  const std::size_t line_end = answer.bytes.find('\n');
-  std::optional<json> found = parse_json_capped(std::string_view(answer.bytes).substr(0, line_end));
-  if (!found || !found->is_object()) {
-    process::CopyAnswer garbled;
-    garbled.end = process::CopyRunEnd::faulted;
-    return Outcome::failure(copy_unfinished(context.running_command_name(), garbled, search_bounds()));
-  }
-  if (const auto too_much = found->find("tooMuch"); too_much != found->end()) {
-    if ((*too_much)["bytes"].get<std::uint64_t>() > analysis::max_shape_search_bytes) {
-      const json details = {{"files", (*too_much)["files"]}, {"bytes", (*too_much)["bytes"]},
-                            {"limit", analysis::max_shape_search_bytes}};
-      return invalid_argument_with_details(too_much_to_read, details, {}, details);
-    }
-    const json details = {{"files", (*too_much)["files"]}, {"records", (*too_much)["records"]},
-                          {"limit", analysis::max_shape_search_records}};
-    return invalid_argument_with_details(too_much_to_rebuild, details, {}, details);
-  }
-  if (line_end != std::string::npos) {
-    analysis::file_shape_index_use(context.session->shape_index_file,
-                                   shape_index_from_text(std::string_view(answer.bytes).substr(line_end + 1)));
-  }
-  return Outcome::success(std::move((*found)["answer"]));
+  const auto limit = static_cast<std::size_t>(fields.limit.read(context.args));
+  json answer = answer_json(analysis::shape_search_answer(std::move(search), limit, list.files.size()), probe_id, skips);
+  return {Outcome::success(std::move(answer)), {}, std::move(used)};
 }
 
 Outcome search_shapes(Context& context) {
-  const ShapeSearchArguments& fields = argument_fields<ShapeSearchArguments>();
-  const doc::Document& document = *context.document_slot().document;
-  const std::string probe_id = fields.body.read(context.args);
-  const json named = json::array({probe_id});
-  ResolvedBodies resolved = resolve_body_ids(&named, document);
+  // An id that names no body is refused without a copy; the copy looks again at its document.
+  const json named = json::array({argument_fields<ShapeSearchArguments>().body.read(context.args)});
+  ResolvedBodies resolved = resolve_body_ids(&named, *context.document_slot().document);
   if (resolved.refusal) return std::move(*resolved.refusal);
-
-  analysis::ShapeSignature probe = analysis::shape_signature(*resolved.bodies.front());
-  if (!probe.ok() && probe.reason == "curve") {
-    return invalid_argument_for_entity(probe_id, wire_probe, wire_probe_hint, json::object());
-  }
-  if (!probe.ok()) return Outcome::failure(no_surface, {{"probe", probe_id}}, {probe_id});
-
-  ShapeFileList list;
-  if (const json* paths = fields.paths.find(context.args); paths && paths->is_array()) {
-    // An entry that is no text is an empty one, refused as such.
-    std::vector<std::string> texts;
-    for (const json& given : *paths) texts.push_back(given.is_string() ? given.get<std::string>() : std::string());
-    list = analysis::collect_shape_files(texts);
-    if (list.fault != ShapeFileList::none) return refuse_file_list(list);
-  }
-
-  const auto limit = static_cast<std::size_t>(fields.limit.read(context.args));
-  CopyWork work = [descriptor = *probe.descriptor, probe_id, files = list.files, limit](const Context& context) {
-    return search_in_copy(context, descriptor, probe_id, files, limit);
-  };
-  return answer_from_copy(context, std::move(work), search_bounds(), [](Context& context, process::CopyAnswer answer) {
-    return answer_of_copy(context, answer);
+  return outcome_from_copy(context, search_in_copy, [](Context& context, CopiedOutcome copied) {
+    if (copied.outcome.ok && !copied.bytes.empty()) {
+      analysis::file_shape_index_use(context.session->shape_index_file, shape_index_from_text(copied.bytes));
+    }
+    return std::move(copied.outcome);
   });
 }
 
