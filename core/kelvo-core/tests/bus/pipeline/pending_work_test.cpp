@@ -47,6 +47,14 @@ PendingWork::Job job_of(Kind kind, std::string client, PendingWork::Work work, P
   return PendingWork::Job{kind, std::move(client), std::move(work), std::move(cancel), std::move(abandon)};
 }
 
+// A client whose replies the test takes through its context's finish.
+struct Caller final : Connection {
+  std::string id = "cl:7";
+  const std::string& client_id() const override { return id; }
+  void send_event(const Event&) override {}
+  std::uint64_t send_binary(std::string) override { return 0; }
+};
+
 // Finishes what is done until `count` finishes have run.
 void finish_until(PendingWork& work, std::size_t count, std::size_t& finished) {
   while (finished < count) {
@@ -261,12 +269,7 @@ TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {
     gate.pass();
     return [] { return Outcome::success({{"found", true}}); };
   };
-  struct Caller final : Connection {
-    std::string id = "cl:7";
-    const std::string& client_id() const override { return id; }
-    void send_event(const Event&) override {}
-    std::uint64_t send_binary(std::string) override { return 0; }
-  } caller;
+  Caller caller;
   Context later;
   later.session = &session;
   later.connection = &caller;
@@ -327,12 +330,7 @@ TEST(PendingWork, AnOutcomeFromACopyIsTheOutcomeTheWorkCameTo) {
         .dump();
   };
   Session session;
-  struct Caller final : Connection {
-    std::string id = "cl:3";
-    const std::string& client_id() const override { return id; }
-    void send_event(const Event&) override {}
-    std::uint64_t send_binary(std::string) override { return 0; }
-  } caller;
+  Caller caller;
   const CommandDef reading{.name = "query.thin_walls"};
   for (const std::function<Outcome()>& made : cases) {
     Context later;
