@@ -542,11 +542,17 @@ void drop_own_names(json& value) {
 }
 
 // A reply as the twin's must match it: the request id, the document's and the client's own names
-// apart, and how many records a rebuild took from kept states, which the twin keeps none of.
+// apart, and how many of the records a move stands on it ran and how many it took from kept
+// states, which the twin keeps none of: it runs them all.
 json comparable(json reply) {
   reply.erase("id");
   drop_own_names(reply);
-  if (reply.contains("result") && reply["result"].is_object()) reply["result"].erase("reused");
+  if (reply.contains("result") && reply["result"].is_object() && reply["result"].value("reused", json()).is_number() &&
+      reply["result"].value("replayed", json()).is_number()) {
+    json& result = reply["result"];
+    result["replayed"] = result["replayed"].get<std::uint64_t>() + result["reused"].get<std::uint64_t>();
+    result.erase("reused");
+  }
   return reply;
 }
 
