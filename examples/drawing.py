@@ -1,5 +1,5 @@
-"""A drawing of the plate from part.py: a front and a top view, four dimensions, a parts list and a
-title block, written as PDF and DXF.
+"""A drawing of the plate from part.py with an M5 tapped hole added: a front and a top view, four
+dimensions, the tapped hole's callout, a parts list and a title block, written as PDF and DXF.
 
     /usr/bin/python3 examples/drawing.py [folder]
 
@@ -11,11 +11,30 @@ import sys
 from kelvo import Core
 from part import build_plate
 
+def tap_hole(core, body, x, y, size="M5"):
+    """Drills a tapped hole down through the 8 mm plate at (x, y): a hole at the tap drill of the
+    standard's thread, then that thread on its wall. Returns the hole feature."""
+    standard = next(s for s in core.call("query.hole_standards")["standards"] if s["id"] == "iso_metric")
+    thread = next(row for row in standard["sizes"] if row["id"] == size)["threads"][0]
+    # A plane on the plate's top whose x and y are the model's; its normal points up, so drilling
+    # down into the plate is a negative depth.
+    plane = core.call("construct.plane", type="offset", plane="XY", distance=8)["planeId"]
+    sketch = core.call("sketch.new", constructionPlane=plane)["sketchId"]
+    core.call("sketch.draw", sketchId=sketch, curves=[{"type": "point", "start": {"x": x, "y": y}}])
+    hole = core.call("feature.hole", points=["cu:%s.0" % sketch[3:]], diameter=thread["tapDrill"],
+                     depth=-8)["featureId"]
+    wall = core.call("query.find_entities", kind="face", bodies=[body], surface="cylinder",
+                     radius={"value": thread["tapDrill"] / 2, "tolerance": 1e-6})["matches"][0]["id"]
+    # Cosmetic, the default: the thread is recorded and drawn, and the solid keeps its plain wall.
+    core.call("feature.thread", faces=[wall], pitch=thread["pitch"])
+    return hole
+
 
 def main(folder):
     with Core() as core:
         document = core.call("doc.new", name="Plate", keepCurrent=True)["documentId"]
         body = build_plate(core)
+        tapped = tap_hole(core, body, 30, 20)
         # The parts list lists components and the title block reads the document's record.
         component = core.call("assembly.create_component", name="Plate", bodies=[body])["componentId"]
         record = {"partNumber": "KV-100", "description": "Mounting plate", "material": "Aluminium 6061"}
@@ -40,13 +59,22 @@ def main(folder):
         for kind, entities in (("horizontal", [left["id"], right["id"]]), ("vertical", [low["id"], high["id"]]),
                                ("diameter", [hole["id"]]), ("radial", [round_["id"]])):
             core.call("drawing.add_dimension", view=top, kind=kind, entities=entities)
+        # A callout names a hole or thread feature and reads its words off the model on every read:
+        # the tapped hole's thread and how far it runs, "M5×0.8 THRU", then its drill on a line of
+        # its own where the sheet's standard writes it (an ASME sheet does, an ISO one for a blind
+        # hole). The views draw the thread as the standard does: a thin three-quarter circle round
+        # the hole seen end-on, thin lines at its major diameter seen from the side.
+        core.call("drawing.add_annotation", view=top, kind="callout", entities=[tapped])
 
         core.call("drawing.insert_bom", sheet=sheet)
         core.call("drawing.insert_title_block", sheet=sheet,
                   fields={"company": "Kelvo examples", "drawn": "KE", "date": "2026-01-15"})
 
-        for dimension in core.call("query.view_geometry", view=top)["dimensions"]:
+        drawn = core.call("query.view_geometry", view=top)
+        for dimension in drawn["dimensions"]:
             print("dimension:", dimension["text"])
+        for callout in drawn["annotations"]:
+            print("callout:", callout["text"].replace("\n", " / "))
         for ending in ("pdf", "dxf"):
             path = os.path.join(folder, "plate." + ending)
             written = core.call("drawing.export", sheet=sheet, format=ending, path=path)

@@ -6,7 +6,9 @@
 // of the view's answer that read the holes, sharing one tracing or each tracing them. And the
 // views of a plate whose tapped holes carry modelled threads, which draw each thread as the wall it
 // was cut in, beside the same views of the plate whose threads are cosmetic and beside the bare
-// hidden-line removal of that plain plate; the grooves taken out, as the first view does once.
+// hidden-line removal of that plain plate; the grooves taken out, as the first view does once. And
+// a sheet of a plate whose threads are modelled written out beside the same sheet whose threads
+// are cosmetic: both drawn as the standard draws a thread.
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRep_Tool.hxx>
@@ -18,6 +20,9 @@
 #include <benchmark/benchmark.h>
 #include <gp_Ax2.hxx>
 
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -326,5 +331,110 @@ void BM_ThreadGroovesTakenOut(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ThreadGroovesTakenOut)->Unit(benchmark::kMillisecond);
+
+// The A1 sheet a shop is handed, of a 200 x 120 x 12 plate standing an M12 x 1.75 threaded boss
+// and four M8 x 1.25 tapped holes, two through and two blind, the two through ones crossed by a
+// 4 mm cross hole where `crossed`; its threads modelled or cosmetic: a front view and its four
+// projections with hidden lines, an isometric, a section through the holes, a detail of the boss,
+// a parts list and the holes' callouts.
+struct ThreadedSheet {
+  CommandPath path;
+  std::string file;
+  bool threaded = false;  // both threads cut or recorded
+
+  json walls_of(const std::string& body, double radius) {
+    json walls = json::array();
+    const json found = path.run("query.find_entities", {{"kind", "face"},
+                                                          {"bodies", {body}},
+                                                          {"surface", "cylinder"},
+                                                          {"radius", {{"value", radius}, {"tolerance", 1e-6}}}})
+                           .result;
+    for (const json& match : found["matches"]) walls.push_back(match["id"]);
+    return walls;
+  }
+  std::string drill(const std::string& plane, const json& at, double depth) {
+    const std::string sketch = path.run("sketch.new", {{"constructionPlane", plane}}).result["sketchId"];
+    json curves = json::array(), points = json::array();
+    for (const json& p : at) {
+      points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(curves.size()));
+      curves.push_back({{"type", "point"}, {"start", p}});
+    }
+    path.run("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    return path.run("feature.hole", {{"points", points}, {"diameter", 6.8}, {"depth", depth}}).result["featureId"];
+  }
+
+  ThreadedSheet(bool modeled, bool crossed) {
+    path.run("body.box", {{"width", 200}, {"depth", 120}, {"height", 12}});
+    const std::string top =
+        path.run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 12}}).result["planeId"];
+    const std::string circle = path.run("sketch.new", {{"constructionPlane", top}}).result["sketchId"];
+    path.run("sketch.draw",
+             {{"sketchId", circle}, {"curves", {{{"type", "circle"}, {"center", {{"x", 150}, {"y", 60}}}, {"radius", 6}}}}});
+    const json profiles = path.run("query.profiles", {{"sketchId", circle}}).result["profiles"];
+    path.run("feature.extrude", {{"profiles", {profiles[0]["id"]}},
+                                 {"extent", {{"end", {{"type", "distance"}, {"distance", 20}}}}},
+                                 {"operation", "join"},
+                                 {"targets", {"bd:1"}}});
+    const std::string through = drill(top, {{{"x", 30}, {"y", 30}}, {{"x", 30}, {"y", 90}}}, -20);
+    const std::string blind = drill(top, {{{"x", 80}, {"y", 30}}, {{"x", 80}, {"y", 90}}}, -8);
+    if (crossed) {
+      // Along y through both through holes at mid-thickness.
+      const std::string side = path.run("sketch.new", {{"plane", "XZ"}}).result["sketchId"];
+      path.run("sketch.draw", {{"sketchId", side}, {"curves", {{{"type", "point"}, {"start", {{"x", 30}, {"y", 6}}}}}}});
+      path.run("feature.hole", {{"points", {"cu:" + side.substr(3) + ".0"}}, {"diameter", 4}, {"depth", -130}});
+    }
+    // The parts list's row, made before the threads are cut: a modelled thread's body may not pass
+    // the check a component's copy is made under.
+    path.run("assembly.create_component", {{"name", "Plate"}, {"bodies", {"bd:1"}}});
+    threaded = path.run("feature.thread", {{"faces", walls_of("bd:1", 6)}, {"pitch", 1.75}, {"modeled", modeled}}).ok &&
+               path.run("feature.thread", {{"faces", walls_of("bd:1", 3.4)}, {"pitch", 1.25}, {"modeled", modeled}}).ok;
+    path.run("drawing.create", {{"standard", "iso"}});
+    path.run("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a1"}});
+    const std::string front =
+        path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "front"}, {"hiddenLines", true}}).result["view"];
+    for (const char* to : {"right", "left", "above", "below"}) {
+      path.run("drawing.project_view", {{"view", front}, {"side", to}});
+    }
+    path.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "isometric"}, {"hiddenLines", true}});
+    path.run("drawing.section_view", {{"view", "vw:5"}, {"side", "right"}, {"position", 30}});
+    path.run("drawing.detail_view", {{"view", front}, {"detail", {{"x", 150}, {"y", 20}, {"radius", 15}}}, {"scale", 2}});
+    path.run("drawing.insert_bom", {{"sheet", "sh:1"}});
+    for (const std::string& hole : {through, blind}) {
+      path.run("drawing.add_annotation", {{"view", "vw:5"}, {"kind", "callout"}, {"entities", {hole}}});
+    }
+    file = (std::filesystem::temp_directory_path() /
+            ("kelvo-threaded-sheet-" + std::to_string(modeled) + std::to_string(crossed) + ".pdf"))
+               .string();
+  }
+};
+
+ThreadedSheet& threaded_sheet(bool modeled, bool crossed) {
+  static std::map<std::pair<bool, bool>, std::unique_ptr<ThreadedSheet>> made;
+  std::unique_ptr<ThreadedSheet>& sheet = made[{modeled, crossed}];
+  if (!sheet) sheet = std::make_unique<ThreadedSheet>(modeled, crossed);
+  return *sheet;
+}
+
+void threaded_sheet_export(benchmark::State& state, bool modeled) {
+  ThreadedSheet& sheet = threaded_sheet(modeled, state.range(0) != 0);
+  if (!sheet.threaded) {
+    state.SkipWithError("the plate's threads are not cut");
+    return;
+  }
+  for (auto _ : state) {
+    const kelvo::bus::Outcome written =
+        sheet.path.run("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", sheet.file}});
+    if (!written.ok) {
+      state.SkipWithError("the sheet is not written");
+      return;
+    }
+    state.counters["curves"] = written.result["curves"].get<double>();
+  }
+}
+void BM_ModelledThreadSheetExport(benchmark::State& state) { threaded_sheet_export(state, true); }
+void BM_CosmeticThreadSheetExport(benchmark::State& state) { threaded_sheet_export(state, false); }
+BENCHMARK(BM_ModelledThreadSheetExport)->ArgName("crossed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CosmeticThreadSheetExport)->ArgName("crossed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ModelledThreadSheetExport", "BM_CosmeticThreadSheetExport", "same");
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A four-view sheet of the 256-hole plate exported as a PDF and as a DXF (composed, plotted and
 // written, as drawing.export does) beside the four bare hidden-line runs of Open CASCADE its views
 // are made of, in the same run; what the sheet prints over what, beside the plot alone; a
-// dimension placed on it by default beside one whose place is sent; and the two sheet writers
-// alone, in bytes per second.
+// dimension and a projected view placed on it by default beside ones whose place is sent; and the
+// two sheet writers alone, in bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <gp_Ax2.hxx>
@@ -19,6 +19,7 @@
 #include "drawing/sheet_ink.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
 #include "drilled_plate.hpp"
 #include "plate_sheet.hpp"
@@ -145,6 +146,24 @@ void BM_AddDimensionOnPlateSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_AddDimensionOnPlateSheet)->ArgName("sought")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_AddDimensionOnPlateSheet/sought:1", "BM_AddDimensionOnPlateSheet/sought:0", "part");
+
+// A view projected below the front view, its offset left out (laid:1), so that the layout weighs
+// the sheet's draft and finds its group room, or sent (laid:0): the placing command's library
+// call either way, so the ratio is what the layout costs over a placement that checks and reports
+// what it covers.
+void BM_ProjectViewOnPlateSheet(benchmark::State& state) {
+  const doc::Document& sheet_document = exported_plate_sheet();
+  drawing::ProjectView request{{.parent = doc::ViewNumber{1}}, doc::ProjectionSide::below, std::nullopt};
+  if (state.range(0) == 0) request.offset = 60.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc::Document document = sheet_document;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(drawing::project_view(document, request, {"bench", "", "cl:1", ""}, kServices.faces));
+  }
+}
+BENCHMARK(BM_ProjectViewOnPlateSheet)->ArgName("laid")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ProjectViewOnPlateSheet/laid:1", "BM_ProjectViewOnPlateSheet/laid:0", "part");
 
 // With the sketch's spline flattening, and (argument 0) with splines left out, which sets the
 // writer's own work apart from the flattening.

@@ -143,4 +143,16 @@ const std::vector<HoleStandard>& shipped_hole_standards();
 // are never searched, so a placed standard part always means what this build ships.
 const HoleStandard* find_hole_standard(std::string_view name);
 
+// One thread of ISO 261's general-purpose series, M1 to M64: a nominal (major) diameter with one
+// of its pitches, coarse or fine, in mm. What names a tapped wall by its size where the shipped
+// table, which holds the coarse threads only, does not.
+struct MetricThread {
+  double nominal = 0.0;
+  double pitch = 0.0;
+  bool coarse = false;
+};
+// Nominal diameter by nominal diameter, the coarse pitch first, then the fine ones from the
+// coarsest; the same list for the life of the process.
+const std::vector<MetricThread>& iso_metric_threads();
+
 }  // namespace kelvo::catalog

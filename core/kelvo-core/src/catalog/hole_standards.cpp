@@ -356,6 +356,40 @@ const std::vector<HoleStandard>& shipped_hole_standards() {
   return standards;
 }
 
+const std::vector<MetricThread>& iso_metric_threads() {
+  struct Size {
+    double nominal;
+    double coarse;  // 0 where the size has only fine pitches
+    std::vector<double> fine;
+  };
+  // ISO 261:1998, first, second and third choices.
+  static const std::vector<Size> sizes{
+      {1, 0.25, {0.2}},       {1.1, 0.25, {0.2}},      {1.2, 0.25, {0.2}},           {1.4, 0.3, {0.2}},
+      {1.6, 0.35, {0.2}},     {1.8, 0.35, {0.2}},      {2, 0.4, {0.25}},             {2.2, 0.45, {0.25}},
+      {2.5, 0.45, {0.35}},    {3, 0.5, {0.35}},        {3.5, 0.6, {0.35}},           {4, 0.7, {0.5}},
+      {4.5, 0.75, {0.5}},     {5, 0.8, {0.5}},         {5.5, 0, {0.5}},              {6, 1, {0.75}},
+      {7, 1, {0.75}},         {8, 1.25, {1, 0.75}},    {9, 1.25, {1, 0.75}},         {10, 1.5, {1.25, 1, 0.75}},
+      {11, 1.5, {1, 0.75}},   {12, 1.75, {1.5, 1.25, 1}}, {14, 2, {1.5, 1.25, 1}},   {15, 0, {1.5, 1}},
+      {16, 2, {1.5, 1}},      {17, 0, {1.5, 1}},       {18, 2.5, {2, 1.5, 1}},       {20, 2.5, {2, 1.5, 1}},
+      {22, 2.5, {2, 1.5, 1}}, {24, 3, {2, 1.5, 1}},    {25, 0, {2, 1.5, 1}},         {26, 0, {1.5}},
+      {27, 3, {2, 1.5, 1}},   {28, 0, {2, 1.5, 1}},    {30, 3.5, {3, 2, 1.5, 1}},    {32, 0, {2, 1.5}},
+      {33, 3.5, {3, 2, 1.5}}, {35, 0, {1.5}},          {36, 4, {3, 2, 1.5}},         {38, 0, {1.5}},
+      {39, 4, {3, 2, 1.5}},   {40, 0, {3, 2, 1.5}},    {42, 4.5, {4, 3, 2, 1.5}},    {45, 4.5, {4, 3, 2, 1.5}},
+      {48, 5, {4, 3, 2, 1.5}}, {50, 0, {3, 2, 1.5}},   {52, 5, {4, 3, 2, 1.5}},      {55, 0, {4, 3, 2, 1.5}},
+      {56, 5.5, {4, 3, 2, 1.5}}, {58, 0, {4, 3, 2, 1.5}}, {60, 5.5, {4, 3, 2, 1.5}}, {62, 0, {4, 3, 2, 1.5}},
+      {64, 6, {4, 3, 2, 1.5}},
+  };
+  static const std::vector<MetricThread> threads = [] {
+    std::vector<MetricThread> made;
+    for (const Size& size : sizes) {
+      if (size.coarse > 0.0) made.push_back({size.nominal, size.coarse, true});
+      for (const double pitch : size.fine) made.push_back({size.nominal, pitch, false});
+    }
+    return made;
+  }();
+  return threads;
+}
+
 const HoleStandard* find_hole_standard(std::string_view name) {
   for (const HoleStandard& standard : shipped_hole_standards()) {
     if (standard.id == name) return &standard;

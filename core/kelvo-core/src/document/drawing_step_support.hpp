@@ -50,10 +50,15 @@ struct DrawingSteps {
     return true;
   }
 
-  // Appends the record to the list of the view (of the sheet) with the number; null, taking no
-  // number, when there is none.
+  // Every title block, table and view on the sheet of a move's kind and number takes its place;
+  // a view along its parent's line takes the move's x as its offset.
+  static void move_items(Sheet& sheet, const std::vector<SheetItemMove>& moves);
+
+  // Appends the record to the list of the view (of the sheet) with the number, after `moves` are
+  // made on its sheet; null, taking no number, when there is none.
   template <typename Holder, typename T, typename Label>
-  static const T* append(Document& document, std::uint64_t holder, T record, Label label, StepOptions options) {
+  static const T* append(Document& document, std::uint64_t holder, T record, Label label, StepOptions options,
+                         const std::vector<SheetItemMove>& moves = {}) {
     const DrawingPlace<Holder> place = locate<Holder>(document, holder);
     if (!place) return nullptr;
     number_record(document, record, drawing_item_kind<T>());
@@ -63,8 +68,10 @@ struct DrawingSteps {
       else return holding.*drawing_sheet_list<T>();
     };
     const std::uint64_t drawing = place.drawing->number;
-    change(document, drawing, std::move(default_label), std::move(options),
-           [&](Drawing& changed) { list_of(drawing_item_at(changed, place)).push_back(std::move(record)); });
+    change(document, drawing, std::move(default_label), std::move(options), [&](Drawing& changed) {
+      move_items(changed.sheets[place.sheet_index], moves);
+      list_of(drawing_item_at(changed, place)).push_back(std::move(record));
+    });
     return &list_of(drawing_item_at(*document.drawings().find(drawing), place)).back();
   }
 

@@ -8,7 +8,7 @@
 namespace kelvo::doc {
 namespace {
 
-// Every title block and table on the sheet of the move's kind and number, views' tables
+// Every title block, table and view on the sheet of the move's kind and number, views' tables
 // included, takes the new position.
 void move_sheet_items(Sheet& sheet, const SheetItemMove& move) {
   const auto place = [&move](auto& record) {
@@ -22,6 +22,14 @@ void move_sheet_items(Sheet& sheet, const SheetItemMove& move) {
   for (View& view : sheet.views) {
     for (HoleTable& table : view.holeTables) place(table);
     for (BendTable& table : view.bendTables) place(table);
+    if (move.kind != EntityKind::drawing_view || view.number != move.number) continue;
+    // A projected, section or auxiliary view keeps its place on its parent's line.
+    if (view.parent && !view.detail) {
+      view.offset = move.x;
+    } else {
+      view.x = move.x;
+      view.y = move.y;
+    }
   }
 }
 
@@ -33,6 +41,10 @@ void move_sheet_to(std::vector<Sheet>& sheets, std::size_t from, std::size_t to)
 }
 
 }  // namespace
+
+void DrawingSteps::move_items(Sheet& sheet, const std::vector<SheetItemMove>& moves) {
+  for (const SheetItemMove& move : moves) move_sheet_items(sheet, move);
+}
 
 std::string gdt_step_label(std::string_view verb, GdtKind kind) {
   return std::string(verb) + (kind == GdtKind::datum ? " datum" : " feature control frame");
@@ -107,7 +119,12 @@ bool set_sheet(Document& document, SheetNumber sheet_number, SheetChange change,
         if (change.width) sheet.width = *change.width;
         if (change.height) sheet.height = *change.height;
         if (change.scale) sheet.scale = *change.scale;
-        for (const SheetItemMove& move : change.moves) move_sheet_items(sheet, move);
+        // A sheet that changes size moves its title block and tables; its views stay where they are.
+        std::vector<SheetItemMove> blocks;
+        for (const SheetItemMove& move : change.moves) {
+          if (move.kind != EntityKind::drawing_view) blocks.push_back(move);
+        }
+        DrawingSteps::move_items(sheet, blocks);
         if (change.position) move_sheet_to(changed.sheets, place.sheet_index, static_cast<std::size_t>(*change.position - 1));
       });
 }

@@ -16,55 +16,69 @@ void assign_if(std::optional<Value>& value, Value& field) {
   if (value) field = std::move(*value);
 }
 
+// A place sent is a place someone gave, which no default placement moves again.
+template <typename Record>
+void place_if(std::optional<double> x, std::optional<double> y, Record& stored) {
+  if (x) stored.x = *x;
+  if (y) stored.y = *y;
+  if (x || y) stored.placedByDefault = false;
+}
+
 }  // namespace
 
 const BendTable* insert_bend_table(Document& document, ViewNumber view, double x, double y, TableGrowth direction,
-                                   StepOptions options) {
+                                   StepOptions options, Placing placing) {
   BendTable table;
   table.x = x;
   table.y = y;
   table.direction = direction;
+  table.placedByDefault = placing.byDefault;
   return DrawingSteps::append<View>(document, view.value, std::move(table), DrawingSteps::fixed_label("Insert bend table"),
-                                    std::move(options));
+                                    std::move(options), placing.moves);
 }
 
 const HoleTable* insert_hole_table(Document& document, ViewNumber view, std::string origin, double x, double y,
-                                   TableGrowth direction, StepOptions options) {
+                                   TableGrowth direction, StepOptions options, Placing placing) {
   HoleTable table;
   table.origin = std::move(origin);
   table.x = x;
   table.y = y;
   table.direction = direction;
+  table.placedByDefault = placing.byDefault;
   return DrawingSteps::append<View>(document, view.value, std::move(table), DrawingSteps::fixed_label("Insert hole table"),
-                                    std::move(options));
+                                    std::move(options), placing.moves);
 }
 
 const BomTable* insert_bom_table(Document& document, SheetNumber sheet, double x, double y, BomMode mode,
-                                 TableGrowth direction, std::vector<std::string> columns, StepOptions options) {
+                                 TableGrowth direction, std::vector<std::string> columns, StepOptions options,
+                                 Placing placing) {
   BomTable table;
   table.x = x;
   table.y = y;
   table.mode = mode;
   table.direction = direction;
   table.columns = std::move(columns);
+  table.placedByDefault = placing.byDefault;
   return DrawingSteps::append<Sheet>(document, sheet.value, std::move(table), sheet_label("Insert parts list on "),
-                                     std::move(options));
+                                     std::move(options), placing.moves);
 }
 
 const RevisionTable* insert_revision_table(Document& document, SheetNumber sheet, double x, double y,
-                                           TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options) {
+                                           TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options,
+                                           Placing placing) {
   RevisionTable table;
   table.x = x;
   table.y = y;
   table.direction = direction;
   table.rows = std::move(rows);
+  table.placedByDefault = placing.byDefault;
   return DrawingSteps::append<Sheet>(document, sheet.value, std::move(table), sheet_label("Insert revision table on "),
-                                     std::move(options));
+                                     std::move(options), placing.moves);
 }
 
 const TitleBlock* insert_title_block(Document& document, SheetNumber sheet_number, double x, double y,
                                      std::string company, std::string drawn, std::string checked, std::string approved,
-                                     std::string date, StepOptions options) {
+                                     std::string date, StepOptions options, Placing placing) {
   const DrawingPlace<Sheet> place = document.drawings().locate<Sheet>(sheet_number.value);
   // A second block is refused before the counter moves, so its number is not spent.
   if (!place || place.sheet->titleBlock) return nullptr;
@@ -77,18 +91,21 @@ const TitleBlock* insert_title_block(Document& document, SheetNumber sheet_numbe
   block.checked = std::move(checked);
   block.approved = std::move(approved);
   block.date = std::move(date);
+  block.placedByDefault = placing.byDefault;
   std::string label = "Insert title block on " + place.sheet->name;
   const std::uint64_t drawing = place.drawing->number;
-  DrawingSteps::change(document, drawing, std::move(label), std::move(options),
-                       [&](Drawing& changed) { drawing_item_at(changed, place).titleBlock = std::move(block); });
+  DrawingSteps::change(document, drawing, std::move(label), std::move(options), [&](Drawing& changed) {
+    Sheet& sheet = drawing_item_at(changed, place);
+    DrawingSteps::move_items(sheet, placing.moves);
+    sheet.titleBlock = std::move(block);
+  });
   return &*drawing_item_at(*document.drawings().find(drawing), place).titleBlock;
 }
 
 bool set_bend_table(Document& document, BendTableNumber table, std::optional<double> x, std::optional<double> y,
                     std::optional<TableGrowth> direction, StepOptions options) {
   const auto edit = [&](BendTable& stored) {
-    assign_if(x, stored.x);
-    assign_if(y, stored.y);
+    place_if(x, y, stored);
     assign_if(direction, stored.direction);
   };
   return DrawingSteps::edit_item<BendTable>(document, table.value, edit, DrawingSteps::fixed_label("Set bend table"),
@@ -99,8 +116,7 @@ bool set_hole_table(Document& document, HoleTableNumber table, std::optional<std
                     std::optional<double> y, std::optional<TableGrowth> direction, StepOptions options) {
   const auto edit = [&](HoleTable& stored) {
     assign_if(origin, stored.origin);
-    assign_if(x, stored.x);
-    assign_if(y, stored.y);
+    place_if(x, y, stored);
     assign_if(direction, stored.direction);
   };
   return DrawingSteps::edit_item<HoleTable>(document, table.value, edit, DrawingSteps::fixed_label("Set hole table"),
@@ -111,8 +127,7 @@ bool set_bom_table(Document& document, BomTableNumber table, std::optional<doubl
                    std::optional<BomMode> mode, std::optional<TableGrowth> direction,
                    std::optional<std::vector<std::string>> columns, StepOptions options) {
   const auto edit = [&](BomTable& stored) {
-    assign_if(x, stored.x);
-    assign_if(y, stored.y);
+    place_if(x, y, stored);
     assign_if(mode, stored.mode);
     assign_if(direction, stored.direction);
     assign_if(columns, stored.columns);
@@ -125,8 +140,7 @@ bool set_revision_table(Document& document, RevisionTableNumber table, std::opti
                         std::optional<TableGrowth> direction, std::optional<std::vector<RevisionRow>> rows,
                         StepOptions options) {
   const auto edit = [&](RevisionTable& stored) {
-    assign_if(x, stored.x);
-    assign_if(y, stored.y);
+    place_if(x, y, stored);
     assign_if(direction, stored.direction);
     assign_if(rows, stored.rows);
   };
@@ -139,8 +153,7 @@ bool set_title_block(Document& document, TitleBlockNumber block, std::optional<d
                      std::optional<std::string> checked, std::optional<std::string> approved,
                      std::optional<std::string> date, StepOptions options) {
   const auto edit = [&](TitleBlock& stored) {
-    assign_if(x, stored.x);
-    assign_if(y, stored.y);
+    place_if(x, y, stored);
     assign_if(company, stored.company);
     assign_if(drawn, stored.drawn);
     assign_if(checked, stored.checked);

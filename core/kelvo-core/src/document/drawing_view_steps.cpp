@@ -29,12 +29,15 @@ View start_view(Document& document, const Sheet& target, ViewLook look) {
 // Puts the view on the sheet the place found (the sheet itself, or the sheet of a parent view).
 template <typename T>
 const View* append_view(Document& document, const DrawingPlace<T>& place, View view, std::string_view label_word,
-                        StepOptions options) {
+                        StepOptions options, Placing placing) {
   std::string label = std::string(label_word) + view.name;
   const std::size_t sheet = place.sheet_index;
   const std::uint64_t drawing = place.drawing->number;
-  DrawingSteps::change(document, drawing, std::move(label), std::move(options),
-                       [&](Drawing& changed) { changed.sheets[sheet].views.push_back(std::move(view)); });
+  view.placedByDefault = placing.byDefault;
+  DrawingSteps::change(document, drawing, std::move(label), std::move(options), [&](Drawing& changed) {
+    DrawingSteps::move_items(changed.sheets[sheet], placing.moves);
+    changed.sheets[sheet].views.push_back(std::move(view));
+  });
   return &document.drawings().find(drawing)->sheets[sheet].views.back();
 }
 
@@ -51,7 +54,7 @@ const View* add_child_view(Document& document, ViewNumber parent_number, ChildVi
   view.offset = draft.offset;
   view.section = section;
   view.auxiliary = std::move(hinge);
-  return append_view(document, parent, std::move(view), label_word, std::move(options));
+  return append_view(document, parent, std::move(view), label_word, std::move(options), std::move(draft.placing));
 }
 
 // The positions of the view at `root` and of every view made from it, at any depth. Each view is
@@ -82,7 +85,7 @@ const View* place_view(Document& document, SheetNumber sheet, ViewDraft draft, S
   view.direction = draft.direction;
   view.x = draft.x;
   view.y = draft.y;
-  return append_view(document, place, std::move(view), "Place view ", std::move(options));
+  return append_view(document, place, std::move(view), "Place view ", std::move(options), std::move(draft.placing));
 }
 
 const View* flat_pattern_view(Document& document, SheetNumber sheet, FlatViewDraft draft, StepOptions options) {
@@ -94,7 +97,8 @@ const View* flat_pattern_view(Document& document, SheetNumber sheet, FlatViewDra
   view.y = draft.y;
   view.scale = draft.scale;
   view.flatPattern = true;
-  return append_view(document, place, std::move(view), "Flat pattern view ", std::move(options));
+  return append_view(document, place, std::move(view), "Flat pattern view ", std::move(options),
+                     std::move(draft.placing));
 }
 
 const View* project_view(Document& document, ViewNumber parent, ChildViewDraft draft, StepOptions options) {
@@ -122,7 +126,7 @@ const View* detail_view(Document& document, ViewNumber parent_number, DetailView
   view.x = draft.x;
   view.y = draft.y;
   view.detail = draft.window;
-  return append_view(document, parent, std::move(view), "Detail view ", std::move(options));
+  return append_view(document, parent, std::move(view), "Detail view ", std::move(options), std::move(draft.placing));
 }
 
 bool remove_view(Document& document, ViewNumber view_number, StepOptions options) {
@@ -153,6 +157,7 @@ bool set_view(Document& document, ViewNumber view_number, ViewChange change, Ste
                                 if (change.direction) view.direction = *change.direction;
                                 if (change.x) view.x = *change.x;
                                 if (change.y) view.y = *change.y;
+                                if (change.x || change.y || change.offset) view.placedByDefault = false;
                                 if (change.scale) view.scale = *change.scale;
                                 if (change.hiddenLines) view.hiddenLines = *change.hiddenLines;
                                 if (change.offset) view.offset = *change.offset;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "callout_words.hpp"
+#include "document/drawing_steps.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kernel/cylindrical_faces.hpp"
@@ -95,6 +96,15 @@ std::string depth_words(bool through, double depth) {
   return through ? std::string(" THRU") : " \u21a7" + format_thousandths(depth);
 }
 
+// A counterbore's or a countersink's own words: "⌴⌀11 ↧6.5", "⌵⌀12.4 × 90°".
+std::string head_words(const feature::HoleForm& form) {
+  if (form.head == feature::HoleHead::counterbore) {
+    return "\u2334\u2300" + format_thousandths(form.head_diameter) + " \u21a7" + format_thousandths(form.head_depth);
+  }
+  return "\u2335\u2300" + format_thousandths(form.head_diameter) + " \u00d7 " +
+         format_thousandths(form.head_angle / radians_per_degree) + "\u00b0";
+}
+
 // What a chart row of one drilled hole says: its drill and head, then its thread when it is tapped.
 std::string chart_hole_words(const feature::HoleRecord& record, const feature::BodyHole& hole) {
   std::string words = callout_hole_words(record, hole.through, 1);
@@ -105,7 +115,7 @@ std::string chart_hole_words(const feature::HoleRecord& record, const feature::B
 HoleOpening opening_of(const feature::BodyHole& hole) {
   const feature::HoleForm& form = hole.measured;
   const double head = form.head == feature::HoleHead::none ? 0.0 : form.head_diameter;
-  return {hole.direction, std::max(form.diameter, head) / 2.0};
+  return {hole.direction, std::max(form.diameter, head) / 2.0, false};
 }
 
 // A tapped bore no hole feature drilled: its wall, then its thread.
@@ -136,12 +146,7 @@ std::string callout_hole_words(const feature::HoleRecord& hole, bool through, st
   const feature::HoleForm& form = hole.form;
   std::string words = count_prefix(count);
   words += "\u2300" + format_thousandths(form.diameter) + depth_words(through, form.depth);
-  if (form.head == feature::HoleHead::counterbore) {
-    words += " \u2334\u2300" + format_thousandths(form.head_diameter) + " \u21a7" + format_thousandths(form.head_depth);
-  } else if (form.head == feature::HoleHead::countersink) {
-    words += " \u2335\u2300" + format_thousandths(form.head_diameter) + " \u00d7 " +
-             format_thousandths(form.head_angle / radians_per_degree) + "\u00b0";
-  }
+  if (form.head != feature::HoleHead::none) words += " " + head_words(form);
   return words;
 }
 
@@ -150,6 +155,16 @@ std::string callout_thread_words(const feature::ThreadSize& size, std::uint64_t 
   words += size.unified.empty() ? "M" + format_thousandths(size.nominal) + "\u00d7" + format_thousandths(size.pitch)
                                 : size.unified;
   if (size.left_handed) words += "-LH";
+  return words;
+}
+
+std::string callout_tapped_words(const TappedHole& hole, std::uint64_t count, CalloutStyle style) {
+  std::string words = callout_thread_words(hole.size, count) + depth_words(hole.through, hole.depth);
+  // A through hole's drill is the thread's own tap drill, which ISO leaves to the shop.
+  if (style == CalloutStyle::asme || !hole.through) {
+    words += "\n\u2300" + format_thousandths(hole.drill) + depth_words(hole.through, hole.depth);
+  }
+  if (hole.head && hole.head->head != feature::HoleHead::none) words += "\n" + head_words(*hole.head);
   return words;
 }
 
@@ -170,41 +185,67 @@ const ViewBodyHoles& HeldHoles::get() {
   return *held_;
 }
 
+CalloutStyle callout_style(const doc::Document& document, const doc::View& view) {
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
+  return drawing != nullptr && drawing->standard == doc::DraftingStandard::asme ? CalloutStyle::asme
+                                                                                 : CalloutStyle::iso;
+}
+
 CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
-                              std::string_view id) {
+                              std::string_view id, CalloutStyle style) {
   CalloutReading reading;
   const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
   if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
+  // The words of `count` tapped holes of one size, every one through or not.
+  const auto tapped_words = [&](const TappedHole& tapped, std::uint64_t count) {
+    reading.text = callout_tapped_words(tapped, count, style);
+    reading.single_text = callout_tapped_words(tapped, 1, style);
+  };
   if (const feature::HoleRecord* hole = held.records.hole(parsed->index)) {
     // The holes are counted and placed where the drawn bodies hold them now; the words stay the
-    // feature's own, so editing the feature edits the print, but for THRU, which only the body can
-    // tell: every hole stated must leave it on the far side.
+    // feature's own, so editing the feature edits the print, but for THRU and the thread, which
+    // only the body can tell: every hole stated must leave it on the far side, and carry one
+    // thread for the callout to name it.
     reading.subject = "hole";
     bool through = false;
+    std::optional<feature::ThreadSize> size;
+    bool one_thread = true;
     for (const feature::BodyHole& held_hole : held.holes) {
       if (held_hole.feature != hole->feature) continue;
-      through = reading.points.empty() ? held_hole.through : through && held_hole.through;
+      const bool first = reading.points.empty();
+      through = first ? held_hole.through : through && held_hole.through;
+      if (first && held_hole.thread) size = held_hole.thread->size;
+      one_thread = one_thread && held_hole.thread && size && held_hole.thread->size == *size;
       reading.points.push_back(held_hole.entry);
       reading.openings.push_back(opening_of(held_hole));
     }
-    // None held (suppressed, cut away, or not on a drawn body): the words still say what the
-    // feature drilled.
-    reading.text = callout_hole_words(*hole, through, reading.points.empty() ? hole->points : reading.points.size());
-    reading.single_text = callout_hole_words(*hole, through, 1);
+    if (!reading.points.empty() && one_thread && size) {
+      tapped_words({*size, hole->form.diameter, hole->form.depth, through, hole->form}, reading.points.size());
+    } else {
+      // None held (suppressed, cut away, or not on a drawn body): the words still say what the
+      // feature drilled.
+      reading.text = callout_hole_words(*hole, through, reading.points.empty() ? hole->points : reading.points.size());
+      reading.single_text = callout_hole_words(*hole, through, 1);
+    }
     reading.dangling = hole->suppressed || reading.points.empty();
   } else if (const feature::ThreadRecord* thread = held.records.thread(parsed->index)) {
     reading.subject = "thread";
     std::optional<feature::ThreadSize> size;
-    for (const feature::BodyHole& tapped : held.holes) {
-      if (!tapped.thread || tapped.thread->feature != thread->feature) continue;
-      if (!size) size = tapped.thread->size;
-      reading.points.push_back(tapped.entry);
-      reading.openings.push_back(opening_of(tapped));
+    std::optional<TappedHole> tapped;
+    for (const feature::BodyHole& held_hole : held.holes) {
+      if (!held_hole.thread || held_hole.thread->feature != thread->feature) continue;
+      if (!size) size = held_hole.thread->size;
+      if (const feature::HoleRecord* drilled = held.records.hole(held_hole.feature); drilled && !tapped) {
+        tapped = TappedHole{*size, drilled->form.diameter, drilled->form.depth, true, drilled->form};
+      }
+      if (tapped) tapped->through = tapped->through && held_hole.through;
+      reading.points.push_back(held_hole.entry);
+      reading.openings.push_back(opening_of(held_hole));
     }
     // A thread cut on a wall no hole feature drilled (a shaft, a bored boss) is on the walls the
     // drawn bodies hold that are its faces or copies of them, face by face as it names them; a
     // face with none there is read as it measures now, when its body is drawn, and named by the
-    // diameter it measures, as a boss's thread is.
+    // diameter it measures, as a boss's thread is. Those points lie on the wall's axis, midway.
     const bool on_holes = !reading.points.empty();
     bool readable = on_holes || thread->lists_faces;
     for (std::size_t i = 0; !on_holes && readable && i < thread->faces.size(); ++i) {
@@ -212,8 +253,10 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
       for (const feature::ThreadedWall& wall : held.threaded_walls) {
         if (wall.thread != thread->feature || wall.named != i) continue;
         if (!size) size = wall.size;
+        if (wall.internal && !tapped) tapped = TappedHole{wall.size, wall.diameter, wall.depth, true, std::nullopt};
+        if (tapped && wall.internal) tapped->through = tapped->through && wall.through;
         reading.points.push_back(wall.axis_point);
-        reading.openings.push_back({wall.axis, wall.diameter / 2.0});
+        reading.openings.push_back({wall.axis, wall.diameter / 2.0, true});
         carried = true;
       }
       if (carried) continue;
@@ -225,13 +268,16 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
       if (!readable) break;
       if (!size) size = feature::thread_size(2.0 * face->radius, thread->pitch, thread->left_handed, false);
       reading.points.push_back(face->axis_point);
-      reading.openings.push_back({face->axis, face->radius});
+      reading.openings.push_back({face->axis, face->radius, true});
     }
     if (!readable) {
       reading.points.clear();
       reading.openings.clear();
     }
-    if (size) {
+    if (tapped && size && !reading.points.empty()) {
+      tapped->size = *size;
+      tapped_words(*tapped, reading.points.size());
+    } else if (size) {
       reading.text = callout_thread_words(*size, reading.points.size());
       reading.single_text = callout_thread_words(*size, 1);
     }
@@ -247,10 +293,11 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
 std::vector<ViewHole> view_feature_holes(const doc::Document& document, const doc::View& view, const ViewBasis& basis,
                                          const FaceReader& faces, const ViewBodyHoles& held) {
   std::vector<ViewHole> holes;
+  const CalloutStyle style = callout_style(document, view);
   for (const doc::Feature& feature : document.features()) {
     if (feature.suppressed || !is_hole_or_thread_feature(feature)) continue;
     const std::string id = feature_id(feature.number);
-    const CalloutReading reading = derive_callout(view, held, faces, id);
+    const CalloutReading reading = derive_callout(view, held, faces, id, style);
     if (reading.dangling) continue;
     for (const Vec3& point : reading.points) {
       const ViewPoint at = project_to_view(basis, point.x, point.y, point.z);

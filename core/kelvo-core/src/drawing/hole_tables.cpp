@@ -96,10 +96,10 @@ Answer<Placed<doc::HoleTableNumber>> insert_hole_table(doc::Document& document, 
   FoundPlace at = place_on_sheet(document, *place.sheet, table_frame(probe), {preferred.x, preferred.y},
                                  request.place.x, request.place.y);
   const doc::HoleTable* table =
-      doc::insert_hole_table(document, request.view, *request.origin, at.at.x, at.at.y, growth, std::move(options));
+      doc::insert_hole_table(document, request.view, *request.origin, at.at.x, at.at.y, growth, std::move(options),
+                             {.byDefault = !request.place.x && !request.place.y});
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {placed_after_search<doc::HoleTable>(document, doc::number_of(*table), std::move(at.overlaps), faces),
-          std::nullopt};
+  return {placed_on_sheet<doc::HoleTable>(document, doc::number_of(*table), faces), std::nullopt};
 }
 
 Answer<Placed<doc::HoleTableNumber>> set_hole_table(doc::Document& document, const SetHoleTable& request,

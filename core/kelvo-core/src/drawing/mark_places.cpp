@@ -27,6 +27,8 @@ constexpr double kPageMargin = 5.0;
 constexpr double kLeaderReach = 4.0;
 constexpr double kLeaderStep = 3.0;
 constexpr int kSteps = 24;
+// The height a dimension's number takes above its line, and a little.
+constexpr double kLaneText = 4.0;
 // How much longer a leader square to the page's edges is taken to be than it is.
 constexpr double kSquareLeader = 15.0;
 
@@ -38,22 +40,7 @@ Vec2 unit(Vec2 a) {
 PaperBox grown(const PaperBox& box, double by) { return {box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by}; }
 
 // Whether the segment runs through the box's inside.
-bool crosses(const Stroke& s, const PaperBox& box) {
-  double t0 = 0.0, t1 = 1.0;
-  const double from[2] = {s.a.x, s.a.y}, step[2] = {s.b.x - s.a.x, s.b.y - s.a.y};
-  const double lo[2] = {box.min_x, box.min_y}, hi[2] = {box.max_x, box.max_y};
-  for (int k = 0; k < 2; ++k) {
-    if (std::abs(step[k]) < 1e-12) {
-      if (from[k] <= lo[k] || from[k] >= hi[k]) return false;
-      continue;
-    }
-    double p = (lo[k] - from[k]) / step[k], q = (hi[k] - from[k]) / step[k];
-    if (p > q) std::swap(p, q);
-    t0 = std::max(t0, p);
-    t1 = std::min(t1, q);
-  }
-  return t0 < t1;
-}
+bool crosses(const Stroke& s, const PaperBox& box) { return segment_inside(s.a, s.b, box).has_value(); }
 
 double point_to_segment(Vec2 p, const Stroke& s) {
   const Vec2 d = sub2(s.b, s.a);
@@ -160,6 +147,24 @@ std::optional<PaperBox> caption_with(SceneView& drawn, const SceneView& mark, Ki
 }
 
 Vec2 on_paper(const SceneView& view, Vec2 p) { return {view.x + view.scale * p.x, view.y + view.scale * p.y}; }
+
+// Whether the mark's words or frames stand in the bands beside the picture's four sides where its
+// first two dimension lines and their numbers go, or its leader runs through the band under it,
+// where the caption goes under those lines.
+bool in_lanes(const PaperBox& picture, const InkItem& ink) {
+  constexpr double depth = kFirstLine + kNextLine + kLaneText;
+  const PaperBox under{picture.min_x, picture.min_y - depth, picture.max_x, picture.min_y};
+  const std::array<PaperBox, 4> lanes{{{picture.min_x, picture.max_y, picture.max_x, picture.max_y + depth},
+                                       under,
+                                       {picture.max_x, picture.min_y, picture.max_x + depth, picture.max_y},
+                                       {picture.min_x - depth, picture.min_y, picture.min_x, picture.max_y}}};
+  for (const PaperBox& box : ink.boxes) {
+    for (const PaperBox& lane : lanes) {
+      if (box.overlaps(lane)) return true;
+    }
+  }
+  return std::any_of(ink.strokes.begin(), ink.strokes.end(), [&](const Stroke& s) { return crosses(s, under); });
+}
 
 // A linear dimension's places: its line on each side of what it measures, the nearer side first,
 // at the first line's distance off the picture and then each further line's.
@@ -368,16 +373,36 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
 
   const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
   std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink);
-  if (search.preferred) places.insert(places.begin(), on_paper(probe, *search.preferred));
   std::optional<Vec2> first;
-  for (const Vec2& paper : places) {
-    if (!(probe.scale > 0.0) || !std::isfinite(paper.x) || !std::isfinite(paper.y)) break;
-    const Vec2 at{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
-                  search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
+  const auto at_of = [&](Vec2 paper) {
+    return Vec2{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
+                search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
+  };
+  const auto usable = [&](Vec2 paper) {
+    return probe.scale > 0.0 && std::isfinite(probe.scale) && std::isfinite(paper.x) && std::isfinite(paper.y);
+  };
+  // What a place gives: whether the mark reads clear there, and whether its words keep out of the
+  // lanes its view's dimensions take.
+  const auto try_place = [&](Vec2 paper, bool keep_lanes) {
+    const Vec2 at = at_of(paper);
     if (!first) first = at;
     const SceneView mark = search.mark_at(at);
     const InkItem ink = mark_ink(mark, search.kind, ground.asme);
-    if (clear(ground, ink, caption_with(ground.drawn, mark, search.kind))) return at;
+    if (keep_lanes && in_lanes(ground.picture, ink)) return false;
+    return clear(ground, ink, caption_with(ground.drawn, mark, search.kind));
+  };
+  if (search.preferred && usable(on_paper(probe, *search.preferred)) &&
+      try_place(on_paper(probe, *search.preferred), false)) {
+    return at_of(on_paper(probe, *search.preferred));
+  }
+  // A dimension takes the lanes nearest its view; words and frames leave them to it where they can.
+  const bool leaves_lanes = search.kind != Kind::dimension;
+  for (const bool keep_lanes : {leaves_lanes, false}) {
+    for (const Vec2& paper : places) {
+      if (!usable(paper)) break;
+      if (try_place(paper, keep_lanes)) return at_of(paper);
+    }
+    if (!keep_lanes) break;
   }
   return first.value_or(fallback);
 }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/table_layout.hpp"
@@ -65,10 +67,28 @@ void arrowed_leader(plot::SheetPlot& plot, const Placement& place, Vec2 anchor, 
   arrowhead(plot, plot::pens::leader, place.at(end), u, kNoteArrowLength, kNoteArrowHalfAngle, false);
 }
 
-// Where a note's leader leaves its words: the end of the line of text nearer the point it goes
-// to, so that the leader never runs back under the words.
+// The lines of a text, split at its line feeds.
+std::vector<std::string> text_lines(const std::string& words) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = words.find('\n', from)) != std::string::npos; from = at + 1) {
+    lines.push_back(words.substr(from, at - from));
+  }
+  lines.push_back(words.substr(from));
+  return lines;
+}
+
+// How far each line of an annotation's words stands below the one before it, mm on the sheet.
+constexpr double kLinePitch = 1.4;
+
+// Where a note's leader leaves its words: the end of the first line of text nearer the point it
+// goes to, so that the leader never runs back under the words; the widest line sets that end.
 Vec2 text_end_toward(const Placement& place, Vec2 anchor, Vec2 p, const std::string& words) {
-  const double width = place.mm(plot::pdf_text_width(words, plot::text_height(plot::TextStyle::annotation)));
+  double widest = 0.0;
+  for (const std::string& line : text_lines(words)) {
+    widest = std::max(widest, plot::pdf_text_width(line, plot::text_height(plot::TextStyle::annotation)));
+  }
+  const double width = place.mm(widest);
   return p.x > anchor.x + width / 2.0 ? Vec2{anchor.x + width, anchor.y} : anchor;
 }
 
@@ -129,14 +149,26 @@ void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneA
       }
     }
     if (nearest) {
-      const Vec2 p = note.points[*nearest];
+      Vec2 p = note.points[*nearest];
       const double rim = *nearest < note.rims.size() ? note.rims[*nearest] : 0.0;
-      arrowed_leader(plot, place, text_end_toward(place, a, p, words), p, 3.0, rim);
+      const Vec2 leaves = text_end_toward(place, a, p, words);
+      // A wall seen from the side: the leader ends on its outline, on the words' side of its axis.
+      const Vec2 out = *nearest < note.outlines.size() ? note.outlines[*nearest] : Vec2{};
+      if (finite(out) && length2(out) > 0.0) {
+        const Vec2 towards = sub2(leaves, p);
+        p = dot2(towards, out) >= 0.0 ? add2(p, out) : sub2(p, out);
+      }
+      arrowed_leader(plot, place, leaves, p, 3.0, rim);
     }
   } else {
     return;  // kinds this plot does not know draw nothing
   }
-  text(plot, plot::TextStyle::annotation, h, place.at(add2(a, mm(offset.x, offset.y))), align, middle, words);
+  const Vec2 at = place.at(add2(a, mm(offset.x, offset.y)));
+  const double pitch = kLinePitch * plot::text_height(plot::TextStyle::annotation);
+  const std::vector<std::string> lines = text_lines(words);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    text(plot, plot::TextStyle::annotation, h, {at.x, at.y - pitch * static_cast<double>(k)}, align, middle, lines[k]);
+  }
 }
 
 }  // namespace

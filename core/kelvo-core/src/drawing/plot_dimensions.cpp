@@ -113,8 +113,13 @@ LineBreak break_around(Vec2 f0, Vec2 f1, Vec2 low, Vec2 high) {
   return {true, t0, t1};
 }
 
-constexpr double kTextLift = 0.8;  // from the line to the baseline of a text set above it
+// Between the line and the lowest ink of a label set above it (a quarter of its lowest text's
+// height under that text's baseline), so that no number prints touching its own line.
+constexpr double kTextLift = 0.4;
 constexpr double kTextClearance = 1.0;  // between a text and the ends of the line broken around it
+
+// From the line to the label's frame, for a label set above it.
+double lift_of(const Label& label) { return kTextLift - label.v0; }
 
 // The label of a vertical or aligned dimension: turned with its line and set above it, reading from
 // the bottom or the right (ISO 129-1); or horizontal, centred on the line, which is broken around it
@@ -125,7 +130,7 @@ LineBreak plot_line_label(plot::SheetPlot& plot, Vec2 at, Vec2 f0, Vec2 f1, cons
     double angle = std::atan2(d.y, d.x);
     if (angle <= -std::numbers::pi / 2.0 + 1e-9) angle += std::numbers::pi;
     if (angle > std::numbers::pi / 2.0 + 1e-9) angle -= std::numbers::pi;
-    put_label(plot, label, add2(at, turned({0.0, kTextLift}, angle)), angle);
+    put_label(plot, label, add2(at, turned({0.0, lift_of(label)}, angle)), angle);
     return {};
   }
   const Vec2 origin = sub2(at, {(label.u0 + label.u1) / 2.0, (label.v0 + label.v1) / 2.0});
@@ -137,7 +142,8 @@ LineBreak plot_line_label(plot::SheetPlot& plot, Vec2 at, Vec2 f0, Vec2 f1, cons
 void plot_label(plot::SheetPlot& plot, const Placement& place, const SceneDimension& dimension) {
   const Vec2 placement_point{dimension.x, dimension.y};
   if (!finite(placement_point)) return;
-  put_label(plot, dimension_label(dimension), add2(place.at(placement_point), {0.0, kTextLift}), 0.0);
+  const Label label = dimension_label(dimension);
+  put_label(plot, label, add2(place.at(placement_point), {0.0, lift_of(label)}), 0.0);
 }
 
 void plot_angular(plot::SheetPlot& plot, const Placement& place, const AngularLayout& layout) {

@@ -10,6 +10,7 @@
 #include "drawing/section_hatching.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/table_layout.hpp"
+#include "drawing/view_room.hpp"
 #include "plot/pdf_writer.hpp"
 #include "plot_ink.hpp"
 #include "sketch/curve_flattening.hpp"
@@ -94,27 +95,71 @@ void grow_caption_box(PageBox& box, Vec2 p) {
   if (finite(p)) box.add(p.x, p.y);
 }
 
+// The straight pieces that follow a curve placed on the sheet: arcs and circles in short chords,
+// an ellipse likewise, a spline by its flattening (its poles where it has none).
+void append_pieces(const CurveGeometry& curve, std::vector<std::pair<Vec2, Vec2>>& pieces) {
+  constexpr int kChords = 24;
+  const auto chain = [&](const auto& point_at) {
+    Vec2 last = point_at(0.0);
+    for (int i = 1; i <= kChords; ++i) {
+      const Vec2 next = point_at(static_cast<double>(i) / kChords);
+      pieces.emplace_back(last, next);
+      last = next;
+    }
+  };
+  switch (curve.kind) {
+    case CurveGeometryKind::line: pieces.emplace_back(curve.start, curve.end); return;
+    case CurveGeometryKind::circle:
+    case CurveGeometryKind::arc: {
+      const double from = curve.kind == CurveGeometryKind::arc ? curve.start_angle : 0.0;
+      const double to = curve.kind == CurveGeometryKind::arc ? curve.end_angle : 2.0 * std::numbers::pi;
+      chain([&](double t) {
+        const double a = from + (to - from) * t;
+        return Vec2{curve.center.x + curve.radius * std::cos(a), curve.center.y + curve.radius * std::sin(a)};
+      });
+      return;
+    }
+    case CurveGeometryKind::ellipse: {
+      const double c = std::cos(curve.rotation), s = std::sin(curve.rotation);
+      chain([&](double t) {
+        const double a = 2.0 * std::numbers::pi * t;
+        const double u = curve.radius * std::cos(a), v = curve.minor_radius * std::sin(a);
+        return Vec2{curve.center.x + c * u - s * v, curve.center.y + s * u + c * v};
+      });
+      return;
+    }
+    case CurveGeometryKind::spline: {
+      if (const std::optional<plot::SplinePolyline> flat = sheet_spline_polyline(curve, kBoundsTolerance)) {
+        for (std::size_t i = 1; i < flat->points.size(); ++i) pieces.emplace_back(flat->points[i - 1], flat->points[i]);
+      } else {
+        for (std::size_t i = 3; i < curve.poles.size(); i += 2) {
+          pieces.emplace_back(Vec2{curve.poles[i - 3], curve.poles[i - 2]}, Vec2{curve.poles[i - 1], curve.poles[i]});
+        }
+      }
+      return;
+    }
+  }
+}
+
+// The lines of the view's picture as it prints, on the sheet.
+std::vector<std::pair<Vec2, Vec2>> picture_lines(const SceneView& view) {
+  std::vector<std::pair<Vec2, Vec2>> lines;
+  const std::vector<CurveGeometry> none;
+  for (const std::vector<CurveGeometry>* list :
+       {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut}) {
+    for (const CurveGeometry& curve : *list) append_pieces(plot::place_curve(curve, {view.x, view.y}, view.scale), lines);
+  }
+  return lines;
+}
+
 // The pieces of the segment from a to b that run outside every box (by the gap between texts);
 // the whole segment when it crosses none.
 std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const TextBox> boxes) {
   std::vector<std::pair<double, double>> cuts;
   const Vec2 step = sub2(b, a);
   for (const TextBox& box : boxes) {
-    double t0 = 0.0, t1 = 1.0;
-    const double from[2] = {a.x, a.y}, by[2] = {step.x, step.y};
-    const double lo[2] = {box.x0 - kTextGap, box.y0 - kTextGap}, hi[2] = {box.x1 + kTextGap, box.y1 + kTextGap};
-    bool misses = false;
-    for (int k = 0; k < 2 && !misses; ++k) {
-      if (std::fabs(by[k]) < 1e-12) {
-        misses = from[k] <= lo[k] || from[k] >= hi[k];
-        continue;
-      }
-      double p = (lo[k] - from[k]) / by[k], q = (hi[k] - from[k]) / by[k];
-      if (p > q) std::swap(p, q);
-      t0 = std::max(t0, p);
-      t1 = std::min(t1, q);
-    }
-    if (!misses && t0 < t1) cuts.emplace_back(t0, t1);
+    const PaperBox kept{box.x0 - kTextGap, box.y0 - kTextGap, box.x1 + kTextGap, box.y1 + kTextGap};
+    if (const auto span = segment_inside(a, b, kept)) cuts.push_back(*span);
   }
   std::sort(cuts.begin(), cuts.end());
   std::vector<std::pair<Vec2, Vec2>> pieces;
@@ -128,6 +173,19 @@ std::vector<std::pair<Vec2, Vec2>> outside_boxes(Vec2 a, Vec2 b, std::span<const
   }
   if (t < 1.0 - shortest) pieces.emplace_back(t == 0.0 ? a : at(t), b);
   return pieces;
+}
+
+// Whether any of the lines runs through the box, more than grazing it.
+bool runs_through(const std::vector<std::pair<Vec2, Vec2>>& lines, const TextBox& box) {
+  const PaperBox inner{box.x0 + 0.05, box.y0 + 0.05, box.x1 - 0.05, box.y1 - 0.05};
+  for (const auto& [a, b] : lines) {
+    if (std::max(a.x, b.x) <= inner.min_x || std::min(a.x, b.x) >= inner.max_x || std::max(a.y, b.y) <= inner.min_y ||
+        std::min(a.y, b.y) >= inner.max_y) {
+      continue;
+    }
+    if (segment_inside(a, b, inner)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -189,6 +247,16 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view) {
   }
   place_all(plot, view, view.breakout_boundary, plot::pens::annotation);
   place_all(plot, view, view.bend_lines, plot::pens::centre);
+  // Over the hatching, which a thread's root runs across in a section; not counted among the
+  // edges, as the hatching is not.
+  for (const ThreadStroke& stroke : view.threads) {
+    if (stroke.hidden && !view.hidden_lines) continue;
+    plot::PlotCurve placed;
+    placed.pen = stroke.thread_end ? (stroke.hidden ? plot::pens::hidden : plot::pens::visible)
+                                   : (stroke.dashed ? plot::pens::thread_dashed : plot::pens::thread);
+    placed.curve = plot::place_curve(stroke.curve, {view.x, view.y}, view.scale);
+    plot.curves.push_back(std::move(placed));
+  }
 }
 
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme) {
@@ -215,16 +283,8 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
   } else {
     arrows = false;
   }
-  Vec2 ends[2];
-  if (mark.side == "left" || mark.side == "right") {
-    const double e = std::max(0.12 * std::fabs(box.max_y - box.min_y), 2.0);
-    ends[0] = {mark.section, box.min_y - e};
-    ends[1] = {mark.section, box.max_y + e};
-  } else {
-    const double e = std::max(0.12 * std::fabs(box.max_x - box.min_x), 2.0);
-    ends[0] = {box.min_x - e, mark.section};
-    ends[1] = {box.max_x + e, mark.section};
-  }
+  const std::array<Vec2, 2> reach = cutting_line_ends(view, box, mark);
+  Vec2 ends[2] = {reach[0], reach[1]};
   // Each end's way out along the line, in the view and on the sheet.
   Vec2 out[2]{};
   Vec2 out_on_sheet[2]{};
@@ -236,7 +296,8 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
   }
   // A reader matches the line to its view by the letter, so it stands at both ends: past the
   // arrowhead, or past the line's end when there is no arrow to follow. A letter that would meet
-  // another text goes further out with its end of the line, so letter and arrow stay together.
+  // another text goes a little further out with its end of the line, so letter and arrow stay
+  // together beside the view.
   const double end_piece = std::min(place.mm(5.0), length2(sub2(ends[1], ends[0])) / 2.0);
   std::optional<plot::PlotText> labels[2];
   for (std::size_t i = 0; i < 2; ++i) {
@@ -265,7 +326,7 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
     for (const Vec2 p : reach) {
       group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
     }
-    const double shift = room.shift(group, out_on_sheet[i]);
+    const double shift = room.shift(group, out_on_sheet[i], kLetterReach);
     if (shift > 0.0) {
       ends[i] = add2(ends[i], scale2(out[i], place.mm(shift)));
       label.x += out_on_sheet[i].x * shift;
@@ -274,7 +335,7 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
     room.taken.push_back(text_box(label));
     labels[i] = std::move(label);
   }
-  // The line is broken where it passes a text, as a caption it now reaches past.
+  // The line is broken where it passes a word; a table it runs into is what the print shows.
   const auto stroke = [&](std::uint8_t pen, Vec2 from, Vec2 to) {
     for (const auto& [a, b] : outside_boxes(place.at(from), place.at(to), room.taken)) line(plot, pen, a, b, false);
   };
@@ -321,7 +382,7 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& ro
   const Placement place = placement(view);
   const Vec2 c{(box.min_x + box.max_x) / 2.0, (box.min_y + box.max_y) / 2.0};
   const Vec2 corners[4] = {{box.min_x, box.min_y}, {box.max_x, box.min_y}, {box.max_x, box.max_y}, {box.min_x, box.max_y}};
-  const double margin = std::max(0.12 * std::max(box.max_y - box.min_y, box.max_x - box.min_x), 2.0);
+  const double margin = place.mm(kCuttingOverhang);
   const auto plot_arrow = [&](const SceneAuxiliaryArrow& arrow) {
     if (!box.valid || !std::isfinite(arrow.dx) || !std::isfinite(arrow.dy)) return;
     const Vec2 d{arrow.dx, arrow.dy};
@@ -336,7 +397,7 @@ void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& ro
       label = plot::PlotText{plot::TextStyle::annotation, 0, at.x, at.y,
                              static_cast<std::uint8_t>(arrow.dx < -0.5 ? 2 : arrow.dx > 0.5 ? 0 : 1), 0, arrow.label};
       const double span = length2(d);
-      const double shift = span > 0.0 ? room.shift(text_box(*label), scale2(d, 1.0 / span)) : 0.0;
+      const double shift = span > 0.0 ? room.shift(text_box(*label), scale2(d, 1.0 / span), kLetterReach) : 0.0;
       if (shift > 0.0) {
         far = add2(far, scale2(d, place.mm(shift) / span));
         label->x += d.x / span * shift;
@@ -361,6 +422,7 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view) {
 
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room, RecordEnds* ends) {
   const Placement place = placement(view);
+  std::vector<std::pair<Vec2, Vec2>> lines;
   const auto plot_circle = [&](const SceneDetailCircle& detail) {
     const Vec2 centre{detail.x, detail.y};
     if (!finite(centre) || !(detail.radius > 0.0)) return;
@@ -368,12 +430,32 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom&
     const Vec2 at = place.at(centre);
     circle(plot, plot::pens::annotation, at, r, false);
     if (detail.label.empty()) return;
-    // Up and to the right of the circle, further out on the same diagonal when another text is there.
-    const double off = r * 0.7071067811865476 + view.tag_gap;
-    plot::PlotText label{plot::TextStyle::annotation, 0, at.x + off, at.y + off, 0, 0, detail.label};
-    const double shift = room.shift(text_box(label), {0.7071067811865476, 0.7071067811865476});
-    label.x += shift * 0.7071067811865476;
-    label.y += shift * 0.7071067811865476;
+    // Up and to the right of the circle, further out on the same diagonal off the picture's lines
+    // and, a little, past another text there.
+    constexpr double kDiagonal = 0.7071067811865476;
+    const double off = r * kDiagonal + view.tag_gap;
+    const plot::PlotText start{plot::TextStyle::annotation, 0, at.x + off, at.y + off, 0, 0, detail.label};
+    if (lines.empty()) lines = picture_lines(view);
+    const auto out_by = [&](double step) {
+      plot::PlotText moved = start;
+      moved.x += step * kDiagonal;
+      moved.y += step * kDiagonal;
+      return moved;
+    };
+    const auto on_a_line = [&](double step) { return runs_through(lines, text_box(out_by(step))); };
+    constexpr double kStep = 0.25;
+    double off_lines = 0.0;
+    while (off_lines < 4.0 * kLetterReach && on_a_line(off_lines)) off_lines += kStep;
+    if (on_a_line(off_lines)) off_lines = 0.0;
+    double chosen = off_lines;
+    for (double step = off_lines; step <= off_lines + kLetterReach; step += kStep) {
+      if (on_a_line(step)) continue;
+      if (clearing_shift(text_box(out_by(step)), {kDiagonal, kDiagonal}, room.taken) > 0.0) continue;
+      if (clearing_shift(text_box(out_by(step)), {kDiagonal, kDiagonal}, room.blocks) > 0.0) continue;
+      chosen = step;
+      break;
+    }
+    plot::PlotText label = out_by(chosen);
     room.taken.push_back(text_box(label));
     plot.texts.push_back(std::move(label));
   };
@@ -402,11 +484,30 @@ void plot_break_lines(plot::SheetPlot& plot, const SceneView& view) {
 
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view) {
   const Placement place = placement(view);
+  std::vector<std::pair<Vec2, Vec2>> lines;
+  if (!view.tags.empty()) lines = picture_lines(view);
+  std::vector<TextBox> placed;
   for (const SceneTag& tag : view.tags) {
     const Vec2 p{tag.x, tag.y};
     if (!finite(p)) continue;
     const Vec2 at = place.at(p);
-    text(plot, plot::TextStyle::annotation, false, {at.x + view.tag_gap, at.y + view.tag_gap}, 0, false, tag.tag);
+    const double g = view.tag_gap;
+    const double rise = 0.8 * plot::text_height(plot::TextStyle::annotation);
+    // Up-right, up-left, down-right, down-left of what it names, each the gap off it.
+    const std::pair<Vec2, std::uint8_t> corners[4] = {
+        {{at.x + g, at.y + g}, 0}, {{at.x - g, at.y + g}, 2}, {{at.x + g, at.y - g - rise}, 0}, {{at.x - g, at.y - g - rise}, 2}};
+    plot::PlotText chosen{plot::TextStyle::annotation, 0, corners[0].first.x, corners[0].first.y, 0, 0, tag.tag};
+    for (const auto& [corner, align] : corners) {
+      const plot::PlotText trial{plot::TextStyle::annotation, 0, corner.x, corner.y, align, 0, tag.tag};
+      const TextBox box = text_box(trial);
+      if (!runs_through(lines, box) &&
+          std::none_of(placed.begin(), placed.end(), [&](const TextBox& t) { return t.meets(box, kTextGap); })) {
+        chosen = trial;
+        break;
+      }
+    }
+    placed.push_back(text_box(chosen));
+    plot.texts.push_back(std::move(chosen));
   }
   for (const SceneOriginMark& mark : view.origin_marks) {
     const Vec2 p{mark.x, mark.y};
@@ -419,6 +520,51 @@ void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view) {
   }
 }
 
+std::array<Vec2, 2> cutting_line_ends(const SceneView& view, const PageBox& box, const SceneSectionMark& mark) {
+  const double e = placement(view).mm(kCuttingOverhang);
+  if (mark.side == "left" || mark.side == "right") return {Vec2{mark.section, box.min_y - e}, Vec2{mark.section, box.max_y + e}};
+  return {Vec2{box.min_x - e, mark.section}, Vec2{box.max_x + e, mark.section}};
+}
+
+namespace {
+
+// What the marks of child views take on the view, in its own millimetres, as the plotters draw
+// them before any letter moves: each cutting line with its arrows and letters, each detail circle,
+// each auxiliary view's arrow and letter.
+void grow_by_child_marks(PageBox& box, const SceneView& view) {
+  for (const SceneDetailCircle& detail : view.detail_circles) {
+    if (detail.radius > 0.0 && finite({detail.x, detail.y})) grow_caption_box(box, {detail.x, detail.y - detail.radius});
+  }
+  if (view.section_marks.empty() && view.auxiliary_arrows.empty()) return;
+  const PageBox material = material_box(view);
+  if (!material.valid) return;
+  const Placement place = placement(view);
+  const double letter = plot::text_height(plot::TextStyle::annotation);
+  // An arrow's shaft, then the letter past its head.
+  const double reach = place.mm(5.0 + view.tag_gap + letter);
+  for (const SceneSectionMark& mark : view.section_marks) {
+    if (!std::isfinite(mark.section)) continue;
+    const std::array<Vec2, 2> ends = cutting_line_ends(view, material, mark);
+    for (const Vec2 end : ends) {
+      grow_caption_box(box, end);
+      // How far below the end its letter reaches: past a downward arrow, beside a sideways one,
+      // past the line's own end where it has none.
+      double below = 0.0;
+      if (mark.arrow == "down") below = reach;
+      else if (mark.arrow == "left" || mark.arrow == "right") below = place.mm(letter / 2.0);
+      else if (mark.arrow != "up" && end.y < ends[0].y + ends[1].y - end.y) below = place.mm(view.tag_gap + letter);
+      grow_caption_box(box, {end.x, end.y - below});
+    }
+  }
+  for (const SceneAuxiliaryArrow& arrow : view.auxiliary_arrows) {
+    if (!std::isfinite(arrow.dx) || !std::isfinite(arrow.dy) || arrow.dy >= 0.0) continue;
+    grow_caption_box(box, {(material.min_x + material.max_x) / 2.0,
+                           material.min_y - place.mm(kCuttingOverhang) - reach * -arrow.dy});
+  }
+}
+
+}  // namespace
+
 std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
   if (view.caption.empty()) return std::nullopt;
   const std::vector<CurveGeometry> none;
@@ -428,8 +574,21 @@ std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
     grow_caption_box(box, {dimension.x, dimension.y});
     for (const Vec2 p : dimension.points) grow_caption_box(box, p);
   }
-  for (const SceneAnnotation& annotation : view.annotations) grow_caption_box(box, {annotation.x, annotation.y});
-  for (const SceneGdt& symbol : view.gdt) grow_caption_box(box, {symbol.x, symbol.y});
+  // Notes and frames beside the picture push the caption down; one further off is no reason for
+  // the caption to leave its picture.
+  const PageBox picture = box;
+  const double reach = placement(view).mm(kCaptionReach);
+  const auto near_picture = [&](Vec2 p) {
+    return !picture.valid || (p.x >= picture.min_x - reach && p.x <= picture.max_x + reach &&
+                              p.y >= picture.min_y - reach && p.y <= picture.max_y + reach);
+  };
+  for (const SceneAnnotation& annotation : view.annotations) {
+    if (near_picture({annotation.x, annotation.y})) grow_caption_box(box, {annotation.x, annotation.y});
+  }
+  for (const SceneGdt& symbol : view.gdt) {
+    if (near_picture({symbol.x, symbol.y})) grow_caption_box(box, {symbol.x, symbol.y});
+  }
+  grow_by_child_marks(box, view);
   Vec2 at{view.x, view.y - 6.0};
   if (box.valid) {
     at = {((view.x + view.scale * box.min_x) + (view.x + view.scale * box.max_x)) / 2.0,
@@ -495,9 +654,11 @@ double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken
   return shift;
 }
 
-double TextRoom::shift(const TextBox& box, Vec2 d) const {
-  const double t = clearing_shift(box, d, taken);
-  if (!(t > 0.0)) return 0.0;
+double TextRoom::shift(const TextBox& box, Vec2 d, double reach) const {
+  std::vector<TextBox> all = taken;
+  all.insert(all.end(), blocks.begin(), blocks.end());
+  const double t = clearing_shift(box, d, all);
+  if (!(t > 0.0) || t > reach) return 0.0;
   const TextBox there = box.moved(scale2(d, t));
   const bool on_paper = there.x0 >= paper.x0 && there.y0 >= paper.y0 && there.x1 <= paper.x1 && there.y1 <= paper.y1;
   return on_paper ? t : 0.0;
@@ -539,24 +700,24 @@ plot::SheetPlot plot_sheet(const SheetScene& scene, PlotOwners* owners) {
   // A sheet of no size (a plot made only to be measured) holds its texts anywhere.
   if (scene.width > 0.0 && scene.height > 0.0) room.paper = {0.0, 0.0, scene.width, scene.height};
   std::vector<TextBox>& taken = room.taken;
-  taken.reserve(draft.texts.size() + scene.tables.size() + scene.title_blocks.size() + 3 * scene.views.size());
+  taken.reserve(draft.texts.size() + 3 * scene.views.size());
   for (const plot::PlotText& text : draft.texts) taken.push_back(text_box(text));
   // A table or title block is taken whole, its texts with it, so nothing is set inside its grid.
   for (const SceneTable& table : scene.tables) {
     const TableLayout layout = table_layout(table);
     const double y0 = layout.bottom(table.y, table.grows_up);
-    taken.push_back({table.x, y0, table.x + layout.width, y0 + layout.height()});
+    room.blocks.push_back({table.x, y0, table.x + layout.width, y0 + layout.height()});
   }
   for (const SceneTitleBlock& block : scene.title_blocks) {
-    taken.push_back({block.x, block.y, block.x + block.width, block.y + block.height});
+    room.blocks.push_back({block.x, block.y, block.x + block.width, block.y + block.height});
   }
-  // Captions drop below what they would meet, in view order, each clear of those before it.
+  // Captions drop a little below what they would meet, in view order, each clear of those before it.
   std::vector<double> drops(scene.views.size(), 0.0);
   for (std::size_t i = 0; i < scene.views.size(); ++i) {
     const std::optional<plot::PlotText> caption = view_caption_text(scene.views[i]);
     if (!caption) continue;
     const TextBox box = text_box(*caption);
-    drops[i] = room.shift(box, {0.0, -1.0});
+    drops[i] = room.shift(box, {0.0, -1.0}, kCaptionDrop);
     taken.push_back(box.moved({0.0, -drops[i]}));
   }
 
@@ -590,6 +751,8 @@ plot::SheetPlot plot_sheet(const SheetScene& scene, PlotOwners* owners) {
     plot_gdt_symbols(plot, view, &symbols);
     claim_records(plot, owners, symbols, InkOwner::Kind::gdt, i);
     plot_tags_and_origins(plot, view);
+    // The tags are their chart's words; the origin marks stand on the corner, as the picture does.
+    if (owners != nullptr) owners->texts.resize(plot.texts.size(), {InkOwner::Kind::tag, i, 0});
     claim(plot, owners, {InkOwner::Kind::view, i, 0});
     plot_view_caption(plot, view, drops[i]);
     claim(plot, owners, {InkOwner::Kind::caption, i, 0});

@@ -1,5 +1,6 @@
 #include "drawing/sheet_export.hpp"
 
+#include "drawing/sheet_arrangement.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "kelvo/reason.hpp"
 #include "plot/dxf_writer.hpp"
@@ -47,6 +48,9 @@ SheetExport export_sheet_bytes(const doc::Document& document, const doc::Sheet& 
   }
   exported.counters = page.counters;
   exported.findings = sheet_findings(sheet_ink(sheet, composed.scene, page, owners), sheet.width, sheet.height);
+  if (!exported.findings.overlaps.empty() || !exported.findings.off_sheet.empty()) {
+    exported.fits_at_scale = fitting_scale(document, sheet, services.faces);
+  }
   return exported;
 }
 

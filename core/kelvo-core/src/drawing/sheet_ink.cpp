@@ -8,6 +8,7 @@
 
 #include "drawing/gdt_cells.hpp"
 #include "drawing/vocabulary.hpp"
+#include "plot/pdf_writer.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_ink_detail {
@@ -16,6 +17,11 @@ using Kind = InkOwner::Kind;
 
 // Sample points along an arc or a circle, so that its strokes can be weighed as lines.
 constexpr int kArcPieces = 16;
+// How far a stroke may run into a word's box, or two words' boxes into one another, and still
+// only graze it: the boxes reach a little past the glyphs they hold.
+constexpr double kGraze = 0.05;
+// Paper two frames may share and still stand apart.
+constexpr double kTouch = 1e-6;
 
 PaperBox paper_box(const TextBox& box) { return {box.x0, box.y0, box.x1, box.y1}; }
 
@@ -32,6 +38,26 @@ void add_to(PaperBox& box, bool& started, double x, double y) {
 void append_strokes(const CurveGeometry& curve, std::vector<Stroke>& strokes) {
   if (curve.kind == CurveGeometryKind::line) {
     strokes.push_back({curve.start, curve.end});
+    return;
+  }
+  if (curve.kind == CurveGeometryKind::ellipse) {
+    const double c = std::cos(curve.rotation), s = std::sin(curve.rotation);
+    const auto at = [&](double a) {
+      const double u = curve.radius * std::cos(a), v = curve.minor_radius * std::sin(a);
+      return Vec2{curve.center.x + c * u - s * v, curve.center.y + s * u + c * v};
+    };
+    Vec2 last = at(0.0);
+    for (int i = 1; i <= kArcPieces; ++i) {
+      const Vec2 next = at(2.0 * 3.141592653589793 * i / kArcPieces);
+      strokes.push_back({last, next});
+      last = next;
+    }
+    return;
+  }
+  if (curve.kind == CurveGeometryKind::spline) {
+    if (const std::optional<plot::SplinePolyline> flat = sheet_spline_polyline(curve, 0.05)) {
+      for (std::size_t i = 1; i < flat->points.size(); ++i) strokes.push_back({flat->points[i - 1], flat->points[i]});
+    }
     return;
   }
   if (curve.kind != CurveGeometryKind::arc && curve.kind != CurveGeometryKind::circle) return;
@@ -75,7 +101,146 @@ std::optional<std::size_t> child_of(const doc::Sheet& sheet, std::size_t parent,
   return std::nullopt;
 }
 
+bool stroke_misses_box(const Stroke& s, const PaperBox& box) {
+  return std::max(s.a.x, s.b.x) <= box.min_x || std::min(s.a.x, s.b.x) >= box.max_x ||
+         std::max(s.a.y, s.b.y) <= box.min_y || std::min(s.a.y, s.b.y) >= box.max_y;
+}
+
+// Whether the segment from p to q runs through the inside of the box [lo, hi].
+bool segment_enters(Vec2 p, Vec2 q, Vec2 lo, Vec2 hi) {
+  if (!(lo.x < hi.x) || !(lo.y < hi.y)) return false;
+  return segment_inside(p, q, {lo.x, lo.y, hi.x, hi.y}).has_value();
+}
+
+// The four corners of a word on the sheet.
+std::array<Vec2, 4> corners_of(const InkWord& w) {
+  const double c = std::cos(w.angle), s = std::sin(w.angle);
+  const auto at = [&](double u, double v) { return Vec2{w.origin.x + c * u - s * v, w.origin.y + s * u + c * v}; };
+  return {at(w.u0, w.v0), at(w.u1, w.v0), at(w.u1, w.v1), at(w.u0, w.v1)};
+}
+
+// Whether the word's own box, shrunk by a graze, and the corners given lie apart along the
+// word's two axes.
+bool apart_along_axes(const InkWord& w, const std::array<Vec2, 4>& corners) {
+  const double c = std::cos(w.angle), s = std::sin(w.angle);
+  double lo_u = HUGE_VAL, hi_u = -HUGE_VAL, lo_v = HUGE_VAL, hi_v = -HUGE_VAL;
+  for (const Vec2 p : corners) {
+    const double dx = p.x - w.origin.x, dy = p.y - w.origin.y;
+    const double u = c * dx + s * dy, v = -s * dx + c * dy;
+    lo_u = std::min(lo_u, u), hi_u = std::max(hi_u, u), lo_v = std::min(lo_v, v), hi_v = std::max(hi_v, v);
+  }
+  return hi_u <= w.u0 + kGraze || lo_u >= w.u1 - kGraze || hi_v <= w.v0 + kGraze || lo_v >= w.v1 - kGraze;
+}
+
+bool is_table(const InkItem& item) { return item.kind == Kind::table || item.kind == Kind::title_block; }
+
+std::vector<const InkWord*> all_words(const InkItem& item) {
+  std::vector<const InkWord*> words;
+  for (const InkWord& w : item.words) words.push_back(&w);
+  for (const InkWord& w : item.parent_words) words.push_back(&w);
+  return words;
+}
+
+// Its lines: a view's edges and its marks on its parent, a mark's lines, a table's rulings.
+std::vector<const Stroke*> all_strokes(const InkItem& item) {
+  std::vector<const Stroke*> strokes;
+  for (const Stroke& s : item.edges) strokes.push_back(&s);
+  for (const Stroke& s : item.strokes) strokes.push_back(&s);
+  return strokes;
+}
+
+// Whether any of `lines` runs through any of `words`.
+bool crossed(std::span<const Stroke* const> lines, std::span<const InkWord* const> words) {
+  for (const InkWord* w : words) {
+    for (const Stroke* s : lines) {
+      if (w->crossed_by(*s)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the words or lines of `mark` stand on the table or title block `table`.
+bool on_table(const InkItem& mark, const InkItem& table) {
+  if (!table.frame) return false;
+  const PaperBox& f = *table.frame;
+  const PaperBox inside{f.min_x + kGraze, f.min_y + kGraze, f.max_x - kGraze, f.max_y - kGraze};
+  for (const InkWord* w : all_words(mark)) {
+    if (w->box.overlaps(inside)) return true;
+  }
+  for (const Stroke* s : all_strokes(mark)) {
+    if (!stroke_misses_box(*s, inside) &&
+        segment_enters(s->a, s->b, {inside.min_x, inside.min_y}, {inside.max_x, inside.max_y})) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool frames_meet(const InkItem& a, const InkItem& b) {
+  const bool pictured_a = a.kind == Kind::view || is_table(a), pictured_b = b.kind == Kind::view || is_table(b);
+  if (!pictured_a || !pictured_b || !a.frame || !b.frame) return false;
+  const PaperBox& p = *a.frame;
+  const PaperBox& q = *b.frame;
+  return p.min_x < q.max_x - kTouch && q.min_x < p.max_x - kTouch && p.min_y < q.max_y - kTouch &&
+         q.min_y < p.max_y - kTouch;
+}
+
 }  // namespace sheet_ink_detail
+
+using namespace sheet_ink_detail;
+
+InkWord InkWord::of(const plot::PlotText& text) {
+  const double h = plot::text_height(text.style);
+  const double w = plot::pdf_text_width(text.text, h);
+  InkWord word;
+  word.u0 = text.align == 1 ? -w / 2.0 : text.align == 2 ? -w : 0.0;
+  word.u1 = word.u0 + w;
+  const double base = text.middle != 0 ? -0.36 * h : 0.0;
+  word.v0 = base - 0.25 * h;
+  word.v1 = base + 0.8 * h;
+  word.origin = {text.x, text.y};
+  word.angle = std::isfinite(text.angle) ? text.angle : 0.0;
+  word.box = paper_box(text_box(text));
+  return word;
+}
+
+InkWord InkWord::square(const PaperBox& box) {
+  InkWord word;
+  word.box = box;
+  word.origin = {box.min_x, box.min_y};
+  word.u1 = box.max_x - box.min_x;
+  word.v1 = box.max_y - box.min_y;
+  return word;
+}
+
+InkWord InkWord::disc(Vec2 centre, double radius) {
+  InkWord word = square({centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius});
+  word.origin = centre;
+  word.radius = radius;
+  return word;
+}
+
+bool InkWord::crossed_by(const Stroke& stroke) const {
+  if (stroke_misses_box(stroke, box)) return false;
+  if (radius > 0.0) {
+    const Vec2 d{stroke.b.x - stroke.a.x, stroke.b.y - stroke.a.y};
+    const double l2 = d.x * d.x + d.y * d.y;
+    const double t =
+        l2 > 1e-18 ? std::clamp(((origin.x - stroke.a.x) * d.x + (origin.y - stroke.a.y) * d.y) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(stroke.a.x + t * d.x - origin.x, stroke.a.y + t * d.y - origin.y) < radius - kGraze;
+  }
+  const double c = std::cos(angle), s = std::sin(angle);
+  const auto own = [&](Vec2 p) {
+    const double dx = p.x - origin.x, dy = p.y - origin.y;
+    return Vec2{c * dx + s * dy, -s * dx + c * dy};
+  };
+  return segment_enters(own(stroke.a), own(stroke.b), {u0 + kGraze, v0 + kGraze}, {u1 - kGraze, v1 - kGraze});
+}
+
+bool InkWord::meets(const InkWord& other) const {
+  if (!box.overlaps(other.box)) return false;
+  return !apart_along_axes(*this, corners_of(other)) && !apart_along_axes(other, corners_of(*this));
+}
 
 std::vector<SheetItem> table_items(const doc::Sheet& sheet) {
   std::vector<SheetItem> items;
@@ -88,34 +253,19 @@ std::vector<SheetItem> table_items(const doc::Sheet& sheet) {
   return items;
 }
 
-namespace sheet_ink_detail {
-
-bool meet(std::span<const PaperBox> a, std::span<const PaperBox> b, const std::optional<PaperBox>& spared = {}) {
-  for (const PaperBox& p : a) {
-    for (const PaperBox& q : b) {
-      if (spared && q == *spared) continue;
-      if (p.overlaps(q)) return true;
+bool inks_meet(const InkItem& a, const InkItem& b) {
+  const std::vector<const InkWord*> words_a = all_words(a), words_b = all_words(b);
+  for (const InkWord* p : words_a) {
+    for (const InkWord* q : words_b) {
+      if (p->meets(*q)) return true;
     }
   }
+  if (crossed(all_strokes(a), words_b) || crossed(all_strokes(b), words_a)) return true;
+  if (frames_meet(a, b)) return true;
+  if (is_table(b) && !is_table(a) && on_table(a, b)) return true;
+  if (is_table(a) && !is_table(b) && on_table(b, a)) return true;
   return false;
 }
-
-// `a` and `b` are items `ia` and `ib` of one list; a child's letters may stand on its parent's picture.
-bool any_overlap(const InkItem& a, std::size_t ia, const InkItem& b, std::size_t ib) {
-  const std::optional<PaperBox> none;
-  return meet(a.boxes, b.boxes) || meet(a.on_parent, b.boxes, a.parent == ib ? b.frame : none) ||
-         meet(b.on_parent, a.boxes, b.parent == ia ? a.frame : none) || meet(a.on_parent, b.on_parent);
-}
-
-std::vector<PaperBox> all_boxes(const InkItem& item) {
-  std::vector<PaperBox> boxes = item.boxes;
-  boxes.insert(boxes.end(), item.on_parent.begin(), item.on_parent.end());
-  return boxes;
-}
-
-}  // namespace sheet_ink_detail
-
-using namespace sheet_ink_detail;
 
 std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene, const plot::SheetPlot& plot,
                                const PlotOwners& owners) {
@@ -124,33 +274,42 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
   const std::size_t views = std::min(sheet.views.size(), scene.views.size());
   for (std::size_t i = 0; i < views; ++i) {
     slot[{Kind::view, i, 0}] = items.size();
-    items.push_back({{doc::id_of(sheet.views[i]), sheet.views[i].name}, Kind::view, i, 0, {}, {}});
+    items.push_back({{doc::id_of(sheet.views[i]), sheet.views[i].name}, Kind::view, i, 0});
   }
   for (std::size_t i = 0; i < views; ++i) {
     const doc::View& view = sheet.views[i];
     for (std::size_t k = 0; k < view.dimensions.size(); ++k) {
       slot[{Kind::dimension, i, k}] = items.size();
-      items.push_back({{doc::id_of(view.dimensions[k]), "dimension"}, Kind::dimension, i, k, {}, {}});
+      items.push_back({{doc::id_of(view.dimensions[k]), "dimension"}, Kind::dimension, i, k});
     }
     for (std::size_t k = 0; k < view.annotations.size(); ++k) {
       slot[{Kind::annotation, i, k}] = items.size();
       items.push_back({{doc::id_of(view.annotations[k]), std::string(annotation_kind_name(view.annotations[k].kind))},
-                       Kind::annotation, i, k, {}, {}});
+                       Kind::annotation, i, k});
     }
     for (std::size_t k = 0; k < view.gdt.size(); ++k) {
       slot[{Kind::gdt, i, k}] = items.size();
-      items.push_back(
-          {{doc::id_of(view.gdt[k]), std::string(gdt_kind_name(view.gdt[k].kind))}, Kind::gdt, i, k, {}, {}});
+      items.push_back({{doc::id_of(view.gdt[k]), std::string(gdt_kind_name(view.gdt[k].kind))}, Kind::gdt, i, k});
     }
   }
   const std::vector<SheetItem> tables = table_items(sheet);
+  // A view's tags are the words of its first chart, which the scene lists first among its tables.
+  std::map<std::size_t, std::size_t> chart_of_view;
+  {
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < sheet.views.size(); ++i) {
+      const std::size_t charts = sheet.views[i].holeTables.size() + sheet.views[i].bendTables.size();
+      if (charts > 0 && i < views) chart_of_view[i] = t;
+      t += charts;
+    }
+  }
   for (std::size_t t = 0; t < tables.size() && t < scene.tables.size(); ++t) {
     slot[{Kind::table, 0, t}] = items.size();
-    items.push_back({tables[t], Kind::table, 0, t, {}, {}});
+    items.push_back({tables[t], Kind::table, 0, t});
   }
   if (sheet.titleBlock && !scene.title_blocks.empty()) {
     slot[{Kind::title_block, 0, 0}] = items.size();
-    items.push_back({{doc::id_of(*sheet.titleBlock), "title block"}, Kind::title_block, 0, 0, {}, {}});
+    items.push_back({{doc::id_of(*sheet.titleBlock), "title block"}, Kind::title_block, 0, 0});
   }
 
   // A child view's marks on its parent are the child's own ink.
@@ -160,6 +319,11 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
   const auto item_of = [&](const InkOwner& owner) -> InkItem* {
     InkOwner key = owner;
     if (owner.kind == Kind::caption) key = {Kind::view, owner.view, 0};
+    if (owner.kind == Kind::tag) {
+      const auto chart = chart_of_view.find(owner.view);
+      if (chart == chart_of_view.end()) return nullptr;
+      key = {Kind::table, 0, chart->second};
+    }
     if (child_mark(owner.kind)) {
       if (owner.view >= views) return nullptr;
       const std::optional<std::size_t> child = child_of(sheet, owner.view, owner.kind, owner.index);
@@ -175,13 +339,15 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
     const InkOwner& owner = owners.texts[n];
     InkItem* item = item_of(owner);
     if (item == nullptr) continue;
-    const PaperBox box = paper_box(text_box(plot.texts[n]));
+    const InkWord word = InkWord::of(plot.texts[n]);
     if (child_mark(owner.kind)) {
-      item->on_parent.push_back(box);
+      item->on_parent.push_back(word.box);
+      item->parent_words.push_back(word);
       continue;
     }
-    item->boxes.push_back(box);
-    if (owner.kind == Kind::caption) item->caption = box;
+    item->boxes.push_back(word.box);
+    item->words.push_back(word);
+    if (owner.kind == Kind::caption) item->caption = word.box;
   }
   // A view's edges make one picture; a table's or a title block's rulings its frame.
   std::vector<std::pair<PaperBox, bool>> frames(items.size(), {PaperBox{}, false});
@@ -196,8 +362,11 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
       const PaperBox one = curve_box(curve);
       add_to(box, started, one.min_x, one.min_y);
       add_to(box, started, one.max_x, one.max_y);
+      append_strokes(curve, item->edges);
     } else if (owner.kind == Kind::annotation && curve.kind == CurveGeometryKind::circle) {
-      item->boxes.push_back(curve_box(curve));  // a balloon's circle is as solid as its number
+      // A balloon's circle is as solid as its number.
+      item->boxes.push_back(curve_box(curve));
+      item->words.push_back(InkWord::disc(curve.center, curve.radius));
     } else {
       append_strokes(curve, item->strokes);
     }
@@ -209,7 +378,9 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
   }
   for (InkItem& item : items) {
     if (item.kind == Kind::gdt && item.index < scene.views[item.view].gdt.size()) {
-      item.boxes.push_back(gdt_frame(scene.views[item.view], scene.views[item.view].gdt[item.index]));
+      const PaperBox frame = gdt_frame(scene.views[item.view], scene.views[item.view].gdt[item.index]);
+      item.boxes.push_back(frame);
+      item.words.push_back(InkWord::square(frame));
     }
   }
   return items;
@@ -250,15 +421,31 @@ PastEdges past_edges(std::span<const PaperBox> boxes, double width, double heigh
   return past;
 }
 
+namespace sheet_ink_detail {
+
+// What of the item's own ink the page must hold: a view's picture and caption without its marks on
+// its parent; a mark's or a table's words and lines.
+std::vector<PaperBox> own_ink(const InkItem& item) {
+  std::vector<PaperBox> boxes = item.boxes;
+  if (item.kind != Kind::view) {
+    for (const Stroke& s : item.strokes) {
+      boxes.push_back({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)});
+    }
+  }
+  return boxes;
+}
+
+}  // namespace sheet_ink_detail
+
 SheetFindings sheet_findings(std::span<const InkItem> items, double width, double height) {
   SheetFindings found;
   for (std::size_t i = 0; i < items.size(); ++i) {
     for (std::size_t j = i + 1; j < items.size(); ++j) {
-      if (any_overlap(items[i], i, items[j], j)) found.overlaps.push_back({items[i].item, items[j].item});
+      if (inks_meet(items[i], items[j])) found.overlaps.push_back({items[i].item, items[j].item});
     }
   }
   for (const InkItem& item : items) {
-    const PastEdges past = past_edges(all_boxes(item), width, height);
+    const PastEdges past = past_edges(own_ink(item), width, height);
     if (past.any()) found.off_sheet.push_back({item.item, past});
   }
   return found;
@@ -272,13 +459,13 @@ ItemFindings findings_for(std::span<const InkItem> items, std::span<const std::s
     if (named(items[j])) continue;
     bool covered = false;
     for (std::size_t i = 0; i < items.size() && !covered; ++i) {
-      covered = named(items[i]) && any_overlap(items[i], i, items[j], j);
+      covered = named(items[i]) && inks_meet(items[i], items[j]);
     }
     if (covered) found.overlaps.push_back(items[j].item);
   }
   for (const InkItem& item : items) {
     if (!named(item)) continue;
-    const PastEdges past = past_edges(all_boxes(item), width, height);
+    const PastEdges past = past_edges(own_ink(item), width, height);
     if (past.any()) found.off_sheet.push_back({item.item, past});
   }
   return found;

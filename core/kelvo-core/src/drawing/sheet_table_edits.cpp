@@ -1,6 +1,7 @@
 #include <numeric>
 
 #include "document/drawing_steps.hpp"
+#include "drawing/sheet_arrangement.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_edits.hpp"
@@ -54,13 +55,32 @@ double default_sheet_table_y(const doc::Sheet& sheet, doc::TableGrowth direction
 template <typename Record>
 using PlacedNumber = Placed<doc::RecordNumber<doc::drawing_item_kind<Record>()>>;
 
-// The record placed, with what it covers and whether it leaves the page.
+// The record placed, with what it and what moved to make room for it cover and whether they leave
+// the page.
 template <typename Record>
-Answer<PlacedNumber<Record>> placed(const doc::Document& document, const Record* record,
-                                    std::vector<SheetItem> overlaps, const MessageTemplate& left,
-                                    const FaceReader& faces) {
+Answer<PlacedNumber<Record>> placed(const doc::Document& document, const Record* record, const Arrangement& arranged,
+                                    const MessageTemplate& left, const FaceReader& faces) {
   if (record == nullptr) return refuse<PlacedNumber<Record>>(record_left(left));
-  return {placed_after_search<Record>(document, doc::number_of(*record), std::move(overlaps), faces), std::nullopt};
+  return {placed_moving<Record>(document, doc::number_of(*record), arranged.moved, arranged.fits_at_scale, faces),
+          std::nullopt};
+}
+
+// Where a table or title block goes: where it was sent, or, with a coordinate left out, where the
+// layout puts `probe` (standing at its family's place) and what moves to make room for it.
+template <typename Record>
+Arrangement arranged_record(const doc::Document& document, const doc::Sheet& sheet, Record probe,
+                            const TablePlace& sent, const FaceReader& faces) {
+  Arrangement arranged;
+  arranged.at = {sent.x.value_or(probe.x), sent.y.value_or(probe.y)};
+  if (sent.x && sent.y) return arranged;
+  probe.x = arranged.at.x;
+  probe.y = arranged.at.y;
+  return arrange_sheet(document, with_newcomer(sheet, std::move(probe)), {doc::drawing_item_kind<Record>(), sent.x, sent.y},
+                       faces);
+}
+
+doc::Placing placing_of(const TablePlace& sent, const Arrangement& arranged) {
+  return {.byDefault = !sent.x && !sent.y, .moves = arranged.moves};
 }
 
 // The table changed, with what it covers now and whether it leaves the page.
@@ -68,13 +88,6 @@ template <typename Record>
 Answer<PlacedNumber<Record>> moved(const doc::Document& document, doc::RecordNumber<doc::drawing_item_kind<Record>()> number,
                                    const FaceReader& faces) {
   return {placed_on_sheet<Record>(document, number, faces), std::nullopt};
-}
-
-// A table's frame around its header's lower-left corner, every row grown to hold its words.
-PaperBox footprint_of(SceneTable table) {
-  table.x = 0.0;
-  table.y = 0.0;
-  return table_frame(table);
 }
 
 // What a removal answers: where the record stood, looked up before it went.
@@ -110,16 +123,16 @@ Answer<Placed<doc::BomTableNumber>> insert_bom(doc::Document& document, const In
   });
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::up);
   const doc::BomMode mode = request.mode.value_or(doc::BomMode::parts_only);
-  const doc::BomTable probe{.mode = mode, .direction = growth, .columns = keys};
-  const PaperBox footprint =
-      footprint_of(bom_scene_table(probe, doc::bom_rows(document, mode == doc::BomMode::structured)));
-  FoundPlace at = place_on_sheet(document, *sheet, footprint,
-                                 {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
-                                 request.place.x, request.place.y);
+  const doc::BomTable probe{.x = sheet->width - table_margin - width,
+                            .y = default_sheet_table_y(*sheet, growth),
+                            .mode = mode,
+                            .direction = growth,
+                            .columns = keys};
+  const Arrangement arranged = arranged_record(document, *sheet, probe, request.place, faces);
   return placed(document,
-                doc::insert_bom_table(document, request.sheet, at.at.x, at.at.y, mode, growth, std::move(keys),
-                                      std::move(options)),
-                std::move(at.overlaps), named_here_left::sheet, faces);
+                doc::insert_bom_table(document, request.sheet, arranged.at.x, arranged.at.y, mode, growth,
+                                      std::move(keys), std::move(options), placing_of(request.place, arranged)),
+                arranged, named_here_left::sheet, faces);
 }
 
 Answer<Placed<doc::BomTableNumber>> set_bom(doc::Document& document, const SetBom& request, doc::StepOptions options,
@@ -161,14 +174,15 @@ Answer<Placed<doc::RevisionTableNumber>> insert_revision_table(doc::Document& do
   double width = 0.0;
   for (const TableColumn& column : revision_table_columns()) width += column.width;
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
-  const doc::RevisionTable probe{.direction = growth, .rows = rows.rows};
-  FoundPlace at = place_on_sheet(document, *sheet, footprint_of(revision_scene_table(probe)),
-                                 {sheet->width - table_margin - width, default_sheet_table_y(*sheet, growth)},
-                                 request.place.x, request.place.y);
+  const doc::RevisionTable probe{.x = sheet->width - table_margin - width,
+                                 .y = default_sheet_table_y(*sheet, growth),
+                                 .direction = growth,
+                                 .rows = rows.rows};
+  const Arrangement arranged = arranged_record(document, *sheet, probe, request.place, faces);
   return placed(document,
-                doc::insert_revision_table(document, request.sheet, at.at.x, at.at.y, growth, std::move(rows.rows),
-                                           std::move(options)),
-                std::move(at.overlaps), named_here_left::sheet, faces);
+                doc::insert_revision_table(document, request.sheet, arranged.at.x, arranged.at.y, growth,
+                                           std::move(rows.rows), std::move(options), placing_of(request.place, arranged)),
+                arranged, named_here_left::sheet, faces);
 }
 
 Answer<Placed<doc::RevisionTableNumber>> set_revision_table(doc::Document& document, const SetRevisionTable& request,
@@ -212,16 +226,18 @@ Answer<Placed<doc::TitleBlockNumber>> insert_title_block(doc::Document& document
   }
   if (auto refusal = check_title_block_words(request.fields)) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_title_block_place(request.place)) return refuse<Number>(std::move(*refusal));
-  // The corner kept free for the block is its own.
-  FoundPlace at = place_on_sheet(document, *sheet, {0.0, 0.0, title_block_width(), title_block_height()},
-                                 {sheet->width - table_margin - title_block_width(), table_margin}, request.place.x,
-                                 request.place.y, false);
   const TitleBlockWords& words = request.fields;
+  doc::TitleBlock probe;
+  probe.x = sheet->width - table_margin - title_block_width();
+  probe.y = table_margin;
+  probe.company = words.company.value_or("");
+  const Arrangement arranged = arranged_record(document, *sheet, probe, request.place, faces);
   return placed(document,
-                doc::insert_title_block(document, request.sheet, at.at.x, at.at.y, words.company.value_or(""),
-                                        words.drawn.value_or(""), words.checked.value_or(""),
-                                        words.approved.value_or(""), words.date.value_or(""), std::move(options)),
-                std::move(at.overlaps), named_here_left::sheet, faces);
+                doc::insert_title_block(document, request.sheet, arranged.at.x, arranged.at.y,
+                                        words.company.value_or(""), words.drawn.value_or(""),
+                                        words.checked.value_or(""), words.approved.value_or(""),
+                                        words.date.value_or(""), std::move(options), placing_of(request.place, arranged)),
+                arranged, named_here_left::sheet, faces);
 }
 
 Answer<Placed<doc::TitleBlockNumber>> set_title_block(doc::Document& document, const SetTitleBlock& request,

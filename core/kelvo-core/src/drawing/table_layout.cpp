@@ -103,7 +103,7 @@ std::string fit_words(std::string_view words, double width, plot::TextStyle styl
 
 FittedWords fit_cell_words(std::string_view words, double width, plot::TextStyle style) {
   if (fits(words, width, style)) return {std::string(words), style, false};
-  if (fits(words, width, plot::TextStyle::small)) return {std::string(words), plot::TextStyle::small, false};
+  if (fits(words, width, plot::TextStyle::small_cell)) return {std::string(words), plot::TextStyle::small_cell, false};
   return {fit_words(words, width, style), style, true};
 }
 

@@ -7,6 +7,7 @@
 #include "document/drawing_steps.hpp"
 #include "document/entity_sentences.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/sheet_arrangement.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/view_room.hpp"
 #include "drawing/vocabulary.hpp"
@@ -153,17 +154,27 @@ ViewAnswer view_refused(DrawingRefusal refusal) {
   return answer;
 }
 
-// The view made, with what it covers: what its room covers where the search found it none left
-// (`searched`), else what it prints over; and whether it leaves the page.
+// The view made, with what it and what moved to make room for it print over, whether any of them
+// leaves the page, and where the layout left it over something, the scale that would hold it.
 ViewAnswer view_made(const doc::Document& document, const doc::View* made, const MessageTemplate& left,
-                     std::vector<SheetItem> searched, const FaceReader& faces) {
+                     const Arrangement& arranged, const FaceReader& faces) {
   if (made == nullptr) return view_refused(record_left(left));
   ViewAnswer answer;
   answer.view = doc::number_of(*made);
-  const std::string id = doc::id_of(*made);
-  report_view(document, answer, std::span(&id, 1), faces);
-  if (!searched.empty()) answer.overlaps = std::move(searched);
+  std::vector<std::string> ids{doc::id_of(*made)};
+  for (const SheetItem& item : arranged.moved) ids.push_back(item.id);
+  report_view(document, answer, ids, faces);
+  answer.moved = arranged.moved;
+  if (!answer.overlaps.empty() || !answer.off_sheet.empty()) answer.fits_at_scale = arranged.fits_at_scale;
   return answer;
+}
+
+// Where a view goes that is placed by default: `probe`, standing where its own rule puts it,
+// weighed on its sheet.
+Arrangement arranged_view(const doc::Document& document, const doc::Sheet& sheet, doc::View probe,
+                          std::optional<double> sent_x, std::optional<double> sent_y, const FaceReader& faces) {
+  return arrange_sheet(document, with_newcomer(sheet, std::move(probe)), {doc::EntityKind::drawing_view, sent_x, sent_y},
+                       faces);
 }
 
 // The view a child is made from, on the sheet and in the drawing that hold it.
@@ -221,38 +232,10 @@ std::vector<const kernel::Solid*> shapes_of(const doc::Document& document, const
   return view_source_shapes(document, probe);
 }
 
-PaperBox whole_page(const doc::Sheet& sheet) { return {0.0, 0.0, sheet.width, sheet.height}; }
-// What stands on the sheet, `parent`'s room taken in to the gap a detail or an auxiliary view
-// keeps from its parent's picture by its own rule: its room may reach into the parent's, but its
-// picture stays that gap clear of the parent's.
-std::vector<TakenRoom> taken_beside_parent(const doc::Document& document, const doc::Sheet& sheet,
-                                           doc::ProjectionAngle projection, const doc::View& parent) {
-  std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
-  const double inset = view_dimension_room - picture_gap;
-  for (TakenRoom& room : taken) {
-    if (room.item.id != doc::id_of(parent)) continue;
-    const PaperBox picture = view_picture_box(document, sheet, parent, projection);
-    room.box = {picture.min_x + inset, picture.min_y + inset, picture.max_x - inset, picture.max_y - inset};
-  }
-  return taken;
-}
-
-Vec2 sheet_middle(const doc::Sheet& sheet) { return {sheet.width * 0.5, sheet.height * 0.5}; }
-
 double positive_or_gap(double offset) { return offset > 0.0 && std::isfinite(offset) ? offset : picture_gap; }
 
 bool horizontal(doc::ProjectionSide side) {
   return side == doc::ProjectionSide::left || side == doc::ProjectionSide::right;
-}
-
-// The paper direction a projected view sits in from its parent.
-Vec2 side_direction(doc::ProjectionSide side) {
-  switch (side) {
-    case doc::ProjectionSide::left: return {-1.0, 0.0};
-    case doc::ProjectionSide::above: return {0.0, 1.0};
-    case doc::ProjectionSide::below: return {0.0, -1.0};
-    default: return {1.0, 0.0};
-  }
 }
 
 // The offset that leaves both pictures' dimension room between them, from the parent's extent
@@ -270,58 +253,6 @@ PaperBox picture_at_origin(const std::vector<const kernel::Solid*>& shapes, cons
   return {scale * x0, scale * y0, scale * x1, scale * y1};
 }
 
-// Spaces a projected view so that its picture's room clears the parent's, then further along
-// its side past whatever else stands in its room, as long as it stays on the page.
-FoundOffset default_projected_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& parent,
-                                     doc::ProjectionAngle projection, const ViewBasis& parent_basis,
-                                     const ViewBasis& basis, const std::vector<doc::BodyNumber>& bodies,
-                                     doc::ProjectionSide side, std::optional<double> scale) {
-  const double ps = view_effective_scale(sheet, parent);
-  const double ns = scale.value_or(ps);
-  const bool across = horizontal(side);
-  const auto [pmin, pmax] = view_paper_extent(
-      sheet, parent,
-      shapes_extent_along(view_source_shapes(document, parent), across ? parent_basis.right : parent_basis.up),
-      across ? 0 : 1);
-  const PaperBox own = picture_at_origin(shapes_of(document, bodies), basis, ns);
-  const double spaced = across ? spaced_offset(side, ps * pmin, ps * pmax, own.min_x, own.max_x)
-                               : spaced_offset(side, ps * pmin, ps * pmax, own.min_y, own.max_y);
-  const Vec2 from = view_page_position(sheet, parent, projection);
-  return find_offset(with_view_room(own).moved(from.x, from.y), side_direction(side), spaced, whole_page(sheet),
-                     taken_room(document, sheet, projection));
-}
-
-// `preferred` (a sent coordinate kept) where the base view's room, and the room of a view
-// projected on each of its four sides, clear everything already on the sheet and stay on the page,
-// or on a sheet where nothing stands yet where its own room lies on the page; else the place where
-// that holds nearest the one that puts its picture's middle on `preferred`; failing that, where its
-// own room does; failing both, `preferred`, with what it covers there.
-FoundPlace default_base_place(const doc::Document& document, const doc::Sheet& sheet, doc::ProjectionAngle projection,
-                              const doc::View& probe, Vec2 preferred, std::optional<double> sent_x,
-                              std::optional<double> sent_y) {
-  const std::vector<TakenRoom> taken = taken_room(document, sheet, projection);
-  PlaceSearch search{.preferred = preferred, .sent_x = sent_x, .sent_y = sent_y, .page = whole_page(sheet)};
-  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, probe);
-  const double scale = view_effective_scale(sheet, probe);
-  const ViewBasis basis = standard_view_basis(probe.direction);
-  const PaperBox own =
-      probe.flatPattern ? flat_blank_box(document, probe, scale) : picture_at_origin(shapes, basis, scale);
-  search.footprint.push_back(with_view_room(own));
-  // Moved at all, the picture, not the model's origin, is what is kept nearest the middle.
-  search.nearest = Vec2{preferred.x - (own.min_x + own.max_x) / 2.0, preferred.y - (own.min_y + own.max_y) / 2.0};
-  // A blank is kept clear of by its own room alone.
-  if (!probe.flatPattern) {
-    for (const doc::ProjectionSide side : {doc::ProjectionSide::right, doc::ProjectionSide::left,
-                                           doc::ProjectionSide::above, doc::ProjectionSide::below}) {
-      const PaperBox child = picture_at_origin(shapes, projected_view_basis(basis, side, projection), scale);
-      const double offset = horizontal(side) ? spaced_offset(side, own.min_x, own.max_x, child.min_x, child.max_x)
-                                             : spaced_offset(side, own.min_y, own.max_y, child.min_y, child.max_y);
-      const Vec2 along = side_direction(side);
-      search.footprint.push_back(with_view_room(child).moved(along.x * offset, along.y * offset));
-    }
-  }
-  return find_place(search, taken);
-}
 
 // What the child views share before their own arguments: the bodies, the scale and the line
 // flags, each the parent's where none was sent.
@@ -350,6 +281,18 @@ doc::ViewLook look_of(const std::string& name, ChildArguments child) {
   return {name, std::move(child.bodies), child.scale, child.hidden_lines, child.tangent_edges};
 }
 
+// The child as the layout weighs it before it is made: its look, hung from its parent.
+doc::View child_probe(const std::string& name, const ChildArguments& child, const doc::View& parent) {
+  doc::View probe;
+  probe.name = name;
+  probe.bodies = child.bodies;
+  probe.scale = child.scale;
+  probe.hiddenLines = child.hidden_lines;
+  probe.tangentEdges = child.tangent_edges;
+  probe.parent = doc::number_of(parent);
+  return probe;
+}
+
 ViewAnswer add_projected(doc::Document& document, const ProjectView& request, std::optional<double> cut_position,
                          bool section, doc::StepOptions options, const FaceReader& faces) {
   const std::optional<ParentView> parent = locate_parent(document, request.child.parent);
@@ -365,20 +308,14 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
     return view_refused(std::move(*refusal));
   }
   const ViewBasis parent_basis = view_basis_of(sheet, from, parent->projection);
-  const ViewBasis basis = projected_view_basis(parent_basis, side, parent->projection);
 
-  FoundOffset offset;
   if (request.offset) {
     if (auto refusal = check_view_offset(*request.offset, false)) return view_refused(std::move(*refusal));
-    offset.offset = *request.offset;
-  } else {
-    offset = default_projected_offset(document, sheet, from, parent->projection, parent_basis, basis, child.bodies,
-                                      side, child.scale);
   }
 
   const doc::View* made = nullptr;
+  double position = 0.0;
   if (section) {
-    double position = 0.0;
     if (cut_position) {
       if (!std::isfinite(*cut_position)) {
         return view_refused(make_refusal(bad_cut_position, bad_cut_position_hint, {{"name", from.name}}));
@@ -392,14 +329,24 @@ ViewAnswer add_projected(doc::Document& document, const ProjectView& request, st
           across ? 0 : 1);
       position = (low + high) / 2.0;
     }
-    made = doc::section_view(document, doc::number_of(from),
-                             {look_of(request.child.name, std::move(child)), side, offset.offset}, position,
-                             std::move(options));
-  } else {
-    made = doc::project_view(document, doc::number_of(from),
-                             {look_of(request.child.name, std::move(child)), side, offset.offset}, std::move(options));
   }
-  return view_made(document, made, named_here_left::view, std::move(offset.overlaps), faces);
+  Arrangement arranged;
+  arranged.at.x = request.offset.value_or(0.0);
+  if (!request.offset) {
+    doc::View probe = child_probe(request.child.name, child, from);
+    probe.side = side;
+    probe.offset = even_offset(document, sheet, probe, parent->projection);
+    if (section) probe.section = position;
+    arranged = arranged_view(document, sheet, std::move(probe), std::nullopt, std::nullopt, faces);
+  }
+  doc::ChildViewDraft draft{look_of(request.child.name, std::move(child)), side, arranged.at.x,
+                            {.byDefault = !request.offset, .moves = arranged.moves}};
+  if (section) {
+    made = doc::section_view(document, doc::number_of(from), std::move(draft), position, std::move(options));
+  } else {
+    made = doc::project_view(document, doc::number_of(from), std::move(draft), std::move(options));
+  }
+  return view_made(document, made, named_here_left::view, arranged, faces);
 }
 
 // Every view made from `root` on the sheet, at any depth, breadth first: the direct children in
@@ -450,15 +397,19 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
     return view_refused(std::move(*refusal));
   }
   if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
-  FoundPlace place{{request.x.value_or(0.0), request.y.value_or(0.0)}, {}};
+  Arrangement arranged;
+  arranged.at = {request.x.value_or(0.0), request.y.value_or(0.0)};
   if (!request.x || !request.y) {
-    const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet->number).drawing;
     doc::View probe;
+    probe.name = request.name;
     probe.bodies = request.bodies;
     probe.direction = request.direction;
     probe.scale = request.scale;
-    place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
-                               sheet_middle(*sheet), request.x, request.y);
+    probe.hiddenLines = request.hidden_lines;
+    probe.tangentEdges = request.tangent_edges;
+    probe.x = request.x.value_or(sheet->width / 2.0);
+    probe.y = request.y.value_or(sheet->height / 2.0);
+    arranged = arranged_view(document, *sheet, std::move(probe), request.x, request.y, faces);
   }
   doc::ViewDraft draft{.look = {.name = request.name,
                                 .bodies = request.bodies,
@@ -466,10 +417,11 @@ ViewAnswer place_view(doc::Document& document, const PlaceView& request, doc::St
                                 .hiddenLines = request.hidden_lines,
                                 .tangentEdges = request.tangent_edges},
                        .direction = request.direction,
-                       .x = place.at.x,
-                       .y = place.at.y};
+                       .x = arranged.at.x,
+                       .y = arranged.at.y,
+                       .placing = {.byDefault = !request.x && !request.y, .moves = arranged.moves}};
   const doc::View* made = doc::place_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(document, made, named_here_left::sheet, std::move(place.overlaps), faces);
+  return view_made(document, made, named_here_left::sheet, arranged, faces);
 }
 
 ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& request, doc::StepOptions options,
@@ -485,20 +437,26 @@ ViewAnswer flat_pattern_view(doc::Document& document, const FlatPatternView& req
     return view_refused(std::move(*refusal));
   }
   if (auto refusal = check_view_scale(request.scale, "base")) return view_refused(std::move(*refusal));
-  FoundPlace place{{request.x.value_or(0.0), request.y.value_or(0.0)}, {}};
+  Arrangement arranged;
+  arranged.at = {request.x.value_or(0.0), request.y.value_or(0.0)};
   if (!request.x || !request.y) {
-    const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet->number).drawing;
     doc::View probe;
+    probe.name = request.name;
     probe.bodies = {*request.body};
     probe.scale = request.scale;
     probe.flatPattern = true;
-    place = default_base_place(document, *sheet, drawing ? drawing->projection : doc::ProjectionAngle::first, probe,
-                               sheet_middle(*sheet), request.x, request.y);
+    probe.x = request.x.value_or(sheet->width / 2.0);
+    probe.y = request.y.value_or(sheet->height / 2.0);
+    arranged = arranged_view(document, *sheet, std::move(probe), request.x, request.y, faces);
   }
-  doc::FlatViewDraft draft{
-      .name = request.name, .body = *request.body, .x = place.at.x, .y = place.at.y, .scale = request.scale};
+  doc::FlatViewDraft draft{.name = request.name,
+                           .body = *request.body,
+                           .x = arranged.at.x,
+                           .y = arranged.at.y,
+                           .scale = request.scale,
+                           .placing = {.byDefault = !request.x && !request.y, .moves = arranged.moves}};
   const doc::View* made = doc::flat_pattern_view(document, doc::number_of(*sheet), std::move(draft), std::move(options));
-  return view_made(document, made, named_here_left::sheet, std::move(place.overlaps), faces);
+  return view_made(document, made, named_here_left::sheet, arranged, faces);
 }
 
 ViewAnswer project_view(doc::Document& document, const ProjectView& request, doc::StepOptions options,
@@ -567,21 +525,22 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
     return view_refused(std::move(*refusal));
   }
 
-  FoundPlace place{{request.x.value_or(x), request.y.value_or(y)}, {}};
+  Arrangement arranged;
+  arranged.at = {request.x.value_or(x), request.y.value_or(y)};
   if (!request.x || !request.y) {
-    const double r = ds * window.radius;
-    const PaperBox circle{ds * window.x - r, ds * window.y - r, ds * window.x + r, ds * window.y + r};
-    place = find_place({.footprint = {with_view_room(circle)},
-                        .preferred = {x, y},
-                        .sent_x = request.x,
-                        .sent_y = request.y,
-                        .page = whole_page(sheet)},
-                       taken_beside_parent(document, sheet, parent->projection, from));
+    doc::View probe = child_probe(request.child.name, child, from);
+    probe.detail = window;
+    probe.x = request.x.value_or(x);
+    probe.y = request.y.value_or(y);
+    arranged = arranged_view(document, sheet, std::move(probe), request.x, request.y, faces);
   }
-  doc::DetailViewDraft draft{
-      .look = look_of(request.child.name, std::move(child)), .window = window, .x = place.at.x, .y = place.at.y};
+  doc::DetailViewDraft draft{.look = look_of(request.child.name, std::move(child)),
+                             .window = window,
+                             .x = arranged.at.x,
+                             .y = arranged.at.y,
+                             .placing = {.byDefault = !request.x && !request.y, .moves = arranged.moves}};
   const doc::View* made = doc::detail_view(document, doc::number_of(from), std::move(draft), std::move(options));
-  return view_made(document, made, named_here_left::view, std::move(place.overlaps), faces);
+  return view_made(document, made, named_here_left::view, arranged, faces);
 }
 
 HingeCheck check_auxiliary_face(const doc::Document& document, std::string_view face_text, const doc::View& parent,
@@ -660,33 +619,23 @@ ViewAnswer auxiliary_view(doc::Document& document, const AuxiliaryView& request,
   }
   if (hinge.refusal) return view_refused(std::move(*hinge.refusal));
 
-  double offset = 0.0;
-  std::vector<SheetItem> overlaps;
+  Arrangement arranged;
   if (request.offset) {
     if (auto refusal = check_view_offset(*request.offset, true)) return view_refused(std::move(*refusal));
-    offset = *request.offset;
+    arranged.at.x = *request.offset;
   } else {
-    const ViewBasis basis = auxiliary_view_basis(parent_basis, hinge.hinge.angle);
-    const Vec2 along = hinge_direction(hinge.hinge.angle, parent->projection);
-    const Vec3 seen_in_parent = add3(scale3(parent_basis.right, along.x), scale3(parent_basis.up, along.y));
-    const Vec3 seen_in_view = add3(scale3(basis.right, along.x), scale3(basis.up, along.y));
-    const double ps = view_effective_scale(sheet, from);
-    const double ns = child.scale.value_or(ps);
-    const double pmax = shapes_extent_along(view_source_shapes(document, from), seen_in_parent).second;
-    const double nmin = shapes_extent_along(shapes_of(document, child.bodies), seen_in_view).first;
-    const double spaced = positive_or_gap(ps * pmax - ns * nmin + picture_gap);
-    const std::vector<TakenRoom> taken = taken_beside_parent(document, sheet, parent->projection, from);
-    const Vec2 origin = view_page_position(sheet, from, parent->projection);
-    const PaperBox room = with_view_room(picture_at_origin(shapes_of(document, child.bodies), basis, ns));
-    FoundOffset found = find_offset(room.moved(origin.x, origin.y), along, spaced, whole_page(sheet), taken);
-    offset = found.offset;
-    overlaps = std::move(found.overlaps);
+    doc::View probe = child_probe(request.child.name, child, from);
+    probe.auxiliary = hinge.hinge;
+    probe.offset = even_offset(document, sheet, probe, parent->projection);
+    arranged = arranged_view(document, sheet, std::move(probe), std::nullopt, std::nullopt, faces);
   }
 
-  const doc::View* made =
-      doc::auxiliary_view(document, doc::number_of(from), {.look = look_of(request.child.name, std::move(child)), .offset = offset},
-                          std::move(hinge.hinge), std::move(options));
-  return view_made(document, made, named_here_left::view, std::move(overlaps), faces);
+  const doc::View* made = doc::auxiliary_view(document, doc::number_of(from),
+                                              {.look = look_of(request.child.name, std::move(child)),
+                                               .offset = arranged.at.x,
+                                               .placing = {.byDefault = !request.offset, .moves = arranged.moves}},
+                                              std::move(hinge.hinge), std::move(options));
+  return view_made(document, made, named_here_left::view, arranged, faces);
 }
 
 Answer<RemovedView> remove_view(doc::Document& document, doc::ViewNumber view, doc::StepOptions options) {

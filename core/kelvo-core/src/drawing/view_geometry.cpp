@@ -1,11 +1,14 @@
 #include "drawing/view_geometry.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "document/drawing_steps.hpp"
 #include "drawing/drawn_solids.hpp"
 #include "drawing/picture_fitting.hpp"
+#include "drawing/thread_drawing.hpp"
+#include "feature/hole_records.hpp"
 #include "drawing/view_scale.hpp"
 #include "drawing/view_snaps.hpp"
 #include "kernel/hidden_lines.hpp"
@@ -97,6 +100,12 @@ Picture project_view(const doc::Sheet& sheet, const doc::View& view, doc::Projec
   picture.projected.hidden = std::move(curves.hidden);
   picture.projected.tangent = std::move(curves.tangent);
   return picture;
+}
+
+bool has_threads(const doc::Document& document) {
+  return std::any_of(document.features().begin(), document.features().end(), [](const doc::Feature& feature) {
+    return !feature.suppressed && feature::hole_feature_kind(feature) == feature::HoleFeatureKind::thread;
+  });
 }
 
 // The holes through the same rules as the other snap rows.
@@ -248,6 +257,11 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
     }
   } else {
     geometry.visible = std::move(picture.projected.visible);
+  }
+  if (!view.flatPattern && has_threads(document)) {
+    geometry.threads = thread_strokes(drawn_threads(held.get()), basis, fit,
+                                      {geometry.visible, picture.projected.sections, picture.projected.hidden},
+                                      callout_style(document, view));
   }
   geometry.hidden = std::move(picture.projected.hidden);
   geometry.tangent = std::move(picture.projected.tangent);

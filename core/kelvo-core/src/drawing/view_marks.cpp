@@ -26,6 +26,16 @@ double rim_seen(const ViewBasis& basis, const HoleOpening& opening) {
   return std::abs(along - 1.0) <= kEndOn && opening.radius > 0.0 ? opening.radius : 0.0;
 }
 
+// The wall's outline seen from the side: square to its axis on the paper, as far out as its radius.
+Vec2 outline_seen(const ViewBasis& basis, const HoleOpening& opening) {
+  constexpr double kSideOn = 1e-6;
+  if (!opening.mid_wall || !(opening.radius > 0.0) || std::abs(dot3(opening.axis, basis.normal)) > kSideOn) return {};
+  const double u = dot3(opening.axis, basis.right), v = dot3(opening.axis, basis.up);
+  const double along = std::hypot(u, v);
+  if (!(along > 0.0)) return {};
+  return {-v / along * opening.radius, u / along * opening.radius};
+}
+
 }  // namespace view_marks_detail
 
 using namespace view_marks_detail;
@@ -55,11 +65,14 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
   const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
   switch (annotation.kind) {
     case AnnotationKind::callout: {
-      const CalloutReading reading = derive_callout(view, holes.get(), faces, first);
+      const CalloutReading reading = derive_callout(view, holes.get(), faces, first, callout_style(document, view));
       mark.text = reading.text;
       mark.dangling = reading.dangling;
       for (const Vec3& p : reading.points) mark.points.push_back(land(basis, p));
-      for (const HoleOpening& opening : reading.openings) mark.rims.push_back(rim_seen(basis, opening));
+      for (const HoleOpening& opening : reading.openings) {
+        mark.rims.push_back(rim_seen(basis, opening));
+        mark.outlines.push_back(outline_seen(basis, opening));
+      }
       break;
     }
     case AnnotationKind::balloon: {
@@ -84,6 +97,7 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
   if (mark.dangling) {
     mark.points.clear();
     mark.rims.clear();
+    mark.outlines.clear();
   }
   return mark;
 }

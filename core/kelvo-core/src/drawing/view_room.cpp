@@ -43,6 +43,24 @@ bool PaperBox::within(double width, double height) const {
 
 PaperBox PaperBox::moved(double dx, double dy) const { return {min_x + dx, min_y + dy, max_x + dx, max_y + dy}; }
 
+std::optional<std::pair<double, double>> segment_inside(Vec2 a, Vec2 b, const PaperBox& box) {
+  double t0 = 0.0, t1 = 1.0;
+  const double from[2] = {a.x, a.y}, by[2] = {b.x - a.x, b.y - a.y};
+  const double lo[2] = {box.min_x, box.min_y}, hi[2] = {box.max_x, box.max_y};
+  for (int k = 0; k < 2; ++k) {
+    if (std::fabs(by[k]) < 1e-12) {
+      if (from[k] <= lo[k] || from[k] >= hi[k]) return std::nullopt;
+      continue;
+    }
+    double p = (lo[k] - from[k]) / by[k], q = (hi[k] - from[k]) / by[k];
+    if (p > q) std::swap(p, q);
+    t0 = std::max(t0, p);
+    t1 = std::min(t1, q);
+  }
+  if (t0 >= t1) return std::nullopt;
+  return std::pair{t0, t1};
+}
+
 PaperBox with_view_room(const PaperBox& picture) {
   return {picture.min_x - view_dimension_room, picture.min_y - view_dimension_room - view_caption_room,
           picture.max_x + view_dimension_room, picture.max_y + view_dimension_room};
@@ -51,6 +69,35 @@ PaperBox with_view_room(const PaperBox& picture) {
 double projected_view_gap(doc::ProjectionSide side) {
   const bool across = side == doc::ProjectionSide::left || side == doc::ProjectionSide::right;
   return across ? 2.0 * view_dimension_room : 2.0 * view_dimension_room + view_caption_room;
+}
+
+double even_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
+                   doc::ProjectionAngle projection) {
+  constexpr double kPictureGap = 10.0;
+  const doc::View* parent = sheet.find_view(view.parent);
+  if (parent == nullptr) return kPictureGap;
+  const ViewBasis parent_basis = view_basis_of(sheet, *parent, projection);
+  const ViewBasis basis = view_basis_of(sheet, view, projection);
+  const double ps = view_effective_scale(sheet, *parent);
+  const double ns = view.scale.value_or(ps);
+  const std::vector<const kernel::Solid*> parent_shapes = view_source_shapes(document, *parent);
+  const std::vector<const kernel::Solid*> shapes = view_source_shapes(document, view);
+  const auto sure = [&](double offset) { return offset > 0.0 && std::isfinite(offset) ? offset : kPictureGap; };
+  if (view.auxiliary) {
+    const Vec2 along = hinge_direction(view.auxiliary->angle, projection);
+    const Vec3 seen_in_parent = add3(scale3(parent_basis.right, along.x), scale3(parent_basis.up, along.y));
+    const Vec3 seen_in_view = add3(scale3(basis.right, along.x), scale3(basis.up, along.y));
+    const double pmax = shapes_extent_along(parent_shapes, seen_in_parent).second;
+    const double nmin = shapes_extent_along(shapes, seen_in_view).first;
+    return sure(ps * pmax - ns * nmin + kPictureGap);
+  }
+  const bool across = view.side == doc::ProjectionSide::left || view.side == doc::ProjectionSide::right;
+  const auto [pmin, pmax] = view_paper_extent(
+      sheet, *parent, shapes_extent_along(parent_shapes, across ? parent_basis.right : parent_basis.up), across ? 0 : 1);
+  const auto [nmin, nmax] = shapes_extent_along(shapes, across ? basis.right : basis.up);
+  const bool forward = view.side == doc::ProjectionSide::right || view.side == doc::ProjectionSide::above;
+  const double gap = projected_view_gap(view.side);
+  return sure(forward ? ps * pmax - ns * nmin + gap : ns * nmax - ps * pmin + gap);
 }
 
 PaperBox flat_blank_box(const doc::Document& document, const doc::View& view, double scale) {
@@ -182,33 +229,6 @@ FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet
                      .page = {table_margin, table_margin, sheet.width - table_margin, sheet.height - table_margin},
                      .grid_origin = preferred},
                     taken);
-}
-
-FoundOffset find_offset(const PaperBox& room, Vec2 along, double spaced, const PaperBox& page,
-                        std::span<const TakenRoom> taken) {
-  const auto on_page = [&](const PaperBox& box) {
-    return box.within(page.max_x, page.max_y) && box.min_x >= page.min_x - touch_tolerance &&
-           box.min_y >= page.min_y - touch_tolerance;
-  };
-  double offset = spaced;
-  // Each pass moves past one box in the way, so there are at most as many passes as boxes.
-  for (std::size_t pass = 0; pass <= taken.size(); ++pass) {
-    const PaperBox here = room.moved(along.x * offset, along.y * offset);
-    if (!on_page(here)) break;
-    const auto blocking =
-        std::find_if(taken.begin(), taken.end(), [&](const TakenRoom& other) { return here.overlaps(other.box); });
-    if (blocking == taken.end()) return {offset, {}};
-    // Past the box along whichever paper axis the direction leaves it by first.
-    const PaperBox& in_way = blocking->box;
-    double shift = std::numeric_limits<double>::infinity();
-    if (along.x > 0.0) shift = std::min(shift, (in_way.max_x - here.min_x) / along.x);
-    if (along.x < 0.0) shift = std::min(shift, (here.max_x - in_way.min_x) / -along.x);
-    if (along.y > 0.0) shift = std::min(shift, (in_way.max_y - here.min_y) / along.y);
-    if (along.y < 0.0) shift = std::min(shift, (here.max_y - in_way.min_y) / -along.y);
-    if (!std::isfinite(shift)) break;
-    offset += shift;
-  }
-  return {spaced, covered_by(room.moved(along.x * spaced, along.y * spaced), taken)};
 }
 
 }  // namespace kelvo::drawing

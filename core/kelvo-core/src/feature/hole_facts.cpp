@@ -34,14 +34,18 @@ constexpr int kDeepestTrace = 256;
 // apart. Pitches are kept to the sixth decimal.
 constexpr double kSameDrill = 1e-3;
 constexpr double kSamePitch = 1e-5;
+// How far a drill of the series may lie from a metric thread's size less its pitch, in mm; sizes
+// of one pitch lie at least a tenth apart.
+constexpr double kSeriesDrill = 0.06;
 // The standard whose threads are named by their numbers, "M6×1"; the rest by their own names.
 constexpr std::string_view kMetricStandard = "iso_metric";
 // The seeds a modelled thread gives the faces of its groove.
 constexpr std::string_view kThreadFlank = "thread:flank";
 constexpr std::string_view kThreadRoot = "thread:root";
 
-// The walls a hole leaves that say where it is; its flat floor and rim say nothing more.
-enum class Role { shank, bore, sink, point };
+// The walls a hole leaves that say where it is and how it ends; its rim says nothing more. A floor
+// or a drill point the body still holds closes the hole: one drilled through left neither.
+enum class Role { shank, bore, sink, point, floor };
 
 struct HoleOrigin {
   std::uint64_t feature = 0;
@@ -54,6 +58,7 @@ std::optional<Role> role_of(std::string_view seed) {
   if (seed == "hole:bore") return Role::bore;
   if (seed == "hole:sink") return Role::sink;
   if (seed == "hole:point") return Role::point;
+  if (seed == "hole:floor") return Role::floor;
   return std::nullopt;
 }
 
@@ -125,7 +130,10 @@ private:
       -> decltype(match(std::string_view(), doc::FaceKeyParts())) {
     if (depth > kDeepestTrace || number >= body.face_table.entries.size()) return std::nullopt;
     if (!visited_.insert({body.number, number}).second) return std::nullopt;
-    passed.insert(doc::format_entity_id(doc::make_sub_entity_id(doc::EntityKind::face, body.number, number)));
+    // The ids passed are asked only for the threads that name them.
+    if (!records_.threads().empty()) {
+      passed.insert(doc::format_entity_id(doc::make_sub_entity_id(doc::EntityKind::face, body.number, number)));
+    }
     const std::string name = naming::name_text(body.face_table.entries[number]);
     const doc::FaceKeyParts parts = doc::parse_face_key(name);
     if (auto found = match(name, parts)) return found;
@@ -184,21 +192,7 @@ std::pair<double, double> axial_span(const Gathered& hole, const Wall& wall) {
   return {std::min(a, b), std::max(a, b)};
 }
 
-// One end of a wall, to be asked whether it opens out of the material.
-struct AskedEnd {
-  std::uint64_t face = 0;  // in the body's face order
-  bool at_axis_end = false;  // the end at the cylinder's axis_end, else at its axis_start
-};
-
-struct Measured {
-  BodyHole hole;
-  // The drilled wall's end farthest from the entry, as each piece of the wall reaching it ends
-  // there: a modelled thread leaves its wall in pieces, of which only those at the ends meet what
-  // lies past them.
-  std::vector<AskedEnd> far;
-};
-
-std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathered& hole, const RigidMotion& placement) {
+std::optional<BodyHole> measure(const HoleFeatureRecords& records, const Gathered& hole, const RigidMotion& placement) {
   const HoleRecord* recorded = records.hole(hole.origin.feature);
   if (!recorded) return std::nullopt;
   BodyHole made;
@@ -211,6 +205,7 @@ std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathere
   const Wall* drilled = nullptr;  // a shank wall
   double shank_low = 0.0, shank_high = 0.0, shank_diameter = 0.0;
   bool shank = false;
+  bool floored = false;
   for (const Wall& wall : hole.walls) {
     made.faces.push_back(wall.index);
     switch (wall.role) {
@@ -227,6 +222,7 @@ std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathere
       case Role::bore: bore = wall.cylinder.present ? &wall : bore; break;
       case Role::sink: sink = &wall; break;
       case Role::point: tip = &wall; break;
+      case Role::floor: floored = true; break;
     }
   }
   if (!shank) return std::nullopt;
@@ -247,7 +243,8 @@ std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathere
     along = dot3(drilled->kind.axis_direction, hole.axis) < 0.0 ? -1.0 : 1.0;
   }
   made.measured.diameter = shank_diameter;
-  double entry = along > 0.0 ? shank_low : shank_high;  // along the axis, from axis_point
+  const double wall_start = along > 0.0 ? shank_low : shank_high;
+  double entry = wall_start;  // along the axis, from axis_point
   const double bottom = along > 0.0 ? shank_high : shank_low;
   if (bore) {
     const auto [low, high] = axial_span(hole, *bore);
@@ -264,21 +261,15 @@ std::optional<Measured> measure(const HoleFeatureRecords& records, const Gathere
   }
   if (tip) made.measured.tip_angle = 2.0 * tip->kind.half_angle * kRadiansPerDegree;
   made.measured.depth = std::abs(bottom - entry);
+  made.wall_from = std::abs(wall_start - entry);
+  // The tool's floor and drill point lie past the far end of the wall: a hole drilled through
+  // leaves neither in the body, however the wall itself ends (in pieces, under a modelled thread).
+  made.through = !floored && !tip;
   const Vec3 axis = scale3(hole.axis, along);
   made.entry = RigidMotion::apply(placement, add3(hole.axis_point, scale3(hole.axis, entry)));
   const Vec3 moved_tip = RigidMotion::apply(placement, add3(hole.axis_point, axis));
   made.direction = unit_vector_or_zero(sub3(moved_tip, RigidMotion::apply(placement, hole.axis_point)));
-  // Each wall reaching the bottom ends there at whichever end of its own axis lies deeper.
-  std::vector<AskedEnd> far;
-  for (const Wall& wall : hole.walls) {
-    if (wall.role != Role::shank || (!wall.cylinder.present && !wall.cylinder.piece)) continue;
-    const double start_along = dot3(sub3(wall.cylinder.axis_start, hole.axis_point), axis);
-    const double end_along = dot3(sub3(wall.cylinder.axis_end, hole.axis_point), axis);
-    if (std::abs(std::max(start_along, end_along) - along * bottom) <= kSameEnd) {
-      far.push_back({wall.index, end_along > start_along});
-    }
-  }
-  return Measured{std::move(made), std::move(far)};
+  return made;
 }
 
 std::optional<HoleThread> thread_of(const HoleFeatureRecords& records, const Gathered& hole, double diameter) {
@@ -330,12 +321,55 @@ std::vector<ThreadedWall> threaded_walls(const HoleFeatureRecords& records, cons
         made.diameter = 2.0 * face.radius;
         const Vec3 span = sub3(cylinder.axis_end, cylinder.axis_start);
         made.depth = std::sqrt(dot3(span, span));
-        made.internal = cylinder.present && cylinder.bore;
+        made.start = RigidMotion::apply(placement, cylinder.axis_start);
+        made.end = RigidMotion::apply(placement, cylinder.axis_end);
+        made.internal = (cylinder.present || cylinder.piece) && cylinder.bore;
         made.size = thread_size(made.diameter, thread.pitch, thread.left_handed, made.internal);
         ends.push_back(wall.index);
       }
       break;
     }
+  }
+  return walls;
+}
+
+// A modelled thread leaves its wall in pieces, each of which a thread names through the face they
+// were cut from: the pieces of one face on one axis are one wall again, running from the first
+// piece's start to the last one's end, and opening where those do.
+std::vector<ThreadedWall> whole_walls(std::vector<ThreadedWall> pieces) {
+  std::vector<ThreadedWall> walls;
+  for (ThreadedWall& piece : pieces) {
+    const auto same = std::find_if(walls.begin(), walls.end(), [&](const ThreadedWall& wall) {
+      if (wall.thread != piece.thread || wall.named != piece.named) return false;
+      if (std::abs(wall.diameter - piece.diameter) > kSameAxis || std::abs(std::abs(dot3(wall.axis, piece.axis)) - 1.0) > kSameAxis) {
+        return false;
+      }
+      const Vec3 apart = sub3(piece.axis_point, wall.axis_point);
+      const Vec3 across = sub3(apart, scale3(wall.axis, dot3(apart, wall.axis)));
+      return std::sqrt(dot3(across, across)) <= kSameAxis * std::max(1.0, std::sqrt(dot3(apart, apart)));
+    });
+    if (same == walls.end()) {
+      walls.push_back(std::move(piece));
+      continue;
+    }
+    // Along the first piece's axis: where each end lies, and whether the piece reaching it opens.
+    ThreadedWall& wall = *same;
+    const auto at = [&](const Vec3& p) { return dot3(sub3(p, wall.axis_point), wall.axis); };
+    double low = std::min(at(wall.start), at(wall.end)), high = std::max(at(wall.start), at(wall.end));
+    bool low_open = at(wall.start) < at(wall.end) ? wall.start_open : wall.end_open;
+    bool high_open = at(wall.start) < at(wall.end) ? wall.end_open : wall.start_open;
+    const bool forward = at(piece.start) < at(piece.end);
+    const double piece_low = std::min(at(piece.start), at(piece.end)), piece_high = std::max(at(piece.start), at(piece.end));
+    if (piece_low < low) low = piece_low, low_open = forward ? piece.start_open : piece.end_open;
+    if (piece_high > high) high = piece_high, high_open = forward ? piece.end_open : piece.start_open;
+    const Vec3 origin = wall.axis_point;
+    wall.start = add3(origin, scale3(wall.axis, low));
+    wall.end = add3(origin, scale3(wall.axis, high));
+    wall.start_open = low_open;
+    wall.end_open = high_open;
+    wall.axis_point = add3(origin, scale3(wall.axis, (low + high) / 2.0));
+    wall.depth = high - low;
+    wall.internal = wall.internal || piece.internal;
   }
   return walls;
 }
@@ -355,6 +389,16 @@ ThreadSize thread_size(double wall_diameter, double pitch, bool left_handed, boo
       }
     }
   }
+  // The fine pitches the shipped table leaves out: a wall drilled at the size less its pitch, as
+  // the drill series has it to a twentieth, is that size's.
+  double nearest = kSeriesDrill;
+  for (const catalog::MetricThread& thread : catalog::iso_metric_threads()) {
+    const double off = std::abs(thread.nominal - thread.pitch - wall_diameter);
+    if (std::abs(thread.pitch - pitch) > kSamePitch || !(off < nearest)) continue;
+    nearest = off;
+    size.nominal = thread.nominal;
+  }
+  if (nearest < kSeriesDrill) return size;
   size.nominal = wall_diameter + 2.0 * kernel::thread_form_depth(pitch);
   return size;
 }
@@ -390,14 +434,22 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const HoleFeatureRe
   std::vector<PlainWall> plain;
   // The holes gathered so far of each feature and point, in the order they were started.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> started;
+  // The floors the tools left, each of a feature and point: which of that point's holes it closes
+  // is known once every wall is gathered.
+  std::vector<std::pair<HoleOrigin, std::uint64_t>> floors;
   for (std::uint64_t i = 0; i < kinds.size(); ++i) {
     const kernel::FaceKind& kind = kinds[i];
-    if (!kind.has_axis || (kind.kind != "cylinder" && kind.kind != "cone")) continue;
+    const bool flat = kind.kind == "plane";
+    if (!flat && (!kind.has_axis || (kind.kind != "cylinder" && kind.kind != "cone"))) continue;
     if (i >= body.face_numbers.size()) continue;
     std::set<std::string> passed;
     const std::optional<HoleOrigin> origin = tracer.trace(body, body.face_numbers[i], passed);
-    if (!origin) {
-      if (kind.kind == "cylinder") plain.push_back({i, std::move(passed)});
+    if (flat) {
+      if (origin && origin->role == Role::floor) floors.emplace_back(*origin, i);
+      continue;
+    }
+    if (!origin || origin->role == Role::floor) {
+      if (!origin && kind.kind == "cylinder") plain.push_back({i, std::move(passed)});
       continue;
     }
     if (!cylinders_read) {
@@ -424,39 +476,44 @@ BodyHoleFacts body_hole_facts(const doc::Document& document, const HoleFeatureRe
     same->walls.push_back(std::move(wall));
     same->passed.insert(passed.begin(), passed.end());
   }
+  for (const auto& [origin, index] : floors) {
+    const auto of_point = started.find({origin.feature, origin.point});
+    if (of_point == started.end()) continue;
+    std::size_t closed = of_point->second.front();
+    // Copies of one hole lie apart by more than their width: the floor is the one whose axis it
+    // is nearest.
+    if (of_point->second.size() > 1) {
+      kernel::KernelError error;
+      const Vec3 centre = kernel::face_at(solid->shape, index, error).centroid;
+      double nearest = INFINITY;
+      for (const std::size_t hole : of_point->second) {
+        const Vec3 apart = sub3(centre, holes[hole].axis_point);
+        const Vec3 across = sub3(apart, scale3(holes[hole].axis, dot3(apart, holes[hole].axis)));
+        if (dot3(across, across) < nearest) nearest = dot3(across, across), closed = hole;
+      }
+    }
+    holes[closed].walls.push_back({index, Role::floor, kinds[index], {}});
+  }
   BodyHoleFacts facts;
   std::vector<BodyHole>& listed = facts.holes;
-  // The walls each hole listed ends in, then each threaded wall: asked in one walk of the body.
-  std::vector<std::uint64_t> walls;
-  std::vector<std::vector<AskedEnd>> far_ends;
   for (const Gathered& hole : holes) {
-    std::optional<Measured> made = measure(records, hole, placement);
+    std::optional<BodyHole> made = measure(records, hole, placement);
     if (!made) continue;
-    for (std::uint64_t& face : made->hole.faces) face = body.face_numbers[face];
-    made->hole.thread = thread_of(records, hole, made->hole.measured.diameter);
-    listed.push_back(std::move(made->hole));
-    for (const AskedEnd& end : made->far) walls.push_back(end.face);
-    far_ends.push_back(std::move(made->far));
+    for (std::uint64_t& face : made->faces) face = body.face_numbers[face];
+    made->thread = thread_of(records, hole, made->measured.diameter);
+    listed.push_back(std::move(*made));
   }
-  const std::size_t holes_asked = walls.size();
+  // Whether each threaded wall opens at its ends: asked in one walk of the body.
+  std::vector<std::uint64_t> walls;
   facts.threaded_walls = threaded_walls(records, body, solid->shape, plain, placement, walls);
   const std::vector<kernel::WallEnds> ends = kernel::wall_ends(solid->shape, walls);
-  // Any piece closing the far end closes it; else one opening it opens it.
-  std::size_t asked = 0;
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    bool open = false, closed = false;
-    for (const AskedEnd& end : far_ends[i]) {
-      const kernel::WallEnd met = end.at_axis_end ? ends[asked].end : ends[asked].start;
-      ++asked;
-      open = open || met == kernel::WallEnd::open;
-      closed = closed || met == kernel::WallEnd::closed;
-    }
-    listed[i].through = open && !closed;
-  }
   for (std::size_t i = 0; i < facts.threaded_walls.size(); ++i) {
-    const kernel::WallEnds& both = ends[holes_asked + i];
-    facts.threaded_walls[i].through = both.start == kernel::WallEnd::open && both.end == kernel::WallEnd::open;
+    ThreadedWall& wall = facts.threaded_walls[i];
+    wall.start_open = ends[i].start == kernel::WallEnd::open;
+    wall.end_open = ends[i].end == kernel::WallEnd::open;
   }
+  facts.threaded_walls = whole_walls(std::move(facts.threaded_walls));
+  for (ThreadedWall& wall : facts.threaded_walls) wall.through = wall.start_open && wall.end_open;
   std::sort(listed.begin(), listed.end(), [](const BodyHole& a, const BodyHole& b) {
     return std::tie(a.feature, a.point, a.entry.x, a.entry.y, a.entry.z) <
            std::tie(b.feature, b.point, b.entry.x, b.entry.y, b.entry.z);

@@ -172,12 +172,13 @@ void DxfWriter::handle(int code, std::uint64_t value) {
 }
 
 void DxfWriter::entity_head(std::string_view type, std::string_view layer, std::string_view subclass, int colour,
-                            int lineweight) {
+                            int lineweight, std::string_view linetype) {
   text_pair(0, type);
   handle(5, next_entity_++);
   text_pair(330, "1F");
   text_pair(100, "AcDbEntity");
   text_pair(8, layer);
+  if (!linetype.empty()) text_pair(6, linetype);
   if (colour != 0) integer(62, colour);
   if (lineweight >= 0) integer(370, lineweight);
   text_pair(100, subclass);
@@ -387,13 +388,13 @@ void DxfWriter::write_curve(const Curve& curve, std::string_view layer, DxfInk i
   if (!dxf_writes_entity(curve)) return;
   switch (curve.kind) {
     case CurveKind::point:
-      entity_head("POINT", layer, "AcDbPoint", ink.colour, ink.lineweight);
+      entity_head("POINT", layer, "AcDbPoint", ink.colour, ink.lineweight, ink.linetype);
       real(10, curve.start.x);
       real(20, curve.start.y);
       real(30, 0.0);
       return;
     case CurveKind::line:
-      entity_head("LINE", layer, "AcDbLine", ink.colour, ink.lineweight);
+      entity_head("LINE", layer, "AcDbLine", ink.colour, ink.lineweight, ink.linetype);
       real(10, curve.start.x);
       real(20, curve.start.y);
       real(30, 0.0);
@@ -402,7 +403,7 @@ void DxfWriter::write_curve(const Curve& curve, std::string_view layer, DxfInk i
       real(31, 0.0);
       return;
     case CurveKind::circle:
-      entity_head("CIRCLE", layer, "AcDbCircle", ink.colour, ink.lineweight);
+      entity_head("CIRCLE", layer, "AcDbCircle", ink.colour, ink.lineweight, ink.linetype);
       real(10, curve.center.x);
       real(20, curve.center.y);
       real(30, 0.0);
@@ -415,7 +416,7 @@ void DxfWriter::write_curve(const Curve& curve, std::string_view layer, DxfInk i
 }
 
 void DxfWriter::write_arc(const Curve& curve, std::string_view layer, DxfInk ink) {
-  entity_head("ARC", layer, "AcDbCircle", ink.colour, ink.lineweight);
+  entity_head("ARC", layer, "AcDbCircle", ink.colour, ink.lineweight, ink.linetype);
   real(10, curve.center.x);
   real(20, curve.center.y);
   real(30, 0.0);
@@ -429,7 +430,7 @@ void DxfWriter::write_ellipse(const Curve& curve, std::string_view layer, DxfInk
   const double dx = curve.major_axis.x, dy = curve.major_axis.y, b = curve.minor_radius;
   const double d = std::hypot(dx, dy);
   const double a = curve.radius;
-  entity_head("ELLIPSE", layer, "AcDbEllipse", ink.colour, ink.lineweight);
+  entity_head("ELLIPSE", layer, "AcDbEllipse", ink.colour, ink.lineweight, ink.linetype);
   real(10, curve.center.x);
   real(20, curve.center.y);
   real(30, 0.0);
@@ -449,7 +450,7 @@ void DxfWriter::write_spline(const Curve& curve, std::string_view layer, DxfInk 
   const SplineNet net = spline_net(spline);
   const bool rational =
       std::any_of(spline.weights.begin(), spline.weights.end(), [](double w) { return w != 1.0; });
-  entity_head("SPLINE", layer, "AcDbSpline", ink.colour, ink.lineweight);
+  entity_head("SPLINE", layer, "AcDbSpline", ink.colour, ink.lineweight, ink.linetype);
   real(210, 0.0);
   real(220, 0.0);
   real(230, 1.0);

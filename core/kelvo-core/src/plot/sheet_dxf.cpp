@@ -10,8 +10,9 @@ namespace kelvo::plot {
 namespace {
 
 constexpr int kAmberColour = 30;
-// Pen 3 (tangent) is left out, so TANGENT keeps the plain continuous line of weight 0.
-constexpr std::uint8_t kLayerPens[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+// Pen 3 (tangent) is left out, so TANGENT keeps the plain continuous line of weight 0. The first
+// pen of a layer gives it its line type; a later pen of another type names its own.
+constexpr std::uint8_t kLayerPens[] = {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16};
 
 int hundredths(double millimetres) { return static_cast<int>(std::lround(millimetres * 100.0)); }
 
@@ -175,8 +176,11 @@ std::string write_sheet_dxf(const SheetPlot& sheet, Reason& reason) {
     if (!curves[i]) continue;
     const PlotCurve& plotted = sheet.curves[i];
     const PenStyle& style = pen_style(plotted.pen);
+    const auto layer = std::find_if(layers.begin(), layers.end(), [&](const DxfLayer& l) { return l.name == style.layer; });
+    const std::string_view linetype =
+        layer != layers.end() && layer->linetype != style.line_type ? std::string_view(style.line_type) : std::string_view();
     writer.write_curve(*curves[i], style.layer,
-                       {plotted.highlight != 0 ? kAmberColour : 0, hundredths(style.line_weight)});
+                       {plotted.highlight != 0 ? kAmberColour : 0, hundredths(style.line_weight), linetype});
   }
   for (const PlotFill& fill : sheet.fills) {
     const PenStyle& style = pen_style(fill.pen);

@@ -10,8 +10,8 @@ namespace sheet_plot_detail {
 
 // Built on first use, so a plot made by another static's initialiser still finds it, and kept to
 // the end: pen_style hands out references into it.
-const std::array<PenStyle, 16>& pen_table() {
-  static const std::array<PenStyle, 16> pens{{
+const std::array<PenStyle, 18>& pen_table() {
+  static const std::array<PenStyle, 18> pens{{
       {"0", 0.35, {}, "CONTINUOUS"},
       {"VISIBLE", 0.5, {}, "CONTINUOUS"},
       {"HIDDEN", 0.25, {4.0, 1.5}, "HIDDEN"},
@@ -27,6 +27,8 @@ const std::array<PenStyle, 16>& pen_table() {
       {"TABLE", 0.25, {}, "CONTINUOUS"},
       {"TABLE", 0.5, {}, "CONTINUOUS"},
       {"SECTION", 0.25, {8.0, 1.5, 1.5, 1.5}, "CENTER"},
+      {"THIN", 0.25, {}, "CONTINUOUS"},
+      {"THIN", 0.25, {4.0, 1.5}, "HIDDEN"},
       {"0", 0.25, {}, "CONTINUOUS"},  // every number past the table
   }};
   return pens;
@@ -50,15 +52,16 @@ const PenStyle& pen_style(std::uint8_t pen) {
 }
 
 const std::vector<std::string>& plot_layer_names() {
-  static const std::vector<std::string> names{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",  "HATCH",
-                                              "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE"};
+  static const std::vector<std::string> names{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",   "HATCH",
+                                              "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE", "THIN"};
   return names;
 }
 
 double text_height(TextStyle style) {
   switch (style) {
     case TextStyle::dimension: return 3.4;
-    case TextStyle::small: return 2.4;
+    case TextStyle::small:
+    case TextStyle::small_cell: return 2.4;
     case TextStyle::annotation: return 3.2;
     case TextStyle::cell:
     case TextStyle::heading: return 2.8;

@@ -55,6 +55,39 @@ TEST(CalloutWords, AHoleStatesItsCountDiameterDepthOrThruAndHead) {
   EXPECT_EQ(count_prefix(12), "12X ");
 }
 
+// A tapped hole names its thread and how far it runs, then, on its own line, its drill where the
+// style writes it (ISO for a blind hole only, ASME always), then its head.
+TEST(CalloutWords, ATappedHoleStatesItsThreadThenItsDrillThenItsHead) {
+  constexpr double degree = 0.017453292519943295;
+  const feature::ThreadSize m10{.nominal = 10, .pitch = 1.5};
+  const feature::HoleForm counterbore{.head = feature::HoleHead::counterbore, .head_diameter = 16, .head_depth = 5};
+  const feature::HoleForm countersink{.head = feature::HoleHead::countersink, .head_diameter = 12, .head_angle = 90 * degree};
+  struct Case {
+    const char* what;
+    TappedHole hole;
+    std::uint64_t count;
+    std::string iso;
+    std::string asme;
+  };
+  const std::vector<Case> cases = {
+      {"through", {m10, 8.5, 25, true, std::nullopt}, 4, "4X M10\u00d71.5 THRU", "4X M10\u00d71.5 THRU\n\u23008.5 THRU"},
+      {"blind", {{.nominal = 8, .pitch = 1.25}, 6.8, 12, false, std::nullopt}, 2,
+       "2X M8\u00d71.25 \u21a712\n\u23006.8 \u21a712", "2X M8\u00d71.25 \u21a712\n\u23006.8 \u21a712"},
+      {"counterbored through", {m10, 8.5, 30, true, counterbore}, 1, "M10\u00d71.5 THRU\n\u2334\u230016 \u21a75",
+       "M10\u00d71.5 THRU\n\u23008.5 THRU\n\u2334\u230016 \u21a75"},
+      {"countersunk blind, left-handed", {{.nominal = 10, .pitch = 1.5, .left_handed = true}, 8.5, 15, false, countersink}, 3,
+       "3X M10\u00d71.5-LH \u21a715\n\u23008.5 \u21a715\n\u2335\u230012 \u00d7 90\u00b0",
+       "3X M10\u00d71.5-LH \u21a715\n\u23008.5 \u21a715\n\u2335\u230012 \u00d7 90\u00b0"},
+      {"an inch thread", {{.nominal = 6.35, .pitch = 1.27, .unified = "1/4-20 UNC"}, 5.1054, 10, true, std::nullopt}, 1,
+       "1/4-20 UNC THRU", "1/4-20 UNC THRU\n\u23005.105 THRU"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(callout_tapped_words(c.hole, c.count, CalloutStyle::iso), c.iso);
+    EXPECT_EQ(callout_tapped_words(c.hole, c.count, CalloutStyle::asme), c.asme);
+  }
+}
+
 TEST(HoleTags, SizesAreLetteredInBijectiveBase26) {
   const std::vector<std::pair<std::uint64_t, std::string>> cases = {
       {0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};

@@ -111,6 +111,24 @@ TEST_F(MarkPlaces, EachMarkReadsBesideWhatItPointsAtClearOfEveryOther) {
   EXPECT_GT(sent.x, 100.0) << "right of the picture, where the right edge it measures stands";
 }
 
+TEST_F(MarkPlaces, NotesLeaveTheLanesNearestTheViewToItsDimensions) {
+  // A 10 mm cube against the block's right end: two of its corners stand on the picture's right
+  // edge. Notes pointing at them, placed first, keep their words out of the band beside the picture
+  // where its first two dimension lines go, so the height of that edge still takes the first line.
+  kernel::KernelError error;
+  add_body(kernel::make_box({90, -10, 5}, 10, 10, 10, error));
+  for (const double z : {5.0, 15.0}) {
+    AnnotationFields note{.text = "SEE NOTE", .entities = std::vector<std::string>{corner({100, -10, z}, "bd:2")}};
+    ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{1}, note}, options(), {}, {}).refusal);
+  }
+  const doc::DrawingDimension& beside = *document.drawings()
+                                             .locate<doc::DrawingDimension>(
+                                                 dimension(K::vertical, {corner({100, 0, 0}), corner({100, 0, 20})}).record.value)
+                                             .item;
+  EXPECT_NEAR(beside.x, 110, 1e-9);
+  EXPECT_TRUE(findings().overlaps.empty());
+}
+
 TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceItReadsAtAndSaysWhatItCovers) {
   // The page's edge close under the block, and a second view close over it, so that a line above
   // could only stand past that view, its extension lines crossing it.

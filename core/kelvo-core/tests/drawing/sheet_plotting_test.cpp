@@ -213,12 +213,12 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   view.section_marks = {SceneSectionMark{"right", 5.0, "left", "A"}, SceneSectionMark{"above", kNaN, "up", "B"}};
   SheetPlot plot = blank();
   plot_section_lines(plot, view, true);
-  // Vertical for a side of right, 2 beyond (12% of 10 is less), then shaft and arrowhead at each end.
+  // Vertical for a side of right, 4 mm beyond the picture, then shaft and arrowhead at each end.
   ASSERT_EQ(plot.curves.size(), 7u);
-  expect_segment(plot.curves[0], {105, 98}, {105, 112});
-  expect_segment(plot.curves[1], {105, 98}, {100, 98});
-  expect_segment(plot.curves[2], {100, 98}, {100 + std::sqrt(3.0), 99});
-  expect_segment(plot.curves[4], {105, 112}, {100, 112});
+  expect_segment(plot.curves[0], {105, 96}, {105, 114});
+  expect_segment(plot.curves[1], {105, 96}, {100, 96});
+  expect_segment(plot.curves[2], {100, 96}, {100 + std::sqrt(3.0), 97});
+  expect_segment(plot.curves[4], {105, 114}, {100, 114});
   // The letter past each arrowhead, ending there; with no arrow, past each end of the line.
   ASSERT_EQ(plot.texts.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -226,7 +226,7 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
     EXPECT_EQ(plot.texts[i].align, 2);
     EXPECT_EQ(plot.texts[i].middle, 1);
     EXPECT_NEAR(plot.texts[i].x, 97.5, 1e-9);
-    EXPECT_NEAR(plot.texts[i].y, i == 0 ? 98 : 112, 1e-9);
+    EXPECT_NEAR(plot.texts[i].y, i == 0 ? 96 : 114, 1e-9);
   }
   view.section_marks = {SceneSectionMark{"below", 5.0, "", "C"}};
   SheetPlot bare = blank();
@@ -234,9 +234,9 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   ASSERT_EQ(bare.curves.size(), 1u);
   ASSERT_EQ(bare.texts.size(), 2u);
   EXPECT_EQ(bare.texts[0].align, 2);
-  EXPECT_NEAR(bare.texts[0].x, 97.6 - 2.5, 1e-9);
+  EXPECT_NEAR(bare.texts[0].x, 96 - 2.5, 1e-9);
   EXPECT_EQ(bare.texts[1].align, 0);
-  EXPECT_NEAR(bare.texts[1].x, 122.4 + 2.5, 1e-9);
+  EXPECT_NEAR(bare.texts[1].x, 124 + 2.5, 1e-9);
   EXPECT_NEAR(bare.texts[1].y, 105, 1e-9);
 
   view.detail_circles = {SceneDetailCircle{10, 5, 4, "A"}, SceneDetailCircle{0, 0, 0, "B"},
@@ -247,8 +247,11 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   EXPECT_EQ(details.curves[0].curve.kind, CurveGeometryKind::circle);
   EXPECT_EQ(details.curves[0].curve.radius, 4.0);
   ASSERT_EQ(details.texts.size(), 1u);
-  EXPECT_NEAR(details.texts[0].x, 110 + 4 * std::sqrt(0.5) + 2.5, 1e-9);
-  EXPECT_NEAR(details.texts[0].y, 105 + 4 * std::sqrt(0.5) + 2.5, 1e-9);
+  // Up and to the right of the circle, on its diagonal, stepped off the picture's top edge.
+  EXPECT_NEAR(details.texts[0].x - 110, details.texts[0].y - 105, 1e-9);
+  EXPECT_GT(details.texts[0].x, 110 + 4 * std::sqrt(0.5) + 2.5);
+  EXPECT_GT(text_box(details.texts[0]).y0, 110.0);
+  EXPECT_LT(text_box(details.texts[0]).y0, 110.0 + 0.25);
 
   view.auxiliary_arrows = {SceneAuxiliaryArrow{0, 1, "B"}, SceneAuxiliaryArrow{-1, 0, "C"},
                            SceneAuxiliaryArrow{kNaN, 0, "D"}};
@@ -256,10 +259,10 @@ TEST(SheetPlotting, MarksOfChildViewsStandClearOfTheView) {
   plot_view_arrows(arrows, view);
   ASSERT_EQ(arrows.curves.size(), 6u);
   ASSERT_EQ(arrows.texts.size(), 2u);
-  // Up: the box reaches 5 above its centre, plus the 2.4 margin (12% of 20), then 5 mm of shaft.
-  expect_segment(arrows.curves[0], {110, 117.4}, {110, 112.4});
+  // Up: the box reaches 5 above its centre, plus the 4 mm margin, then 5 mm of shaft.
+  expect_segment(arrows.curves[0], {110, 119}, {110, 114});
   EXPECT_EQ(arrows.texts[0].align, 1);
-  EXPECT_NEAR(arrows.texts[0].y, 117.4 + 2.5, 1e-9);
+  EXPECT_NEAR(arrows.texts[0].y, 119 + 2.5, 1e-9);
   EXPECT_EQ(arrows.texts[1].align, 2);
 }
 
@@ -272,8 +275,8 @@ TEST(SheetPlotting, AnIsoCuttingLineIsThinWithThickEnds) {
     Vec2 first, second;  // the line's ends on the sheet
   };
   const Case cases[] = {
-      {"vertical, 14 long", {"right", 5.0, "left", "A"}, {105, 98}, {105, 112}},
-      {"horizontal, 24.8 long", {"below", 5.0, "up", "B"}, {97.6, 105}, {122.4, 105}},
+      {"vertical, 18 long", {"right", 5.0, "left", "A"}, {105, 96}, {105, 114}},
+      {"horizontal, 28 long", {"below", 5.0, "up", "B"}, {96, 105}, {124, 105}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,13 +302,14 @@ TEST(SheetPlotting, AnIsoCuttingLineIsThinWithThickEnds) {
   }
   // A line shorter than two thick ends is thick all along, its halves meeting in the middle.
   SceneView narrow = view_at(0, 0);
-  narrow.visible = square(0, 0, 4, 2);
+  narrow.visible = square(0, 0, 4, 1);
   narrow.section_marks = {SceneSectionMark{"right", 1.0, "", ""}};
+  narrow.scale = 2.0;
   SheetPlot plot = blank();
   plot_section_lines(plot, narrow, false);
   ASSERT_EQ(plot.curves.size(), 2u);
-  expect_segment(plot.curves[0], {1, -2}, {1, 1});
-  expect_segment(plot.curves[1], {1, 1}, {1, 4});
+  expect_segment(plot.curves[0], {2, -4}, {2, 1});
+  expect_segment(plot.curves[1], {2, 1}, {2, 6});
 }
 
 TEST(SheetPlotting, TextsClearOneAnotherWhereTheyCanMove) {
@@ -324,8 +328,8 @@ TEST(SheetPlotting, TextsClearOneAnotherWhereTheyCanMove) {
   EXPECT_NEAR(clearing_shift({5, 1, 8, 3}, {1, 0}, taken), 10 + kTextGap - 5, 1e-6);
   EXPECT_EQ(clearing_shift({5, 1, 8, 3}, {0, 0}, taken), 0.0);
 
-  // A section to the right of a short, wide view: the cutting line's lower label falls on the
-  // view's caption until it moves down, its end of the line and its arrow with it.
+  // A section to the right of a short, wide view: the caption stands under the cutting line's
+  // lower end and its letter, so neither moves and the line runs whole.
   SheetScene scene;
   scene.width = 297;
   scene.height = 210;
@@ -347,47 +351,51 @@ TEST(SheetPlotting, TextsClearOneAnotherWhereTheyCanMove) {
   ASSERT_EQ(plot.texts.size(), 3u);  // two labels, the caption
   no_two_meet(plot);
   const PlotText& caption = plot.texts[2];
-  EXPECT_EQ(caption.y, 94.0);  // where it always stood
-  const PlotText& lower = plot.texts[0];
-  EXPECT_LT(text_box(lower).y1, text_box(caption).y0);
-  // The lower label still stands beside its arrow's tip, at the moved end of the line, and the
-  // line is broken where it passes the caption.
+  const double letter = plot::text_height(plot::TextStyle::annotation);
+  EXPECT_NEAR(caption.y, 100 - 4 - letter / 2 - 6, 1e-9) << "6 mm under the lower letter's middle less half its height";
+  EXPECT_NEAR(plot.texts[0].y, 96, 1e-9);
+  EXPECT_NEAR(plot.texts[1].y, 124, 1e-9);
   const std::vector<PlotCurve> section = with_pen(plot, plot::pens::section);
-  ASSERT_EQ(section.size(), 8u);
-  expect_segment(section[0], {155, lower.y}, {155, text_box(caption).y0 - kTextGap}, "below the caption");
-  expect_segment(section[1], {155, text_box(caption).y1 + kTextGap}, {155, 100 + 20 + 2.4}, "above it");
-  expect_segment(section[2], {155, lower.y}, {150, lower.y}, "the lower arrow's shaft");
-  EXPECT_NEAR(plot.texts[1].y, 100 + 20 + 2.4, 1e-9);  // the upper end stays
+  ASSERT_EQ(section.size(), 7u);
+  expect_segment(section[0], {155, 96}, {155, 124}, "whole");
 
-  // A detail's letter and an auxiliary view's letter under a note the user put there move out on
-  // their own ways; the note stays.
+  // A detail's letter and an auxiliary view's letter under a note the user put there move out a
+  // little on their own ways; the note stays. One the note covers further than a letter may move
+  // stays beside its circle.
   SceneView marked = view_at(100, 100);
-  marked.visible = square(0, 0, 20, 10);
-  marked.detail_circles = {SceneDetailCircle{10, 5, 4, "D"}};
+  marked.visible = square(0, 0, 20, 20);
+  marked.detail_circles = {SceneDetailCircle{10, 3, 2, "D"}};
   marked.auxiliary_arrows = {SceneAuxiliaryArrow{0, -1, "E"}};
-  const double off = 4 * std::sqrt(0.5) + 2.5;
-  marked.annotations = {SceneAnnotation{"note", "SEE NOTE", 10 + off - 2, 5 + off, {}, false},
-                        SceneAnnotation{"note", "HERE", 8, -2.4 - 5 - 2.5 - 1, {}, false}};
+  const double off = 2 * std::sqrt(0.5) + 2.5;
+  marked.annotations = {SceneAnnotation{"note", "SEE", 12, 4.5, {}, false},
+                        SceneAnnotation{"note", "HERE", 8, -4 - 5 - 2.5 - 1, {}, false}};
   scene.views = {marked};
   const SheetPlot lettered = plot_sheet(scene);
   ASSERT_EQ(lettered.texts.size(), 4u);
   no_two_meet(lettered);
   EXPECT_EQ(lettered.texts[0].text, "D");
   EXPECT_GT(lettered.texts[0].x, 110 + off);
-  EXPECT_NEAR(lettered.texts[0].x - 110, lettered.texts[0].y - 105, 1e-9);  // on the diagonal
+  EXPECT_LT(lettered.texts[0].x, 110 + off + kLetterReach);
+  EXPECT_NEAR(lettered.texts[0].x - 110, lettered.texts[0].y - 103, 1e-9);  // on the diagonal
   EXPECT_EQ(lettered.texts[1].text, "E");
   EXPECT_EQ(lettered.texts[1].x, 110);
-  EXPECT_LT(lettered.texts[1].y, 100 - 2.4 - 5 - 2.5);
+  EXPECT_LT(lettered.texts[1].y, 100 - 4 - 5 - 2.5);
+  EXPECT_GT(lettered.texts[1].y, 100 - 4 - 5 - 2.5 - kLetterReach);
   // The arrow's tail reaches to its letter.
   const std::vector<PlotCurve> tails = with_pen(lettered, plot::pens::section);
   ASSERT_EQ(tails.size(), 3u);
   EXPECT_NEAR(tails[0].curve.start.y, lettered.texts[1].y + 2.5, 1e-9);
-  EXPECT_NEAR(tails[0].curve.end.y, 100 - 2.4, 1e-9);
-  EXPECT_EQ(lettered.texts[2].y, 105 + off);
-  scene.views = {front};
+  EXPECT_NEAR(tails[0].curve.end.y, 100 - 4, 1e-9);
+  EXPECT_EQ(lettered.texts[2].y, 104.5);
+  marked.annotations = {SceneAnnotation{"note", "SEE THE NOTE UNDER THE TITLE", 10 + off - 2, 3 + off, {}, false},
+                        SceneAnnotation{"note", "AND THE ONE ABOVE IT", 10 + off - 2, 3 + off + 4, {}, false}};
+  scene.views = {marked};
+  const SheetPlot covered = plot_sheet(scene);
+  EXPECT_EQ(covered.texts[0].text, "D");
+  EXPECT_NEAR(covered.texts[0].x, 110 + off, 1e-9) << "beside its circle";
 
-  // A parts list the user put under a view: the caption drops below the whole list, never into
-  // its grid; the list stays where it was put.
+  // A parts list the user put under a view: the caption drops a little, not past the list, and
+  // never into its grid: it stays where it always stood, and the list stays where it was put.
   SceneView plain = view_at(100, 100);
   plain.caption = "View1 \u2014 Front 1:1";
   plain.visible = square(0, 0, 120, 20);
@@ -401,10 +409,20 @@ TEST(SheetPlotting, TextsClearOneAnotherWhereTheyCanMove) {
   scene.tables = {list};
   const SheetPlot listed = plot_sheet(scene);
   ASSERT_EQ(listed.texts.size(), 3u);
-  no_two_meet(listed);
   EXPECT_EQ(listed.texts[0].text, plain.caption);
-  EXPECT_LT(text_box(listed.texts[0]).y1, 88.0 + 8.0 - 16.0);
+  EXPECT_EQ(listed.texts[0].y, 94.0);
   EXPECT_EQ(listed.texts[1].y, 88 + 0.35 * 8);
+  // Another view's word just in its way, it drops under it.
+  scene.tables.clear();
+  SceneView other = view_at(0, 0);
+  other.annotations = {SceneAnnotation{"note", "X", 160, 96.7, {}, false}};
+  scene.views = {plain, other};
+  const SheetPlot dropped = plot_sheet(scene);
+  ASSERT_EQ(dropped.texts.size(), 2u);
+  no_two_meet(dropped);
+  EXPECT_EQ(dropped.texts[0].text, plain.caption);
+  EXPECT_LT(dropped.texts[0].y, 94.0);
+  EXPECT_GT(dropped.texts[0].y, 94.0 - kCaptionDrop - 1e-9);
 
   // Where clearing would carry a caption off the sheet (below a title block on its lower edge), it
   // stays where it always stood.
@@ -485,7 +503,9 @@ TEST(SheetPlotting, DimensionsDrawExtensionLinesArrowsAndACentredLabel) {
     EXPECT_EQ(curve.highlight, 0);
   }
   ASSERT_EQ(plot.texts.size(), 1u);
-  EXPECT_EQ(plot.texts[0], (PlotText{plot::TextStyle::dimension, 0, 115, 70.8, 1, 0, "30"}));
+  // Its lowest ink keeps 0.4 mm off its own line.
+  EXPECT_EQ(plot.texts[0], (PlotText{plot::TextStyle::dimension, 0, 115, 70 + 0.4 + 0.25 * 3.4, 1, 0, "30"}));
+  EXPECT_NEAR(text_box(plot.texts[0]).y0, 70.4, 1e-9);
   EXPECT_EQ(plot.counters.dimensions, 1u);
 
   SceneView short_lines = view_at(0, 0);
@@ -711,7 +731,7 @@ TEST(SheetPlotting, ACellsWordsWrapWithinItsColumnAndAFixedCellsAreSetSmallOrCut
   EXPECT_EQ(fit_cell_words("A3", room, plot::TextStyle::cell).style, plot::TextStyle::cell);
   const FittedWords smaller = fit_cell_words("FIRST ANGLE", room, plot::TextStyle::cell);
   EXPECT_EQ(smaller.text, "FIRST ANGLE");
-  EXPECT_EQ(smaller.style, plot::TextStyle::small);
+  EXPECT_EQ(smaller.style, plot::TextStyle::small_cell);
   EXPECT_FALSE(smaller.cut);
   const FittedWords cut = fit_cell_words("Machined flange with a hub", room, plot::TextStyle::cell);
   EXPECT_TRUE(cut.cut);

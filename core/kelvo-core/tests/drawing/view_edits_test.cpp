@@ -220,9 +220,11 @@ TEST_F(ViewEdits, AnAuxiliaryFaceMustBeFlatDrawnAndSeenOnEdge) {
 TEST_F(ViewEdits, AnAuxiliaryViewSitsTowardTheFaceInThirdAngleAndAwayFromItInFirst) {
   const double c45 = std::sqrt(0.5);
   const Vec2 third = placed(made(fold({.child = child(1), .face = "fc:1.3"}, flat_face({c45, 0, c45}))));
-  EXPECT_GT(third.x, 148.5);
-  EXPECT_GT(third.y, 105);
-  EXPECT_NEAR(third.x - 148.5, third.y - 105, 1e-9);
+  // The parent, placed by default, moves with it where the sheet has no room for both as it stood.
+  const Vec2 parent = placed(*document.drawings().locate<doc::View>(1).view);
+  EXPECT_GT(third.x, parent.x);
+  EXPECT_GT(third.y, parent.y);
+  EXPECT_NEAR(third.x - parent.x, third.y - parent.y, 1e-9);
   EXPECT_EQ(document.undo_steps().back().label, "Auxiliary view View2");
 
   make_drawing(doc::DraftingStandard::iso);  // dw:2, sh:2, vw:3
@@ -256,13 +258,16 @@ TEST_F(ViewEdits, AViewOfNothingIsSpacedByTheGapAndEnlargedByTheSmallestWindow) 
   const doc::DrawingNumber drawing = create_drawing(empty, {.standard = doc::DraftingStandard::asme}, options());
   const doc::SheetNumber sheet = add_sheet(empty, {.drawing = drawing}, options()).result;
   ASSERT_FALSE(place_view(empty, {.sheet = sheet}, options()).refused());
+  // With no pictures, only the captions keep the views apart: the gap, and past the parent's caption.
   const ViewAnswer projected = project_view(empty, {child(1), doc::ProjectionSide::left}, options());
-  EXPECT_EQ(empty.drawings().locate<doc::View>(projected.view.value).view->offset, 24);
+  EXPECT_GE(empty.drawings().locate<doc::View>(projected.view.value).view->offset, 24);
+  EXPECT_TRUE(projected.overlaps.empty());
   const ViewAnswer detail = detail_view(empty, {.child = child(1)}, options());
   const doc::View& enlarged = *empty.drawings().locate<doc::View>(detail.view.value).view;
   EXPECT_EQ(*enlarged.detail, (doc::DetailWindow{0, 0, 5}));
-  EXPECT_EQ(enlarged.x, 148.5 + 10 + 5 * 2);
+  EXPECT_GE(enlarged.x, 148.5 + 10 + 5 * 2);
   EXPECT_EQ(enlarged.y, 105);
+  EXPECT_TRUE(detail.overlaps.empty());
 }
 
 }  // namespace

@@ -67,32 +67,5 @@ TEST(PlaceSearch, FindsTheNearestClearPlaceOrSaysWhatItCovers) {
   }
 }
 
-TEST(PlaceSearch, AViewOnItsParentsLineMovesPastWhatIsInTheWayUntilThePageEnds) {
-  struct Case {
-    const char* what;
-    PaperBox room;
-    Vec2 along;
-    double spaced;
-    double offset;
-    std::vector<std::string> overlaps;
-  };
-  const Case cases[] = {
-      {"clear where it is spaced", {0, 0, 10, 10}, {1, 0}, 5, 5, {}},
-      {"past the block to the right", {0, 22, 10, 32}, {1, 0}, 35, 60, {}},
-      {"down past the block", {45, 30, 55, 38}, {0, -1}, 0, 18, {}},
-      // Up from the block the title strip is in the way, and past it the page ends.
-      {"up into the title strip: stays spaced and says so", {45, 30, 55, 45}, {0, 1}, 0, 0, {"vw:1"}},
-      {"a slant leaves the block by whichever axis comes first", {35, 22, 43, 30}, {0.6, -0.8}, 0, 12.5, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const FoundOffset found = find_offset(c.room, c.along, c.spaced, kPage, kTaken);
-    EXPECT_NEAR(found.offset, c.offset, 1e-9);
-    std::vector<std::string> ids;
-    for (const SheetItem& item : found.overlaps) ids.push_back(item.id);
-    EXPECT_EQ(ids, c.overlaps);
-  }
-}
-
 }  // namespace
 }  // namespace kelvo::drawing

@@ -17,7 +17,7 @@ namespace {
 
 using namespace e2e;
 
-class DrawingAnnotations : public CoreSession {
+class DrawingAnnotations : public SheetSession {
 protected:
   void SetUp() override {
     // With the test commands that make components from recipes, so a part can be placed twice.
@@ -489,6 +489,9 @@ TEST_F(DrawingAnnotations, AFlatPatternTakesANoteWithNoLeaderAndABendCalloutLead
   const double ly = on_sheet["y"].get<double>() + s * called["points"][0]["y"].get<double>();
   const fs::path file = core->dir / "blank.dxf";
   ok("drawing.export", {{"sheet", "sh:1"}, {"format", "dxf"}, {"path", file.string()}});
+  SheetChecks checks(asker(), core->dir.path());
+  checks.add("sh:1", "annotations_blank");
+  checks.expect_all();
   const json found = read_with(KELVO_SHEET_LAYOUT_READER, file, core->dir.path());
   const json& printed = found["words"];
   const auto word = std::find_if(printed.begin(), printed.end(), [&](const json& w) { return w["text"] == words; });

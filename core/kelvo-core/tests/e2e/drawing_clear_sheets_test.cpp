@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <fstream>
 #include <sstream>
 
 #include "core_runner.hpp"
@@ -47,7 +48,7 @@ std::vector<Box> words_of(const json& found) {
   return words;
 }
 
-class ClearSheets : public CoreSession {
+class ClearSheets : public SheetSession {
 protected:
   void SetUp() override {
     start(core_binary());
@@ -155,83 +156,61 @@ protected:
 };
 
 // An A4 sheet filled at given places, item by item, with a 100 x 40 x 20 block's front and top
-// views, a dimension and a note written on the front view's picture, a parts list and a title
+// views, a dimension and a note written across the front view's top edge, a parts list and a title
 // block hanging past the right edge, and last the top view moved onto the title block. After each
-// step the PDF is read back and each item measured on it: a view by the curves of its geometry,
-// a mark by its words, a table by its columns and rows. The reply names exactly the items its own
-// one now prints over and what of it leaves the page; the export's answer names every pair and
-// every item off the page, none missed and none made up.
+// step the sheet is exported and read back as the print shows it (the DXF's words and lines, each
+// view's picture from its geometry): which items' ink prints over which, and how far each reaches
+// past the page. The reply names exactly the items its own one now prints over and what of it
+// leaves the page; the export's answer names every pair and every item off the page, none missed
+// and none made up. A word that only stands inside another view's outline is over nothing.
 TEST_F(ClearSheets, ACrowdedSheetNamesEveryOverlapAndEveryItemOffThePageInEachReplyAndOnExport) {
   result_of("body.box", {{"width", 100}, {"depth", 40}, {"height", 20}, {"origin", xyz(0, 0, 0)}});
   result_of("drawing.create", {{"standard", "iso"}});
   result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 297}, {"height", 210}});
-  constexpr double kWidth = 297, kHeight = 210;
 
+  using Pairs = std::set<std::pair<std::string, std::string>>;
   struct Measured {
-    std::vector<Box> items;
-    std::set<std::pair<std::string, std::string>> pairs;  // ids, the earlier item first
-    std::map<std::string, Box> off;  // how far each item reaches past the left, bottom, right and top edges
+    Pairs pairs;  // ids, the earlier in byte order first
+    json off;     // by id: how far past each edge
   };
   int exports = 0;
-  // Each item's box on the page now, and which meet and which leave the page.
+  const Asker reader = [this](const std::string& command, const json& args) {
+    return command == "drawing.export" ? unchanged_result(command, args) : result_of(command, args);
+  };
+  // What the print shows now, and that the export's answer says the same.
   const auto measure = [&]() {
+    const std::string name = "crowded_" + std::to_string(++exports);
+    const json entry = export_for_check(reader, "sh:1", out, name, kPictures / (name + ".png"));
+    json facts = json::parse(test::read_text(entry["facts"].get<std::string>()));
+    json items = json::array();
+    for (const json& view : facts["sheet"]["views"]) items.push_back({{"id", view["id"]}});
+    const json drawn = result_of("query.view_geometry", {{"view", "vw:1"}});
+    if (!drawn["dimensions"].empty()) items.push_back({{"id", "dm:1"}, {"texts", json::array({"100"})}, {"layers", json::array({"DIMENSIONS"})}});
+    if (!drawn["annotations"].empty()) {
+      items.push_back(
+          {{"id", "nt:1"}, {"texts", json::array({"DEBURR ALL EDGES"})}, {"layers", json::array({"ANNOTATIONS"})}});
+    }
+    for (const json& bom : facts["sheet"]["boms"]) items.push_back({{"id", bom["id"]}, {"table", true}});
+    if (facts["sheet"]["titleBlock"].is_object()) items.push_back({{"id", facts["sheet"]["titleBlock"]["id"]}, {"table", true}});
+    facts["items"] = items;
+    std::ofstream(entry["facts"].get<std::string>()) << facts.dump();
+    const json found = check_sheets(json::array({entry}), out)[0];
     Measured m;
-    const auto [answer, found] = exported("sh:1", "crowded_" + std::to_string(++exports), "pdf");
-    const std::vector<Box> words = words_of(found);
-    const json sheet = result_of("query.drawings")["drawings"][0]["sheets"][0];
-    for (const json& view : sheet["views"]) {
-      const json picture = unchanged_result("query.view_geometry", {{"view", view["id"]}});
-      Box box{view["id"], 1e9, 1e9, -1e9, -1e9};
-      const double s = view["effectiveScale"], x = view["x"], y = view["y"];
-      for (const json& curve : picture["visible"]) {
-        for (const char* end : {"start", "end"}) {
-          box.x0 = std::min(box.x0, x + s * curve[end]["x"].get<double>());
-          box.y0 = std::min(box.y0, y + s * curve[end]["y"].get<double>());
-          box.x1 = std::max(box.x1, x + s * curve[end]["x"].get<double>());
-          box.y1 = std::max(box.y1, y + s * curve[end]["y"].get<double>());
-        }
-      }
-      m.items.push_back(box);
+    for (const json& pair : found["measured"]["pairs"]) {
+      m.pairs.insert({pair[0].get<std::string>(), pair[1].get<std::string>()});
     }
-    // A mark is where its words print.
-    const auto words_box = [&](const std::string& id, const std::set<std::string>& texts) {
-      Box box{id, 1e9, 1e9, -1e9, -1e9};
-      for (const Box& w : words) {
-        if (!texts.count(w.name)) continue;
-        box = {id, std::min(box.x0, w.x0), std::min(box.y0, w.y0), std::max(box.x1, w.x1), std::max(box.y1, w.y1)};
+    m.off = found["measured"]["off"];
+    for (const json& answer : entry["answers"]) {
+      Pairs named;
+      for (const json& pair : answer["overlaps"]) {
+        named.insert(std::minmax(pair[0]["id"].get<std::string>(), pair[1]["id"].get<std::string>()));
       }
-      if (box.x1 > box.x0) m.items.push_back(box);
-    };
-    words_box("dm:1", {"100"});
-    words_box("nt:1", {"DEBURR", "ALL", "EDGES"});
-    for (const json& bom : sheet["boms"]) {
-      double width = 0.0;
-      for (const json& column : bom["layout"]["columns"]) width += column["width"].get<double>();
-      m.items.push_back({bom["id"], bom["x"], bom["y"], bom["x"].get<double>() + width, bom["y"].get<double>() + 8.0});
+      EXPECT_EQ(named, m.pairs) << answer["overlaps"];
+      std::set<std::string> off_named, off_met;
+      for (const json& item : answer["offSheet"]) off_named.insert(item["id"]);
+      for (const auto& [id, past] : m.off.items()) off_met.insert(id);
+      EXPECT_EQ(off_named, off_met) << answer["offSheet"];
     }
-    if (sheet["titleBlock"].is_object()) {
-      const json& block = sheet["titleBlock"];
-      m.items.push_back({block["id"], block["x"], block["y"], block["x"].get<double>() + 180.0,
-                         block["y"].get<double>() + 42.0});
-    }
-    for (std::size_t i = 0; i < m.items.size(); ++i) {
-      for (std::size_t j = i + 1; j < m.items.size(); ++j) {
-        if (m.items[i].overlaps(m.items[j])) m.pairs.insert(std::minmax(m.items[i].name, m.items[j].name));
-      }
-      const Box& b = m.items[i];
-      if (!b.within(kWidth, kHeight)) {
-        m.off[b.name] = {b.name, std::max(0.0, -b.x0), std::max(0.0, -b.y0), std::max(0.0, b.x1 - kWidth),
-                         std::max(0.0, b.y1 - kHeight)};
-      }
-    }
-    // What the export answers, in the same form.
-    std::set<std::pair<std::string, std::string>> named;
-    for (const json& pair : answer["overlaps"]) named.insert(std::minmax(pair[0]["id"].get<std::string>(), pair[1]["id"].get<std::string>()));
-    EXPECT_EQ(named, m.pairs) << answer["overlaps"];
-    std::set<std::string> off_named, off_met;
-    for (const json& item : answer["offSheet"]) off_named.insert(item["id"]);
-    for (const auto& [id, past] : m.off) off_met.insert(id);
-    EXPECT_EQ(off_named, off_met) << answer["offSheet"];
     return m;
   };
   // The reply of the step that placed or moved `id` against what the page shows now.
@@ -247,16 +226,13 @@ TEST_F(ClearSheets, ACrowdedSheetNamesEveryOverlapAndEveryItemOffThePageInEachRe
       for (const json& item : reply["overlaps"]) named.insert(item["id"]);
     }
     EXPECT_EQ(named, covered) << reply;
-    const auto off = m.off.find(id);
-    ASSERT_EQ(reply.contains("offSheet"), off != m.off.end()) << reply;
-    if (off == m.off.end()) return;
+    ASSERT_EQ(reply.contains("offSheet"), m.off.contains(id)) << reply;
+    if (!m.off.contains(id)) return;
     ASSERT_EQ(reply["offSheet"].size(), 1u);
     const json& past = reply["offSheet"][0];
     EXPECT_EQ(past["id"], id);
-    const Box& far = off->second;  // left, bottom, right and top as its corners
-    for (const auto& [edge, measured] : {std::pair{"left", far.x0}, std::pair{"bottom", far.y0},
-                                         std::pair{"right", far.x1}, std::pair{"top", far.y1}}) {
-      EXPECT_NEAR(past.value(edge, 0.0), measured, 1e-6) << edge << " in " << past;
+    for (const char* edge : {"left", "right", "bottom", "top"}) {
+      EXPECT_NEAR(past.value(edge, 0.0), m.off[id].value(edge, 0.0), 0.05) << edge << " in " << past;
     }
   };
 
@@ -265,20 +241,20 @@ TEST_F(ClearSheets, ACrowdedSheetNamesEveryOverlapAndEveryItemOffThePageInEachRe
   check(result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}, {"x", 120}, {"y", 125}}), "vw:2");
   const std::string low_left = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 0, 0);
   const std::string low_right = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 100, 0);
+  // Both written across the picture's top edge, the note over the dimension's number.
   check(result_of("drawing.add_dimension",
-                  {{"view", front}, {"kind", "horizontal"}, {"entities", {low_left, low_right}}, {"x", 50}, {"y", 10}}),
+                  {{"view", front}, {"kind", "horizontal"}, {"entities", {low_left, low_right}}, {"x", 50}, {"y", 18}}),
         "dm:1");
-  check(result_of("drawing.add_annotation", {{"view", front}, {"text", "DEBURR ALL EDGES"}, {"x", 52}, {"y", 12}}),
+  check(result_of("drawing.add_annotation", {{"view", front}, {"text", "DEBURR ALL EDGES"}, {"x", 52}, {"y", 19}}),
         "nt:1");
   check(result_of("drawing.insert_bom", {{"sheet", "sh:1"}, {"x", 250}, {"y", 20}}), "bt:1");
   check(result_of("drawing.insert_title_block", {{"sheet", "sh:1"}, {"x", 200}, {"y", 5}}), "tb:1");
   check(result_of("drawing.set_view", {{"view", "vw:2"}, {"x", 230}, {"y", 40}}), "vw:2");
   // The sheet as it was meant to be crowded.
   const Measured last = measure();
-  EXPECT_EQ(last.pairs, (std::set<std::pair<std::string, std::string>>{
-                            {"dm:1", "nt:1"}, {"dm:1", "vw:1"}, {"nt:1", "vw:1"}, {"bt:1", "tb:1"}, {"tb:1", "vw:2"}}));
+  EXPECT_EQ(last.pairs, (Pairs{{"dm:1", "nt:1"}, {"dm:1", "vw:1"}, {"nt:1", "vw:1"}, {"bt:1", "tb:1"}, {"tb:1", "vw:2"}}));
   std::set<std::string> off;
-  for (const auto& [id, past] : last.off) off.insert(id);
+  for (const auto& [id, past] : last.off.items()) off.insert(id);
   EXPECT_EQ(off, (std::set<std::string>{"bt:1", "tb:1", "vw:2"}));
 }
 
@@ -308,6 +284,9 @@ TEST_F(ClearSheets, ALongPartsListDescriptionWrapsWithinItsColumnAndItsRowGrows)
   const json block = result_of("drawing.insert_title_block", {{"sheet", "sh:1"}});
   EXPECT_EQ(block["cut"], json{"title"}) << block;
   const auto [answer, found] = exported("sh:1", "long_description", "pdf");
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", "long_description");
+  checks.expect_all();
   EXPECT_EQ(answer["overlaps"], json::array());
   EXPECT_EQ(answer["offSheet"], json::array());
   const std::vector<Box> words = words_of(found);
@@ -417,7 +396,7 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     // The words as the sheet prints them, its diameter sign as the fonts carry it.
     std::string words = row["text"];
     for (std::size_t at; (at = words.find("\u2300")) != std::string::npos;) words.replace(at, 3, "\u00d8");
-    Called one{words, s * (row["text"] == "6X M6\u00d71" ? 2.5 : 20.0), {}};
+    Called one{words, s * (words.starts_with("6X M6\u00d71") ? 2.5 : 20.0), {}};
     for (const json& p : row["points"]) one.centres.push_back({x + s * p["x"].get<double>(), y + s * p["y"].get<double>()});
     called.push_back(std::move(one));
   }
@@ -429,6 +408,9 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
   const double ox = x + s * origin["x"].get<double>(), oy = y + s * origin["y"].get<double>();
   const Box origin_mark{"origin mark", ox - 4.0, oy - 4.0, ox + 4.0, oy + 4.0};
 
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", std::string("flange_") + c.name);
+  checks.expect_all();
   for (const char* format : {"pdf", "dxf"}) {
     SCOPED_TRACE(format);
     const auto [answer, found] = exported("sh:1", std::string("flange_") + c.name, format);

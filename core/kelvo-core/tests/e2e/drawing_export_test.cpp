@@ -15,7 +15,7 @@ namespace {
 
 using namespace e2e;
 
-class DrawingExport : public CoreSession {
+class DrawingExport : public SheetSession {
 protected:
   // A 100 x 40 x 10 block, its front view vw:1 at (148.5, 105) at 1:1 on a 297 x 210 sheet sh:1,
   // and an empty second sheet sh:2. The geometry core carries the test command that spoils a cut.
@@ -109,9 +109,9 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   EXPECT_EQ(plain["ok"], true) << plain;
   EXPECT_EQ(plain["units"], 4);
   std::vector<std::string> layers = plain["layers"];
-  layers.resize(std::min<std::size_t>(layers.size(), 11));  // ezdxf adds its own Defpoints after ours
-  const std::vector<std::string> sheet_layers{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",  "HATCH",
-                                              "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE"};
+  layers.resize(std::min<std::size_t>(layers.size(), 12));  // ezdxf adds its own Defpoints after ours
+  const std::vector<std::string> sheet_layers{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",   "HATCH",
+                                              "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE", "THIN"};
   EXPECT_EQ(layers, sheet_layers);
   EXPECT_EQ(plain["entities"].value("VISIBLE:LINE", 0), 4) << plain["entities"];
   EXPECT_EQ(plain["entities"].value("0:LINE", 0), 4) << "the sheet's edge";
@@ -149,6 +149,9 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   ok("drawing.insert_revision_table",
      {{"sheet", "sh:1"}, {"x", 10}, {"y", 10}, {"rows", {{{"rev", "A"}, {"description", "a\n0\nLINE"}}}}});
   const json with_table = exported({{"sheet", "sh:1"}, {"format", "dxf"}, {"path", target("revised.dxf")}});
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", "export_revised");
+  checks.expect_all();
   EXPECT_EQ(with_table["tables"], 1);
   const json revised = read_back(out / "revised.dxf");
   EXPECT_EQ(revised["ok"], true) << revised;

@@ -23,7 +23,7 @@ using namespace e2e;
 
 using Place = std::pair<double, double>;
 
-class DrawingHoleFacts : public CoreSession {
+class DrawingHoleFacts : public SheetSession {
 protected:
   void SetUp() override {
     start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
@@ -88,8 +88,11 @@ protected:
   fs::path exported(const std::string& name, const std::string& format) {
     const fs::path file = out / (name + "." + format);
     result_of("drawing.export", {{"sheet", "sh:1"}, {"format", format}, {"path", file.string()}});
+    if (format == "pdf") sheet_checks().add("sh:1", "hole_facts_" + name);
     return file;
   }
+  // Every sheet the test wrote, read back as the print shows it once the test is done.
+  SheetChecks& sheet_checks() { return checked_later(out); }
   // The words pdftotext reads off sh:1 written as PDF, once qpdf finds the file sound, one by one.
   std::vector<std::string> printed_words(const std::string& name) {
     const json found = read_with(KELVO_SHEET_READERS, exported(name, "pdf"), out);
@@ -118,6 +121,14 @@ protected:
     }
     for (std::size_t at; (at = words.find("\u2300")) != std::string::npos;) words.replace(at, 3, "\u00d8");
     return words;
+  }
+  // Whether a DXF's texts hold each line of these words, a text to a line.
+  static bool writes(const std::vector<std::string>& texts, const std::string& words) {
+    std::istringstream lines(words);
+    for (std::string line; std::getline(lines, line);) {
+      if (std::find(texts.begin(), texts.end(), as_read(line, false)) == texts.end()) return false;
+    }
+    return true;
   }
   // Whether the print's words hold these words in a row.
   static bool prints(const std::vector<std::string>& printed, const std::string& words) {
@@ -290,7 +301,7 @@ TEST_F(DrawingHoleFacts, AThreadCalloutFollowsItsTappedHoleAndItsCopies) {
     ok("drawing.add_annotation", {{"view", view}, {"kind", "callout"}, {"entities", {thread}}});
     const json drawn = geometry(view);
     const json& callout = drawn["annotations"][0];
-    EXPECT_EQ(callout["text"], "M6\u00d71") << "a 5 mm tap drill at pitch 1";
+    EXPECT_EQ(callout["text"], "M6\u00d71 THRU") << "a 5 mm tap drill at pitch 1, through";
     ASSERT_EQ(callout["points"].size(), 1u) << callout;
     if (tapped_x == 0) tapped_x = places(callout["points"])[0].first;
     EXPECT_TRUE(tapped_x == 110 || tapped_x == 130) << tapped_x;
@@ -354,7 +365,7 @@ TEST_F(DrawingHoleFacts, AThreadOnAPlainBoreFollowsItOntoEveryCopy) {
     ok("drawing.add_annotation", {{"view", view}, {"kind", "callout"}, {"entities", {thread}}});
     ok("drawing.insert_hole_table", {{"view", view}, {"origin", geometry(view)["vertices"][0]["id"]}});
     const json drawn = geometry(view);
-    const std::string words = (c.shown.size() > 1 ? std::to_string(c.shown.size()) + "X " : "") + "M6\u00d71";
+    const std::string words = (c.shown.size() > 1 ? std::to_string(c.shown.size()) + "X " : "") + "M6\u00d71 THRU";
 
     const json& callout = drawn["annotations"][0];
     EXPECT_EQ(callout["dangling"], false);
@@ -413,25 +424,25 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
          const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -6}, {"tipAngle", 118}});
          return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
        },
-       "\u23005 \u21a76", "M6\u00d71", {"\u23005 \u21a76 M6\u00d71"}},
+       "M6\u00d71 \u21a76\n\u23005 \u21a76", "M6\u00d71 \u21a76\n\u23005 \u21a76", {"\u23005 \u21a76 M6\u00d71"}},
       {"a tapped hole exactly the plate's thickness deep",
        [&] {
          const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -10}});
          return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
        },
-       "\u23005 THRU", "M6\u00d71", {"\u23005 THRU M6\u00d71"}},
+       "M6\u00d71 THRU", "M6\u00d71 THRU", {"\u23005 THRU M6\u00d71"}},
       {"modelled threads in two holes through",
        [&] {
          const std::string hole = drill({15, 45}, m5);
          return Made{hole, tap(walls_of("bd:1", 2.5), true), "bd:1"};
        },
-       "2X \u23005 THRU", "2X M6\u00d71", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
+       "2X M6\u00d71 THRU", "2X M6\u00d71 THRU", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
       {"a modelled thread in a blind hole",
        [&] {
          const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -6}, {"tipAngle", 118}});
          return Made{hole, tap(walls_of("bd:1", 2.5), true), "bd:1"};
        },
-       "\u23005 \u21a76", "M6\u00d71", {"\u23005 \u21a76 M6\u00d71"}},
+       "M6\u00d71 \u21a76\n\u23005 \u21a76", "M6\u00d71 \u21a76\n\u23005 \u21a76", {"\u23005 \u21a76 M6\u00d71"}},
       {"plain holes through, drilled deeper than the plate",
        [&] { return Made{drill({15, 45}, {{"diameter", 6}, {"depth", -25}}), "", "bd:1"}; },
        "2X \u23006 THRU", "", {"\u23006 THRU", "\u23006 THRU"}},
@@ -449,6 +460,23 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
                      "", "bd:1"};
        },
        "\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0", "", {"\u23006.6 THRU \u2335\u230012.4 \u00d7 90\u00b0"}},
+      {"a counterbored tapped hole through",
+       [&] {
+         const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -20}, {"head", "counterbore"},
+                                               {"headDiameter", 11}, {"headDepth", 4}});
+         return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
+       },
+       "M6\u00d71 THRU\n\u2334\u230011 \u21a74", "M6\u00d71 THRU\n\u2334\u230011 \u21a74",
+       {"\u23005 THRU \u2334\u230011 \u21a74 M6\u00d71"}},
+      {"a countersunk tapped hole, blind",
+       [&] {
+         const std::string hole = drill({20}, {{"diameter", 5}, {"depth", -8}, {"head", "countersink"},
+                                               {"headDiameter", 10}, {"headAngle", 90}});
+         return Made{hole, tap(walls_of("bd:1", 2.5)), "bd:1"};
+       },
+       "M6\u00d71 \u21a78\n\u23005 \u21a78\n\u2335\u230010 \u00d7 90\u00b0",
+       "M6\u00d71 \u21a78\n\u23005 \u21a78\n\u2335\u230010 \u00d7 90\u00b0",
+       {"\u23005 \u21a78 \u2335\u230010 \u00d7 90\u00b0 M6\u00d71"}},
       {"holes of one feature through the plate and into a hub on it",
        [&] {
          const std::string hub = box(40, 20);
@@ -474,7 +502,8 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
                                 {"spacing", 60}, {"operation", "join"}});
          return Made{hole, thread, "bd:1"};
        },
-       "3X \u23005 THRU", "3X M6\u00d71", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
+       "3X M6\u00d71 THRU", "3X M6\u00d71 THRU",
+       {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
       {"a mirror's copy of two tapped holes",
        [&] {
          const std::string hole = drill({10, 30}, m5);
@@ -482,7 +511,7 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
          const std::string copy = result_of("feature.mirror", {{"body", "bd:1"}, {"plane", "YZ"}})["bodyId"];
          return Made{hole, thread, copy};
        },
-       "2X \u23005 THRU", "2X M6\u00d71", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
+       "2X M6\u00d71 THRU", "2X M6\u00d71 THRU", {"\u23005 THRU M6\u00d71", "\u23005 THRU M6\u00d71"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -528,7 +557,7 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
     const std::vector<std::string> dxf = dxf_texts(name);
     for (const std::string& words : expected) {
       EXPECT_TRUE(prints(pdf, words)) << "the PDF prints the callout " << words;
-      EXPECT_NE(std::find(dxf.begin(), dxf.end(), as_read(words, false)), dxf.end()) << "the DXF writes " << words;
+      EXPECT_TRUE(writes(dxf, words)) << "the DXF writes " << words;
     }
     for (const std::string& size : c.rows) {
       EXPECT_TRUE(prints(pdf, size)) << "the PDF prints the row " << size;
@@ -641,7 +670,9 @@ TEST_F(DrawingHoleFacts, ABoltCircleOfTappedHolesReadsAsItsThreadOnISOAndASMEShe
 
     std::vector<std::string> callouts;
     for (const json& callout : drawn["annotations"]) callouts.push_back(callout["text"]);
-    EXPECT_EQ(callouts, (std::vector<std::string>{"6X M6\u00d71", "6X \u23005 THRU", "\u230040 THRU"}));
+    // The thread and the drill name one tapped hole alike; an ASME note adds its drill.
+    const std::string note = standard == "asme" ? "6X M6\u00d71 THRU\n\u23005 THRU" : "6X M6\u00d71 THRU";
+    EXPECT_EQ(callouts, (std::vector<std::string>{note, note, "\u230040 THRU"}));
     const json& rows = drawn["holeTables"][0]["rows"];
     std::vector<std::string> cells;
     json tapped = json::array();
@@ -668,10 +699,10 @@ TEST_F(DrawingHoleFacts, ABoltCircleOfTappedHolesReadsAsItsThreadOnISOAndASMEShe
     const std::vector<std::string> dxf = dxf_texts("flange-" + standard);
     for (const std::string& words : callouts) {
       EXPECT_TRUE(prints(pdf, words)) << words;
-      EXPECT_NE(std::find(dxf.begin(), dxf.end(), as_read(words, false)), dxf.end()) << words;
+      EXPECT_TRUE(writes(dxf, words)) << words;
     }
     EXPECT_EQ(std::count(dxf.begin(), dxf.end(), as_read("\u23005 THRU M6\u00d71", false)), 6);
-    EXPECT_EQ(std::count(pdf.begin(), pdf.end(), "M6\u00d71"), 7) << "the callout and six rows";
+    EXPECT_EQ(std::count(pdf.begin(), pdf.end(), "M6\u00d71"), 8) << "the two callouts and six rows";
     EXPECT_EQ(std::count(pdf.begin(), pdf.end(), "M5\u00d71"), 0) << "the drill is no thread";
   }
 }

@@ -18,7 +18,7 @@ struct Point {
   double y = 0.0;
 };
 
-class DrawingPrintLegibility : public CoreSession {
+class DrawingPrintLegibility : public SheetSession {
 protected:
   // A 30 x 10 x 40 block at the origin and a 3 x 10 x 5 one at x = 40.
   void SetUp() override {
@@ -39,6 +39,9 @@ protected:
     return read_with(KELVO_PRINT_READERS, file, out, picture.empty() ? std::vector<std::string>{}
                                                                      : std::vector<std::string>{picture});
   }
+
+  // Every sheet the test wrote, read back as the print shows it once the test is done.
+  SheetChecks& sheet_checks() { return checked_later(out); }
 
   fs::path out;
 };
@@ -93,6 +96,7 @@ TEST_F(DrawingPrintLegibility, DimensionTextIsCrossedByNoStrokeOnEitherStandard)
     result_of("drawing.add_dimension", args);
     const fs::path file = out / ("dimension" + std::to_string(++n) + ".pdf");
     result_of("drawing.export", {{"sheet", sheet}, {"format", "pdf"}, {"path", file.string()}});
+    sheet_checks().add(sheet, "legibility_dimension" + std::to_string(n));
     const json found = read_back(file);
     ASSERT_TRUE(found.contains("segments"));
     for (const std::string& word : c.words) {
@@ -131,6 +135,7 @@ TEST_F(DrawingPrintLegibility, ANotesPercentSignsReadBackFromDxfAsWritten) {
   }
   const fs::path file = out / "notes.dxf";
   result_of("drawing.export", {{"sheet", "sh:1"}, {"format", "dxf"}, {"path", file.string()}});
+  sheet_checks().add("sh:1", "legibility_notes");
   const json found = read_back(file);
   ASSERT_TRUE(found.value("ok", false)) << found;
   for (const auto& [words, shown, held] : cases) {
@@ -229,6 +234,7 @@ TEST_F(DrawingPrintLegibility, DatumTrianglesPrintSolidAndCentreMarksCrossAtTheB
     const Point on_sheet{origin.x + kScale * at.x, origin.y + kScale * at.y};
     const fs::path file = out / ("mark" + std::to_string(++n) + "." + c.format);
     result_of("drawing.export", {{"sheet", sheet}, {"format", c.format}, {"path", file.string()}});
+    sheet_checks().add(sheet, "legibility_mark" + std::to_string(n));
     const json found = read_back(file);
     if (std::string(c.format) == "dxf") {
       ASSERT_TRUE(found.value("ok", false)) << found;
@@ -254,6 +260,7 @@ TEST_F(DrawingPrintLegibility, DatumTrianglesPrintSolidAndCentreMarksCrossAtTheB
   fs::create_directories(fs::path(KELVO_E2E_ARTEFACTS) / "drawing_print_legibility");
   const fs::path file = out / "marks.pdf";
   result_of("drawing.export", {{"sheet", sheet}, {"format", "pdf"}, {"path", file.string()}});
+  sheet_checks().add(sheet, "legibility_marks");
   const std::string stem = (fs::path(KELVO_E2E_ARTEFACTS) / "drawing_print_legibility" / "datum-and-centre-mark").string();
   EXPECT_EQ(read_back(file, stem)["picture"], true);
   EXPECT_GT(fs::file_size(stem + ".png"), 0u);

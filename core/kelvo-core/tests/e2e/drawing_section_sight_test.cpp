@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -104,7 +105,7 @@ std::vector<Arrowhead> arrowheads_in(const std::vector<Stroke>& strokes) {
   return heads;
 }
 
-class DrawingSectionSight : public CoreSession {
+class DrawingSectionSight : public SheetSession {
 protected:
   void SetUp() override {
     start();
@@ -266,6 +267,7 @@ TEST_F(DrawingSectionSight, TheArrowsOnTheCuttingLineLookTowardTheHalfTheSection
       {"third angle, above: the view from above keeps both footings", "asme", "above", 25, "down", {0, -1}, 0, 60},
   };
   int row = 0;
+  SheetChecks checks(asker(), out);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = "row" + std::to_string(++row);
@@ -310,7 +312,9 @@ TEST_F(DrawingSectionSight, TheArrowsOnTheCuttingLineLookTowardTheHalfTheSection
     unchanged_result("drawing.export", {{"sheet", sheet}, {"format", "dxf"}, {"path", dxf.string()}});
     const auto [lines, texts] = dxf_marks(dxf, name);
     expect_marks(lines, texts, c.sight, "A", "dxf");
+    checks.add(sheet, "section_sight_" + name);
   }
+  checks.expect_all();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 
 namespace kelvo {
 namespace {
@@ -48,7 +49,7 @@ struct LayoutCase {
 };
 
 // A core with a new document, and the readers of what a sheet shows.
-class SheetReading : public CoreSession {
+class SheetReading : public SheetSession {
 protected:
   void SetUp() override {
     start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
@@ -144,6 +145,9 @@ TEST_P(DrawingSheetLayout, PlacedItemsKeepClearAndPartsListRowsNameTheirComponen
 
   const fs::path pdf = out / "sheet.pdf";
   unchanged_result("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", pdf.string()}});
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", std::string("sheet_layout_") + c.name);
+  checks.expect_all();
   const fs::path picture = kPictures / (std::string(c.name) + ".png");
   const json found = read_back(pdf, picture);
   EXPECT_EQ(found["qpdfOk"], true) << found;
@@ -303,6 +307,9 @@ TEST_P(DefaultPlacements, EachItemLandsClearOrTheReplyNamesWhatItCovers) {
 
   const fs::path pdf = out / "sheet.pdf";
   unchanged_result("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"path", pdf.string()}});
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", std::string("placed_") + c.name);
+  checks.expect_all();
   const json found = read_back(pdf, kPictures / (std::string("placed_") + c.name + ".png"));
   EXPECT_EQ(found["qpdfOk"], true) << found;
   ASSERT_TRUE(found["words"].is_array()) << found;
@@ -385,7 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return s.run("drawing.flat_pattern_view", {{"sheet", "sh:1"}, {"body", flange}});
                       },
                       false},
-        // A chart placed on purpose where the section's line runs, with no room past it before the edge.
+        // A chart placed on purpose where the section's line would run, with no room past it before
+        // the edge: the top view, placed by default, moves with its section to where both fit.
         PlacementCase{"section_into_a_chart",
                       [](DefaultPlacement& s) {
                         const json top = s.run("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}});
@@ -394,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"view", top["view"]}, {"origin", corner}, {"x", 290}, {"y", 170}});
                         return s.run("drawing.section_view", {{"view", top["view"]}, {"side", "right"}});
                       },
-                      true},
+                      false},
         // A table placed on purpose where the plate's top face folds down to on a first-angle sheet;
         // the title block stands at the top, so the lower corner it would keep is free.
         PlacementCase{"auxiliary_past_a_table",
@@ -410,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.run("drawing.insert_title_block", {{"sheet", "sh:1"}});
                         views_and_projections(s, json::object());
                         return s.run("drawing.place_view",
-                                           {{"sheet", "sh:1"}, {"direction", "isometric"}, {"scale", 3}});
+                                           {{"sheet", "sh:1"}, {"direction", "isometric"}, {"scale", 5}});
                       },
                       true}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });

@@ -60,7 +60,7 @@ bool overlap(const json& a, const json& b) {
          a[1].get<double>() < b[3].get<double>() - kHair && b[1].get<double>() < a[3].get<double>() - kHair;
 }
 
-class DrawingSheetTexts : public CoreSession {
+class DrawingSheetTexts : public SheetSession {
 protected:
   // A stepped block: 120 long and 20 high, with a 60 long step 20 higher on its left; 40 deep.
   void SetUp() override {
@@ -136,6 +136,7 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
       {"asme", "asme", "right"},
   };
   const Point origin{150, 120};
+  SheetChecks checks(asker(), out);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string drawing = result_of("drawing.create", {{"standard", c.standard}})["drawing"];
@@ -206,6 +207,7 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
     // thin between; on ASME thick all along.
     const fs::path dxf = out / (std::string(c.name) + ".dxf");
     result_of("drawing.export", {{"sheet", sheet}, {"format", "dxf"}, {"path", dxf.string()}});
+    checks.add(sheet, std::string("sheet_texts_") + c.name);
     const json read_dxf = read_back(dxf, "");
     ASSERT_EQ(read_dxf.value("ok", false), true) << read_dxf;
     const std::vector<Stroke> dxf_lines = dxf_strokes(read_dxf);
@@ -234,6 +236,7 @@ TEST_F(DrawingSheetTexts, NoTwoWordsMeetTheDatumLeaderStartsOnItsBoxAndCuttingLi
       }
     }
   }
+  checks.expect_all();
 }
 
 }  // namespace kelvo::drawing_sheet_texts_test

@@ -164,7 +164,9 @@ TEST_F(DrawingViews, PlacingAViewRefusesWhatItCannotDrawAndKeepsTheNextNumber) {
 }
 
 // Left out, the offset leaves room for a dimension beside each picture: 24 mm of paper between
-// two pictures side by side, 32 mm between two stacked, the lower one's caption among it.
+// two pictures side by side, 32 mm between two stacked, the lower one's caption among it. The
+// parent, placed by default in the middle, moves left with it so that both fit the page, and the
+// reply says so.
 TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheirParent) {
   view("drawing.place_view", {{"sheet", "sh:1"}, {"hiddenLines", true}});
   const json right = view("drawing.project_view", {{"view", "vw:1"}, {"side", "right"}});
@@ -174,8 +176,13 @@ TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheir
   EXPECT_EQ(right["parent"], "vw:1");
   EXPECT_EQ(right["side"], "right");
   EXPECT_NEAR(right["offset"].get<double>(), 124, 1e-6);
-  EXPECT_NEAR(right["x"].get<double>(), 272.5, 1e-6);
-  EXPECT_EQ(right["y"], 105);
+  EXPECT_EQ(right["moved"], (json{{{"id", "vw:1"}, {"name", "View1"}}}));
+  const json base = result_of("query.drawings")["drawings"][0]["sheets"][0]["views"][0];
+  EXPECT_LT(base["x"].get<double>(), 148.5);
+  EXPECT_NEAR(right["x"].get<double>(), base["x"].get<double>() + 124, 1e-6);
+  EXPECT_LE(right["x"].get<double>() + 40 + 12, 297.0) << "its picture and room on the page";
+  EXPECT_FALSE(right.contains("offSheet")) << right;
+  EXPECT_EQ(right["y"], base["y"]);
   EXPECT_EQ(right["section"], nullptr);
   EXPECT_EQ(right["scale"], nullptr);
   EXPECT_EQ(right["effectiveScale"], 1);
@@ -197,7 +204,7 @@ TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheir
                                                     {"name", "Back"}});
   EXPECT_EQ(beyond["direction"], "back");
   EXPECT_EQ(beyond["offset"], 75);
-  EXPECT_NEAR(beyond["x"].get<double>(), 347.5, 1e-6);
+  EXPECT_NEAR(beyond["x"].get<double>(), right["x"].get<double>() + 75, 1e-6) << "a given offset moves nothing";
   EXPECT_EQ(beyond["effectiveScale"], 2);
   EXPECT_EQ(beyond["bodies"], (json{"bd:1"}));
   EXPECT_EQ(view("drawing.project_view", {{"view", "vw:4"}, {"side", "below"}})["bodies"], (json{"bd:1"}))
@@ -210,9 +217,15 @@ TEST_F(DrawingViews, ProjectedViewsLookByTheDrawingsProjectionAngleAndClearTheir
   const json left = changed("drawing.project_view", {{"view", "vw:6"}, {"side", "right"}}, "dw:2");
   EXPECT_EQ(left["direction"], "left");
   EXPECT_NEAR(left["offset"].get<double>(), 164, 1e-6);
-  // A given scale spaces the child by its own size at that scale.
+  // A given scale spaces the child by its own size at that scale; a second view on the same side
+  // stands past the first.
+  ok("doc.undo");
   const json larger = changed("drawing.project_view", {{"view", "vw:6"}, {"side", "right"}, {"scale", 2}}, "dw:2");
   EXPECT_NEAR(larger["offset"].get<double>(), 204, 1e-6);
+  ok("doc.undo");
+  changed("drawing.project_view", {{"view", "vw:6"}, {"side", "right"}}, "dw:2");
+  const json second = changed("drawing.project_view", {{"view", "vw:6"}, {"side", "right"}}, "dw:2");
+  EXPECT_GT(second["offset"].get<double>(), 164 + 40) << "past the first view on that side and its room";
 }
 
 TEST_F(DrawingViews, NothingProjectsOffAnIsometricViewAndBadNumbersAreRefused) {

@@ -32,7 +32,8 @@ ARM_VOLUME = (50 * 14 - math.pi * 5.5 ** 2) * 6
 
 DXF_READ = """import ezdxf, json, sys
 drawing = ezdxf.readfile(sys.argv[1])
-print(json.dumps([len(drawing.audit().errors), [text.dxf.text for text in drawing.modelspace().query("TEXT")]]))
+thin = [[arc.dxf.radius, arc.dxf.start_angle, arc.dxf.end_angle] for arc in drawing.modelspace().query("ARC[layer=='THIN']")]
+print(json.dumps([len(drawing.audit().errors), [text.dxf.text for text in drawing.modelspace().query("TEXT")], thin]))
 """
 
 
@@ -93,15 +94,18 @@ def check_assembly(printed, folder):
 
 def check_drawing(printed, folder):
     assert re.findall(r"^dimension: (.*)$", printed, re.M) == ["60", "40", "\u23006", "R5"], printed
+    assert re.findall(r"^callout: (.*)$", printed, re.M) == ["M5\u00d70.8 THRU"], printed
     assert re.findall(r"overlaps: (\d+) off the page: (\d+)$", printed, re.M) == [("0", "0")] * 2, printed
     text = pdf_text(os.path.join(folder, "plate.pdf"))
-    for words in ("Mounting plate", "KV-100", "Kelvo examples", "Aluminium 6061", "60", "R5"):
+    for words in ("Mounting plate", "KV-100", "Kelvo examples", "Aluminium 6061", "60", "R5", "M5\u00d70.8 THRU"):
         assert words in text, "%r is not on the PDF:\n%s" % (words, text)
     # ezdxf is a DXF reader people script with; its audit finds what another CAD would trip on.
     read = subprocess.run([PYTHON, "-c", DXF_READ, os.path.join(folder, "plate.dxf")], capture_output=True, text=True)
     assert read.returncode == 0, read.stderr
-    errors, texts = json.loads(read.stdout)
+    errors, texts, thin = json.loads(read.stdout)
     assert errors == 0 and "Mounting plate" in texts, read.stdout
+    # The M5 thread round its hole in the top view, three quarters of its major diameter's circle.
+    assert thin == [[2.5, 90.0, 360.0]], read.stdout
 
 
 def check_fabricate(printed, folder):

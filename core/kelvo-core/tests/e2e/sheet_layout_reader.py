@@ -5,7 +5,8 @@ millimetres from the page's lower-left corner; with a second argument, pdftoppm 
 as a PNG at that path, for a person to look at. A DXF: whether ezdxf's audit finds it sound, and
 every TEXT with its box on the sheet: its place, height, turn and justification as ezdxf reads
 them, its width from Helvetica's advance widths (the face the PDF sets the same words in), a
-quarter of its height below the baseline and four fifths above; and every LINE, its layer and ends.
+quarter of its height below the baseline and four fifths above; every LINE, its layer, line type
+and ends; and every ARC and CIRCLE, its layer, line type, centre, radius and sweep in degrees.
 
 Usage: sheet_layout_reader.py <file.pdf|file.dxf> [<picture.png>]
 """
@@ -58,11 +59,18 @@ def advance(text, height):
 def dxf_words(path):
     from ezdxf import recover
     document, auditor = recover.readfile(path)
-    words, lines = [], []
+    words, lines, rounds = [], [], []
     for entity in document.modelspace():
         if entity.dxftype() == "LINE":
             a, b = entity.dxf.start, entity.dxf.end
-            lines.append({"layer": entity.dxf.layer, "x0": a.x, "y0": a.y, "x1": b.x, "y1": b.y})
+            lines.append({"layer": entity.dxf.layer, "linetype": entity.dxf.get("linetype", "BYLAYER"),
+                          "x0": a.x, "y0": a.y, "x1": b.x, "y1": b.y})
+        if entity.dxftype() in ("ARC", "CIRCLE"):
+            arc = entity.dxftype() == "ARC"
+            rounds.append({"layer": entity.dxf.layer, "linetype": entity.dxf.get("linetype", "BYLAYER"),
+                           "x": entity.dxf.center.x, "y": entity.dxf.center.y, "r": entity.dxf.radius,
+                           "start": entity.dxf.start_angle if arc else 0.0,
+                           "end": entity.dxf.end_angle if arc else 360.0})
         if entity.dxftype() != "TEXT":
             continue
         text = entity.plain_text()
@@ -79,7 +87,7 @@ def dxf_words(path):
             xs.append(anchor.x + math.cos(turn) * u - math.sin(turn) * v)
             ys.append(anchor.y + math.sin(turn) * u + math.cos(turn) * v)
         words.append({"text": text, "x0": min(xs), "y0": min(ys), "x1": max(xs), "y1": max(ys)})
-    return {"dxfOk": not auditor.has_errors, "words": words, "lines": lines}
+    return {"dxfOk": not auditor.has_errors, "words": words, "lines": lines, "rounds": rounds}
 
 
 def main():

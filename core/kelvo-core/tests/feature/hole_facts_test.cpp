@@ -280,8 +280,45 @@ TEST_F(HoleFacts, AHoleGoesThroughWhereItsWallLeavesTheBody) {
   EXPECT_NEAR(found[1].measured.depth, 15, kNear);
 }
 
-// A thread is named by the standard size whose tap drill its wall is at its pitch, else by the
-// major diameter its form reaches; a boss's by its own diameter.
+// A modelled thread leaves its wall in pieces, whose ends meet the groove rather than what lies
+// past the wall: whether the hole goes through is read as for a plain one, at any size and pitch.
+TEST_F(HoleFacts, AModelledThreadLeavesAHoleThroughOrBlindAsItWas) {
+  struct Tap {
+    double drill;
+    double pitch;
+  };
+  // A size whose thread once read a depth where it went through, and a coarser one.
+  const std::vector<Tap> taps = {{4.2, 0.8}, {8.5, 1.5}};
+  plate();
+  for (std::size_t k = 0; k < taps.size(); ++k) {
+    drill({{10.0 + 30.0 * k, 10}}, {{"diameter", taps[k].drill}, {"depth", -12}});
+    drill({{10.0 + 30.0 * k, 22}}, {{"diameter", taps[k].drill}, {"depth", -6}, {"tipAngle", 118}});
+  }
+  for (const Tap& tap : taps) {
+    json walls = json::array();
+    const doc::Body& body = *document().find(doc::BodyNumber{1});
+    for (std::size_t i = 0; i < body.face_numbers.size(); ++i) {
+      const std::string id = body.face_id(i);
+      const json measured = made("query.measure", {{"entities", {id}}})["entities"][0];
+      if (measured.value("surface", "") == "cylinder" && std::abs(measured.value("radius", 0.0) - tap.drill / 2) < kNear) {
+        walls.push_back(id);
+      }
+    }
+    made("feature.thread", {{"faces", walls}, {"pitch", tap.pitch}, {"modeled", true}});
+  }
+  const std::vector<BodyHole> found = holes("bd:1");
+  ASSERT_EQ(found.size(), 4u);
+  for (const BodyHole& hole : found) {
+    const bool blind = std::abs(hole.entry.y - 22) < kNear;
+    EXPECT_EQ(hole.through, !blind) << hole.measured.diameter << " at y " << hole.entry.y;
+    ASSERT_TRUE(hole.thread) << hole.measured.diameter;
+    EXPECT_NEAR(hole.thread->size.nominal, hole.measured.diameter < 5 ? 5 : 10, kNear);
+  }
+}
+
+// A thread is named by the standard size whose tap drill its wall is at its pitch (the shipped
+// table's, else a fine pitch's drill, the size less its pitch as the drill series rounds it), else
+// by the major diameter its form reaches; a boss's by its own diameter.
 TEST(ThreadSizes, AnInsideThreadIsNamedByTheMajorDiameterItCuts) {
   struct Case {
     const char* what;
@@ -296,7 +333,15 @@ TEST(ThreadSizes, AnInsideThreadIsNamedByTheMajorDiameterItCuts) {
       {"the M8 tap drill, which is no D - P", 6.8, 1.25, true, 8, ""},
       {"the 1/4-20 tap drill", 5.1054, 1.27, true, 6.35, "1/4-20 UNC"},
       {"the #10-24 tap drill at the pitch worked out in full", 3.7973, 25.4 / 24, true, 4.826, "#10-24 UNC"},
-      {"the M6 tap drill at a fine pitch", 5, 0.8, true, 5 + 2 * kernel::thread_form_depth(0.8), ""},
+      {"the M8 coarse at the size less its pitch", 6.75, 1.25, true, 8, ""},
+      {"M8 x 1", 7, 1, true, 8, ""},
+      {"M10 x 1.25 at the size less its pitch", 8.75, 1.25, true, 10, ""},
+      {"M10 x 1.25 at the series' 8.8", 8.8, 1.25, true, 10, ""},
+      {"M12 x 1.5", 10.5, 1.5, true, 12, ""},
+      {"M20 x 2", 18, 2, true, 20, ""},
+      {"M24 x 2", 22, 2, true, 24, ""},
+      {"the M6 tap drill at a pitch no M6 has", 5, 0.8, true, 5 + 2 * kernel::thread_form_depth(0.8), ""},
+      {"a wall between two sizes of a pitch", 8.4, 1.25, true, 8.4 + 2 * kernel::thread_form_depth(1.25), ""},
       {"a boss", 6, 1, false, 6, ""},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <gp_Trsf.hxx>
@@ -12,6 +17,7 @@
 #include <set>
 
 #include "kernel/combine.hpp"
+#include "kernel/face_kinds.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/thread.hpp"
 #include "shape_probes.hpp"
@@ -269,10 +275,10 @@ struct Grooved {
   std::vector<std::uint64_t> grooves;
 };
 
-Grooved grooved(const Solid& body, const std::vector<std::uint64_t>& walls) {
+Grooved grooved(const Solid& body, const std::vector<std::uint64_t>& walls, double pitch = 1) {
   KernelError error;
   CombineHistory history;
-  Grooved made{thread_with_history(body.shape, walls, {1, true, 0}, error, history), {}};
+  Grooved made{thread_with_history(body.shape, walls, {pitch, true, 0}, error, history), {}};
   EXPECT_FALSE(made.threaded.empty()) << error.message;
   for (std::uint64_t f = 0; f < history.faces.size(); ++f) {
     const IndexList& roles = history.faces[f].second;
@@ -300,21 +306,31 @@ TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
   blind = BRepAlgoAPI_Cut(blind, BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(10, 10, 4 - 1.5), gp_Dir(0, 0, 1)), 0, 2.5, 1.5)
                                      .Shape())
               .Shape();
-  const Solid counter_sunk_and_bored = wrapped(plate), pointed = wrapped(blind);
+  // Blind, 2 deep from the top of an 8 mm block, drilled by a turned tool as a hole feature drills:
+  // its flat floor is bounded by nothing but the notch the thread leaves in it.
+  BRepBuilderAPI_MakePolygon section(gp_Pnt(17, 17, 8), gp_Pnt(21.25, 17, 8), gp_Pnt(21.25, 17, 6), gp_Pnt(17, 17, 6),
+                                     true);
+  const TopoDS_Shape tool = BRepPrimAPI_MakeRevol(BRepBuilderAPI_MakeFace(section.Wire()).Face(),
+                                                  gp_Ax1(gp_Pnt(17, 17, 8), gp_Dir(0, 0, -1)), 2 * M_PI)
+                                .Shape();
+  const Solid counter_sunk_and_bored = wrapped(plate), pointed = wrapped(blind),
+              floored = wrapped(BRepAlgoAPI_Cut(test::box_shape(34, 34, 8), tool).Shape());
   const Solid& bossed = bossed_and_holed_block();
   const struct {
     const char* name;
     const Solid& body;
     std::vector<std::uint64_t> walls;
+    double pitch;
   } cases[] = {
-      {"a hole through and a boss", bossed, {cylinder_face(bossed, 2.5), cylinder_face(bossed, 3)}},
+      {"a hole through and a boss", bossed, {cylinder_face(bossed, 2.5), cylinder_face(bossed, 3)}, 1},
       {"holes under a counterbore and a countersink", counter_sunk_and_bored,
-       {test::face_near(counter_sunk_and_bored, {15, 15, 3.5}), test::face_near(counter_sunk_and_bored, {45, 15, 4})}},
-      {"a blind hole ending in a drill point", pointed, {cylinder_face(pointed, 2.5)}},
+       {test::face_near(counter_sunk_and_bored, {15, 15, 3.5}), test::face_near(counter_sunk_and_bored, {45, 15, 4})}, 1},
+      {"a blind hole ending in a drill point", pointed, {cylinder_face(pointed, 2.5)}, 1},
+      {"a blind hole little more than a pitch deep, ending in a flat floor", floored, {cylinder_face(floored, 4.25)}, 1.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Grooved made = grooved(c.body, c.walls);
+    const Grooved made = grooved(c.body, c.walls, c.pitch);
     ASSERT_FALSE(made.grooves.empty());
     const std::shared_ptr<const Solid> plain = without_thread_grooves(made.threaded, made.grooves);
     ASSERT_TRUE(plain);
@@ -323,6 +339,59 @@ TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
     const double before = volume_of(occt_shape(c.body.shape));
     EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
     EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), plain) << "worked out once for the shape";
+  }
+}
+
+// A round hole crossing a threaded wall (a cross hole through a tapped hole, drilled before the
+// thread or after it; a split pin's hole through a threaded shaft) is put back as it meets the
+// plain wall, and the wall gets its openings back.
+TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
+  const TopoDS_Shape tapped = BRepAlgoAPI_Cut(test::box_shape(40, 40, 16), drill(gp_Pnt(20, 20, -1), 3.4, 18)).Shape();
+  const TopoDS_Shape cross = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, 20, 8), gp_Dir(1, 0, 0)), 2, 42).Shape();
+  TopoDS_Shape two = BRepAlgoAPI_Cut(tapped, drill(gp_Pnt(32, 20, -1), 3.4, 18)).Shape();
+  const TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 6, 12).Shape();
+  const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-7, 0, 6), gp_Dir(1, 0, 0)), 1.5, 14).Shape();
+  const struct {
+    const char* name;
+    TopoDS_Shape body;  // before the thread
+    TopoDS_Shape after;  // cut out after the thread
+    double radius;       // of the threaded wall
+    double pitch;
+  } cases[] = {
+      {"a cross hole drilled before the thread", BRepAlgoAPI_Cut(tapped, cross).Shape(), {}, 3.4, 1.25},
+      {"a cross hole drilled after it", tapped, cross, 3.4, 1.25},
+      {"a cross hole through two tapped holes in a row", BRepAlgoAPI_Cut(two, cross).Shape(), {}, 3.4, 1.25},
+      {"a pin hole through a threaded shaft", shaft, pin, 6, 1.75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(c.body);
+    std::vector<std::uint64_t> walls;
+    for (std::uint64_t f = 0; f < body.shape.face_count(); ++f) {
+      KernelError error;
+      const Face face = face_at(body.shape, f, error);
+      if (face.surface == "cylinder" && std::abs(face.radius - c.radius) < 1e-9) walls.push_back(f);
+    }
+    const Grooved made = grooved(body, walls, c.pitch);
+    Solid threaded = made.threaded;
+    std::vector<std::uint64_t> grooves = made.grooves;
+    const TopoDS_Shape cosmetic = c.after.IsNull() ? c.body : BRepAlgoAPI_Cut(c.body, c.after).Shape();
+    if (!c.after.IsNull()) {
+      // The cut splits the grooves: they are the faces of no plane, cylinder or cone.
+      threaded = wrapped(BRepAlgoAPI_Cut(occt_shape(threaded.shape), c.after).Shape());
+      grooves.clear();
+      const std::vector<FaceKind> kinds = face_kinds(threaded.shape);
+      for (std::uint64_t f = 0; f < kinds.size(); ++f) {
+        if (kinds[f].kind != "plane" && kinds[f].kind != "cylinder" && kinds[f].kind != "cone") grooves.push_back(f);
+      }
+    }
+    ASSERT_FALSE(grooves.empty());
+    const std::shared_ptr<const Solid> plain = without_thread_grooves(threaded, grooves);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(test::valid_solid(*plain));
+    EXPECT_EQ(plain->shape.face_count(), wrapped(cosmetic).shape.face_count()) << "no face split, none left out";
+    const double before = volume_of(cosmetic);
+    EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
   }
 }
 

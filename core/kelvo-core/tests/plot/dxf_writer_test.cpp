@@ -366,7 +366,8 @@ TEST(SheetDxf, DeclaresTheSheetLayersWithThePensLineTypesAndWeights) {
   EXPECT_EQ(layers, (std::vector<std::string>{"0 CONTINUOUS 35", "VISIBLE CONTINUOUS 50", "HIDDEN HIDDEN 25",
                                               "TANGENT CONTINUOUS 0", "CUT CONTINUOUS 70", "HATCH CONTINUOUS 18",
                                               "CENTER CENTER 25", "SECTION CENTER 50", "DIMENSIONS CONTINUOUS 25",
-                                              "ANNOTATIONS CONTINUOUS 25", "TABLE CONTINUOUS 25"}));
+                                              "ANNOTATIONS CONTINUOUS 25", "TABLE CONTINUOUS 25",
+                                              "THIN CONTINUOUS 25"}));
   std::vector<std::string> linetypes;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (pairs[i] != Pair{0, "LTYPE"}) continue;
@@ -379,6 +380,25 @@ TEST(SheetDxf, DeclaresTheSheetLayersWithThePensLineTypesAndWeights) {
   }
   EXPECT_EQ(linetypes, (std::vector<std::string>{"ByBlock 0.0", "ByLayer 0.0", "CONTINUOUS 0.0", "HIDDEN 5.5",
                                                  "CENTER 12.5", "DASHED2 3.5"}));
+}
+
+// A pen drawing another line type than the first pen of its layer names its own on each entity,
+// so a dashed thread root stays dashed on the thin-line layer and a dashed weld line on its layer.
+TEST(SheetDxf, APenOfAnotherLineTypeThanItsLayerNamesItsOwn) {
+  const SheetPlot sheet = sheet_of({PlotCurve{pens::thread, 0, line_geometry({0, 0}, {1, 0})},
+                                    PlotCurve{pens::thread_dashed, 0, line_geometry({0, 1}, {1, 1})},
+                                    PlotCurve{pens::annotation_dashed, 0, line_geometry({0, 2}, {1, 2})},
+                                    PlotCurve{pens::hidden, 0, line_geometry({0, 3}, {1, 3})}},
+                                   {});
+  const std::vector<std::vector<Pair>> entities = entities_of(sheet_file(sheet));
+  ASSERT_EQ(entities.size(), 4u);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"THIN", {}}, {"THIN", {"HIDDEN"}}, {"ANNOTATIONS", {"DASHED2"}}, {"HIDDEN", {}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(values(entities[i], 8), std::vector<std::string>{expected[i].first}) << i;
+    EXPECT_EQ(values(entities[i], 6), expected[i].second) << i;
+    EXPECT_EQ(values(entities[i], 370), std::vector<std::string>{"25"}) << i;
+  }
 }
 
 TEST(SheetDxf, PutsEachCurveOnItsPensLayerAndEachTextOnItsStylesLayer) {
@@ -394,9 +414,10 @@ TEST(SheetDxf, PutsEachCurveOnItsPensLayerAndEachTextOnItsStylesLayer) {
        PlotCurve{3, 0, ellipse}, PlotCurve{4, 0, empty_spline}, PlotCurve{200, 0, line_geometry({0, 0}, {1, 1})}},
       {PlotText{TextStyle::caption, 0, 10, 20, 1, 0, "View1 \u2014 \u2300 10 \u00b1"},
        PlotText{TextStyle::small, 1, 1, 2, 0, 1, "a"}, PlotText{TextStyle::annotation, 0, 1, 2, 0, 0, "b"},
-       PlotText{TextStyle::heading, 0, 1, 2, 2, 0, "a\n0\nLINE"}});
+       PlotText{TextStyle::heading, 0, 1, 2, 2, 0, "a\n0\nLINE"},
+       PlotText{TextStyle::small_cell, 0, 1, 2, 0, 0, "FIRST ANGLE"}});
   const std::vector<std::vector<Pair>> entities = entities_of(sheet_file(sheet));
-  ASSERT_EQ(entities.size(), 8u);  // the spline without poles or knots is left out
+  ASSERT_EQ(entities.size(), 9u);  // the spline without poles or knots is left out
   EXPECT_EQ(entities[0], (std::vector<Pair>{{0, "LINE"}, {5, "100"}, {330, "1F"}, {100, "AcDbEntity"},
                                             {8, "VISIBLE"}, {370, "50"}, {100, "AcDbLine"}, {10, "148.5"},
                                             {20, "105.0"}, {30, "0.0"}, {11, "248.5"}, {21, "105.0"}, {31, "0.0"}}));
@@ -422,6 +443,9 @@ TEST(SheetDxf, PutsEachCurveOnItsPensLayerAndEachTextOnItsStylesLayer) {
   // Words cannot open an entity of their own: a line end inside them is a space.
   EXPECT_EQ(values(entities[7], 8), std::vector<std::string>{"TABLE"});
   EXPECT_EQ(values(entities[7], 1), std::vector<std::string>{"a 0 LINE"});
+  // A table's words set small to fit their cell stay on the table's layer, at the small height.
+  EXPECT_EQ(values(entities[8], 8), std::vector<std::string>{"TABLE"});
+  EXPECT_EQ(values(entities[8], 40), std::vector<std::string>{"2.4"});
 }
 
 TEST(SheetDxf, SpellsASplinesKnotsOutByTheirMultiplicities) {

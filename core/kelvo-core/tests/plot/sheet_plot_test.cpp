@@ -44,7 +44,9 @@ TEST(PenStyle, TableRowsAndTheDefaultRowPastIt) {
       {11, {"ANNOTATIONS", 0.25, {2.0, 1.5}, "DASHED2"}},
       {13, {"TABLE", 0.5, {}, "CONTINUOUS"}},
       {14, {"SECTION", 0.25, {8.0, 1.5, 1.5, 1.5}, "CENTER"}},
-      {15, {"0", 0.25, {}, "CONTINUOUS"}},
+      {15, {"THIN", 0.25, {}, "CONTINUOUS"}},
+      {16, {"THIN", 0.25, {4.0, 1.5}, "HIDDEN"}},
+      {17, {"0", 0.25, {}, "CONTINUOUS"}},
       {255, {"0", 0.25, {}, "CONTINUOUS"}},
   };
   for (const Row& row : rows) EXPECT_EQ(pen_style(static_cast<std::uint8_t>(row.pen)), row.style) << "pen " << row.pen;
@@ -52,8 +54,8 @@ TEST(PenStyle, TableRowsAndTheDefaultRowPastIt) {
 }
 
 TEST(PenStyle, EveryPenLiesOnADeclaredLayer) {
-  const std::vector<std::string> expected{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",  "HATCH",
-                                          "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE"};
+  const std::vector<std::string> expected{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",   "HATCH",
+                                          "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE", "THIN"};
   EXPECT_EQ(plot_layer_names(), expected);
   EXPECT_EQ(&plot_layer_names(), &plot_layer_names());
   for (int pen = 0; pen < 256; ++pen) {
@@ -64,7 +66,7 @@ TEST(PenStyle, EveryPenLiesOnADeclaredLayer) {
 
 TEST(TextHeight, EachStyleAndCodesOutsideTheTable) {
   const std::vector<std::pair<int, double>> heights{{0, 3.0}, {1, 3.4}, {2, 2.4}, {3, 3.2},
-                                                    {4, 2.8}, {5, 2.8}, {6, 3.0}, {255, 3.0}};
+                                                    {4, 2.8}, {5, 2.8}, {6, 2.4}, {7, 3.0}, {255, 3.0}};
   for (const auto& [code, height] : heights)
     EXPECT_EQ(text_height(static_cast<TextStyle>(code)), height) << "style " << code;
 }

@@ -18,9 +18,11 @@ struct DrawingAuxiliaryViewArguments {
                  {.required = true}};
   NumberField offset{"offset",
                      "Millimetres on the page from the parent's place to this view's, along the face's direction, "
-                     "greater than zero. Left out, the two pictures are spaced so they do not overlap, and further along "
-                     "the face's direction past whatever else stands in the new view's room while the page lasts - "
-                     "where nothing clears, the reply's overlaps names what it lands on."};
+                     "greater than zero. Left out, the two pictures are spaced so the rooms for their dimensions and "
+                     "captions just clear, the parent and the views along its lines moving as one, where they were "
+                     "placed by default, to room that holds them all; failing that, further along the face's "
+                     "direction past what stands in the new view's room while the page lasts - where nothing clears, "
+                     "the reply's overlaps names what it lands on."};
   TextField name{"name",
                  "What to call it - the tag printed beside the viewing arrow on the parent and the caption under this "
                  "view. Left out, View<n> counting within this sheet. doc.rename can change it."};
@@ -70,7 +72,7 @@ CommandDef drawing_auxiliary_view() {
           "side, offset millimetres away along that line. The hinge is worked out from the face ONCE and stored "
           "(query.drawings answers it as auxiliary.angle, degrees counter-clockwise from the parent's paper-right). "
           "Nothing projects off an auxiliary, and an auxiliary of a section or a detail is refused. " +
-          std::string(placement_report) + "Undoable, and it "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it "
           "is not a modelling step - no geometry, no mass and no export changes.",
       .schema = object_schema({fields.view, fields.face, fields.offset, fields.name, fields.bodies, fields.scale,
                                fields.hidden_lines, fields.tangent_edges, fields.group}),

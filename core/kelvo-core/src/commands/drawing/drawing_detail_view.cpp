@@ -77,7 +77,7 @@ CommandDef drawing_detail_view() {
           "link. Its scale, left out, is TWICE the scale of the view it enlarges, live - rescale that view and the "
           "detail follows. Nothing projects off a detail, and a detail of a detail is refused: enlarge the first "
           "one's window instead. " +
-          std::string(placement_report) + "Undoable, and it is not a modelling step - a detail is a picture of the part, so no "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it is not a modelling step - a detail is a picture of the part, so no "
           "geometry, no mass and no export changes.",
       .schema = object_schema({fields.view, fields.detail, fields.x, fields.y, fields.name, fields.bodies, fields.scale,
                                fields.hidden_lines, fields.tangent_edges, fields.group}),

@@ -145,6 +145,7 @@ Outcome export_sheet(Context& context) {
   json off_sheet = json::array();
   for (const drawing::OffSheet& off : exported.findings.off_sheet) off_sheet.push_back(off_sheet_json(off));
   result["offSheet"] = std::move(off_sheet);
+  if (exported.fits_at_scale) result["fitsAtScale"] = *exported.fits_at_scale;
   if (preview) return Outcome::success(std::move(result));
   files::AtomicWriteOptions options;
   options.attempts = 6;
@@ -177,10 +178,12 @@ CommandDef drawing_export_sheet() {
           "nothing and cannot be undone; the file is written atomically and the reply says where the bytes landed "
           "and what was drawn (unhatched counts the cut curves that closed no region, so their section went "
           "without hatch), and what the sheet shows that a person would mend: overlaps lists each pair of items "
-          "that print over one another (a view's picture or caption, a dimension, annotation or GD&T symbol's words "
-          "or frame, a table or the title block), each as its id and name, and offSheet each item that reaches "
+          "whose ink prints over one another as the print shows it - a word crossed by a line or touching another "
+          "word, a word or a line on a table or the title block, a picture on a picture; items whose paper only "
+          "touches are not named - each as its id and name, and offSheet each item that reaches "
           "past the page, with how many millimetres past each edge (left, right, bottom, top) it reaches - both "
-          "empty on a sheet where nothing lands on anything. Set preview true to be told how big the file would be and what it would hold without "
+          "empty on a sheet where nothing lands on anything; where the items placed by default cannot all stand "
+          "clear at the sheet's scale, fitsAtScale names the largest standard scale at which they would. Set preview true to be told how big the file would be and what it would hold without "
           "writing anything.",
       .schema = object_schema({fields.sheet, fields.format, fields.path, fields.preview, fields.open, fields.captions,
                                fields.headings}),

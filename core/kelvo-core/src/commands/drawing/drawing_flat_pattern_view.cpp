@@ -51,7 +51,7 @@ CommandDef drawing_flat_pattern_view() {
           "folds it, with a line down the middle of every bend. This is the drawing a laser or a punch works from, "
           "where drawing.place_view gives the drawing a person reads the folded part from. Say which sheet and which "
           "body; x and y put it on the page in millimetres from the sheet's lower-left corner, and left out it goes "
-          "in the middle - or, where something already stands there, the nearest place on the sheet clear of every view's room, the title block and the tables with all their rows; with none left, the middle all the same, and the reply's overlaps names what it covers. scale is the drawn length over the model length and defaults to the SHEET's. There is no "
+          "in the middle - or, where something already stands there, the nearest place on the sheet where the blank and the room for its dimensions and caption clear everything on it; with none left, the middle all the same, and the reply's overlaps names what it prints over. scale is the drawn length over the model length and defaults to the SHEET's. There is no "
           "direction to choose: a blank is not a picture of the part from anywhere, so query.view_geometry answers "
           "direction null and says under flatPattern which FACE of the metal it is seen from. There is no "
           "hiddenLines or tangentEdges either - a blank is flat, and a developed sheet has no fillet to run out into "
@@ -60,7 +60,7 @@ CommandDef drawing_flat_pattern_view() {
           "doc.set_sheet_metal_rule. THE PICTURE IS NOT STORED: the blank is worked out from the part every time it "
           "is asked for, exactly as query.flat_pattern does and from the same code, so the sheet, the DXF and the "
           "read can never describe three different parts. " +
-          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it is not a modelling step: it adds nothing "
           "to the timeline and changes no geometry, no mass and no export.",
       .schema = object_schema({fields.place.sheet, fields.body, fields.place.name, fields.place.x, fields.place.y,
                                fields.place.scale, fields.group}),

@@ -32,13 +32,13 @@ CommandDef drawing_insert_bom() {
           "rows are query.bom's on every read, so the table on the print can never disagree with the parts list the "
           "document answers and a balloon always names the row it points at. Left out, it prints partsOnly with "
           "item, quantity, name, partNumber, description and material, rows stacking upward from the header, in the "
-          "sheet's lower-right corner 10 mm in from the right edge and clear of the title block's room - where a "
-          "parts list sits over the title block, whether or not the sheet carries one yet - or, "
-          "where something already stands there, the nearest place on the sheet clear of every view's room, the "
-          "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
-          "overlaps names what it covers. The reply's layout gives "
+          "sheet's lower-right corner directly above the title block's room, its right edge on the block's - where "
+          "a parts list sits over the title block, whether or not the sheet carries one yet - or, where the sheet "
+          "has no room above it, directly beside it; items placed by default that stand there move to make room, "
+          "and failing that it goes to the nearest place on the sheet clear of everything on it; with none left, "
+          "that place all the same, and the reply's overlaps names what it covers. The reply's layout gives "
           "every column's printed label and paper width and the row height, which is what a client draws from. " +
-          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = fields.bom.schema(fields.sheet),
       .handler = insert,
       .command_class = CommandClass::recorded,

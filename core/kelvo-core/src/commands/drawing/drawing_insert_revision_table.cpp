@@ -37,7 +37,7 @@ CommandDef drawing_insert_revision_table() {
           "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
           "overlaps names what it covers. The reply's layout gives every "
           "column's printed label and paper width and the row height, which is what a client draws from. " +
-          std::string(placement_report) + "Undoable, "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, "
           "and it is not a modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = fields.table.schema(fields.sheet),
       .handler = insert,

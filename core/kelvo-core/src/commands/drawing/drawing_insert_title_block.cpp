@@ -33,12 +33,12 @@ CommandDef drawing_insert_title_block() {
           "title is the document's description, or its name; the drawing number, material and revision come from the "
           "document's metadata record, the latest rev from the sheet's revision table when one has rows; SHEET n OF m "
           "from the sheet's place in its drawing; the scale, the size by name and the projection angle. A sheet "
-          "carries exactly one; left out, it sits in the lower-right corner 10 mm in from both edges - or, "
-          "where something already stands there, the nearest place on the sheet clear of every view's room, the "
-          "title block and the tables with all their rows; with none left, that place all the same, and the reply's "
-          "overlaps names what it covers - with every word empty. The reply's cells give each cell's label (ISO 7200's wording on an ISO drawing, ASME Y14.100's on "
+          "carries exactly one; left out, it sits in the lower-right corner 10 mm in from both edges, whatever was "
+          "placed first: items placed by default that stand there move to make room, and failing that it goes to "
+          "the nearest place on the sheet clear of everything on it; with none left, the corner all the same, and "
+          "the reply's overlaps names what it covers - with every word empty. The reply's cells give each cell's label (ISO 7200's wording on an ISO drawing, ASME Y14.100's on "
           "an ASME one), value, place and size, which is what a client draws from. " +
-          std::string(placement_report) + "Undoable, and it is not a "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it is not a "
           "modelling step: it adds nothing to the timeline and changes no geometry.",
       .schema = fields.block.schema(fields.sheet),
       .handler = insert,

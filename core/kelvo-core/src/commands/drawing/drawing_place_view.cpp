@@ -69,17 +69,16 @@ CommandDef drawing_place_view() {
           "bodies to draw - leave bodies out for every solid body in the document, which is what a view of the whole "
           "part wants and which keeps including bodies you add later. x and y put it on the page in millimetres from "
           "the sheet's lower-left corner; left out, the middle of the sheet - or, where something already stands "
-          "there, the place nearest it where the view and the room for its dimensions and caption clear every other "
-          "view's room, the title block and the tables (keeping room for views projected off it where the sheet has "
-          "it); with no such place left, the middle all the same, and the reply's overlaps names the views and "
-          "tables it lands on. scale is the drawn length over the model "
+          "there, the place nearest it where the view and the room for its dimensions and caption clear everything "
+          "on the sheet and the corner kept for the title block; with no such place left, the middle all the same, "
+          "and the reply's overlaps names what it prints over. scale is the drawn length over the model "
           "length and defaults to the SHEET's, so changing the sheet's scale still moves every view that did not "
           "choose its own. hiddenLines says whether the edges the solid hides are drawn dashed; left out, they are "
           "not. tangentEdges says whether the smooth join where a fillet runs out into the face it blends into is "
           "drawn thin; left out, it is not, which is what ISO 128 and ASME Y14.2 ask for. THE PICTURE IS NOT STORED: "
           "the view records what to draw and query.view_geometry works out the curves each time it is asked, so "
           "editing the model updates the drawing with nothing to regenerate. " +
-          std::string(placement_report) + "Undoable, and it is not a modelling "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it is not a modelling "
           "step: it adds nothing to the timeline and changes no geometry, no mass and no export.",
       .schema =
           object_schema({fields.place.sheet, fields.place.name, fields.direction, fields.bodies, fields.place.x,

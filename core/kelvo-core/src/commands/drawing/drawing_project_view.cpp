@@ -50,13 +50,14 @@ CommandDef drawing_project_view() {
           "Say which view to project FROM and which side of it the new one sits on; which way it LOOKS follows from "
           "the drawing's projection angle, which is the whole difference between first-angle and third-angle "
           "drafting, so the side is the only thing there is to choose. offset is how far apart the two sit on the "
-          "page; left out, they are spaced so the two pictures do not overlap, and further along the side past whatever "
-          "else stands in the new view's room while the page lasts - where nothing clears, the reply's overlaps names "
-          "what it lands on. An isometric view projects nothing. "
+          "page; left out, they are spaced so the rooms for their dimensions and captions just clear, the parent and "
+          "the views along its lines moving as one, where they were placed by default, to room that holds them all; "
+          "failing that, further along the side past what stands in the new view's room while the page lasts - where "
+          "nothing clears, the reply's overlaps names what it lands on. An isometric view projects nothing. "
           "THE CHILD IS LOCKED TO ITS PARENT: it draws the same bodies, at the same scale, aligned on the same line, "
           "and it follows when the parent is moved, turned or rescaled - so aiming a base view re-aims the whole "
           "arrangement with nothing to regenerate. " +
-          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it is not a modelling step: it adds nothing to the "
           "timeline and changes no geometry, no mass and no export.",
       .schema = object_schema({fields.view, fields.side, fields.shared.name, fields.shared.bodies, fields.shared.offset,
                                fields.shared.scale, fields.hidden_lines, fields.shared.tangent_edges, fields.group}),

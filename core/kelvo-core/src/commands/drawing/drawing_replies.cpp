@@ -144,6 +144,16 @@ void add_off_sheet(json& result, const std::vector<drawing::OffSheet>& off_sheet
   result["offSheet"] = std::move(list);
 }
 
+void add_layout_findings(json& result, const std::vector<drawing::SheetItem>& moved,
+                         const std::optional<double>& fits_at_scale) {
+  if (!moved.empty()) {
+    json list = json::array();
+    for (const drawing::SheetItem& item : moved) list.push_back(sheet_item_json(item));
+    result["moved"] = std::move(list);
+  }
+  if (fits_at_scale) result["fitsAtScale"] = *fits_at_scale;
+}
+
 json with_holders(json record, const doc::Document& document, const doc::View* view) {
   const auto id_or_null = [](const auto* record) { return record ? json(doc::id_of(*record)) : json(nullptr); };
   record["view"] = id_or_null(view);

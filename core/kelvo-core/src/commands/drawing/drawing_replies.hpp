@@ -31,11 +31,18 @@ void add_overlaps(json& result, const std::vector<drawing::SheetItem>& overlaps)
 // `offSheet`, each item that reaches past the page: its id and name and how many millimetres it
 // reaches past each edge it crosses (left, right, bottom, top). Left out when all is on the page.
 void add_off_sheet(json& result, const std::vector<drawing::OffSheet>& off_sheet);
-// Both lists, from anything placed that found them (its `overlaps` and `off_sheet`).
+// `moved`, the items a default placement moved to make room for the one placed (each id and name),
+// and `fitsAtScale`, the largest standard scale at which they would all stand clear where they do
+// not: each left out when there is none.
+void add_layout_findings(json& result, const std::vector<drawing::SheetItem>& moved,
+                         const std::optional<double>& fits_at_scale);
+// Both lists, from anything placed that found them (its `overlaps` and `off_sheet`), and what a
+// default placement moved with what would hold it.
 template <typename Found>
 void add_sheet_findings(json& result, const Found& found) {
   add_overlaps(result, found.overlaps);
   add_off_sheet(result, found.off_sheet);
+  add_layout_findings(result, found.moved, found.fits_at_scale);
 }
 // One item of those lists.
 json sheet_item_json(const drawing::SheetItem& item);
@@ -45,6 +52,11 @@ inline constexpr std::string_view placement_report =
     "The reply's overlaps names what the item prints over - each item's id and name - and offSheet each item that "
     "reaches past the page, with how many millimetres past its left, right, bottom or top edge; neither is there "
     "where it stands clear and on the page. ";
+// What the summary of every command that lays an item out by default adds.
+inline constexpr std::string_view layout_report =
+    "Left without a place, items placed by default before it may move to make room (never one whose place was "
+    "given): moved names them, and where the sheet cannot hold them all clear at its scale, fitsAtScale names the "
+    "largest standard scale at which it would - a hint; nothing is rescaled. ";
 
 SchemaField drawing_group_field();
 

@@ -56,14 +56,15 @@ CommandDef drawing_section_view() {
           "Fold a CUT view off one already on the sheet - the section a shop reads a part's inside from. It is "
           "drawing.project_view with a cutting plane: the same side, the same alignment, the same locked aim and "
           "scale, plus a line across the view it is cut from. offset is how far apart the two sit on the page; left "
-          "out, they are spaced so the two pictures do not overlap, and further along the side past whatever else "
-          "stands in the new view's room while the page lasts - where nothing clears, the reply's overlaps names what "
-          "it lands on. Everything between the eye and that line is removed "
+          "out, they are spaced so the rooms for their dimensions and captions just clear, the parent and the views "
+          "along its lines moving as one, where they were placed by default, to room that holds them all; failing "
+          "that, further along the side past what stands in the new view's room while the page lasts - where nothing "
+          "clears, the reply's overlaps names what it lands on. Everything between the eye and that line is removed "
           "before the picture is drawn, and query.view_geometry answers a THIRD list of curves - where the plane met "
           "solid material, which is the outline a print draws heaviest and hatches inside. A full section only: half, "
           "offset and aligned section lines need more than one number and are not built. An isometric view sections "
           "nothing. " +
-          std::string(placement_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
+          std::string(placement_report) + std::string(layout_report) + "Undoable, and it is not a modelling step: it adds nothing to the timeline and changes no "
           "geometry, no mass and no export.",
       .schema = object_schema({fields.view, fields.side, fields.position, fields.shared.name, fields.shared.bodies,
                                fields.shared.offset, fields.shared.scale, fields.hidden_lines,

@@ -191,11 +191,12 @@ ProjectedFields projected_fields() {
                               "the document."},
       .offset = NumberField{"offset",
                             "Millimetres on the page between this view and the one it is projected from, greater than "
-                            "zero. Left out, the two are spaced from the part's own size so the pictures do not "
-                            "overlap, then further along the side past whatever else stands in the new view's room "
-                            "while the page lasts - worked out once and then an ordinary number a drag can change. "
-                            "Where nothing clears, the reply's overlaps names what it lands on, and offSheet how far "
-                            "it reaches past the page."},
+                            "zero. Left out, the two are spaced from the part's own size so the rooms for their "
+                            "dimensions and captions just clear, the parent and the views along its lines moving as "
+                            "one, where they were placed by default, to room that holds them all; failing that, "
+                            "further along the side past what stands in the new view's room while the page lasts - "
+                            "worked out once and then an ordinary number a drag can change. Where nothing clears, the "
+                            "reply's overlaps names what it lands on, and offSheet how far it reaches past the page."},
       .scale = nullable_scale_field(
           "The drawn length over the model length, greater than zero. Left out or null, this view draws at the scale "
           "of the one it is projected from and keeps following it - which is what puts a whole arrangement on one "

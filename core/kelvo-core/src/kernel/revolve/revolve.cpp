@@ -4,6 +4,9 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -76,6 +79,8 @@ constexpr MessageTemplate kTurnedSheetInvalid{"kernel.boundary_turned_invalid_su
 // Below this the furthest point of the profile travels too little to make anything.
 constexpr double kMinimumTravel = 1e-6;
 constexpr double kSameAngle = 1e-12;
+// A point this near a surface lies on it, mm.
+constexpr double kOnSurface = 1e-7;
 
 // The profile's reach across the axis line, in the region's plane, over every curve of every run.
 ProfileExtent extent_across_axis(const std::vector<const std::vector<Curve2d>*>& runs,
@@ -143,8 +148,18 @@ bool vertex_image_on_face(BRepPrimAPI_MakeRevol& builder, const TopoDS_Face& fac
   return false;
 }
 
+// Whether the point lies on the face's surface.
+bool on_surface(const TopoDS_Face& face, const gp_Pnt& point) {
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+  if (surface.IsNull()) return false;
+  GeomAPI_ProjectPointOnSurf projection(point, surface);
+  return projection.NbPoints() > 0 && projection.LowerDistance() <= kOnSurface;
+}
+
 // An edge lying on the axis generates nothing; the faces that meet it along the axis still came
-// from it, so they carry its number too.
+// from it, so they carry its number too. Nor does the builder answer for an edge that only
+// touches the axis square to it (a hole's floor, a disc's face): the face it turned into is the
+// one holding its other end's circle and its own middle.
 void name_faces_along_axis(BRepPrimAPI_MakeRevol& builder, const std::vector<TopoDS_Shape>& edges,
                            const Solid& solid, TrackedShapes& tracked) {
   const ElementRuns<TopoDS_Face>& faces = solid.shape.impl()->faces;
@@ -154,8 +169,22 @@ void name_faces_along_axis(BRepPrimAPI_MakeRevol& builder, const std::vector<Top
     TopoDS_Vertex first, last;
     TopExp::Vertices(TopoDS::Edge(edges[i]), first, last);
     if (first.IsNull() || last.IsNull()) continue;
+    const bool first_turns = !builder.Generated(first).IsEmpty();
+    const bool last_turns = !builder.Generated(last).IsEmpty();
+    if (first_turns == last_turns) {
+      for (const TopoDS_Face& face : faces) {
+        if (vertex_image_on_face(builder, face, first) && vertex_image_on_face(builder, face, last)) {
+          named.find_or_add(face).origins.push_back(i);
+        }
+      }
+      continue;
+    }
+    double a = 0.0, b = 0.0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(TopoDS::Edge(edges[i]), a, b);
+    if (curve.IsNull()) continue;
+    const gp_Pnt middle = curve->Value((a + b) / 2.0);
     for (const TopoDS_Face& face : faces) {
-      if (vertex_image_on_face(builder, face, first) && vertex_image_on_face(builder, face, last)) {
+      if (vertex_image_on_face(builder, face, first_turns ? first : last) && on_surface(face, middle)) {
         named.find_or_add(face).origins.push_back(i);
       }
     }

@@ -1,11 +1,14 @@
 // A body's modelled threads taken back out, for drawing: the groove's faces and the crest's pieces
 // are dropped, each wall is put back as one whole cylinder, and the faces the thread notched where
-// it ran out are remade round the wall's plain rim; the faces are then sewn into a solid. No
-// boolean and no face removal: both meet the groove's helical faces, and on those they take
-// minutes, or fail where a thread runs out under a countersink.
+// it ran out are remade round the wall's plain rim, or, for a round hole crossing the wall, run on
+// and cut where the plain wall meets it; the faces are then sewn into a solid. No boolean on the
+// body and no face removal: both meet the groove's helical faces, and on those they take minutes,
+// or fail where a thread runs out under a countersink. The crossings are cut against the plain
+// walls alone, faces of cylinders.
 #include "kernel/thread.hpp"
 
 #include <BOPTools_AlgoTools3D.hxx>
+#include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -14,6 +17,7 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -25,10 +29,13 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <ElCLib.hxx>
 #include <IntTools_Context.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +59,9 @@ constexpr double kInZone = 1e-5;
 constexpr double kSewing = 1e-5;
 // A share of a groove's depth its faces may stray past its corners.
 constexpr double kSweptSlack = 0.05;
+// A groove's corners stray from the round of the wall it was cut in by its depth at most, a share
+// of the wall's radius a thread never comes near.
+constexpr double kWallStray = 0.5;
 // Two crest pieces lie on one wall when their axes are this parallel and their radii this close.
 constexpr double kParallel = 1e-9;
 constexpr double kFullTurn = 2.0 * std::numbers::pi;
@@ -124,20 +134,67 @@ std::optional<std::size_t> zone_holding(const std::vector<Wall>& walls, const To
   return std::nullopt;
 }
 
+// Whether the wall's axis passes through the face: a flat face across the axis that holds the
+// point the axis meets it at.
+bool spans_axis(const Wall& wall, const TopoDS_Face& face) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane) return false;
+  const gp_Pln plane = surface.Plane();
+  const double across = gp_Vec(plane.Axis().Direction()).Dot(gp_Vec(wall.axis.Direction()));
+  if (std::abs(across) < kParallel) return false;
+  const double travel = gp_Vec(wall.axis.Location(), plane.Location()).Dot(gp_Vec(plane.Axis().Direction())) / across;
+  const gp_Pnt meets = wall.axis.Location().Translated(gp_Vec(wall.axis.Direction()) * travel);
+  const BRepClass_FaceClassifier classifier(face, meets, kInZone);
+  return classifier.State() == TopAbs_IN || classifier.State() == TopAbs_ON;
+}
+
 // The walls the grooves were cut in: the cylinders beside the grooves, one wall to an axis and a
 // radius, running as far as their pieces do and as deep as the grooves cut.
-std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
+std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves, const std::vector<TopoDS_Face>& faces,
                                  const TopTools_IndexedDataMapOfShapeListOfShape& edge_faces) {
   std::vector<Wall> walls;
   std::vector<std::vector<TopoDS_Face>> cut(grooves.size());
   std::vector<std::size_t> groove_wall(grooves.size(), SIZE_MAX);
+  // The cylinders beside the grooves, each once, with how far from its round the corners of the
+  // grooves beside it stray: a threaded wall's stay within the thread's depth of it, a cross
+  // hole's, which a groove can run into too, wander off round the wall.
+  struct Beside {
+    gp_Cylinder cylinder;
+    double stray = 0.0;
+  };
+  std::vector<Beside> besides;
+  const auto beside_of = [&](const gp_Cylinder& cylinder) {
+    return std::find_if(besides.begin(), besides.end(), [&](const Beside& b) {
+      return std::abs(b.cylinder.Radius() - cylinder.Radius()) <= kInZone && coaxial(b.cylinder.Axis(), cylinder.Axis());
+    });
+  };
+  for (const TopoDS_Face& groove : grooves) {
+    const std::vector<gp_Pnt> corners = vertex_points(groove);
+    for (TopExp_Explorer it(groove, TopAbs_EDGE); it.More(); it.Next()) {
+      const int index = edge_faces.FindIndex(it.Current());
+      if (index == 0) continue;
+      for (const TopoDS_Shape& beside : edge_faces.FindFromIndex(index)) {
+        const BRepAdaptor_Surface surface(TopoDS::Face(beside), Standard_False);
+        if (surface.GetType() != GeomAbs_Cylinder) continue;
+        auto known = beside_of(surface.Cylinder());
+        if (known == besides.end()) known = besides.insert(besides.end(), {surface.Cylinder(), 0.0});
+        for (const gp_Pnt& point : corners) {
+          known->stray = std::max(known->stray, std::abs(off_axis(known->cylinder.Axis(), point) - known->cylinder.Radius()));
+        }
+      }
+    }
+  }
+  const auto is_wall = [&](const gp_Cylinder& cylinder) {
+    const auto known = beside_of(cylinder);
+    return known != besides.end() && known->stray <= kWallStray * known->cylinder.Radius();
+  };
   for (std::size_t g = 0; g < grooves.size(); ++g) {
     for (TopExp_Explorer it(grooves[g], TopAbs_EDGE); it.More(); it.Next()) {
       const int index = edge_faces.FindIndex(it.Current());
       if (index == 0) continue;
       for (const TopoDS_Shape& beside : edge_faces.FindFromIndex(index)) {
         const BRepAdaptor_Surface surface(TopoDS::Face(beside), Standard_False);
-        if (surface.GetType() != GeomAbs_Cylinder) continue;
+        if (surface.GetType() != GeomAbs_Cylinder || !is_wall(surface.Cylinder())) continue;
         const gp_Cylinder cylinder = surface.Cylinder();
         auto same = std::find_if(walls.begin(), walls.end(), [&](const Wall& wall) {
           return std::abs(wall.crest - cylinder.Radius()) <= kInZone && coaxial(wall.axis, cylinder.Axis());
@@ -171,6 +228,21 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves,
                        : std::max(farthest, std::abs(off_axis(walls[w].axis, point) - walls[w].crest));
       }
       if (farthest < nearest) nearest = farthest, groove_wall[g] = w;
+    }
+  }
+  // Every piece of the body on a wall's cylinder is the wall's, the groove beside it or not: a
+  // thread cut in a wall a cross hole splits can leave a stretch of it past the hole unthreaded,
+  // which the plain wall takes back in all the same.
+  for (Wall& wall : walls) {
+    for (const TopoDS_Face& face : faces) {
+      const BRepAdaptor_Surface surface(face, Standard_False);
+      if (surface.GetType() != GeomAbs_Cylinder) continue;
+      const gp_Cylinder cylinder = surface.Cylinder();
+      if (std::abs(cylinder.Radius() - wall.crest) > kInZone || !coaxial(wall.axis, cylinder.Axis())) continue;
+      for (const gp_Pnt& point : vertex_points(face)) {
+        wall.low = std::min(wall.low, along(wall.axis, point));
+        wall.high = std::max(wall.high, along(wall.axis, point));
+      }
     }
   }
   for (Wall& wall : walls) wall.inner = wall.outer = wall.crest;
@@ -313,6 +385,125 @@ TopoDS_Face plain_wall(const Wall& wall) {
   return face;
 }
 
+// A round hole or boss crossing a threaded wall (a cross hole through a tapped hole, a split pin's
+// hole through a threaded shaft): its face, which the thread notched where the two meet, laid out
+// on its own surface, and run on past the notch to the far side of the wall, so that the wall cuts
+// it where the plain wall meets it.
+struct Crossing {
+  TopoDS_Face extended;  // its surface from its far end to past the wall
+  gp_Ax1 axis;
+  double radius = 0.0;
+};
+
+std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<Wall>& walls,
+                                    const std::function<bool(const TopoDS_Edge&)>& notched) {
+  const BRepAdaptor_Surface kind(face, Standard_False);
+  if (kind.GetType() != GeomAbs_Cylinder) return std::nullopt;
+  const gp_Cylinder cylinder = kind.Cylinder();
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (u1 - u0 < kFullTurn - kTurnSlack) return std::nullopt;
+  // Which ends the notch is at: where the notched edges lie along the crossing's axis. A cross
+  // hole through a tapped hole is notched at one end on each side of it; a pin hole through a
+  // threaded shaft at both.
+  const gp_Ax1& own = cylinder.Axis();
+  bool notched_low = false, notched_high = false;
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+    if (BRep_Tool::IsClosed(edge, face) || !notched(edge)) continue;
+    for (const gp_Pnt& point : edge_points(edge)) {
+      const double v = along(own, point);
+      (v - v0 < v1 - v ? notched_low : notched_high) = true;
+    }
+  }
+  if (!notched_low && !notched_high) return std::nullopt;
+  // Each notched end is run on across the plain wall of the nearest wall beyond it: into a bore, to
+  // where it passes nearest the bore's axis, short of where it would leave the bore again, which a
+  // crossing from the other side reaches; out of a boss, to where its round has left the boss's
+  // zone. A hole crossing two tapped holes in a row is in three faces, each run on to its own.
+  std::optional<double> low_reach, high_reach;
+  for (const Wall& wall : walls) {
+    const gp_Vec d1(own.Direction()), d2(wall.axis.Direction()), w0(wall.axis.Location(), own.Location());
+    const double b = d1.Dot(d2), square = 1.0 - b * b;
+    if (square < kParallel) continue;
+    // Along the crossing's axis from its location: the point nearest the wall's axis, and how far
+    // either side of it the crossing's axis runs within `radius` of the wall's axis.
+    const double nearest = (b * w0.Dot(d2) - w0.Dot(d1)) / square;
+    const gp_Vec gap = w0 + d1 * nearest - d2 * (w0.Dot(d2) + b * nearest);
+    const double radius = wall.outer + cylinder.Radius() + kInZone;
+    if (gap.Magnitude() >= radius) continue;
+    const double half = std::sqrt((radius * radius - gap.SquareMagnitude()) / square);
+    const double to_low = wall.bore ? nearest : nearest - half, to_high = wall.bore ? nearest : nearest + half;
+    // A wall lies beyond an end when the notch there is in it: the end lies between its axis and
+    // the far side of its zone.
+    if (notched_low && to_low < v0 && nearest + half >= v0) low_reach = std::max(low_reach.value_or(to_low), to_low);
+    if (notched_high && to_high > v1 && nearest - half <= v1) {
+      high_reach = std::min(high_reach.value_or(to_high), to_high);
+    }
+  }
+  if (notched_low != low_reach.has_value() || notched_high != high_reach.has_value()) return std::nullopt;
+  const double low = low_reach.value_or(v0), high = high_reach.value_or(v1);
+  BRepBuilderAPI_MakeFace made(BRep_Tool::Surface(face), u0, u0 + kFullTurn, low, high, kInZone);
+  if (!made.IsDone()) return std::nullopt;
+  TopoDS_Face extended = made.Face();
+  extended.Orientation(face.Orientation());
+  return Crossing{extended, cylinder.Axis(), cylinder.Radius()};
+}
+
+// The walls crossed, and the crossings, cut where each meets the other, and what of them bounds the
+// plain body added: of a crossing, what lies on the material's side of every wall; of a wall, what
+// lies outside every crossing's round.
+bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossing>& crossings,
+                       BRepBuilderAPI_Sewing& sewing) {
+  BRepAlgoAPI_BuilderAlgo fuse;
+  TopTools_ListOfShape arguments;
+  std::vector<TopoDS_Face> plain;
+  for (const Wall& wall : walls) arguments.Append(plain.emplace_back(plain_wall(wall)));
+  for (const Crossing& crossing : crossings) arguments.Append(crossing.extended);
+  fuse.SetArguments(arguments);
+  fuse.SetNonDestructive(Standard_True);
+  fuse.Build();
+  if (!fuse.IsDone() || fuse.HasErrors()) return false;
+  const Handle(IntTools_Context) context = new IntTools_Context;
+  const auto sample = [&](const TopoDS_Face& piece, gp_Pnt& point) {
+    gp_Pnt2d on_surface;
+    return BOPTools_AlgoTools3D::PointInFace(piece, point, on_surface, context) == 0;
+  };
+  // On the side of the wall the material is: outside a bore, inside a boss.
+  const auto solid_side = [&](const gp_Pnt& point) {
+    for (const Wall& wall : walls) {
+      const double a = along(wall.axis, point);
+      if (a < wall.low - kInZone || a > wall.high + kInZone) continue;
+      const double r = off_axis(wall.axis, point);
+      if (wall.bore ? r < wall.crest - kInZone : r > wall.crest + kInZone) return false;
+    }
+    return true;
+  };
+  const auto in_crossing = [&](const gp_Pnt& point) {
+    return std::any_of(crossings.begin(), crossings.end(),
+                       [&](const Crossing& c) { return off_axis(c.axis, point) < c.radius - kInZone; });
+  };
+  for (const TopoDS_Face& wall : plain) {
+    TopTools_ListOfShape pieces = fuse.Modified(wall);
+    if (pieces.IsEmpty()) pieces.Append(wall);
+    for (const TopoDS_Shape& piece : pieces) {
+      gp_Pnt point;
+      if (!sample(TopoDS::Face(piece), point)) return false;
+      if (!in_crossing(point)) sewing.Add(piece);
+    }
+  }
+  for (const Crossing& crossing : crossings) {
+    const TopTools_ListOfShape& pieces = fuse.Modified(crossing.extended);
+    if (pieces.IsEmpty()) return false;
+    for (const TopoDS_Shape& piece : pieces) {
+      gp_Pnt point;
+      if (!sample(TopoDS::Face(piece), point)) return false;
+      if (solid_side(point)) sewing.Add(piece);
+    }
+  }
+  return true;
+}
+
 std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
   // On a copy: the faces and edges kept are the body's own, and the seams are marked below.
   BRepBuilderAPI_Copy copier(body.shape, Standard_False, Standard_False);
@@ -323,16 +514,17 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
   TopExp::MapShapesAndAncestors(copy, TopAbs_EDGE, TopAbs_FACE, edge_faces);
   std::vector<TopoDS_Face> groove_faces;
   for (const std::uint64_t g : grooves) groove_faces.push_back(faces[g]);
-  const std::vector<Wall> walls = threaded_walls(groove_faces, edge_faces);
+  const std::vector<Wall> walls = threaded_walls(groove_faces, faces, edge_faces);
   if (walls.empty()) return std::nullopt;
 
-  // What the thread made or left in pieces: every face lying wholly in a wall's zone, its inside
-  // too, since a boss's end can be bounded by nothing but the notch the thread leaves in it.
+  // What the thread made or left in pieces: every face lying wholly in a wall's zone. Not a face
+  // across the wall's axis, though, which a boss's end or a blind hole's floor is, bounded by
+  // nothing but the notch the thread leaves in it; nor one whose inside strays out of the zone.
   TopTools_IndexedMapOfShape zone;
   const Handle(IntTools_Context) context = new IntTools_Context;
   for (const TopoDS_Face& face : faces) {
     const std::optional<std::size_t> held = zone_holding(walls, face);
-    if (!held) continue;
+    if (!held || spans_axis(walls[*held], face)) continue;
     gp_Pnt inside;
     gp_Pnt2d on_surface;
     if (BOPTools_AlgoTools3D::PointInFace(face, inside, on_surface, context) == 0 && !in_zone(walls[*held], inside)) {
@@ -353,6 +545,7 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
   };
 
   BRepBuilderAPI_Sewing sewing(kSewing);
+  std::vector<Crossing> crossings;
   for (const TopoDS_Face& face : faces) {
     if (zone.Contains(face)) continue;
     bool touches = false;
@@ -363,11 +556,19 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
       sewing.Add(face);
       continue;
     }
-    const std::optional<TopoDS_Face> made = remade(face, walls, notched);
-    if (!made) return std::nullopt;
-    sewing.Add(*made);
+    if (const std::optional<TopoDS_Face> made = remade(face, walls, notched)) {
+      sewing.Add(*made);
+    } else if (std::optional<Crossing> crossing = crossing_of(face, walls, notched)) {
+      crossings.push_back(std::move(*crossing));
+    } else {
+      return std::nullopt;
+    }
   }
-  for (const Wall& wall : walls) sewing.Add(plain_wall(wall));
+  if (crossings.empty()) {
+    for (const Wall& wall : walls) sewing.Add(plain_wall(wall));
+  } else if (!add_crossed_walls(walls, crossings, sewing)) {
+    return std::nullopt;
+  }
   sewing.Perform();
   if (sewing.NbFreeEdges() != 0) return std::nullopt;
   TopoDS_Shell shell;

@@ -198,7 +198,8 @@ json annotations_state(const doc::View& view) {
 json hole_tables_state(const doc::View& view) {
   json tables = json::array();
   for (const doc::HoleTable& table : view.holeTables) {
-    tables.push_back({doc::id_of(table), table.origin, table.x, table.y, static_cast<int>(table.direction)});
+    tables.push_back(
+        {doc::id_of(table), table.origin, table.x, table.y, static_cast<int>(table.direction), table.placedByDefault});
   }
   return tables;
 }
@@ -230,7 +231,7 @@ json views_state(const doc::Sheet& sheet) {
                      {"parent", view.parent.value},
                      {"bodies", doc::id_texts(view.bodies)},
                      {"place", {static_cast<int>(view.direction), view.x, view.y, static_cast<int>(view.side),
-                                view.offset}},
+                                view.offset, view.placedByDefault}},
                      {"scale", view.scale ? json(*view.scale) : json()},
                      {"lines", {view.hiddenLines, view.tangentEdges}},
                      {"section", view.section ? json(*view.section) : json()},
@@ -253,22 +254,25 @@ json sheet_tables_state(const doc::Sheet& sheet) {
   json boms = json::array();
   for (const doc::BomTable& table : sheet.boms) {
     boms.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.mode), static_cast<int>(table.direction),
-                    table.columns});
+                    table.columns, table.placedByDefault});
   }
   json revisions = json::array();
   for (const doc::RevisionTable& table : sheet.revisionTables) {
     json rows = json::array();
     for (const doc::RevisionRow& row : table.rows) rows.push_back({row.zone, row.rev, row.description, row.date, row.approved});
-    revisions.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.direction), std::move(rows)});
+    revisions.push_back({doc::id_of(table), table.x, table.y, static_cast<int>(table.direction), std::move(rows),
+                         table.placedByDefault});
   }
   json block;
   if (const std::optional<doc::TitleBlock>& held = sheet.titleBlock) {
-    block = {doc::id_of(*held), held->x, held->y, held->company, held->drawn, held->checked, held->approved, held->date};
+    block = {doc::id_of(*held), held->x,       held->y,        held->company,         held->drawn,
+             held->checked,     held->approved, held->date,    held->placedByDefault};
   }
   json bends = json::array();
   for (const doc::View& view : sheet.views) {
     for (const doc::BendTable& table : view.bendTables) {
-      bends.push_back({doc::id_of(view), doc::id_of(table), table.x, table.y, static_cast<int>(table.direction)});
+      bends.push_back({doc::id_of(view), doc::id_of(table), table.x, table.y, static_cast<int>(table.direction),
+                       table.placedByDefault});
     }
   }
   return {{"boms", std::move(boms)}, {"revisionTables", std::move(revisions)}, {"titleBlock", std::move(block)},

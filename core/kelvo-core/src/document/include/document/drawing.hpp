@@ -137,6 +137,7 @@ struct HoleTable {
   double x = 0.0;      // paper position of the header row's lower-left corner
   double y = 0.0;
   TableGrowth direction = TableGrowth::up;
+  bool placedByDefault = false;  // the layout may move it; a place someone gave stays
 
   bool operator==(const HoleTable&) const = default;
 };
@@ -146,6 +147,7 @@ struct BendTable {
   double x = 0.0;  // paper
   double y = 0.0;
   TableGrowth direction = TableGrowth::up;
+  bool placedByDefault = false;
 
   bool operator==(const BendTable&) const = default;
 };
@@ -158,6 +160,7 @@ struct BomTable {
   BomMode mode = BomMode::parts_only;
   TableGrowth direction = TableGrowth::up;
   std::vector<std::string> columns;  // in print order
+  bool placedByDefault = false;
 
   bool operator==(const BomTable&) const = default;
 };
@@ -179,6 +182,7 @@ struct RevisionTable {
   double y = 0.0;
   TableGrowth direction = TableGrowth::up;
   std::vector<RevisionRow> rows;  // in print order from the header
+  bool placedByDefault = false;
 
   bool operator==(const RevisionTable&) const = default;
 };
@@ -193,6 +197,7 @@ struct TitleBlock {
   std::string checked;
   std::string approved;
   std::string date;
+  bool placedByDefault = false;
 
   bool operator==(const TitleBlock&) const = default;
 };
@@ -253,6 +258,9 @@ struct View {
   std::optional<ViewBreak> broken;      // never together with a breakout
   std::optional<ViewBreakout> breakout;
   bool flatPattern = false;
+  // Where nobody gave it a place (a base or detail view's x and y, a child's offset), so a later
+  // default placement may move it to make room; a place someone gave stays.
+  bool placedByDefault = false;
   std::vector<DrawingDimension> dimensions;
   std::vector<Annotation> annotations;
   std::vector<GdtSymbol> gdt;

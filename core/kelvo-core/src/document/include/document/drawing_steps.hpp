@@ -18,8 +18,9 @@ namespace kelvo::doc {
 
 class Document;
 
-// One entry of the reposition list of `set_sheet`: a title block or table on the sheet and its new
-// page position.
+// One entry of a reposition list: a title block, table or view on the sheet and its new page
+// position; a view made along its parent's line (projected, section or auxiliary) reads `x` as its
+// new offset from the parent.
 struct SheetItemMove {
   EntityKind kind = EntityKind::title_block;
   std::uint64_t number = 0;
@@ -27,6 +28,13 @@ struct SheetItemMove {
   double y = 0.0;
 
   bool operator==(const SheetItemMove&) const = default;
+};
+
+// How a step that adds an item places it: whether nobody gave its place, so a later default
+// placement may move it, and what it moves on its sheet to make room, in the same step.
+struct Placing {
+  bool byDefault = false;
+  std::vector<SheetItemMove> moves;
 };
 
 // The verb followed by " datum" for a datum symbol and by " feature control frame" for any
@@ -86,6 +94,7 @@ struct ViewDraft {
   ViewDirection direction = ViewDirection::front;
   double x = 0.0;
   double y = 0.0;
+  Placing placing;
 };
 
 // A flat pattern's view: the one sheet-metal body developed, placed like a base view.
@@ -95,6 +104,7 @@ struct FlatViewDraft {
   double x = 0.0;
   double y = 0.0;
   std::optional<double> scale;
+  Placing placing;
 };
 
 // A view made from a parent view and put on its sheet: its look, and how far from the parent it
@@ -104,6 +114,7 @@ struct ChildViewDraft {
   ViewLook look;
   ProjectionSide side = ProjectionSide::right;
   double offset = 0.0;
+  Placing placing;
 };
 
 // A detail view: its look, the parent's circle it enlarges and where its centre sits on the sheet.
@@ -112,6 +123,7 @@ struct DetailViewDraft {
   DetailWindow window;
   double x = 0.0;
   double y = 0.0;
+  Placing placing;
 };
 
 const View* place_view(Document& document, SheetNumber sheet, ViewDraft draft, StepOptions options);
@@ -127,7 +139,8 @@ const View* auxiliary_view(Document& document, ViewNumber parent, ChildViewDraft
 bool remove_view(Document& document, ViewNumber view, StepOptions options);
 
 // What a set_view writes: each present member; a present-and-empty inner optional clears the
-// field. `detail` is written only on a detail view and `auxiliary` only on an auxiliary view.
+// field. `detail` is written only on a detail view and `auxiliary` only on an auxiliary view. A
+// place or an offset sent is a place someone gave.
 struct ViewChange {
   std::optional<std::vector<BodyNumber>> bodies;
   std::optional<ViewDirection> direction;
@@ -181,18 +194,20 @@ const GdtSymbol* find_gdt_frame(const Document& document, std::string_view id);
 const View* find_view_of_gdt_symbol(const Document& document, std::string_view id);
 
 // Bend and hole tables belong to a view, the others to a sheet; a sheet has one title block at
-// most, so a second insert gives null.
+// most, so a second insert gives null. A place sent to a set step is a place someone gave.
 const BendTable* insert_bend_table(Document& document, ViewNumber view, double x, double y, TableGrowth direction,
-                                   StepOptions options);
+                                   StepOptions options, Placing placing = {});
 const HoleTable* insert_hole_table(Document& document, ViewNumber view, std::string origin, double x, double y,
-                                   TableGrowth direction, StepOptions options);
+                                   TableGrowth direction, StepOptions options, Placing placing = {});
 const BomTable* insert_bom_table(Document& document, SheetNumber sheet, double x, double y, BomMode mode,
-                                 TableGrowth direction, std::vector<std::string> columns, StepOptions options);
+                                 TableGrowth direction, std::vector<std::string> columns, StepOptions options,
+                                 Placing placing = {});
 const RevisionTable* insert_revision_table(Document& document, SheetNumber sheet, double x, double y,
-                                           TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options);
+                                           TableGrowth direction, std::vector<RevisionRow> rows, StepOptions options,
+                                           Placing placing = {});
 const TitleBlock* insert_title_block(Document& document, SheetNumber sheet, double x, double y, std::string company,
                                      std::string drawn, std::string checked, std::string approved, std::string date,
-                                     StepOptions options);
+                                     StepOptions options, Placing placing = {});
 bool set_bend_table(Document& document, BendTableNumber table, std::optional<double> x, std::optional<double> y,
                     std::optional<TableGrowth> direction, StepOptions options);
 bool set_hole_table(Document& document, HoleTableNumber table, std::optional<std::string> origin, std::optional<double> x,

@@ -28,14 +28,25 @@ namespace kelvo::drawing {
 struct HoleOpening {
   Vec3 axis;
   double radius = 0.0;
+  // The point stands on the axis midway along a wall (a shaft's thread), not where a hole enters
+  // the surface: seen from the side, a leader ends on the wall's outline rather than on the point.
+  bool mid_wall = false;
 
   bool operator==(const HoleOpening&) const = default;
 };
 
+// Which drawing standard a sheet follows, as its callouts write a tapped hole: ISO names the drill
+// of a blind one only, ASME every drill.
+enum class CalloutStyle : std::uint8_t { iso, asme };
+// The style of the drawing that holds the view; ISO for a view no drawing holds.
+CalloutStyle callout_style(const doc::Document& document, const doc::View& view);
+
 // What a callout's feature gives. Dangling keeps whatever words were made: a suppressed hole still
 // says what it is, a removed one says nothing.
 struct CalloutReading {
-  std::string text;         // with the count: "4X ⌀6.6 ↧12"
+  // With the count: "4X ⌀6.6 ↧12"; a tapped hole's a line for each thing done to it, joined by
+  // line feeds: "4X M10×1.5 THRU", then "⌀8.5 THRU" where the style writes the drill.
+  std::string text;
   std::string single_text;  // without it
   std::vector<Vec3> points;  // one per hole or threaded wall the view's bodies hold, model millimetres
   std::vector<HoleOpening> openings;  // one per point
@@ -90,9 +101,10 @@ private:
 
 // The callout of feature `id` on `view`, whose bodies hold `held`: a hole feature's holes among
 // them, a thread's walls among them (the faces it names and their copies, for a wall no hole
-// feature made). Dangling when the view holds none of them.
+// feature made). Dangling when the view holds none of them. A tapped hole reads the same from its
+// hole feature and from its thread: the thread and how far it runs, then the drill and the head.
 CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
-                              std::string_view id);
+                              std::string_view id, CalloutStyle style);
 
 // The holes of the hole and thread features in the bodies the view draws, in timeline order: each
 // feature's own, so a tapped hole is there once as its hole feature's and once as its thread's.

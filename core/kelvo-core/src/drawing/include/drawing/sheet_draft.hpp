@@ -80,7 +80,7 @@ void report_view(const doc::Document& document, ViewAnswer& answer, std::span<co
 // A record just placed or moved, with what it covers on its sheet and whether it leaves the page.
 template <typename Record, typename Number>
 Placed<Number> placed_on_sheet(const doc::Document& document, Number number, const FaceReader& faces) {
-  Placed<Number> placed{number, {}, {}};
+  Placed<Number> placed{number, {}, {}, {}, std::nullopt};
   const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
   if (place.sheet == nullptr) return placed;
   const std::string id = doc::id_text(number);
@@ -101,17 +101,24 @@ std::vector<Placed<Number>> placed_together(const doc::Document& document, std::
   for (const Number number : numbers) {
     const std::string id = doc::id_text(number);
     ItemFindings found = findings_for(ink, std::span(&id, 1), place.sheet->width, place.sheet->height);
-    placed.push_back({number, std::move(found.overlaps), std::move(found.off_sheet)});
+    placed.push_back({number, std::move(found.overlaps), std::move(found.off_sheet), {}, std::nullopt});
   }
   return placed;
 }
-// The same for a record placed by a search that left it over `searched` (nothing when the search
-// found it room): those are what it covers.
+// The same for a record placed by default, with the items that moved to make room for it, whose
+// findings count with its own, and the scale that would hold them where they are not all clear.
 template <typename Record, typename Number>
-Placed<Number> placed_after_search(const doc::Document& document, Number number, std::vector<SheetItem> searched,
-                                   const FaceReader& faces) {
-  Placed<Number> placed = placed_on_sheet<Record>(document, number, faces);
-  if (!searched.empty()) placed.overlaps = std::move(searched);
+Placed<Number> placed_moving(const doc::Document& document, Number number, std::vector<SheetItem> moved,
+                             std::optional<double> fits_at_scale, const FaceReader& faces) {
+  Placed<Number> placed{number, {}, {}, std::move(moved), std::nullopt};
+  const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
+  if (place.sheet == nullptr) return placed;
+  std::vector<std::string> ids{doc::id_text(number)};
+  for (const SheetItem& item : placed.moved) ids.push_back(item.id);
+  ItemFindings found = sheet_item_findings(document, *place.sheet, ids, faces);
+  placed.overlaps = std::move(found.overlaps);
+  placed.off_sheet = std::move(found.off_sheet);
+  if (!placed.overlaps.empty() || !placed.off_sheet.empty()) placed.fits_at_scale = fits_at_scale;
   return placed;
 }
 // The same for every item of the sheet, pair by pair.

@@ -17,11 +17,13 @@ namespace kelvo::drawing {
 enum class SheetFormat : std::uint8_t { pdf, dxf };
 
 // What the written sheet shows, besides its bytes: what was drawn, what prints over what and what
-// lies past the page.
+// lies past the page, and where that is so because the sheet cannot hold what was placed by default
+// at its scale, the largest standard scale at which it would.
 struct SheetExport {
   std::string bytes;
   plot::PlotCounters counters;
   SheetFindings findings;
+  std::optional<double> fits_at_scale;
   std::optional<DrawingRefusal> refusal;  // set, nothing else is
 };
 

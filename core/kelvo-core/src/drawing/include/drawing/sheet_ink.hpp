@@ -1,9 +1,12 @@
 #pragma once
-// What each item of a sheet prints, as paper boxes read off a plot of the sheet: a view's picture
-// and its texts (caption, tags, the letters its own marks on a parent carry), each dimension's,
-// annotation's and GD&T symbol's words and frames, each table's and the title block's frame with
-// their words. What overlaps what, and what lies past the page's edges, is read from these boxes;
-// the lines a mark draws are kept beside them, so that a new mark's words can keep off them.
+// What each item of a sheet prints, read off a plot of the sheet: a view's picture (its edges and
+// the frame they fill) and its caption, the letters and lines its own marks on a parent carry,
+// each dimension's, annotation's and GD&T symbol's words, frames and lines, each chart's tags on
+// its view, each table's and the title block's rulings and words. What prints over what is read
+// from that ink as a person reads the print: a word crossed by a line or touching another word, a
+// word or a line on a table, a picture on a picture; two boxes that only share blank paper do not
+// count. The boxes a mark's words and lines take are kept beside, so that a new mark keeps off
+// them.
 #include <array>
 #include <optional>
 #include <span>
@@ -24,11 +27,31 @@ struct Stroke {
   Vec2 b;
 };
 
+// A text as it prints: the box square to the page it lies in, and its own box, u along its
+// baseline from `origin` turned by `angle`. A balloon's circle (`radius` round `origin`) or a
+// frame's row of boxes is taken as solid as words.
+struct InkWord {
+  PaperBox box;
+  Vec2 origin{};
+  double angle = 0.0;
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  double radius = 0.0;
+
+  static InkWord of(const plot::PlotText& text);
+  static InkWord square(const PaperBox& box);
+  static InkWord disc(Vec2 centre, double radius);
+  // Whether the stroke runs into it, more than grazing its edge.
+  bool crossed_by(const Stroke& stroke) const;
+  // Whether the two share ink, more than touching at an edge.
+  bool meets(const InkWord& other) const;
+};
+
 struct InkItem {
   SheetItem item;
   InkOwner::Kind kind = InkOwner::Kind::view;
   std::size_t view = 0;   // a view's own place in the scene, or the place of the view a mark is on
   std::size_t index = 0;  // a mark's place in its view's list, a table's among the scene's tables
+  // What a new mark keeps off: the frame, the words' boxes and the solid marks.
   std::vector<PaperBox> boxes;
   std::vector<Stroke> strokes;  // a mark's lines, a child view's marks on its parent
   // A child view's letters on its parent, which stand on the parent's picture by design.
@@ -36,6 +59,11 @@ struct InkItem {
   std::optional<std::size_t> parent;  // the parent view's item
   std::optional<PaperBox> frame;    // a view's picture, a table's or the title block's ruled frame
   std::optional<PaperBox> caption;  // a view's caption, where it printed
+  // The ink itself: its words (a child view's letters on its parent apart), and the edges of a
+  // view's picture or the rulings of a table.
+  std::vector<InkWord> words;
+  std::vector<InkWord> parent_words;
+  std::vector<Stroke> edges;
 };
 // The sheet's tables in the order a scene lists them.
 std::vector<SheetItem> table_items(const doc::Sheet& sheet);
@@ -51,8 +79,12 @@ InkItem mark_ink(const SceneView& view, InkOwner::Kind kind, bool asme);
 // How far a set of boxes reaches past each edge of a page.
 PastEdges past_edges(std::span<const PaperBox> boxes, double width, double height);
 
-// Two items whose boxes share paper, each pair once (the earlier item first), and every item
-// that reaches past the page, in the items' order.
+// Whether the ink of two items prints over one another.
+bool inks_meet(const InkItem& a, const InkItem& b);
+
+// Two items whose ink prints over one another, each pair once (the earlier item first), and every
+// item whose own ink reaches past the page (a child view's marks on its parent are its parent's
+// business), in the items' order.
 struct SheetFindings {
   std::vector<std::array<SheetItem, 2>> overlaps;
   std::vector<OffSheet> off_sheet;

@@ -1,5 +1,6 @@
 #pragma once
 // Something standing on a sheet, as a reply names what a placement lands over or leaves the page.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,16 @@ struct OffSheet {
 };
 
 // A record placed, with what it covers where it landed and what of it lies past the page: nothing
-// when the sheet had room for it.
+// when the sheet had room for it. Placed by default, what moved to make room for it (whose
+// findings are counted with its own) and, where they are not all clear, the largest standard
+// scale that would hold them.
 template <typename Number>
 struct Placed {
   Number record{};
   std::vector<SheetItem> overlaps;
   std::vector<OffSheet> off_sheet;
+  std::vector<SheetItem> moved;
+  std::optional<double> fits_at_scale;
 };
 
 }  // namespace kelvo::drawing

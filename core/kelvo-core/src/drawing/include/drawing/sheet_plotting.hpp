@@ -3,6 +3,7 @@
 // the marks its child views put on it, its dimensions, annotations, tolerance frames, tags and
 // caption, then the sheet's tables and title blocks. The composer has laid everything out; these
 // plotters add only the drawing's own furniture (arrows, crosses, frames, leaders) and never fail.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -18,10 +19,11 @@
 namespace kelvo::drawing {
 
 // What printed a text or a curve of a sheet's plot, by its place in the scene: a view (its edges,
-// hatching, break lines and tags) or its caption, one of its dimensions, annotations or GD&T symbols,
-// a mark a child view puts on it (a cutting line, a detail circle, an auxiliary view's arrow, by
-// its place among the view's marks of that kind), a table (by its place in the scene's tables),
-// the title block, or the sheet's own edge.
+// hatching, break lines and its charts' origin marks) or its caption, one of its dimensions,
+// annotations or GD&T symbols, a mark a child view puts on it (a cutting line, a detail circle, an
+// auxiliary view's arrow, by its place among the view's marks of that kind), the tags its first
+// chart puts on it, a table (by its place in the scene's tables), the title block, or the sheet's
+// own edge.
 struct InkOwner {
   enum class Kind : std::uint8_t {
     sheet,
@@ -33,6 +35,7 @@ struct InkOwner {
     section_mark,
     detail_circle,
     auxiliary_arrow,
+    tag,
     table,
     title_block
   };
@@ -48,10 +51,12 @@ struct PlotOwners {
   std::vector<InkOwner> curves;
 };
 
-// No two texts it places overprint where it can move one: a caption drops below the dimension
-// texts, notes and tables in its way, and the letters of child views' marks move out past every
-// other text (a cutting line's with its end of the line and its arrow). Texts the user placed
-// never move. `owners`, when given, is filled with what printed each text and curve.
+// No two texts it places overprint where a short move clears one: a caption drops a little below
+// a text in its way, and the letters of child views' marks move out a little past every other text
+// (a cutting line's with its end of the line and its arrow). Each stays beside what it names: where
+// that is not enough it stays where its rule puts it, and what it meets is read off the ink. Texts
+// the user placed never move. `owners`, when given, is filled with what printed each text and
+// curve.
 plot::SheetPlot plot_sheet(const SheetScene& scene, PlotOwners* owners = nullptr);
 
 // Where each record's ink ends in a plot, in the order a plotter met the records: after the i-th
@@ -87,14 +92,23 @@ inline constexpr double kTextGap = 0.6;
 // kTextGap): 0 when it meets none where it is.
 double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken);
 
-// The texts placed so far and the paper they stay on.
+// How far a caption may drop, or a mark's letter move out, to clear another text: a caption stays
+// within a few millimetres of its picture, a letter beside the end or arrow it names.
+inline constexpr double kCaptionDrop = 2.5;
+inline constexpr double kLetterReach = 5.0;
+// How far a cutting line runs past the outline of what it cuts, paper millimetres.
+inline constexpr double kCuttingOverhang = 4.0;
+
+// The texts placed so far, the tables and title blocks (which texts keep off whole, but which no
+// line is broken around) and the paper they stay on.
 struct TextRoom {
   std::vector<TextBox> taken;
+  std::vector<TextBox> blocks;
   TextBox paper{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};  // anywhere, unless a sheet's edge is given
 
-  // clearing_shift against what is taken, or 0 where clearing would carry the box off the paper
-  // (it then stays where its rules put it).
-  double shift(const TextBox& box, Vec2 d) const;
+  // clearing_shift against what is taken and the blocks, or 0 where clearing would carry the box
+  // off the paper or further than `reach` (it then stays where its rules put it).
+  double shift(const TextBox& box, Vec2 d, double reach = HUGE_VAL) const;
 };
 
 // The per-view plotters, in the order plot_sheet calls them. Those given `ends` close it after
@@ -106,8 +120,9 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view);
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme, TextRoom& room,
                         RecordEnds* ends = nullptr);
 void plot_section_lines(plot::SheetPlot& plot, const SceneView& view, bool asme);
-// A detail's letter and an auxiliary view's letter, like a cutting line's, move out (on the
-// circle's diagonal, along the arrow) past every text the room holds and are added to it.
+// A detail's letter and an auxiliary view's letter, like a cutting line's, move out a little (on
+// the circle's diagonal, along the arrow) past the texts the room holds and are added to it; a
+// detail's letter first steps off the picture's lines.
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom& room, RecordEnds* ends = nullptr);
 void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view);
 void plot_view_arrows(plot::SheetPlot& plot, const SceneView& view, TextRoom& room, RecordEnds* ends = nullptr);
@@ -119,11 +134,21 @@ void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme, Re
 // A note's or a callout's leader leaves its words at the end nearer the point it goes to.
 void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme, RecordEnds* ends = nullptr);
 void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view, RecordEnds* ends = nullptr);
+// Each tag beside the hole or bend it names, up and to the right where no line of the picture
+// runs through it and it meets no tag before it, else at the first other corner where that holds.
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view);
 // The caption, `drop` mm lower than its own place below the view.
 void plot_view_caption(plot::SheetPlot& plot, const SceneView& view, double drop = 0.0);
-// The caption's text where plot_view_caption puts it with no drop; none for a view without one.
+// How far from its picture a note or a frame of the view still pushes its caption down, paper mm.
+inline constexpr double kCaptionReach = 30.0;
+// The caption's text where plot_view_caption puts it with no drop: centred under what the view
+// draws, its dimensions, the notes and frames within kCaptionReach of its picture and the marks
+// its child views put on it, 6 mm below the lowest of them; none for a view without one.
 std::optional<plot::PlotText> view_caption_text(const SceneView& view);
+// Where a cutting line of the view ends, in its own millimetres: `kCuttingOverhang` paper mm past
+// what it cuts (`material`, the view's shown material in its own millimetres).
+std::array<Vec2, 2> cutting_line_ends(const SceneView& view, const plot::PageBox& material,
+                                      const SceneSectionMark& mark);
 void plot_table(plot::SheetPlot& plot, const SceneTable& table);
 void plot_title_block(plot::SheetPlot& plot, const SceneTitleBlock& block);
 

@@ -30,6 +30,10 @@ struct SceneAnnotation {
   // Beside each point of a callout, the radius of the hole's circle drawn round it, where the view
   // looks down the hole: its leader stops on that circle. 0, or no entry, where no circle is drawn.
   std::vector<double> rims;
+  // Beside each point of a callout on a wall the view sees from the side (a shaft's thread), how
+  // far across the picture the wall's outline stands from it, either way: its leader ends there,
+  // on the side of its words. Zero, or no entry, where it ends on the point.
+  std::vector<Vec2> outlines;
 
   bool operator==(const SceneAnnotation&) const = default;
 };
@@ -86,6 +90,16 @@ struct SceneOriginMark {
   bool operator==(const SceneOriginMark&) const = default;
 };
 
+// One stroke of a thread drawn by the sheet's standard, in the view's own millimetres.
+struct ThreadStroke {
+  kernel::Curve2d curve;
+  bool dashed = false;      // a root line as the standard or its being hidden dashes it
+  bool hidden = false;      // behind material, drawn only where the view draws hidden lines
+  bool thread_end = false;  // the thick line across where the thread stops
+
+  bool operator==(const ThreadStroke&) const = default;
+};
+
 struct SceneView {
   std::string caption;
   double x = 0.0;  // where the picture's origin lands on the sheet
@@ -99,6 +113,7 @@ struct SceneView {
   std::vector<kernel::Curve2d> cut;  // hatched inside
   std::vector<kernel::Curve2d> breakout_boundary;
   std::vector<kernel::Curve2d> bend_lines;  // lines
+  std::vector<ThreadStroke> threads;
   std::vector<SceneDimension> dimensions;
   std::vector<SceneAnnotation> annotations;
   std::vector<SceneGdt> gdt;

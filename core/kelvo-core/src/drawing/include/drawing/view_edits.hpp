@@ -28,15 +28,18 @@ namespace kelvo::drawing {
 std::optional<DrawingRefusal> check_view_bodies(const doc::Document& document,
                                                 const std::vector<doc::BodyNumber>& bodies);
 
-// The answer of a view edit: the view it made or changed, what it covers (where it was placed by
-// default with no clear room left, what its room covers; else what it prints over) and what of it
-// (and of what moved with it) lies past the page. A refusal the library could not word itself (a failed
+// The answer of a view edit: the view it made or changed, what it (and what moved with it or to
+// make room for it) prints over and what of them lies past the page. A refusal the library could not word itself (a failed
 // kernel development, or a face the command layer's face reader turned away) leaves `refusal`
 // empty and sets one of the two below; nothing was changed then either.
 struct ViewAnswer {
   doc::ViewNumber view;
   std::vector<SheetItem> overlaps;
   std::vector<OffSheet> off_sheet;
+  // What a default placement moved to make room for the view, and where the view or what moved
+  // prints over something or leaves the page, the largest standard scale that would hold them.
+  std::vector<SheetItem> moved;
+  std::optional<double> fits_at_scale;
   std::optional<DrawingRefusal> refusal;
   std::optional<kernel::KernelError> kernel_failure;
   bool face_refused = false;
@@ -53,10 +56,10 @@ struct FaceReader {
 
 // What a view draws where one is placed on a sheet. Bodies left out, every solid body, which
 // keeps being true as the part grows; scale left out, the sheet's. x and y left out, the middle of
-// the sheet where its room lies on the page and clears what stands there (with, where there is
-// room for them too, the places of views projected off it), else the place nearest the one that
-// centres its picture there where it does; a sent coordinate stays. `faces` reads the faces of the
-// threads the sheet's callouts name, which the reply's account of what the view covers reads.
+// the sheet where its room lies on the page and clears what stands there, else the clear place
+// nearest it, items placed by default before it moving to make room where none is left
+// (sheet_arrangement.hpp); a sent coordinate stays. `faces` reads the faces of the threads the
+// sheet's callouts name, which the reply's account of what the view covers reads.
 struct PlaceView {
   doc::SheetNumber sheet;
   std::string name;  // empty: View<n> counting within the sheet
@@ -94,9 +97,10 @@ struct ChildView {
   std::optional<bool> tangent_edges;
 };
 
-// Offset left out, spaced from the bodies' size so the pictures do not overlap, then further along
-// its side past whatever else stands in its room while it stays on the page; a section's position
-// left out, through the middle of the part.
+// Offset left out, spaced from the bodies' size so that the two pictures' rooms just clear, the
+// parent's group moving to free room for it where that is taken, else further along its side past
+// what stands in its room while it stays on the page; a section's position left out, through the
+// middle of the part.
 struct ProjectView {
   ChildView child;
   std::optional<doc::ProjectionSide> side;  // required
@@ -119,7 +123,7 @@ struct WindowChange {
 };
 // Window left out, a circle a quarter of the parent's smaller extent across its middle; place left
 // out, just right of the parent's drawn extent, level with its circle there, or the clear place
-// nearest that.
+// nearest that, as the layout finds it.
 struct DetailView {
   ChildView child;
   std::optional<WindowChange> detail;
@@ -129,8 +133,8 @@ struct DetailView {
 ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::StepOptions options,
                        const FaceReader& faces = {});
 
-// Offset left out, spaced from the bodies' size along the face's direction, then further along it
-// past whatever else stands in its room while it stays on the page.
+// Offset left out, spaced from the bodies' size along the face's direction, placed as a projected
+// view is.
 struct AuxiliaryView {
   ChildView child;
   std::optional<std::string> face;  // required: as sent, read through the command layer's face reader

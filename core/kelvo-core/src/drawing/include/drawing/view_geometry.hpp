@@ -17,6 +17,7 @@
 #include "document/drawing.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/sheet_scene.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_frames.hpp"
@@ -80,6 +81,8 @@ struct ViewPicture {
   std::vector<kernel::Curve2d> cut;
   std::vector<kernel::Curve2d> breakout_boundary;
   std::vector<kernel::BreakLine> break_lines;
+  // The threads of its bodies drawn by its sheet's standard, cosmetic and modelled alike.
+  std::vector<ThreadStroke> threads;
 
   std::vector<DimensionRow> dimensions;
   std::vector<AnnotationRow> annotations;

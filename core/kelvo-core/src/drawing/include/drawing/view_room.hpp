@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document.hpp"
@@ -36,9 +37,19 @@ struct PaperBox {
   bool operator==(const PaperBox&) const = default;
 };
 
+// The part of the segment from `a` to `b` inside the box (not on its edge), as fractions of the
+// segment, if any.
+std::optional<std::pair<double, double>> segment_inside(Vec2 a, Vec2 b, const PaperBox& box);
+
 PaperBox with_view_room(const PaperBox& picture);
 // The paper between two pictures side by side on `side`, so that neither's room reaches the other.
 double projected_view_gap(doc::ProjectionSide side);
+// The offset at which `view`, folded off its parent on `sheet` (projected, section or auxiliary;
+// it need not be on the sheet itself), stands evenly spaced: a projected view's picture's room just
+// clears its parent's, an auxiliary view's picture stands 10 mm clear of its parent's along its
+// face's direction; the gap where its bodies draw nothing.
+double even_offset(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
+                   doc::ProjectionAngle projection);
 // The blank a flat-pattern view draws, at `scale` from the view's place: the box of the developed
 // pattern, empty when its body develops none.
 PaperBox flat_blank_box(const doc::Document& document, const doc::View& view, double scale);
@@ -102,16 +113,5 @@ std::size_t bend_chart_rows(const doc::Document& document, const doc::View& view
 FoundPlace place_on_sheet(const doc::Document& document, const doc::Sheet& sheet, const PaperBox& footprint,
                           Vec2 preferred, std::optional<double> sent_x, std::optional<double> sent_y,
                           bool keep_title_corner = true);
-
-// Where a view that must stay on a line from its parent goes: `room` is its room at offset zero,
-// `along` the unit direction it moves in, `spaced` the offset that keeps it clear of its parent.
-// The least offset from `spaced` on whose place the room is clear and on the page; failing that,
-// `spaced`, saying what the room covers there.
-struct FoundOffset {
-  double offset = 0.0;
-  std::vector<SheetItem> overlaps;
-};
-FoundOffset find_offset(const PaperBox& room, Vec2 along, double spaced, const PaperBox& page,
-                        std::span<const TakenRoom> taken);
 
 }  // namespace kelvo::drawing

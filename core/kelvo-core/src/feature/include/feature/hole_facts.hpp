@@ -57,8 +57,11 @@ struct BodyHole {
   // and the head numbers are those of the head the body still holds.
   HoleForm measured;
   HoleForm recorded;  // the feature's own numbers, as its callout states them
-  // The drilled wall leaves the material at its far end, however deep the feature said to drill:
-  // a hole drilled through.
+  // How far past the entry the drilled wall begins: the depth of a counterbore, the height of a
+  // countersink, else 0. The wall runs from there to `measured.depth`.
+  double wall_from = 0.0;
+  // The body holds neither the floor nor the drill point the feature's tool ended in, however deep
+  // the feature said to drill: a hole drilled through.
   bool through = false;
   std::optional<HoleThread> thread;
   std::vector<std::uint64_t> faces;  // stable numbers of the body's faces that make the hole
@@ -77,7 +80,13 @@ struct ThreadedWall {
   Vec3 axis;                 // unit, along the wall's axis, carried through the placement
   double diameter = 0.0;     // as measured, millimetres
   double depth = 0.0;        // the wall's length along its axis
+  Vec3 start;                // its axis's ends, carried through the placement
+  Vec3 end;
   bool internal = false;     // a bore's wall rather than a boss's
+  // Whether the faces beyond each end lead out of the material: a plate's face round a bore, a
+  // boss's free end; not a bore's floor, nor the shoulder a boss stands on.
+  bool start_open = false;
+  bool end_open = false;
   bool through = false;      // a bore open at both ends
   ThreadSize size;
 

@@ -39,9 +39,10 @@ Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& f
 // its face order) and the crest's pieces dropped, each threaded wall put back whole, and the faces
 // the threads ran out in remade round the walls' rims. What a drawing shows a thread by, as it
 // shows a cosmetic one. Worked out once for a shape and those faces and kept beside the shape,
-// since a drawing asks for it at every read of every view. Null when the faces are none or not the
-// body's, or a thread runs out in a face that is neither flat nor turned about its wall's axis (a
-// slanted face, a cross hole), which the wall's rim does not lie in.
+// since a drawing asks for it at every read of every view. A round hole crossing a threaded wall is
+// put back to meet the plain wall. Null when the faces are none or not the body's, or a thread runs
+// out in a face that is neither flat, nor turned about its wall's axis, nor a round hole crossing
+// it (a slanted face), which the wall's rim does not lie in.
 std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std::vector<std::uint64_t>& grooves);
 
 }  // namespace kelvo::kernel

@@ -15,11 +15,12 @@
 
 namespace kelvo::plot {
 
-// An entity's own colour (an AutoCAD colour index, 0 for the layer's) and line weight (hundredths
-// of a millimetre, negative for the layer's).
+// An entity's own colour (an AutoCAD colour index, 0 for the layer's), line weight (hundredths
+// of a millimetre, negative for the layer's) and line type (empty for the layer's).
 struct DxfInk {
   int colour = 0;
   int lineweight = -1;
+  std::string_view linetype;
 };
 
 // One record of the layer table.
@@ -50,10 +51,10 @@ public:
   void text_pair(int code, std::string_view value);
   void real(int code, double value);
   void handle(int code, std::uint64_t value);
-  // The pairs that begin every entity; takes the next entity handle. Colour 0 and a negative line
-  // weight are left to the layer.
+  // The pairs that begin every entity; takes the next entity handle. Colour 0, a negative line
+  // weight and no line type are left to the layer.
   void entity_head(std::string_view type, std::string_view layer, std::string_view subclass, int colour,
-                   int lineweight);
+                   int lineweight, std::string_view linetype = {});
   void table_head(std::string_view name, std::uint64_t table_handle, std::int64_t records);
 
   void write_header();

@@ -36,10 +36,23 @@ inline constexpr std::uint8_t thin_table = 12;
 inline constexpr std::uint8_t thick_table = 13;
 // The thin run of an ISO cutting line between its thick ends, on the section's layer.
 inline constexpr std::uint8_t thin_section = 14;
+// A thread's root as the standards draw it, thin, continuous or dashed, on the thin-line layer.
+inline constexpr std::uint8_t thread = 15;
+inline constexpr std::uint8_t thread_dashed = 16;
 }  // namespace pens
 
-// A text's role, which fixes its height. Any other code is a valid value of 3.0 mm.
-enum class TextStyle : std::uint8_t { caption = 0, dimension = 1, small = 2, annotation = 3, cell = 4, heading = 5 };
+// A text's role, which fixes its height. Any other code is a valid value of 3.0 mm. A table's
+// words set small to fit a fixed cell stay on the table's layer, where the small words of a
+// dimension's tolerance do not.
+enum class TextStyle : std::uint8_t {
+  caption = 0,
+  dimension = 1,
+  small = 2,
+  annotation = 3,
+  cell = 4,
+  heading = 5,
+  small_cell = 6
+};
 
 struct PlotCurve {
   std::uint8_t pen = 0;
@@ -109,10 +122,11 @@ struct PenStyle {
   bool operator==(const PenStyle&) const = default;
 };
 
-// The pen's row of the table; a number above 14 gets the default row (layer "0", 0.25, solid).
+// The pen's row of the table; a number above 16 gets the default row (layer "0", 0.25, solid).
 const PenStyle& pen_style(std::uint8_t pen);
 // "0", "VISIBLE", "HIDDEN", "TANGENT", "CUT", "HATCH", "CENTER", "SECTION", "DIMENSIONS",
-// "ANNOTATIONS", "TABLE": the order a sheet's DXF declares its layers in. Every pen's layer is one.
+// "ANNOTATIONS", "TABLE", "THIN": the order a sheet's DXF declares its layers in. Every pen's
+// layer is one.
 const std::vector<std::string>& plot_layer_names();
 // Millimetres; 3.0 for a code outside the table.
 double text_height(TextStyle style);

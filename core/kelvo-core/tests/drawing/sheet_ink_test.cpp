@@ -1,0 +1,130 @@
+// What prints over what, read from the ink as a person reads the print: words that touch, a line
+// through a word, a picture on a picture, a word or a line on a table; never two boxes that only
+// share blank paper. A child view's marks on its parent are not its own ink past the page. A hole
+// chart's tags are the chart's words, so its reply names the marks they land on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "dimension_fixture.hpp"
+#include "drawing/annotations.hpp"
+#include "drawing/hole_tables.hpp"
+#include "drawing/sheet_draft.hpp"
+#include "drawing/sheet_ink.hpp"
+
+namespace kelvo::drawing {
+namespace {
+
+using Kind = InkOwner::Kind;
+using testing::options;
+
+InkWord word(double x, double y, const std::string& text, double angle = 0.0) {
+  return InkWord::of(plot::PlotText{plot::TextStyle::annotation, 0, x, y, 0, 0, text, angle});
+}
+
+std::vector<Stroke> outline(const PaperBox& b) {
+  return {{{b.min_x, b.min_y}, {b.max_x, b.min_y}},
+          {{b.max_x, b.min_y}, {b.max_x, b.max_y}},
+          {{b.max_x, b.max_y}, {b.min_x, b.max_y}},
+          {{b.min_x, b.max_y}, {b.min_x, b.min_y}}};
+}
+
+InkItem picture(const std::string& id, const PaperBox& frame) {
+  InkItem item{{id, id}, Kind::view};
+  item.frame = frame;
+  item.edges = outline(frame);
+  return item;
+}
+
+InkItem table(const PaperBox& frame) {
+  InkItem item{{"bt:1", "parts list"}, Kind::table};
+  item.frame = frame;
+  item.edges = outline(frame);
+  return item;
+}
+
+InkItem mark(std::vector<InkWord> words, std::vector<Stroke> strokes = {}) {
+  InkItem item{{"nt:1", "note"}, Kind::annotation};
+  item.words = std::move(words);
+  item.strokes = std::move(strokes);
+  return item;
+}
+
+TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
+  const InkWord at_ten = word(10, 10, "TEN");
+  const double wide = at_ten.box.max_x - at_ten.box.min_x;
+  const PaperBox block{0, 0, 40, 20};
+  struct Case {
+    const char* what;
+    InkItem a;
+    InkItem b;
+    bool meet;
+  };
+  const Case cases[] = {
+      {"two words apart", mark({at_ten}), mark({word(10 + wide + 0.5, 10, "TEN")}), false},
+      {"two words over one another", mark({at_ten}), mark({word(10 + wide - 0.5, 10, "TEN")}), true},
+      {"a line through a word", mark({at_ten}), mark({}, {{{0, 11}, {50, 11}}}), true},
+      {"a line grazing a word's box", mark({at_ten}), mark({}, {{{0, at_ten.box.max_y - 0.02}, {50, at_ten.box.max_y - 0.02}}}),
+       false},
+      {"a word inside an outline, no line through it", mark({at_ten}), picture("vw:1", block), false},
+      {"a word across an outline", mark({word(35, 10, "TEN")}), picture("vw:1", block), true},
+      {"two pictures on one another", picture("vw:1", block), picture("vw:2", {30, 10, 70, 30}), true},
+      {"two pictures whose frames only touch", picture("vw:1", block), picture("vw:2", {40, 0, 80, 20}), false},
+      {"a word on a table", mark({word(5, 5, "TEN")}), table(block), true},
+      {"a line into a table", mark({}, {{{-10, 10}, {5, 10}}}), table(block), true},
+      {"a line up to a table's edge", mark({}, {{{-10, 10}, {0, 10}}}), table(block), false},
+      {"a picture on a table", picture("vw:1", {30, 10, 70, 30}), table(block), true},
+      {"a leader past a balloon's box, outside its circle", mark({InkWord::disc({10, 10}, 3)}),
+       mark({}, {{{12.5, 13.2}, {20, 20}}}), false},
+      {"a leader through a balloon", mark({InkWord::disc({10, 10}, 3)}), mark({}, {{{10, 10}, {20, 20}}}), true},
+      {"a line across a turned word's square box but not the word", mark({word(10, 10, "LONG WORD", std::numbers::pi / 4)}),
+       mark({}, {{{10.5, 17}, {11.5, 17}}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(inks_meet(c.a, c.b), c.meet);
+    EXPECT_EQ(inks_meet(c.b, c.a), c.meet);
+  }
+}
+
+TEST(SheetInk, AChildViewPastThePageIsItsPictureNotItsMarksOnItsParent) {
+  // A section whose cutting line and letters on its parent reach past the page's left edge.
+  InkItem section = picture("vw:2", {50, 50, 80, 70});
+  section.strokes = {{{-5, 10}, {30, 10}}};
+  section.on_parent = {word(-8, 10, "A").box};
+  section.parent_words = {word(-8, 10, "A")};
+  InkItem leader = mark({word(20, 20, "NOTE")}, {{{20, 20}, {-3, 25}}});
+  const std::vector<InkItem> items{section, leader};
+  const SheetFindings found = sheet_findings(items, 297, 210);
+  ASSERT_EQ(found.off_sheet.size(), 1u);
+  EXPECT_EQ(found.off_sheet.front().item.id, "nt:1");
+  EXPECT_NEAR(found.off_sheet.front().past.left, 3, 1e-9);
+}
+
+class ChartTags : public testing::DimensionDrawing {
+protected:
+  void SetUp() override {
+    DimensionDrawing::SetUp();
+    add_body(testing::dimension_block(true));
+    place(doc::ViewDirection::top);  // vw:1 at (100, 100): the 10 mm hole's centre at (150, 125)
+  }
+};
+
+TEST_F(ChartTags, AHoleChartsReplyNamesTheMarksItsTagsLandOn) {
+  // A note someone wrote up and to the right of the hole, where the chart's tag goes.
+  AnnotationFields note;
+  note.text = "DEBURR";
+  note.x = 52.0;
+  note.y = 27.5;
+  ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{1}, note}, options(), {}, {}).refusal);
+  const auto chart = insert_hole_table(document, {.view = doc::ViewNumber{1}, .origin = corner({0, 0, 20})}, options());
+  ASSERT_FALSE(chart.refusal) << chart.refusal->message.id;
+  ASSERT_EQ(chart.result.overlaps.size(), 1u);
+  EXPECT_EQ(chart.result.overlaps.front(), (SheetItem{"nt:1", "note"}));
+}
+
+}  // namespace
+}  // namespace kelvo::drawing
