@@ -1169,6 +1169,20 @@ Ref some_picture(const View& view, Rng& rng, Chain& chain) {
   return reply_text(chain.add("import.png", {{"content", base64url_encode(png)}, {"support", {{"plane", "XY"}}}}), "canvasId");
 }
 
+// Mostly the newest stacked pair, made first when there is none; now and then any two bodies.
+Ref some_stacked_pair(const std::vector<json>& bodies, Rng& rng, Chain& chain) {
+  if (const std::optional<json> made = made_pair(bodies, "Upper"); made && pick(rng, 2) == 0) return known(*made);
+  if (bodies.size() >= 2 && pick(rng, 4) == 0) {
+    // Two picks in this order, as the seeds' sessions were made with them.
+    const json first = (*any_of(bodies, rng))["id"];
+    const json second = (*any_of(bodies, rng))["id"];
+    return known(json{first, second});
+  }
+  for (const Sent& box : stacked_boxes(origin(rng), 6 + size(rng))) chain.sent.push_back(box);
+  const std::size_t upper = chain.sent.size() - 1;
+  return [upper](const Replies& r) { return json{replied(r[upper - 1], "bodyId"), replied(r[upper], "bodyId")}; };
+}
+
 const std::vector<Generator>& generators() {
   static const std::vector<Generator> table = {
       {"box", 4, [](View&, Rng& rng) { return std::vector<Sent>{{"body.box", box_args(rng)}}; }},
@@ -1324,16 +1338,7 @@ const std::vector<Generator>& generators() {
          const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
          // Mostly the newest stacked pair, made first when there is none; now and then any two.
          Chain chain;
-         Ref pair;
-         if (const std::optional<json> made = made_pair(bodies, "Upper"); made && pick(rng, 2) == 0) {
-           pair = known(*made);
-         } else if (bodies.size() >= 2 && pick(rng, 4) == 0) {
-           pair = known(json{(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]});
-         } else {
-           for (const Sent& box : stacked_boxes(origin(rng), 6 + size(rng))) chain.sent.push_back(box);
-           const std::size_t upper = chain.sent.size() - 1;
-           pair = [upper](const Replies& r) { return json{replied(r[upper - 1], "bodyId"), replied(r[upper], "bodyId")}; };
-         }
+         const Ref pair = some_stacked_pair(bodies, rng, chain);
          const double diameters[] = {0.5, 1, 2};
          json args = {{"diameter", diameters[pick(rng, 3)]}, {"depth", 0.5 + static_cast<double>(pick(rng, 3))},
                       {"count", 1 + pick(rng, 3)}};
@@ -1347,16 +1352,7 @@ const std::vector<Generator>& generators() {
        [](View& view, Rng& rng) {
          const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
          Chain chain;
-         Ref pair;
-         if (const std::optional<json> made = made_pair(bodies, "Upper"); made && pick(rng, 2) == 0) {
-           pair = known(*made);
-         } else if (bodies.size() >= 2 && pick(rng, 4) == 0) {
-           pair = known(json{(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]});
-         } else {
-           for (const Sent& box : stacked_boxes(origin(rng), 6 + size(rng))) chain.sent.push_back(box);
-           const std::size_t upper = chain.sent.size() - 1;
-           pair = [upper](const Replies& r) { return json{replied(r[upper - 1], "bodyId"), replied(r[upper], "bodyId")}; };
-         }
+         const Ref pair = some_stacked_pair(bodies, rng, chain);
          json args = {{"width", 1 + static_cast<double>(pick(rng, 2))},
                       {"depth", 0.5 + 0.5 * static_cast<double>(pick(rng, 2))},
                       {"angle", 5 + 5 * static_cast<double>(pick(rng, 4))}};
