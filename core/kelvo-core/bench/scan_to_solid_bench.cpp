@@ -9,7 +9,11 @@
 // meshes it (0.01 mm, 10 degrees), fitted, and its fitted faces built and sewn beside the bare
 // sewing of the exact cube's own ten faces; a ball meshed from its exact sphere at two
 // finenesses, its round-face detection and its whole fit; last, a pin with a V-notched end, fitted
-// and built beside the bare cut that made it.
+// and built beside the bare cut that made it. And the issue's scans: a 60 x 40 x 20 box, and the
+// same block with a bore of 16 and a boss of 12, evened out at 2, 1 and 0.5 mm and shaken by a
+// scanner's noise, converted as body.from_mesh converts them (the fit, the faces built and sewn,
+// and for a refusal the larger tolerance tried to name one that converts), each beside the bare
+// welding of the same mesh; the growth with the triangles is fitted as n log n.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -34,9 +38,11 @@
 #include <gp_Pln.hxx>
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "bench_pairs.hpp"
+#include "feature/mesh_conversion.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/polyhedron.hpp"
 #include "mesh/mesh_planes.hpp"
@@ -45,6 +51,7 @@
 #include "scan/scan_fixtures.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
+#include "scanned_parts.hpp"
 
 namespace {
 
@@ -403,6 +410,71 @@ void BM_BareCutOfVNotchedPin(benchmark::State& state) {
   }
 }
 
+// The issue's parts, scanned: range(0) picks the part (0 the box, 1 the block), range(1) the edge
+// in tenths of a millimetre, range(2) the noise in thousandths; made once each.
+const mesh::Triangles& issue_scan(std::int64_t part, std::int64_t tenths, std::int64_t thousandths) {
+  static std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, mesh::Triangles> made;
+  auto [at, added] = made.try_emplace({part, tenths, thousandths});
+  if (added) {
+    TopoDS_Shape shape = BRepPrimAPI_MakeBox(60, 40, 20).Shape();
+    if (part == 1) {
+      shape = BRepAlgoAPI_Cut(shape, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -1), gp_Dir(0, 0, 1)), 8, 22).Shape())
+                  .Shape();
+      shape = BRepAlgoAPI_Fuse(shape, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(45, 20, 20), gp_Dir(0, 0, 1)), 6, 8).Shape())
+                  .Shape();
+    }
+    at->second = kelvo::feature::test::shaken(kelvo::feature::test::evened(shape, static_cast<double>(tenths) / 10.0),
+                                              static_cast<double>(thousandths) / 1000.0);
+  }
+  return at->second;
+}
+
+// body.from_mesh's conversion of one scan at range(3) thousandths of a millimetre: a success when
+// the noise lies within half of it, else a refusal.
+void BM_ScanToSolidOfAScan(benchmark::State& state) {
+  const mesh::Triangles& scan = issue_scan(state.range(0), state.range(1), state.range(2));
+  const double tolerance = static_cast<double>(state.range(3)) / 1000.0;
+  bool converted = false;
+  for (auto _ : state) {
+    const kelvo::feature::MeshConversion conversion = kelvo::feature::convert_mesh({&scan, tolerance, false, {}, 10.0});
+    converted = conversion.status == kelvo::feature::MeshConversionStatus::converted;
+    benchmark::DoNotOptimize(conversion.fitted.flat_faces.data());
+  }
+  state.SetComplexityN(static_cast<std::int64_t>(scan.triangles.size() / 3));
+  state.counters["triangles"] = static_cast<double>(scan.triangles.size() / 3);
+  state.counters["converted"] = converted ? 1 : 0;
+}
+
+// The same scan welded and its neighbours found, as the conversion's first phase does.
+void BM_ScanWeldOfAScan(benchmark::State& state) {
+  const mesh::Triangles& scan = issue_scan(state.range(0), state.range(1), state.range(2));
+  for (auto _ : state) {
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, scan.positions, scan.triangles)) state.SkipWithError("not closed");
+    benchmark::DoNotOptimize(pass.across.data());
+  }
+  state.SetComplexityN(static_cast<std::int64_t>(scan.triangles.size() / 3));
+  state.counters["triangles"] = static_cast<double>(scan.triangles.size() / 3);
+}
+
+// Part, edge in tenths, noise in thousandths, tolerance in thousandths: each part at three mesh
+// sizes, converted through noise of 0.03 at 0.1, and refused with noise of 0.05 at 0.05.
+void issue_scans(benchmark::internal::Benchmark* b, std::int64_t noise, std::int64_t tolerance) {
+  for (std::int64_t part : {0, 1}) {
+    for (std::int64_t tenths : {20, 10, 5}) b->Args({part, tenths, noise, tolerance});
+  }
+}
+void converted_scans(benchmark::internal::Benchmark* b) { issue_scans(b, 30, 100); }
+void refused_scans(benchmark::internal::Benchmark* b) { issue_scans(b, 50, 50); }
+void welded_scans(benchmark::internal::Benchmark* b) {
+  for (std::int64_t part : {0, 1}) {
+    for (std::int64_t tenths : {20, 10, 5}) {
+      for (std::int64_t noise : {30, 50}) b->Args({part, tenths, noise});
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -433,3 +505,15 @@ BENCHMARK(BM_ScanVNotchedPinWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfVNotchedPin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCutOfVNotchedPin)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_PolyhedronSolidOfVNotchedPin", "BM_BareCutOfVNotchedPin", "part");
+BENCHMARK(BM_ScanWeldOfAScan)->Apply(welded_scans)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScanToSolidOfAScan", "BM_ScanWeldOfAScan", "part");
+BENCHMARK(BM_ScanToSolidOfAScan)
+    ->Name("BM_ScanToSolidOfAScan/converted")
+    ->Apply(converted_scans)
+    ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToSolidOfAScan)
+    ->Name("BM_ScanToSolidOfAScan/refused")
+    ->Apply(refused_scans)
+    ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMillisecond);

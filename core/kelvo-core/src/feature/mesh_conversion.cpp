@@ -126,10 +126,8 @@ kernel::Solid build(const MeshPlanes& fitted, bool sheet, double tolerance, kern
                : kernel::polyhedron_solid(flat, round, spheres, tolerance, error);
 }
 
-}  // namespace mesh_conversion_detail
-
-MeshConversion convert_mesh(const MeshConversionRequest& request) {
-  using namespace mesh_conversion_detail;
+// One conversion at the request's tolerance; a probe asks only whether it converts.
+MeshConversion convert_at(const MeshConversionRequest& request, bool probe) {
   MeshConversion conversion;
   const mesh::Triangles& scan = *request.scan;
   for (double coordinate : scan.positions) {
@@ -141,6 +139,7 @@ MeshConversion convert_mesh(const MeshConversionRequest& request) {
   mesh::MeshPlanesOptions options;
   options.tolerance = request.tolerance;
   options.partial = request.partial;
+  options.probe = probe;
   conversion.fitted = mesh::fit_mesh_faces(scan.positions, scan.triangles, options);
   const MeshPlanesStatus fit = conversion.fitted.status;
   if (fit != MeshPlanesStatus::fitted && fit != MeshPlanesStatus::partial) {
@@ -157,9 +156,32 @@ MeshConversion convert_mesh(const MeshConversionRequest& request) {
     conversion.status = MeshConversionStatus::unsewn;
     return conversion;
   }
-  if (request.preview_level) {
+  if (request.preview_level && !probe) {
     conversion.drawn = kernel::tessellate(conversion.built.shape, *request.preview_level, conversion.error);
     if (conversion.error.reports_failure()) conversion.status = MeshConversionStatus::undrawn;
+  }
+  return conversion;
+}
+
+}  // namespace mesh_conversion_detail
+
+MeshConversion convert_mesh(const MeshConversionRequest& request) {
+  using namespace mesh_conversion_detail;
+  MeshConversion conversion = convert_at(request, false);
+  // A scan refused for its noise converts, if at all, at a larger tolerance, and a refusal that
+  // names one spares the user the guessing. Each try is one fit, without the ladder of smaller
+  // tolerances a refused conversion tries.
+  if (conversion.status != MeshConversionStatus::unfitted && conversion.status != MeshConversionStatus::unsewn) {
+    return conversion;
+  }
+  for (const double factor : {2.0, 4.0, 8.0}) {
+    MeshConversionRequest larger = request;
+    larger.tolerance = request.tolerance * factor;
+    if (!(larger.tolerance <= request.largest_tolerance)) break;
+    if (convert_at(larger, true).status == MeshConversionStatus::converted) {
+      conversion.converts_at = larger.tolerance;
+      break;
+    }
   }
   return conversion;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mesh/signed_distance.hpp"
+#include "mesh/solid.hpp"
 #include "surface_weld.hpp"
 #include "vector_ops.hpp"
 
@@ -54,6 +55,10 @@ class Remesher {
   const std::vector<char>& alive() const { return alive_; }
 
   std::uint64_t find_creases(double crease_angle) {
+    // A move that turns a triangle as far as a crease folds the surface there, however it stays
+    // on the same side: a flip across the rim of a disc that stands a triangle up square to the
+    // disc leaves it passing through its neighbours.
+    turn_cos_ = std::cos(std::numbers::pi * std::min(crease_angle, 90.0) / 180);
     if (!(crease_angle < 180)) return 0;
     const double limit = std::cos(std::numbers::pi * crease_angle / 180);
     std::vector<std::uint32_t> around;
@@ -197,7 +202,8 @@ class Remesher {
       if (!(nn > 0)) continue;
       const auto at = [&](std::uint32_t corner) { return corner == v || corner == w ? q : points_[corner]; };
       const Vec3 m = triangle_normal(at(c[0]), at(c[1]), at(c[2]));
-      if (dot3(m, m) <= 1e-12 * nn || dot3(n, m) <= 0) return true;
+      const double mm = dot3(m, m);
+      if (mm <= 1e-12 * nn || dot3(n, m) <= turn_cos_ * std::sqrt(nn * mm)) return true;
     }
     return false;
   }
@@ -448,8 +454,10 @@ class Remesher {
     const Vec3 n2 = triangle_normal(points_[xB], points_[b], points_[xA]);
     const Vec3 both = add3(nA, nB);
     if (!(dot3(n1, n1) > eps && dot3(n2, n2) > eps)) return false;
+    const double lA = length3(nA), lB = length3(nB);
     for (const Vec3& n : {n1, n2}) {
-      if (!(dot3(n, both) > 0 && dot3(n, nA) > 0 && dot3(n, nB) > 0)) return false;
+      const double ln = length3(n);
+      if (!(dot3(n, both) > 0 && dot3(n, nA) > turn_cos_ * ln * lA && dot3(n, nB) > turn_cos_ * ln * lB)) return false;
     }
     triangles_[A] = {a, xB, xA};
     triangles_[B] = {xB, b, xA};
@@ -502,6 +510,7 @@ class Remesher {
   std::vector<Corners> reference_triangles_;
   SurfaceGrid grid_;
   double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
+  double turn_cos_ = 0;  // a move may turn a triangle's normal by less than this cosine allows
   std::uint64_t limit_ = 0;
   std::stop_token stop_;
   std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
@@ -594,6 +603,15 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
   // A split or a slide can leave an edge a rounding error long.
   clean_triangles(stats.mesh);
   return true;
+}
+
+RemeshedSkin check_remeshed_skin(const Triangles& input, SelfIntersection input_known, const Triangles& result) {
+  RemeshedSkin skin;
+  skin.result = self_intersection_of(result);
+  if (skin.result != SelfIntersection::passes_through) return skin;
+  if (input_known == SelfIntersection::unknown) input_known = self_intersection_of(input);
+  skin.broken = input_known == SelfIntersection::clean;
+  return skin;
 }
 
 void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size) {

@@ -234,6 +234,20 @@ TEST_F(MeshShaping, ACubeEvensOutKeepingItsCreasesAndVolume) {
                   });
 }
 
+// A cylinder meshed from its exact solid and evened out: a flip across an end's rim once stood a
+// triangle up square to the end, the skin passed through itself, and the mesh boolean refused the
+// closed mesh the remesh had answered. It is a skin the boolean takes.
+TEST_F(MeshShaping, AnEvenedOutCylinderIsASkinTheMeshBooleanTakes) {
+  ok("doc.new");
+  const std::string cylinder = meshed("body.cylinder", {{"radius", 12}, {"height", 20}})["bodyId"];
+  const json evened = result_of("feature.remesh_mesh", {{"body", cylinder}, {"edgeLength", 0.5}});
+  EXPECT_EQ(evened["changed"], true);
+  EXPECT_EQ(evened["closed"], true);
+  const std::string box = meshed("body.box", {{"width", 10}, {"depth", 10}, {"height", 30}})["bodyId"];
+  const json joined = ok("feature.combine", {{"target", cylinder}, {"tools", {box}}, {"operation", "join"}});
+  EXPECT_EQ(joined["ok"], true) << joined;
+}
+
 TEST_F(MeshShaping, BrushStrokesMoveCornersAsOneStepEach) {
   ok("doc.new");
   const json made = meshed("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});

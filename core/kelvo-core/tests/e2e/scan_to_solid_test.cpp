@@ -1,11 +1,14 @@
 // body.from_mesh on the real kelvo-core over its WebSocket: exact bodies meshed and converted back
 // into solids (round faces crossing one another, balls ground flat, round faces with straight sides,
-// cones cut along their length, cylinders cut through along theirs and roofed pins among them), a preview that leaves no trace, round and curved
-// parts refused or left as a mesh beside an exact sheet, the refusals with nothing changed, and a
-// converted solid surviving save and open.
+// cones cut along their length, cylinders cut through along theirs and roofed pins among them),
+// scans read through their noise, a preview that leaves no trace, round and curved parts refused or
+// left as a mesh beside an exact sheet, the refusals with nothing changed, and a converted solid
+// surviving save and open.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -110,6 +113,45 @@ protected:
       result_of("doc.undo");
       EXPECT_EQ(body_count(), bodies) << c.name;
     }
+  }
+  // Exact body `exact` as a scanner would read it: meshed, evened out to `edge` with its sharper
+  // edges kept, every corner moved by up to `noise` along each axis, written as STL and read back
+  // as a mesh body. The noise is drawn from the corner's own position, so that a corner the
+  // triangles list once each moves as one.
+  std::string scanned(const std::string& exact, double edge, double noise) {
+    const std::string mesh =
+        result_of("body.to_mesh", {{"body", exact}, {"tolerance", 0.01}, {"angularTolerance", 10}})["bodyId"];
+    ok("feature.remesh_mesh", {{"body", mesh}, {"edgeLength", edge}, {"creaseAngle", 30}});
+    const json drawn = result_of("query.tessellate", {{"bodyId", mesh}});
+    const std::vector<double> positions = drawn["positions"];
+    const std::vector<std::uint32_t> indices = drawn["indices"];
+    const auto shaken = [&](std::uint32_t v) {
+      std::uint64_t state = 42;
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        state = state * 31 + std::bit_cast<std::uint64_t>(positions[3 * v + axis]);
+      }
+      std::string text;
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        const double unit = 2.0 * static_cast<double>(z >> 11) / 9007199254740992.0 - 1.0;
+        char number[32];
+        std::snprintf(number, sizeof number, " %.9g", positions[3 * v + axis] + noise * unit);
+        text += number;
+      }
+      return text;
+    };
+    std::string stl = "solid scan\n";
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+      stl += "facet normal 0 0 0\nouter loop\n";
+      for (std::size_t k = 0; k < 3; ++k) stl += "vertex" + shaken(indices[t + k]) + "\n";
+      stl += "endloop\nendfacet\n";
+    }
+    stl += "endsolid scan\n";
+    const std::string read = result_of("import.stl", {{"content", base64url_encode(stl)}})["meshId"];
+    return result_of("body.from_reference_mesh", {{"mesh", read}})["bodyId"];
   }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
   // same geometry digest: the conversion replays to the very same solid.
@@ -666,6 +708,57 @@ TEST_F(ScanToSolidOfTestBodies, ACubeWithRoundedEdgesBecomesSixFlatsAndFourQuart
   EXPECT_EQ(error_of("query.measure", {{"entities", {made["bodyId"]}}})["code"], "UNKNOWN_ENTITY");
   result_of("doc.redo");
   expect_reopened_alike(made["bodyId"]);
+}
+
+// A 60 x 40 x 20 box scanned at 2 mm with its corners moved up to 0.03 mm is six flat faces at a
+// tolerance of 0.05 or 0.1; moved up to 0.05 mm it is refused at 0.05, the refusal naming the
+// tolerance at which it converts, and converts there.
+TEST_F(ScanToSolid, AScannedBoxIsSixFlatFacesThroughTheScannersNoise) {
+  const std::string box = result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 20}})["bodyId"];
+  const std::string rough = scanned(box, 2, 0.03);
+  for (const double tolerance : {0.05, 0.1}) {
+    SCOPED_TRACE(tolerance);
+    const json made = result_of("body.from_mesh", {{"body", rough}, {"tolerance", tolerance}});
+    EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"plane", 6}})) << made;
+    EXPECT_EQ(made["corners"], 8);
+    EXPECT_LE(made["maxDeviation"].get<double>(), tolerance);
+    EXPECT_NEAR(volume(made["bodyId"]), 48000, 0.005 * 48000);
+  }
+
+  const std::string rougher = scanned(box, 2, 0.05);
+  const json refused = error_of("body.from_mesh", {{"body", rougher}, {"tolerance", 0.05}});
+  EXPECT_EQ(refused["messageId"], "body.from_mesh.curved_in_places") << refused;
+  EXPECT_EQ(refused["messageArgs"]["tolerance"], "0.05 mm");
+  EXPECT_EQ(refused["messageArgs"]["converts"], "0.1 mm");
+  EXPECT_NE(refused["hint"].get<std::string>().find("(it was 0.05 mm; at 0.1 mm it converts)"), std::string::npos)
+      << refused["hint"];
+  const json made = result_of("body.from_mesh", {{"body", rougher}, {"tolerance", 0.1}});
+  EXPECT_EQ(made["faceIds"].size(), 6u) << made;
+}
+
+// The same block with a bore of 16 through it and a boss of 12 standing 8 on its top, scanned at
+// 2 mm with its corners moved up to 0.03 mm: its bore and boss are cylinders again.
+TEST_F(ScanToSolid, AScannedBlockKeepsItsBoreAndBossRound) {
+  const std::string block = result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 20}})["bodyId"];
+  const auto extruded = [&](double x, double y, double radius, double from, double to, const char* operation) {
+    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch},
+                       {"curves", {{{"type", "circle"}, {"center", {{"x", x}, {"y", y}}}, {"radius", radius}}}}});
+    const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", from}}},
+                             {"end", {{"type", "distance"}, {"distance", to}}}}},
+                           {"operation", operation},
+                           {"targets", {block}}});
+  };
+  extruded(20, 20, 8, -1, 21, "cut");
+  extruded(45, 20, 6, 20, 28, "join");
+  const double exact = volume(block);
+  const json made = result_of("body.from_mesh", {{"body", scanned(block, 2, 0.03)}, {"tolerance", 0.1}});
+  EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 2}, {"plane", 7}})) << made;
+  EXPECT_EQ(made["cylinders"], 2);
+  EXPECT_NEAR(volume(made["bodyId"]), exact, 0.005 * exact);
 }
 
 TEST_F(ScanToSolid, RefusalsChangeNothing) {

@@ -10,6 +10,8 @@
 #include "mesh/decimate.hpp"
 #include "mesh/remesh.hpp"
 #include "mesh/signed_distance.hpp"
+#include "mesh/solid.hpp"
+#include "solid_shapes.hpp"
 #include "surface_checks.hpp"
 #include "test_surfaces.hpp"
 
@@ -198,6 +200,33 @@ TEST(Remesh, ASphereEvensOutOntoItsOwnSurfaceAndStaysClosed) {
   // With no length given, the mean edge is the target.
   ASSERT_TRUE(mesh::remesh(sphere, {}, stats));
   EXPECT_DOUBLE_EQ(stats.edge_length, stats.lengths_before.mean);
+}
+
+TEST(Remesh, TheSkinCheckBlamesARemeshOnlyForACrossingItMade) {
+  const Triangles whole = test::block({0, 0, 0}, {10, 10, 10});
+  Triangles crossing = whole;
+  append_triangles(crossing, test::block({5, 5, 5}, {15, 15, 15}));
+  const struct {
+    const char* name;
+    Triangles input;
+    mesh::SelfIntersection known;
+    Triangles result;
+    mesh::SelfIntersection found;
+    bool broken;
+  } cases[] = {
+      {"a whole skin kept whole", whole, mesh::SelfIntersection::unknown, whole, mesh::SelfIntersection::clean, false},
+      {"a whole skin left crossing", whole, mesh::SelfIntersection::unknown, crossing,
+       mesh::SelfIntersection::passes_through, true},
+      {"the same, the input known whole", whole, mesh::SelfIntersection::clean, crossing,
+       mesh::SelfIntersection::passes_through, true},
+      {"a skin that crossed already", crossing, mesh::SelfIntersection::unknown, crossing,
+       mesh::SelfIntersection::passes_through, false},
+  };
+  for (const auto& c : cases) {
+    const mesh::RemeshedSkin skin = mesh::check_remeshed_skin(c.input, c.known, c.result);
+    EXPECT_EQ(skin.result, c.found) << c.name;
+    EXPECT_EQ(skin.broken, c.broken) << c.name;
+  }
 }
 
 TEST(SurfaceGrid, ClosestPointMatchesASearchOfEveryTriangle) {

@@ -47,21 +47,22 @@ constexpr Refusal curved_all_over{
     "Body {id} is curved all over: none of its {triangles} triangles lies on a flat face or on a cylinder, cone or "
     "sphere that fits it, so there is no exact part to keep.",
     "The scan stays a mesh. If its faces are really flat or round and only noisy, convert again with a larger "
-    "tolerance (it was {tolerance}); to fit the whole scan with one smooth freeform surface instead, use "
-    "body.subdiv_from_mesh."};
+    "tolerance (it was {tolerance}{converts, select, none {} other {; at {converts} it converts}}); to fit the whole "
+    "scan with one smooth freeform surface instead, use body.subdiv_from_mesh."};
 constexpr Refusal curved_in_places{
     ErrorCode::result_invalid, "body.from_mesh.curved_in_places",
     "Body {id} is curved in places: {curved} of its {triangles} triangles lie on faceted curves that no cylinder, "
     "cone or sphere fits ({boundaries} places where two flat regions meet at less than 20 degrees), and "
     "body.from_mesh rebuilds flat, cylindrical, conical and spherical faces only.",
     "The scan stays a mesh. If those faces are really flat or round and only noisy, convert again with a larger "
-    "tolerance (it was {tolerance}). To rebuild the flat and round faces anyway and leave the curved part as a mesh "
-    "beside them, convert again with partial: true; to fit the whole scan with one smooth freeform surface instead, "
-    "use body.subdiv_from_mesh."};
+    "tolerance (it was {tolerance}{converts, select, none {} other {; at {converts} it converts}}). To rebuild the "
+    "flat and round faces anyway and leave the curved part as a mesh beside them, convert again with partial: true; "
+    "to fit the whole scan with one smooth freeform surface instead, use body.subdiv_from_mesh."};
 constexpr Refusal faces_tangled{
     ErrorCode::result_invalid, "body.from_mesh.faces_tangled",
     "Body {id}'s flat faces within {tolerance} could not be read as polygons: {reason}.",
-    "Try a slightly larger tolerance, or mend the scan with feature.repair_mesh first. The scan stays a mesh."};
+    "Try a slightly larger tolerance{converts, select, none {} other { - at {converts} it converts}}, or mend the scan "
+    "with feature.repair_mesh first. The scan stays a mesh."};
 constexpr Refusal empty{ErrorCode::result_invalid, "body.from_mesh.empty", "Body {id} has no triangle with any area.",
                         "Make the body again from its reference mesh with body.from_reference_mesh."};
 constexpr MessageTemplate round_unfitted{"body.from_mesh.round_unfitted",
@@ -71,11 +72,13 @@ constexpr MessageTemplate round_unfitted_hint{
     "The scan stays a mesh. A round face converts when each end is a flat face (square to its axis, or one slanted "
     "cut) or another round face on the same axis, and a sphere when it is whole, cut by flat faces, or met by one "
     "cylinder or cone on its axis. To rebuild everything else and leave that round face as a mesh beside it, convert "
-    "again with partial: true."};
+    "again with partial: true.{converts, select, none {} other { If the scan is only noisy there, at a tolerance of "
+    "{converts} it converts.}}"};
 constexpr Refusal faces_unsewn{
     ErrorCode::result_invalid, "mesh_convert.faces_unsewn",
     "Body {body}'s {faces} faces did not make {kind, select, sheet {a sheet} other {a solid}}: {reason}.",
-    "Try a slightly larger tolerance, or mend the scan with feature.repair_mesh first. The scan stays a mesh."};
+    "Try a slightly larger tolerance{converts, select, none {} other { - at {converts} it converts}}, or mend the scan "
+    "with feature.repair_mesh first. The scan stays a mesh."};
 constexpr Refusal preview_undrawn{
     ErrorCode::result_invalid, "edition.from_mesh_preview.undrawn",
     "Body {body}'s converted {kind, select, sheet {sheet} other {solid}} could not be drawn: {reason}.",
@@ -83,6 +86,9 @@ constexpr Refusal preview_undrawn{
 constexpr Refusal unrecorded{ErrorCode::result_invalid, "body.from_mesh.unrecorded",
                              "Body {id}'s conversion could not be recorded.",
                              "Nothing changed. Try again; if it repeats, report it with Help > Copy diagnostics."};
+
+// The schema's bound on the tolerance, and the largest a refusal may name to try.
+constexpr double kLargestTolerance = 10.0;
 
 struct FromMeshArguments {
   TextField body{"body",
@@ -93,7 +99,7 @@ struct FromMeshArguments {
       "tolerance",
       json{{"type", "number"},
            {"exclusiveMinimum", 0},
-           {"maximum", 10},
+           {"maximum", kLargestTolerance},
            {"default", 0.01},
            {"description",
             "Millimetres: how far a triangle's corner may sit from the flat or round face it is merged into. 0.01 "
@@ -156,6 +162,8 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
   const std::vector<std::string> entities{id};
   const MeshPlanes& fitted = conversion.fitted;
   const char* kind = conversion.sheet ? "sheet" : "solid";
+  // The tolerance a refusal names to try, where a larger one was found to convert.
+  const std::string converts = conversion.converts_at ? tolerance_text(*conversion.converts_at) : "none";
   switch (conversion.status) {
     case MeshConversionStatus::converted: return std::nullopt;
     case MeshConversionStatus::not_finite: return Outcome::failure(not_finite, {{"id", id}}, entities);
@@ -163,7 +171,9 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
       Reason reason;
       reason.set("mesh_planes.face_not_finite", "A fitted face holds a number that is not finite or a direction of no length");
       return Outcome::failure(
-          faces_tangled, {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", reason.to_message()}}, entities);
+          faces_tangled,
+          {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", reason.to_message()}, {"converts", converts}},
+          entities);
     }
     case MeshConversionStatus::unsewn: {
       const std::size_t faces = fitted.flat_faces.size() + fitted.round_faces.size() + fitted.spheres.size();
@@ -171,7 +181,8 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
                               {{"body", id},
                                {"faces", faces},
                                {"kind", kind},
-                               {"reason", kernel::kernel_error_message(conversion.error)}},
+                               {"reason", kernel::kernel_error_message(conversion.error)},
+                               {"converts", converts}},
                               entities);
     }
     case MeshConversionStatus::undrawn:
@@ -185,25 +196,32 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
       return Outcome::failure(open, {{"id", id}}, entities);
     case MeshPlanesStatus::curved:
       if (partial) {
-        return Outcome::failure(curved_all_over,
-                                {{"id", id}, {"triangles", triangles}, {"tolerance", tolerance_text(tolerance)}}, entities);
+        return Outcome::failure(
+            curved_all_over,
+            {{"id", id}, {"triangles", triangles}, {"tolerance", tolerance_text(tolerance)}, {"converts", converts}},
+            entities);
       }
       return Outcome::failure(curved_in_places,
                               {{"id", id},
                                {"curved", fitted.curved_triangles},
                                {"triangles", triangles},
                                {"boundaries", fitted.boundary_count},
-                               {"tolerance", tolerance_text(tolerance)}},
+                               {"tolerance", tolerance_text(tolerance)},
+                               {"converts", converts}},
                               entities);
     case MeshPlanesStatus::tangled:
-      return Outcome::failure(
-          faces_tangled, {{"id", id}, {"tolerance", tolerance_text(tolerance)}, {"reason", fitted.reason.to_message()}},
-          entities);
+      return Outcome::failure(faces_tangled,
+                              {{"id", id},
+                               {"tolerance", tolerance_text(tolerance)},
+                               {"reason", fitted.reason.to_message()},
+                               {"converts", converts}},
+                              entities);
     case MeshPlanesStatus::empty:
       return Outcome::failure(empty, {{"id", id}}, entities);
     case MeshPlanesStatus::round_unfitted:
-      return Outcome::failure(make_error_with_entities(ErrorCode::result_invalid, round_unfitted, round_unfitted_hint,
-                                                       {{"id", id}, {"reason", fitted.reason.to_message()}}, entities));
+      return Outcome::failure(make_error_with_entities(
+          ErrorCode::result_invalid, round_unfitted, round_unfitted_hint,
+          {{"id", id}, {"reason", fitted.reason.to_message()}, {"converts", converts}}, entities));
     case MeshPlanesStatus::fitted:
     case MeshPlanesStatus::partial:
       break;
@@ -240,7 +258,8 @@ Outcome convert(Context& context) {
   const bool preview = fields.preview.read(context.args);
   feature::MeshConversionRequest request{
       nullptr, fields.tolerance.read(context.args), fields.partial.read(context.args),
-      preview ? std::optional<std::int32_t>(static_cast<std::int32_t>(found.source->segments)) : std::nullopt};
+      preview ? std::optional<std::int32_t>(static_cast<std::int32_t>(found.source->segments)) : std::nullopt,
+      kLargestTolerance};
   // Fitting a scan's faces and sewing them takes seconds: it works on a copy of the triangles while
   // the command thread answers others, and the new body is made when it is done.
   return compute_beside(context, [scan = *found.scan, request](std::stop_token) mutable -> BesideRest {
@@ -360,7 +379,9 @@ CommandDef body_from_mesh() {
           "solid is a new body beside it, and one undo takes it away. Refused, with the scan left a mesh: triangles "
           "that do not close (run feature.repair_mesh first); a curved part no face fits, the refusal giving the "
           "number of triangles; a round face that cannot be built yet, the refusal saying why; faces that cannot be read "
-          "as polygons, the refusal saying why. With partial true, a curve that nothing fits and a round face that "
+          "as polygons, the refusal saying why. A refusal names the tolerance, two, four or eight times the one "
+          "given, at which the same scan converts when there is one: a scan's noise asks for a larger tolerance. "
+          "With partial true, a curve that nothing fits and a round face that "
           "cannot be built are left as a mesh instead: the exact faces become an open sheet and the rest a "
           "separate mesh body, both new, in one undoable step. An exact body is refused. preview true shows the "
           "result (its triangles to draw, its bounds and its counts) without adding anything.",

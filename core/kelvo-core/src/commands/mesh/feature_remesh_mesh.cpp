@@ -35,6 +35,12 @@ constexpr Refusal too_many_triangles{
     "most {limit}.",
     "Give an edgeLength of {fits} or more, or leave it out to use the body's own mean edge length."};
 
+constexpr Refusal skin_passes_through{
+    ErrorCode::result_invalid, "mesh_remesh.skin_passes_through",
+    "Evening out body {body} at {edge} would leave its triangles passing through one another, which no mesh boolean "
+    "reads as a solid, so nothing was changed.",
+    "Try a larger edgeLength, or a smaller creaseAngle so that more of its edges are kept where they are."};
+
 struct RemeshMeshArguments {
   TextField body{"body",
                  "The mesh body to remesh, e.g. \"bd:1\" - a body made from a scan with body.from_reference_mesh "
@@ -101,8 +107,18 @@ Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, mes
                 {"collapses", changed ? stats.collapses : 0},
                 {"flips", changed ? stats.flips : 0}};
   std::optional<mesh::Triangles> result;
-  if (changed) result = std::move(stats.mesh);
-  return finish_mesh_change(context, body, remesh_words, std::move(reply), std::move(result), "Even out " + body.name);
+  mesh::SelfIntersection known = mesh::SelfIntersection::unknown;
+  if (changed) {
+    const mesh::RemeshedSkin skin = mesh::check_remeshed_skin(body.mesh, body.mesh_self_intersection, stats.mesh);
+    if (skin.broken) {
+      return Outcome::failure(skin_passes_through, {{"body", id}, {"edge", mesh::format_length_mm(stats.edge_length)}},
+                              {id});
+    }
+    known = skin.result;
+    result = std::move(stats.mesh);
+  }
+  return finish_mesh_change(context, body, remesh_words, std::move(reply), std::move(result), "Even out " + body.name,
+                            {}, known);
 }
 
 Outcome remesh_mesh(Context& context) {

@@ -10,6 +10,8 @@
 namespace kelvo::mesh::scan {
 namespace flat_regions_detail {
 
+using List = std::vector<std::uint64_t>;
+
 double radians(double degrees) { return degrees * (std::acos(-1.0) / 180.0); }
 
 std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, std::uint32_t seed, const Vec3& n, double d, std::int64_t r) {
@@ -33,6 +35,201 @@ std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, std::uint32_t seed, 
 
 void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int64_t r) {
   for (std::uint32_t t : list) pass.region_of[t] = r;
+}
+
+// The least-squares plane of the triangles' corners, each weighted by a third of its triangle's
+// area, if every corner lies within the tolerance of it. The area-weighted normal refit_plane
+// takes is the boundary's own, so on a scan it tilts with the noise along the rim; this one is
+// fixed by every corner inside as well, and comes out the same on a face that is flat.
+bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d) {
+  Vec3 start;
+  double weight = 0.0;
+  Vec3 mean;
+  for (std::uint32_t t : list) {
+    const double w = pass.double_areas[t];
+    start = add3(start, pass.area_normals[t]);
+    weight += 3.0 * w;
+    for (std::uint32_t v : pass.triangles[t]) mean = add3(mean, scale3(pass.vertices[v], w));
+  }
+  start = unit_vector_or_zero(start);
+  if (!(weight > 0.0) || !(length3(start) > 0.5)) return false;
+  mean = scale3(mean, 1.0 / weight);
+  std::array<double, 9> m{};
+  for (std::uint32_t t : list) {
+    const double w = pass.double_areas[t];
+    for (std::uint32_t v : pass.triangles[t]) {
+      const Vec3 e = sub3(pass.vertices[v], mean);
+      for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) m[3 * i + j] += w * e[i] * e[j];
+      }
+    }
+  }
+  // Inverse iteration from the area-weighted normal, which lies close to the smallest axis of
+  // the spread; a tiny ridge keeps it defined on a spread that is exactly flat.
+  const double trace = m[0] + m[4] + m[8];
+  for (std::size_t i = 0; i < 3; ++i) m[4 * i] += 1e-12 * trace + 1e-300;
+  Vec3 x = start;
+  for (int round = 0; round < 8; ++round) {
+    std::array<double, 3> y{};
+    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
+    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
+    if (!(length3(next) > 0.5)) break;
+    x = dot3(next, start) < 0.0 ? scale3(next, -1.0) : next;
+  }
+  const double offset = dot3(x, mean);
+  for (std::uint32_t t : list) {
+    for (std::uint32_t v : pass.triangles[t]) {
+      if (!(std::abs(dot3(x, pass.vertices[v]) - offset) <= pass.options.tolerance)) return false;
+    }
+  }
+  n = x;
+  d = offset;
+  return true;
+}
+
+// A scanner's noise tilts any one triangle by a few degrees, and a plane taken from the seed alone
+// stops a few millimetres out, leaving a flat face as a strip of narrow regions. So the region is
+// grown, its plane fitted to what it holds, and grown again against that plane until it holds the
+// same triangles: it then lies on its own plane. The rounds are bounded, as a region whose rim sits
+// right at the tolerance can trade a triangle back and forth; it then keeps its last growth. A
+// clean face settles at once, as grown from its seed's exact plane. Gives the region's triangle
+// count; `n` and `d` come in as the seed's plane and leave as the region's.
+std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_t r, Vec3& n, double& d) {
+  constexpr int kRounds = 12;
+  std::vector<std::uint32_t> list = grow_flat_region(pass, seed, n, d, r);
+  Vec3 q;
+  double q_offset = 0.0;
+  if (!fit_plane_through_corners(pass, list, q, q_offset)) return list.size();
+  for (int round = 0; round < kRounds; ++round) {
+    set_region(pass, list, kNone);
+    std::vector<std::uint32_t> next = grow_flat_region(pass, seed, q, q_offset, r);
+    Vec3 refit;
+    double refit_offset = 0.0;
+    if (!fit_plane_through_corners(pass, next, refit, refit_offset)) {
+      // The plane that grew it takes a corner off tolerance: keep the region it was fitted to.
+      set_region(pass, next, kNone);
+      set_region(pass, list, r);
+      n = q;
+      d = q_offset;
+      return list.size();
+    }
+    const bool settled = next == list;
+    list = std::move(next);
+    q = refit;
+    q_offset = refit_offset;
+    if (settled) break;
+  }
+  n = q;
+  d = q_offset;
+  return list.size();
+}
+
+// On a fine scan the noise tilts single triangles, and the fans round a corner that stands proud,
+// past the flat angle of the face they lie on, and a narrow one past the crease angle: each
+// becomes a region of its own, or a few of them side by side do, and any two of them would read as
+// a faceted curve. A triangle whose corners lie within the tolerance of a plane may lean across it
+// as far as the band allows, so its normal says nothing of the surface there. Such a patch, every
+// corner of it within the tolerance of a larger face's plane, and meeting no other region smoothly
+// that does not lie there too, lies on that face: it joins it, and the face keeps its plane. The
+// strips of a faceted curve, and a row of a wall beside a face it stands on, meet the next strip
+// or row smoothly, and that one lies off the face's plane, so they stay.
+void join_noise_islands(ScanPass& pass) {
+  const std::size_t count = pass.regions.size();
+  const double tolerance = pass.options.tolerance;
+  const double cos_crease = std::cos(radians(pass.options.crease_angle));
+  std::vector<std::vector<std::uint32_t>> triangles_of(count);
+  std::vector<std::vector<std::uint64_t>> beside(count);
+  for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    const auto r = static_cast<std::uint64_t>(pass.region_of[t]);
+    triangles_of[r].push_back(static_cast<std::uint32_t>(t));
+    for (std::uint32_t n : pass.across[t]) {
+      const auto other = static_cast<std::uint64_t>(pass.region_of[n]);
+      if (other != r) beside[r].push_back(other);
+    }
+  }
+  for (auto& list : beside) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+  std::vector<std::uint64_t> owner(count);
+  std::iota(owner.begin(), owner.end(), 0u);
+  const auto find = [&](std::uint64_t r) {
+    while (owner[r] != r) r = owner[r] = owner[owner[r]];
+    return r;
+  };
+  const auto size = [&](std::uint64_t r) { return pass.regions[r].triangle_count; };
+  const auto larger = [&](std::uint64_t a, std::uint64_t b) { return size(a) > size(b) || (size(a) == size(b) && a < b); };
+  const auto smooth = [&](std::uint64_t a, std::uint64_t b) {
+    return dot3(pass.regions[a].normal, pass.regions[b].normal) > cos_crease;
+  };
+  const auto on_plane = [&](std::uint64_t r, std::uint64_t face) {
+    const Region& plane = pass.regions[face];
+    return std::all_of(triangles_of[r].begin(), triangles_of[r].end(), [&](std::uint32_t t) {
+      const auto& c = pass.triangles[t];
+      return std::all_of(c.begin(), c.end(), [&](std::uint32_t v) {
+        return std::abs(dot3(plane.normal, pass.vertices[v]) - plane.offset) <= tolerance;
+      });
+    });
+  };
+  // The regions a patch that failed to join `face` reached: a later patch reaching one fails too.
+  std::vector<std::uint64_t> failed_for(count, count);
+  std::vector<std::uint64_t> in_patch(count, count);
+  bool any = false;
+  for (bool joined = true; joined;) {
+    joined = false;
+    std::fill(failed_for.begin(), failed_for.end(), count);
+    for (std::uint64_t x = 0; x < count; ++x) {
+      if (find(x) != x) continue;
+      // The face: the largest region beside x whose plane holds x's corners.
+      std::uint64_t face = count;
+      for (std::uint64_t n : beside[x]) {
+        const std::uint64_t root = find(n);
+        if (root == x || !larger(root, x) || (face != count && !larger(root, face)) || failed_for[x] == root) continue;
+        if (on_plane(x, root)) face = root;
+      }
+      if (face == count) continue;
+      // The patch: x and what meets it smoothly, short of the face, all of it on the face's plane.
+      List patch{x};
+      std::uint64_t triangles = size(x);
+      in_patch[x] = x;
+      bool enclosed = true;
+      for (std::size_t at = 0; at < patch.size() && enclosed; ++at) {
+        for (std::uint64_t n : beside[patch[at]]) {
+          const std::uint64_t root = find(n);
+          if (root == face || in_patch[root] == x || !smooth(patch[at], root)) continue;
+          triangles += size(root);
+          if (failed_for[root] == face || !larger(face, root) || triangles >= size(face) || !on_plane(root, face)) {
+            enclosed = false;
+            break;
+          }
+          in_patch[root] = x;
+          patch.push_back(root);
+        }
+      }
+      if (!enclosed) {
+        for (std::uint64_t r : patch) failed_for[r] = face;
+        continue;
+      }
+      for (std::uint64_t r : patch) {
+        owner[r] = face;
+        pass.regions[face].triangle_count += size(r);
+        triangles_of[face].insert(triangles_of[face].end(), triangles_of[r].begin(), triangles_of[r].end());
+        beside[face].insert(beside[face].end(), beside[r].begin(), beside[r].end());
+      }
+      joined = any = true;
+    }
+  }
+  if (!any) return;
+  // Number what is left in the order the regions were started.
+  std::vector<std::int64_t> number(count, kNone);
+  std::vector<Region> kept;
+  for (std::size_t r = 0; r < count; ++r) {
+    if (find(r) != r) continue;
+    number[r] = static_cast<std::int64_t>(kept.size());
+    kept.push_back(std::move(pass.regions[r]));
+  }
+  for (std::int64_t& r : pass.region_of) r = number[find(static_cast<std::uint64_t>(r))];
+  pass.regions = std::move(kept);
 }
 
 }  // namespace flat_regions_detail
@@ -69,6 +266,16 @@ bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& list, V
   return true;
 }
 
+bool is_sliver(const ScanPass& pass, std::uint32_t t) {
+  const auto& c = pass.triangles[t];
+  double longest = 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Vec3 e = sub3(pass.vertices[c[(k + 1) % 3]], pass.vertices[c[k]]);
+    longest = std::max(longest, dot3(e, e));
+  }
+  return pass.double_areas[t] <= 2.0 * pass.options.tolerance * std::sqrt(longest);
+}
+
 bool plane_accepts_triangle(const ScanPass& pass, std::uint32_t t, const Vec3& n, double d) {
   for (std::uint32_t v : pass.triangles[t]) {
     if (!(std::abs(dot3(n, pass.vertices[v]) - d) <= pass.options.tolerance)) return false;
@@ -97,32 +304,10 @@ bool find_flat_regions(ScanPass& pass) {
     const Vec3& a = pass.area_normals[t];
     const double area = pass.double_areas[t];
     const Vec3 seed_normal{a.x / area, a.y / area, a.z / area};
-    const double seed_offset = dot3(seed_normal, pass.vertices[pass.triangles[t][0]]);
-    std::vector<std::uint32_t> first = grow_flat_region(pass, t, seed_normal, seed_offset, r);
     Region region;
     region.normal = seed_normal;
-    region.offset = seed_offset;
-    std::vector<std::uint32_t>* kept = &first;
-    Vec3 q;
-    double q_offset = 0.0;
-    std::vector<std::uint32_t> second;
-    if (refit_plane(pass, first, q, q_offset)) {
-      set_region(pass, first, kNone);
-      second = grow_flat_region(pass, t, q, q_offset, r);
-      Vec3 refit;
-      double refit_offset = 0.0;
-      if (refit_plane(pass, second, refit, refit_offset)) {
-        region.normal = refit;
-        region.offset = refit_offset;
-        kept = &second;
-      } else {
-        set_region(pass, second, kNone);
-        set_region(pass, first, r);
-        region.normal = q;
-        region.offset = q_offset;
-      }
-    }
-    region.triangle_count = kept->size();
+    region.offset = dot3(seed_normal, pass.vertices[pass.triangles[t][0]]);
+    region.triangle_count = settle_flat_region(pass, t, r, region.normal, region.offset);
     pass.regions.push_back(std::move(region));
   }
 
@@ -150,6 +335,8 @@ bool find_flat_regions(ScanPass& pass) {
     pass.tangle("mesh_planes.facet_no_area", "A facet with no area lies on no face's plane");
     return false;
   }
+  join_noise_islands(pass);
+  pass.result->region_count = pass.regions.size();
 
   const double cos_crease = std::cos(radians(pass.options.crease_angle));
   for (std::size_t t = 0; t < count; ++t) {
@@ -173,6 +360,7 @@ bool find_flat_regions(ScanPass& pass) {
       sum[axis] += (pass.vertices[c[0]][axis] + pass.vertices[c[1]][axis] + pass.vertices[c[2]][axis]) / 3.0 * half;
     }
     region.vertices.insert(region.vertices.end(), c.begin(), c.end());
+    region.slivers = region.slivers && is_sliver(pass, static_cast<std::uint32_t>(t));
   }
   for (std::size_t r = 0; r < pass.regions.size(); ++r) {
     Region& region = pass.regions[r];

@@ -7,6 +7,9 @@
 #include <iterator>
 #include <numeric>
 #include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "scan/scan_pass.hpp"
 
@@ -78,10 +81,12 @@ List round_face_candidates(const ScanPass& pass, const List& list) {
   return out;
 }
 
+// The points past which a round face's surface is settled: more regions move it too little to be
+// worth a fit of their own.
+constexpr std::size_t kSettledPoints = 2000;
+
 // What a fit reads of a list of regions: their normals and areas in list order, and the vertices
-// of them all, each once and ascending, with their positions (what region_points gives). A face
-// that grows one region at a time merges that region's vertices in, and takes them out again when
-// the fit refuses it, instead of gathering and sorting every vertex of the face for each try.
+// of them all, each once and ascending, with their positions (what region_points gives).
 class FitInput {
 public:
   FitInput(const ScanPass& pass, const List& list) : pass_(&pass), vertices_(region_vertices(pass, list)) {
@@ -176,27 +181,141 @@ bool fit_round_surface_to(const ScanPass& pass, const List& regions, const FitIn
   return true;
 }
 
+// What a region must show to follow a round surface of one kind: its normal within the kind's cap
+// of the surface's at its centroid, or, where the test is loose, lying on the surface no deeper
+// than the regions that do follow it (`depth`, -1 when none does).
+struct FollowTest {
+  FollowTest(const ScanPass& pass, RoundKind kind, bool loose)
+      : kind(kind),
+        cap(kind == RoundKind::sphere ? std::cos(radians(45.0))
+            : kind == RoundKind::cone ? std::cos(radians(pass.options.flat_angle))
+                                      : std::cos(radians(pass.options.flat_angle / 2.0))),
+        loose(kind == RoundKind::cone || (kind == RoundKind::cylinder && loose)) {}
+
+  bool passes_cap(const Region& region, const RoundSurfaceFit& s) const {
+    return std::abs(dot3(round_surface_normal(s, region.centroid), region.normal)) >= cap;
+  }
+  bool follows(const ScanPass& pass, const Region& region, const RoundSurfaceFit& s, double limit, double depth) const {
+    const double along = std::abs(dot3(round_surface_normal(s, region.centroid), region.normal));
+    if (along >= cap) return true;
+    if (kind == RoundKind::cylinder && inscribed_in_cylinder(pass, region, s, cap)) return true;
+    if (!loose) return false;
+    const double floor = std::min(limit, std::cos(radians(pass.options.crease_angle)));
+    return !(along < floor) && !(round_surface_distance(s, region.centroid) > 2.0 * depth) && vertices_on(pass, region, s);
+  }
+
+  RoundKind kind;
+  double cap;
+  bool loose;
+};
+
+// A settled face's surface fitted again to all it holds, starting from where it stands: the
+// refinement moves it a little for the points a quarter more regions bring. False when the surface
+// so fitted misses a point by more than the tolerance or a region no longer follows it.
+bool refine_round_surface(const ScanPass& pass, const List& regions, const FitInput& input,
+                          const RoundSurfaceFit& current, RoundKind kind, RoundSurfaceFit& out) {
+  const std::vector<Point3>& points = input.points();
+  RoundSurfaceFit fit = current;
+  if (kind == RoundKind::sphere) {
+    if (!fit_sphere(points, fit)) return false;
+  } else {
+    fit.deviation = 0.0;
+    for (const Point3& p : points) fit.deviation = std::max(fit.deviation, round_surface_distance(fit, p));
+    if (kind == RoundKind::cylinder) {
+      refine_cylinder_fit(points, fit);
+    } else {
+      refine_cone_fit(points, fit);
+      if (!(std::abs(fit.slope) > 1e-6)) return false;
+    }
+  }
+  if (!(fit.deviation <= pass.options.tolerance)) return false;
+  if (!regions_fit_round_surface(pass, fit, regions, regions, kind, 2.0, false)) return false;
+  out = fit;
+  return true;
+}
+
+// A face grows over the regions beside it that lie on its surface, its surface fitted again with
+// each region it takes, until a sweep over the regions beside it adds none. Once the face holds
+// many points its surface is settled, and fitting it again for every region it takes would cost
+// the square of its size (a face grown over a whole ball holds thousands of regions): a region
+// the surface already takes as it stands (corners on it, normal following it) then joins without a
+// fit of its own, and the surface is fitted again, from where it stands, once the points it holds
+// have grown by a quarter and at the end of each sweep. A fit that would miss a point keeps the
+// surface as it was, which every region the face holds still lies on. On a settled face the regions
+// beside one that joined are tried in the same sweep, so a sweep reaches as far as the surface
+// goes rather than one ring of regions further.
 void grow_round_face(const ScanPass& pass, List& list, RoundSurfaceFit& surface, RoundKind kind) {
   const double sin_flat = std::sin(radians(pass.options.flat_angle));
-  std::optional<FitInput> input;  // made when the first candidate gets as far as a fit
+  const FollowTest test(pass, kind, false);
+  std::optional<FitInput> input;  // while the face is not settled: what its next fit reads
+  std::size_t fitted_points = region_vertices(pass, list).size();
+  bool settled = fitted_points > kSettledPoints;
+  std::size_t pending = 0;  // points taken since a settled face's surface was last fitted
+  double depth = -1.0;      // of the regions that follow the surface, for a loose test
+  const auto depth_of = [&](std::uint64_t r) {
+    const Region& region = pass.regions[r];
+    return test.passes_cap(region, surface) ? round_surface_distance(surface, region.centroid) : -1.0;
+  };
+  const auto measure_depth = [&]() {
+    depth = -1.0;
+    if (!test.loose) return;
+    for (std::uint64_t r : list) depth = std::max(depth, depth_of(r));
+  };
+  const auto settle = [&]() {
+    const FitInput all(pass, list);
+    RoundSurfaceFit fitted;
+    if (refine_round_surface(pass, list, all, surface, kind, fitted)) surface = fitted;
+    fitted_points = all.points().size();
+    pending = 0;
+    measure_depth();
+  };
+  if (settled) measure_depth();
+  std::unordered_set<std::uint64_t> held;
+  if (settled) held.insert(list.begin(), list.end());
   for (bool added = true; added;) {
     added = false;
-    for (std::uint64_t c : round_face_candidates(pass, list)) {
+    List queue = round_face_candidates(pass, list);
+    std::unordered_set<std::uint64_t> seen;
+    if (settled) seen.insert(queue.begin(), queue.end());
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+      const std::uint64_t c = queue[at];
       const Region& region = pass.regions[c];
       if (kind == RoundKind::cylinder && std::abs(dot3(region.normal, surface.axis)) > sin_flat) continue;
       if (!vertices_on(pass, region, surface)) continue;
-      if (!input) input.emplace(pass, list);
-      list.push_back(c);
-      input->add(c);
-      RoundSurfaceFit refit;
-      if (fit_round_surface_to(pass, list, *input, surface.axis, kind, refit)) {
+      if (!settled) {
+        if (!input) input.emplace(pass, list);
+        list.push_back(c);
+        input->add(c);
+        RoundSurfaceFit refit;
+        if (!fit_round_surface_to(pass, list, *input, surface.axis, kind, refit)) {
+          list.pop_back();
+          input->drop_last();
+          continue;
+        }
         surface = refit;
         added = true;
-      } else {
-        list.pop_back();
-        input->drop_last();
+        if (input->points().size() > kSettledPoints) {
+          settled = true;
+          fitted_points = input->points().size();
+          input.reset();
+          held.insert(list.begin(), list.end());
+          measure_depth();
+        }
+        continue;
+      }
+      const double with = test.loose ? std::max(depth, depth_of(c)) : -1.0;
+      if (!test.follows(pass, region, surface, 2.0, with)) continue;
+      depth = with;
+      list.push_back(c);
+      held.insert(c);
+      added = true;
+      pending += region.vertices.size();
+      if (4 * pending > fitted_points) settle();
+      for (std::uint64_t n : region.smooth_neighbours) {
+        if (pass.region_round[n] == kNone && !held.count(n) && seen.insert(n).second) queue.push_back(n);
       }
     }
+    if (pending > 0) settle();
   }
 }
 
@@ -210,6 +329,40 @@ bool turns(const ScanPass& pass, const List& list) {
     }
   }
   return false;
+}
+
+// Whether every corner of the regions lies within the tolerance of one plane, their least-squares
+// plane: the tolerance cannot tell such a patch from a flat one, however its small regions' normals
+// turn. A scan's noise turns them, and a sphere or cylinder of a large radius fits the patch.
+bool within_a_plane(const ScanPass& pass, const List& regions) {
+  const std::vector<Point3> points = region_points(pass, regions);
+  if (points.size() < 3) return true;
+  Vec3 mean;
+  for (const Point3& p : points) mean = add3(mean, p);
+  mean = scale3(mean, 1.0 / static_cast<double>(points.size()));
+  std::array<double, 9> m{};
+  for (const Point3& p : points) {
+    const Vec3 e = sub3(p, mean);
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) m[3 * i + j] += e[i] * e[j];
+    }
+  }
+  Vec3 start;
+  for (std::uint64_t r : regions) start = add3(start, scale3(pass.regions[r].normal, pass.regions[r].area));
+  Vec3 x = unit_vector_or_zero(start);
+  if (!(length3(x) > 0.5)) return false;
+  const double trace = m[0] + m[4] + m[8];
+  for (std::size_t i = 0; i < 3; ++i) m[4 * i] += 1e-12 * trace + 1e-300;
+  for (int round = 0; round < 8; ++round) {
+    std::array<double, 3> y{};
+    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
+    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
+    if (!(length3(next) > 0.5)) break;
+    x = next;
+  }
+  const double offset = dot3(x, mean);
+  return std::all_of(points.begin(), points.end(),
+                     [&](const Point3& p) { return std::abs(dot3(x, p) - offset) <= pass.options.tolerance; });
 }
 
 void keep_round_face(ScanPass& pass, List list, const RoundSurfaceFit& surface) {
@@ -227,11 +380,6 @@ void rebuild_region_round(ScanPass& pass) {
   }
 }
 
-void remove_round_face(ScanPass& pass, std::size_t k) {
-  pass.round_regions.erase(pass.round_regions.begin() + static_cast<std::ptrdiff_t>(k));
-  pass.round_surfaces.erase(pass.round_surfaces.begin() + static_cast<std::ptrdiff_t>(k));
-}
-
 bool sphere_takes_region(const ScanPass& pass, std::uint64_t r, const RoundSurfaceFit& sphere) {
   const Region& region = pass.regions[r];
   if (!vertices_on(pass, region, sphere)) return false;
@@ -245,20 +393,6 @@ bool sphere_takes_region(const ScanPass& pass, std::uint64_t r, const RoundSurfa
   return cut > 0.0 && region.area < 0.2 * cut;
 }
 
-// Whether round face i touches round face j through the neighbours that matter for j's kind.
-bool touches(const ScanPass& pass, std::size_t i, std::size_t j) {
-  const RoundKind ki = kind_of(pass.round_surfaces[i]);
-  const RoundKind kj = kind_of(pass.round_surfaces[j]);
-  const bool all = kj == RoundKind::cone || (kj == RoundKind::sphere && ki != RoundKind::sphere);
-  for (std::uint64_t r : pass.round_regions[i]) {
-    const Region& region = pass.regions[r];
-    for (std::uint64_t n : all ? region.neighbours : region.smooth_neighbours) {
-      if (pass.region_round[n] == static_cast<std::int64_t>(j)) return true;
-    }
-  }
-  return false;
-}
-
 double merge_limit(RoundKind kind) { return kind == RoundKind::cone ? std::cos(radians(45.0)) : 2.0; }
 
 // Round face i lies on round face j's surface closely enough to be part of it.
@@ -270,27 +404,142 @@ bool lies_on(const ScanPass& pass, std::size_t i, std::size_t j) {
                                    kj == RoundKind::cylinder);
 }
 
-bool merge_pass(ScanPass& pass) {
-  bool any = false;
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t i = 0; i < pass.round_regions.size() && !merged; ++i) {
-      for (std::size_t j = 0; j < pass.round_regions.size() && !merged; ++j) {
-        if (j == i || pass.round_regions[j].size() <= pass.round_regions[i].size()) continue;
-        if (kind_of(pass.round_surfaces[i]) == RoundKind::sphere &&
-            kind_of(pass.round_surfaces[j]) == RoundKind::cylinder) {
-          continue;
-        }
-        if (!touches(pass, i, j) || !lies_on(pass, i, j)) continue;
-        List& into = pass.round_regions[j];
-        into.insert(into.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
-        std::sort(into.begin(), into.end());
-        remove_round_face(pass, i);
-        rebuild_region_round(pass);
-        merged = any = true;
-      }
+// Round faces i and j on one surface that neither one's own fit, made over a few facets of a scan
+// or of an evened-out mesh, holds to the tolerance: a fit over both does. Each such piece fits its
+// few facets a little off the surface they share, and by as much as the next piece the other way,
+// so a surface of two hundred facets would stay two hundred faces.
+bool fits_together(const ScanPass& pass, std::size_t i, std::size_t j, std::optional<RoundSurfaceFit>& out) {
+  const RoundSurfaceFit& si = pass.round_surfaces[i];
+  const RoundSurfaceFit& sj = pass.round_surfaces[j];
+  // A face of many points has a settled surface: what lies on it joins it as it stands, and
+  // fitting it again for every piece it takes would cost the square of its size.
+  std::size_t points = 0;
+  for (std::uint64_t r : pass.round_regions[j]) points += pass.regions[r].vertices.size();
+  if (points > kSettledPoints) return false;
+  List both = pass.round_regions[j];
+  both.insert(both.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
+  std::sort(both.begin(), both.end());
+  const FitInput input(pass, both);
+  // Either face's kind: a narrow band of a cone, a chamfer meshed one triangle wide, reads in
+  // pieces as cylinders leaning along it as well as it reads as the cone.
+  for (const RoundSurfaceFit* s : {&sj, &si}) {
+    const RoundKind kind = kind_of(*s);
+    if (s == &si && kind == kind_of(sj)) break;
+    if (kind == RoundKind::sphere) continue;
+    RoundSurfaceFit fit;
+    if (fit_round_surface_to(pass, both, input, s->axis, kind, fit) || refine_round_surface(pass, both, input, *s, kind, fit)) {
+      out = fit;
+      return true;
     }
   }
+  return false;
+}
+
+// Drops the round faces marked dead, the others keeping their order, and numbers the regions'
+// round faces again.
+void compact_round_faces(ScanPass& pass, const std::vector<char>& dead) {
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
+    if (dead[k]) continue;
+    if (kept != k) {
+      pass.round_regions[kept] = std::move(pass.round_regions[k]);
+      pass.round_surfaces[kept] = pass.round_surfaces[k];
+    }
+    ++kept;
+  }
+  pass.round_regions.resize(kept);
+  pass.round_surfaces.resize(kept);
+  rebuild_region_round(pass);
+}
+
+// The round faces each round face meets across an edge of its regions, through any neighbour and
+// through smooth ones only: ascending, without repeats.
+struct FaceNeighbours {
+  std::vector<std::vector<std::uint64_t>> all, smooth;
+};
+FaceNeighbours face_neighbours(const ScanPass& pass) {
+  FaceNeighbours out;
+  out.all.resize(pass.round_regions.size());
+  out.smooth.resize(pass.round_regions.size());
+  for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
+    for (std::uint64_t r : pass.round_regions[k]) {
+      const Region& region = pass.regions[r];
+      for (std::uint64_t n : region.neighbours) {
+        if (pass.region_round[n] != kNone) out.all[k].push_back(static_cast<std::uint64_t>(pass.region_round[n]));
+      }
+      for (std::uint64_t n : region.smooth_neighbours) {
+        if (pass.region_round[n] != kNone) out.smooth[k].push_back(static_cast<std::uint64_t>(pass.region_round[n]));
+      }
+    }
+    for (auto* list : {&out.all[k], &out.smooth[k]}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+      list->erase(std::remove(list->begin(), list->end(), k), list->end());
+    }
+  }
+  return out;
+}
+
+void merge_sorted_into(std::vector<std::uint64_t>& into, const std::vector<std::uint64_t>& from) {
+  std::vector<std::uint64_t> both;
+  both.reserve(into.size() + from.size());
+  std::set_union(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(both));
+  into.swap(both);
+}
+
+// Small round faces lying on a larger one they meet join it, the first pair in order (smaller face,
+// then larger) each time. A pair that failed stays failed until one of its faces changes, so only
+// the faces a join changed, and those beside them, are looked at again, in order, which finds the
+// same first pair a search over every pair would.
+bool merge_pass(ScanPass& pass) {
+  const std::size_t count = pass.round_regions.size();
+  FaceNeighbours beside = face_neighbours(pass);
+  std::vector<char> dead(count, 0);
+  std::set<std::uint64_t> dirty;
+  for (std::uint64_t k = 0; k < count; ++k) dirty.insert(k);
+  bool any = false;
+  while (!dirty.empty()) {
+    const std::uint64_t i = *dirty.begin();
+    dirty.erase(dirty.begin());
+    if (dead[i]) continue;
+    const RoundKind ki = kind_of(pass.round_surfaces[i]);
+    std::uint64_t into = count;
+    std::optional<RoundSurfaceFit> refit;
+    for (std::uint64_t j : beside.all[i]) {
+      if (dead[j] || pass.round_regions[j].size() <= pass.round_regions[i].size()) continue;
+      const RoundKind kj = kind_of(pass.round_surfaces[j]);
+      if (ki == RoundKind::sphere && kj == RoundKind::cylinder) continue;
+      const bool all = kj == RoundKind::cone || (kj == RoundKind::sphere && ki != RoundKind::sphere);
+      if (!all && !std::binary_search(beside.smooth[i].begin(), beside.smooth[i].end(), j)) continue;
+      if (!lies_on(pass, i, j) && !fits_together(pass, i, j, refit)) continue;
+      into = j;
+      break;
+    }
+    if (into == count) continue;
+    if (refit) pass.round_surfaces[into] = *refit;
+    List& regions = pass.round_regions[into];
+    regions.insert(regions.end(), pass.round_regions[i].begin(), pass.round_regions[i].end());
+    std::sort(regions.begin(), regions.end());
+    for (std::uint64_t r : pass.round_regions[i]) pass.region_round[r] = static_cast<std::int64_t>(into);
+    pass.round_regions[i].clear();
+    dead[i] = 1;
+    for (auto* lists : {&beside.all, &beside.smooth}) {
+      for (std::uint64_t x : (*lists)[i]) {
+        std::vector<std::uint64_t>& around = (*lists)[x];
+        around.erase(std::lower_bound(around.begin(), around.end(), i));
+        if (x != into) around.insert(std::lower_bound(around.begin(), around.end(), into), into);
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+      }
+      std::vector<std::uint64_t> from = (*lists)[i];
+      from.erase(std::remove(from.begin(), from.end(), into), from.end());
+      merge_sorted_into((*lists)[into], from);
+      (*lists)[i].clear();
+    }
+    dirty.insert(into);
+    for (std::uint64_t x : beside.all[into]) dirty.insert(x);
+    any = true;
+  }
+  if (any) compact_round_faces(pass, dead);
   return any;
 }
 
@@ -309,56 +558,77 @@ bool growth_pass(ScanPass& pass) {
 }
 
 // A sphere takes the small patches it encloses that only round faces border: the triangle fans
-// at its poles, and strips a cylinder fit picked up on it.
+// at its poles, and strips a cylinder fit picked up on it. Only patches that meet the sphere can be
+// taken, so each sphere looks at the regions reached from its own, not at the whole mesh; a face
+// left with no region is dropped once every sphere has had its turn.
 bool sphere_pass(ScanPass& pass) {
   bool any = false;
-  for (std::size_t s = 0; s < pass.round_regions.size(); ++s) {
+  const std::size_t count = pass.round_regions.size();
+  std::vector<char> dead(count, 0);
+  for (std::size_t s = 0; s < count; ++s) {
     if (kind_of(pass.round_surfaces[s]) != RoundKind::sphere) continue;
     const RoundSurfaceFit sphere = pass.round_surfaces[s];
-    std::vector<bool> marked(pass.regions.size(), false);
-    for (std::size_t r = 0; r < pass.regions.size(); ++r) {
-      if (pass.region_round[r] == kNone && sphere_takes_region(pass, r, sphere)) marked[r] = true;
-    }
-    for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
-      if (kind_of(pass.round_surfaces[k]) == RoundKind::sphere ||
-          pass.round_regions[k].size() >= pass.round_regions[s].size()) {
-        continue;
+    const std::size_t size = pass.round_regions[s].size();
+    // Whether a region may go to the sphere: free and on it, or of a smaller cylinder or cone that
+    // lies on it whole. Each face is judged once.
+    std::unordered_map<std::uint64_t, bool> face_taken;
+    std::unordered_map<std::uint64_t, bool> marks;
+    const auto marked = [&](std::uint64_t r) {
+      const auto [at, added] = marks.try_emplace(r, false);
+      if (!added) return at->second;
+      const std::int64_t owner = pass.region_round[r];
+      if (owner == kNone) {
+        at->second = sphere_takes_region(pass, r, sphere);
+      } else if (static_cast<std::size_t>(owner) != s) {
+        const auto k = static_cast<std::uint64_t>(owner);
+        const auto [face, first] = face_taken.try_emplace(k, false);
+        if (first) {
+          const List& list = pass.round_regions[k];
+          face->second = kind_of(pass.round_surfaces[k]) != RoundKind::sphere && list.size() < size &&
+                         std::all_of(list.begin(), list.end(),
+                                     [&](std::uint64_t q) { return sphere_takes_region(pass, q, sphere); });
+        }
+        at->second = face->second;
       }
-      const List& list = pass.round_regions[k];
-      if (std::all_of(list.begin(), list.end(), [&](std::uint64_t r) { return sphere_takes_region(pass, r, sphere); })) {
-        for (std::uint64_t r : list) marked[r] = true;
-      }
-    }
+      return at->second;
+    };
 
-    std::vector<bool> seen(pass.regions.size(), false);
+    // The pieces of marked regions that meet the sphere, each gathered from its smallest region as
+    // a sweep in region order would.
+    List starts;
+    for (std::uint64_t r : pass.round_regions[s]) {
+      for (std::uint64_t n : pass.regions[r].neighbours) {
+        if (marked(n)) starts.push_back(n);
+      }
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::unordered_set<std::uint64_t> seen;
     List taken;
-    for (std::size_t start = 0; start < pass.regions.size(); ++start) {
-      if (!marked[start] || seen[start]) continue;
+    for (std::uint64_t start : starts) {
+      if (seen.count(start)) continue;
       List piece{start};
-      seen[start] = true;
+      seen.insert(start);
       for (std::size_t at = 0; at < piece.size(); ++at) {
         for (std::uint64_t n : pass.regions[piece[at]].neighbours) {
-          if (marked[n] && !seen[n]) {
-            seen[n] = true;
-            piece.push_back(n);
-          }
+          if (marked(n) && seen.insert(n).second) piece.push_back(n);
         }
       }
-      bool meets_sphere = false;
       bool only_rounds = true;
       for (std::uint64_t r : piece) {
         for (std::uint64_t n : pass.regions[r].neighbours) {
-          if (marked[n]) continue;
+          if (marked(n)) continue;
           const std::int64_t owner = pass.region_round[n];
-          if (owner == static_cast<std::int64_t>(s)) {
-            meets_sphere = true;
-          } else if (owner == kNone ||
-                     kind_of(pass.round_surfaces[static_cast<std::size_t>(owner)]) == RoundKind::sphere) {
+          if (owner != static_cast<std::int64_t>(s) &&
+              (owner == kNone || kind_of(pass.round_surfaces[static_cast<std::size_t>(owner)]) == RoundKind::sphere)) {
             only_rounds = false;
           }
         }
       }
-      if (meets_sphere && only_rounds) taken.insert(taken.end(), piece.begin(), piece.end());
+      if (only_rounds) {
+        std::sort(piece.begin(), piece.end());
+        taken.insert(taken.end(), piece.begin(), piece.end());
+      }
     }
     if (taken.empty()) continue;
     any = true;
@@ -367,17 +637,14 @@ bool sphere_pass(ScanPass& pass) {
       if (owner != kNone) {
         List& from = pass.round_regions[static_cast<std::size_t>(owner)];
         from.erase(std::find(from.begin(), from.end(), r));
+        if (from.empty()) dead[static_cast<std::size_t>(owner)] = 1;
       }
       pass.round_regions[s].push_back(r);
+      pass.region_round[r] = static_cast<std::int64_t>(s);
     }
     std::sort(pass.round_regions[s].begin(), pass.round_regions[s].end());
-    for (std::size_t k = pass.round_regions.size(); k-- > 0;) {
-      if (!pass.round_regions[k].empty()) continue;
-      remove_round_face(pass, k);
-      if (k < s) --s;
-    }
-    rebuild_region_round(pass);
   }
+  if (any) compact_round_faces(pass, dead);
   return any;
 }
 
@@ -398,34 +665,74 @@ double reference_depth(const ScanPass& pass, const RoundSurfaceFit& s, const Lis
   return m;
 }
 
+// Small flat regions beside a round face that lie on it join it. What joins can bring its own
+// neighbours along, so a region is looked at whenever a neighbour of it joins: the same regions
+// join as sweeps over every region until none does, found from the face outwards.
 void join_flat_regions(ScanPass& pass) {
   const double cos45 = std::cos(radians(45.0));
   const double tolerance = pass.options.tolerance;
   for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
     const RoundSurfaceFit& s = pass.round_surfaces[k];
     const double m = reference_depth(pass, s, pass.round_regions[k], normal_cap(pass, kind_of(s)));
+    const auto joins = [&](std::uint64_t r) {
+      if (pass.region_round[r] != kNone) return false;
+      const Region& region = pass.regions[r];
+      if (!(round_surface_distance(s, region.centroid) <= 2.0 * m)) return false;
+      // A region too narrow for its normal to mean anything is judged by its corners alone.
+      if (region.area > tolerance * tolerance && !region.slivers &&
+          !(std::abs(dot3(round_surface_normal(s, region.centroid), region.normal)) >= cos45)) {
+        return false;
+      }
+      return vertices_on(pass, region, s);
+    };
+    List queue;
+    std::unordered_set<std::uint64_t> looked;
+    for (std::uint64_t r : pass.round_regions[k]) {
+      for (std::uint64_t n : pass.regions[r].neighbours) {
+        if (looked.insert(n).second) queue.push_back(n);
+      }
+    }
     bool joined_any = false;
-    for (bool joined = true; joined;) {
-      joined = false;
-      for (std::size_t r = 0; r < pass.regions.size(); ++r) {
-        if (pass.region_round[r] != kNone) continue;
-        const Region& region = pass.regions[r];
-        const bool beside = std::any_of(region.neighbours.begin(), region.neighbours.end(), [&](std::uint64_t n) {
-          return pass.region_round[n] == static_cast<std::int64_t>(k);
-        });
-        if (!beside || !(round_surface_distance(s, region.centroid) <= 2.0 * m)) continue;
-        if (region.area > tolerance * tolerance &&
-            !(std::abs(dot3(round_surface_normal(s, region.centroid), region.normal)) >= cos45)) {
-          continue;
-        }
-        if (!vertices_on(pass, region, s)) continue;
-        pass.round_regions[k].push_back(r);
-        pass.region_round[r] = static_cast<std::int64_t>(k);
-        joined = joined_any = true;
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+      const std::uint64_t r = queue[at];
+      if (!joins(r)) continue;
+      pass.round_regions[k].push_back(r);
+      pass.region_round[r] = static_cast<std::int64_t>(k);
+      joined_any = true;
+      for (std::uint64_t n : pass.regions[r].neighbours) {
+        if (looked.insert(n).second) queue.push_back(n);
       }
     }
     if (joined_any) std::sort(pass.round_regions[k].begin(), pass.round_regions[k].end());
   }
+}
+
+// A cone whose slope the tolerance cannot tell from none: a cylinder about its axis holds every
+// point within the tolerance and every region follows it as it would a cylinder's neighbour. A
+// bore meshed from its exact cylinder and evened out, or scanned, fits a cone of a slope of a few
+// ten-thousandths a hair better than the cylinder it is, and it is the cylinder that was made.
+bool cylinder_within_tolerance(const ScanPass& pass, const List& regions, const std::vector<Point3>& points,
+                               const RoundSurfaceFit& cone, RoundSurfaceFit& out) {
+  RoundSurfaceFit fit = cone;
+  fit.slope = 0.0;
+  if (!fit_radius_about_axis(points, cone.axis_point, fit)) return false;
+  refine_cylinder_fit(points, fit);
+  if (!(fit.deviation <= pass.options.tolerance)) return false;
+  // Each region that follows the cone follows the cylinder as well; the small ones that joined
+  // the face on their corners alone follow neither, and need not.
+  const FollowTest as_cone(pass, RoundKind::cone, true);
+  const FollowTest as_cylinder(pass, RoundKind::cylinder, true);
+  const double cone_depth = reference_depth(pass, cone, regions, as_cone.cap);
+  const double cylinder_depth = reference_depth(pass, fit, regions, as_cylinder.cap);
+  for (std::uint64_t r : regions) {
+    const Region& region = pass.regions[r];
+    if (as_cone.follows(pass, region, cone, 2.0, cone_depth) &&
+        !as_cylinder.follows(pass, region, fit, 2.0, cylinder_depth)) {
+      return false;
+    }
+  }
+  out = fit;
+  return true;
 }
 
 // Faces split by a seam of odd facets keep two faces, but on the larger one's exact surface, so
@@ -492,23 +799,10 @@ bool fit_round_surface(const ScanPass& pass, const std::vector<std::uint64_t>& r
 bool regions_fit_round_surface(const ScanPass& pass, const RoundSurfaceFit& s, const std::vector<std::uint64_t>& regions,
                                const std::vector<std::uint64_t>& reference, RoundKind kind, double limit, bool loose) {
   using namespace round_detection_detail;
-  const double cap = kind == RoundKind::sphere ? std::cos(radians(45.0))
-                     : kind == RoundKind::cone ? std::cos(radians(pass.options.flat_angle))
-                                               : std::cos(radians(pass.options.flat_angle / 2.0));
-  const bool is_loose = kind == RoundKind::cone || (kind == RoundKind::cylinder && loose);
-  const double m = is_loose ? reference_depth(pass, s, reference, cap) : -1.0;
-  const double floor = std::min(limit, std::cos(radians(pass.options.crease_angle)));
-  for (std::uint64_t r : regions) {
-    const Region& region = pass.regions[r];
-    const double along = std::abs(dot3(round_surface_normal(s, region.centroid), region.normal));
-    if (along >= cap) continue;
-    if (kind == RoundKind::cylinder && inscribed_in_cylinder(pass, region, s, cap)) continue;
-    if (!is_loose) return false;
-    if (along < floor || round_surface_distance(s, region.centroid) > 2.0 * m || !vertices_on(pass, region, s)) {
-      return false;
-    }
-  }
-  return true;
+  const FollowTest test(pass, kind, loose);
+  const double m = test.loose ? reference_depth(pass, s, reference, test.cap) : -1.0;
+  return std::all_of(regions.begin(), regions.end(),
+                     [&](std::uint64_t r) { return test.follows(pass, pass.regions[r], s, limit, m); });
 }
 
 void find_round_faces(ScanPass& pass) {
@@ -527,9 +821,20 @@ void find_round_faces(ScanPass& pass) {
   });
   const auto free = [&](std::uint64_t r) { return pass.region_round[r] == kNone; };
   const auto normal = [&](std::uint64_t r) { return pass.regions[r].normal; };
+  // Regions a round face grew over and found lying within the tolerance of one plane, as a noisy
+  // flat face does for a sphere or cylinder of a large radius: no round face is started on them
+  // again, each try would grow over the whole face once more. A face started elsewhere still grows
+  // over them.
+  std::vector<char> flat_patch(pass.regions.size(), 0);
+  const auto note_flat = [&](const List& list) {
+    if (list.size() < 3 || !within_a_plane(pass, list)) return false;
+    for (std::uint64_t r : list) flat_patch[r] = 1;
+    return true;
+  };
+  const auto seeds = [&](std::uint64_t a, std::uint64_t b) { return free(a) && free(b) && !flat_patch[a] && !flat_patch[b]; };
 
   for (const auto& [a, b] : pairs) {
-    if (!free(a) || !free(b)) continue;
+    if (!seeds(a, b)) continue;
     List cylinder, cone, sphere;
     RoundSurfaceFit cylinder_fit, cone_fit, sphere_fit;
     std::size_t y = 0, c = 0, s = 0;
@@ -561,7 +866,7 @@ void find_round_faces(ScanPass& pass) {
       if (fit_round_surface(pass, list, {}, RoundKind::sphere, sphere_fit)) {
         grow_round_face(pass, list, sphere_fit, RoundKind::sphere);
         RoundSurfaceFit other;
-        if (list.size() >= 4 && !fit_round_surface(pass, list, {}, RoundKind::cone, other) &&
+        if (list.size() >= 4 && !note_flat(list) && !fit_round_surface(pass, list, {}, RoundKind::cone, other) &&
             !fit_round_surface(pass, list, {}, RoundKind::cylinder, other)) {
           s = list.size();
           sphere = std::move(list);
@@ -581,19 +886,20 @@ void find_round_faces(ScanPass& pass) {
       chosen = &cylinder;
       fit = &cylinder_fit;
     }
-    if (chosen != nullptr && turns(pass, *chosen)) keep_round_face(pass, *chosen, *fit);
+    if (chosen == nullptr) continue;
+    if (!note_flat(*chosen) && turns(pass, *chosen)) keep_round_face(pass, *chosen, *fit);
   }
 
   if (o.fit_cylinders) {
     for (const auto& [a, b] : pairs) {
-      if (!free(a) || !free(b)) continue;
+      if (!seeds(a, b)) continue;
       List list{a, b};
       for (std::uint64_t n : round_face_candidates(pass, list)) list.push_back(n);
       if (list.size() < 4) continue;
       RoundSurfaceFit fit;
       if (!fit_round_surface(pass, list, cross3(normal(a), normal(b)), RoundKind::cylinder, fit)) continue;
       grow_round_face(pass, list, fit, RoundKind::cylinder);
-      if (turns(pass, list)) keep_round_face(pass, std::move(list), fit);
+      if (!note_flat(list) && turns(pass, list)) keep_round_face(pass, std::move(list), fit);
     }
   }
 
@@ -606,8 +912,13 @@ void find_round_faces(ScanPass& pass) {
   for (std::size_t k = 0; k < pass.round_regions.size(); ++k) {
     RoundSurfaceFit& s = pass.round_surfaces[k];
     if (kind_of(s) != RoundKind::cone) continue;
-    refine_cone_fit(region_points(pass, pass.round_regions[k]), s);
+    const std::vector<Point3> points = region_points(pass, pass.round_regions[k]);
+    refine_cone_fit(points, s);
     if (std::abs(s.slope) <= 1e-6) s.slope = 0.0;
+    RoundSurfaceFit cylinder;
+    if (kind_of(s) == RoundKind::cone && cylinder_within_tolerance(pass, pass.round_regions[k], points, s, cylinder)) {
+      s = cylinder;
+    }
   }
   share_surfaces(pass);
   refit_planes_beside_round_faces(pass);

@@ -63,6 +63,11 @@ struct NormalEquations {
 
 Vec3 unit(const Vec3& v) { return unit_vector_or_zero(v); }
 
+// The coordinates here are millimetres about a mean, far from where a plain square root would
+// overflow or lose its last digits, and hypot's care costs several times its price in the
+// refinements' inner loops.
+double planar_length(double x, double y) { return std::sqrt(x * x + y * y); }
+
 // The signed radial residual of each point against the axis a through c tilted by (tau1, tau2) and
 // shifted by (d1, d2) square to it; radius r there, slope t along the tilted axis.
 struct AxisStep {
@@ -78,8 +83,9 @@ void residuals(const std::vector<Point3>& points, const Vec3& a, const Point3& c
   out.resize(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vec3 delta = sub3(points[i], c);
-    const double rho = std::hypot(dot3(delta, m1) - q.d1, dot3(delta, m2) - q.d2);
-    out[i] = rho - q.r - q.t * dot3(delta, tilted);
+    const double along1 = dot3(delta, m1) - q.d1;
+    const double along2 = dot3(delta, m2) - q.d2;
+    out[i] = std::sqrt(along1 * along1 + along2 * along2) - q.r - q.t * dot3(delta, tilted);
   }
 }
 
@@ -89,72 +95,55 @@ double largest_magnitude(const std::vector<double>& values) {
   return m;
 }
 
-// Gauss-Newton on the axis, its position and the radius (and the slope for a cone), with a Jacobian
-// by central differences. False when the normal equations are singular; a, c, r, t are then as
-// they came.
+// Gauss-Newton on the axis, its position and the radius (and the slope for a cone). The residual's
+// derivatives are taken where the step starts, with no tilt and no shift, where they are short
+// closed forms: each round is one pass over the points summing the normal equations, which is what
+// lets a scan of many thousand points round a bore refine in a few milliseconds. False when the
+// normal equations are singular; a, c, r, t are then as they came.
 bool gauss_newton_axis(const std::vector<Point3>& points, bool cone, Vec3& a, Point3& c, double& r, double& t) {
-  const std::size_t n = cone ? 6 : 5;
-  std::vector<double> base, plus, minus;
-  std::vector<std::vector<double>> columns(n);
   Vec3 a_now = a;
   Point3 c_now = c;
   double r_now = r;
-  double t_now = t;
+  double t_now = cone ? t : 0.0;
   for (int step = 0; step < 50; ++step) {
-    AxisStep at;
-    at.r = r_now;
-    at.t = cone ? t_now : 0.0;
-    residuals(points, a_now, c_now, at, base);
-    for (std::size_t k = 0; k < n; ++k) {
-      // Parameter k in the order d1, d2, r, [t,] tau1, tau2.
-      const std::size_t which = cone ? k : (k < 3 ? k : k + 1);
-      const double h = which == 2 ? 1e-6 * std::max(std::abs(r_now), 1.0) : 1e-6;
-      AxisStep up = at;
-      AxisStep down = at;
-      double* fields_up[] = {&up.d1, &up.d2, &up.r, &up.t, &up.tau1, &up.tau2};
-      double* fields_down[] = {&down.d1, &down.d2, &down.r, &down.t, &down.tau1, &down.tau2};
-      *fields_up[which] += h;
-      *fields_down[which] -= h;
-      residuals(points, a_now, c_now, up, plus);
-      residuals(points, a_now, c_now, down, minus);
-      columns[k].resize(points.size());
-      for (std::size_t i = 0; i < points.size(); ++i) columns[k][i] = (plus[i] - minus[i]) / (2.0 * h);
-    }
-    std::array<double, 36> jtj{};
-    std::array<double, 6> rhs{};
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) {
-        double sum = 0.0;
-        for (std::size_t p = 0; p < points.size(); ++p) sum += columns[i][p] * columns[j][p];
-        jtj[i * n + j] = sum;
+    Vec3 b1, b2;
+    perpendicular_frame(a_now, b1, b2);
+    // Parameters in the order d1, d2, r, [t,] tau1, tau2.
+    NormalEquations<6> cone_sums;
+    NormalEquations<5> cylinder_sums;
+    for (const Point3& p : points) {
+      const Vec3 delta = sub3(p, c_now);
+      const double x = dot3(delta, b1);
+      const double y = dot3(delta, b2);
+      const double z = dot3(delta, a_now);
+      const double rho = std::sqrt(x * x + y * y);
+      if (!(rho > 0.0)) return false;
+      const double residual = rho - r_now - t_now * z;
+      const double tilt1 = -x * z / rho - t_now * x;
+      const double tilt2 = -y * z / rho - t_now * y;
+      if (cone) {
+        cone_sums.add({-x / rho, -y / rho, -1.0, -z, tilt1, tilt2}, -residual);
+      } else {
+        cylinder_sums.add({-x / rho, -y / rho, -1.0, tilt1, tilt2}, -residual);
       }
-      double sum = 0.0;
-      for (std::size_t p = 0; p < points.size(); ++p) sum += columns[i][p] * base[p];
-      rhs[i] = -sum;
     }
     std::array<double, 6> x{};
     if (cone) {
-      if (!solve6(jtj, rhs, x)) return false;
+      if (!solve6(cone_sums.matrix(), cone_sums.b, x)) return false;
     } else {
-      std::array<double, 25> a5{};
-      std::array<double, 5> b5{};
       std::array<double, 5> x5{};
-      std::copy_n(jtj.begin(), 25, a5.begin());
-      std::copy_n(rhs.begin(), 5, b5.begin());
-      if (!solve5(a5, b5, x5)) return false;
+      if (!solve5(cylinder_sums.matrix(), cylinder_sums.b, x5)) return false;
       x = {x5[0], x5[1], x5[2], 0.0, x5[3], x5[4]};
     }
-    Vec3 w, unused;
-    perpendicular_frame(a_now, w, unused);
-    const Vec3 turned = unit(add3(a_now, add3(scale3(w, x[4]), scale3(cross3(a_now, w), x[5]))));
-    const Vec3 m1 = unit(sub3(w, scale3(turned, dot3(w, turned))));
+    const Vec3 turned = unit(add3(a_now, add3(scale3(b1, x[4]), scale3(b2, x[5]))));
+    const Vec3 m1 = unit(sub3(b1, scale3(turned, dot3(b1, turned))));
     c_now = add3(c_now, add3(scale3(m1, x[0]), scale3(cross3(turned, m1), x[1])));
     r_now += x[2];
     if (cone) t_now += x[3];
     a_now = turned;
     double moved = 0.0;
     for (double v : x) moved += std::abs(v);
-    if (moved < (std::abs(r_now) + 1.0) * 1e-15) break;
+    if (moved < (std::abs(r_now) + 1.0) * 1e-10) break;
   }
   a = a_now;
   c = c_now;
@@ -278,7 +267,7 @@ bool fit_cylinder(const std::vector<Point3>& points, const Vec3& axis, RoundSurf
   for (int round = 0; round < 25; ++round) {
     NormalEquations<3> jtj;
     for (const auto& q : c.xyz) {
-      const double d = std::hypot(q[0] - cx, q[1] - cy);
+      const double d = planar_length(q[0] - cx, q[1] - cy);
       if (!(d > 0.0)) return false;
       jtj.add({-(q[0] - cx) / d, -(q[1] - cy) / d, -1.0}, -(d - r));
     }
@@ -287,11 +276,11 @@ bool fit_cylinder(const std::vector<Point3>& points, const Vec3& axis, RoundSurf
     cx += step[0];
     cy += step[1];
     r += step[2];
-    if (std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]) < (r + 1.0) * 1e-14) break;
+    if (std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]) < (r + 1.0) * 1e-10) break;
   }
   if (!(r > 0.0) || !std::isfinite(r)) return false;
   double deviation = 0.0;
-  for (const auto& q : c.xyz) deviation = std::max(deviation, std::abs(std::hypot(q[0] - cx, q[1] - cy) - r));
+  for (const auto& q : c.xyz) deviation = std::max(deviation, std::abs(planar_length(q[0] - cx, q[1] - cy) - r));
   out = RoundSurfaceFit{};
   out.axis = a;
   out.perp1 = u;
@@ -327,7 +316,7 @@ bool fit_cone(const std::vector<Point3>& points, const Vec3& axis, double slope_
     NormalEquations<4> jtj;
     bool degenerate = false;
     for (const auto& q : c.xyz) {
-      const double rho = std::hypot(q[0] - cx, q[1] - cy);
+      const double rho = planar_length(q[0] - cx, q[1] - cy);
       if (!(rho > 0.0)) {
         degenerate = true;
         break;
@@ -341,14 +330,14 @@ bool fit_cone(const std::vector<Point3>& points, const Vec3& axis, double slope_
     cy += step[1];
     r += step[2];
     s += step[3];
-    if (std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]) + std::abs(step[3]) < (std::abs(r) + 1.0) * 1e-14) {
+    if (std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]) + std::abs(step[3]) < (std::abs(r) + 1.0) * 1e-10) {
       break;
     }
   }
   if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(s)) return false;
   double deviation = 0.0;
   for (const auto& q : c.xyz) {
-    deviation = std::max(deviation, std::abs(std::hypot(q[0] - cx, q[1] - cy) - r - s * q[2]));
+    deviation = std::max(deviation, std::abs(planar_length(q[0] - cx, q[1] - cy) - r - s * q[2]));
   }
   out = RoundSurfaceFit{};
   out.axis = a;
@@ -392,7 +381,7 @@ bool fit_sphere(const std::vector<Point3>& points, RoundSurfaceFit& out) {
     if (!solve4(jtj.matrix(), jtj.b, step)) break;
     for (std::size_t k = 0; k < 3; ++k) centre[k] += step[k];
     r += step[3];
-    if (std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]) + std::abs(step[3]) < (r + 1.0) * 1e-14) break;
+    if (std::abs(step[0]) + std::abs(step[1]) + std::abs(step[2]) + std::abs(step[3]) < (r + 1.0) * 1e-10) break;
   }
   if (!(r > 0.0) || !std::isfinite(r)) return false;
   double deviation = 0.0;

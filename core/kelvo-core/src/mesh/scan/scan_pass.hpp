@@ -86,6 +86,7 @@ struct Region {
   std::vector<std::uint32_t> vertices;  // ascending
   std::vector<std::uint64_t> neighbours;
   std::vector<std::uint64_t> smooth_neighbours;
+  bool slivers = true;  // every triangle a sliver (`is_sliver`): its normal says nothing
 };
 
 // Where one flat face meets one round face: a circle, an ellipse (slanted plane through a cylinder
@@ -305,6 +306,9 @@ std::vector<Point3> region_points(const ScanPass& pass, const std::vector<std::u
 // The area-weighted plane of the triangles, if every one of their corners lies within the
 // tolerance of it.
 bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& triangles, Vec3& n, double& d);
+// A triangle no wider, square to its longest edge, than the band the tolerance allows about a
+// surface: its corners can lie on a surface it leans across at any angle.
+bool is_sliver(const ScanPass& pass, std::uint32_t t);
 // The flat-region plane test: each corner within the tolerance of n . p = d and, for a triangle
 // with area, its normal within the flat angle of n.
 bool plane_accepts_triangle(const ScanPass& pass, std::uint32_t t, const Vec3& n, double d);

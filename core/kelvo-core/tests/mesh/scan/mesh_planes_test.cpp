@@ -123,10 +123,18 @@ TEST(MeshPlanes, FlatScansBecomeFacesBoundedByTheirCorners) {
   };
   IndexedMesh noisy = fixtures::grid_box(4, 4, 4, 2.5);
   fixtures::add_noise(noisy, 0.3 * 0.05, 7);
+  // A scanner's noise on a finely gridded box tilts each triangle by a few degrees, and on the
+  // finest grid some past the crease angle, while every corner stays within half the tolerance.
+  IndexedMesh fine = fixtures::grid_box(40, 40, 40, 0.5);
+  fixtures::add_noise(fine, 0.4 * 0.05, 13);
+  IndexedMesh finest = fixtures::grid_box(30, 30, 30, 0.2);
+  fixtures::add_noise(finest, 0.4 * 0.05, 17);
   const std::vector<Case> cases = {
       {"a cube of twelve triangles", cube(), 0.01, 6, 8, 1e-12},
       {"a box of 4 x 4 squares a side", fixtures::grid_box(4, 4, 4, 2.5), 0.01, 6, 8, 1e-12},
       {"the same box with noise", noisy, 0.05, 6, 8, 0.05},
+      {"a box of 40 x 40 squares a side with noise", fine, 0.05, 6, 8, 0.05},
+      {"a box of 30 x 30 squares of 0.2 a side with noise", finest, 0.05, 6, 8, 0.05},
       {"an L-shaped block", l_block(), 0.01, 8, 12, 1e-12},
       {"a block with a square hole", holed_block(), 0.01, 10, 16, 1e-12},
       {"a box whose top bends by 10 degrees", fixtures::ridged_box(10), 0.01, 7, 10, 1e-12},

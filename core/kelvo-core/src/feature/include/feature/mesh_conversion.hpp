@@ -21,6 +21,9 @@ struct MeshConversionRequest {
   bool partial = false;
   // A preview's triangles are drawn at this level; none for a real conversion.
   std::optional<std::int32_t> preview_level;
+  // The largest tolerance a refused conversion may be tried at to name one that converts; none
+  // is tried at or below the tolerance asked.
+  double largest_tolerance = 0.0;
 };
 
 enum class MeshConversionStatus : std::uint8_t {
@@ -39,6 +42,9 @@ struct MeshConversion {
   kernel::Solid built;
   kernel::KernelError error;
   DisplayMesh drawn;  // a preview's
+  // For a conversion the fit or the sewing refused: the smallest of two, four and eight times the
+  // tolerance, within `largest_tolerance`, at which the same scan converts.
+  std::optional<double> converts_at;
 };
 
 MeshConversion convert_mesh(const MeshConversionRequest& request);

@@ -36,6 +36,8 @@ struct MeshPlanesOptions {
   bool fit_cones = true;
   bool fit_spheres = true;
   bool partial = false;  // leave what cannot be fitted as mesh rather than refuse
+  // Only whether this tolerance converts is wanted: no ladder of smaller ones is tried.
+  bool probe = false;
 };
 
 enum class MeshPlanesStatus : std::uint8_t {

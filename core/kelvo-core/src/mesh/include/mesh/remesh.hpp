@@ -58,6 +58,16 @@ inline bool remesh_changed(const RemeshStats& stats) {
 // the positions lack.
 bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& stats);
 
+// Whether a remesh kept its input's skin whole: a result that passes through itself where the
+// input did not would be refused by every mesh boolean, however closed its edges are.
+struct RemeshedSkin {
+  SelfIntersection result = SelfIntersection::unknown;  // of the result; unknown when it is not closed
+  bool broken = false;  // the result passes through itself and the input does not
+};
+// `input_known` is what is already known of the input; it is checked only when the result passes
+// through itself.
+RemeshedSkin check_remeshed_skin(const Triangles& input, SelfIntersection input_known, const Triangles& result);
+
 // The shortest target whose estimate would come to `triangle_limit`: the triangles a target needs
 // fall with its square.
 inline double shortest_fitting_edge(const RemeshStats& stats, std::uint64_t triangle_limit) {
