@@ -9,10 +9,10 @@ four fifths above, turned with the text) and every stroke (LINE, ARC, CIRCLE, EL
 polylines, flattened); and `facts`, a JSON file holding the sheet as query.drawings lists it
 ("sheet"), its drawing's standard ("standard") and each view's query.view_geometry answer by id
 ("geometry"); with "titleBlockInCorner" true, the title block must stand in its corner. With
-"items", a list of the sheet's items by id (a view; a mark with the "texts" it prints and the
-"layers" its lines are on; a table or the title block with "table" true), it also answers which of
-them print over which and how far each reaches past the page, as the print shows them
-("measured").
+"items", a list of the sheet's items by id (a view; a mark with the "texts" it prints, a line feed
+parting the lines of one, and the "layers" its lines are on; a table or the title block with
+"table" true), it also answers which of them print over which and how far each reaches past the
+page, as the print shows them ("measured").
 
 Faults: a word past the page's edge; two words that touch; a stroke through a text (a word
 crossed by a line, a leader across letters, a table ruling through a cell's words; the sheet's
@@ -423,7 +423,9 @@ def items_of(facts, texts, strokes):
             item.words = [t for t in texts if inside.holds(t.box.x0, t.box.y0) and inside.holds(t.box.x1, t.box.y1)]
             item.strokes = [(a, b) for layer, a, b in strokes if layer == "TABLE" and inside.holds(*a) and inside.holds(*b)]
         else:
-            item.words = [t for t in texts if t.text in named.get("texts", [])]
+            # A callout of two lines prints two texts; the item holds both.
+            lines = {line for words in named.get("texts", []) for line in words.split("\n")}
+            item.words = [t for t in texts if t.text in lines]
             item.strokes = [(a, b) for layer, a, b in strokes if layer in named.get("layers", [])]
         items.append(item)
     return items
