@@ -487,9 +487,11 @@ namespace {
 
 constexpr double kDiagonal = 0.7071067811865476;
 
-// The radius of the widest circle the ink draws round `at` (a hole's outline, its thread's, a
-// counterbore's), 0 where none is: a tag stands outside what it names, which a box clear of every
-// line inside a wide hole would not.
+// The radius of the hole the ink draws round `at`, its thread's circle or its counterbore's with
+// it, 0 where none is: a tag stands outside what it names, which a box clear of every line inside a
+// wide hole would not. A circle wider than the last by more than a counterbore or a countersink
+// ever is, 1.9 times, is the part's own outline round the hole (a flange round its bore), which
+// the tag stays inside.
 double rim_round(std::span<const std::pair<Vec2, Vec2>> lines, Vec2 at) {
   constexpr double kWidest = 60.0;
   // The turn the chords at each radius sweep round `at`: a circle round it (or the three quarters
@@ -508,9 +510,15 @@ double rim_round(std::span<const std::pair<Vec2, Vec2>> lines, Vec2 at) {
     if (same == swept.end()) swept.emplace_back(ra, turn);
     else same->second += turn;
   }
-  double rim = 0.0;
+  std::vector<double> rings;
   for (const auto& [radius, turn] : swept) {
-    if (turn >= std::numbers::pi) rim = std::max(rim, radius);
+    if (turn >= std::numbers::pi) rings.push_back(radius);
+  }
+  std::sort(rings.begin(), rings.end());
+  double rim = 0.0;
+  for (const double ring : rings) {
+    if (rim > 0.0 && ring > 1.9 * rim) break;
+    rim = ring;
   }
   return rim;
 }
@@ -519,38 +527,58 @@ double rim_round(std::span<const std::pair<Vec2, Vec2>> lines, Vec2 at) {
 
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view) {
   const Placement place = placement(view);
-  std::vector<std::pair<Vec2, Vec2>> lines;
+  // Everything already inked: the picture with its threads, and the dimensions, leaders and words
+  // of this view and the views before it, so that a tag lands on no line and no word of them.
+  std::vector<std::pair<Vec2, Vec2>> inked;
+  std::vector<TextBox> words;
   if (!view.tags.empty()) {
-    lines = picture_lines(view);
-    // A tapped hole's thread circle stands outside its drill's: the tag keeps off both.
-    for (const ThreadStroke& stroke : view.threads) {
-      if (!stroke.hidden || view.hidden_lines) append_pieces(plot::place_curve(stroke.curve, {view.x, view.y}, view.scale), lines);
+    for (const plot::PlotCurve& curve : plot.curves) {
+      if (curve.pen != plot::pens::border) append_pieces(curve.curve, inked);
     }
+    for (const plot::PlotText& text : plot.texts) words.push_back(text_box(text));
   }
+  std::vector<std::pair<Vec2, Vec2>> lines;
   std::vector<TextBox> placed;
   for (const SceneTag& tag : view.tags) {
     const Vec2 p{tag.x, tag.y};
     if (!finite(p)) continue;
     const Vec2 at = place.at(p);
+    const double rim = rim_round(inked, at);
+    // The furthest the search below takes a tag's box from what it names, the box's width with it.
+    const double far = rim + view.tag_gap + 7.0 * kLetterReach;
+    const auto near = [&](double x0, double y0, double x1, double y1) {
+      return x1 >= at.x - far && x0 <= at.x + far && y1 >= at.y - far && y0 <= at.y + far;
+    };
+    lines.clear();
+    for (const auto& [a, b] : inked) {
+      if (near(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))) lines.emplace_back(a, b);
+    }
+    std::vector<TextBox> taken;
+    for (const std::vector<TextBox>* list : {&words, &placed}) {
+      for (const TextBox& w : *list) {
+        if (near(w.x0, w.y0, w.x1, w.y1)) taken.push_back(w);
+      }
+    }
     const double rise = 0.8 * plot::text_height(plot::TextStyle::annotation);
-    // Up-right, up-left, down-right, down-left of what it names, the gap off it; where a hole's
-    // outline takes all four, further out along the same diagonals until past it, so that a wide
-    // hole's tag stands beside it rather than on its rim or inside it.
+    // Up-right, up-left, down-right, down-left of what it names, the gap off it (inside a hole wide
+    // enough to hold it clear of its rim, as a bore is tagged); where the hole's outline takes all
+    // four, from just past it further out along the same diagonals, so that the tag stands beside
+    // the hole rather than on its rim.
     const auto trial_at = [&](int corner, double g) {
       const bool right = corner % 2 == 0, up = corner < 2;
       return plot::PlotText{plot::TextStyle::annotation, 0, right ? at.x + g : at.x - g,
                             up ? at.y + g : at.y - g - rise, static_cast<std::uint8_t>(right ? 0 : 2), 0, tag.tag};
     };
-    const double start = std::max(view.tag_gap, (rim_round(lines, at) + view.tag_gap) * kDiagonal);
+    const double start = std::max(view.tag_gap, (rim + view.tag_gap) * kDiagonal);
     plot::PlotText chosen = trial_at(0, start);
     constexpr double kStep = 0.25;
     bool found = false;
-    for (double g = start; !found && g <= start + 4.0 * kLetterReach; g += kStep) {
+    for (double g = view.tag_gap; !found && g <= start + 4.0 * kLetterReach; g = g < start ? start : g + kStep) {
       for (int corner = 0; corner < 4 && !found; ++corner) {
         const plot::PlotText trial = trial_at(corner, g);
         const TextBox box = text_box(trial);
         if (!runs_through(lines, box) &&
-            std::none_of(placed.begin(), placed.end(), [&](const TextBox& t) { return t.meets(box, kTextGap); })) {
+            std::none_of(taken.begin(), taken.end(), [&](const TextBox& t) { return t.meets(box, kTextGap); })) {
           chosen = trial;
           found = true;
         }

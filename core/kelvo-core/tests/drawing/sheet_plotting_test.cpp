@@ -559,9 +559,11 @@ TEST(SheetPlotting, ADanglingDimensionSaysSoInAmber) {
   EXPECT_EQ(opposite.extensions.size(), 2u);
 }
 
-// A chart's tag stands just outside what it names: beside a small hole as before, past a wide
-// hole's outline and its thread's three quarters rather than on them or inside them, whatever
-// other holes stand near; in a view at half size alike.
+// A chart's tag never stands on the outline of what it names: inside a hole wide enough to hold it
+// clear of its rim, else just past the hole's outline and its thread's three quarters, whatever
+// other holes stand near, and inside the part's outline round it (a flange round its bore); the
+// same hole at half size no longer holds it; and off a callout's leader that comes in along the
+// diagonal it would take.
 TEST(SheetPlotting, AHoleTagStandsJustOutsideItsHoleAndThread) {
   const auto round = [](Vec2 centre, double radius, double from = 0.0, double to = 2 * kPi) {
     Curve2d c;
@@ -572,8 +574,8 @@ TEST(SheetPlotting, AHoleTagStandsJustOutsideItsHoleAndThread) {
     c.end_angle = to;
     return c;
   };
-  for (const auto& [scale, drill, major] : {std::tuple{1.0, 0.8, 1.0}, std::tuple{1.0, 10.5, 12.0},
-                                            std::tuple{0.5, 10.5, 12.0}}) {
+  for (const auto& [scale, drill, major, inside] : {std::tuple{1.0, 0.8, 1.0, false}, std::tuple{1.0, 10.5, 12.0, true},
+                                                    std::tuple{0.5, 10.5, 12.0, false}}) {
     SceneView view = view_at(100, 100, scale);
     // Holes of the same kind on a 36 by 34 grid round the one tagged, each with its thread.
     for (const double x : {-36.0, 0.0, 36.0}) {
@@ -582,15 +584,29 @@ TEST(SheetPlotting, AHoleTagStandsJustOutsideItsHoleAndThread) {
         view.threads.push_back({round({x, y}, major, kPi / 2, 2 * kPi), false, false, false});
       }
     }
+    view.visible.push_back(round({0, 0}, 4 * major + 20));
     view.tags = {SceneTag{"A1", 0, 0}};
-    SheetPlot plot = blank();
-    plot_tags_and_origins(plot, view);
-    ASSERT_EQ(plot.texts.size(), 1u);
-    const TextBox box = text_box(plot.texts[0]);
-    const double nearest_x = std::max({box.x0 - 100, 0.0, 100 - box.x1}), nearest_y = std::max({box.y0 - 100, 0.0, 100 - box.y1});
-    const double off = std::hypot(nearest_x, nearest_y);
-    EXPECT_GT(off, scale * major) << scale << " " << major;
-    EXPECT_LT(off, scale * major + 2 * 2.5) << scale << " " << major;
+    for (const bool leader : {false, true}) {
+      SheetPlot plot = blank();
+      plot_view_edges(plot, view);
+      const double rim = scale * drill;
+      if (leader) plot.curves.push_back(plot::plot_line(plot::pens::leader, {100 + 40, 100 + 40}, {100 + rim * 0.7, 100 + rim * 0.7}, 0));
+      plot_tags_and_origins(plot, view);
+      ASSERT_EQ(plot.texts.size(), 1u);
+      const TextBox box = text_box(plot.texts[0]);
+      const double nearest_x = std::max({box.x0 - 100, 0.0, 100 - box.x1}), nearest_y = std::max({box.y0 - 100, 0.0, 100 - box.y1});
+      const double farthest = std::hypot(std::max(box.x1 - 100, 100 - box.x0), std::max(box.y1 - 100, 100 - box.y0));
+      const double off = std::hypot(nearest_x, nearest_y);
+      if (inside) {
+        EXPECT_LT(farthest, scale * drill) << scale << " " << major;
+      } else {
+        EXPECT_GT(off, scale * major) << scale << " " << major;
+        EXPECT_LT(off, scale * major + 2 * 2.5) << scale << " " << major;
+      }
+      // Where the box spans the diagonal, that span lies off the leader's run.
+      const double from = std::max(box.x0, box.y0) - 100, to = std::min(box.x1, box.y1) - 100;
+      if (leader) EXPECT_FALSE(from < to && to > rim * 0.7 && from < 40) << "on the leader";
+    }
   }
 }
 

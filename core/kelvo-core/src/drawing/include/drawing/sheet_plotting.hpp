@@ -135,8 +135,9 @@ void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme, Re
 void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme, RecordEnds* ends = nullptr);
 void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view, RecordEnds* ends = nullptr);
 // Each tag beside the hole or bend it names, outside the widest circle drawn round it: up and to
-// the right where no line of the picture or of a thread runs through it and it meets no tag before
-// it, else at the first other corner where that holds, else as near further out as that holds.
+// the right where no line already on the plot (the picture, its threads, dimensions and leaders)
+// runs through it and it meets no word already there, else at the first other corner where that
+// holds, else as near further out as that holds.
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view);
 // The caption, `drop` mm lower than its own place below the view.
 void plot_view_caption(plot::SheetPlot& plot, const SceneView& view, double drop = 0.0);
