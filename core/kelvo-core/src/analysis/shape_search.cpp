@@ -31,9 +31,8 @@ void search_shape_file(ShapeSearch& search, const fs::path& file, const FileRebu
     if (stamp) {
       if (const ShapeIndexFile* entry = index->find(file, *stamp, index->scheme)) {
         compare_candidates(search, entry->bodies, path_text, {});
-        index->touch(file, index->scheme);
+        search.index_used.push_back(*entry);
         ++index->files_from_index;
-        index->changed = true;
         return;
       }
     }
@@ -58,8 +57,7 @@ void search_shape_file(ShapeSearch& search, const fs::path& file, const FileRebu
   std::vector<ShapeCandidate>& candidates = *rebuilt;
   compare_candidates(search, candidates, path_text, {});
   if (index && stamp) {
-    index->put({file, stamp->size, stamp->write_time, index->scheme, std::move(candidates)});
-    index->changed = true;
+    search.index_used.push_back({file.lexically_normal(), stamp->size, stamp->write_time, index->scheme, std::move(candidates)});
   }
 }
 
@@ -125,11 +123,16 @@ std::optional<FilesToRead> search_shape_files(ShapeSearch& search, const std::ve
   for (std::size_t i = 0; i < files.size(); ++i) {
     search_shape_file(search, files[i], rebuild, options, index ? &*index : nullptr, ahead[i]);
   }
-  if (!index) return std::nullopt;
-  search.files_from_index = index->files_from_index;
-  // The index is a cache: a write that fails costs the next search its rebuilds, nothing else.
-  if (index->changed) save_shape_index(index->files, options.index_file);
+  if (index) search.files_from_index = index->files_from_index;
   return std::nullopt;
+}
+
+void file_shape_index_use(const fs::path& index_file, const std::vector<ShapeIndexFile>& used) {
+  if (index_file.empty() || used.empty()) return;
+  ShapeIndex index;
+  index.files = read_shape_index(index_file);
+  for (const ShapeIndexFile& entry : used) index.put(entry);
+  save_shape_index(index.files, index_file);
 }
 
 ShapeSearchAnswer shape_search_answer(ShapeSearch search, std::size_t limit, std::size_t files) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <thread>
 
@@ -218,16 +219,56 @@ bool take_available(int fd, std::string& into, std::size_t cap, bool& over) {
   }
 }
 
-// Reads the answer until the copy ends, its answer grows past the cap, the deadline passes or the
-// stop descriptor is written. True when the copy ended by itself (to be reaped); false when it must
-// be killed.
+// The processor time the copy has used, its threads together; negative once it cannot be read.
+std::chrono::nanoseconds processor_used(pid_t pid) {
+  clockid_t clock{};
+  timespec used{};
+  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return std::chrono::nanoseconds(-1);
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Whether the copy's processor time has stood still for the bound: looked at every quarter of it.
+class StallWatch {
+public:
+  StallWatch(pid_t pid, milliseconds bound) : pid_(pid), bound_(bound), since_(CopyClock::now()) {}
+
+  bool watching() const { return bound_.count() > 0; }
+  milliseconds look_every() const { return std::max(bound_ / 4, milliseconds(10)); }
+  bool stalled() {
+    const CopyClock::time_point now = CopyClock::now();
+    const std::chrono::nanoseconds used = processor_used(pid_);
+    // A copy whose time cannot be read (it has just ended) is not taken for a stalled one.
+    if (used.count() < 0 || used != last_) {
+      last_ = used;
+      since_ = now;
+      return false;
+    }
+    return now - since_ >= bound_;
+  }
+
+private:
+  pid_t pid_;
+  milliseconds bound_;
+  CopyClock::time_point since_;
+  std::chrono::nanoseconds last_{-1};
+};
+
+// Reads the answer until the copy ends, its answer grows past the cap, the deadline passes, its
+// processor time stands still past its bound or the stop descriptor is written. True when the copy
+// ended by itself (to be reaped); false when it must be killed.
 bool collect_answer(pid_t pid, int answer_fd, int stop_fd, CopyClock::time_point deadline, const CopyBounds& bounds,
-                    std::string& answer, bool& over, bool& stopped) {
+                    std::string& answer, bool& over, bool& stopped, bool& stalled) {
   platform::File pidfd(platform::open_pidfd(pid));
+  StallWatch watch(pid, bounds.stall);
   bool pipe_open = true;
   while (true) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
+    if (watch.watching() && watch.stalled()) {
+      stalled = true;
+      return false;
+    }
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
     if (left.count() <= 0) return false;
+    if (watch.watching()) left = std::min(left, watch.look_every());
     // The answer first, the copy's end, then the stop: poll looks at the ones present in order.
     pollfd entries[3];
     nfds_t count = 0;
@@ -316,8 +357,9 @@ CopyAnswer AnsweringCopy::collect() {
   collected_ = true;
   bool over = false;
   bool stopped = false;
+  bool stalled = false;
   const bool ended = collect_answer(pid_, answer_fd_, stop_fd_, started_ + bounds_.wall, bounds_, result.bytes, over,
-                                    stopped);
+                                    stopped, stalled);
   if (!ended) ::kill(pid_, SIGKILL);
   int status = 0;
   rusage usage{};
@@ -333,6 +375,8 @@ CopyAnswer AnsweringCopy::collect() {
        result.processor_seconds >= static_cast<double>(std::max<std::chrono::seconds::rep>(bounds_.processor.count(), 1)));
   if (stopped) {
     result.end = CopyRunEnd::stopped;
+  } else if (stalled) {
+    result.end = CopyRunEnd::stalled;
   } else if (out_of_processor_time) {
     result.end = CopyRunEnd::processor_exhausted;
   } else if (!ended && !over) {

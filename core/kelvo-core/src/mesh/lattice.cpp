@@ -9,6 +9,7 @@
 #include "mesh/mesh_boolean.hpp"
 #include "mesh/mesh_primitives.hpp"
 #include "mesh/solid.hpp"
+#include "mesh/stopping.hpp"
 #include "parallel_ranges.hpp"
 #include "solid/solid_input.hpp"
 
@@ -125,7 +126,7 @@ std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radiu
   return parts;
 }
 
-LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius) {
+LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius, std::stop_token stop) {
   LatticeResult result;
   if (graph.struts.empty()) {
     result.reason.set("mesh.lattice.no_edges", "The surface has no edges to make struts of");
@@ -147,7 +148,11 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
       result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length");
       return result;
     }
-    const Solid lattice = solid_union(std::move(parts));
+    const Solid lattice = solid_union(std::move(parts), stop);
+    if (stop.stop_requested()) {
+      stopped_reason(result.reason);
+      return result;
+    }
     if (lattice.status() != SolidStatus::ok) {
       solid_error_reason(result.reason, lattice.status());
       return result;

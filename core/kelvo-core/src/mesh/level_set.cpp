@@ -6,6 +6,7 @@
 #include "mesh/level_set.hpp"
 
 #include "mesh/clean_triangles.hpp"
+#include "mesh/stopping.hpp"
 #include "parallel_ranges.hpp"
 
 #include <algorithm>
@@ -407,7 +408,8 @@ void nothing_to_sample_reason(Reason& reason) {
 namespace {
 
 FieldSurface level_set_surface(const LevelSetSampler& sampler, const Vec3& first, const Vec3& second, double cell,
-                               double tolerance, std::uint64_t triangle_limit, bool parallel) {
+                               double tolerance, std::uint64_t triangle_limit, bool parallel,
+                               const std::stop_token& stop = {}) {
   FieldSurface surface;
   if (!(cell > 0.0)) {
     nothing_to_sample_reason(surface.reason);
@@ -440,8 +442,12 @@ FieldSurface level_set_surface(const LevelSetSampler& sampler, const Vec3& first
     // Runs are handed out one at a time, so a core that meets little surface takes more of them.
     std::atomic<std::size_t> next{0};
     parallel::for_ranges(parallel::range_count(run_count, 1), 1, [&](std::size_t, std::size_t, std::size_t) {
-      for (std::size_t r = next.fetch_add(1); r < run_count; r = next.fetch_add(1)) march(r);
+      for (std::size_t r = next.fetch_add(1); r < run_count && !stop.stop_requested(); r = next.fetch_add(1)) march(r);
     });
+    if (stop.stop_requested()) {
+      stopped_reason(surface.reason);
+      return surface;
+    }
     std::uint64_t needed = 0;
     for (const SlabRun& run : runs) needed += run.made;
     if (needed <= triangle_limit && run_count == 1) surface.triangles = std::move(runs[0].triangles);
@@ -483,7 +489,7 @@ FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& first, c
 }
 
 FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
-                           std::uint64_t triangle_limit) {
+                           std::uint64_t triangle_limit, std::stop_token stop) {
   if (nodes.empty() || !(grid.cell > 0.0)) {
     FieldSurface surface;
     nothing_to_sample_reason(surface.reason);
@@ -491,7 +497,7 @@ FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::G
   }
   // A field's value reads only its nodes, so its slabs are marched on every core.
   return level_set_surface(FieldSampler(nodes), {grid.min_x, grid.min_y, grid.min_z},
-                           {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, triangle_limit, true);
+                           {grid.max_x, grid.max_y, grid.max_z}, grid.cell, tolerance, triangle_limit, true, stop);
 }
 
 std::uint64_t estimate_field_triangles(const std::vector<field::Node>& nodes, const field::Grid& grid) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "mesh/stopping.hpp"
 #include "vector_ops.hpp"
 
 namespace kelvo::mesh {
@@ -199,7 +200,19 @@ double refined_mesh_volume(const SubdivLevel& level) {
   return sum / 6.0;
 }
 
-SurfaceFit fit_patches(LimitSurface& surface, const std::vector<double>& knots, double normal_weight) {
+namespace {
+
+// A fit broken off: refused, with nothing else set.
+SurfaceFit stopped_fit() {
+  SurfaceFit stopped;
+  stopped_reason(stopped.refusal);
+  return stopped;
+}
+
+}  // namespace
+
+SurfaceFit fit_patches(LimitSurface& surface, const std::vector<double>& knots, double normal_weight,
+                       const std::stop_token& stop) {
   SurfaceFit fit;
   fit.knots = knots;
   const std::uint64_t L = sampling_level(knots, surface.crease_levels);
@@ -216,6 +229,7 @@ SurfaceFit fit_patches(LimitSurface& surface, const std::vector<double>& knots, 
   std::vector<std::vector<LimitNormal>> normals(E);
   PointFan scratch;
   for (std::uint64_t e = 0; e < E; ++e) {
+    if (stop.stop_requested()) return stopped_fit();
     const std::uint64_t face = base.edge_faces[e].first;
     const std::uint64_t side = side_of(base, face, e);
     const bool forward = base.corner_points[base.face_offsets[face] + side] == base.edges[e].from;
@@ -241,6 +255,7 @@ SurfaceFit fit_patches(LimitSurface& surface, const std::vector<double>& knots, 
 
   fit.patches.reserve(base.face_count());
   for (std::uint64_t f = 0; f < base.face_count(); ++f) {
+    if (stop.stop_requested()) return stopped_fit();
     const std::uint64_t offset = base.face_offsets[f];
     const std::uint64_t* corner = &base.corner_points[offset];
     // Side k's start corner: sides 0 and 3 start at corner 0, side 1 at corner 1, side 2 at corner 3.
@@ -282,7 +297,8 @@ SurfaceFit fit_cage_surface(const WorkingCage& cage, const SurfaceFitOptions& op
   const bool graded = options.graded_knots != 0;
   SurfaceFit fit;
   for (std::uint64_t pass = 0;; ++pass) {
-    fit = fit_patches(surface, knot_ladder(pass, graded), options.normal_weight);
+    fit = fit_patches(surface, knot_ladder(pass, graded), options.normal_weight, options.stop);
+    if (!fit.refusal.empty()) return fit;
     fit.faces = faces;
     fit.closed = surface.closed;
     if (fit.singular) return fit;

@@ -1,5 +1,6 @@
 #include "mesh/clean_triangles.hpp"
 #include "mesh/mesh_boolean.hpp"
+#include "mesh/stopping.hpp"
 
 #include "solid/solid_input.hpp"
 
@@ -182,6 +183,10 @@ void fail_on_exception(MeshBooleanResult& result, const std::exception& failure)
 
 }  // namespace mesh_boolean_detail
 
+void stopped_reason(Reason& reason) {
+  reason.set("mesh.stopped", "It was stopped before it ended, its result no longer wanted");
+}
+
 void solid_error_reason(Reason& reason, SolidStatus status) {
   reason.set("mesh.boolean.unreadable", mesh_boolean_detail::kUnreadable,
              {{"error", mesh_boolean_detail::select_key(status)}});
@@ -207,27 +212,33 @@ const Solid& MeshBase::solid(SelfIntersection known) const {
 }
 
 MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation,
-                               std::span<SelfIntersection> known) {
-  return mesh_boolean(MeshBase(base), tools, operation, known);
+                               std::span<SelfIntersection> known, std::stop_token stop) {
+  return mesh_boolean(MeshBase(base), tools, operation, known, std::move(stop));
 }
 
 MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles>& tools, std::int32_t operation,
-                               std::span<SelfIntersection> known) {
+                               std::span<SelfIntersection> known, std::stop_token stop) {
   using namespace mesh_boolean_detail;
   MeshBooleanResult result;
   if (refuse_known_crossing(tools.size() + 1, known, result)) return result;
+  const auto stopped = [&] {
+    if (!stop.stop_requested()) return false;
+    stopped_reason(result.reason);
+    return true;
+  };
   try {
     Solid base_solid;
     std::vector<Solid> tool_solids;
-    if (!read_inputs(base, tools, known, base_solid, tool_solids, result)) return result;
-    if (!check_unknown(inputs_of(base.triangles(), tools), known, result)) return result;
+    if (!read_inputs(base, tools, known, base_solid, tool_solids, result) || stopped()) return result;
+    if (!check_unknown(inputs_of(base.triangles(), tools), known, result) || stopped()) return result;
     const SolidOperation kind = operation == mesh_join  ? SolidOperation::join
                                 : operation == mesh_cut ? SolidOperation::cut
                                                         : SolidOperation::intersect;
-    Solid tool = solid_union(std::move(tool_solids));
+    Solid tool = solid_union(std::move(tool_solids), stop);
+    if (stopped()) return result;
     // No tools: the empty solid, which a join or a cut leaves the base unchanged by.
     const Solid out = solid_boolean(base_solid, tool, kind);
-    if (refuse_failed_result(out, base.triangles(), tools, result)) return result;
+    if (stopped() || refuse_failed_result(out, base.triangles(), tools, result)) return result;
     if (out.empty()) {
       result.ok = true;
       return result;

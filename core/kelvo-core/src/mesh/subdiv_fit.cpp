@@ -7,6 +7,7 @@
 
 #include "kelvo/message_template.hpp"
 #include "mesh/quad_layout.hpp"
+#include "mesh/stopping.hpp"
 #include "subdiv_fit_work.hpp"
 #include "vector_ops.hpp"
 
@@ -239,6 +240,10 @@ SubdivFitResult& fit_subdiv_cage(SubdivFitResult& result, const std::vector<doub
   SparseRows rows;
   std::vector<Vec3> rhs;
   while (options.rounds > 0) {
+    if (options.stop.stop_requested()) {
+      stopped_reason(result.reason);
+      return result;
+    }
     assemble_fit_round(work, gather, rows, rhs);
     const std::vector<Vec3> before = work.X;
     solve_sparse_least_squares(rows, rhs, work.X, kSolverIterations, kSolverTolerance);
@@ -246,6 +251,10 @@ SubdivFitResult& fit_subdiv_cage(SubdivFitResult& result, const std::vector<doub
     double moved = 0.0;
     for (std::size_t k = 0; k < before.size(); ++k) moved = std::max(moved, length3(sub3(work.X[k], before[k])));
     if (moved < work.edge_length * 1e-5 || result.rounds >= options.rounds) break;
+  }
+  if (options.stop.stop_requested()) {
+    stopped_reason(result.reason);
+    return result;
   }
   result.cage.points = work.X;
   measure(work, result, options);

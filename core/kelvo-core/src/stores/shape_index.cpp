@@ -70,12 +70,6 @@ const ShapeIndexFile* ShapeIndex::find(const fs::path& path, const FileStamp& st
   return nullptr;
 }
 
-void ShapeIndex::touch(const fs::path& path, const std::string& scheme_text) {
-  auto found = std::find_if(files.begin(), files.end(),
-                            [&](const ShapeIndexFile& file) { return shape_entry_matches(file, path, scheme_text); });
-  if (found != files.end()) std::rotate(files.begin(), found, found + 1);
-}
-
 void ShapeIndex::put(ShapeIndexFile file) {
   file.path = file.path.lexically_normal();
   std::erase_if(files, [&](const ShapeIndexFile& entry) { return shape_entry_matches(entry, file.path, file.scheme); });
@@ -129,11 +123,15 @@ std::optional<ShapeBodyRecord> shape_body_from_json(const json& value) {
 }
 
 std::vector<ShapeIndexFile> read_shape_index(const fs::path& path) {
-  std::vector<ShapeIndexFile> files;
-  if (path.empty()) return files;
+  if (path.empty()) return {};
   platform::RegularFileRead read = platform::read_regular_file(path, max_shape_index_bytes);
-  if (read.status != platform::RegularFileRead::read) return files;
-  std::optional<json> root = parse_json_capped(read.contents);
+  if (read.status != platform::RegularFileRead::read) return {};
+  return shape_index_from_text(read.contents);
+}
+
+std::vector<ShapeIndexFile> shape_index_from_text(std::string_view text) {
+  std::vector<ShapeIndexFile> files;
+  std::optional<json> root = parse_json_capped(text);
   if (!root || !root->is_object()) return files;
   const json* version = member_of(*root, "version");
   const json* list = member_of(*root, "files");

@@ -66,6 +66,7 @@ struct FileSearch : ::testing::Test {
     const std::optional<FilesToRead> refused =
         search_shape_files(fresh, files, records, [&](const fs::path& f, std::string_view t) { return rebuild(f, t); }, options);
     EXPECT_FALSE(refused);
+    file_shape_index_use(options.index_file, fresh.index_used);
     return shape_search_answer(std::move(fresh), limit, files.size());
   }
 
@@ -148,6 +149,24 @@ TEST_F(FileSearch, WithoutAnIndexNothingIsWrittenAndEveryFileIsRebuilt) {
   test::write_text(indexed().index_file, "{not json");
   EXPECT_EQ(run(indexed()).files_from_index, 0u);
   EXPECT_EQ(read_shape_index(indexed().index_file).size(), 2u);
+}
+
+// Searches that run at once each file what they used into the index as it stands then: the one
+// that files last keeps what the other filed, its own entries first.
+TEST_F(FileSearch, ASearchFilesWhatItUsedBesideWhatAnotherFiledMeanwhile) {
+  const auto rebuild_here = [&](const fs::path& f, std::string_view t) { return rebuild(f, t); };
+  ShapeSearch of_a;
+  ShapeSearch of_b;
+  EXPECT_FALSE(search_shape_files(of_a, {files[0]}, records, rebuild_here, indexed()));
+  EXPECT_FALSE(search_shape_files(of_b, {files[1], files[2]}, records, rebuild_here, indexed()));
+  EXPECT_FALSE(fs::exists(indexed().index_file));
+  file_shape_index_use(indexed().index_file, of_b.index_used);
+  file_shape_index_use(indexed().index_file, of_a.index_used);
+  std::vector<fs::path> filed;
+  for (const ShapeIndexFile& entry : read_shape_index(indexed().index_file)) filed.push_back(entry.path);
+  EXPECT_EQ(filed, (std::vector<fs::path>{files[0], files[1]}));
+  EXPECT_EQ(run(indexed()).files_from_index, 2u);
+  EXPECT_EQ(rebuilds, (std::map<std::string, int>{{"a.kelvo", 1}, {"b.kelvo", 1}, {"broken.kelvo", 2}}));
 }
 
 TEST_F(FileSearch, FilesThatCannotBeReadAreSkippedUnread) {

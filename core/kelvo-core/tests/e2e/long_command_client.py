@@ -8,6 +8,8 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> rawping <release file>
        long_command_client.py <port> <token> beside <edge length>
        long_command_client.py <port> <token> leave <workers>:<edge length>
+       long_command_client.py <port> <token> copies <copies at once>:<folder>
+       long_command_client.py <port> <token> reads <folder>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -18,7 +20,12 @@ beside: a texture evened out to the edge length works beside the command thread 
 connection and a third one stay open; the third's query is answered meanwhile and its change of
 the same document refused DOCUMENT_BUSY; the texture's client gets its reply. leave: as many
 clients as there are processor workers each start a texture that would take minutes and leave;
-another client's texture then has its answer.
+another client's texture then has its answer. copies: as many clients as copies of the core work
+at once each start a design variant or a shape search whose rebuild would take minutes, and a
+later query of theirs and another client's are answered meanwhile; they leave, and another
+client's design variants then have their answer. reads: a comparison with a saved version whose
+rebuild would take minutes runs in a copy of the core: another client's query and its change of its
+own document are answered meanwhile, and so is a later query of the comparing client.
 """
 import asyncio
 import base64
@@ -32,6 +39,8 @@ import websockets
 
 # Only guards against a core that never answers.
 GUARD = 120
+# Evened out to edges this long, a knurled part takes minutes to rebuild.
+SLOW_EDGE = "0.05"
 
 
 async def held(bus, args):
@@ -168,6 +177,10 @@ class Bus:
     async def mesh_sphere(self):
         """A new document beside the others holding a sphere's mesh; its body id."""
         await self.ok("doc.new", keepCurrent=True)
+        return await self.mesh_sphere_here()
+
+    async def mesh_sphere_here(self):
+        """A sphere's mesh in the open document; its body id."""
         sphere = await self.ok("body.sphere", radius=20)
         return (await self.ok("body.to_mesh", body=sphere["bodyId"]))["bodyId"]
 
@@ -233,8 +246,85 @@ async def leaving_frees(uri, headers, workers, edge):
     print("ok: a later texture answered once its clients had left")
 
 
+async def knurled_part(bus, edge):
+    """A new document holding a sphere's mesh knurled and ribbed, each evened out to the edge
+    length of parameter e."""
+    await bus.ok("doc.new", keepCurrent=True)
+    await bus.ok("param.create", name="e", expression=str(edge))
+    body = await bus.mesh_sphere_here()
+    for pattern, depth in (("knurl", 0.2), ("ribs", 0.1)):
+        await bus.ok("feature.texture_mesh", body=body, pattern=pattern, size=2, depth=depth, mode="cut",
+                     edgeLength=edge, expressions={"edgeLength": "e"})
+
+
+async def rebuilds_beside(uri, headers, copies, folder):
+    os.makedirs(folder, exist_ok=True)
+    leavers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(copies)]
+    async with websockets.connect(uri, extra_headers=headers) as other_socket:
+        other = Bus(other_socket)
+        for index, bus in enumerate(leavers):
+            await knurled_part(bus, 0.5)
+            if index % 2 == 0:
+                request = await bus.send("query.design_variants", variants=[{"inputs": [{"name": "e", "expression": SLOW_EDGE}]}])
+            else:
+                path = await slow_version(bus, folder, "knurl%d.kelvo" % index)
+                request = await bus.send("query.shape_search", body="bd:1", paths=[path])
+            # Its own later query, and another client's, are answered while it rebuilds.
+            await bus.ok("query.documents")
+            assert request not in bus.kept, bus.kept[request]
+            tree = await other.ok("query.tree")
+            assert "bodyCount" in tree, tree
+            assert request not in bus.kept, bus.kept[request]
+        await other.ok("doc.new", keepCurrent=True)
+        await other.ok("param.create", name="w", expression="10")
+        await other.ok("body.box", width=1, depth=10, height=10, expressions={"width": "w"})
+        for bus in leavers:
+            await bus.socket.close()
+        # A copy is given back only once it has ended: these can all begin only in theirs. Each
+        # takes well under a second, theirs minutes.
+        requests = [await other.send("query.design_variants", variants=[{"inputs": [{"name": "w", "expression": "20"}]}])
+                    for _ in range(copies)]
+        for request in requests:
+            reply = await other.reply(request, guard=GUARD / 2)
+            row = reply["result"]["variants"][0]
+            assert row["built"] is True and abs(row["volume"] - 2000) < 1e-6, reply
+    print("ok: rebuilds in copies of the core answered others, and their clients leaving ended them")
+
+
+async def slow_version(bus, folder, name):
+    """The open document saved as the named file, its recipe then asking for the slow knurl."""
+    path = os.path.join(folder, name)
+    await bus.ok("doc.save", path=path)
+    with open(path, encoding="utf-8") as file:
+        saved = json.load(file)
+    for record in saved["operations"]:
+        if record["command"] == "param.create":
+            record["args"]["expression"] = SLOW_EDGE
+    with open(path, "w", encoding="utf-8") as file:
+        json.dump(saved, file)
+    return path
+
+
+async def reads_beside(uri, headers, folder):
+    os.makedirs(folder, exist_ok=True)
+    async with websockets.connect(uri, extra_headers=headers) as reading_socket, \
+            websockets.connect(uri, extra_headers=headers) as other_socket:
+        reading = Bus(reading_socket)
+        other = Bus(other_socket)
+        await other.ok("doc.new", keepCurrent=True)
+        await knurled_part(reading, 0.5)
+        path = await slow_version(reading, folder, "before.kelvo")
+        request = await reading.send("query.diff", before=path)
+        await reading.ok("query.documents")
+        tree = await other.ok("query.tree")
+        assert "bodyCount" in tree, tree
+        await other.ok("body.box", width=5, depth=5, height=5)
+        assert request not in reading.kept, reading.kept[request]
+    print("ok: others answered while a comparison read beside")
+
+
 def main():
-    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "beside", "leave"):
+    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "beside", "leave", "copies", "reads"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -248,6 +338,11 @@ def main():
     elif mode == "leave":
         workers, edge = value.split(":")
         asyncio.run(leaving_frees(uri, headers, int(workers), float(edge)))
+    elif mode == "copies":
+        copies, folder = value.split(":", 1)
+        asyncio.run(rebuilds_beside(uri, headers, int(copies), folder))
+    elif mode == "reads":
+        asyncio.run(reads_beside(uri, headers, value))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

@@ -79,5 +79,19 @@ TEST_F(LongCommands, AClientThatLeavesGivesUpItsComputation) {
       << core->err();
 }
 
+// Each leaving client's design variant or shape search would rebuild for minutes in a copy of the
+// core; the later one can begin only in a copy one of them gave up.
+TEST_F(LongCommands, RebuildsRunInCopiesThatTheirClientsLeavingEnd) {
+  EXPECT_EQ(run_client({"copies", std::to_string(bus::PendingWork::copies_at_once) + ":" + (scratch / "parts").string()}),
+            "ok: rebuilds in copies of the core answered others, and their clients leaving ended them\n")
+      << core->err();
+}
+
+// A comparison with a saved version rebuilds it for minutes in a copy of the core.
+TEST_F(LongCommands, AComparisonReadsBesideOtherClients) {
+  EXPECT_EQ(run_client({"reads", (scratch / "parts").string()}), "ok: others answered while a comparison read beside\n")
+      << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -52,9 +52,13 @@ protected:
   }
   // A short folder: a socket's path has to fit in 108 bytes.
   TempDir scratch;
+
+  void expect_only_regular_files_replaced();
 };
 
-TEST_F(WriteTargets, WhatIsNoRegularFileIsRefusedAndLeftAsItWasWhileALinkToAFileIsWrittenThrough) {
+// Through every writer: what is no regular file is refused and left as it was, while a link to a
+// file is written through.
+void WriteTargets::expect_only_regular_files_replaced() {
   const struct {
     const char* command;
     json args;  // the path is added
@@ -120,6 +124,21 @@ TEST_F(WriteTargets, WhatIsNoRegularFileIsRefusedAndLeftAsItWasWhileALinkToAFile
   }
   // The save through the link took its lock beside the file it wrote; the refused ones took none.
   EXPECT_TRUE(fs::exists(scratch / "8-real" / "part.lock"));
+}
+
+TEST_F(WriteTargets, WhatIsNoRegularFileIsRefusedAndLeftAsItWasWhileALinkToAFileIsWrittenThrough) {
+  expect_only_regular_files_replaced();
+}
+
+// A part of many faces is exported in a copy of the core, which writes as the core itself does.
+TEST_F(WriteTargets, APartBigEnoughToBeExportedInACopyIsWrittenTheSameWay) {
+  const std::string pin =
+      result_of("body.cylinder", {{"radius", 0.1}, {"height", 20}, {"origin", xyz(0.5, 5, -5)}})["bodyId"];
+  ok("feature.pattern", {{"body", pin}, {"type", "rectangular"}, {"count", 60}, {"direction", xyz(1, 0, 0)},
+                         {"spacing", 0.3}, {"operation", "cut"}, {"targets", {"bd:1"}}});
+  ok("doc.delete", {{"entities", {pin}}});
+  ASSERT_GE(result_of("query.find_entities", {{"kind", "face"}, {"bodies", {"bd:1"}}})["searched"].get<int>(), 64);
+  expect_only_regular_files_replaced();
 }
 
 }  // namespace

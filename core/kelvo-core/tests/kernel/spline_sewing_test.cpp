@@ -10,6 +10,7 @@
 #include <TColgp_Array2OfPnt.hxx>
 
 #include <random>
+#include <stop_token>
 
 #include "kernel/mass_properties.hpp"
 #include "kernel/spline_patches.hpp"
@@ -93,6 +94,13 @@ TEST(SplineSewing, RefusesInItsOrder) {
     EXPECT_EQ(error.key, c.key) << c.name;
     EXPECT_EQ(error.message, c.message) << c.name;
   }
+  // Asked to stop, it breaks off and makes nothing.
+  std::stop_source asked;
+  asked.request_stop();
+  KernelError stopped;
+  EXPECT_TRUE(sew_patches_into_solid(cube_patches(), 1e-6, stopped, asked.get_token()).empty());
+  EXPECT_EQ(stopped.kind, KernelError::Kind::failed);
+  EXPECT_EQ(stopped.key, "kernel.sewing_stopped");
 }
 
 TEST(SplineSewing, ASolidEnclosesAPositiveVolumeEitherWayItsFacesFaceWithFacesInPatchOrder) {

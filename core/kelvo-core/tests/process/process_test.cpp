@@ -9,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -304,9 +306,19 @@ TEST(RunInCopy, AFaultWritesNoDump) {
 }
 
 // The answer comes back whole, however long; a fault, a throw, an answer past its cap, a run past
-// its processor time and a copy that waits on nothing all end as such, and every copy is collected.
+// its processor time, a copy that waits on nothing and one that waits for a lock no thread of it
+// will let go all end as such, and every copy is collected.
 TEST(AnswerFromCopy, HandsBackTheAnswerOrSaysHowTheCopyEnded) {
   const std::string long_answer(8u << 20, 'x');
+  std::mutex held;
+  std::promise<void> taken;
+  std::promise<void> done;
+  std::thread holder([&] {
+    const std::lock_guard lock(held);
+    taken.set_value();
+    done.get_future().wait();
+  });
+  taken.get_future().wait();
   const auto spin = [] {
     for (volatile bool going = true; going;) {
     }
@@ -330,6 +342,10 @@ TEST(AnswerFromCopy, HandsBackTheAnswerOrSaysHowTheCopyEnded) {
          ::pause();
          return std::string();
        }, {.wall = std::chrono::milliseconds(200)}, CopyRunEnd::timed_out, ""},
+      {"a lock held at the fork", [&] {
+         const std::lock_guard lock(held);
+         return std::string("taken");
+       }, {.stall = std::chrono::milliseconds(200)}, CopyRunEnd::stalled, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,6 +354,8 @@ TEST(AnswerFromCopy, HandsBackTheAnswerOrSaysHowTheCopyEnded) {
     EXPECT_EQ(answer.bytes.size(), c.answer.size());
     EXPECT_TRUE(answer.bytes == c.answer);
   }
+  done.set_value();
+  holder.join();
   expect_no_children();
 }
 

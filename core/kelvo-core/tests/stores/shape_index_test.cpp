@@ -39,7 +39,7 @@ TEST(ShapeIndex, FindsOnlyWhilePathStampAndSchemeMatch) {
   EXPECT_EQ(index.find("/docs/Part.kelvo", {100, 7}, "d2/v1"), nullptr);
   EXPECT_EQ(index.find("/docs/part.kelvo", {100, 7}, "d2/v3"), nullptr);
 
-  index.touch("/docs/part.kelvo", "d2/v1");
+  index.put(*index.find("/docs/part.kelvo", {100, 7}, "d2/v1"));
   EXPECT_EQ(index.files.front().scheme, "d2/v1");
   // A moved write time replaces the entry of that scheme alone.
   index.put(indexed_file("/docs/part.kelvo", 100, 9, "d2/v1"));

@@ -10,12 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/platform.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outside_read.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
+#include "document/body.hpp"
+#include "document/document.hpp"
+#include "kernel/solid.hpp"
 
 namespace kelvo::bus {
 
@@ -48,6 +53,174 @@ Error thrown_on_worker(const std::string& command, const std::string& text, bool
 // How long a core that shuts down waits for a job to end before it leaves the thread behind: a
 // printer may hold its connection for minutes, and nothing it finds is wanted any more.
 constexpr auto leave_after = std::chrono::milliseconds(200);
+
+constexpr Refusal copy_out_of_time{
+    ErrorCode::kernel_op_failed, "copy_work.out_of_processor_time",
+    "{command} was stopped: its work used up the {seconds} seconds of processor time it is given.",
+    "Ask for less at once, or simplify what it rebuilds; nothing was changed."};
+constexpr Refusal copy_stood_still{ErrorCode::kernel_op_failed, "copy_work.stood_still",
+                                   "{command} was stopped: the copy of the core working on it stood still.",
+                                   "Send it again; nothing was changed."};
+constexpr Refusal copy_faulted{
+    ErrorCode::kernel_op_failed, "copy_work.faulted",
+    "{command} failed: the copy of the core working on it ended with a fault, or ran out of memory. The core and "
+    "its documents are as they were.",
+    "Ask for less at once; should it fail again, what it rebuilds holds a step this build cannot make."};
+constexpr Refusal copy_not_started{ErrorCode::kernel_op_failed, "copy_work.not_started",
+                                   "{command} was not run: the system would not start a copy of the core to work in.",
+                                   "Close programs or documents you no longer need, then send it again."};
+
+// A copy's outcome as bytes: a line of its members, then the texts of the members already written
+// and the bytes, each as long as the line says.
+std::string copied_text(const CopiedOutcome& copied) {
+  const Outcome& outcome = copied.outcome;
+  json written = json::array();
+  for (const auto& [name, text] : outcome.writtenResult) written.push_back({name, text.size()});
+  json events = json::array();
+  for (const Event& event : outcome.events) events.push_back({{"type", event.type}, {"payload", event.payload}});
+  const json line = {{"ok", outcome.ok},
+                     {"result", outcome.result},
+                     {"written", std::move(written)},
+                     {"error", outcome.ok ? json(nullptr) : outcome.error.to_json()},
+                     {"events", std::move(events)},
+                     {"warnings", outcome.logWarnings},
+                     {"note", copied.note},
+                     {"bytes", copied.bytes.size()}};
+  std::string text = dump_json(line);
+  text += '\n';
+  for (const auto& [name, member] : outcome.writtenResult) text += member;
+  text += copied.bytes;
+  return text;
+}
+
+// The error as its reply wrote it.
+Error error_of_reply(const json& reply) {
+  Error error;
+  if (const std::optional<ErrorCode> code = error_code_named(reply.value("code", std::string()))) error.code = *code;
+  error.message = reply.value("message", std::string());
+  error.hint = reply.value("hint", std::string());
+  if (const auto entities = reply.find("entities"); entities != reply.end() && entities->is_array()) {
+    for (const json& entity : *entities) {
+      if (entity.is_string()) error.entities.push_back(entity.get<std::string>());
+    }
+  }
+  if (const auto details = reply.find("details"); details != reply.end()) error.details = *details;
+  if (const auto id = reply.find("messageId"); id != reply.end() && id->is_string()) {
+    error.messageMark = TemplateMark{id->get<std::string>(), error.message};
+  }
+  if (const auto id = reply.find("hintId"); id != reply.end() && id->is_string()) {
+    error.hintMark = TemplateMark{id->get<std::string>(), error.hint};
+  }
+  if (const auto args = reply.find("messageArgs"); args != reply.end()) error.messageArgs = *args;
+  return error;
+}
+
+// The outcome copied_text wrote; none for text it could not have written.
+std::optional<CopiedOutcome> copied_of_text(std::string_view text) {
+  const std::size_t line_end = text.find('\n');
+  if (line_end == std::string_view::npos) return std::nullopt;
+  const std::optional<json> line = parse_json_capped(text.substr(0, line_end));
+  if (!line || !line->is_object()) return std::nullopt;
+  std::size_t at = line_end + 1;
+  const auto take = [&](const json& length) -> std::optional<std::string> {
+    if (!length.is_number_unsigned() || length.get<std::uint64_t>() > text.size() - at) return std::nullopt;
+    std::string taken(text.substr(at, length.get<std::size_t>()));
+    at += taken.size();
+    return taken;
+  };
+  CopiedOutcome copied;
+  Outcome& outcome = copied.outcome;
+  outcome.ok = line->value("ok", false);
+  outcome.result = line->value("result", json::object());
+  for (const json& member : line->value("written", json::array())) {
+    if (!member.is_array() || member.size() != 2 || !member[0].is_string()) return std::nullopt;
+    std::optional<std::string> member_text = take(member[1]);
+    if (!member_text) return std::nullopt;
+    outcome.writtenResult[member[0].get<std::string>()] = std::move(*member_text);
+  }
+  if (!outcome.ok) outcome.error = error_of_reply(line->value("error", json::object()));
+  for (const json& event : line->value("events", json::array())) {
+    outcome.events.push_back(Event{event.value("type", std::string()), event.value("payload", json())});
+  }
+  for (const json& warning : line->value("warnings", json::array())) {
+    if (warning.is_string()) outcome.logWarnings.push_back(warning.get<std::string>());
+  }
+  copied.note = line->value("note", json());
+  std::optional<std::string> bytes = take(line->value("bytes", json()));
+  if (!bytes || at != text.size()) return std::nullopt;
+  copied.bytes = std::move(*bytes);
+  return copied;
+}
+
+// Below these the work takes a few milliseconds, less than the copy: a box's wall thickness, a small
+// part's STL.
+constexpr std::uint64_t faces_worth_a_copy = 64;
+constexpr std::uint64_t triangles_worth_a_copy = 20000;
+
+// Forks of one command's copy: a copy that stalls on a lock held at its fork is forked again,
+// when that lock is most likely free.
+constexpr int most_forks = 3;
+
+// What a command whose work runs in a copy carries from one fork to the next.
+struct CopyChain {
+  Context context;
+  CopyWork work;
+  process::CopyBounds bounds;
+  CopyRest rest;
+  int forks = 0;
+};
+
+Outcome start_copy(const std::shared_ptr<CopyChain>& chain);
+
+// On the command thread, with a slot held: forks the copy, which the slot is held for until it is
+// reaped.
+Outcome fork_copy(const std::shared_ptr<CopyChain>& chain, std::shared_ptr<PendingWork::CopySlot> slot) {
+  ++chain->forks;
+  // In the copy the work runs its handlers to the end: none of them is answered later.
+  auto copy = std::make_shared<process::AnsweringCopy>(
+      [&chain] {
+        Context in_copy = chain->context;
+        in_copy.finish = nullptr;
+        in_copy.complete = nullptr;
+        return chain->work(in_copy);
+      },
+      chain->bounds);
+  Outcome outcome = answer_later(
+      chain->context, PendingWork::Kind::wait,
+      [chain, copy, slot = std::move(slot)]() mutable -> LaterAnswer {
+        auto answer = std::make_shared<process::CopyAnswer>(copy->collect());
+        slot.reset();
+        return [chain, answer] {
+          if (answer->end == process::CopyRunEnd::stalled && chain->forks < most_forks) return start_copy(chain);
+          return chain->rest(chain->context, std::move(*answer));
+        };
+      },
+      [copy] { copy->stop(); });
+  if (outcome.deferred) outcome.awaiting = "a copy of the core";
+  return outcome;
+}
+
+// On the command thread: forks at once when a slot is free, else waits for one in order.
+Outcome start_copy(const std::shared_ptr<CopyChain>& chain) {
+  PendingWork& pending = chain->context.session->pending_work;
+  if (std::shared_ptr<PendingWork::CopySlot> slot = pending.try_copy_slot()) return fork_copy(chain, std::move(slot));
+  auto stop = std::make_shared<std::stop_source>();
+  Outcome outcome = answer_later(
+      chain->context, PendingWork::Kind::wait,
+      [chain, stop, wait = pending.copy_slot_wait()]() -> LaterAnswer {
+        std::shared_ptr<PendingWork::CopySlot> slot = wait(stop->get_token());
+        return [chain, slot] {
+          if (!slot) {
+            const std::string command = chain->context.running_command_name();
+            return Outcome::failure(shut_down_before_answered, {{"command", command}});
+          }
+          return fork_copy(chain, slot);
+        };
+      },
+      [stop] { stop->request_stop(); });
+  if (outcome.deferred) outcome.awaiting = "a copy of the core to work in";
+  return outcome;
+}
 
 }  // namespace pending_work_detail
 
@@ -86,6 +259,11 @@ struct PendingWork::State {
   std::size_t idle = 0;             // processor workers waiting for work
   std::uint64_t next_number = 0;
   bool stopping = false;
+  // Copies of the core computing now, and the tickets of those waiting for a slot, in order.
+  std::size_t copies = 0;
+  std::deque<std::uint64_t> copy_waiters;
+  std::uint64_t next_copy_waiter = 0;
+  std::condition_variable_any copy_freed;
 
   std::size_t pending() const { return queued.size() + running.size() + done.size(); }
   std::size_t holding() const {
@@ -164,6 +342,23 @@ struct PendingWork::State {
   }
 };
 
+class PendingWork::CopySlot {
+public:
+  explicit CopySlot(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  CopySlot(const CopySlot&) = delete;
+  CopySlot& operator=(const CopySlot&) = delete;
+  ~CopySlot() {
+    {
+      std::lock_guard lock(state_->mutex);
+      --state_->copies;
+    }
+    state_->copy_freed.notify_all();
+  }
+
+private:
+  std::shared_ptr<State> state_;
+};
+
 PendingWork::PendingWork() : state_(std::make_shared<State>()) {}
 
 PendingWork::~PendingWork() {
@@ -172,6 +367,7 @@ PendingWork::~PendingWork() {
   state_->stopping = true;
   state_->wake = nullptr;
   state_->work_ready.notify_all();
+  state_->copy_freed.notify_all();
   // Idle threads leave at once; one still waiting on a peer is left to end by itself, holding only
   // the shared state.
   state_->done_ready.wait_for(lock, leave_after, [&] { return state_->threads == 0; });
@@ -309,6 +505,41 @@ void PendingWork::shut_down() {
   for (Abandon& abandon : abandons) abandon();
   std::lock_guard lock(state_->mutex);
   state_->work_ready.notify_all();
+  state_->copy_freed.notify_all();
+}
+
+std::shared_ptr<PendingWork::CopySlot> PendingWork::try_copy_slot() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->stopping || state_->copies >= copies_at_once || !state_->copy_waiters.empty()) return nullptr;
+  ++state_->copies;
+  return std::make_shared<CopySlot>(state_);
+}
+
+std::size_t PendingWork::copies_waiting() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->copy_waiters.size();
+}
+
+PendingWork::CopySlotWait PendingWork::copy_slot_wait() {
+  return [state = state_](std::stop_token stop) -> std::shared_ptr<CopySlot> {
+    std::shared_ptr<CopySlot> slot;
+    {
+      std::unique_lock lock(state->mutex);
+      const std::uint64_t ticket = ++state->next_copy_waiter;
+      state->copy_waiters.push_back(ticket);
+      const bool free = state->copy_freed.wait(lock, stop, [&] {
+        return state->stopping || (state->copy_waiters.front() == ticket && state->copies < copies_at_once);
+      });
+      state->copy_waiters.erase(std::find(state->copy_waiters.begin(), state->copy_waiters.end(), ticket));
+      if (free && !state->stopping) {
+        ++state->copies;
+        slot = std::make_shared<CopySlot>(state);
+      }
+    }
+    // The next in line may be at the front now, and a slot may still be free for it.
+    state->copy_freed.notify_all();
+    return slot;
+  };
 }
 
 std::size_t PendingWork::pending_count() const {
@@ -391,6 +622,105 @@ Outcome compute_beside(Context& context, BesideWork work, bool beside) {
       });
   if (!outcome.deferred) session.end_outside_read(number);
   return outcome;
+}
+
+Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest) {
+  using namespace pending_work_detail;
+  if (!context.finish || !context.session) {
+    process::CopyAnswer answer;
+    answer.bytes = work(context);
+    answer.end = process::CopyRunEnd::finished;
+    return rest(context, std::move(answer));
+  }
+  auto chain = std::make_shared<CopyChain>(CopyChain{context, std::move(work), bounds, std::move(rest), 0});
+  if (context.session->pending_work.on_finishing_thread()) return start_copy(chain);
+  // A handler run on a connection's thread (see ClientRoster) forks nothing there: the copy is
+  // begun on the command thread, which takes the hand-over as it takes a finding.
+  Outcome outcome = answer_later(context, PendingWork::Kind::wait,
+                                 [chain]() -> LaterAnswer { return [chain] { return start_copy(chain); }; });
+  if (outcome.deferred) outcome.awaiting = "the command thread";
+  return outcome;
+}
+
+Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest) {
+  using namespace pending_work_detail;
+  const process::CopyBounds bounds = long_copy_bounds(std::chrono::minutes(30));
+  if (!context.finish || !context.session) {
+    CopiedOutcome copied = work(context);
+    return rest ? rest(context, std::move(copied)) : std::move(copied.outcome);
+  }
+  return answer_from_copy(
+      context,
+      [work = std::move(work)](const Context& context) {
+        Context here = context;
+        return copied_text(work(here));
+      },
+      bounds,
+      [rest = std::move(rest), bounds](Context& context, process::CopyAnswer answer) {
+        const std::string command = context.running_command_name();
+        if (answer.end != process::CopyRunEnd::finished) return Outcome::failure(copy_unfinished(command, answer, bounds));
+        std::optional<CopiedOutcome> copied = copied_of_text(answer.bytes);
+        if (!copied) {
+          answer.end = process::CopyRunEnd::faulted;
+          return Outcome::failure(copy_unfinished(command, answer, bounds));
+        }
+        // The registry words a refusal of an id of another kind once a handler has answered; this
+        // one answered in the copy, after the registry saw it deferred.
+        Outcome& outcome = copied->outcome;
+        if (!outcome.ok) {
+          if (std::optional<Error> clearer = rewrite_wrong_kind(outcome.error)) outcome.error = std::move(*clearer);
+        }
+        return rest ? rest(context, std::move(*copied)) : std::move(copied->outcome);
+      });
+}
+
+bool worth_a_copy(const Context& context, CopyWhen when) {
+  using namespace pending_work_detail;
+  if (when == CopyWhen::always) return true;
+  const std::optional<doc::Document>& document = context.document_slot().document;
+  if (!document) return false;
+  std::uint64_t faces = 0;
+  std::uint64_t triangles = 0;
+  for (const doc::Body& body : document->bodies()) {
+    if (const kernel::Solid* solid = body.find_brep_solid()) faces += solid->shape.face_count();
+    if (const mesh::Triangles* mesh = body.mesh_triangles()) triangles += mesh->triangles.size() / 3;
+  }
+  return faces >= faces_worth_a_copy || triangles >= triangles_worth_a_copy;
+}
+
+std::function<Outcome(Context&)> handled_in_copy(std::function<Outcome(Context&)> handler, CopyWhen when) {
+  auto shared = std::make_shared<const std::function<Outcome(Context&)>>(std::move(handler));
+  return [shared, when](Context& context) {
+    if (!worth_a_copy(context, when)) return (*shared)(context);
+    return outcome_from_copy(context, [shared](Context& context) { return CopiedOutcome{(*shared)(context), {}, {}}; });
+  };
+}
+
+process::CopyBounds long_copy_bounds(std::chrono::seconds processor) {
+  process::CopyBounds bounds;
+  bounds.processor = processor;
+  bounds.wall = 4 * processor;
+  bounds.stall = std::chrono::seconds(15);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  bounds.extra_address_space = std::max<std::uint64_t>(platform::physical_memory_bytes() / 2, std::uint64_t{1} << 30);
+#endif
+  return bounds;
+}
+
+Error copy_unfinished(std::string_view what, const process::CopyAnswer& answer, const process::CopyBounds& bounds) {
+  using namespace pending_work_detail;
+  const json named = {{"command", std::string(what)}};
+  switch (answer.end) {
+    case process::CopyRunEnd::processor_exhausted:
+      return make_error(copy_out_of_time, {{"command", std::string(what)}, {"seconds", bounds.processor.count()}});
+    case process::CopyRunEnd::faulted: return make_error(copy_faulted, named);
+    case process::CopyRunEnd::not_run: return make_error(copy_not_started, named);
+    case process::CopyRunEnd::finished:
+    case process::CopyRunEnd::stopped:
+    case process::CopyRunEnd::timed_out:
+    case process::CopyRunEnd::stalled: break;
+  }
+  return make_error(copy_stood_still, named);
 }
 
 }  // namespace kelvo::bus

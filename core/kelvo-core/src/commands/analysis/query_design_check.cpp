@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/session.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "print/fit_calibration.hpp"
@@ -202,7 +203,7 @@ CommandDef query_design_check() {
       .schema = object_schema({fields.subject, fields.profile, fields.category, fields.calibration,
                                fields.build_direction}),
       .readOnly = true,
-      .handler = check_design,
+      .handler = handled_in_copy(check_design),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

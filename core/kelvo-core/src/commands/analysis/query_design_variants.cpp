@@ -1,16 +1,21 @@
 // query.design_variants: versions of the part at other parameter values, each rebuilt from the
 // timeline in a scratch session and weighed as the reads a client would run itself weigh it.
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/design_variants.hpp"
 #include "analysis_reads.hpp"
+#include "base/process.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -175,39 +180,113 @@ Outcome refuse_input(const analysis::VariantInputFault& fault, const std::vector
   return Outcome::failure(with_details(make_error(*refusal, std::move(args)), details));
 }
 
-json variant_row(const Registry& registry, const Context& context, const analysis::DesignVariant& variant,
-                 const json& label, const std::vector<doc::DocumentParameter>& parameters, const json* print) {
-  const DocumentSlot& live = context.document_slot();
-  const std::vector<doc::DocumentParameter> table = analysis::variant_parameters(parameters, variant);
-  const expr::TableEvaluation evaluation = expr::evaluate_all(analysis::expression_table(table));
+// What every version is rebuilt from: the timeline and parameters as they stood when asked, so
+// that versions weighed one after another are versions of one part.
+struct VariantsAsked {
+  const Registry* registry = nullptr;
+  std::vector<journal::Record> timeline;
+  std::filesystem::path file;
+  std::vector<doc::DocumentParameter> parameters;
+  std::vector<analysis::DesignVariant> variants;
+  std::vector<json> labels;
+  std::optional<json> print;
+  json current;
+  json rows = json::array();
+};
+
+// The row of a version whose table evaluates: its inputs with their values. The rest of it is
+// filled in by its rebuild.
+json variant_start(const analysis::DesignVariant& variant, const json& label,
+                   const std::vector<doc::DocumentParameter>& table, const expr::TableEvaluation& evaluation) {
   json inputs = json::array();
   for (const analysis::VariantInputValue& input : analysis::variant_input_values(variant, table, evaluation)) {
     inputs.push_back({{"name", input.name},
                       {"expression", input.expression},
                       {"value", input.value ? json(*input.value) : json(nullptr)}});
   }
-  json row{{"label", label},
-           {"inputs", std::move(inputs)},
-           {"built", false},
-           {"reason", nullptr},
-           {"failedFeature", nullptr}};
-  if (!evaluation.ok) {
-    row["reason"] = analysis::unevaluated_reason(table, evaluation);
-    return row;
-  }
-  std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-  RebuildResult rebuilt =
-      rebuild_with_edits(plain_records(live.timeline), registry, *scratch, {}, {}, {}, live.file_path, {}, table);
+  return {{"label", label}, {"inputs", std::move(inputs)}, {"built", false}, {"reason", nullptr}, {"failedFeature", nullptr}};
+}
+
+// The version rebuilt in a scratch session and weighed: the members its rebuild adds to its row.
+json rebuild_variant(const VariantsAsked& asked, const Session& live, const std::vector<doc::DocumentParameter>& table) {
+  std::unique_ptr<Session> scratch = make_scratch_session(live);
+  RebuildResult rebuilt = rebuild_with_edits(asked.timeline, *asked.registry, *scratch, {}, {}, {}, asked.file, {}, table);
   DocumentSlot& slot = scratch->documents.front();
+  json found = json::object();
   if (rebuilt.ok && slot.document) {
-    json weighed = weigh_model(*slot.document, print);
-    for (auto& [name, value] : weighed.items()) row[name] = std::move(value);
-    row["built"] = true;
-    return row;
+    found = weigh_model(*slot.document, asked.print ? &*asked.print : nullptr);
+    found["built"] = true;
+    return found;
   }
-  row["reason"] = rebuilt.message.empty() ? "The part could not be rebuilt at these values." : rebuilt.message;
-  if (rebuilt.failedFeature != 0) row["failedFeature"] = doc::id_text(doc::FeatureNumber{rebuilt.failedFeature});
-  return row;
+  found["reason"] = rebuilt.message.empty() ? "The part could not be rebuilt at these values." : rebuilt.message;
+  if (rebuilt.failedFeature != 0) found["failedFeature"] = doc::id_text(doc::FeatureNumber{rebuilt.failedFeature});
+  return found;
+}
+
+// A rebuild can take minutes and runs the commands' own handlers: each runs in a copy of the core,
+// bounded as a whole rebuild, and one that is stopped is its row's reason, not the reply's.
+process::CopyBounds variant_bounds() { return long_copy_bounds(std::chrono::minutes(10)); }
+
+// What a copy handed back: the members of a row or of `current`, or none when it did not finish.
+std::optional<json> copy_members(const process::CopyAnswer& answer) {
+  if (answer.end != process::CopyRunEnd::finished) return std::nullopt;
+  std::optional<json> members = parse_json_capped(answer.bytes);
+  if (members && !members->is_object()) return std::nullopt;
+  return members;
+}
+
+Outcome next_variant(Context& context, const std::shared_ptr<VariantsAsked>& asked);
+
+// `current` first, then each version in the order given, one copy at a time.
+Outcome weigh_next(Context& context, const std::shared_ptr<VariantsAsked>& asked, json row,
+                   const std::vector<doc::DocumentParameter>* table) {
+  const process::CopyBounds bounds = variant_bounds();
+  CopyWork work;
+  if (table) {
+    work = [asked, table = *table](const Context& context) {
+      return dump_json(rebuild_variant(*asked, *context.session, table));
+    };
+  } else {
+    // Nothing comes back when the document was closed before its copy began.
+    work = [asked](const Context& context) {
+      const std::optional<doc::Document>& document = context.document_slot().document;
+      return document ? dump_json(weigh_model(*document, asked->print ? &*asked->print : nullptr)) : std::string();
+    };
+  }
+  return answer_from_copy(context, std::move(work), bounds,
+                          [asked, row = std::move(row), bounds, current = !table](Context& context,
+                                                                                  process::CopyAnswer answer) mutable {
+                            std::optional<json> members = copy_members(answer);
+                            if (current) {
+                              if (answer.end == process::CopyRunEnd::finished && answer.bytes.empty()) {
+                                return refuse_no_document();
+                              }
+                              if (!members) return Outcome::failure(copy_unfinished(context.running_command_name(), answer, bounds));
+                              asked->current = std::move(*members);
+                              asked->current["inputs"] = json::array();
+                            } else if (members) {
+                              for (auto& [name, value] : members->items()) row[name] = std::move(value);
+                              asked->rows.push_back(std::move(row));
+                            } else {
+                              row["reason"] = copy_unfinished("The rebuild of this version", answer, bounds).message;
+                              asked->rows.push_back(std::move(row));
+                            }
+                            return next_variant(context, asked);
+                          });
+}
+
+Outcome next_variant(Context& context, const std::shared_ptr<VariantsAsked>& asked) {
+  while (asked->rows.size() < asked->variants.size()) {
+    const std::size_t index = asked->rows.size();
+    const analysis::DesignVariant& variant = asked->variants[index];
+    const std::vector<doc::DocumentParameter> table = analysis::variant_parameters(asked->parameters, variant);
+    const expr::TableEvaluation evaluation = expr::evaluate_all(analysis::expression_table(table));
+    json row = variant_start(variant, asked->labels[index], table, evaluation);
+    if (evaluation.ok) return weigh_next(context, asked, std::move(row), &table);
+    row["reason"] = analysis::unevaluated_reason(table, evaluation);
+    asked->rows.push_back(std::move(row));
+  }
+  return Outcome::success({{"variants", std::move(asked->rows)}, {"current", std::move(asked->current)}});
 }
 
 struct VariantsArguments {
@@ -238,15 +317,17 @@ Outcome design_variants(const Registry& registry, Context& context, const Schema
   const analysis::DesignVariantsRead read = analysis::read_design_variants(sent, parameters);
   if (read.fault) return refuse_input(*read.fault, parameters);
   const json* print = print_field.find(context.args);
-  if (print && !print->is_object()) print = nullptr;
 
-  json current = weigh_model(document, print);
-  current["inputs"] = json::array();
-  json rows = json::array();
-  for (std::size_t i = 0; i < read.variants.size(); ++i) {
-    rows.push_back(variant_row(registry, context, read.variants[i], labels[i], parameters, print));
-  }
-  return Outcome::success({{"variants", std::move(rows)}, {"current", std::move(current)}});
+  auto asked = std::make_shared<VariantsAsked>();
+  asked->registry = &registry;
+  const DocumentSlot& live = context.document_slot();
+  asked->timeline = plain_records(live.timeline);
+  asked->file = live.file_path;
+  asked->parameters = parameters;
+  asked->variants = read.variants;
+  asked->labels = std::move(labels);
+  if (print && print->is_object()) asked->print = *print;
+  return weigh_next(context, asked, json(), nullptr);
 }
 
 // The print arguments are query.print_estimate's as registered, so the schema and the handler

@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/geometry_arguments.hpp"
 
@@ -79,7 +80,7 @@ CommandDef query_draft() {
           "sampled are null. Nothing is changed or recorded.",
       .schema = object_schema({fields.body, fields.pull}),
       .readOnly = true,
-      .handler = measure_drafts,
+      .handler = handled_in_copy(measure_drafts),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/step_snap.hpp"
@@ -193,7 +194,7 @@ CommandDef query_recognize_features() {
           "nothing is changed and nothing is recorded: this is a read.",
       .schema = object_schema({fields.body, fields.tolerance}),
       .readOnly = true,
-      .handler = recognize,
+      .handler = handled_in_copy(recognize),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

@@ -1,7 +1,7 @@
 // query.shape_search: the bodies of the open document and of the .kelvo files under `paths` ranked
 // by how alike their shapes are to one probe body. Each file is rebuilt from its recipe in a scratch
 // session, as opening it would build it, and never opened; the shape index spares unchanged files
-// the rebuild.
+// the rebuild. The search runs in a copy of the core while others are answered.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -25,6 +26,7 @@
 #include "modelling/body_edit_support.hpp"
 #include "modelling/body_list.hpp"
 #include "replay/branch_replay.hpp"
+#include "stores/shape_index.hpp"
 
 namespace kelvo::bus {
 namespace query_shape_search_detail {
@@ -191,19 +193,24 @@ json answer_json(analysis::ShapeSearchAnswer answer, std::string_view probe_body
           {"notCompared", std::move(not_compared)}};
 }
 
-Outcome search_shapes(Context& context) {
+// A search rebuilds up to max_shape_search_records records through the commands' own handlers:
+// it runs in a copy of the core, bounded as a long rebuild.
+// In the copy (the document as it stands when the copy is made): the probe's signature, the files under paths, and the open document's bodies and
+// those files ranked against the probe, each of which can take seconds on a big part or folder. The
+// copy writes nothing: the shape index entries the search used come back as its bytes, for the core
+// to file.
+CopiedOutcome search_in_copy(Context& context) {
   const ShapeSearchArguments& fields = argument_fields<ShapeSearchArguments>();
   const doc::Document& document = *context.document_slot().document;
   const std::string probe_id = fields.body.read(context.args);
   const json named = json::array({probe_id});
   ResolvedBodies resolved = resolve_body_ids(&named, document);
-  if (resolved.refusal) return std::move(*resolved.refusal);
-
+  if (resolved.refusal) return {std::move(*resolved.refusal), {}, {}};
   analysis::ShapeSignature probe = analysis::shape_signature(*resolved.bodies.front());
   if (!probe.ok() && probe.reason == "curve") {
-    return invalid_argument_for_entity(probe_id, wire_probe, wire_probe_hint, json::object());
+    return {invalid_argument_for_entity(probe_id, wire_probe, wire_probe_hint, json::object()), {}, {}};
   }
-  if (!probe.ok()) return Outcome::failure(no_surface, {{"probe", probe_id}}, {probe_id});
+  if (!probe.ok()) return {Outcome::failure(no_surface, {{"probe", probe_id}}, {probe_id}), {}, {}};
 
   ShapeFileList list;
   if (const json* paths = fields.paths.find(context.args); paths && paths->is_array()) {
@@ -211,7 +218,7 @@ Outcome search_shapes(Context& context) {
     std::vector<std::string> texts;
     for (const json& given : *paths) texts.push_back(given.is_string() ? given.get<std::string>() : std::string());
     list = analysis::collect_shape_files(texts);
-    if (list.fault != ShapeFileList::none) return refuse_file_list(list);
+    if (list.fault != ShapeFileList::none) return {refuse_file_list(list), {}, {}};
   }
 
   analysis::ShapeSearch search;
@@ -219,8 +226,8 @@ Outcome search_shapes(Context& context) {
   analysis::compare_candidates(search, analysis::body_candidates(document, probe_id), std::nullopt, probe_id);
   const Session& session = *context.session;
   const Registry& registry = *context.registry;
-  // The rebuilds keep no states in the live session's cache: a search over many files would push
-  // out the open documents' own.
+  // The rebuilds keep no states in the session's cache: a search over many files would push out
+  // the open documents' own, were this the core.
   const std::unique_ptr<Session> preferences = make_scratch_session(session);
   preferences->rebuild_cache = nullptr;
   RebuildSkips skips;
@@ -230,16 +237,30 @@ Outcome search_shapes(Context& context) {
       {session.shape_index_file, analysis::shape_scheme(session.build.id), kMaxDocumentFileBytes});
   if (too_much && too_much->bytes > analysis::max_shape_search_bytes) {
     const json details = {{"files", too_much->files}, {"bytes", too_much->bytes}, {"limit", analysis::max_shape_search_bytes}};
-    return invalid_argument_with_details(too_much_to_read, details, {}, details);
+    return {invalid_argument_with_details(too_much_to_read, details, {}, details), {}, {}};
   }
   if (too_much) {
-    const json details = {
-        {"files", too_much->files}, {"records", too_much->records}, {"limit", analysis::max_shape_search_records}};
-    return invalid_argument_with_details(too_much_to_rebuild, details, {}, details);
+    const json details = {{"files", too_much->files}, {"records", too_much->records},
+                          {"limit", analysis::max_shape_search_records}};
+    return {invalid_argument_with_details(too_much_to_rebuild, details, {}, details), {}, {}};
   }
+  std::string used = shape_index_text(search.index_used);
   const auto limit = static_cast<std::size_t>(fields.limit.read(context.args));
-  return Outcome::success(answer_json(analysis::shape_search_answer(std::move(search), limit, list.files.size()),
-                                      probe_id, skips));
+  json answer = answer_json(analysis::shape_search_answer(std::move(search), limit, list.files.size()), probe_id, skips);
+  return {Outcome::success(std::move(answer)), {}, std::move(used)};
+}
+
+Outcome search_shapes(Context& context) {
+  // An id that names no body is refused without a copy; the copy looks again at its document.
+  const json named = json::array({argument_fields<ShapeSearchArguments>().body.read(context.args)});
+  ResolvedBodies resolved = resolve_body_ids(&named, *context.document_slot().document);
+  if (resolved.refusal) return std::move(*resolved.refusal);
+  return outcome_from_copy(context, search_in_copy, [](Context& context, CopiedOutcome copied) {
+    if (copied.outcome.ok && !copied.bytes.empty()) {
+      analysis::file_shape_index_use(context.session->shape_index_file, shape_index_from_text(copied.bytes));
+    }
+    return std::move(copied.outcome);
+  });
 }
 
 }  // namespace query_shape_search_detail

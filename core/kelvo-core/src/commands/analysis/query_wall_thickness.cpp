@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -68,7 +69,7 @@ CommandDef query_wall_thickness() {
           "the sampler could read. Nothing is changed or recorded.",
       .schema = object_schema({argument_fields<WallThicknessArguments>().body}),
       .readOnly = true,
-      .handler = measure_walls,
+      .handler = handled_in_copy(measure_walls),
       .command_class = CommandClass::other,
       .needs_document = true,
       .representations = wall_read_representations,

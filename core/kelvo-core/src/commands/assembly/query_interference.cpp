@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 
@@ -100,7 +101,7 @@ CommandDef query_interference() {
                  "assembly.create_interference_body. Nothing is changed or recorded.",
       .schema = object_schema({fields.bodies, fields.occurrences, fields.touching}),
       .readOnly = true,
-      .handler = check_interference,
+      .handler = handled_in_copy(check_interference),
       .command_class = CommandClass::other,
   };
 }

@@ -10,6 +10,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -238,7 +239,7 @@ CommandDef query_diff() {
           "is still reported. Changes nothing.",
       .schema = object_schema({fields.before, fields.after, fields.beforeBranch, fields.afterBranch}),
       .readOnly = true,
-      .handler = compare_versions,
+      .handler = handled_in_copy(compare_versions, CopyWhen::always),
       .command_class = CommandClass::other,
   };
 }

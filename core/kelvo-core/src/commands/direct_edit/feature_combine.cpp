@@ -314,8 +314,8 @@ Outcome combine_meshes(Context& context, doc::Document& document, const Operands
   // Corefining large meshes takes seconds: the boolean works on copies of the triangles while the
   // command thread answers others, and the pieces go in when it is done.
   return compute_beside(context, [target = *operands.target->mesh_triangles(), tools = std::move(tools), code,
-                                  known = std::move(known)](std::stop_token) mutable -> BesideRest {
-    auto result = std::make_shared<mesh::MeshBooleanResult>(mesh::mesh_boolean(target, tools, code, known));
+                                  known = std::move(known)](std::stop_token stop) mutable -> BesideRest {
+    auto result = std::make_shared<mesh::MeshBooleanResult>(mesh::mesh_boolean(target, tools, code, known, stop));
     return [result, known](Context& context) { return combined_meshes(context, std::move(*result), known); };
   });
 }

@@ -5,6 +5,7 @@
 #include "base/desktop_open.hpp"
 #include "base/platform.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/pending_work.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 
@@ -171,11 +172,66 @@ std::optional<Outcome> check_openable_path(std::string_view path, const std::vec
   return Outcome::failure(open_unopenable, std::move(arguments));
 }
 
+namespace file_arguments_detail {
+
+thread_local DeferredOpen* deferring = nullptr;
+
+class DeferringOpens {
+public:
+  explicit DeferringOpens(DeferredOpen& into) : outer_(deferring) { deferring = &into; }
+  ~DeferringOpens() { deferring = outer_; }
+  DeferringOpens(const DeferringOpens&) = delete;
+  DeferringOpens& operator=(const DeferringOpens&) = delete;
+
+private:
+  DeferredOpen* outer_;
+};
+
+}  // namespace file_arguments_detail
+
+DeferredOpen* deferred_open() { return file_arguments_detail::deferring; }
+
 void report_open_result(json& result, bool open, const std::filesystem::path& written) {
   if (!open) return;
+  if (DeferredOpen* later = deferred_open()) {
+    *later = DeferredOpen{true, written, {}};
+    return;
+  }
   const desktop::OpenResult opened = desktop::open_written_file(written);
   result["opened"] = opened.opened;
   if (!opened.opened) result["openError"] = opened.message;
+}
+
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler) {
+  using namespace file_arguments_detail;
+  auto shared = std::make_shared<const std::function<Outcome(Context&)>>(std::move(handler));
+  return [shared](Context& context) {
+    if (!worth_a_copy(context, CopyWhen::large_document)) return (*shared)(context);
+    return outcome_from_copy(
+        context,
+        [shared](Context& context) {
+          DeferredOpen later;
+          Outcome outcome;
+          {
+            const DeferringOpens deferring_here(later);
+            outcome = (*shared)(context);
+          }
+          json note;
+          if (later.asked) note = {{"open", path_to_utf8(later.written)}, {"with", later.with}};
+          return CopiedOutcome{std::move(outcome), std::move(note), {}};
+        },
+        [](Context&, CopiedOutcome copied) {
+          Outcome& outcome = copied.outcome;
+          if (!outcome.ok || !copied.note.is_object()) return std::move(outcome);
+          const fs::path written(copied.note.value("open", std::string()));
+          const std::string with = copied.note.value("with", std::string());
+          const desktop::OpenResult opened =
+              with.empty() ? desktop::open_written_file(written) : desktop::open_written_file_with(written, with);
+          outcome.result["opened"] = opened.opened;
+          if (!opened.opened) outcome.result["openError"] = opened.message;
+          return std::move(outcome);
+        });
+  };
 }
 
 }  // namespace kelvo::bus

@@ -188,7 +188,7 @@ CommandDef drawing_export_sheet() {
       .schema = object_schema({fields.sheet, fields.format, fields.path, fields.preview, fields.open, fields.captions,
                                fields.headings}),
       .readOnly = true,
-      .handler = export_sheet,
+      .handler = written_in_copy(export_sheet),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

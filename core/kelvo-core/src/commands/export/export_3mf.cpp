@@ -9,6 +9,7 @@
 #include "export_slice.hpp"
 #include "three_mf_materials.hpp"
 #include "document/body.hpp"
+#include "document_frame/file_arguments.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -81,6 +82,14 @@ Outcome export_3mf_file(Context& context) {
     });
   }
   return outcome;
+}
+
+// A slice hands the written file to the slicer and the printer, whose waits are the core's own and
+// must end with the client; only a plain 3MF is made in a copy.
+Outcome export_3mf_or_slice(Context& context) {
+  static const std::function<Outcome(Context&)> in_copy = written_in_copy(export_3mf_file);
+  if (argument_fields<Export3mfArguments>().slice.find(context.args)) return export_3mf_file(context);
+  return in_copy(context);
 }
 
 }  // namespace export_3mf_detail
@@ -205,7 +214,7 @@ CommandDef export_3mf() {
       .schema = object_schema({fields.common.path, fields.common.bodies, fields.common.open, fields.common.open_with,
                                fields.mesh.preview, fields.mesh.tolerance, fields.slice}),
       .readOnly = true,
-      .handler = export_3mf_file,
+      .handler = export_3mf_or_slice,
       .command_class = CommandClass::other,
       .representations = Representations::mesh,
   };

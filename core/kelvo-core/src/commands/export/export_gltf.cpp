@@ -1,6 +1,7 @@
 // export.gltf: bodies to one binary glTF file, turned to Y up and scaled to metres.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "document_frame/file_arguments.hpp"
 #include "export_frame/export_frame.hpp"
 
 namespace kelvo::bus {
@@ -49,7 +50,7 @@ CommandDef export_gltf() {
       .schema = object_schema({fields.common.path, fields.common.bodies, fields.common.open, fields.common.open_with,
                                fields.mesh.preview, fields.mesh.tolerance}),
       .readOnly = true,
-      .handler = export_gltf_file,
+      .handler = written_in_copy(export_gltf_file),
       .command_class = CommandClass::other,
       .representations = Representations::mesh,
   };

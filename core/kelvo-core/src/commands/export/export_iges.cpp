@@ -1,6 +1,7 @@
 // export.iges: bodies to an IGES file, which keeps no names.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "document_frame/file_arguments.hpp"
 #include "export_frame/export_frame.hpp"
 #include "kernel/exact_exchange.hpp"
 
@@ -40,7 +41,7 @@ CommandDef export_iges() {
           "and the reply says where the bytes landed.",
       .schema = object_schema({fields.common.path, fields.common.bodies, fields.common.open, fields.common.open_with}),
       .readOnly = true,
-      .handler = export_iges_file,
+      .handler = written_in_copy(export_iges_file),
       .command_class = CommandClass::other,
   };
 }

@@ -1,6 +1,7 @@
 // export.obj: bodies to a Wavefront OBJ file, one named group per body.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "document_frame/file_arguments.hpp"
 #include "export_frame/export_frame.hpp"
 
 namespace kelvo::bus {
@@ -43,7 +44,7 @@ CommandDef export_obj() {
       .schema = object_schema({fields.common.path, fields.common.bodies, fields.common.open, fields.common.open_with,
                                fields.mesh.preview, fields.mesh.tolerance}),
       .readOnly = true,
-      .handler = export_obj_file,
+      .handler = written_in_copy(export_obj_file),
       .command_class = CommandClass::other,
       .representations = Representations::mesh,
   };

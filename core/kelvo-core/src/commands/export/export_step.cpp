@@ -1,6 +1,7 @@
 // export.step: bodies to a STEP file, each under its own name.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "document_frame/file_arguments.hpp"
 #include "export_frame/export_frame.hpp"
 #include "kernel/exact_exchange.hpp"
 
@@ -49,7 +50,7 @@ CommandDef export_step() {
       .schema = object_schema(
           {fields.common.path, fields.common.bodies, fields.common.open, fields.common.open_with, fields.schema}),
       .readOnly = true,
-      .handler = export_step_file,
+      .handler = written_in_copy(export_step_file),
       .command_class = CommandClass::other,
   };
 }

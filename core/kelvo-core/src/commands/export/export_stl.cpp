@@ -1,6 +1,7 @@
 // export.stl: bodies to one STL triangle list, binary unless text is asked for.
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "document_frame/file_arguments.hpp"
 #include "export_frame/export_frame.hpp"
 
 namespace kelvo::bus {
@@ -57,7 +58,7 @@ CommandDef export_stl() {
       .schema = object_schema({fields.common.path, fields.common.bodies, fields.common.open, fields.common.open_with,
                                fields.mesh.preview, fields.mesh.tolerance, fields.format}),
       .readOnly = true,
-      .handler = export_stl_file,
+      .handler = written_in_copy(export_stl_file),
       .command_class = CommandClass::other,
       .representations = Representations::mesh,
   };

@@ -74,6 +74,10 @@ void open_after_export(json& result, const json& args, const ExportCommonFields&
   using namespace export_open_detail;
   const json* with = fields.open_with.find(args);
   if (!with || !with->is_string()) return report_open_result(result, open_is(args, fields, true), written);
+  if (DeferredOpen* later = deferred_open()) {
+    *later = DeferredOpen{true, written, with->get<std::string>()};
+    return;
+  }
   const desktop::OpenResult opened = desktop::open_written_file_with(written, with->get<std::string>());
   result["opened"] = opened.opened;
   if (!opened.opened) result["openError"] = opened.message;

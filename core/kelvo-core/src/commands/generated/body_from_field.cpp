@@ -286,9 +286,9 @@ Outcome convert_field(Context& context) {
 
   // Sampling a field finely takes seconds: it works on the node list while the command thread
   // answers others, and the mesh body is made when it is done.
-  return compute_beside(context, [nodes, box, h, smallest](std::stop_token) -> BesideRest {
+  return compute_beside(context, [nodes, box, h, smallest](std::stop_token stop) -> BesideRest {
     auto sampled = std::make_shared<SampledField>();
-    sampled->surface = mesh::field_surface(nodes, grown(box, h), 0.01 * h, kMostTriangles);
+    sampled->surface = mesh::field_surface(nodes, grown(box, h), 0.01 * h, kMostTriangles, stop);
     if (sampled->surface.ok && sampled->surface.triangles_needed == 0 && sampled->surface.triangles.triangles.empty()) {
       sampled->holds = spacing_that_holds(nodes, box, h);
     }

@@ -280,8 +280,8 @@ Outcome make_lattice(Context& context) {
   reply["volumeBefore"] = before.volume ? json(*before.volume) : json();
   // Uniting thousands of tubes and balls takes seconds: it works on the plan while the command
   // thread answers others, and the body changes when it is done.
-  return compute_beside(context, [graph, strut, node, reply = std::move(reply)](std::stop_token) -> BesideRest {
-    auto lattice = std::make_shared<mesh::LatticeResult>(mesh::strut_lattice(graph, strut * 0.5, node * 0.5));
+  return compute_beside(context, [graph, strut, node, reply = std::move(reply)](std::stop_token stop) -> BesideRest {
+    auto lattice = std::make_shared<mesh::LatticeResult>(mesh::strut_lattice(graph, strut * 0.5, node * 0.5, stop));
     return [lattice, reply](Context& context) { return built_lattice(context, std::move(*lattice), reply); };
   });
 }

@@ -3,6 +3,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "print/build_orientation.hpp"
 #include "modelling/print_body.hpp"
 
@@ -122,7 +123,7 @@ CommandDef query_build_orientation() {
           "not; a sheet or a wire is refused. Nothing is changed, nothing is recorded: this is a read.",
       .schema = object_schema({fields.body, fields.overhang_angle, fields.load_direction}),
       .readOnly = true,
-      .handler = orient,
+      .handler = handled_in_copy(orient),
       .command_class = CommandClass::other,
       .needs_document = true,
       .representations = Representations::mesh,

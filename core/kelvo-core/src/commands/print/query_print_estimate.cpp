@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "modelling/print_estimate_read.hpp"
 
 namespace kelvo::bus {
@@ -55,7 +56,7 @@ CommandDef query_print_estimate() {
                                settings.filament_diameter, settings.density, settings.material_per_kg,
                                settings.machine_per_hour, settings.setup_per_part, settings.currency}),
       .readOnly = true,
-      .handler = estimate,
+      .handler = handled_in_copy(estimate),
       .command_class = CommandClass::other,
       .needs_document = true,
       .representations = print_estimate_representations,

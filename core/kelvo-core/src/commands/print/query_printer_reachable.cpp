@@ -5,7 +5,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/peer_waits.hpp"
-#include "bus/command/session.hpp"
 #include "net/http.hpp"
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"

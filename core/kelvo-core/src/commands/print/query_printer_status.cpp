@@ -4,7 +4,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/peer_waits.hpp"
-#include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
 #include "net/http.hpp"
 #include "net/tls.hpp"

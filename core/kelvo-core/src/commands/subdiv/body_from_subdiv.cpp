@@ -205,13 +205,15 @@ Outcome convert(Context& context) {
   options.angular_tolerance = fields.angular_tolerance.read(args);
   // Fitting the limit surface and sewing its patches takes seconds on a large cage: it works on a
   // copy of the cage while the command thread answers others, and the body is made when it is done.
-  return compute_beside(context, [cage = mesh::cage_from_body(*stored), options](std::stop_token) -> BesideRest {
+  return compute_beside(context, [cage = mesh::cage_from_body(*stored), options](std::stop_token stop) mutable -> BesideRest {
     auto fitted = std::make_shared<FittedCage>();
+    options.stop = stop;
     fitted->fit = mesh::fit_cage_surface(cage, options);
     const mesh::SurfaceFit& fit = fitted->fit;
     if (fit.refusal.empty() && !fit.singular && fit.met) {
-      fitted->solid = fit.closed ? kernel::sew_patches_into_solid(spline_patches(fit), kSewingTolerance, fitted->sewing)
-                                 : kernel::sew_patches_into_sheet(spline_patches(fit), kSewingTolerance, fitted->sewing);
+      fitted->solid = fit.closed
+                          ? kernel::sew_patches_into_solid(spline_patches(fit), kSewingTolerance, fitted->sewing, stop)
+                          : kernel::sew_patches_into_sheet(spline_patches(fit), kSewingTolerance, fitted->sewing, stop);
       if (!fitted->sewing.reports_failure()) {
         kernel::KernelError measuring;
         fitted->mass = kernel::mass_properties(fitted->solid.shape, measuring);

@@ -119,8 +119,9 @@ Outcome fit_scan(Context& context) {
   options.faces = fields.faces.read(args);
   // Laying a scan out and solving its cage takes seconds: it works on a copy of the triangles while
   // the command thread answers others, and the freeform body is made when it is done.
-  return compute_beside(context, [scan = *triangles, options](std::stop_token) -> BesideRest {
+  return compute_beside(context, [scan = *triangles, options](std::stop_token stop) mutable -> BesideRest {
     auto fitted = std::make_shared<FitFound>();
+    options.stop = std::move(stop);
     mesh::fit_subdiv_cage(fitted->fit, scan.positions, scan.triangles, options);
     if (fitted->fit.reason.empty()) fitted->stored = mesh::store_cage(fitted->fit.cage);
     return [fitted](Context& context) { return fitted_cage(context, std::move(*fitted)); };

@@ -486,6 +486,7 @@ ImportedSolids ExactRead::take(KernelError& error) {
       error.set(kReaderStopped, {format_argument});
       return {};
     case process::CopyRunEnd::timed_out:
+    case process::CopyRunEnd::stalled:  // a read is given no stall bound
       error.set(kReaderHeld, {format_argument, {"seconds", static_cast<std::uint64_t>(
                                                                std::chrono::duration_cast<std::chrono::seconds>(bounds.wall).count())}});
       return {};

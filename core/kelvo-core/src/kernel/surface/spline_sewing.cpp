@@ -30,6 +30,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -56,6 +57,7 @@ constexpr MessageTemplate kSplineInvalid{"kernel.sewn_faces_not_make_valid_solid
                                    "The sewn faces do not make a valid {what, select, solid {solid} other {sheet}}"};
 constexpr MessageTemplate kUnsewn{"kernel.face_not_sewn_solid_sheet",
                                   "Face {face} is not in the sewn {what, select, solid {solid} other {sheet}}"};
+constexpr MessageTemplate kSewingStopped{"kernel.sewing_stopped", "The sewing was stopped before it ended"};
 constexpr MessageTemplate kOcctFailed{
     "kernel.occt_not_sew_faces_into_solid_sheet",
     "OCCT could not sew the faces into a {what, select, solid {solid} other {sheet}}{because}"};
@@ -224,7 +226,8 @@ Box spline_patches_bounding_box(const std::vector<Handle(Geom_BSplineSurface)>& 
   return box;
 }
 
-Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double tolerance, bool solid, KernelError& error) {
+Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double tolerance, bool solid, KernelError& error,
+                         std::stop_token stop) {
   using Kind = KernelError::Kind;
   const std::string what = solid ? "solid" : "sheet";
   if (patches.empty()) return spline_fail(error, Kind::invalid_argument, kSplineNoFaces, {{"what", what}});
@@ -248,7 +251,9 @@ Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double toleran
           inputs.push_back(made.Face());
           sewing.Add(inputs.back());
         }
-        sewing.Perform();
+        const Handle(StopProgress) progress = new StopProgress(stop);
+        sewing.Perform(progress->Start());
+        if (stop.stop_requested()) return spline_fail(error, Kind::failed, kSewingStopped);
         const int free_edges = sewing.NbFreeEdges();
         if (solid && free_edges >= 1) {
           return spline_fail(error, Kind::result_invalid, kOpenEdges, {{"edges", static_cast<std::int64_t>(free_edges)}});
@@ -318,12 +323,14 @@ Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double toleran
       });
 }
 
-Solid sew_patches_into_sheet(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error) {
-  return sew_spline_patches(patches, tolerance, false, error);
+Solid sew_patches_into_sheet(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error,
+                             std::stop_token stop) {
+  return sew_spline_patches(patches, tolerance, false, error, std::move(stop));
 }
 
-Solid sew_patches_into_solid(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error) {
-  return sew_spline_patches(patches, tolerance, true, error);
+Solid sew_patches_into_solid(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error,
+                             std::stop_token stop) {
+  return sew_spline_patches(patches, tolerance, true, error, std::move(stop));
 }
 
 }  // namespace kelvo::kernel

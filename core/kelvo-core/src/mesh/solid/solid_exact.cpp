@@ -330,25 +330,27 @@ std::vector<ExactMesh> faces_into(const ExactMesh& mesh, const std::vector<std::
 constexpr int kParallelLevels = 4;
 constexpr std::size_t kParallelLeaves = 32;
 
+// A stopped half is a failed solid, which every join above it passes on without a boolean.
 Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
-                 int level = 0) {
+                 const std::stop_token& stop, int level = 0) {
   if (to - from == 1) return solids[from];
+  if (stop.stop_requested()) return Solid::failed(SolidStatus::stopped);
   const std::size_t middle = from + (to - from) / 2;
   if (level < kParallelLevels && middle - from >= kParallelLeaves) {
     std::future<Solid> left = std::async(std::launch::async, [&, from, middle, level] {
-      return join_range(solids, boxes, from, middle, level + 1);
+      return join_range(solids, boxes, from, middle, stop, level + 1);
     });
     Solid right;
     try {
-      right = join_range(solids, boxes, middle, to, level + 1);
+      right = join_range(solids, boxes, middle, to, stop, level + 1);
     } catch (...) {
       left.wait();  // the other half still reads the lists
       throw;
     }
     return solid_boolean(left.get(), right, SolidOperation::join);
   }
-  const Solid left = join_range(solids, boxes, from, middle, level + 1);
-  const Solid right = join_range(solids, boxes, middle, to, level + 1);
+  const Solid left = join_range(solids, boxes, from, middle, stop, level + 1);
+  const Solid right = join_range(solids, boxes, middle, to, stop, level + 1);
   return solid_boolean(left, right, SolidOperation::join);
 }
 
@@ -594,7 +596,7 @@ Solid side_by_side(const std::vector<Solid>& solids) {
   return holding(std::move(all), clean);
 }
 
-Solid solid_union(std::vector<Solid> solids) {
+Solid solid_union(std::vector<Solid> solids, std::stop_token stop) {
   using namespace solid_exact_detail;
   if (solids.empty()) return Solid();
   if (solids.size() == 1) return solids.front();
@@ -631,7 +633,7 @@ Solid solid_union(std::vector<Solid> solids) {
     sorted.push_back(std::move(solids[i]));
     sorted_boxes.push_back(boxes[i]);
   }
-  return join_range(sorted, sorted_boxes, 0, sorted.size());
+  return join_range(sorted, sorted_boxes, 0, sorted.size(), stop);
 }
 
 std::vector<Solid> Solid::grouped_by(const std::function<std::size_t(const Vec3&)>& group_of, std::size_t groups) const {

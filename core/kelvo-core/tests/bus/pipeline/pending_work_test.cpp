@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
@@ -45,6 +46,14 @@ PendingWork::Job job_of(Kind kind, std::string client, PendingWork::Work work, P
                         PendingWork::Abandon abandon = {}) {
   return PendingWork::Job{kind, std::move(client), std::move(work), std::move(cancel), std::move(abandon)};
 }
+
+// A client whose replies the test takes through its context's finish.
+struct Caller final : Connection {
+  std::string id = "cl:7";
+  const std::string& client_id() const override { return id; }
+  void send_event(const Event&) override {}
+  std::uint64_t send_binary(std::string) override { return 0; }
+};
 
 // Finishes what is done until `count` finishes have run.
 void finish_until(PendingWork& work, std::size_t count, std::size_t& finished) {
@@ -155,6 +164,52 @@ TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
   EXPECT_EQ(work.finish_done(), 0u);
 }
 
+// Copies of the core compute a few at a time: a slot given back goes to the first who waits for one
+// and none is taken past the waiters; a waiter asked to stop, or one the shutdown finds, gets none.
+TEST(PendingWork, CopySlotsGoToTheirWaitersInTurn) {
+  PendingWork work;
+  std::vector<std::shared_ptr<PendingWork::CopySlot>> held;
+  for (std::size_t n = 0; n < PendingWork::copies_at_once; ++n) held.push_back(work.try_copy_slot());
+  for (const auto& slot : held) EXPECT_TRUE(slot);
+  EXPECT_FALSE(work.try_copy_slot());
+
+  struct Waiter {
+    std::stop_source stop;
+    std::shared_ptr<PendingWork::CopySlot> slot;
+    std::thread thread;
+  };
+  Waiter waiters[3];
+  for (std::size_t n = 0; n < 3; ++n) {
+    Waiter& waiter = waiters[n];
+    waiter.thread = std::thread([&waiter, wait = work.copy_slot_wait()] { waiter.slot = wait(waiter.stop.get_token()); });
+    while (work.copies_waiting() != n + 1) std::this_thread::yield();
+  }
+  waiters[1].stop.request_stop();
+  waiters[1].thread.join();
+  EXPECT_FALSE(waiters[1].slot);
+  EXPECT_EQ(work.copies_waiting(), 2u);
+
+  held.pop_back();
+  waiters[0].thread.join();
+  EXPECT_TRUE(waiters[0].slot);
+  EXPECT_EQ(work.copies_waiting(), 1u);
+  waiters[0].slot.reset();
+  waiters[2].thread.join();
+  EXPECT_TRUE(waiters[2].slot);
+  EXPECT_FALSE(work.try_copy_slot());
+  waiters[2].slot.reset();
+
+  const std::shared_ptr<PendingWork::CopySlot> last_free = work.try_copy_slot();
+  ASSERT_TRUE(last_free);
+  Waiter late;
+  late.thread = std::thread([&late, wait = work.copy_slot_wait()] { late.slot = wait(late.stop.get_token()); });
+  while (work.copies_waiting() != 1) std::this_thread::yield();
+  work.shut_down();
+  late.thread.join();
+  EXPECT_FALSE(late.slot);
+  EXPECT_FALSE(work.try_copy_slot());
+}
+
 // A client that leaves takes its work with it: what is queued never runs, what runs is abandoned
 // and its finding dropped, and none of it counts against the next client, who gets its whole share.
 // What its abandon step cut short holds no slot of the core's either; only work that cannot be cut
@@ -214,12 +269,7 @@ TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {
     gate.pass();
     return [] { return Outcome::success({{"found", true}}); };
   };
-  struct Caller final : Connection {
-    std::string id = "cl:7";
-    const std::string& client_id() const override { return id; }
-    void send_event(const Event&) override {}
-    std::uint64_t send_binary(std::string) override { return 0; }
-  } caller;
+  Caller caller;
   Context later;
   later.session = &session;
   later.connection = &caller;
@@ -245,6 +295,59 @@ TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {
   std::size_t finished = 0;
   finish_until(session.pending_work, PendingWork::max_per_client, finished);
   for (const Outcome& reply : replies) EXPECT_EQ(reply.result, (json{{"found", true}}));
+}
+
+// What a reading command came to in a copy of the core reaches its client as it would have from
+// the command thread: a result with members already written, its events and log lines, and a
+// refusal with its ids, arguments, entities and details.
+TEST(PendingWork, AnOutcomeFromACopyIsTheOutcomeTheWorkCameTo) {
+  static constexpr Refusal refusal{ErrorCode::invalid_argument, "test.too_thin", "{body} is {mm} mm thin.",
+                                   "Thicken {body}."};
+  std::vector<std::function<Outcome()>> cases{
+      [] {
+        Outcome made = Outcome::success({{"faces", 412}, {"min", 0.1 + 0.2}, {"name", "Plate \u00e9"}},
+                                        {Event{"doc.changed", {{"ids", {"bd:1"}}}}, Event{"query.progress", nullptr}});
+        made.writtenResult["mesh"] = R"({"positions":[0,1.5,-2]})";
+        made.logWarnings = {"the projection ran long"};
+        return made;
+      },
+      [] {
+        Outcome refused = Outcome::failure(refusal, {{"body", "bd:3"}, {"mm", 0.25}}, {"bd:3"});
+        refused.error.details = {{"thinnest", {{"face", "fc:7"}, {"mm", 0.25}}}};
+        return refused;
+      },
+  };
+  const auto text_of = [](const Outcome& outcome) {
+    std::string text;
+    write_result(text, outcome);
+    json events = json::array();
+    for (const Event& event : outcome.events) events.push_back({event.type, event.payload});
+    return json{{"ok", outcome.ok},
+                {"result", text},
+                {"error", outcome.ok ? json() : outcome.error.to_json()},
+                {"events", events},
+                {"warnings", outcome.logWarnings}}
+        .dump();
+  };
+  Session session;
+  Caller caller;
+  const CommandDef reading{.name = "query.thin_walls"};
+  for (const std::function<Outcome()>& made : cases) {
+    Context later;
+    later.command = &reading;
+    later.session = &session;
+    later.connection = &caller;
+    std::vector<Outcome> replies;
+    later.finish = [&](const std::function<Outcome()>& answer) { replies.push_back(answer()); };
+    ASSERT_TRUE(outcome_from_copy(later, [&](Context&) { return CopiedOutcome{made(), {}, {}}; }).deferred);
+    // The copy may first be handed to the command thread, then answer: finished until it has.
+    while (replies.empty()) {
+      ASSERT_TRUE(session.pending_work.has_done() || session.pending_work.wait_done(60'000));
+      session.pending_work.finish_done();
+    }
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(text_of(replies.front()), text_of(made()));
+  }
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ struct ShapeSearch {
   std::vector<UncomparedBody> not_compared;
   std::vector<SkippedFile> skipped;
   std::uint64_t files_from_index = 0;
+  // The index entries that answered a file or were made for one, in the order they were used: what
+  // file_shape_index_use files.
+  std::vector<ShapeIndexFile> index_used;
 };
 
 // Every candidate but `excluded` ranked against the probe, or listed as not compared.
@@ -71,8 +74,8 @@ using FileRebuild =
 // How many records a file's text holds for its rebuild to replay; 0 when it holds none it can read.
 using RecordCount = std::function<std::size_t(std::string_view text)>;
 
-// The files a search's index does not answer are read whole and rebuilt on the command thread,
-// which waits for them. A first search of a folder of a few hundred parts fits both.
+// The files a search's index does not answer are read whole and rebuilt, and the caller waits for
+// them. A first search of a folder of a few hundred parts fits both.
 inline constexpr std::uint64_t max_shape_search_bytes = std::uint64_t(64) << 20;
 inline constexpr std::size_t max_shape_search_records = 10000;
 
@@ -93,13 +96,17 @@ struct FilesToRead {
 };
 
 // Searches the files in order, each answered from the index while its size and write time match
-// or else read and rebuilt; the index is read at most once and written once, when it changed.
-// When the files to read are larger together than `max_search_bytes`, nothing is read; when they
-// hold more records than `max_search_records`, nothing is rebuilt. Either way nothing is written,
-// and what they hold is answered.
+// or else read and rebuilt; the index is read at most once and never written: the entries used
+// are left in the search's `index_used`. When the files to read are larger together than
+// `max_search_bytes`, nothing is read; when they hold more records than `max_search_records`,
+// nothing is rebuilt. Either way none is used, and what they hold is answered.
 std::optional<FilesToRead> search_shape_files(ShapeSearch& search, const std::vector<std::filesystem::path>& files,
                                               const RecordCount& count_records, const FileRebuild& rebuild,
                                               const FileSearchOptions& options);
+// Files the entries a search used first in the index as it stands now, the last used first, so
+// that what other searches filed since this one read it stays; nothing is written when none was
+// used. A write that fails costs a later search its rebuilds, nothing else: the index is a cache.
+void file_shape_index_use(const std::filesystem::path& index_file, const std::vector<ShapeIndexFile>& used);
 
 // A match as answered: distance, size and ratio rounded to what the comparison can tell apart.
 struct RankedMatch {

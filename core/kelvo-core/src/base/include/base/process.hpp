@@ -98,6 +98,7 @@ enum class CopyRunEnd {
   not_run,    // no copy could be made
   processor_exhausted,  // the copy used up the processor time it was given
   stopped,    // whoever waited for it stopped it (AnsweringCopy::stop)
+  stalled,    // its processor time stood still past its bound (CopyBounds::stall), and it was killed
 };
 
 // Runs `work` in a forked copy of this process and waits at most `limit` for it: for work that may
@@ -118,6 +119,12 @@ struct CopyBounds {
   // The address space the copy may grow by beyond what it starts with; 0 leaves it unbounded (as
   // it is under the sanitizers, which reserve more than any bound).
   std::uint64_t extra_address_space = 0;
+  // Only the forking thread lives on in the copy: one that waits for a lock another thread held at
+  // the fork waits for ever, using no processor time. A copy whose processor time stands still this
+  // long is ended as stalled, for the caller to fork again; 0 never ends one so. For work that
+  // computes without waiting on anything outside it; far longer than any busy machine leaves a
+  // working process without a processor.
+  std::chrono::milliseconds stall{0};
 };
 
 struct CopyAnswer {

@@ -3,6 +3,7 @@
 // sheet, each face named by its patch, with the tight box of the surfaces themselves. No Open
 // CASCADE here.
 #include <cstdint>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -36,10 +37,14 @@ bool spline_description_consistent(std::uint64_t pole_count, std::int32_t degree
 
 // The patches' faces sewn at `tolerance`: a closed solid enclosing a positive volume (`solid`) or an
 // open sheet. Faces come in patch order, labelled "Patch 1", "Patch 2", ...; the box is the
-// surfaces' own. An empty Solid and `error` set on failure.
-Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double tolerance, bool solid, KernelError& error);
-Solid sew_patches_into_sheet(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error);
-Solid sew_patches_into_solid(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error);
+// surfaces' own. An empty Solid and `error` set on failure. Once `stop` is asked the sewing breaks
+// off at its next step, and fails.
+Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double tolerance, bool solid, KernelError& error,
+                         std::stop_token stop = {});
+Solid sew_patches_into_sheet(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error,
+                             std::stop_token stop = {});
+Solid sew_patches_into_solid(const std::vector<SplinePatch>& patches, double tolerance, KernelError& error,
+                             std::stop_token stop = {});
 
 // The least of sign x (coordinate `axis`) over the pieces, by branch and bound: +infinity for none.
 double bezier_extent(const std::vector<BezierPatch>& pieces, int axis, double sign);

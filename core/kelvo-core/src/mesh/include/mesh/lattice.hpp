@@ -3,6 +3,7 @@
 // ball at every node a strut reaches, all united. The lattice command builds the graph and turns
 // the result into a body.
 #include <cstdint>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct LatticeResult {
   std::uint64_t piece_count = 0;  // separate solids in the union
 };
 
-LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius);
+// Once `stop` is asked no more struts are joined: the result is not ok (mesh/stopping.hpp).
+LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius,
+                            std::stop_token stop = {});
 
 // The closed pieces a lattice unites, in order: a strut for every strut with length, then a ball at
 // every node one reaches. Each ball is the polygon round a sphere of the node radius, and never

@@ -6,6 +6,7 @@
 // solid, so a solid the box cuts is capped at the box rather than left open.
 #include <cstdint>
 #include <exception>
+#include <stop_token>
 #include <vector>
 
 #include "kelvo/geometry.hpp"
@@ -45,9 +46,10 @@ inline constexpr std::uint64_t kMaxLevelSetTriangles = std::uint64_t{1} << 28;
 FieldSurface mesh_level_set(const LevelSetSampler& sampler, const Vec3& low, const Vec3& high, double cell,
                             double tolerance, std::uint64_t triangle_limit = kMaxLevelSetTriangles);
 
-// The zero surface of a field definition over the grid.
+// The zero surface of a field definition over the grid. Once `stop` is asked no further run of
+// slabs begins, and the surface is not ok (stopping.hpp).
 FieldSurface field_surface(const std::vector<field::Node>& nodes, const field::Grid& grid, double tolerance,
-                           std::uint64_t triangle_limit = kMaxLevelSetTriangles);
+                           std::uint64_t triangle_limit = kMaxLevelSetTriangles, std::stop_token stop = {});
 
 // About how many triangles field_surface makes over the grid, read from a grid of twice its cell
 // (an eighth of the samples) and scaled by the square of the ratio, as a surface's triangles go.

@@ -5,6 +5,7 @@
 // climb one graded knot ladder, refitting from scratch, until the measured deviation and seam angle
 // meet the tolerances or a limit stops the ladder.
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "kelvo/reason.hpp"
@@ -20,6 +21,8 @@ struct SurfaceFitOptions {
   std::uint64_t sample_budget = 4000000;  // limit points one measurement may need
   std::int32_t graded_knots = 1;          // 0: pass k uses 2^k equal spans
   double normal_weight = 20.0;
+  // Once asked, no further pass or patch is fitted, and the fit is refused (stopping.hpp).
+  std::stop_token stop;
 };
 
 struct SurfaceFit {
@@ -40,8 +43,9 @@ struct SurfaceFit {
 
 SurfaceFit fit_cage_surface(const WorkingCage& cage, const SurfaceFitOptions& options);
 
-// One pass: every boundary curve and patch for one knot vector, measured.
-SurfaceFit fit_patches(LimitSurface& surface, const std::vector<double>& knots, double normal_weight);
+// One pass: every boundary curve and patch for one knot vector, measured; refused once `stop` is asked.
+SurfaceFit fit_patches(LimitSurface& surface, const std::vector<double>& knots, double normal_weight,
+                       const std::stop_token& stop = {});
 
 std::vector<double> knot_ladder(std::uint64_t pass, bool graded = true);
 std::uint64_t sampling_level(const std::vector<double>& knots, std::uint64_t crease_levels);

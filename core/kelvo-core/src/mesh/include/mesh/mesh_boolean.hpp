@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,12 @@ class MeshBase {
 
 // The tools united into one, then joined to, cut from or intersected with the base. A join keeps
 // its result whole; a cut or an intersect gives each separate solid (with the voids inside it) as
-// a piece.
+// a piece. Once `stop` is asked no further step begins and the result is not ok (stopping.hpp);
+// the corefinement under way, or a self-intersection check, runs to its end first.
 MeshBooleanResult mesh_boolean(const Triangles& base, const std::vector<Triangles>& tools, std::int32_t operation,
-                               std::span<SelfIntersection> known = {});
+                               std::span<SelfIntersection> known = {}, std::stop_token stop = {});
 MeshBooleanResult mesh_boolean(const MeshBase& base, const std::vector<Triangles>& tools, std::int32_t operation,
-                               std::span<SelfIntersection> known = {});
+                               std::span<SelfIntersection> known = {}, std::stop_token stop = {});
 // The base minus the union of the tools, as one piece at most, never taken apart.
 MeshBooleanResult mesh_subtract_tools(const Triangles& base, const std::vector<Triangles>& tools,
                                       std::span<SelfIntersection> known = {});

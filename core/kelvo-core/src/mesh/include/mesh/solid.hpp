@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@ enum class SolidStatus : std::int32_t {
   not_manifold = 2,  // not one closed, consistently wound skin, or it passes through itself
   result_too_large = 12,
   boolean_failed = 13,  // the boolean gave no closed result, even after a nudge
+  stopped = 14,         // its stop token was asked before it was made
 };
 
 // Triangles with their equal positions made one vertex: positions in first-seen order (-0.0 read
@@ -100,8 +102,8 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation);
 
 // The union of all: a balanced tree of joins over the solids ordered along a space-filling curve,
 // where solids whose boxes meet nothing are set side by side without a boolean. No solids: the
-// empty solid.
-Solid solid_union(std::vector<Solid> solids);
+// empty solid. Once `stop` is asked no join begins, and the result is failed with status stopped.
+Solid solid_union(std::vector<Solid> solids, std::stop_token stop = {});
 
 // Solids that do not meet, as one, without a boolean: the caller knows they do not. A failed one
 // gives its failure.

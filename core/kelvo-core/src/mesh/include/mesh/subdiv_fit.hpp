@@ -3,6 +3,7 @@
 // points moved in rounds of least squares until the smooth limit surface lies on the scan, then the
 // surface measured against the scan.
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "kelvo/reason.hpp"
@@ -15,6 +16,8 @@ struct SubdivFitOptions {
   std::uint64_t levels = 2;   // of the limit rows the rounds fit; measuring refines one more
   std::uint64_t rounds = 8;   // at most
   double smoothing = 0.02;
+  // Once asked, no further round is solved, and the fit fails (stopping.hpp).
+  std::stop_token stop;
 };
 
 struct SubdivFitResult {

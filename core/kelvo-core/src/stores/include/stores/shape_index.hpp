@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files.hpp"
@@ -54,11 +55,9 @@ struct ShapeIndex {
   std::vector<ShapeIndexFile> files;  // most recently used first
   std::string scheme;
   std::uint64_t files_from_index = 0;
-  bool changed = false;
 
   // The entry of this path and scheme when its stamp still matches; a stale entry answers nothing.
   const ShapeIndexFile* find(const std::filesystem::path& path, const FileStamp& stamp, const std::string& scheme) const;
-  void touch(const std::filesystem::path& path, const std::string& scheme);
   // Files the entry first, replacing the one of its path and scheme, and drops the least recently
   // used beyond the limit.
   void put(ShapeIndexFile file);
@@ -67,6 +66,8 @@ struct ShapeIndex {
 std::vector<ShapeIndexFile> read_shape_index(const std::filesystem::path& path);
 // One compact line and one line feed, members in byte order.
 std::string shape_index_text(const std::vector<ShapeIndexFile>& files);
+// The entries of such a text; an entry it could not have written is dropped.
+std::vector<ShapeIndexFile> shape_index_from_text(std::string_view text);
 // Replaces the file in one piece; an empty path writes nothing and succeeds.
 files::AtomicWriteResult save_shape_index(const std::vector<ShapeIndexFile>& files, const std::filesystem::path& path);
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);

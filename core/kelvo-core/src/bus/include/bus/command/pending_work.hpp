@@ -6,6 +6,7 @@
 // and no part of the session; what it found comes back to the command thread, where the command
 // ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
 // answered as cancelled; what a client that has gone asked for is dropped.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/process.hpp"
 #include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
@@ -62,6 +64,9 @@ public:
   // Jobs at once, every abandoned one still running counted in: the bound on the threads waits take.
   static constexpr std::size_t max_running = 2 * max_pending;
 
+  // Copies of the core that compute at once (answer_from_copy); more wait in order for one of these.
+  static constexpr std::size_t copies_at_once = 2;
+
   enum class Started : std::uint8_t { started, client_full, core_full, stopped };
 
   PendingWork();
@@ -94,6 +99,17 @@ public:
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
+
+  // A copy's right to compute, given back when the last holder lets it go.
+  class CopySlot;
+  // On any thread: a slot at once when one is free and none waits for one; else none.
+  std::shared_ptr<CopySlot> try_copy_slot();
+  // Blocks until a slot is free for this waiter, first come first served; none once `stop` is
+  // asked or the core shuts down. The shared state it waits on outlives the PendingWork.
+  using CopySlotWait = std::function<std::shared_ptr<CopySlot>(std::stop_token stop)>;
+  CopySlotWait copy_slot_wait();
+  // How many wait for a slot now.
+  std::size_t copies_waiting() const;
 
   struct State;
 
@@ -131,5 +147,54 @@ using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 // replay makes the same bytes; so does one whose work is too small to be worth handing over
 // (`beside` false).
 Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
+
+// Runs in a copy of the core forked on the command thread, the copy's only thread: through the
+// handler's context it reads the documents and the session as they stood at the fork (the caller's
+// document may have gone by then), and whatever it changes, writes or caches there stays there.
+// The bytes it returns are all that comes back.
+using CopyWork = std::function<std::string(const Context&)>;
+// On the command thread, with the handler's context: the reply made of what the copy returned, or
+// of how it ended when it did not finish (copy_unfinished words that).
+using CopyRest = std::function<Outcome(Context&, process::CopyAnswer answer)>;
+
+// The handler's return for reading work of seconds that runs the code of commands and domains
+// written for the command thread (a rebuild through the handlers, which share caches, mesh shapes
+// the documents hold and fork readers): the work runs in a copy of the core under `bounds` while
+// every client is answered, at most PendingWork::copies_at_once copies at a time, the others
+// queued in order; the copy is forked on the command thread, and again should it stall (a lock
+// another thread held at the fork). The client leaving ends the copy. It changes no document and
+// writes no file: the rest writes what is to be kept, from the answer. A caller that cannot be
+// answered later runs the work here, at once.
+Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest);
+// What a copy that ran a command's reading part hands back: the outcome it came to, what the rest
+// needs to know besides, and bytes for the rest to write (a file's).
+struct CopiedOutcome {
+  Outcome outcome;
+  json note;
+  std::string bytes;
+};
+using OutcomeWork = std::function<CopiedOutcome(Context&)>;
+// On the command thread with what came back; left empty, the reply is the outcome as it came.
+using OutcomeRest = std::function<Outcome(Context&, CopiedOutcome)>;
+// answer_from_copy for work that comes to an outcome of its own, bounded as a long read: minutes
+// of processor time, half the machine's memory. A copy that did not finish is answered with
+// copy_unfinished.
+Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest = {});
+// When a command's work is worth a copy of the core: whatever it is given (a rebuild of files), or
+// only once the caller's document is past a few dozen faces or some thousands of mesh triangles,
+// below which the work takes less than making the copy.
+enum class CopyWhen : std::uint8_t { always, large_document };
+bool worth_a_copy(const Context& context, CopyWhen when);
+// The handler of a reading command of seconds to minutes, run as outcome_from_copy runs work: only
+// answered live, and worth it, does it run in a copy; any other caller runs it at once.
+std::function<Outcome(Context&)> handled_in_copy(std::function<Outcome(Context&)> handler,
+                                                 CopyWhen when = CopyWhen::large_document);
+
+// The bounds of work of minutes in a copy: its processor time; the wall time only ends a copy that
+// waits without working (four times as long), as a stall does sooner; half the machine's memory.
+process::CopyBounds long_copy_bounds(std::chrono::seconds processor);
+// Why a copy that did not finish gave no answer, for the reply or a row of it; `what` is the
+// sentences' subject: the command's name, or what the row stands for.
+Error copy_unfinished(std::string_view what, const process::CopyAnswer& answer, const process::CopyBounds& bounds);
 
 }  // namespace kelvo::bus

@@ -3,6 +3,7 @@
 // `path` or carried as base64 `content`, and an export's `path`, `preview` and `open`, with their
 // schema pieces, checks and refusals; and the step that hands a written file to the desktop.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,23 @@ json extension_list_args(const std::vector<std::string>& extensions);
 // The open-after-write step: when `open`, the written file goes to the desktop's default program
 // and `opened` (and, when it was not opened, `openError`) join the result.
 void report_open_result(json& result, bool open, const std::filesystem::path& written);
+
+struct Context;
+
+// A written file's open asked for in a copy of the core, which starts no program: the core opens
+// the file once the copy has answered (written_in_copy).
+struct DeferredOpen {
+  bool asked = false;
+  std::filesystem::path written;
+  std::string with;  // the program's id; empty for the desktop's default
+};
+// The one the command running on this thread fills, or none: then a file is opened at once.
+DeferredOpen* deferred_open();
+
+// The handler of a command of seconds that writes a file (an export), run as handled_in_copy runs a
+// reading command: live, its bytes are made and its file written in a copy of the core while others
+// are answered, and the program asked to open the file is started by the core once the copy has
+// answered.
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler);
 
 }  // namespace kelvo::bus
