@@ -114,12 +114,18 @@ protected:
 };
 
 TEST_F(ChartTags, AHoleChartsReplyNamesTheMarksItsTagsLandOn) {
-  // A note someone wrote up and to the right of the hole, where the chart's tag goes.
+  // A note someone wrote on another view, far off it, up and to the right of the hole, where the
+  // chart's tag goes: a tag keeps off what its own view and the views before it print, and the
+  // reply names what it cannot know of.
+  ASSERT_NE(doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front,
+                                                            300, 100},
+                            options()),
+            nullptr);
   AnnotationFields note;
   note.text = "DEBURR";
-  note.x = 52.0;
+  note.x = 52.0 - 200.0;
   note.y = 27.5;
-  ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{1}, note}, options(), {}, {}).refusal);
+  ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{2}, note}, options(), {}, {}).refusal);
   const auto chart = insert_hole_table(document, {.view = doc::ViewNumber{1}, .origin = corner({0, 0, 20})}, options());
   ASSERT_FALSE(chart.refusal) << chart.refusal->message.id;
   ASSERT_EQ(chart.result.overlaps.size(), 1u);
