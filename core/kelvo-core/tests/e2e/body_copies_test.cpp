@@ -48,20 +48,6 @@ class BodyCopies : public CoreSession {
   static json line(double x1, double y1, double x2, double y2) {
     return {{"type", "line"}, {"start", xy(x1, y1)}, {"end", xy(x2, y2)}};
   }
-  // The body's face whose measured normal is (0, 0, nz); its curved faces have none.
-  std::string face_facing(const std::string& body, double nz) {
-    for (int i = 0; i < 16; ++i) {
-      const std::string id = "fc:" + body.substr(3) + "." + std::to_string(i);
-      const json reply = ask("query.measure", {{"entities", {id}}});
-      if (!reply["ok"].get<bool>()) break;
-      const json& row = reply["result"]["entities"][0];
-      if (row.contains("normal") && row["normal"].is_object() && std::abs(row["normal"]["z"].get<double>() - nz) < 1e-9) {
-        return id;
-      }
-    }
-    ADD_FAILURE() << "no face of " << body << " faces " << nz;
-    return {};
-  }
   std::size_t body_count() { return result_of("query.tree")["bodyCount"]; }
   // The edge of the body running from `from` to `to`, either way.
   std::string edge_between(const std::string& body, const json& from, const json& to) {

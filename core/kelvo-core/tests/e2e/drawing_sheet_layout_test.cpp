@@ -51,13 +51,7 @@ struct LayoutCase {
 // A core with a new document, and the readers of what a sheet shows.
 class SheetReading : public SheetSession {
 protected:
-  void SetUp() override {
-    start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
-    result_of("doc.new");
-    out = core->dir / "out";
-    fs::create_directories(out);
-    fs::create_directories(kPictures);
-  }
+  void SetUp() override { out = start_drawing(kPictures); }
 
   // What the layout reader found in the written PDF; the page's picture lands at `picture`.
   json read_back(const fs::path& file, const fs::path& picture) {

@@ -108,15 +108,9 @@ std::string as_printed(std::string words) {
   return words;
 }
 
-class TappedHoles : public CoreSession, public ::testing::WithParamInterface<Plate> {
+class TappedHoles : public SheetSession, public ::testing::WithParamInterface<Plate> {
 protected:
-  void SetUp() override {
-    start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
-    result_of("doc.new");
-    out = core->dir / "out";
-    fs::create_directories(out);
-    fs::create_directories(kPictures);
-  }
+  void SetUp() override { out = start_drawing(kPictures); }
 
   json xyz(double x, double y, double z) { return {{"x", x}, {"y", y}, {"z", z}}; }
   std::vector<std::string> walls_of(const std::string& body, double radius) {

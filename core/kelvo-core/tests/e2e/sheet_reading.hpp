@@ -152,6 +152,16 @@ private:
 // every one the test added, once it is done.
 class SheetSession : public CoreSession {
 protected:
+  // A core that draws, opening nothing outside, with a new document, and the folder for the
+  // pictures of the sheets made: answers the folder made for the exports.
+  fs::path start_drawing(const fs::path& pictures) {
+    start(geometry_core_binary(), {{"KELVO_OPEN_EXTERNAL", "off"}});
+    result_of("doc.new");
+    fs::create_directories(pictures);
+    fs::path exports = core->dir / "out";
+    fs::create_directories(exports);
+    return exports;
+  }
   Asker asker() {
     return [this](const std::string& command, const json& args) { return result_of(command, args); };
   }
