@@ -120,12 +120,13 @@ protected:
 
 // The first drawing of a many-faced part is meshed beside the command thread: another client is
 // answered meanwhile, the mesh frame still precedes its reply, and the body's edges and later
-// drawings read the mesh it made.
+// drawings read the mesh it made. Its edges, asked first, are traced beside it too.
 TEST_F(ManyFacedDrawings, AFirstDrawingLetsOtherClientsBeAnswered) {
   start();
   result_of("doc.new");
   const std::string plate = drilled_plate();
-  client->send(json{{"id", "first"}, {"cmd", "query.tessellate"}, {"args", {{"bodyId", plate}, {"encoding", "binary"}}}});
+  client->send(
+      json{{"id", "first"}, {"cmd", "query.tessellate"}, {"args", {{"bodyId", plate}, {"encoding", "binary"}}}});
   const std::unique_ptr<test::WsClient> other = core->connect();
   EXPECT_EQ(ok(*other, "query.documents")["result"]["documents"].size(), 1u);
   EXPECT_FALSE(client->reply_to("first", 0ms).has_value())
@@ -147,36 +148,50 @@ TEST_F(ManyFacedDrawings, AFirstDrawingLetsOtherClientsBeAnswered) {
   EXPECT_EQ(again["triangleCount"], reply["result"]["triangleCount"]);
   EXPECT_EQ(again["faceTriangleCounts"], reply["result"]["faceTriangleCounts"]);
   EXPECT_EQ(again["positions"].size(), 3 * reply["result"]["vertexCount"].get<std::size_t>());
-  EXPECT_EQ(result_of("query.edges", {{"bodyId", plate}})["edges"].size(), 12u + 3u * 49u);
+  const json edges = result_of("query.edges", {{"bodyId", plate}});
+  EXPECT_EQ(edges["edges"].size(), 12u + 3u * 49u);
+
+  const std::string second = drilled_plate();
+  client->send(json{{"id", "edges"}, {"cmd", "query.edges"}, {"args", {{"bodyId", second}}}});
+  EXPECT_EQ(ok(*other, "query.documents")["result"]["documents"].size(), 1u);
+  EXPECT_FALSE(client->reply_to("edges", 0ms).has_value())
+      << "the edges were traced before the other client was answered";
+  const std::optional<json> traced = client->reply_to("edges", 600s);
+  ASSERT_TRUE(traced.has_value());
+  ASSERT_EQ((*traced)["ok"], true) << *traced;
+  EXPECT_EQ((*traced)["result"]["edges"].size(), edges["edges"].size());
 }
 
-// A drawing meshed beside the command thread is of the body as it stood when asked: changed,
-// deleted or closed meanwhile, the drawing is refused, naming what happened.
+// A drawing or an edge list meshed beside the command thread is of the body as it stood when
+// asked: changed, deleted or closed meanwhile, it is refused, naming what happened.
 TEST_F(ManyFacedDrawings, ADrawingOfABodyThatChangedWhileItWasMeshedIsRefused) {
   start();
   const struct {
     const char* what;
+    const char* command;
     std::function<void(const std::string& body)> change;
   } cases[] = {
-      {"edited", [&](const std::string& body) {
+      {"edited", "query.tessellate", [&](const std::string& body) {
          ok("feature.move", {{"bodies", {body}}, {"type", "translate"}, {"delta", {{"x", 0}, {"y", 0}, {"z", 5}}}});
        }},
-      {"deleted", [&](const std::string& body) { ok("doc.delete", {{"entities", {body}}}); }},
-      {"closed", [&](const std::string&) { ok("doc.close", {{"document", result_of("query.documents")["current"]}}); }},
+      {"deleted", "query.edges", [&](const std::string& body) { ok("doc.delete", {{"entities", {body}}}); }},
+      {"closed", "query.tessellate", [&](const std::string&) {
+         ok("doc.close", {{"document", result_of("query.documents")["current"]}});
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     result_of("doc.new");
     const std::string plate = drilled_plate();
-    client->send(json{{"id", "first"}, {"cmd", "query.tessellate"}, {"args", {{"bodyId", plate}}}});
+    client->send(json{{"id", "first"}, {"cmd", c.command}, {"args", {{"bodyId", plate}}}});
     c.change(plate);
-    EXPECT_FALSE(client->reply_to("first", 0ms).has_value()) << "the drawing ended before the change";
+    EXPECT_FALSE(client->reply_to("first", 0ms).has_value()) << "the meshing ended before the change";
     const std::optional<json> reply = client->reply_to("first", 600s);
     ASSERT_TRUE(reply.has_value());
     const json& error = (*reply)["error"];
     EXPECT_EQ(error["code"], "MODEL_CHANGED") << *reply;
-    EXPECT_EQ(error["messageId"], "query.tessellate.model_changed");
-    EXPECT_EQ(error["messageArgs"], json({{"body", plate}, {"what", c.what}}));
+    EXPECT_EQ(error["messageId"], "drawing.model_changed");
+    EXPECT_EQ(error["messageArgs"], json({{"body", plate}, {"what", c.what}, {"command", c.command}}));
     EXPECT_EQ(error["entities"], json::array({plate}));
   }
 }
