@@ -290,8 +290,8 @@ Grooved grooved(const Solid& body, const std::vector<std::uint64_t>& walls, doub
   return made;
 }
 
-TopoDS_Shape drill(gp_Pnt from, double radius, double length) {
-  return BRepPrimAPI_MakeCylinder(gp_Ax2(from, gp_Dir(0, 0, 1)), radius, length).Shape();
+TopoDS_Shape drill(gp_Pnt from, double radius, double length, gp_Dir seam = gp_Dir(1, 0, 0)) {
+  return BRepPrimAPI_MakeCylinder(gp_Ax2(from, gp_Dir(0, 0, 1), seam), radius, length).Shape();
 }
 
 TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
@@ -346,9 +346,13 @@ TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
 // thread or after it; a split pin's hole through a threaded shaft) is put back as it meets the
 // plain wall, and the wall gets its openings back.
 TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
-  const TopoDS_Shape tapped = BRepAlgoAPI_Cut(test::box_shape(40, 40, 16), drill(gp_Pnt(20, 20, -1), 3.4, 18)).Shape();
+  // The tapped holes' seams face away from the cross hole, as a drill from the sketch's plane can
+  // leave them.
+  const gp_Dir aside(0, -1, 0);
+  const TopoDS_Shape tapped =
+      BRepAlgoAPI_Cut(test::box_shape(40, 40, 16), drill(gp_Pnt(20, 20, -1), 3.4, 18, aside)).Shape();
   const TopoDS_Shape cross = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, 20, 8), gp_Dir(1, 0, 0)), 2, 42).Shape();
-  TopoDS_Shape two = BRepAlgoAPI_Cut(tapped, drill(gp_Pnt(32, 20, -1), 3.4, 18)).Shape();
+  TopoDS_Shape two = BRepAlgoAPI_Cut(tapped, drill(gp_Pnt(32, 20, -1), 3.4, 18, aside)).Shape();
   const TopoDS_Shape shaft = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 6, 12).Shape();
   const TopoDS_Shape pin = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-7, 0, 6), gp_Dir(1, 0, 0)), 1.5, 14).Shape();
   const struct {
@@ -390,6 +394,9 @@ TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
     ASSERT_TRUE(plain);
     EXPECT_TRUE(test::valid_solid(*plain));
     EXPECT_EQ(plain->shape.face_count(), wrapped(cosmetic).shape.face_count()) << "no face split, none left out";
+    // The plain wall's seam runs where the drilled wall's did, so that its edges are the ones the
+    // same hole threaded cosmetically has: a sheet draws both alike, at the same cost.
+    EXPECT_EQ(plain->shape.edge_count(), wrapped(cosmetic).shape.edge_count());
     const double before = volume_of(cosmetic);
     EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
   }

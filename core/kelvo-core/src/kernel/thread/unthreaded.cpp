@@ -71,6 +71,10 @@ constexpr double kTurnSlack = 1e-6;
 // the thread runs, and between which radii it cut.
 struct Wall {
   gp_Ax1 axis;
+  // Where round the axis the drilled or turned wall's seam ran: the plain wall keeps it, so that it
+  // meets what crosses it where the wall a cosmetic thread leaves does, and costs the hidden-line
+  // removal no more than that wall.
+  gp_Dir seam;
   double crest = 0.0;
   double low = 0.0;
   double high = 0.0;
@@ -202,6 +206,7 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves, const 
         if (same == walls.end()) {
           Wall made;
           made.axis = cylinder.Axis();
+          made.seam = cylinder.Position().XDirection();
           made.crest = cylinder.Radius();
           made.low = made.high = along(made.axis, BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(it.Current()))));
           walls.push_back(made);
@@ -268,7 +273,7 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves, const 
 }
 
 gp_Circ rim(const Wall& wall, double at) {
-  return gp_Circ(gp_Ax2(wall.axis.Location().Translated(gp_Vec(wall.axis.Direction()) * at), wall.axis.Direction()),
+  return gp_Circ(gp_Ax2(wall.axis.Location().Translated(gp_Vec(wall.axis.Direction()) * at), wall.axis.Direction(), wall.seam),
                  wall.crest);
 }
 
@@ -379,7 +384,7 @@ std::optional<TopoDS_Face> remade(const TopoDS_Face& face, const std::vector<Wal
 // The whole wall, facing out of the material: into a bore, off a boss.
 TopoDS_Face plain_wall(const Wall& wall) {
   const Handle(Geom_CylindricalSurface) surface =
-      new Geom_CylindricalSurface(gp_Ax3(wall.axis.Location(), wall.axis.Direction()), wall.crest);
+      new Geom_CylindricalSurface(gp_Ax3(wall.axis.Location(), wall.axis.Direction(), wall.seam), wall.crest);
   TopoDS_Face face = BRepBuilderAPI_MakeFace(surface, 0.0, kFullTurn, wall.low, wall.high, kInZone).Face();
   if (wall.bore) face.Reverse();
   return face;
@@ -393,6 +398,8 @@ struct Crossing {
   TopoDS_Face extended;  // its surface from its far end to past the wall
   gp_Ax1 axis;
   double radius = 0.0;
+  Handle(Geom_Surface) surface;
+  double u0 = 0.0, low = 0.0, high = 0.0;  // where `extended` runs on `surface`
 };
 
 std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<Wall>& walls,
@@ -447,7 +454,18 @@ std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<W
   if (!made.IsDone()) return std::nullopt;
   TopoDS_Face extended = made.Face();
   extended.Orientation(face.Orientation());
-  return Crossing{extended, cylinder.Axis(), cylinder.Radius()};
+  return Crossing{extended, cylinder.Axis(), cylinder.Radius(), BRep_Tool::Surface(face), u0, low, high};
+}
+
+// Whether the crossing starts where the other ends, on the same surface, facing the same way.
+bool end_to_end(const Crossing& first, const Crossing& then) {
+  const Handle(Geom_CylindricalSurface) a = Handle(Geom_CylindricalSurface)::DownCast(first.surface);
+  const Handle(Geom_CylindricalSurface) b = Handle(Geom_CylindricalSurface)::DownCast(then.surface);
+  if (a.IsNull() || b.IsNull() || first.extended.Orientation() != then.extended.Orientation()) return false;
+  const gp_Ax3 p = a->Position(), q = b->Position();
+  return std::abs(a->Radius() - b->Radius()) <= kInZone && p.Location().Distance(q.Location()) <= kInZone &&
+         p.Direction().IsEqual(q.Direction(), kParallel) && p.XDirection().IsEqual(q.XDirection(), kParallel) &&
+         std::abs(first.u0 - then.u0) <= kTurnSlack && then.low <= first.high + kInZone;
 }
 
 // The walls crossed, and the crossings, cut where each meets the other, and what of them bounds the
@@ -459,7 +477,28 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
   TopTools_ListOfShape arguments;
   std::vector<TopoDS_Face> plain;
   for (const Wall& wall : walls) arguments.Append(plain.emplace_back(plain_wall(wall)));
-  for (const Crossing& crossing : crossings) arguments.Append(crossing.extended);
+  // The pieces of one hole running through several walls in a row, end to end on one surface, are
+  // cut as the one face the drill made: the curves it meets the walls in are then traced over the
+  // whole hole, as the drilling traced them, rather than piece by piece, and a view projects them
+  // no slower than the same hole under a cosmetic thread.
+  std::vector<Crossing> merged;
+  std::vector<const Crossing*> by_start;
+  for (const Crossing& crossing : crossings) by_start.push_back(&crossing);
+  std::sort(by_start.begin(), by_start.end(), [](const Crossing* a, const Crossing* b) { return a->low < b->low; });
+  for (const Crossing* crossing : by_start) {
+    Crossing* const last = merged.empty() ? nullptr : &merged.back();
+    if (!last || !end_to_end(*last, *crossing)) {
+      merged.push_back(*crossing);
+      continue;
+    }
+    last->high = std::max(last->high, crossing->high);
+    BRepBuilderAPI_MakeFace made(last->surface, last->u0, last->u0 + kFullTurn, last->low, last->high, kInZone);
+    if (!made.IsDone()) return false;
+    const TopAbs_Orientation orientation = last->extended.Orientation();
+    last->extended = made.Face();
+    last->extended.Orientation(orientation);
+  }
+  for (const Crossing& crossing : merged) arguments.Append(crossing.extended);
   fuse.SetArguments(arguments);
   fuse.SetNonDestructive(Standard_True);
   fuse.Build();
@@ -492,7 +531,7 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
       if (!in_crossing(point)) sewing.Add(piece);
     }
   }
-  for (const Crossing& crossing : crossings) {
+  for (const Crossing& crossing : merged) {
     const TopTools_ListOfShape& pieces = fuse.Modified(crossing.extended);
     if (pieces.IsEmpty()) return false;
     for (const TopoDS_Shape& piece : pieces) {
