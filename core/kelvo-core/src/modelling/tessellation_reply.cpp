@@ -185,8 +185,8 @@ std::optional<Outcome> drawn_apart(Context& context, const DrawnBody& drawn, Dra
   }
   kernel::Shape copy = kernel::deep_copy_shape(solid->shape);
   if (!copy) return std::nullopt;
-  DrawnFor drawn_for{drawn.document->id(), doc::BodyNumber{body.number}, body.shape, body.changed_at_revision,
-                     body.id,           context.running_command_name()};
+  DrawnFor drawn_for{drawn.document->id(), doc::BodyNumber{body.number}, body.shape,
+                     body.changed_at_revision, body.id, context.running_command_name()};
   auto kept = std::make_shared<Context>(context);
   return answer_later(context, PendingWork::Kind::processor,
                       [copy = std::move(copy), level, kept, drawn_for = std::move(drawn_for),
