@@ -32,6 +32,7 @@
 #include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
+#include "kernel/combine.hpp"
 #include "kernel/mesh_frame.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/tessellation.hpp"
@@ -547,6 +548,81 @@ void BM_KernelTessellateDenseSphere(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_KernelTessellateDenseSphere)->Unit(benchmark::kMillisecond);
+
+// The first drawing of a plate 20 mm a hole each way and 10 thick, drilled through with `side` x
+// `side` holes of 6 mm: over the bus, where the core meshes a copy of it beside the command thread
+// and hands the body the copy's meshes, a fresh plate each round (made untimed); beside the kernel
+// meshing the same plate alone, a fresh copy each round.
+json call_over(SyncClient& client, const std::string& command, json args = json::object()) {
+  client.send(json{{"id", "p"}, {"cmd", command}, {"args", std::move(args)}}.dump());
+  return json::parse(client.receive_containing("\"id\":\"p\""));
+}
+
+std::string drilled_plate_over_bus(SyncClient& client, int side) {
+  call_over(client, "doc.new");
+  const std::string plate = call_over(client, "body.box", {{"width", 20 * side}, {"depth", 20 * side}, {"height", 10}})
+                                ["result"]["bodyId"];
+  const std::string plane = call_over(client, "construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}})
+                                ["result"]["planeId"];
+  const std::string sketch = call_over(client, "sketch.new", {{"constructionPlane", plane}})["result"]["sketchId"];
+  json curves = json::array();
+  json points = json::array();
+  for (int k = 0; k < side * side; ++k) {
+    points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+    curves.push_back({{"type", "point"}, {"start", {{"x", 10 + 20 * (k % side)}, {"y", 10 + 20 * (k / side)}}}});
+  }
+  call_over(client, "sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+  call_over(client, "feature.hole", {{"points", points}, {"diameter", 6}, {"depth", -10}});
+  return plate;
+}
+
+void BM_TessellateFirstDrawingOfDrilledPlate(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  SyncClient client(shared_bus().port(), shared_bus().token());
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string plate = drilled_plate_over_bus(client, side);
+    state.ResumeTiming();
+    const json reply = call_over(client, "query.tessellate", {{"bodyId", plate}, {"encoding", "binary"}});
+    state.PauseTiming();
+    if (reply["ok"] != true) state.SkipWithError("the drawing was refused");
+    triangles = reply["result"].value("triangleCount", std::size_t{0});
+    call_over(client, "doc.close", {{"document", call_over(client, "query.documents")["result"]["current"]}});
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_TessellateFirstDrawingOfDrilledPlate)->Arg(7)->Arg(10)->Iterations(3)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateFirstDrawingOfDrilledPlate", "BM_KernelTessellateDrilledPlate", "same wall");
+
+void BM_KernelTessellateDrilledPlate(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  kelvo::kernel::KernelError error;
+  kelvo::kernel::Solid plate = kelvo::kernel::make_box({0, 0, 0}, 20.0 * side, 20.0 * side, 10, error);
+  for (int k = 0; k < side * side && !error.reports_failure(); ++k) {
+    const kelvo::kernel::Solid drill =
+        kelvo::kernel::make_cylinder({10.0 + 20 * (k % side), 10.0 + 20 * (k / side), -1}, 3, 12, error);
+    plate = kelvo::kernel::combine_without_history(plate, drill, kelvo::kernel::combine_cut, error);
+  }
+  if (error.reports_failure()) {
+    state.SkipWithError(error.message.c_str());
+    return;
+  }
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const kelvo::kernel::Shape fresh = kelvo::kernel::deep_copy_shape(plate.shape);
+    state.ResumeTiming();
+    const kelvo::DisplayMesh mesh = kelvo::kernel::tessellate(fresh, 64, error);
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+    triangles = mesh.indices.size() / 3;
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_KernelTessellateDrilledPlate)->Arg(7)->Arg(10)->Iterations(3)->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 
 class NullConnection : public bus::Connection {
 public:

@@ -10,6 +10,8 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
+#include "bus/command/session.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
@@ -124,7 +126,81 @@ json drawn_face_ids(const doc::Body& body, std::size_t count) {
   return ids;
 }
 
+// A body of this many faces, or whose drawing takes this many triangles, is meshed in well under a
+// second: handing it to a worker would cost more than it saves.
+constexpr std::uint64_t kFacesDrawnAtOnce = 48;
+constexpr double kTrianglesDrawnAtOnce = 50000.0;
+
+constexpr Refusal drawn_body_gone{
+    ErrorCode::model_changed, "drawing.model_changed",
+    "{body} {what, select, edited {was changed} deleted {was deleted} other {was closed with its document}} while it "
+    "was being meshed for {command}, so the answer would be of a part that no longer exists.",
+    "Send {command} again for {body} as it is now{what, select, closed { (doc.open brings the document back)} "
+    "other {}}."};
+
+// The body a drawing made apart is of, as it stood when asked.
+struct DrawnFor {
+  std::string document_id;
+  doc::BodyNumber body;
+  doc::ShapeHandle shape;
+  std::uint64_t changed_at_revision = 0;
+  std::string body_id;
+  std::string command;
+};
+
+// The document and body the drawing is still of, or the refusal naming what became of them.
+using StillDrawn = std::pair<doc::Document*, const doc::Body*>;
+std::variant<StillDrawn, Outcome> still_drawn(Session& session, const DrawnFor& drawn) {
+  const char* what = "closed";
+  for (DocumentSlot& slot : session.documents) {
+    if (!slot.document || slot.document->id() != drawn.document_id) continue;
+    const doc::Body* body = slot.document->find(drawn.body);
+    if (!body) {
+      what = "deleted";
+    } else if (body->shape != drawn.shape || body->changed_at_revision != drawn.changed_at_revision) {
+      what = "edited";
+    } else {
+      return StillDrawn{&*slot.document, body};
+    }
+    break;
+  }
+  return Outcome::failure(drawn_body_gone, {{"body", drawn.body_id}, {"what", what}, {"command", drawn.command}},
+                          {drawn.body_id});
+}
+
 }  // namespace tessellation_reply_detail
+
+std::optional<Outcome> drawn_apart(Context& context, const DrawnBody& drawn, DrawnApartWork work) {
+  using namespace tessellation_reply_detail;
+  const doc::Body& body = *drawn.body;
+  if (!context.finish || !context.session || body.mesh_triangles() || body.cage_part() || body.field_nodes()) {
+    return std::nullopt;
+  }
+  const kernel::Solid* solid = body.find_brep_solid();
+  const auto level = static_cast<std::int32_t>(drawn.segments);
+  if (!solid || !body.shape || !kernel::meshes_afresh(solid->shape, level)) return std::nullopt;
+  if (solid->shape.face_count() < kFacesDrawnAtOnce &&
+      kernel::estimate_display_mesh_size(solid->shape, level).triangles < kTrianglesDrawnAtOnce) {
+    return std::nullopt;
+  }
+  kernel::Shape copy = kernel::deep_copy_shape(solid->shape);
+  if (!copy) return std::nullopt;
+  DrawnFor drawn_for{drawn.document->id(), doc::BodyNumber{body.number}, body.shape,
+                     body.changed_at_revision, body.id, context.running_command_name()};
+  auto kept = std::make_shared<Context>(context);
+  return answer_later(context, PendingWork::Kind::processor,
+                      [copy = std::move(copy), level, kept, drawn_for = std::move(drawn_for),
+                       work = std::move(work)]() -> LaterAnswer {
+                        DrawnApartRest rest = work(copy, level);
+                        return [copy, level, kept, drawn_for, rest = std::move(rest)]() -> Outcome {
+                          auto found = still_drawn(*kept->session, drawn_for);
+                          if (Outcome* refusal = std::get_if<Outcome>(&found)) return std::move(*refusal);
+                          auto [document, body] = std::get<StillDrawn>(found);
+                          kernel::adopt_meshes(body->brep_solid().shape, copy, level);
+                          return rest(*kept, *document, *body);
+                        };
+                      });
+}
 
 std::vector<std::uint64_t> nonempty_list_indices(const std::vector<std::vector<std::uint32_t>>& lists) {
   std::vector<std::uint64_t> positions;

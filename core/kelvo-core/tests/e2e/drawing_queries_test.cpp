@@ -97,6 +97,105 @@ TEST_F(DrawingQueries, ABodyIsTessellatedWholeAndTheSameEachTime) {
   EXPECT_EQ(error_of("query.vertices", {{"bodyId", "bd:1"}, {"segments", 8}})["code"], "SCHEMA_VALIDATION_FAILED");
 }
 
+// A 140 mm plate 10 thick drilled through with 7 x 7 holes of 6 mm: its first drawing meshes for
+// about a second, hundreds of times a round trip.
+class ManyFacedDrawings : public CoreSession {
+protected:
+  std::string drilled_plate() {
+    const std::string plate = result_of("body.box", {{"width", 140}, {"depth", 140}, {"height", 10}})["bodyId"];
+    const std::string plane =
+        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 10}})["planeId"];
+    const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    json curves = json::array();
+    json points = json::array();
+    for (int k = 0; k < 49; ++k) {
+      points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+      curves.push_back({{"type", "point"}, {"start", {{"x", 10 + 20 * (k % 7)}, {"y", 10 + 20 * (k / 7)}}}});
+    }
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    ok("feature.hole", {{"points", points}, {"diameter", 6}, {"depth", -10}});
+    return plate;
+  }
+};
+
+// The first drawing of a many-faced part is meshed beside the command thread: another client is
+// answered meanwhile, the mesh frame still precedes its reply, and the body's edges and later
+// drawings read the mesh it made. Its edges, asked first, are traced beside it too.
+TEST_F(ManyFacedDrawings, AFirstDrawingLetsOtherClientsBeAnswered) {
+  start();
+  result_of("doc.new");
+  const std::string plate = drilled_plate();
+  client->send(
+      json{{"id", "first"}, {"cmd", "query.tessellate"}, {"args", {{"bodyId", plate}, {"encoding", "binary"}}}});
+  const std::unique_ptr<test::WsClient> other = core->connect();
+  EXPECT_EQ(ok(*other, "query.documents")["result"]["documents"].size(), 1u);
+  EXPECT_FALSE(client->reply_to("first", 0ms).has_value())
+      << "the drawing ended before the other client was answered";
+
+  const std::optional<std::string> frame = next_non_event(*client);
+  ASSERT_TRUE(frame.has_value());
+  const json descriptor = frame_descriptor(*frame);
+  EXPECT_EQ(descriptor["commandId"], "first");
+  EXPECT_EQ(descriptor["bodyId"], plate);
+  const std::optional<std::string> reply_text = next_non_event(*client);
+  ASSERT_TRUE(reply_text.has_value());
+  const json reply = json::parse(*reply_text);
+  ASSERT_EQ(reply["ok"], true) << reply;
+  EXPECT_EQ(reply["result"]["binary"]["byteLength"], frame->size());
+  EXPECT_EQ(reply["result"]["faceIds"].size(), 55u);
+
+  const json again = result_of("query.tessellate", {{"bodyId", plate}});
+  EXPECT_EQ(again["triangleCount"], reply["result"]["triangleCount"]);
+  EXPECT_EQ(again["faceTriangleCounts"], reply["result"]["faceTriangleCounts"]);
+  EXPECT_EQ(again["positions"].size(), 3 * reply["result"]["vertexCount"].get<std::size_t>());
+  const json edges = result_of("query.edges", {{"bodyId", plate}});
+  EXPECT_EQ(edges["edges"].size(), 12u + 3u * 49u);
+
+  const std::string second = drilled_plate();
+  client->send(json{{"id", "edges"}, {"cmd", "query.edges"}, {"args", {{"bodyId", second}}}});
+  EXPECT_EQ(ok(*other, "query.documents")["result"]["documents"].size(), 1u);
+  EXPECT_FALSE(client->reply_to("edges", 0ms).has_value())
+      << "the edges were traced before the other client was answered";
+  const std::optional<json> traced = client->reply_to("edges", 600s);
+  ASSERT_TRUE(traced.has_value());
+  ASSERT_EQ((*traced)["ok"], true) << *traced;
+  EXPECT_EQ((*traced)["result"]["edges"].size(), edges["edges"].size());
+}
+
+// A drawing or an edge list meshed beside the command thread is of the body as it stood when
+// asked: changed, deleted or closed meanwhile, it is refused, naming what happened.
+TEST_F(ManyFacedDrawings, ADrawingOfABodyThatChangedWhileItWasMeshedIsRefused) {
+  start();
+  const struct {
+    const char* what;
+    const char* command;
+    std::function<void(const std::string& body)> change;
+  } cases[] = {
+      {"edited", "query.tessellate", [&](const std::string& body) {
+         ok("feature.move", {{"bodies", {body}}, {"type", "translate"}, {"delta", {{"x", 0}, {"y", 0}, {"z", 5}}}});
+       }},
+      {"deleted", "query.edges", [&](const std::string& body) { ok("doc.delete", {{"entities", {body}}}); }},
+      {"closed", "query.tessellate", [&](const std::string&) {
+         ok("doc.close", {{"document", result_of("query.documents")["current"]}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    result_of("doc.new");
+    const std::string plate = drilled_plate();
+    client->send(json{{"id", "first"}, {"cmd", c.command}, {"args", {{"bodyId", plate}}}});
+    c.change(plate);
+    EXPECT_FALSE(client->reply_to("first", 0ms).has_value()) << "the meshing ended before the change";
+    const std::optional<json> reply = client->reply_to("first", 600s);
+    ASSERT_TRUE(reply.has_value());
+    const json& error = (*reply)["error"];
+    EXPECT_EQ(error["code"], "MODEL_CHANGED") << *reply;
+    EXPECT_EQ(error["messageId"], "drawing.model_changed");
+    EXPECT_EQ(error["messageArgs"], json({{"body", plate}, {"what", c.what}, {"command", c.command}}));
+    EXPECT_EQ(error["entities"], json::array({plate}));
+  }
+}
+
 // Every client pipelines its requests; each reads, on its own connection, every frame just before
 // the reply that describes it, numbered from 1.
 TEST_F(DrawingQueries, BinaryFramesPrecedeTheirRepliesInOrderOnEveryConnection) {

@@ -3,10 +3,12 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 
 #include <cmath>
@@ -149,6 +151,40 @@ TEST(Tessellate, BodiesSharingFacesEachDrawTheirOwnMesh) {
   EXPECT_EQ(edge_polylines(tall.shape, 3, error), tall_edges);
   EXPECT_EQ(tessellate(joined.shape, 64, error), joined_fine);
   EXPECT_THAT(joined_fine.faceTriangleCounts, Each(Gt(0u)));
+  EXPECT_FALSE(error.reports_failure()) << error.message;
+}
+
+// A body meshed apart, on its deep copy, and handed the copy's meshes draws and traces its edges
+// exactly as it would have meshed itself, and meshes nothing more for them; a copy meshed at another
+// level, or of another body, hands nothing over.
+TEST(AdoptMeshes, ABodyHandedItsCopysMeshesDrawsAsIfItHadMeshedItself) {
+  const TopoDS_Shape drilled = [] {
+    KernelError error;
+    const Solid drill = wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -1), gp_Dir(0, 0, 1)), 4, 7).Shape());
+    const Solid cut = combine_without_history(wrapped(box_shape(40, 40, 5)), drill, combine_cut, error);
+    EXPECT_FALSE(cut.empty()) << error.message;
+    return cut.shape.impl()->shape;
+  }();
+  const Solid alone = wrapped(drilled);
+  KernelError error;
+  const DisplayMesh own = tessellate(alone.shape, 24, error);
+  const std::vector<EdgePolyline> own_edges = edge_polylines(alone.shape, 24, error);
+
+  const Solid apart = wrapped(drilled);
+  const Shape copy = deep_copy_shape(apart.shape);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(meshes_afresh(apart.shape, 24));
+  EXPECT_EQ(tessellate(copy, 24, error), own);
+  EXPECT_TRUE(meshes_afresh(apart.shape, 24)) << "meshing the copy leaves the body as it was";
+  EXPECT_FALSE(adopt_meshes(apart.shape, copy, 12)) << "the copy holds no meshes at that level";
+  EXPECT_FALSE(adopt_meshes(wrapped(box_shape(1, 1, 1)).shape, copy, 24)) << "the copy is of another body";
+  ASSERT_TRUE(adopt_meshes(apart.shape, copy, 24));
+  EXPECT_FALSE(meshes_afresh(apart.shape, 24));
+  const auto handed = face_triangulations(apart.shape);
+  EXPECT_EQ(tessellate(apart.shape, 24, error), own);
+  EXPECT_EQ(edge_polylines(apart.shape, 24, error), own_edges);
+  EXPECT_EQ(face_triangulations(apart.shape), handed) << "its drawing and edges read the meshes it was handed";
+  EXPECT_TRUE(meshes_afresh(apart.shape, 25));
   EXPECT_FALSE(error.reports_failure()) << error.message;
 }
 

@@ -242,6 +242,9 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   runner.session.render_router.expire_requests(runner.session.render_router.now());
   // What the workers found is answered here, on the command thread, in the order it was found.
   const bool finished = runner.session.pending_work.finish_done() > 0;
+  // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
+  // system once the answers are out, as a long command's does.
+  if (finished) platform::hand_back_free_memory();
   const bool idle = period_ms != 0 && !ran && !finished;
   // A whole period without a command: the time goes to the states the next edit's rebuild starts
   // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.

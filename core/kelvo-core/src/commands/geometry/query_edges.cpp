@@ -65,6 +65,20 @@ std::optional<Outcome> edges_by_reference(Context& context, const DrawnBody& dra
   return Outcome::success(std::move(reply));
 }
 
+Outcome whole_edges_reply(const Context& context, const doc::Body& body, std::uint32_t segments,
+                          const std::vector<kernel::EdgePolyline>& polylines, const kernel::KernelError& error) {
+  if (error.reports_failure()) return refuse_kernel_error(error);
+  json edges = json::array();
+  for (std::size_t i = 0; i < polylines.size(); ++i) {
+    if (kernel::is_point_edge(polylines[i].length)) continue;
+    edges.push_back(edge_record_json(body.edge_id(i), polylines[i]));
+  }
+  json reply = drawing_reply_head(body, segments);
+  reply["edges"] = std::move(edges);
+  if (argument_fields<QueryEdgesArguments>().known_meshes.present(context.args)) reply["instance"] = nullptr;
+  return Outcome::success(std::move(reply));
+}
+
 Outcome list_edges(Context& context) {
   const QueryEdgesArguments& fields = argument_fields<QueryEdgesArguments>();
   DrawnBody drawn;
@@ -72,20 +86,19 @@ Outcome list_edges(Context& context) {
     return std::move(*refusal);
   }
   if (std::optional<Outcome> shared = edges_by_reference(context, drawn)) return std::move(*shared);
-  const doc::Body& body = *drawn.body;
+  const std::uint32_t segments = drawn.segments;
+  std::optional<Outcome> apart = drawn_apart(context, drawn, [segments](const kernel::Shape& copy, std::int32_t level) {
+    auto error = std::make_shared<kernel::KernelError>();
+    auto polylines = std::make_shared<std::vector<kernel::EdgePolyline>>(kernel::edge_polylines(copy, level, *error));
+    return [segments, error, polylines](Context& context, doc::Document&, const doc::Body& body) {
+      return whole_edges_reply(context, body, segments, *polylines, *error);
+    };
+  });
+  if (apart) return std::move(*apart);
   kernel::KernelError error;
   const std::vector<kernel::EdgePolyline> polylines =
-      kernel::edge_polylines(body.brep_solid().shape, static_cast<std::int32_t>(drawn.segments), error);
-  if (error.reports_failure()) return refuse_kernel_error(error);
-  json edges = json::array();
-  for (std::size_t i = 0; i < polylines.size(); ++i) {
-    if (kernel::is_point_edge(polylines[i].length)) continue;
-    edges.push_back(edge_record_json(body.edge_id(i), polylines[i]));
-  }
-  json reply = drawing_reply_head(body, drawn.segments);
-  reply["edges"] = std::move(edges);
-  if (argument_fields<QueryEdgesArguments>().known_meshes.present(context.args)) reply["instance"] = nullptr;
-  return Outcome::success(std::move(reply));
+      kernel::edge_polylines(drawn.body->brep_solid().shape, static_cast<std::int32_t>(segments), error);
+  return whole_edges_reply(context, *drawn.body, segments, polylines, error);
 }
 
 }  // namespace query_edges_detail

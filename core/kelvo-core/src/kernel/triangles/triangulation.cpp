@@ -2,6 +2,9 @@
 #include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_TFace.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GeomLProp_SLProps.hxx>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <unordered_set>
 #include <stdexcept>
 
 #include "base/platform.hpp"
@@ -301,6 +305,59 @@ DisplayMesh tessellate(const Shape& shape, std::int32_t level, KernelError& erro
         error.set(kTriangulationFailedBecause, {{"because", failure_reason(failure)}});
         return DisplayMesh{};
       });
+}
+
+
+bool meshes_afresh(const Shape& shape, std::int32_t level) {
+  if (!shape) return false;
+  level = std::max(level, kLowestQualityLevel);
+  const Shape::Impl& impl = *shape.impl();
+  if (impl.loan || impl.faces.empty()) return false;
+  return !(impl.meshed_level == level && faces_keep_their_meshes(impl));
+}
+
+bool adopt_meshes(const Shape& shape, const Shape& meshed, std::int32_t level) {
+  if (!shape || !meshed || shape.impl() == meshed.impl()) return false;
+  level = std::max(level, kLowestQualityLevel);
+  Shape::Impl& target = *shape.impl();
+  const Shape::Impl& source = *meshed.impl();
+  if (source.meshed_level != level || !faces_keep_their_meshes(source)) return false;
+  if (target.faces.size() != source.faces.size() || target.edges.size() != source.edges.size()) return false;
+  if (target.meshed_level == level && faces_keep_their_meshes(target)) return true;
+  return run_guarded(
+      [&] {
+        std::vector<std::pair<Handle(BRep_TFace), Handle(BRep_TFace)>> faces;
+        for (std::size_t i = 0; i < target.faces.size(); ++i) {
+          faces.emplace_back(Handle(BRep_TFace)::DownCast(target.faces[i].TShape()),
+                             Handle(BRep_TFace)::DownCast(source.faces[i].TShape()));
+          if (faces.back().first.IsNull() || faces.back().second.IsNull()) return false;
+        }
+        // An edge's polygon on a face's triangulation is found by the triangulation and by where it
+        // stands relative to the edge: the copy's places are its own objects, which the shape's
+        // would never equal, so only polygons standing where their edge does can be handed over.
+        std::vector<std::pair<Handle(BRep_TEdge), Handle(BRep_TEdge)>> edges;
+        std::unordered_set<const TopoDS_TShape*> seen;
+        for (std::size_t i = 0; i < target.edges.size(); ++i) {
+          if (!seen.insert(target.edges[i].TShape().get()).second) continue;
+          edges.emplace_back(Handle(BRep_TEdge)::DownCast(target.edges[i].TShape()),
+                             Handle(BRep_TEdge)::DownCast(source.edges[i].TShape()));
+          if (edges.back().first.IsNull() || edges.back().second.IsNull()) return false;
+          for (const Handle(BRep_CurveRepresentation)& held : edges.back().second->Curves()) {
+            if (held->IsPolygonOnTriangulation() && !held->Location().IsIdentity()) return false;
+          }
+        }
+        BRepTools::Clean(target.shape);
+        for (const auto& [to, from] : faces) to->Triangulation(from->Triangulation());
+        for (const auto& [to, from] : edges) {
+          for (const Handle(BRep_CurveRepresentation)& held : from->Curves()) {
+            if (held->IsPolygonOnTriangulation()) to->ChangeCurves().Append(held);
+          }
+        }
+        target.face_meshes = source.face_meshes;
+        target.meshed_level = level;
+        return true;
+      },
+      [&](const Standard_Failure&) { return false; });
 }
 
 }  // namespace kelvo::kernel

@@ -44,6 +44,15 @@ using EdgeRecord = EdgePolyline;
 // a body without faces gives empty lists and no failure.
 DisplayMesh tessellate(const Shape& shape, std::int32_t level, KernelError& error);
 
+// Whether tessellate at the level meshes the shape rather than reading meshes it holds or borrows:
+// the work a drawing made apart from the shape's owner (on a deep_copy_shape of it) saves.
+bool meshes_afresh(const Shape& shape, std::int32_t level);
+// Hands `shape` the meshes tessellate gave `meshed`, its deep_copy_shape, at the level, so that its
+// drawing and its edges at that level read them rather than meshing it again: the copy is meshed
+// on another thread while the shape's owner goes on using the shape. False, the shape as it was,
+// when the copy holds no meshes at the level or its elements do not line up with the shape's.
+bool adopt_meshes(const Shape& shape, const Shape& meshed, std::int32_t level);
+
 // One polyline per edge, in edge order, at the level. Empty with `error` set on failure.
 std::vector<EdgePolyline> edge_polylines(const Shape& shape, std::int32_t level, KernelError& error);
 
