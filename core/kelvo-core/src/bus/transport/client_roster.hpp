@@ -58,7 +58,8 @@ struct InboxItem {
 //   text frames, arrivals and departures in the inbox here; and it finishes writes its socket could
 //   not take at once.
 // - The command thread, the one that calls Server::poll, takes the inbox in arrival order and runs
-//   its frames one at a time. Every document and all session state belong to it. It writes each
+//   its frames one at a time. Every document and all session state belong to whichever thread
+//   holds the right to run commands (this one, or a connection thread it lent it to). It writes each
 //   reply straight to its socket under the connection's lock; events for other clients wait for the
 //   command's end and leave in one write each (net::WriteBatch), control frames never do.
 // - While the command thread waits with the inbox empty, it lends its right to run commands: a
@@ -72,7 +73,10 @@ struct InboxItem {
 //   an outside program on a thread of its own, and solves and computations of seconds on a few
 //   processor workers, over copies of what they read. What they find is finished on the command
 //   thread itself, never on a lent one: poll runs the finishes, where results go into documents,
-//   steps and journal lines are written, and outside files' readers are forked.
+//   steps and journal lines are written, and outside files' readers are forked. Reads of seconds
+//   (STEP and IGES files, searches, a big part's checks and exports) run whole in a copy of the core
+//   forked there, and a big part's first drawing is meshed by a processor worker over a deep copy
+//   of its body; a client that leaves ends its copy or its work.
 //
 // So a command may block on nothing outside itself: a wait on a peer, an outside program or a
 // computation of seconds answers later through the pending work, and until it has, the document it
