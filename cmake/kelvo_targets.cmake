@@ -154,7 +154,7 @@ endfunction()
 # case of the program. PRECOMPILE gives the program a precompiled header of its own in place of the
 # tests' common one.
 function(kelvo_test name)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPS;WHITE_BOX;PRECOMPILE;CASE_PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   foreach(library ${ARG_WHITE_BOX})
     kelvo_white_box(${name} ${library})
@@ -171,7 +171,7 @@ function(kelvo_test name)
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
-  kelvo_discover_test_groups(${name} PROPERTIES ${properties})
+  kelvo_discover_test_groups(${name} PROPERTIES ${properties} CASE_PROPERTIES ${ARG_CASE_PROPERTIES})
 endfunction()
 
 # The CTest tests of a test program, written when CTest runs after the program changed (see
@@ -179,7 +179,7 @@ endfunction()
 # added, gives the long ones their COST.
 set(KELVO_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kelvo_test_groups.cmake)
 function(kelvo_discover_test_groups target)
-  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PROPERTIES;CASE_PROPERTIES" ${ARGN})
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   set(properties "")
@@ -189,6 +189,10 @@ function(kelvo_discover_test_groups target)
   set(costs "")
   foreach(cost IN LISTS KELVO_TEST_COSTS)
     string(APPEND costs " [==[${cost}]==]")
+  endforeach()
+  set(case_properties "")
+  foreach(entry IN LISTS ARG_CASE_PROPERTIES)
+    string(APPEND case_properties " [==[${entry}]==]")
   endforeach()
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "if(EXISTS [==[$<TARGET_FILE:${target}>]==])
@@ -201,7 +205,8 @@ function(kelvo_discover_test_groups target)
                             CTEST_FILE [==[${ctest_file}]==]
                             LIST_TIMEOUT 60
                             PROPERTIES${properties}
-                            COSTS${costs})
+                            COSTS${costs}
+                            CASE_PROPERTIES${case_properties})
   endif()
   include([==[${ctest_file}]==])
 else()

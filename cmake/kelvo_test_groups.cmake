@@ -8,6 +8,9 @@
 # KELVO_TEST_COSTS is a list of regex=seconds: the first that matches a test's name is its COST, so
 # that a fresh build (which has no timings from an earlier run) starts the long tests first and
 # the short ones fill the cores to the end.
+#
+# CASE_PROPERTIES is a list of regex=property value: each test whose name matches gets the property
+# too, as the shards of a run get the fixture whose setup and cleanup tests run before and after them.
 
 function(kelvo_test_cost name out)
   set(cost "")
@@ -30,6 +33,15 @@ function(kelvo_add_case out properties name filter extra)
   if(NOT cost STREQUAL "")
     string(APPEND extra " COST ${cost}")
   endif()
+  foreach(entry IN LISTS ARG_CASE_PROPERTIES)
+    string(FIND "${entry}" "=" at)
+    string(SUBSTRING "${entry}" 0 ${at} pattern)
+    math(EXPR after "${at} + 1")
+    string(SUBSTRING "${entry}" ${after} -1 property)
+    if(name MATCHES "${pattern}")
+      string(APPEND extra " ${property}")
+    endif()
+  endforeach()
   set(executable "${ARG_EXECUTABLE}")
   set(text "${${out}}")
   string(APPEND text
@@ -39,7 +51,7 @@ function(kelvo_add_case out properties name filter extra)
 endfunction()
 
 function(kelvo_write_test_groups)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;LIST_TIMEOUT" "PROPERTIES;COSTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;LIST_TIMEOUT" "PROPERTIES;COSTS;CASE_PROPERTIES" ${ARGN})
   set(KELVO_TEST_COSTS ${ARG_COSTS})
   execute_process(COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${ARG_WORKING_DIR}"

@@ -44,7 +44,7 @@ def main(folder):
         drawing = core.call("drawing.create", standard="iso")["drawing"]
         # A drawing starts with no sheet; views go on a sheet.
         sheet = core.call("drawing.add_sheet", drawing=drawing, size="iso-a4")["sheet"]
-        front = core.call("drawing.place_view", sheet=sheet, direction="front", x=80, y=150)["view"]
+        front = core.call("drawing.place_view", sheet=sheet, direction="front", x=80, y=165)["view"]
         top = core.call("drawing.project_view", view=front, side="below")["view"]
 
         # A dimension names what it measures by the corners and circles the view reports; left

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -394,6 +395,48 @@ void BM_PlateParameterUndoRedo(benchmark::State& state) {
   there_and_back(state, plate, "doc.undo", json::object(), "doc.redo", json::object());
 }
 BENCHMARK(BM_PlateParameterUndoRedo)->Unit(benchmark::kMillisecond);
+
+// The first undo after a change of the last boss's height, made off the clock on a plate just
+// built, as its designer built it: the states a replay of its recipe keeps are gone, as they are
+// before the core has been idle. By the parameter the boss reads, and by an edit of the boss's own
+// arguments: the two undos put back the same part, so what one costs beyond the other is the road
+// it took there. The counters are the records the undo ran again and those whose kept states it
+// took.
+void time_undo_after(benchmark::State& state, const std::function<json(Plate& plate)>& change) {
+  double replayed = 0, reused = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Plate plate(kBosses);
+    plate.session.rebuild_cache->clear();
+    const json there = change(plate);
+    plate.run(there["command"].get<std::string>(), there["args"], state);
+    state.ResumeTiming();
+    const json reply = plate.run(bench_record("doc.undo", json::object()));
+    state.PauseTiming();
+    replayed += reply.value("replayed", 0.0);
+    reused += reply.value("reused", 0.0);
+    state.ResumeTiming();
+  }
+  state.counters["replayed"] = benchmark::Counter(replayed, benchmark::Counter::kAvgIterations);
+  state.counters["reused"] = benchmark::Counter(reused, benchmark::Counter::kAvgIterations);
+}
+
+void BM_PlateUndoAfterParameterSet(benchmark::State& state) {
+  time_undo_after(state, [](Plate&) {
+    return json{{"command", "param.set"}, {"args", {{"name", "boss_height"}, {"expression", "7"}}}};
+  });
+}
+BENCHMARK(BM_PlateUndoAfterParameterSet)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_PlateUndoAfterFeatureEdit(benchmark::State& state) {
+  time_undo_after(state, [](Plate& plate) {
+    json arguments = kelvo::doc::recorded_json(plate.document().features().back().arguments);
+    arguments.erase("expressions");
+    arguments["extent"]["end"]["distance"] = 7;
+    return json{{"command", "feature.edit"}, {"args", {{"feature", plate.last_boss()}, {"arguments", arguments}}}};
+  });
+}
+BENCHMARK(BM_PlateUndoAfterFeatureEdit)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_PlateSuppressLastBoss(benchmark::State& state) {
   Plate plate(kBosses);

@@ -151,4 +151,12 @@ const Drawing* find_drawing_of_view(const Document& document, std::string_view i
   return document.drawings().locate<View>(id).drawing;
 }
 
+const Sheet* find_sheet_of_view(const Document& document, ViewNumber view) {
+  return document.drawings().locate<View>(view.value).sheet;
+}
+
+const Drawing* find_drawing_of_view(const Document& document, ViewNumber view) {
+  return document.drawings().locate<View>(view.value).drawing;
+}
+
 }  // namespace kelvo::doc

@@ -186,22 +186,21 @@ const ViewBodyHoles& HeldHoles::get() {
 }
 
 CalloutStyle callout_style(const doc::Document& document, const doc::View& view) {
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::number_of(view));
   return drawing != nullptr && drawing->standard == doc::DraftingStandard::asme ? CalloutStyle::asme
                                                                                  : CalloutStyle::iso;
 }
 
 CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
-                              std::string_view id, CalloutStyle style) {
+                              doc::FeatureNumber number, CalloutStyle style) {
   CalloutReading reading;
-  const std::optional<doc::EntityId> parsed = doc::parse_entity_id(id);
-  if (!parsed || parsed->kind != doc::EntityKind::feature || parsed->owner) return reading;
+  if (number.value == 0) return reading;
   // The words of `count` tapped holes of one size, every one through or not.
   const auto tapped_words = [&](const TappedHole& tapped, std::uint64_t count) {
     reading.text = callout_tapped_words(tapped, count, style);
     reading.single_text = callout_tapped_words(tapped, 1, style);
   };
-  if (const feature::HoleRecord* hole = held.records.hole(parsed->index)) {
+  if (const feature::HoleRecord* hole = held.records.hole(number.value)) {
     // The holes are counted and placed where the drawn bodies hold them now; the words stay the
     // feature's own, so editing the feature edits the print, but for THRU and the thread, which
     // only the body can tell: every hole stated must leave it on the far side, and carry one
@@ -228,7 +227,7 @@ CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, 
       reading.single_text = callout_hole_words(*hole, through, 1);
     }
     reading.dangling = hole->suppressed || reading.points.empty();
-  } else if (const feature::ThreadRecord* thread = held.records.thread(parsed->index)) {
+  } else if (const feature::ThreadRecord* thread = held.records.thread(number.value)) {
     reading.subject = "thread";
     std::optional<feature::ThreadSize> size;
     std::optional<TappedHole> tapped;
@@ -297,7 +296,7 @@ std::vector<ViewHole> view_feature_holes(const doc::Document& document, const do
   for (const doc::Feature& feature : document.features()) {
     if (feature.suppressed || !is_hole_or_thread_feature(feature)) continue;
     const std::string id = feature_id(feature.number);
-    const CalloutReading reading = derive_callout(view, held, faces, id, style);
+    const CalloutReading reading = derive_callout(view, held, faces, doc::FeatureNumber{feature.number}, style);
     if (reading.dangling) continue;
     for (const Vec3& point : reading.points) {
       const ViewPoint at = project_to_view(basis, point.x, point.y, point.z);

@@ -78,18 +78,23 @@ std::vector<std::string> text_lines(const std::string& words) {
   return lines;
 }
 
-// How far each line of an annotation's words stands below the one before it, mm on the sheet.
-constexpr double kLinePitch = 1.4;
+constexpr double kLinePitch = kAnnotationLinePitch;
 
-// Where a note's leader leaves its words: the end of the first line of text nearer the point it
-// goes to, so that the leader never runs back under the words; the widest line sets that end.
+// Where a note's leader leaves its words: the end nearer the point it goes to, so that the leader
+// never runs back under the words, of the first line where the point stands above them and of the
+// last where it stands below, so that it never runs down through the lines under the first; the
+// widest line sets that end.
 Vec2 text_end_toward(const Placement& place, Vec2 anchor, Vec2 p, const std::string& words) {
   double widest = 0.0;
-  for (const std::string& line : text_lines(words)) {
+  const std::vector<std::string> lines = text_lines(words);
+  for (const std::string& line : lines) {
     widest = std::max(widest, plot::pdf_text_width(line, plot::text_height(plot::TextStyle::annotation)));
   }
   const double width = place.mm(widest);
-  return p.x > anchor.x + width / 2.0 ? Vec2{anchor.x + width, anchor.y} : anchor;
+  const double last = place.mm(kLinePitch * plot::text_height(plot::TextStyle::annotation) *
+                               static_cast<double>(lines.size() - 1));
+  const double y = p.y < anchor.y - last ? anchor.y - last : anchor.y;
+  return {p.x > anchor.x + width / 2.0 ? anchor.x + width : anchor.x, y};
 }
 
 void plot_annotation(plot::SheetPlot& plot, const Placement& place, const SceneAnnotation& note, bool asme) {

@@ -174,7 +174,18 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
   const Vec2 p0 = place.at(layout.first), p1 = place.at(layout.second);
   if (layout.radial) {
     line(plot, plot::pens::dimension, p0, p1, false);
-    line(plot, plot::pens::dimension, p1, place.at({dimension.x, dimension.y}), false);
+    // Words set off the rim stand on a shoulder: the line comes to their near end and runs under
+    // them, where a line straight to their middle would cut through their lower corner.
+    const Vec2 at = place.at({dimension.x, dimension.y});
+    const Label words = dimension_label(dimension);
+    const double near = p1.x > at.x ? at.x + words.u1 : at.x + words.u0;
+    const double far = p1.x > at.x ? at.x + words.u0 : at.x + words.u1;
+    if ((p1.x - near) * (p1.x - at.x) > 0.0) {
+      line(plot, plot::pens::dimension, p1, {near, at.y}, false);
+      line(plot, plot::pens::dimension, {near, at.y}, {far, at.y}, false);
+    } else {
+      line(plot, plot::pens::dimension, p1, at, false);
+    }
     const double a = length2(sub2(p1, p0));
     plot_label(plot, place, dimension);
     const bool diameter = dimension.kind == "diameter";

@@ -3,6 +3,7 @@
 // annotations, frames and tables have plotters of their own.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <utility>
@@ -482,28 +483,105 @@ void plot_break_lines(plot::SheetPlot& plot, const SceneView& view) {
   }
 }
 
+namespace {
+
+constexpr double kDiagonal = 0.7071067811865476;
+
+// The radius of the hole the ink draws round `at`, its thread's circle or its counterbore's with
+// it, 0 where none is: a tag stands outside what it names, which a box clear of every line inside a
+// wide hole would not. A circle wider than the last by more than a counterbore or a countersink
+// ever is, 1.9 times, is the part's own outline round the hole (a flange round its bore), which
+// the tag stays inside.
+double rim_round(std::span<const std::pair<Vec2, Vec2>> lines, Vec2 at) {
+  constexpr double kWidest = 60.0;
+  // The turn the chords at each radius sweep round `at`: a circle round it (or the three quarters
+  // of a thread's) sweeps at least half a turn, where a chord of another hole's circle that only
+  // happens to stand square to `at` sweeps a sliver.
+  std::vector<std::pair<double, double>> swept;  // radius, turn
+  for (const auto& [a, b] : lines) {
+    const double ra = length2(sub2(a, at)), rb = length2(sub2(b, at));
+    if (!(ra > 1e-6) || !(ra < kWidest) || std::abs(ra - rb) > 1e-3 * ra + 1e-6) continue;
+    const double rm = length2(sub2(scale2(add2(a, b), 0.5), at));
+    if (ra - rm > 0.02 * ra + 0.05) continue;
+    const Vec2 u = sub2(a, at), v = sub2(b, at);
+    const double turn = std::abs(std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y));
+    const auto same = std::find_if(swept.begin(), swept.end(),
+                                   [&](const auto& seen) { return std::abs(seen.first - ra) < 1e-3 * ra + 1e-6; });
+    if (same == swept.end()) swept.emplace_back(ra, turn);
+    else same->second += turn;
+  }
+  std::vector<double> rings;
+  for (const auto& [radius, turn] : swept) {
+    if (turn >= std::numbers::pi) rings.push_back(radius);
+  }
+  std::sort(rings.begin(), rings.end());
+  double rim = 0.0;
+  for (const double ring : rings) {
+    if (rim > 0.0 && ring > 1.9 * rim) break;
+    rim = ring;
+  }
+  return rim;
+}
+
+}  // namespace
+
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view) {
   const Placement place = placement(view);
+  // Everything already inked: the picture with its threads, and the dimensions, leaders and words
+  // of this view and the views before it, so that a tag lands on no line and no word of them.
+  std::vector<std::pair<Vec2, Vec2>> inked;
+  std::vector<TextBox> words;
+  if (!view.tags.empty()) {
+    for (const plot::PlotCurve& curve : plot.curves) {
+      if (curve.pen != plot::pens::border) append_pieces(curve.curve, inked);
+    }
+    for (const plot::PlotText& text : plot.texts) words.push_back(text_box(text));
+  }
   std::vector<std::pair<Vec2, Vec2>> lines;
-  if (!view.tags.empty()) lines = picture_lines(view);
   std::vector<TextBox> placed;
   for (const SceneTag& tag : view.tags) {
     const Vec2 p{tag.x, tag.y};
     if (!finite(p)) continue;
     const Vec2 at = place.at(p);
-    const double g = view.tag_gap;
+    const double rim = rim_round(inked, at);
+    // The furthest the search below takes a tag's box from what it names, the box's width with it.
+    const double far = rim + view.tag_gap + 7.0 * kLetterReach;
+    const auto near = [&](double x0, double y0, double x1, double y1) {
+      return x1 >= at.x - far && x0 <= at.x + far && y1 >= at.y - far && y0 <= at.y + far;
+    };
+    lines.clear();
+    for (const auto& [a, b] : inked) {
+      if (near(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y))) lines.emplace_back(a, b);
+    }
+    std::vector<TextBox> taken;
+    for (const std::vector<TextBox>* list : {&words, &placed}) {
+      for (const TextBox& w : *list) {
+        if (near(w.x0, w.y0, w.x1, w.y1)) taken.push_back(w);
+      }
+    }
     const double rise = 0.8 * plot::text_height(plot::TextStyle::annotation);
-    // Up-right, up-left, down-right, down-left of what it names, each the gap off it.
-    const std::pair<Vec2, std::uint8_t> corners[4] = {
-        {{at.x + g, at.y + g}, 0}, {{at.x - g, at.y + g}, 2}, {{at.x + g, at.y - g - rise}, 0}, {{at.x - g, at.y - g - rise}, 2}};
-    plot::PlotText chosen{plot::TextStyle::annotation, 0, corners[0].first.x, corners[0].first.y, 0, 0, tag.tag};
-    for (const auto& [corner, align] : corners) {
-      const plot::PlotText trial{plot::TextStyle::annotation, 0, corner.x, corner.y, align, 0, tag.tag};
-      const TextBox box = text_box(trial);
-      if (!runs_through(lines, box) &&
-          std::none_of(placed.begin(), placed.end(), [&](const TextBox& t) { return t.meets(box, kTextGap); })) {
-        chosen = trial;
-        break;
+    // Up-right, up-left, down-right, down-left of what it names, the gap off it (inside a hole wide
+    // enough to hold it clear of its rim, as a bore is tagged); where the hole's outline takes all
+    // four, from just past it further out along the same diagonals, so that the tag stands beside
+    // the hole rather than on its rim.
+    const auto trial_at = [&](int corner, double g) {
+      const bool right = corner % 2 == 0, up = corner < 2;
+      return plot::PlotText{plot::TextStyle::annotation, 0, right ? at.x + g : at.x - g,
+                            up ? at.y + g : at.y - g - rise, static_cast<std::uint8_t>(right ? 0 : 2), 0, tag.tag};
+    };
+    const double start = std::max(view.tag_gap, (rim + view.tag_gap) * kDiagonal);
+    plot::PlotText chosen = trial_at(0, start);
+    constexpr double kStep = 0.25;
+    bool found = false;
+    for (double g = view.tag_gap; !found && g <= start + 4.0 * kLetterReach; g = g < start ? start : g + kStep) {
+      for (int corner = 0; corner < 4 && !found; ++corner) {
+        const plot::PlotText trial = trial_at(corner, g);
+        const TextBox box = text_box(trial);
+        if (!runs_through(lines, box) &&
+            std::none_of(taken.begin(), taken.end(), [&](const TextBox& t) { return t.meets(box, kTextGap); })) {
+          chosen = trial;
+          found = true;
+        }
       }
     }
     placed.push_back(text_box(chosen));
@@ -582,13 +660,31 @@ std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
     return !picture.valid || (p.x >= picture.min_x - reach && p.x <= picture.max_x + reach &&
                               p.y >= picture.min_y - reach && p.y <= picture.max_y + reach);
   };
+  // They only push it down: a note off to one side does not pull the caption from under its
+  // picture. A note whose leader lands on the picture is the picture's however far off it stands,
+  // and its leader would run through a caption set above its words; the caption keeps under all
+  // of its lines.
+  const auto lands_on_picture = [&](const SceneAnnotation& annotation) {
+    return picture.valid && std::any_of(annotation.points.begin(), annotation.points.end(), [&](Vec2 p) {
+             return finite(p) && p.x >= picture.min_x && p.x <= picture.max_x && p.y >= picture.min_y &&
+                    p.y <= picture.max_y;
+           });
+  };
+  double lowest = box.valid ? box.min_y : std::numeric_limits<double>::infinity();
+  const double letter = plot::text_height(plot::TextStyle::annotation);
   for (const SceneAnnotation& annotation : view.annotations) {
-    if (near_picture({annotation.x, annotation.y})) grow_caption_box(box, {annotation.x, annotation.y});
+    if (!finite({annotation.x, annotation.y})) continue;
+    if (!near_picture({annotation.x, annotation.y}) && !lands_on_picture(annotation)) continue;
+    const std::string words = annotation_label(annotation);
+    const double below = kAnnotationLinePitch * letter * static_cast<double>(std::count(words.begin(), words.end(), '\n')) +
+                         0.25 * letter;
+    lowest = std::min(lowest, annotation.y - placement(view).mm(below));
   }
   for (const SceneGdt& symbol : view.gdt) {
-    if (near_picture({symbol.x, symbol.y})) grow_caption_box(box, {symbol.x, symbol.y});
+    if (near_picture({symbol.x, symbol.y})) lowest = std::min(lowest, symbol.y);
   }
   grow_by_child_marks(box, view);
+  if (std::isfinite(lowest)) box.min_y = std::min(box.min_y, lowest);
   Vec2 at{view.x, view.y - 6.0};
   if (box.valid) {
     at = {((view.x + view.scale * box.min_x) + (view.x + view.scale * box.max_x)) / 2.0,

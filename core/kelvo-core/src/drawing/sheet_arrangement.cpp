@@ -285,8 +285,8 @@ Layout build_layout(const doc::Document& document, const doc::Sheet& trial, cons
   PlotOwners owners;
   const plot::SheetPlot plot = plot_sheet(scene, &owners);
   const std::vector<InkItem> ink = sheet_ink(trial, scene, plot, owners);
-  const auto ink_of = [&](const std::string& id) -> const InkItem* {
-    const auto found = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) { return i.item.id == id; });
+  const auto ink_of = [&](const SheetRecord& record) -> const InkItem* {
+    const auto found = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) { return i.item.record == record; });
     return found == ink.end() ? nullptr : &*found;
   };
   const PaperBox table_page{table_margin, table_margin, trial.width - table_margin, trial.height - table_margin};
@@ -295,25 +295,25 @@ Layout build_layout(const doc::Document& document, const doc::Sheet& trial, cons
   if (!trial.titleBlock) layout.reserved = layout.title_corner;
 
   if (const std::optional<doc::TitleBlock>& block = trial.titleBlock) {
-    layout.units.push_back(table_unit(Role::title_block, *block, {doc::id_of(*block), "title block"},
-                                      ink_of(doc::id_of(*block)), table_page, newcomer));
+    layout.units.push_back(table_unit(Role::title_block, *block, {sheet_record(*block), "title block"},
+                                      ink_of(sheet_record(*block)), table_page, newcomer));
   }
   for (const doc::BomTable& table : trial.boms) {
     layout.units.push_back(
-        table_unit(Role::parts_list, table, {doc::id_of(table), "parts list"}, ink_of(doc::id_of(table)), table_page, newcomer));
+        table_unit(Role::parts_list, table, {sheet_record(table), "parts list"}, ink_of(sheet_record(table)), table_page, newcomer));
   }
   for (const doc::RevisionTable& table : trial.revisionTables) {
-    layout.units.push_back(table_unit(Role::revision_table, table, {doc::id_of(table), "revision table"},
-                                      ink_of(doc::id_of(table)), table_page, newcomer));
+    layout.units.push_back(table_unit(Role::revision_table, table, {sheet_record(table), "revision table"},
+                                      ink_of(sheet_record(table)), table_page, newcomer));
   }
   for (const doc::View& view : trial.views) {
     for (const doc::HoleTable& table : view.holeTables) {
       layout.units.push_back(
-          table_unit(Role::chart, table, {doc::id_of(table), "hole table"}, ink_of(doc::id_of(table)), table_page, newcomer));
+          table_unit(Role::chart, table, {sheet_record(table), "hole table"}, ink_of(sheet_record(table)), table_page, newcomer));
     }
     for (const doc::BendTable& table : view.bendTables) {
       layout.units.push_back(
-          table_unit(Role::chart, table, {doc::id_of(table), "bend table"}, ink_of(doc::id_of(table)), table_page, newcomer));
+          table_unit(Role::chart, table, {sheet_record(table), "bend table"}, ink_of(sheet_record(table)), table_page, newcomer));
     }
   }
 
@@ -332,7 +332,7 @@ Layout build_layout(const doc::Document& document, const doc::Sheet& trial, cons
       Unit slider;
       slider.role = Role::slider;
       slider.number = view.number;
-      slider.item = {doc::id_of(view), view.name};
+      slider.item = {sheet_record(view), view.name};
       slider.at = {view.offset, 0.0};
       const ViewPaper paper = view_paper(trial, ink, i);
       add_boxes(slider, paper.boxes, view.number, paper.pictures);
@@ -348,7 +348,7 @@ Layout build_layout(const doc::Document& document, const doc::Sheet& trial, cons
       Unit unit;
       unit.role = view.detail ? Role::detail : Role::single;
       unit.number = view.number;
-      unit.item = {doc::id_of(view), view.name};
+      unit.item = {sheet_record(view), view.name};
       unit.at = {view.x, view.y};
       unit.page = whole;
       unit.movable = view.placedByDefault || is_new;

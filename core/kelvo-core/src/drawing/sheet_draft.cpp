@@ -241,15 +241,15 @@ std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet
 }
 
 ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
-                                 std::span<const std::string> ids, const FaceReader& faces) {
-  return findings_for(drafted_ink(document, sheet, faces), ids, sheet.width, sheet.height);
+                                 std::span<const SheetRecord> records, const FaceReader& faces) {
+  return findings_for(drafted_ink(document, sheet, faces), records, sheet.width, sheet.height);
 }
 
-void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const std::string> ids,
+void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const SheetRecord> records,
                  const FaceReader& faces) {
   const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(answer.view.value);
   if (!place) return;
-  ItemFindings found = sheet_item_findings(document, *place.sheet, ids, faces);
+  ItemFindings found = sheet_item_findings(document, *place.sheet, records, faces);
   answer.overlaps = std::move(found.overlaps);
   answer.off_sheet = std::move(found.off_sheet);
 }

@@ -245,11 +245,11 @@ bool InkWord::meets(const InkWord& other) const {
 std::vector<SheetItem> table_items(const doc::Sheet& sheet) {
   std::vector<SheetItem> items;
   for (const doc::View& view : sheet.views) {
-    for (const doc::HoleTable& table : view.holeTables) items.push_back({doc::id_of(table), "hole table"});
-    for (const doc::BendTable& table : view.bendTables) items.push_back({doc::id_of(table), "bend table"});
+    for (const doc::HoleTable& table : view.holeTables) items.push_back({sheet_record(table), "hole table"});
+    for (const doc::BendTable& table : view.bendTables) items.push_back({sheet_record(table), "bend table"});
   }
-  for (const doc::BomTable& table : sheet.boms) items.push_back({doc::id_of(table), "parts list"});
-  for (const doc::RevisionTable& table : sheet.revisionTables) items.push_back({doc::id_of(table), "revision table"});
+  for (const doc::BomTable& table : sheet.boms) items.push_back({sheet_record(table), "parts list"});
+  for (const doc::RevisionTable& table : sheet.revisionTables) items.push_back({sheet_record(table), "revision table"});
   return items;
 }
 
@@ -274,22 +274,22 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
   const std::size_t views = std::min(sheet.views.size(), scene.views.size());
   for (std::size_t i = 0; i < views; ++i) {
     slot[{Kind::view, i, 0}] = items.size();
-    items.push_back({{doc::id_of(sheet.views[i]), sheet.views[i].name}, Kind::view, i, 0});
+    items.push_back({{sheet_record(sheet.views[i]), sheet.views[i].name}, Kind::view, i, 0});
   }
   for (std::size_t i = 0; i < views; ++i) {
     const doc::View& view = sheet.views[i];
     for (std::size_t k = 0; k < view.dimensions.size(); ++k) {
       slot[{Kind::dimension, i, k}] = items.size();
-      items.push_back({{doc::id_of(view.dimensions[k]), "dimension"}, Kind::dimension, i, k});
+      items.push_back({{sheet_record(view.dimensions[k]), "dimension"}, Kind::dimension, i, k});
     }
     for (std::size_t k = 0; k < view.annotations.size(); ++k) {
       slot[{Kind::annotation, i, k}] = items.size();
-      items.push_back({{doc::id_of(view.annotations[k]), std::string(annotation_kind_name(view.annotations[k].kind))},
+      items.push_back({{sheet_record(view.annotations[k]), std::string(annotation_kind_name(view.annotations[k].kind))},
                        Kind::annotation, i, k});
     }
     for (std::size_t k = 0; k < view.gdt.size(); ++k) {
       slot[{Kind::gdt, i, k}] = items.size();
-      items.push_back({{doc::id_of(view.gdt[k]), std::string(gdt_kind_name(view.gdt[k].kind))}, Kind::gdt, i, k});
+      items.push_back({{sheet_record(view.gdt[k]), std::string(gdt_kind_name(view.gdt[k].kind))}, Kind::gdt, i, k});
     }
   }
   const std::vector<SheetItem> tables = table_items(sheet);
@@ -309,7 +309,7 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
   }
   if (sheet.titleBlock && !scene.title_blocks.empty()) {
     slot[{Kind::title_block, 0, 0}] = items.size();
-    items.push_back({{doc::id_of(*sheet.titleBlock), "title block"}, Kind::title_block, 0, 0});
+    items.push_back({{sheet_record(*sheet.titleBlock), "title block"}, Kind::title_block, 0, 0});
   }
 
   // A child view's marks on its parent are the child's own ink.
@@ -451,9 +451,11 @@ SheetFindings sheet_findings(std::span<const InkItem> items, double width, doubl
   return found;
 }
 
-ItemFindings findings_for(std::span<const InkItem> items, std::span<const std::string> ids, double width,
+ItemFindings findings_for(std::span<const InkItem> items, std::span<const SheetRecord> records, double width,
                           double height) {
-  const auto named = [&](const InkItem& item) { return std::find(ids.begin(), ids.end(), item.item.id) != ids.end(); };
+  const auto named = [&](const InkItem& item) {
+    return std::find(records.begin(), records.end(), item.item.record) != records.end();
+  };
   ItemFindings found;
   for (std::size_t j = 0; j < items.size(); ++j) {
     if (named(items[j])) continue;

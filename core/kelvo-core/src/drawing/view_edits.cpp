@@ -161,9 +161,9 @@ ViewAnswer view_made(const doc::Document& document, const doc::View* made, const
   if (made == nullptr) return view_refused(record_left(left));
   ViewAnswer answer;
   answer.view = doc::number_of(*made);
-  std::vector<std::string> ids{doc::id_of(*made)};
-  for (const SheetItem& item : arranged.moved) ids.push_back(item.id);
-  report_view(document, answer, ids, faces);
+  std::vector<SheetRecord> records{sheet_record(*made)};
+  for (const SheetItem& item : arranged.moved) records.push_back(item.record);
+  report_view(document, answer, records, faces);
   answer.moved = arranged.moved;
   if (!answer.overlaps.empty() || !answer.off_sheet.empty()) answer.fits_at_scale = arranged.fits_at_scale;
   return answer;

@@ -158,9 +158,9 @@ bool auxiliary_dangling(const doc::Document& document, const doc::Sheet& sheet, 
 ViewPicture compute_view_geometry(const doc::Document& document, const doc::View& view,
                                    const ViewGeometryServices& services, bool snaps) {
   static const doc::Sheet no_sheet;
-  const doc::Sheet* found_sheet = doc::find_sheet_of_view(document, doc::id_of(view));
+  const doc::Sheet* found_sheet = doc::find_sheet_of_view(document, doc::number_of(view));
   const doc::Sheet& sheet = found_sheet ? *found_sheet : no_sheet;
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::number_of(view));
   const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
 
   const std::vector<const doc::Body*> bodies = view_source_bodies(document, view);
@@ -172,7 +172,7 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
   if (view.flatPattern) {
     DevelopedBlank& blank = geometry.blank.emplace();
     if (services.develop_blank) {
-      blank = services.develop_blank(view.bodies.empty() ? std::string() : doc::id_text(view.bodies.front()));
+      blank = services.develop_blank(view.bodies.empty() ? doc::BodyNumber{} : view.bodies.front());
     }
     if (blank.developed && blank.body != nullptr) geometry.bends = blank_bends(*blank.body, blank.pattern);
   }

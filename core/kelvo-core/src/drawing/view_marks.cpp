@@ -65,7 +65,8 @@ SceneAnnotation annotation_mark(const doc::Document& document, const doc::View& 
   const std::string first = annotation.entities.empty() ? std::string() : annotation.entities.front();
   switch (annotation.kind) {
     case AnnotationKind::callout: {
-      const CalloutReading reading = derive_callout(view, holes.get(), faces, first, callout_style(document, view));
+      const CalloutReading reading = derive_callout(view, holes.get(), faces, doc::parse_number<doc::FeatureNumber>(first),
+                                                    callout_style(document, view));
       mark.text = reading.text;
       mark.dangling = reading.dangling;
       for (const Vec3& p : reading.points) mark.points.push_back(land(basis, p));
@@ -130,7 +131,7 @@ void add_view_marks(const doc::Document& document, const doc::View& view, const 
     if (!bends) bends = view_bend_rows(document, view);
     land_bend_callout(*bends, annotation, mark);
   }
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::number_of(view));
   for (const doc::GdtSymbol& symbol : view.gdt) scene_view.gdt.push_back(gdt_mark(symbol, drawing, basis, references));
 }
 

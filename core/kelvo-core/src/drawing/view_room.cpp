@@ -130,7 +130,7 @@ std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Shee
   std::vector<TakenRoom> taken;
   if (const std::optional<doc::TitleBlock>& block = sheet.titleBlock) {
     taken.push_back({{block->x, block->y, block->x + title_block_width(), block->y + title_block_height()},
-                     {doc::id_of(*block), "title block"}});
+                     {sheet_record(*block), "title block"}});
   } else if (keep_title_corner) {
     taken.push_back({title_block_corner(sheet), {}});
   }
@@ -140,7 +140,7 @@ std::vector<TakenRoom> taken_room(const doc::Document& document, const doc::Shee
     taken.push_back({table_frame(tables[i]), items[i]});
   }
   for (const doc::View& view : sheet.views) {
-    taken.push_back({with_view_room(view_picture_box(document, sheet, view, projection)), {doc::id_of(view), view.name}});
+    taken.push_back({with_view_room(view_picture_box(document, sheet, view, projection)), {sheet_record(view), view.name}});
   }
   return taken;
 }
@@ -152,7 +152,7 @@ bool clear_of(const PaperBox& box, std::span<const TakenRoom> taken) {
 std::vector<SheetItem> covered_by(const PaperBox& box, std::span<const TakenRoom> taken) {
   std::vector<SheetItem> covered;
   for (const TakenRoom& other : taken) {
-    if (!other.item.id.empty() && box.overlaps(other.box)) covered.push_back(other.item);
+    if (other.item.record.number != 0 && box.overlaps(other.box)) covered.push_back(other.item);
   }
   return covered;
 }
@@ -183,7 +183,7 @@ FoundPlace find_place(const PlaceSearch& search, std::span<const TakenRoom> take
   // The preferred anchor, where all of it is clear; on a sheet where nothing stands yet, where its
   // own box lies on the page.
   const bool standing =
-      std::any_of(taken.begin(), taken.end(), [](const TakenRoom& room) { return !room.item.id.empty(); });
+      std::any_of(taken.begin(), taken.end(), [](const TakenRoom& room) { return room.item.record.number != 0; });
   if (fits(preferred, search.footprint.size()) || (!standing && fits(preferred, 1))) return {preferred, {}};
   std::vector<Vec2> candidates;
   for (const double x : steps(search.sent_x, search.grid_origin.x, search.page.max_x)) {

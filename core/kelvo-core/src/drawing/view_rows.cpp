@@ -46,7 +46,7 @@ std::vector<DimensionRow> view_dimension_rows(const doc::Document& document, con
 
 std::vector<GdtRow> view_gdt_rows(ReferenceResolver& resolver, const doc::Document& document, const doc::View& view,
                                   const ViewBasis& basis) {
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(view));
+  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::number_of(view));
   std::vector<GdtRow> rows;
   rows.reserve(view.gdt.size());
   for (const doc::GdtSymbol& symbol : view.gdt) {

@@ -274,7 +274,7 @@ std::optional<ViewAnswer> refuse_misplaced(const Change& change) {
 
 // The view and everything whose place follows it: the views made from it at any depth, and every
 // dimension, annotation and symbol on any of them.
-std::vector<std::string> moved_with(const doc::Document& document, doc::ViewNumber view) {
+std::vector<SheetRecord> moved_with(const doc::Document& document, doc::ViewNumber view) {
   const doc::DrawingPlace<doc::View> place = document.drawings().locate<doc::View>(view.value);
   if (!place) return {};
   std::vector<doc::ViewNumber> views{view};
@@ -285,15 +285,15 @@ std::vector<std::string> moved_with(const doc::Document& document, doc::ViewNumb
       }
     }
   }
-  std::vector<std::string> ids;
+  std::vector<SheetRecord> records;
   for (const doc::ViewNumber number : views) {
     const doc::View& moved = *place.sheet->find_view(number);
-    ids.push_back(doc::id_of(moved));
-    for (const doc::DrawingDimension& mark : moved.dimensions) ids.push_back(doc::id_of(mark));
-    for (const doc::Annotation& mark : moved.annotations) ids.push_back(doc::id_of(mark));
-    for (const doc::GdtSymbol& mark : moved.gdt) ids.push_back(doc::id_of(mark));
+    records.push_back(sheet_record(moved));
+    for (const doc::DrawingDimension& mark : moved.dimensions) records.push_back(sheet_record(mark));
+    for (const doc::Annotation& mark : moved.annotations) records.push_back(sheet_record(mark));
+    for (const doc::GdtSymbol& mark : moved.gdt) records.push_back(sheet_record(mark));
   }
-  return ids;
+  return records;
 }
 
 // The whole command; it lives beside its sentences, whose names other parts of the library share.

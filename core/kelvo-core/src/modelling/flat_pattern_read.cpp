@@ -56,9 +56,12 @@ FlatPatternRates::FlatPatternRates()
                "The three-letter code the rates are in, e.g. \"USD\" or \"EUR\" - echoed in the cost so the figure "
                "says what it is counted in."} {}
 
-FlatPatternRead read_flat_pattern(const doc::Document& document, const std::string& body_id) {
+namespace flat_pattern_read_detail {
+
+// The words name the body as the caller knows it: the text it sent, or the number's id text.
+FlatPatternRead develop(const doc::Document& document, doc::BodyNumber number, const std::string& body_id) {
   FlatPatternRead read;
-  read.body = document.find(doc::parse_number<doc::BodyNumber>(body_id));
+  read.body = document.find(number);
   if (!read.body) {
     read.refusal = Outcome::failure(make_error_with_entities(ErrorCode::unknown_entity, unknown_body_message,
                                                              unknown_body_hint, {{"id", body_id}}, {body_id}));
@@ -79,6 +82,16 @@ FlatPatternRead read_flat_pattern(const doc::Document& document, const std::stri
   read.cut_length = curve2d_list_length(read.pattern.boundary);
   for (const std::vector<kernel::Curve2d>& hole : read.pattern.holes) read.cut_length += curve2d_list_length(hole);
   return read;
+}
+
+}  // namespace flat_pattern_read_detail
+
+FlatPatternRead read_flat_pattern(const doc::Document& document, const std::string& body_id) {
+  return develop(document, doc::parse_number<doc::BodyNumber>(body_id), body_id);
+}
+
+FlatPatternRead read_flat_pattern(const doc::Document& document, doc::BodyNumber body) {
+  return develop(document, body, body.value != 0 ? doc::id_text(body) : std::string());
 }
 
 FlatPatternRead read_priced_flat_pattern(const doc::Document& document, const std::string& body_id,

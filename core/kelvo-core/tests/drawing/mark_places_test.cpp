@@ -96,7 +96,7 @@ TEST_F(MarkPlaces, EachMarkReadsBesideWhatItPointsAtClearOfEveryOther) {
     EXPECT_FALSE(p.x > 0 && p.x < 100 && p.y > 0 && p.y < 20) << p.x << ", " << p.y << " is on the picture";
   }
   const SheetFindings found = findings();
-  EXPECT_TRUE(found.overlaps.empty()) << found.overlaps.front()[0].id << " over " << found.overlaps.front()[1].id;
+  EXPECT_TRUE(found.overlaps.empty()) << found.overlaps.front()[0].id() << " over " << found.overlaps.front()[1].id();
   EXPECT_TRUE(found.off_sheet.empty());
 
   // A sent coordinate stays: only the other is sought.
@@ -139,7 +139,7 @@ TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceItReadsAtAndSaysWhatItCo
   const doc::DrawingDimension& stored = *document.drawings().locate<doc::DrawingDimension>(placed.record.value).item;
   EXPECT_EQ(stored.y, -10.0) << "the first place it reads at";
   ASSERT_FALSE(placed.off_sheet.empty());
-  EXPECT_EQ(placed.off_sheet.front().item.id, "dm:1");
+  EXPECT_EQ(placed.off_sheet.front().item.id(), "dm:1");
   EXPECT_GT(placed.off_sheet.front().past.bottom, 0.0);
   EXPECT_EQ(placed.off_sheet.front().past.top, 0.0);
 }
@@ -161,7 +161,7 @@ TEST_F(MarkPlaces, BalloonsLeftWithoutAStandoffStandClearOfOneAnotherAndWithOneS
   ASSERT_FALSE(made.refusal);
   ASSERT_EQ(made.result.balloons.size(), 3u);
   for (const Placed<doc::AnnotationNumber>& balloon : made.result.balloons) {
-    EXPECT_TRUE(balloon.overlaps.empty()) << doc::id_text(balloon.record) << " over " << balloon.overlaps.front().id;
+    EXPECT_TRUE(balloon.overlaps.empty()) << doc::id_text(balloon.record) << " over " << balloon.overlaps.front().id();
     EXPECT_TRUE(balloon.off_sheet.empty());
   }
   const doc::Annotation& block = view(1).annotations[0];
@@ -180,7 +180,7 @@ TEST_F(MarkPlaces, BalloonsLeftWithoutAStandoffStandClearOfOneAnotherAndWithOneS
   for (const auto& [mine, theirs] : {std::pair{1, 2}, std::pair{2, 1}}) {
     const std::vector<SheetItem>& covered = sent.result.balloons[mine].overlaps;
     ASSERT_EQ(covered.size(), 1u);
-    EXPECT_EQ(covered.front(), (SheetItem{doc::id_text(sent.result.balloons[theirs].record), "balloon"}));
+    EXPECT_EQ(covered.front(), (SheetItem{SheetRecord::of(sent.result.balloons[theirs].record), "balloon"}));
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(MarkPlaces, AChildViewsLettersOnItsParentCoverNothing) {
   ViewAnswer moved = drawing::set_view(document, {.view = detail.view, .x = 100.0, .y = 100.0}, options(), {});
   ASSERT_FALSE(moved.refused());
   ASSERT_EQ(moved.overlaps.size(), 1u);
-  EXPECT_EQ(moved.overlaps.front().id, "vw:1");
+  EXPECT_EQ(moved.overlaps.front().id(), "vw:1");
 }
 
 }  // namespace

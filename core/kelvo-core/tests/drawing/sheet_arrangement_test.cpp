@@ -57,8 +57,8 @@ protected:
   // What the drafted sheet shows: no two items over one another, none past the page.
   void expect_clear() {
     const SheetFindings found = sheet_draft_findings(document, sheet(), {});
-    EXPECT_TRUE(found.overlaps.empty()) << found.overlaps.front()[0].id << " over " << found.overlaps.front()[1].id;
-    EXPECT_TRUE(found.off_sheet.empty()) << found.off_sheet.front().item.id;
+    EXPECT_TRUE(found.overlaps.empty()) << found.overlaps.front()[0].id() << " over " << found.overlaps.front()[1].id();
+    EXPECT_TRUE(found.off_sheet.empty()) << found.off_sheet.front().item.id();
   }
 };
 
@@ -69,7 +69,7 @@ TEST_F(SheetArrangement, AProjectionMovesItsGroupToRoomThatHoldsItButNothingSome
   const Vec2 was = at(1);
   const ViewAnswer side = fold(1, Side::right);
   ASSERT_FALSE(side.refused());
-  EXPECT_EQ(side.moved, (std::vector<SheetItem>{{"vw:1", "View1"}}));
+  EXPECT_EQ(side.moved, (std::vector<SheetItem>{{{doc::EntityKind::drawing_view, 1}, "View1"}}));
   EXPECT_NE(at(1), was);
   const doc::View& made = *sheet().find_view(side.view);
   // First angle: the view seen from the left, its 40 mm picture 24 mm clear of the front view's.
@@ -157,7 +157,7 @@ TEST_F(SheetArrangement, APartsListPlacedLastMovesTheViewsStandingAboveTheTitleB
   const Vec2 was = at(1);
   const auto list = insert_bom(document, {.sheet = doc::SheetNumber{1}}, options());
   ASSERT_FALSE(list.refusal);
-  EXPECT_EQ(list.result.moved, (std::vector<SheetItem>{{"vw:1", "View1"}}));
+  EXPECT_EQ(list.result.moved, (std::vector<SheetItem>{{{doc::EntityKind::drawing_view, 1}, "View1"}}));
   EXPECT_NE(at(1), was);
   EXPECT_EQ(sheet().boms[0].y, 52.0);
   EXPECT_TRUE(list.result.overlaps.empty());

@@ -189,9 +189,9 @@ TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendC
   doc::insert_bend_table(document, doc::ViewNumber{1}, 20, 250, doc::TableGrowth::down, options());
   const kernel::Curve2d line = line_geometry({0, 0}, {80, 0});
   ViewGeometryServices with = services();
-  with.develop_blank = [&](const std::string& body) {
-    EXPECT_EQ(body, "bd:1");
-    DevelopedBlank blank{true, "", document.find(doc::BodyNumber{1}), 0.42, {}};
+  with.develop_blank = [&](doc::BodyNumber body) {
+    EXPECT_EQ(body, doc::BodyNumber{1});
+    DevelopedBlank blank{true, {}, document.find(body), 0.42, {}};
     blank.pattern.boundary = {line, line};
     blank.pattern.holes = {{line}};
     blank.pattern.bend_lines = {{1, 2, {30, 0}, {30, 40}, std::numbers::pi / 2, 1.5, 2.4, true}};
@@ -210,7 +210,7 @@ TEST_F(SheetComposer, AFlatPatternViewDrawsItsBlankAndBendLinesAndPrintsItsBendC
   EXPECT_EQ(flat.tags, (std::vector<SceneTag>{{"1", 30, 20}}));
 
   // A blank that no longer develops draws nothing and its chart dangles.
-  with.develop_blank = [](const std::string&) { return DevelopedBlank{false, "no rule"}; };
+  with.develop_blank = [](doc::BodyNumber) { return DevelopedBlank{false, {"no rule"}}; };
   const SheetComposition undeveloped = compose_sheet(document, sheet(), drawing(), {}, {}, with);
   EXPECT_TRUE(undeveloped.scene.views.at(0).visible.empty());
   EXPECT_TRUE(undeveloped.scene.tables.at(0).dangling);

@@ -32,22 +32,22 @@ std::vector<Stroke> outline(const PaperBox& b) {
           {{b.min_x, b.max_y}, {b.min_x, b.min_y}}};
 }
 
-InkItem picture(const std::string& id, const PaperBox& frame) {
-  InkItem item{{id, id}, Kind::view};
+InkItem picture(std::uint64_t view, const PaperBox& frame) {
+  InkItem item{{{doc::EntityKind::drawing_view, view}, "View" + std::to_string(view)}, Kind::view};
   item.frame = frame;
   item.edges = outline(frame);
   return item;
 }
 
 InkItem table(const PaperBox& frame) {
-  InkItem item{{"bt:1", "parts list"}, Kind::table};
+  InkItem item{{{doc::EntityKind::bom_table, 1}, "parts list"}, Kind::table};
   item.frame = frame;
   item.edges = outline(frame);
   return item;
 }
 
 InkItem mark(std::vector<InkWord> words, std::vector<Stroke> strokes = {}) {
-  InkItem item{{"nt:1", "note"}, Kind::annotation};
+  InkItem item{{{doc::EntityKind::annotation, 1}, "note"}, Kind::annotation};
   item.words = std::move(words);
   item.strokes = std::move(strokes);
   return item;
@@ -69,14 +69,14 @@ TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
       {"a line through a word", mark({at_ten}), mark({}, {{{0, 11}, {50, 11}}}), true},
       {"a line grazing a word's box", mark({at_ten}), mark({}, {{{0, at_ten.box.max_y - 0.02}, {50, at_ten.box.max_y - 0.02}}}),
        false},
-      {"a word inside an outline, no line through it", mark({at_ten}), picture("vw:1", block), false},
-      {"a word across an outline", mark({word(35, 10, "TEN")}), picture("vw:1", block), true},
-      {"two pictures on one another", picture("vw:1", block), picture("vw:2", {30, 10, 70, 30}), true},
-      {"two pictures whose frames only touch", picture("vw:1", block), picture("vw:2", {40, 0, 80, 20}), false},
+      {"a word inside an outline, no line through it", mark({at_ten}), picture(1, block), false},
+      {"a word across an outline", mark({word(35, 10, "TEN")}), picture(1, block), true},
+      {"two pictures on one another", picture(1, block), picture(2, {30, 10, 70, 30}), true},
+      {"two pictures whose frames only touch", picture(1, block), picture(2, {40, 0, 80, 20}), false},
       {"a word on a table", mark({word(5, 5, "TEN")}), table(block), true},
       {"a line into a table", mark({}, {{{-10, 10}, {5, 10}}}), table(block), true},
       {"a line up to a table's edge", mark({}, {{{-10, 10}, {0, 10}}}), table(block), false},
-      {"a picture on a table", picture("vw:1", {30, 10, 70, 30}), table(block), true},
+      {"a picture on a table", picture(1, {30, 10, 70, 30}), table(block), true},
       {"a leader past a balloon's box, outside its circle", mark({InkWord::disc({10, 10}, 3)}),
        mark({}, {{{12.5, 13.2}, {20, 20}}}), false},
       {"a leader through a balloon", mark({InkWord::disc({10, 10}, 3)}), mark({}, {{{10, 10}, {20, 20}}}), true},
@@ -92,7 +92,7 @@ TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
 
 TEST(SheetInk, AChildViewPastThePageIsItsPictureNotItsMarksOnItsParent) {
   // A section whose cutting line and letters on its parent reach past the page's left edge.
-  InkItem section = picture("vw:2", {50, 50, 80, 70});
+  InkItem section = picture(2, {50, 50, 80, 70});
   section.strokes = {{{-5, 10}, {30, 10}}};
   section.on_parent = {word(-8, 10, "A").box};
   section.parent_words = {word(-8, 10, "A")};
@@ -100,7 +100,7 @@ TEST(SheetInk, AChildViewPastThePageIsItsPictureNotItsMarksOnItsParent) {
   const std::vector<InkItem> items{section, leader};
   const SheetFindings found = sheet_findings(items, 297, 210);
   ASSERT_EQ(found.off_sheet.size(), 1u);
-  EXPECT_EQ(found.off_sheet.front().item.id, "nt:1");
+  EXPECT_EQ(found.off_sheet.front().item.id(), "nt:1");
   EXPECT_NEAR(found.off_sheet.front().past.left, 3, 1e-9);
 }
 
@@ -114,16 +114,22 @@ protected:
 };
 
 TEST_F(ChartTags, AHoleChartsReplyNamesTheMarksItsTagsLandOn) {
-  // A note someone wrote up and to the right of the hole, where the chart's tag goes.
+  // A note someone wrote on another view, far off it, up and to the right of the hole, where the
+  // chart's tag goes: a tag keeps off what its own view and the views before it print, and the
+  // reply names what it cannot know of.
+  ASSERT_NE(doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front,
+                                                            300, 100},
+                            options()),
+            nullptr);
   AnnotationFields note;
   note.text = "DEBURR";
-  note.x = 52.0;
+  note.x = 52.0 - 200.0;
   note.y = 27.5;
-  ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{1}, note}, options(), {}, {}).refusal);
+  ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{2}, note}, options(), {}, {}).refusal);
   const auto chart = insert_hole_table(document, {.view = doc::ViewNumber{1}, .origin = corner({0, 0, 20})}, options());
   ASSERT_FALSE(chart.refusal) << chart.refusal->message.id;
   ASSERT_EQ(chart.result.overlaps.size(), 1u);
-  EXPECT_EQ(chart.result.overlaps.front(), (SheetItem{"nt:1", "note"}));
+  EXPECT_EQ(chart.result.overlaps.front(), (SheetItem{{doc::EntityKind::annotation, 1}, "note"}));
 }
 
 }  // namespace

@@ -467,8 +467,16 @@ TEST(SheetPlotting, CaptionsSitSixMillimetresBelowWhatTheViewShows) {
   view.annotations = {SceneAnnotation{"note", "n", 100, -10, {}, false}};
   SheetPlot below = blank();
   plot_view_caption(below, view);
-  EXPECT_NEAR(below.texts[0].x, 125, 1e-9);
-  EXPECT_NEAR(below.texts[0].y, 100 - 5 - 6, 1e-9);
+  // Centred under the picture, which the note to its right does not pull aside; under the
+  // note's letters, not only its baseline.
+  EXPECT_NEAR(below.texts[0].x, 110, 1e-9);
+  EXPECT_NEAR(below.texts[0].y, 100 - 5 - 0.25 * 3.2 - 6, 1e-9);
+  // A two-line note whose leader lands on the picture keeps the caption under its second line,
+  // however far below the picture it stands.
+  view.annotations = {SceneAnnotation{"note", "n\nm", 10, -200, {{10, 10}}, false}};
+  SheetPlot far = blank();
+  plot_view_caption(far, view);
+  EXPECT_NEAR(far.texts[0].y, 100 - 100 - 1.4 * 3.2 - 0.25 * 3.2 - 6, 1e-9);
   view.caption.clear();
   SheetPlot none = blank();
   plot_view_caption(none, view);
@@ -536,7 +544,8 @@ TEST(SheetPlotting, ADanglingDimensionSaysSoInAmber) {
   EXPECT_EQ(plot.texts[0].highlight, 1);
   EXPECT_EQ(plot.texts[1].text, "R?");
   EXPECT_EQ(plot.texts[1].highlight, 1);
-  EXPECT_EQ(plot.curves.size(), 2u + 2u);  // the radius only: its two lines and one arrowhead
+  // The radius only: its two lines, the shoulder under its words and one arrowhead.
+  EXPECT_EQ(plot.curves.size(), 3u + 2u);
   for (const PlotCurve& curve : plot.curves) EXPECT_EQ(curve.highlight, 0);
 
   const AngularLayout across = angular_layout(dimension("angular", {1, 1}, {{0, 0}, {20, 0}, {0, 20}}, 90.0));
@@ -548,6 +557,57 @@ TEST(SheetPlotting, ADanglingDimensionSaysSoInAmber) {
   EXPECT_NEAR(opposite.start_angle, kPi, 1e-12);  // from the second leg
   EXPECT_NEAR(opposite.end_angle, 2 * kPi, 1e-12);
   EXPECT_EQ(opposite.extensions.size(), 2u);
+}
+
+// A chart's tag never stands on the outline of what it names: inside a hole wide enough to hold it
+// clear of its rim, else just past the hole's outline and its thread's three quarters, whatever
+// other holes stand near, and inside the part's outline round it (a flange round its bore); the
+// same hole at half size no longer holds it; and off a callout's leader that comes in along the
+// diagonal it would take.
+TEST(SheetPlotting, AHoleTagStandsJustOutsideItsHoleAndThread) {
+  const auto round = [](Vec2 centre, double radius, double from = 0.0, double to = 2 * kPi) {
+    Curve2d c;
+    c.kind = to - from < 2 * kPi ? CurveGeometryKind::arc : CurveGeometryKind::circle;
+    c.center = centre;
+    c.radius = radius;
+    c.start_angle = from;
+    c.end_angle = to;
+    return c;
+  };
+  for (const auto& [scale, drill, major, inside] : {std::tuple{1.0, 0.8, 1.0, false}, std::tuple{1.0, 10.5, 12.0, true},
+                                                    std::tuple{0.5, 10.5, 12.0, false}}) {
+    SceneView view = view_at(100, 100, scale);
+    // Holes of the same kind on a 36 by 34 grid round the one tagged, each with its thread.
+    for (const double x : {-36.0, 0.0, 36.0}) {
+      for (const double y : {-34.0, 0.0, 34.0}) {
+        view.visible.push_back(round({x, y}, drill));
+        view.threads.push_back({round({x, y}, major, kPi / 2, 2 * kPi), false, false, false});
+      }
+    }
+    view.visible.push_back(round({0, 0}, 4 * major + 20));
+    view.tags = {SceneTag{"A1", 0, 0}};
+    for (const bool leader : {false, true}) {
+      SheetPlot plot = blank();
+      plot_view_edges(plot, view);
+      const double rim = scale * drill;
+      if (leader) plot.curves.push_back(plot::plot_line(plot::pens::leader, {100 + 40, 100 + 40}, {100 + rim * 0.7, 100 + rim * 0.7}, 0));
+      plot_tags_and_origins(plot, view);
+      ASSERT_EQ(plot.texts.size(), 1u);
+      const TextBox box = text_box(plot.texts[0]);
+      const double nearest_x = std::max({box.x0 - 100, 0.0, 100 - box.x1}), nearest_y = std::max({box.y0 - 100, 0.0, 100 - box.y1});
+      const double farthest = std::hypot(std::max(box.x1 - 100, 100 - box.x0), std::max(box.y1 - 100, 100 - box.y0));
+      const double off = std::hypot(nearest_x, nearest_y);
+      if (inside) {
+        EXPECT_LT(farthest, scale * drill) << scale << " " << major;
+      } else {
+        EXPECT_GT(off, scale * major) << scale << " " << major;
+        EXPECT_LT(off, scale * major + 2 * 2.5) << scale << " " << major;
+      }
+      // Where the box spans the diagonal, that span lies off the leader's run.
+      const double from = std::max(box.x0, box.y0) - 100, to = std::min(box.x1, box.y1) - 100;
+      if (leader) EXPECT_FALSE(from < to && to > rim * 0.7 && from < 40) << "on the leader";
+    }
+  }
 }
 
 SceneAnnotation note(std::string kind, std::string text, Vec2 at, std::vector<Vec2> points = {}, bool dangling = false) {

@@ -361,9 +361,9 @@ TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   pattern.pieces = 1;
   pattern.joined_edges = {4};
   ViewGeometryServices developed = services();
-  developed.develop_blank = [&](const std::string& id) {
-    EXPECT_EQ(id, body);
-    return DevelopedBlank{true, "", document.find(doc::parse_number<doc::BodyNumber>(id)), 0.44, pattern};
+  developed.develop_blank = [&](doc::BodyNumber number) {
+    EXPECT_EQ(doc::id_text(number), body);
+    return DevelopedBlank{true, {}, document.find(number), 0.44, pattern};
   };
   json reply = geometry(1, developed);
   EXPECT_TRUE(reply["direction"].is_null());
@@ -393,7 +393,7 @@ TEST_F(ViewGeometry, AFlatPatternViewAnswersItsBlankOrADanglingOne) {
   EXPECT_EQ(marked["visible"], (json{true, true, true})) << "the outline is written as the flat-pattern read writes it";
 
   ViewGeometryServices refused = services();
-  refused.develop_blank = [](const std::string&) { return DevelopedBlank{false, "Body bd:1 carries no rule."}; };
+  refused.develop_blank = [](doc::BodyNumber) { return DevelopedBlank{false, {"Body bd:1 carries no rule."}}; };
   reply = geometry(1, refused);
   EXPECT_EQ(reply["blank"], (json{{"dangling", true},
                                   {"reason", "Body bd:1 carries no rule."},

@@ -14,7 +14,8 @@ namespace kelvo::drawing {
 namespace {
 
 // A 100 x 60 page with a block in its middle and a strip along its top.
-const std::vector<TakenRoom> kTaken{{{40, 20, 60, 40}, {"vw:1", "View1"}}, {{0, 50, 100, 60}, {"tb:1", "title block"}}};
+const std::vector<TakenRoom> kTaken{{{40, 20, 60, 40}, {{doc::EntityKind::drawing_view, 1}, "View1"}},
+                                     {{0, 50, 100, 60}, {{doc::EntityKind::title_block, 1}, "title block"}}};
 const PaperBox kPage{0, 0, 100, 60};
 
 TEST(PlaceSearch, FindsTheNearestClearPlaceOrSaysWhatItCovers) {
@@ -59,7 +60,7 @@ TEST(PlaceSearch, FindsTheNearestClearPlaceOrSaysWhatItCovers) {
     EXPECT_NEAR(found.at.x, c.at.x, 1e-9);
     EXPECT_NEAR(found.at.y, c.at.y, 1e-9);
     std::vector<std::string> ids;
-    for (const SheetItem& item : found.overlaps) ids.push_back(item.id);
+    for (const SheetItem& item : found.overlaps) ids.push_back(item.id());
     EXPECT_EQ(ids, c.overlaps);
     if (c.overlaps.empty() && c.clear) {
       EXPECT_TRUE(clear_of(c.search.footprint.front().moved(found.at.x, found.at.y), c.taken));

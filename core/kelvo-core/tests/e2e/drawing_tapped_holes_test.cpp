@@ -5,15 +5,17 @@
 // Every callout, on the hole and on its thread, and every hole chart row is read back from the
 // PDF with pdftotext; each thread's circle round its hole and a shaft's thread lines are read back
 // from the DXF with ezdxf, on the thin-line layer and as the sheet's standard draws them. Each
-// sheet is kept as a picture.
+// sheet is kept as a picture and must pass the check every exported sheet passes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core_runner.hpp"
@@ -226,22 +228,24 @@ TEST_P(TappedHoles, EveryCalloutChartRowAndThreadReadsAsTheShopReadsIt) {
                    ["view"];
     kind.side = result_of("drawing.place_view", {{"sheet", kind.sheet}, {"direction", "front"}, {"bodies", {kind.shaft}},
                                                  {"x", 80}, {"y", 200}, {"hiddenLines", true}})["view"];
-    // Through holes called out above the plate, blind ones below, the hole's then the thread's.
+    // Through holes called out above the plate, blind ones below, the hole's then the thread's;
+    // the nearer callout a little to the left, so that the further one's leader passes beside its
+    // words rather than through them.
     for (std::size_t k = 0; k < kSizes.size(); ++k) {
       const Size& size = kSizes[k];
-      const double x = kColumn * k + 18 - 14;
+      const double x = kColumn * k + 18 - 14, nearer = x - 8;
       const std::string through = size.thread + " THRU" + (asme ? "\n\u2300" + mm(size.drill) + " THRU" : "");
       const std::string blind = size.thread + " \u21a7" + mm(plate.blind) + "\n\u2300" + mm(size.drill) + " \u21a7" +
                                 mm(plate.blind);
       const auto& [thread_through, thread_blind] = drilled[k].threads[kind.modelled];
-      const std::vector<std::tuple<std::string, double, std::string>> marks = {
-          {drilled[k].through, kind.high + 15, through}, {thread_through, kind.high + 40, through},
-          {drilled[k].blind, kind.low - 20, blind},      {thread_blind, kind.low - 45, blind}};
-      for (const auto& [feature, y, words] : marks) {
-        ok("drawing.add_annotation", {{"view", kind.top}, {"kind", "callout"}, {"entities", {feature}}, {"x", x},
+      const std::vector<std::tuple<std::string, double, double, std::string>> marks = {
+          {drilled[k].through, nearer, kind.high + 15, through}, {thread_through, x, kind.high + 40, through},
+          {drilled[k].blind, nearer, kind.low - 20, blind},      {thread_blind, x, kind.low - 45, blind}};
+      for (const auto& [feature, at, y, words] : marks) {
+        ok("drawing.add_annotation", {{"view", kind.top}, {"kind", "callout"}, {"entities", {feature}}, {"x", at},
                                       {"y", y}});
         kind.callouts.emplace_back(feature, words);
-        kind.anchors.emplace_back(x, y);
+        kind.anchors.emplace_back(at, y);
       }
     }
     ok("drawing.add_annotation",
@@ -252,6 +256,8 @@ TEST_P(TappedHoles, EveryCalloutChartRowAndThreadReadsAsTheShopReadsIt) {
   }
 
   // Which hole stands where on the sheet, and its size and depth.
+  const Asker asker = [this](const std::string& command, const json& args) { return result_of(command, args); };
+  json checks = json::array();
   for (const Drawn& kind : kinds) {
     SCOPED_TRACE(kind.modelled ? "modelled" : "cosmetic");
     SCOPED_TRACE(kind.standard);
@@ -282,22 +288,23 @@ TEST_P(TappedHoles, EveryCalloutChartRowAndThreadReadsAsTheShopReadsIt) {
       EXPECT_EQ(row["size"], at->second) << row;
     }
 
+    // The sheet is checked whole as every exported sheet is, from these same two files.
+    const std::string name = std::string(plate.name) + (kind.modelled ? "-modelled-" : "-cosmetic-") + kind.standard;
+    json& entry = checks.emplace_back(json{{"facts", (out / (name + ".facts.json")).string()},
+                                           {"picture", (kPictures / (name + ".png")).string()},
+                                           {"answers", json::array()}});
+    std::ofstream(entry["facts"].get<std::string>()) << sheet_facts(asker, kind.sheet, false).dump();
     const auto written = [&](const char* format) {
-      const fs::path file = out / (kind.sheet + "." + format);
-      result_of("drawing.export", {{"sheet", kind.sheet}, {"format", format}, {"path", file.string()}});
-      std::vector<std::string> extra;
-      if (std::string(format) == "pdf") {
-        extra.push_back((kPictures / (std::string(plate.name) + (kind.modelled ? "-modelled-" : "-cosmetic-") +
-                                      kind.standard + ".png"))
-                            .string());
-      }
-      return read_with(KELVO_SHEET_LAYOUT_READER, file, out, extra);
+      const fs::path file = out / (name + "." + format);
+      entry[format] = file.string();
+      entry["answers"].push_back(
+          result_of("drawing.export", {{"sheet", kind.sheet}, {"format", format}, {"path", file.string()}}));
+      return read_with(KELVO_SHEET_LAYOUT_READER, file, out);
     };
 
     // The PDF: each callout's lines where it was put, and each chart row as a line of the chart.
     const json pdf = written("pdf");
     EXPECT_EQ(pdf.value("qpdfOk", false), true);
-    EXPECT_EQ(pdf.value("pictureOk", false), true);
     std::vector<Word> words;
     for (const json& w : pdf["words"]) words.push_back({w["text"], w["x0"], w["y0"], w["x1"], w["y1"]});
     for (std::size_t i = 0; i < kind.callouts.size(); ++i) {
@@ -368,6 +375,17 @@ TEST_P(TappedHoles, EveryCalloutChartRowAndThreadReadsAsTheShopReadsIt) {
       return false;
     });
     EXPECT_TRUE(on_thread) << "the shaft's thread callout ends on the thread";
+  }
+  // Clean, as the exports say and as the print shows: a leader beside the words it passes, a
+  // tag outside its hole and thread, a two-line callout's leader off its own second line.
+  const json found = check_sheets(checks, out);
+  ASSERT_TRUE(found.is_array() && found.size() == checks.size()) << found;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    for (const json& answer : checks[i]["answers"]) {
+      EXPECT_EQ(answer["overlaps"], json::array()) << checks[i]["pdf"];
+      EXPECT_EQ(answer["offSheet"], json::array()) << checks[i]["pdf"];
+    }
+    expect_print_agrees(checks[i], found[i]);
   }
 }
 

@@ -130,7 +130,7 @@ TEST_F(HistoryCommands, AnEditEarlyInALongRecipeIsUndoneAndRedoneWithoutReplayin
   EXPECT_NE(after["bodies"], before["bodies"]);
   for (const char* move : {"doc.undo", "doc.redo", "doc.undo"}) {
     const json moved = result_of(move);
-    EXPECT_EQ(moved["replayed"], 401) << move;
+    EXPECT_EQ(moved["replayed"], 0) << move;
     EXPECT_EQ(moved["reused"], 401) << move;
   }
   EXPECT_EQ(model()["bodies"], before["bodies"]);

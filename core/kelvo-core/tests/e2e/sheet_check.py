@@ -9,10 +9,10 @@ four fifths above, turned with the text) and every stroke (LINE, ARC, CIRCLE, EL
 polylines, flattened); and `facts`, a JSON file holding the sheet as query.drawings lists it
 ("sheet"), its drawing's standard ("standard") and each view's query.view_geometry answer by id
 ("geometry"); with "titleBlockInCorner" true, the title block must stand in its corner. With
-"items", a list of the sheet's items by id (a view; a mark with the "texts" it prints and the
-"layers" its lines are on; a table or the title block with "table" true), it also answers which of
-them print over which and how far each reaches past the page, as the print shows them
-("measured").
+"items", a list of the sheet's items by id (a view; a mark with the "texts" it prints, a line feed
+parting the lines of one, and the "layers" its lines are on; a table or the title block with
+"table" true), it also answers which of them print over which and how far each reaches past the
+page, as the print shows them ("measured").
 
 Faults: a word past the page's edge; two words that touch; a stroke through a text (a word
 crossed by a line, a leader across letters, a table ruling through a cell's words; the sheet's
@@ -44,6 +44,8 @@ CAPTION_GAP = 6.0
 CUTTING_REACH = 12.0
 # How far from its picture a note or a frame still pushes its view's caption down.
 CAPTION_REACH = 30.0
+# A note's letters, and how far each of its lines stands below the one before, in letter heights.
+ANNOTATION_HEIGHT, ANNOTATION_PITCH = 3.2, 1.4
 TABLE_MARGIN = 10.0
 TITLE_WIDTH, TITLE_HEIGHT = 180.0, 42.0
 
@@ -208,7 +210,9 @@ def picture_of(view, geometry):
 
 def marks_of(view, geometry, picture):
     """The points of the view's own marks that its caption keeps under: each dimension's text and
-    measured points, the place of each annotation and symbol within CAPTION_REACH of its picture."""
+    measured points, the place of each symbol within CAPTION_REACH of its picture, and the lowest
+    line of each annotation within that reach or whose leader lands on the picture (a leader would
+    run through a caption set above its words)."""
     s, x, y = view["effectiveScale"], view["x"], view["y"]
     points = []
     for dimension in geometry.get("dimensions", []):
@@ -221,9 +225,17 @@ def marks_of(view, geometry, picture):
             points.append((p["x"], p["y"]))
     on_sheet = [(x + s * u, y + s * v) for u, v in points]
     near = picture.grown(CAPTION_REACH)
-    for row in geometry.get("annotations", []) + geometry.get("gdt", []):
+    for row in geometry.get("gdt", []):
         if "x" in row and "y" in row and near.holds(x + s * row["x"], y + s * row["y"]):
             on_sheet.append((x + s * row["x"], y + s * row["y"]))
+    for row in geometry.get("annotations", []):
+        if "x" not in row or "y" not in row:
+            continue
+        at = (x + s * row["x"], y + s * row["y"])
+        lands = any(picture.holds(x + s * p["x"], y + s * p["y"]) for p in row.get("points", []))
+        if near.holds(*at) or lands:
+            lines = (row.get("text") or "").count("\n")
+            on_sheet.append((at[0], at[1] - lines * ANNOTATION_PITCH * ANNOTATION_HEIGHT - 0.25 * ANNOTATION_HEIGHT))
     return on_sheet
 
 
@@ -411,7 +423,9 @@ def items_of(facts, texts, strokes):
             item.words = [t for t in texts if inside.holds(t.box.x0, t.box.y0) and inside.holds(t.box.x1, t.box.y1)]
             item.strokes = [(a, b) for layer, a, b in strokes if layer == "TABLE" and inside.holds(*a) and inside.holds(*b)]
         else:
-            item.words = [t for t in texts if t.text in named.get("texts", [])]
+            # A callout of two lines prints two texts; the item holds both.
+            lines = {line for words in named.get("texts", []) for line in words.split("\n")}
+            item.words = [t for t in texts if t.text in lines]
             item.strokes = [(a, b) for layer, a, b in strokes if layer in named.get("layers", [])]
         items.append(item)
     return items

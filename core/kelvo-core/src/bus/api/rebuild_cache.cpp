@@ -153,6 +153,7 @@ void RebuildCache::clear() {
   kept_ = 0;
   kept_bytes_ = 0;
   worlds_.clear();
+  parameter_moves_.clear();
   world_bytes_ = 0;
 }
 
@@ -204,8 +205,30 @@ void RebuildCache::note_move(const SlotState& before, std::uint64_t step, bool u
   prune_worlds();
 }
 
+const doc::Document* RebuildCache::parameter_document_reached(const SlotState& now, std::uint64_t step,
+                                                               bool undo) const {
+  if (!enabled || !now.document) return nullptr;
+  const auto found = parameter_moves_.find(now.document->id());
+  if (found == parameter_moves_.end()) return nullptr;
+  SlotMark mark = SlotMark::of(now);
+  mark.timeline = {};
+  const ParameterMove& move = found->second;
+  return move.from == mark && move.step == step && move.undo == undo ? &move.document : nullptr;
+}
+
+void RebuildCache::note_parameter_move(const doc::Document& back, std::uint64_t step, bool undo,
+                                       const SlotState& now) {
+  if (!enabled || !now.document || back.id() != now.document->id()) return;
+  SlotMark mark = SlotMark::of(now);
+  mark.timeline = {};
+  ParameterMove move{std::move(mark), step, !undo, back};
+  move.document.mesh_cache() = doc::DisplayMeshCache{};
+  parameter_moves_.insert_or_assign(now.document->id(), std::move(move));
+}
+
 void RebuildCache::keep_worlds_of(const std::set<std::string, std::less<>>& documents) {
   std::erase_if(worlds_, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
+  std::erase_if(parameter_moves_, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
   prune_worlds();
 }
 

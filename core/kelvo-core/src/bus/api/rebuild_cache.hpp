@@ -128,6 +128,13 @@ public:
   // the slot stood in none).
   void note_move(const SlotState& before, std::uint64_t step, bool undo, const SlotState& after,
                  std::optional<std::uint64_t> reached);
+  // A move over a change of parameters keeps the recipe it stands on, which the command's own
+  // record then joins, so only its document is put back, by the slot's document alone (revision,
+  // generation and position; see SlotMark): the document the move over `step` reaches from the slot
+  // as it stands, or null. Each document keeps the way back of its last such move only.
+  const doc::Document* parameter_document_reached(const SlotState& now, std::uint64_t step, bool undo) const;
+  // That the slot, as it stands now, came there by a move over `step` from `back`'s document.
+  void note_parameter_move(const doc::Document& back, std::uint64_t step, bool undo, const SlotState& now);
   // Only the documents named keep their worlds.
   void keep_worlds_of(const std::set<std::string, std::less<>>& documents);
   std::size_t kept_worlds() const;
@@ -155,6 +162,13 @@ private:
   std::size_t kept_bytes_ = 0;
   std::uint64_t clock_ = 0;
   std::map<std::string, DocumentWorlds, std::less<>> worlds_;
+  struct ParameterMove {
+    SlotMark from;  // its timeline left empty
+    std::uint64_t step = 0;
+    bool undo = false;
+    doc::Document document;
+  };
+  std::map<std::string, ParameterMove, std::less<>> parameter_moves_;
   std::size_t world_bytes_ = 0;
 };
 

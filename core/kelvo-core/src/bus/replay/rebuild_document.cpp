@@ -346,6 +346,44 @@ bool rebuild_from_kept_world(RebuildReport& report, Context& context, std::uint6
   return true;
 }
 
+bool rebuild_from_kept_parameters(RebuildReport& report, Context& context, std::uint64_t step, bool undo) {
+  using namespace rebuild_document_detail;
+  report = RebuildReport{};
+  DocumentSlot& slot = context.document_slot();
+  const std::shared_ptr<RebuildCache>& cache = context.session->rebuild_cache;
+  if (context.replay || !slot.document || slot.held || !cache) return false;
+  const doc::Document* kept = cache->parameter_document_reached(slot, step, undo);
+  if (!kept) return false;
+  doc::Document rebuilt = *kept;
+  const doc::Document& old = *slot.document;
+  if (!rebuilt.carry_history(carried_history(old, old.undo_steps().size()))) return false;
+  report.replaced = std::make_shared<const SlotState>(slot);
+  RecordList timeline = slot.timeline;
+  put_rebuilt_document(context, slot, std::move(rebuilt), std::move(timeline));
+  report.ok = true;
+  report.replayed = slot.timeline.size();
+  report.reused = report.replayed;
+  return true;
+}
+
+void keep_parameter_move(Context& context, const RebuildReport& report, std::uint64_t step, bool undo) {
+  if (!report.ok || !report.replaced || !report.replaced->document) return;
+  // The move back carries the history as it stands now onto the kept document, which must hold
+  // the step where now's does: the document as the rebuild found it, moved over the step the same
+  // way by its own records (which take back or make again all but what the parameters drive).
+  doc::Document back = *report.replaced->document;
+  const doc::UndoStep* moved = undo ? back.undo_step() : back.redo_step();
+  if (!moved || moved->step != step) return;
+  keep_parameter_document(context, std::move(back), step, undo);
+}
+
+void keep_parameter_document(Context& context, doc::Document back, std::uint64_t step, bool undo) {
+  const DocumentSlot& slot = context.document_slot();
+  const std::shared_ptr<RebuildCache>& cache = context.session->rebuild_cache;
+  if (context.replay || !cache || slot.held || !slot.document) return;
+  cache->note_parameter_move(back, step, undo, slot);
+}
+
 void keep_worlds_of_move(Context& context, const RebuildReport& report, std::uint64_t step, bool undo,
                          RedoTail tail) {
   using namespace rebuild_document_detail;

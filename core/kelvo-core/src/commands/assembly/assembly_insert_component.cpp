@@ -242,7 +242,11 @@ CommandDef assembly_insert_component() {
       .schema = object_schema({fields.path, fields.content, fields.name, fields.link}),
       .handler = insert_component,
       .command_class = CommandClass::recorded,
-      .outside_file = "document",
+      .reads_ahead =
+          [](const json& args) {
+            const InsertComponentArguments& sent = argument_fields<InsertComponentArguments>();
+            return std::optional(FileReadAhead::document(sent.content.find(args), sent.path.find(args), sent.link.read(args)));
+          },
   };
 }
 

@@ -447,7 +447,12 @@ CommandDef assembly_replace_component() {
                                fields.anchors, fields.drop_joints, fields.resolve_joints, fields.group}),
       .handler = replace_component,
       .command_class = CommandClass::recorded,
-      .outside_file = "document",
+      // Never linked: a path call records the file's bytes as content.
+      .reads_ahead =
+          [](const json& args) {
+            return std::optional(FileReadAhead::document(member_of(argument_fields<ReplaceComponentArguments>().content, args),
+                                                       nullptr, false));
+          },
   };
 }
 

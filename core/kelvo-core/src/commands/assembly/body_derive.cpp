@@ -344,7 +344,11 @@ CommandDef body_derive() {
       .handler = derive,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .outside_file = "document",
+      .reads_ahead =
+          [](const json& args) {
+            const DeriveArguments& sent = argument_fields<DeriveArguments>();
+            return std::optional(FileReadAhead::document(sent.content.find(args), sent.path.find(args), sent.link.read(args)));
+          },
   };
 }
 

@@ -151,8 +151,11 @@ std::optional<Outcome> read_dimension(Context& context, const std::string& id, s
   const DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document();
   const doc::Document& document = *slot.document;
-  const doc::DrawingDimension* dimension = doc::find_drawing_dimension(document, id);
-  const doc::View* view = doc::find_view_of_dimension(document, id);
+  // Parsed once: the dimension, its view, sheet and drawing are found by its number.
+  const doc::DrawingPlace<doc::DrawingDimension> place =
+      document.drawings().locate<doc::DrawingDimension>(doc::parse_number<doc::DimensionNumber>(id).value);
+  const doc::DrawingDimension* dimension = place.item;
+  const doc::View* view = place.view;
   if (!dimension || !view) {
     return Outcome::failure(no_such_dimension, {{"label", "Contributor " + std::to_string(n)}, {"id", id}}, {id});
   }
@@ -163,8 +166,8 @@ std::optional<Outcome> read_dimension(Context& context, const std::string& id, s
                             {id});
   }
   static const doc::Sheet no_sheet;
-  const doc::Sheet* sheet = doc::find_sheet_of_view(document, doc::id_of(*view));
-  const doc::Drawing* drawing = doc::find_drawing_of_view(document, doc::id_of(*view));
+  const doc::Sheet* sheet = place.sheet;
+  const doc::Drawing* drawing = place.drawing;
   const doc::ProjectionAngle projection = drawing ? drawing->projection : doc::ProjectionAngle::first;
   if (!references) references.emplace(document);
   drawing::DimensionLabel measured = drawing::dimension_label_of(*dimension, document.units());

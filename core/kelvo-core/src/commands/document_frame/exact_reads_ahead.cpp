@@ -18,28 +18,14 @@ namespace exact_reads_ahead_detail {
 
 namespace fs = std::filesystem;
 
-constexpr double default_heal_tolerance = 0.01;
-
 thread_local std::vector<const ExactReadsAhead*> scopes;
 
 bool same_options(const kernel::HealOptions& a, const kernel::HealOptions& b) {
   return a.heal == b.heal && (!a.heal || a.tolerance == b.tolerance);
 }
 
-// The options an import's handler reads its recorded arguments with, where they are plain values.
-kernel::HealOptions recorded_options(const json& args) {
-  kernel::HealOptions options{default_heal_tolerance, false};
-  const auto heal = args.find("heal");
-  options.heal = heal != args.end() && heal->is_boolean() && heal->get<bool>();
-  const auto tolerance = args.find("healTolerance");
-  if (options.heal && tolerance != args.end() && tolerance->is_number()) options.tolerance = tolerance->get<double>();
-  return options;
-}
-
-const std::string* text_member(const json& args, const char* name) {
-  if (!args.is_object()) return nullptr;
-  const auto found = args.find(name);
-  return found != args.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+const std::string* text_of(const json* value) {
+  return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 }  // namespace exact_reads_ahead_detail
@@ -52,14 +38,16 @@ struct ExactReadsAhead::Finder {
     using namespace exact_reads_ahead_detail;
     if (into.reads_.size() >= most_reads) return;
     const CommandDef* definition = registry.find(command);
-    if (!definition || definition->outside_file.empty()) return;
-    const std::string* content = text_member(args, "content");
-    if (definition->outside_file != "document") {
+    if (!definition || !definition->reads_ahead) return;
+    const std::optional<FileReadAhead> outside = definition->reads_ahead(args);
+    if (!outside) return;
+    const std::string* content = text_of(outside->content);
+    if (outside->format != "document") {
       if (!content) return;
       std::optional<std::string> bytes = base64_decode(*content);
       if (!bytes) return;
-      const kernel::HealOptions options = recorded_options(args);
-      const std::string format(definition->outside_file);
+      const kernel::HealOptions options{outside->heal_tolerance, outside->heal};
+      const std::string format(outside->format);
       for (const ExactReadAhead& read : into.reads_) {
         if (read.format == format && same_options(read.options, options) && read.bytes == *bytes) return;
       }
@@ -77,7 +65,7 @@ struct ExactReadsAhead::Finder {
       std::optional<std::string> bytes = base64_decode(*content);
       if (!bytes) return;
       text = std::move(*bytes);
-    } else if (const std::string* path = text_member(args, "path"); path && args.value("link", false)) {
+    } else if (const std::string* path = text_of(outside->path)) {
       fs::path file(*path);
       if (file.is_relative()) {
         if (base.empty()) return;
@@ -109,8 +97,10 @@ std::shared_ptr<ExactReadsAhead> ExactReadsAhead::find_in_steps(const json& step
   auto reads = std::make_shared<ExactReadsAhead>();
   Finder finder{*reads, registry};
   if (!steps.is_array()) return reads;
+  // A recipe's steps are the recipe's own format, {command, args}, read here as a journal is.
   for (const json& step : steps) {
-    const std::string* command = exact_reads_ahead_detail::text_member(step, "command");
+    if (!step.is_object()) continue;
+    const std::string* command = exact_reads_ahead_detail::text_of(step.contains("command") ? &step["command"] : nullptr);
     if (command && step.contains("args")) finder.look(*command, step["args"], base, 0);
   }
   return reads;

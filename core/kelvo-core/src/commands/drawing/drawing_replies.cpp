@@ -119,7 +119,7 @@ Outcome drawing_changed(json result, doc::DrawingNumber drawing) {
                           {Event{"drawing.changed", {{"drawingId", drawing ? json(doc::id_text(drawing)) : json()}}}});
 }
 
-json sheet_item_json(const drawing::SheetItem& item) { return {{"id", item.id}, {"name", item.name}}; }
+json sheet_item_json(const drawing::SheetItem& item) { return {{"id", item.id()}, {"name", item.name}}; }
 
 json off_sheet_json(const drawing::OffSheet& off) {
   json row = sheet_item_json(off.item);

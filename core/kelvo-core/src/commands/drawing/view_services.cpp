@@ -8,9 +8,14 @@ namespace view_services_detail {
 
 // Developed by the flat-pattern read itself, so the view, that read and its export always describe
 // the same part; a body it refuses dangles in that refusal's words.
-drawing::DevelopedBlank develop_blank(const doc::Document& document, const std::string& body) {
+drawing::DevelopedBlank develop_blank(const doc::Document& document, doc::BodyNumber body) {
   FlatPatternRead read = read_flat_pattern(document, body);
-  if (read.refusal) return {false, read.refusal->error.message};
+  if (read.refusal) {
+    const Error& error = read.refusal->error;
+    return {false,
+            {error.message, error.message_still_identified() ? error.messageMark->id : std::string(),
+             error.messageArgs.is_object() ? message_arguments_from_json(error.messageArgs) : MessageArguments{}}};
+  }
   return {true, {}, read.body, read.k_factor, std::move(read.pattern)};
 }
 
@@ -19,7 +24,7 @@ drawing::DevelopedBlank develop_blank(const doc::Document& document, const std::
 drawing::ViewGeometryServices view_geometry_services(const doc::Document& document, Outcome& face_refusal) {
   using namespace view_services_detail;
   return drawing::ViewGeometryServices{
-      .develop_blank = [&document](const std::string& body) { return develop_blank(document, body); },
+      .develop_blank = [&document](doc::BodyNumber body) { return develop_blank(document, body); },
       .faces = {.read = [&document, &face_refusal](std::string_view text, kernel::Face& face) {
                   return read_face_argument(document, text, face, face_refusal);
                 },

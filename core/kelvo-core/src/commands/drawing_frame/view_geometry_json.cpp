@@ -57,7 +57,7 @@ json bend_lines_json(const std::vector<BlankBend>& bends) {
 
 json blank_json(const DevelopedBlank& blank) {
   if (!blank.developed) {
-    return {{"dangling", true},       {"reason", blank.reason},  {"viewingFace", nullptr},
+    return {{"dangling", true},       {"reason", blank.reason.message},  {"viewingFace", nullptr},
             {"width", nullptr},       {"height", nullptr},       {"kFactor", nullptr},
             {"unreachedWalls", nullptr}, {"unplacedBends", nullptr}, {"pieces", nullptr},
             {"joinedEdges", json::array()}};

@@ -49,25 +49,4 @@ json undo_result(const doc::UndoStep& step, const doc::Document& document, std::
   return result;
 }
 
-std::vector<ParameterRename> parameter_renames(const doc::UndoStep& step, HistoryDirection direction) {
-  std::vector<ParameterRename> renames;
-  for (const doc::UndoRecord& record : step.records) {
-    const auto* parameters = record.as<doc::undo::Parameters>();
-    if (!parameters || parameters->old_parameter_name.empty()) continue;
-    if (direction == HistoryDirection::redo) {
-      renames.push_back({parameters->old_parameter_name, parameters->new_parameter_name});
-    } else {
-      renames.push_back({parameters->new_parameter_name, parameters->old_parameter_name});
-    }
-  }
-  if (direction == HistoryDirection::undo) std::reverse(renames.begin(), renames.end());
-  return renames;
-}
-
-bool needs_parameter_rebuild(const DocumentSlot& slot, const doc::UndoStep& step, bool replaying) {
-  if (!step.touches_parameters() || replaying) return false;
-  if (timeline_uses_expressions(slot.timeline)) return true;
-  return !parameter_renames(step, HistoryDirection::redo).empty() && timeline_uses_parameters(slot.timeline);
-}
-
 }  // namespace kelvo::bus

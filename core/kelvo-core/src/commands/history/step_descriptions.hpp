@@ -1,7 +1,6 @@
 #pragma once
-// How the history commands describe an undo step, and which route takes it back: the summary a
-// refusal carries, the ids it touched, the result of moving over it, and whether undoing a change
-// of parameters needs the whole recipe replayed.
+// How the history commands describe an undo step: the summary a refusal carries, the ids it
+// touched and the result of moving over it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,12 +9,9 @@
 #include "document/document.hpp"
 #include "document/undo_step.hpp"
 #include "kelvo/json.hpp"
-#include "replay/rebuild_with_edits.hpp"
+#include "replay/history_move.hpp"
 
 namespace kelvo::bus {
-
-enum class HistoryDirection : std::uint8_t { undo = 0, redo = 1 };
-
 
 // {step, command, label, clientId, at}.
 json step_summary(const doc::UndoStep& step);
@@ -27,13 +23,5 @@ std::vector<std::string> step_feature_ids(const doc::UndoStep& step);
 
 // The reply of a successful undo ("undone") or redo ("redone") of `step`, read after the move.
 json undo_result(const doc::UndoStep& step, const doc::Document& document, std::string_view moved);
-
-// The renames the step's parameter records made, in the order they take effect going that way.
-std::vector<ParameterRename> parameter_renames(const doc::UndoStep& step, HistoryDirection direction);
-
-// A parameter step whose undo must replay the recipe: expressions (or, for a rename, a
-// configuration) read the parameters. Never while the slot is being replayed, where the recorded
-// undo is taken back record by record like any other.
-bool needs_parameter_rebuild(const DocumentSlot& slot, const doc::UndoStep& step, bool replaying);
 
 }  // namespace kelvo::bus

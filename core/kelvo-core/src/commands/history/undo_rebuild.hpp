@@ -1,8 +1,7 @@
 #pragma once
-// Undo and redo of the steps a before-image cannot take back: edits of the timeline itself and,
-// where expressions read them, parameter changes. The document is rebuilt from its recipe with the
-// change reversed (or re-applied), and only then is the position moved; a failed rebuild changes
-// nothing and is refused.
+// The reply and refusal of an undo or a redo. A step a before-image cannot take back (an edit of
+// the timeline itself and, where expressions read them, a parameter change) rebuilds the document
+// first; a failed rebuild changes nothing and is refused.
 #include <string>
 #include <vector>
 
@@ -13,20 +12,10 @@ namespace kelvo::bus {
 
 struct Context;
 class Registry;
-struct RebuildReport;
 
-// Moves the position over `step`, the step to undo or to redo, by the route its records need.
+// Moves the position over `step`, the step to undo or to redo, by the road the history library
+// chooses, and words its reply or refusal.
 Outcome move_over_step(Context& context, const Registry& registry, const doc::UndoStep& step,
                        HistoryDirection direction);
-
-// Rebuilds the document with the change of `step`'s rebuild record taken back (undo) or made again
-// (redo), leaving the position as it was; the ids of what the change is about go to `about`.
-void rebuild_across_record(RebuildReport& report, Context& context, const Registry& registry,
-                           const doc::UndoStep& step, HistoryDirection direction, std::vector<std::string>& about);
-
-Outcome rebuild_across_edit(Context& context, const Registry& registry, const doc::UndoStep& step,
-                            HistoryDirection direction);
-Outcome rebuild_across_parameters(Context& context, const Registry& registry, const doc::UndoStep& step,
-                                  HistoryDirection direction);
 
 }  // namespace kelvo::bus

@@ -46,6 +46,12 @@ struct ExactImportFields {
   NumberField heal_tolerance;
   SchemaField occurrence;
   SchemaField group;
+
+  // How a call heals what it reads: the one reading of it, so that a file a replay read ahead is
+  // always the read the import then asks for.
+  kernel::HealOptions heal_options(const json& args) const;
+  // What a recorded call reads ahead of its replay: its content, healed as above.
+  std::optional<FileReadAhead> reads_ahead(const json& args, const ImportFormat& format) const;
 };
 
 struct MeshImportFields {

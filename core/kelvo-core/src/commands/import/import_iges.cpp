@@ -38,7 +38,7 @@ CommandDef import_iges() {
                                fields.heal_tolerance, fields.occurrence, fields.group}),
       .handler = import_file,
       .command_class = CommandClass::recorded,
-      .outside_file = "IGES",
+      .reads_ahead = [](const json& args) { return argument_fields<ImportIgesArguments>().reads_ahead(args, format); },
   };
 }
 

@@ -252,6 +252,18 @@ Outcome import_failure_refusal(const kernel::KernelError& error) {
   return outcome;
 }
 
+kernel::HealOptions ExactImportFields::heal_options(const json& args) const {
+  const bool healed = heal.read(args);
+  const std::optional<double> tolerance = heal_tolerance.find(args);
+  return {healed && tolerance ? *tolerance : import_shared_detail::default_heal_tolerance, healed};
+}
+
+std::optional<FileReadAhead> ExactImportFields::reads_ahead(const json& args, const ImportFormat& format) const {
+  const kernel::HealOptions options = heal_options(args);
+  return FileReadAhead{.format = format.name, .content = source.content.find(args), .heal = options.heal,
+                     .heal_tolerance = options.tolerance};
+}
+
 Outcome import_exact_bodies(Context& context, const ImportFormat& format, const ExactImportFields& fields,
                             ExactReader reader) {
   using namespace import_shared_detail;
@@ -259,10 +271,9 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   if (!slot.document) return refuse_no_document_short();
   const json& args = context.args;
   if (std::optional<Outcome> refused = check_import_source(args, format.name)) return std::move(*refused);
-  const bool heal = fields.heal.read(args);
-  const std::optional<double> sent_tolerance = fields.heal_tolerance.find(args);
-  if (sent_tolerance && !heal) return Outcome::failure(tolerance_without_heal);
-  const kernel::HealOptions options{heal && sent_tolerance ? *sent_tolerance : default_heal_tolerance, heal};
+  const kernel::HealOptions options = fields.heal_options(args);
+  const bool heal = options.heal;
+  if (!heal && fields.heal_tolerance.find(args)) return Outcome::failure(tolerance_without_heal);
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
   ImportSource source;

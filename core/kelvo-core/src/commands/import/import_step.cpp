@@ -35,7 +35,7 @@ CommandDef import_step() {
                                fields.heal_tolerance, fields.occurrence, fields.group}),
       .handler = import_file,
       .command_class = CommandClass::recorded,
-      .outside_file = "STEP",
+      .reads_ahead = [](const json& args) { return argument_fields<ImportStepArguments>().reads_ahead(args, format); },
   };
 }
 

@@ -26,10 +26,10 @@ ParameterCommit commit_parameters(Context& context, const Registry& registry, Pa
   const bool renames = !step.rename_from.empty() && step.rename_from != step.rename_to;
   const bool rebuild = !context.replaying_recipe() && (timeline_uses_expressions(slot.timeline) ||
                                            (renames && timeline_uses_parameters(slot.timeline)));
+  RebuildReport report;
   if (rebuild) {
     std::vector<ParameterRename> pairs;
     if (renames) pairs.push_back({step.rename_from, step.rename_to});
-    RebuildReport report;
     rebuild_current_document(report, context, registry, {}, {}, candidate, {}, std::move(pairs));
     if (!report.ok) {
       RebuildRefusal refusal{on_failure.message, on_failure.hint, std::nullopt, false};
@@ -41,8 +41,23 @@ ParameterCommit commit_parameters(Context& context, const Registry& registry, Pa
     // The rebuild put a new document into the slot.
     commit.events = rebuilt_part_events(*slot.document);
   }
+  const doc::UndoStep* top_before = slot.document->last_done_step();
+  const std::uint64_t step_before = top_before ? top_before->step : 0;
+  // The undo of a step this change made alone puts back the document the rebuild found, with the
+  // same step recorded on it; one that joined a step of other changes is left to a replay.
+  std::optional<doc::Document> back;
+  if (rebuild && report.replaced && report.replaced->document) {
+    back.emplace(*report.replaced->document);
+    back->set_parameters(candidate, step);
+  }
   commit.events.push_back(record_parameters(context, std::move(candidate), std::move(step)));
   commit.changed = true;
+  const doc::UndoStep* made = slot.document->last_done_step();
+  const doc::UndoStep* made_back = back ? back->last_done_step() : nullptr;
+  if (made && made_back && made->step != step_before && made->commands == 1 && made_back->step == made->step &&
+      made_back->operation_number == made->operation_number) {
+    keep_parameter_document(context, std::move(*back), made->step, false);
+  }
   return commit;
 }
 

@@ -32,11 +32,15 @@ struct KeptRebuilds : TimelineFixture {
     ASSERT_EQ(replay_journal(with_document, registry, full).failed, 0u);
   }
 
-  // How many records a rebuild took from kept states is the one thing the long way differs in.
+  // How many of the records a move stands on it ran and how many it took from kept states is the
+  // one thing the long way differs in: the long way runs them all.
   static json without_document_id(json reply) {
     if (reply.is_object()) {
       reply.erase("documentId");
-      reply.erase("reused");
+      if (reply.value("reused", json()).is_number() && reply.value("replayed", json()).is_number()) {
+        reply["replayed"] = reply["replayed"].get<std::uint64_t>() + reply["reused"].get<std::uint64_t>();
+        reply.erase("reused");
+      }
     }
     return reply;
   }
@@ -237,11 +241,28 @@ TEST_F(KeptRebuilds, MovesOverEditsPutBackTheStatesKeptWithinReach) {
     const Outcome undone = run_in_process(session, registry, first, "doc.undo", json::object());
     ASSERT_TRUE(undone.ok) << undone.error.message;
     EXPECT_EQ(runs.total() - before, ran);
-    EXPECT_EQ(undone.result["reused"] == undone.result["replayed"], ran == 0) << undone.result;
+    EXPECT_EQ(undone.result["replayed"], ran) << undone.result;
   }
   EXPECT_EQ(model()["bodies"][0]["max"], json::array({11.0, 11.0, 10.0}));
   session.rebuild_cache->keep_worlds_of({});
   EXPECT_EQ(session.rebuild_cache->kept_worlds(), 0u);
+}
+
+// A parameter change's undo and redo put back the documents on either side of it, with the recipe
+// as it stands (each move's own record joins it), so that nothing runs and the replies say so.
+TEST_F(KeptRebuilds, MovesOverAParameterChangePutBackTheDocumentsOnEitherSide) {
+  build_both({record("param.create", {{"name", "wide"}, {"expression", "10"}}), box(5),
+              record("body.test_box", {{"size", 10}, {"expressions", {{"size", "wide"}}}}), grow("bd:2", 1)});
+  run_steps({{"param.set", {{"name", "wide"}, {"expression", "12"}}, 3},
+             {"doc.undo", json::object(), 0},
+             {"doc.redo", json::object(), 0},
+             {"doc.undo", json::object(), 0}});
+  EXPECT_EQ(model()["bodies"][1]["max"], json::array({11.0, 11.0, 10.0}));
+  const Outcome redone = run_in_process(session, registry, first, "doc.redo", json::object());
+  ASSERT_TRUE(redone.ok) << redone.error.message;
+  EXPECT_EQ(redone.result["replayed"], 0) << redone.result;
+  EXPECT_GT(redone.result["reused"], 0) << redone.result;
+  EXPECT_EQ(model()["bodies"][1]["max"], json::array({13.0, 13.0, 10.0}));
 }
 
 // A state weighs its own share, and the elements of each shape the state before it did not hold.

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
+#include <ctime>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -358,6 +360,12 @@ json document_state(const DocumentSlot& slot) {
       row["cage"] = {{"points", cage->points}, {"faces", cage->faces}, {"edges", edges},
                      {"creases", creases}, {"symmetry", symmetry}, {"segments", body.segments}};
     }
+    // What the generators name elements of a body by, and whether it is a sheet the surface
+    // commands take.
+    if (const kernel::Solid* solid = body.find_brep_solid()) {
+      row["elements"] = {solid->shape.face_count(), solid->shape.edge_count(), solid->shape.vertex_count()};
+      if (solid->shape.is_sheet()) row["sheet"] = true;
+    }
     bodies.push_back(std::move(row));
     if (const kernel::Solid* solid = body.find_brep_solid()) exact.push_back(solid->shape);
   }
@@ -538,11 +546,17 @@ void drop_own_names(json& value) {
 }
 
 // A reply as the twin's must match it: the request id, the document's and the client's own names
-// apart, and how many records a rebuild took from kept states, which the twin keeps none of.
+// apart, and how many of the records a move stands on it ran and how many it took from kept
+// states, which the twin keeps none of: it runs them all.
 json comparable(json reply) {
   reply.erase("id");
   drop_own_names(reply);
-  if (reply.contains("result") && reply["result"].is_object()) reply["result"].erase("reused");
+  if (reply.contains("result") && reply["result"].is_object() && reply["result"].value("reused", json()).is_number() &&
+      reply["result"].value("replayed", json()).is_number()) {
+    json& result = reply["result"];
+    result["replayed"] = result["replayed"].get<std::uint64_t>() + result["reused"].get<std::uint64_t>();
+    result.erase("reused");
+  }
   return reply;
 }
 
@@ -595,10 +609,15 @@ std::optional<std::string> any_parameter(const View& view, Rng& rng) {
   return row ? std::optional<std::string>((*row)["name"]) : std::nullopt;
 }
 
-// An element id of any body, by a number below `below`: most name an element, some name none.
+// An element id of any body, by a number below `below`, and of an exact body below one past its
+// count of such elements: most name an element, some name none.
 std::optional<std::string> any_element(const View& view, Rng& rng, const char* prefix, std::uint64_t below) {
   const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
   if (!body) return std::nullopt;
+  if (const json& counts = body->value("elements", json()); counts.is_array()) {
+    const std::size_t kind = std::string_view(prefix) == "fc:" ? 0 : std::string_view(prefix) == "eg:" ? 1 : 2;
+    below = std::min<std::uint64_t>(below, counts[kind].get<std::uint64_t>() + 1);
+  }
   return prefix + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, below));
 }
 
@@ -850,6 +869,320 @@ std::vector<json> drawn_views(const json& model) {
   return views;
 }
 
+// ---- Steps that make what their command acts on --------------------------------------------
+// A command that needs something the document may not hold yet (a sheet, a view, a parameter, a
+// sheet body, a cage) has it made first, in the same step, when the document lacks it: otherwise
+// the command is met only in the few sessions that made that thing earlier by chance, and its
+// undo, rebuild and recovery go unchecked.
+
+// A member of a command's arguments: known when the step is made, or read from the replies of
+// the commands before it in the step.
+using Ref = std::function<json(const Replies&)>;
+Ref known(json value) {
+  return [value = std::move(value)](const Replies&) { return value; };
+}
+// A text of the reply to the step's command at `at`; empty when it was refused.
+Ref reply_text(std::size_t at, std::string key) {
+  return [at, key = std::move(key)](const Replies& replies) { return json(replied(replies[at], key.c_str())); };
+}
+// The item at `index` of a list in that reply; empty when there is none.
+Ref reply_item(std::size_t at, std::string key, std::size_t index) {
+  return [at, key = std::move(key), index](const Replies& replies) {
+    const json result = replies[at].value("result", json::object());
+    const json list = result.is_object() ? result.value(key, json::array()) : json::array();
+    return list.is_array() && index < list.size() ? list[index] : json("");
+  };
+}
+// A list of one member.
+Ref one_of(Ref member) {
+  return [member = std::move(member)](const Replies& replies) { return json::array({member(replies)}); };
+}
+// The element `prefix` + number of the body (or sketch) `owner` names, "fc:3.2" of "bd:3"; of no
+// body when `owner` is empty.
+Ref element_of(Ref owner, std::string prefix, std::uint64_t number) {
+  return [owner = std::move(owner), prefix = std::move(prefix), number](const Replies& replies) {
+    const std::string id = owner(replies).get<std::string>();
+    return json(prefix + (id.size() > 3 ? id.substr(3) : std::string("0")) + "." + std::to_string(number));
+  };
+}
+
+// The commands of one step, any of whose members may be read from the replies before it.
+struct Chain {
+  std::vector<Sent> sent;
+
+  // Appends the command with `args`, each of `members` set from the replies; its place in the step.
+  std::size_t add(std::string command, json args, std::vector<std::pair<std::string, Ref>> members = {}) {
+    if (members.empty()) {
+      sent.push_back({std::move(command), std::move(args)});
+    } else {
+      sent.push_back({std::move(command), json(), [args = std::move(args), members = std::move(members)](const Replies& r) {
+                        json filled = args;
+                        for (const auto& [key, member] : members) filled[key] = member(r);
+                        return filled;
+                      }});
+    }
+    return sent.size() - 1;
+  }
+};
+
+std::vector<json> sheet_ids(const View& view) {
+  std::vector<json> sheets;
+  for (const json& drawing : view.model["drawings"]) {
+    for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
+  }
+  return sheets;
+}
+
+// A sheet of the document's drawings, or a new drawing's first sheet.
+Ref some_sheet(const View& view, Rng& rng, Chain& chain) {
+  if (const std::optional<json> sheet = any_of(sheet_ids(view), rng)) return known(*sheet);
+  const std::size_t made = chain.add("drawing.create", {{"standard", pick(rng, 2) == 0 ? "iso" : "asme"}});
+  return reply_text(chain.add("drawing.add_sheet", json::object(), {{"drawing", reply_text(made, "drawing")}}), "sheet");
+}
+
+// A view that draws the model, or one placed on some sheet.
+Ref some_drawn_view(const View& view, Rng& rng, Chain& chain) {
+  if (const std::optional<json> placed = any_of(drawn_views(view.model), rng)) return known((*placed)["id"]);
+  const Ref sheet = some_sheet(view, rng, chain);
+  return reply_text(chain.add("drawing.place_view", json::object(), {{"sheet", sheet}}), "view");
+}
+
+// An exact body of the document, or a new box.
+Ref some_exact_body(const View& view, Rng& rng, Chain& chain) {
+  std::vector<json> exact;
+  for (const json& body : view.model["bodies"]) {
+    if (body.contains("elements") && !body.contains("sheet")) exact.push_back(body["id"]);
+  }
+  if (const std::optional<json> body = any_of(exact, rng); body && pick(rng, 3) != 0) return known(*body);
+  return reply_text(chain.add("body.box", box_args(rng)), "bodyId");
+}
+
+// A sheet-metal plate 20 x 10 from (x, 40), bent about a line across its middle when `bent`.
+Ref sheet_metal_plate(Rng& rng, Chain& chain, double x, bool bent, double thickness) {
+  const json rule = {{"thickness", thickness}, {"bendRadius", 1}, {"kFactor", 0.42},
+                     {"relief", {{"type", "rectangular"}, {"width", 1}, {"depth", 2}}}};
+  const std::size_t sketch = chain.add("sketch.new", {{"plane", "XY"}});
+  chain.add("sketch.draw",
+            {{"curves", {{{"type", "rectangle"}, {"start", {{"x", x}, {"y", 40}}}, {"end", {{"x", x + 20}, {"y", 50}}}}}}},
+            {{"sketchId", reply_text(sketch, "sketchId")}});
+  const Ref plate = reply_text(
+      chain.add("feature.base_flange", {{"rule", rule}}, {{"profile", element_of(reply_text(sketch, "sketchId"), "pr:", 0)}}),
+      "bodyId");
+  if (!bent) return plate;
+  const std::size_t across = chain.add("sketch.new", {{"plane", "XY"}});
+  chain.add("sketch.draw", {{"curves", {sketch_line_args(x + 10, 38, x + 10, 52)}}},
+            {{"sketchId", reply_text(across, "sketchId")}});
+  // A base flange's second face is its top.
+  chain.add("feature.bend", {{"angle", 45.0 * static_cast<double>(1 + pick(rng, 3))}},
+            {{"face", element_of(plate, "fc:", 1)}, {"line", element_of(reply_text(across, "sketchId"), "cu:", 0)}});
+  return plate;
+}
+
+// A body with a sheet-metal rule and bends, or a new plate bent once.
+Ref some_folded_body(const View& view, Rng& rng, Chain& chain) {
+  std::vector<json> folded;
+  for (const auto& [body, bends] : view.bends.items()) {
+    if (!bends.empty()) folded.push_back(body);
+  }
+  if (const std::optional<json> body = any_of(folded, rng); body && pick(rng, 2) == 0) return known(*body);
+  return sheet_metal_plate(rng, chain, 30.0 * static_cast<double>(pick(rng, 4)), true, size(rng) / 4);
+}
+
+// A flat-pattern view, or one laid out on some sheet of a folded body.
+Ref some_flat_view(const View& view, Rng& rng, Chain& chain) {
+  std::vector<json> blanks;
+  for (const json& drawing : view.model["drawings"]) {
+    for (const json& sheet : drawing["sheets"]) {
+      for (const json& placed : sheet["views"]) {
+        if (placed["flatPattern"].get<bool>()) blanks.push_back(placed["id"]);
+      }
+    }
+  }
+  if (const std::optional<json> blank = any_of(blanks, rng)) return known(*blank);
+  const Ref sheet = some_sheet(view, rng, chain);
+  const Ref body = some_folded_body(view, rng, chain);
+  return reply_text(chain.add("drawing.flat_pattern_view", json::object(), {{"sheet", sheet}, {"body", body}}), "view");
+}
+
+// A parameter's name, or that of a new one.
+std::string some_parameter(View& view, Rng& rng, Chain& chain) {
+  if (const std::optional<std::string> name = any_parameter(view, rng)) return *name;
+  const std::string name = "p" + std::to_string(++view.names);
+  chain.add("param.create", {{"name", name}, {"expression", std::to_string(1 + pick(rng, 5))}});
+  return name;
+}
+
+// A sketch, or a new one on a base plane.
+Ref some_sketch(const View& view, Rng& rng, Chain& chain) {
+  if (const std::optional<std::string> sketch = any_sketch(view, rng)) return known(*sketch);
+  return reply_text(chain.add("sketch.new", {{"plane", pick(rng, 3) == 0 ? "XZ" : "XY"}}), "sketchId");
+}
+
+// The sketch and the ids of `curves` drawn into some sketch.
+struct Drawn {
+  Ref sketch;
+  std::vector<Ref> curves;
+};
+Drawn draw_in_some_sketch(const View& view, Rng& rng, Chain& chain, const json& curves) {
+  const Ref sketch = some_sketch(view, rng, chain);
+  const std::size_t drawn = chain.add("sketch.draw", {{"curves", curves}}, {{"sketchId", sketch}});
+  Drawn made{sketch, {}};
+  for (std::size_t i = 0; i < curves.size(); ++i) made.curves.push_back(reply_item(drawn, "curveIds", i));
+  return made;
+}
+
+// A line of any sketch, or one drawn into some sketch.
+struct SomeLine {
+  Ref sketch;
+  Ref curve;
+  json start;  // where it starts, and a point a fraction t along it
+  std::function<json(double t)> along;
+};
+SomeLine some_line(const View& view, Rng& rng, Chain& chain) {
+  if (const std::optional<PickedCurve> line = any_curve(view, rng); line && pick(rng, 3) != 0) {
+    const json curve = line->curve;
+    return {known(line->sketch), known(curve["id"]), along(curve, 0), [curve](double t) { return along(curve, t); }};
+  }
+  const double x = 6.0 * static_cast<double>(pick(rng, 8)), y = size(rng), length = 2 + size(rng);
+  const json drawn = sketch_line_args(x, y, x + length, y);
+  const Drawn made = draw_in_some_sketch(view, rng, chain, {drawn});
+  const json args = {{"params", {x, y, x + length, y}}};
+  return {made.sketch, made.curves[0], along(args, 0), [args](double t) { return along(args, t); }};
+}
+
+// A sheet body (a face with no material behind it), or the faces of a new box taken apart, one of
+// which is named; `faces` the whole set when they were made here.
+struct SomeSheet {
+  Ref body;
+  std::optional<std::size_t> unstitched;  // the step's unstitch, whose reply lists the six faces' bodies
+};
+SomeSheet some_sheet_body(const View& view, Rng& rng, Chain& chain) {
+  std::vector<json> sheets;
+  for (const json& body : view.model["bodies"]) {
+    if (body.contains("sheet")) sheets.push_back(body["id"]);
+  }
+  if (const std::optional<json> sheet = any_of(sheets, rng); sheet && pick(rng, 2) == 0) return {known(*sheet), std::nullopt};
+  const std::size_t box = chain.add("body.box", box_args(rng));
+  const std::size_t apart = chain.add("feature.unstitch", json::object(), {{"body", reply_text(box, "bodyId")}});
+  return {reply_item(apart, "bodyIds", pick(rng, 6)), apart};
+}
+
+// A mesh body of at most `most` triangles, or a new closed block of twelve.
+Ref some_mesh(const View& view, Rng& rng, Chain& chain, std::uint64_t most) {
+  if (const std::optional<json> body = any_of(small_mesh_bodies(view, most), rng); body && pick(rng, 2) == 0) {
+    return known((*body)["id"]);
+  }
+  const double x = 6.0 * static_cast<double>(pick(rng, 8));
+  return reply_text(chain.add("body.test_mesh", block_mesh(x, 0, 2 + size(rng), 1 + size(rng))), "bodyId");
+}
+
+// A caged body and the numbers of its cage's parts: of a cage the document holds, from the model;
+// of a new freeform box, from its shape (one face across: 16 faces, 18 points, 32 edges, the
+// first face and the sixth apart, and no rim).
+struct SomeCage {
+  Ref body;
+  std::uint64_t faces = 16;
+  std::uint64_t points = 18;
+  std::uint64_t edges = 32;
+  std::pair<std::uint64_t, std::uint64_t> apart{0, 5};  // two faces that share no point
+  std::vector<std::uint64_t> rim;                         // the edges of one face
+  Ref face(Rng& rng) const { return element_of(body, "cf:", pick(rng, faces)); }
+  Ref point(Rng& rng) const { return element_of(body, "cx:", pick(rng, points)); }
+  Ref edge(Rng& rng) const { return element_of(body, "ce:", pick(rng, edges)); }
+};
+SomeCage some_cage(const View& view, Rng& rng, Chain& chain, std::uint64_t most_faces = 400) {
+  std::vector<json> small;
+  for (const json& body : caged_bodies(view)) {
+    if (body["cage"]["faces"].size() <= most_faces) small.push_back(body);
+  }
+  if (const std::optional<json> body = any_of(small, rng); body && pick(rng, 2) == 0) {
+    const json& cage = (*body)["cage"];
+    SomeCage made{known((*body)["id"]), cage["faces"].size(), cage["points"].size() / 3, cage["edges"].size(), {0, 1}, {}};
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> uses;
+    for (const json& face : cage["faces"]) {
+      for (std::size_t i = 0; i < face.size(); ++i) {
+        const std::uint64_t a = face[i], b = face[(i + 1) % face.size()];
+        ++uses[std::minmax(a, b)];
+      }
+    }
+    for (std::size_t i = 0; i < cage["edges"].size(); ++i) {
+      const std::uint64_t a = cage["edges"][i][0], b = cage["edges"][i][1];
+      if (uses[std::minmax(a, b)] == 1) made.rim.push_back(i);
+    }
+    for (int attempt = 0; attempt < 8 && made.faces > 1; ++attempt) {
+      const std::uint64_t first = pick(rng, made.faces), second = pick(rng, made.faces);
+      const json& one = cage["faces"][first];
+      const json& other = cage["faces"][second];
+      const bool shared = std::any_of(one.begin(), one.end(),
+                                      [&other](const json& point) { return std::find(other.begin(), other.end(), point) != other.end(); });
+      if (first != second && !one.empty() && !other.empty() && !shared) {
+        made.apart = {first, second};
+        break;
+      }
+    }
+    return made;
+  }
+  const double s = size(rng);
+  return {reply_text(chain.add("body.subdiv_box", {{"width", s}, {"depth", 2 * s}, {"height", s}, {"widthFaces", 1}}), "bodyId")};
+}
+
+// A box without its top, one triangle wound the wrong way: what a scan leaves to repair.
+json scan_with_a_hole(double s) {
+  json positions = json::array();
+  for (int i = 0; i < 8; ++i) positions.insert(positions.end(), {s * (i & 1), s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
+  const json triangles = {0, 3, 2, 0, 3, 1, 0, 1, 5, 0, 5, 4, 2, 7, 3, 2, 6, 7, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+  return {{"positions", positions}, {"triangles", triangles}};
+}
+
+// Two lines of one sketch, or two drawn into some sketch meeting at a corner, with a point a
+// fraction t along each.
+struct SomeLines {
+  Ref sketch;
+  Ref first;
+  Ref second;
+  std::function<json(double t)> along_first;
+  std::function<json(double t)> along_second;
+};
+SomeLines some_two_lines(const View& view, Rng& rng, Chain& chain) {
+  if (const auto lines = two_lines(view, rng); lines && pick(rng, 3) != 0) {
+    const json first = lines->first.curve, second = lines->second.curve;
+    return {known(lines->first.sketch), known(first["id"]), known(second["id"]),
+            [first](double t) { return along(first, t); }, [second](double t) { return along(second, t); }};
+  }
+  const double x = 6.0 * static_cast<double>(pick(rng, 8)), y = size(rng), length = 3 + size(rng);
+  const json first = {{"params", {x, y, x + length, y}}}, second = {{"params", {x, y, x, y + length}}};
+  const Drawn drawn = draw_in_some_sketch(view, rng, chain,
+                                          {sketch_line_args(x, y, x + length, y), sketch_line_args(x, y, x, y + length)});
+  return {drawn.sketch, drawn.curves[0], drawn.curves[1], [first](double t) { return along(first, t); },
+          [second](double t) { return along(second, t); }};
+}
+
+// A canvas whose picture decodes (the header-only ones, named "Header", do not), or a small
+// picture imported first.
+Ref some_picture(const View& view, Rng& rng, Chain& chain) {
+  std::vector<json> pictures;
+  for (const json& canvas : view.model["canvases"]) {
+    if (canvas["name"] != "Header") pictures.push_back(canvas["id"]);
+  }
+  if (const std::optional<json> canvas = any_of(pictures, rng); canvas && pick(rng, 3) != 0) return known(*canvas);
+  const std::string png = kelvo::test::GreyDrawing(12, 8).disc(6, 4, 2.0 + static_cast<double>(pick(rng, 5))).png();
+  return reply_text(chain.add("import.png", {{"content", base64url_encode(png)}, {"support", {{"plane", "XY"}}}}), "canvasId");
+}
+
+// Mostly the newest stacked pair, made first when there is none; now and then any two bodies.
+Ref some_stacked_pair(const std::vector<json>& bodies, Rng& rng, Chain& chain) {
+  if (const std::optional<json> made = made_pair(bodies, "Upper"); made && pick(rng, 2) == 0) return known(*made);
+  if (bodies.size() >= 2 && pick(rng, 4) == 0) {
+    // Two picks in this order, as the seeds' sessions were made with them.
+    const json first = (*any_of(bodies, rng))["id"];
+    const json second = (*any_of(bodies, rng))["id"];
+    return known(json{first, second});
+  }
+  for (const Sent& box : stacked_boxes(origin(rng), 6 + size(rng))) chain.sent.push_back(box);
+  const std::size_t upper = chain.sent.size() - 1;
+  return [upper](const Replies& r) { return json{replied(r[upper - 1], "bodyId"), replied(r[upper], "bodyId")}; };
+}
+
 const std::vector<Generator>& generators() {
   static const std::vector<Generator> table = {
       {"box", 4, [](View&, Rng& rng) { return std::vector<Sent>{{"body.box", box_args(rng)}}; }},
@@ -919,11 +1252,12 @@ const std::vector<Generator>& generators() {
        }},
       {"box on a parameter", 2,
        [](View& view, Rng& rng) {
-         const std::optional<std::string> name = any_parameter(view, rng);
-         if (!name) return std::vector<Sent>{};
+         Chain chain;
+         const std::string name = some_parameter(view, rng, chain);
          json args = box_args(rng);
-         args["expressions"] = {{"width", *name}, {"height", *name + " / 2 + 1"}};
-         return std::vector<Sent>{{"body.box", args}};
+         args["expressions"] = {{"width", name}, {"height", name + " / 2 + 1"}};
+         chain.add("body.box", args);
+         return chain.sent;
        }},
       {"two boxes as one step", 1,
        [](View& view, Rng& rng) {
@@ -953,9 +1287,24 @@ const std::vector<Generator>& generators() {
        }},
       {"press-pull or delete a face", 2,
        [](View& view, Rng& rng) {
+         if (pick(rng, 3) == 0) {
+           // Mostly a round's face on a new block, which the faces beside it close over; now and
+           // then any face, most of which cannot be closed over.
+           if (const std::optional<std::string> face = any_element(view, rng, "fc:", 8); face && pick(rng, 3) == 0) {
+             return std::vector<Sent>{{"feature.delete_face", {{"faces", {*face}}}}};
+           }
+           Chain chain;
+           const Ref block = reply_text(chain.add("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", origin(rng)}}),
+                                        "bodyId");
+           chain.add("feature.fillet", json::object(), {{"edges", [edge = element_of(block, "eg:", pick(rng, 12))](const Replies& r) {
+                                                            return json::array({{{"edge", edge(r)}, {"radius", 1}}});
+                                                          }}});
+           // A block's round is its seventh face.
+           chain.add("feature.delete_face", json::object(), {{"faces", one_of(element_of(block, "fc:", 6))}});
+           return chain.sent;
+         }
          const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
          if (!face) return std::vector<Sent>{};
-         if (pick(rng, 3) == 0) return std::vector<Sent>{{"feature.delete_face", {{"faces", {*face}}}}};
          return std::vector<Sent>{{"feature.press_pull",
                                    {{"faces", {*face}}, {"distance", size(rng) / 2}, {"side", pick(rng, 2) ? "front" : "back"}}}};
        }},
@@ -987,52 +1336,59 @@ const std::vector<Generator>& generators() {
       {"dowel two bodies", 2,
        [](View& view, Rng& rng) {
          const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
-         if (bodies.size() < 2) return std::vector<Sent>{};
-         // Mostly the newest two, which a stacked pair leaves meeting.
-         json pair = {bodies[bodies.size() - 2]["id"], bodies.back()["id"]};
-         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
+         // Mostly the newest stacked pair, made first when there is none; now and then any two.
+         Chain chain;
+         const Ref pair = some_stacked_pair(bodies, rng, chain);
          const double diameters[] = {0.5, 1, 2};
-         json args = {{"bodyIds", pair}, {"diameter", diameters[pick(rng, 3)]}, {"depth", 0.5 + static_cast<double>(pick(rng, 3))},
+         json args = {{"diameter", diameters[pick(rng, 3)]}, {"depth", 0.5 + static_cast<double>(pick(rng, 3))},
                       {"count", 1 + pick(rng, 3)}};
          if (pick(rng, 2) == 0) args["clearance"] = 0;
-         return std::vector<Sent>{{"feature.dowel", args}};
+         chain.add("feature.dowel", args, {{"bodyIds", pair}});
+         return chain.sent;
        }},
       // A dovetail small enough for the stacked blocks, mostly between the newest such pair (made
       // first when there is none).
       {"dovetail two bodies", 2,
        [](View& view, Rng& rng) {
          const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
-         const std::optional<json> made = made_pair(bodies, "Upper");
-         if (!made) return stacked_boxes(origin(rng), 6 + size(rng));
-         json pair = *made;
-         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
-         json args = {{"bodyIds", pair},
-                      {"width", 1 + static_cast<double>(pick(rng, 2))},
+         Chain chain;
+         const Ref pair = some_stacked_pair(bodies, rng, chain);
+         json args = {{"width", 1 + static_cast<double>(pick(rng, 2))},
                       {"depth", 0.5 + 0.5 * static_cast<double>(pick(rng, 2))},
                       {"angle", 5 + 5 * static_cast<double>(pick(rng, 4))}};
          if (pick(rng, 2) == 0) {
            args["direction"] = pick(rng, 2) ? json{{"x", 1}, {"y", 0}, {"z", 0}} : json{{"x", 0}, {"y", -1}, {"z", 0}};
          }
          if (pick(rng, 3) == 0) args["clearance"] = 0;
-         return std::vector<Sent>{{"feature.dovetail", args}};
+         chain.add("feature.dovetail", args, {{"bodyIds", pair}});
+         return chain.sent;
        }},
       {"two plates at a corner", 1, [](View&, Rng& rng) { return corner_plates(origin(rng), 6 + size(rng)); }},
       {"finger joint two plates", 2,
        [](View& view, Rng& rng) {
          const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
-         // Mostly the newest corner pair's upright, then the plate under it.
-         const std::optional<json> made = made_pair(bodies, "Upright");
-         if (!made) return corner_plates(origin(rng), 6 + size(rng));
-         json pair = {(*made)[1], (*made)[0]};
-         if (pick(rng, 3) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
-         json args = {{"bodyIds", pair}};
+         // Mostly the newest corner pair's upright, then the plate under it, made first when there
+         // is none.
+         Chain chain;
+         Ref pair;
+         if (const std::optional<json> made = made_pair(bodies, "Upright"); made && pick(rng, 2) == 0) {
+           pair = known(json{(*made)[1], (*made)[0]});
+         } else if (bodies.size() >= 2 && pick(rng, 4) == 0) {
+           pair = known(json{(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]});
+         } else {
+           for (const Sent& plate : corner_plates(origin(rng), 6 + size(rng))) chain.sent.push_back(plate);
+           const std::size_t upright = chain.sent.size() - 1;
+           pair = [upright](const Replies& r) { return json{replied(r[upright], "bodyId"), replied(r[upright - 1], "bodyId")}; };
+         }
+         json args = json::object();
          if (const std::uint64_t division = pick(rng, 3); division == 1) {
            args["fingers"] = 3 + 2 * static_cast<std::int64_t>(pick(rng, 2));
          } else if (division == 2) {
            args["fingerWidth"] = 1.5 + static_cast<double>(pick(rng, 3));
          }
          if (pick(rng, 2) == 0) args["clearance"] = 0.1 * static_cast<double>(pick(rng, 3));
-         return std::vector<Sent>{{"feature.finger_joint", args}};
+         chain.add("feature.finger_joint", args, {{"bodyIds", pair}});
+         return chain.sent;
        }},
       // A small beam on a face of any body, now and then with another body as its catch.
       {"snap fit on a face", 2,
@@ -1052,18 +1408,31 @@ const std::vector<Generator>& generators() {
        }},
       // A hinge along an edge of the newest stacked pair (made first when there is none), which
       // retires the upper block; most edges are not on the rim and are refused.
+      // A hinge along an edge of the face a stacked pair shares (made first when there is none),
+      // which retires the upper block: the lower block's top edges are its last four, the upper's
+      // bottom edges its first four. Now and then another edge, which is refused.
       {"living hinge two bodies", 2,
        [](View& view, Rng& rng) {
          const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
-         const std::optional<json> made = made_pair(bodies, "Upper");
-         if (!made) return stacked_boxes(origin(rng), 6 + size(rng));
-         json pair = *made;
-         if (pick(rng, 4) == 0) pair = {(*any_of(bodies, rng))["id"], (*any_of(bodies, rng))["id"]};
-         const std::string owner = pair[pick(rng, 2)].get<std::string>();
-         json args = {{"bodyIds", pair}, {"edgeId", "eg:" + owner.substr(3) + "." + std::to_string(pick(rng, 12))}};
+         Chain chain;
+         Ref lower, upper;
+         if (const std::optional<json> made = made_pair(bodies, "Upper"); made && pick(rng, 2) == 0) {
+           lower = known((*made)[0]);
+           upper = known((*made)[1]);
+         } else {
+           for (const Sent& box : stacked_boxes(origin(rng), 6 + size(rng))) chain.sent.push_back(box);
+           lower = reply_text(chain.sent.size() - 2, "bodyId");
+           upper = reply_text(chain.sent.size() - 1, "bodyId");
+         }
+         const bool on_lower = pick(rng, 2) == 0;
+         const std::uint64_t edge = pick(rng, 5) == 0 ? pick(rng, 12) : (on_lower ? 8 : 0) + pick(rng, 4);
+         json args = json::object();
          if (pick(rng, 2) == 0) args["thickness"] = 0.4 + 0.4 * static_cast<double>(pick(rng, 2));
          if (pick(rng, 2) == 0) args["length"] = 1 + static_cast<double>(pick(rng, 2));
-         return std::vector<Sent>{{"feature.living_hinge", args}};
+         chain.add("feature.living_hinge", args,
+                   {{"bodyIds", [lower, upper](const Replies& r) { return json::array({lower(r), upper(r)}); }},
+                    {"edgeId", element_of(on_lower ? lower : upper, "eg:", edge)}});
+         return chain.sent;
        }},
       {"pattern a body", 2,
        [](View& view, Rng& rng) {
@@ -1090,13 +1459,18 @@ const std::vector<Generator>& generators() {
        }},
       {"join curves into a wire", 1,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         json curves = {line->curve["id"]};
+         Chain chain;
+         const SomeLine line = some_line(view, rng, chain);
+         std::vector<Ref> curves = {line.curve};
          if (const std::optional<std::string> edge = any_element(view, rng, "eg:", 12); edge && pick(rng, 2)) {
-           curves.push_back(*edge);
+           curves.push_back(known(*edge));
          }
-         return std::vector<Sent>{{"body.composite_curve", {{"curves", curves}}}};
+         chain.add("body.composite_curve", json::object(), {{"curves", [curves](const Replies& r) {
+                                                               json ids = json::array();
+                                                               for (const Ref& curve : curves) ids.push_back(curve(r));
+                                                               return ids;
+                                                             }}});
+         return chain.sent;
        }},
       {"hollow or shell", 2,
        [](View& view, Rng& rng) {
@@ -1117,63 +1491,127 @@ const std::vector<Generator>& generators() {
          return std::vector<Sent>{{"feature.shell", {{"faces", {*face}}, {"thickness", thickness}, {"side", side}}}};
        }},
       // Most of these meet a solid and are refused until an unstitch has made sheets of one.
+      // Sheets: a body's faces taken apart, sewn, flipped, thickened, filled, extended; a sheet from
+      // a new block's faces taken apart when the document has none at hand.
       {"surface toolset", 3,
        [](View& view, Rng& rng) {
-         const std::vector<json> bodies = view.model["bodies"].get<std::vector<json>>();
-         const std::optional<json> body = any_of(bodies, rng);
-         const std::optional<json> other = any_of(bodies, rng);
-         if (!body || !other) return std::vector<Sent>{};
-         const json id = (*body)["id"];
+         Chain chain;
          const double distance = size(rng) / 4;
-         switch (pick(rng, 8)) {
-           case 0: return std::vector<Sent>{{"feature.unstitch", {{"body", id}}}};
-           case 1: return std::vector<Sent>{{"feature.stitch", {{"bodies", {id, (*other)["id"]}}, {"surface", pick(rng, 2) == 0}}}};
-           case 2: return std::vector<Sent>{{"feature.flip_normal", {{"body", id}}}};
-           case 3: return std::vector<Sent>{{"feature.thicken", {{"body", id}, {"thickness", distance}, {"side", pick(rng, 2) ? "front" : "middle"}}}};
-           case 4: return std::vector<Sent>{{"feature.boundary_fill", {{"bodies", {id}}}}};
-           case 5: return std::vector<Sent>{{"feature.untrim", {{"body", id}}}};
-           case 6: {
-             const std::optional<std::string> edge = any_element(view, rng, "eg:", 6);
-             if (!edge) return std::vector<Sent>{};
-             return std::vector<Sent>{{"feature.extend", {{"edges", {*edge}}, {"distance", distance}}}};
+         switch (pick(rng, 7)) {
+           case 0: chain.add("feature.unstitch", json::object(), {{"body", some_exact_body(view, rng, chain)}}); break;
+           case 1: {
+             // Two faces of one block meet, unless they are opposite (the first two never are).
+             const SomeSheet sheet = some_sheet_body(view, rng, chain);
+             const Ref other = sheet.unstitched ? reply_item(*sheet.unstitched, "bodyIds", 1)
+                                                : known((*any_of(view.model["bodies"].get<std::vector<json>>(), rng))["id"]);
+             const Ref first = sheet.unstitched ? reply_item(*sheet.unstitched, "bodyIds", 0) : sheet.body;
+             chain.add("feature.stitch", {{"surface", pick(rng, 2) == 0}}, {{"bodies", [first, other](const Replies& r) {
+                                                                               return json::array({first(r), other(r)});
+                                                                             }}});
+             break;
+           }
+           case 2: chain.add("feature.flip_normal", json::object(), {{"body", some_sheet_body(view, rng, chain).body}}); break;
+           case 3:
+             chain.add("feature.thicken", {{"thickness", distance}, {"side", pick(rng, 2) ? "front" : "middle"}},
+                       {{"body", some_sheet_body(view, rng, chain).body}});
+             break;
+           case 4: {
+             // The six faces of a block taken apart bound it again; one of them alone bounds nothing.
+             const SomeSheet sheet = some_sheet_body(view, rng, chain);
+             const std::optional<std::size_t> apart = sheet.unstitched;
+             chain.add("feature.boundary_fill", json::object(), {{"bodies", [apart, body = sheet.body](const Replies& r) {
+                                                                    if (!apart) return json::array({body(r)});
+                                                                    const json result = r[*apart].value("result", json::object());
+                                                                    const json all = result.is_object() ? result.value("bodyIds", json()) : json();
+                                                                    return all.is_array() && !all.empty() ? all : json::array({""});
+                                                                  }}});
+             break;
+           }
+           case 5: {
+             const SomeSheet sheet = some_sheet_body(view, rng, chain);
+             chain.add("feature.extend", {{"distance", distance}}, {{"edges", one_of(element_of(sheet.body, "eg:", pick(rng, 4)))}});
+             break;
            }
            default: {
              const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
              if (!face) return std::vector<Sent>{};
-             return std::vector<Sent>{{"feature.offset", {{"faces", {*face}}, {"distance", distance}, {"side", pick(rng, 2) ? "front" : "back"}}}};
+             chain.add("feature.offset", {{"faces", {*face}}, {"distance", distance}, {"side", pick(rng, 2) ? "front" : "back"}});
            }
          }
+         return chain.sent;
+       }},
+      // A block drilled through, its faces taken apart: the two it was drilled through have a hole
+      // an untrim closes.
+      {"untrim a drilled sheet", 1,
+       [](View& view, Rng& rng) {
+         std::vector<json> sheets;
+         for (const json& body : view.model["bodies"]) {
+           if (body.contains("sheet")) sheets.push_back(body["id"]);
+         }
+         if (const std::optional<json> sheet = any_of(sheets, rng); sheet && pick(rng, 3) == 0) {
+           return std::vector<Sent>{{"feature.untrim", {{"body", *sheet}}}};
+         }
+         Chain chain;
+         const json at = origin(rng);
+         const double x = at["x"];
+         const Ref block = reply_text(chain.add("body.box", {{"width", 4}, {"depth", 4}, {"height", 2}, {"origin", at}}), "bodyId");
+         const Ref drill = reply_text(
+             chain.add("body.cylinder", {{"radius", 1}, {"height", 4}, {"origin", {{"x", x + 2}, {"y", 2}, {"z", -1}}}}), "bodyId");
+         chain.add("feature.combine", {{"operation", "cut"}}, {{"target", block}, {"tools", one_of(drill)}});
+         chain.add("feature.unstitch", json::object(), {{"body", block}});
+         // The block keeps the first of its faces, which the drill went through.
+         chain.add("feature.untrim", json::object(), {{"body", block}});
+         return chain.sent;
        }},
       // Bodies divided along a tool; the sheets they trim, patch and imprint come from the surface
       // toolset's unstitch.
+      // Bodies divided along a plane, and sheets trimmed, patched and imprinted: mostly a new block
+      // across the plane, or the faces of one taken apart, and now and then what the document holds.
       {"divide along a tool", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         if (!body) return std::vector<Sent>{};
-         const json id = (*body)["id"];
          const char* plane = pick(rng, 2) ? "YZ" : "XZ";
+         const bool own = pick(rng, 3) != 0;
+         const json across = {{"width", 4}, {"depth", 4}, {"height", 2},
+                              {"origin", {{"x", -2}, {"y", -2}, {"z", 3.0 * static_cast<double>(pick(rng, 4))}}}};
+         Chain chain;
+         const auto solid = [&]() -> Ref {
+           if (!own) return some_exact_body(view, rng, chain);
+           return reply_text(chain.add("body.box", across), "bodyId");
+         };
+         const auto sheet = [&](std::size_t face) -> Ref {
+           if (!own) return some_sheet_body(view, rng, chain).body;
+           const std::size_t block = chain.add("body.box", across);
+           return reply_item(chain.add("feature.unstitch", json::object(), {{"body", reply_text(block, "bodyId")}}), "bodyIds", face);
+         };
          switch (pick(rng, 5)) {
-           case 0: return std::vector<Sent>{{"feature.split", {{"body", id}, {"plane", plane}}}};
-           case 1: {
-             const std::optional<std::string> face = any_element(view, rng, "fc:", 6);
-             if (!face) return std::vector<Sent>{};
-             return std::vector<Sent>{{"feature.split_face", {{"faces", {*face}}, {"plane", plane}}}};
-           }
+           case 0: chain.add("feature.split", {{"plane", plane}}, {{"body", solid()}}); break;
+           case 1: chain.add("feature.split_face", {{"plane", plane}}, {{"faces", one_of(element_of(solid(), "fc:", 2 + pick(rng, 4)))}}); break;
            case 2: {
-             const json point = {{"x", size(rng) / 4}, {"y", size(rng) / 4}, {"z", size(rng) / 4}};
-             return std::vector<Sent>{{"feature.trim", {{"body", id}, {"plane", plane}, {"remove", {point}}}}};
+             // The faces of the block across the plane that it divides are all but the third and sixth.
+             const json point = {{"x", 1}, {"y", 1}, {"z", across["origin"]["z"].get<double>() + 1}};
+             const std::size_t faces[] = {0, 1, 3, 4};
+             chain.add("feature.trim", {{"plane", "YZ"}, {"remove", {point}}}, {{"body", sheet(faces[pick(rng, 4)])}});
+             break;
            }
            case 3: {
-             const std::optional<std::string> edge = any_element(view, rng, "eg:", 6);
-             if (!edge) return std::vector<Sent>{};
-             return std::vector<Sent>{{"feature.patch", {{"edges", {*edge}}}}};
+             // A face on its own is bounded by its four edges.
+             const Ref body = sheet(pick(rng, 6));
+             chain.add("feature.patch", json::object(), {{"edges", [body](const Replies& r) {
+                                                            json edges = json::array();
+                                                            for (std::uint64_t edge = 0; edge < 4; ++edge) edges.push_back(element_of(body, "eg:", edge)(r));
+                                                            return edges;
+                                                          }}});
+             break;
            }
            default: {
-             const std::optional<PickedCurve> line = any_curve(view, rng);
-             if (!line) return std::vector<Sent>{};
-             return std::vector<Sent>{{"feature.project_curve", {{"body", id}, {"curves", {line->curve["id"]}}}}};
+             // A line across the block's floor and roof (its third and fourth faces), seen from above.
+             const Ref body = sheet(2 + pick(rng, 2));
+             const Ref sketch = reply_text(chain.add("sketch.new", {{"plane", "XY"}}), "sketchId");
+             const std::size_t drawn = chain.add("sketch.draw", {{"curves", {sketch_line_args(-3, -1, 3, 1)}}}, {{"sketchId", sketch}});
+             chain.add("feature.project_curve", json::object(), {{"body", body}, {"curves", one_of(reply_item(drawn, "curveIds", 0))}});
            }
          }
+         return chain.sent;
        }},
       {"create a parameter", 2,
        [](View& view, Rng& rng) {
@@ -1182,23 +1620,31 @@ const std::vector<Generator>& generators() {
        }},
       {"set a parameter", 2,
        [](View& view, Rng& rng) {
-         const std::optional<std::string> name = any_parameter(view, rng);
-         if (!name) return std::vector<Sent>{};
-         return std::vector<Sent>{{"param.set", {{"name", *name}, {"expression", std::to_string(1 + pick(rng, 5))}}}};
+         Chain chain;
+         const bool fresh = view.parameters["parameters"].empty();
+         const std::string name = some_parameter(view, rng, chain);
+         // A new parameter gets a box standing on it, so that its change rebuilds the part.
+         if (fresh) {
+           json args = box_args(rng);
+           args["expressions"] = {{"width", name}};
+           chain.add("body.box", args);
+         }
+         chain.add("param.set", {{"name", name}, {"expression", std::to_string(1 + pick(rng, 5))}});
+         return chain.sent;
        }},
       {"delete a parameter", 1,
        [](View& view, Rng& rng) {
-         const std::optional<std::string> name = any_parameter(view, rng);
-         if (!name) return std::vector<Sent>{};
-         return std::vector<Sent>{{"param.delete", {{"name", *name}}}};
+         Chain chain;
+         chain.add("param.delete", {{"name", some_parameter(view, rng, chain)}});
+         return chain.sent;
        }},
       {"configuration", 1,
        [](View& view, Rng& rng) {
-         const std::optional<std::string> name = any_parameter(view, rng);
-         if (!name) return std::vector<Sent>{};
-         return std::vector<Sent>{{"feature.configuration",
-                                   {{"name", "c" + std::to_string(++view.names)},
-                                    {"inputs", {{{"name", *name}, {"expression", std::to_string(1 + pick(rng, 5))}}}}}}};
+         Chain chain;
+         const std::string name = some_parameter(view, rng, chain);
+         chain.add("feature.configuration", {{"name", "c" + std::to_string(++view.names)},
+                                             {"inputs", {{{"name", name}, {"expression", std::to_string(1 + pick(rng, 5))}}}}});
+         return chain.sent;
        }},
       {"edit a feature", 3,
        [](View& view, Rng& rng) {
@@ -1268,27 +1714,35 @@ const std::vector<Generator>& generators() {
        }},
       {"trim", 2,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         return std::vector<Sent>{
-             {"sketch.trim", {{"sketchId", line->sketch}, {"curve", line->curve["id"]}, {"at", along(line->curve, 0.5)}}}};
+         Chain chain;
+         const SomeLine line = some_line(view, rng, chain);
+         chain.add("sketch.trim", {{"at", line.along(0.5)}}, {{"sketchId", line.sketch}, {"curve", line.curve}});
+         return chain.sent;
        }},
       {"break", 1,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         json args = {{"sketchId", line->sketch}, {"curve", line->curve["id"]}};
+         Chain chain;
+         const SomeLine line = some_line(view, rng, chain);
+         json args = json::object();
          const std::uint64_t where = pick(rng, 3);
          args["where"] = where == 0 ? "crossing" : where == 1 ? "point" : "all";
-         if (where != 2) args["at"] = along(line->curve, 0.375);
-         return std::vector<Sent>{{"sketch.break", args}};
+         if (where != 2) args["at"] = line.along(0.375);
+         chain.add("sketch.break", args, {{"sketchId", line.sketch}, {"curve", line.curve}});
+         return chain.sent;
        }},
       {"extend", 1,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         return std::vector<Sent>{
-             {"sketch.extend", {{"sketchId", line->sketch}, {"curve", line->curve["id"]}, {"at", along(line->curve, 0.75)}}}};
+         Chain chain;
+         if (const std::optional<PickedCurve> line = any_curve(view, rng); line && pick(rng, 3) == 0) {
+           chain.add("sketch.extend", {{"sketchId", line->sketch}, {"curve", line->curve["id"]}, {"at", along(line->curve, 0.75)}});
+           return chain.sent;
+         }
+         // A line that stops short of one across its way.
+         const double x = 6.0 * static_cast<double>(pick(rng, 8)), y = size(rng);
+         const Drawn drawn = draw_in_some_sketch(view, rng, chain,
+                                                 {sketch_line_args(x, y, x + 3, y), sketch_line_args(x + 4, y - 2, x + 4, y + 2)});
+         chain.add("sketch.extend", {{"at", {{"x", x + 2.5}, {"y", y}}}}, {{"sketchId", drawn.sketch}, {"curve", drawn.curves[0]}});
+         return chain.sent;
        }},
       {"project a face or section a body", 2,
        [](View& view, Rng& rng) {
@@ -1302,74 +1756,86 @@ const std::vector<Generator>& generators() {
        }},
       {"unlink", 1,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> linked = any_curve(view, rng, true);
-         if (!linked) return std::vector<Sent>{};
-         return std::vector<Sent>{{"sketch.unlink", {{"sketchId", linked->sketch}, {"curves", {linked->curve["id"]}}}}};
+         if (const std::optional<PickedCurve> linked = any_curve(view, rng, true); linked && pick(rng, 2) == 0) {
+           return std::vector<Sent>{{"sketch.unlink", {{"sketchId", linked->sketch}, {"curves", {linked->curve["id"]}}}}};
+         }
+         // An edge of a body projected into a sketch first.
+         Chain chain;
+         const Ref sketch = some_sketch(view, rng, chain);
+         const Ref body = some_exact_body(view, rng, chain);
+         const std::size_t projected = chain.add("sketch.project", json::object(),
+                                                 {{"sketchId", sketch}, {"entities", one_of(element_of(body, "eg:", pick(rng, 4)))}});
+         chain.add("sketch.unlink", json::object(), {{"sketchId", sketch}, {"curves", one_of(reply_item(projected, "curveIds", 0))}});
+         return chain.sent;
        }},
       {"fillet or chamfer a corner", 2,
        [](View& view, Rng& rng) {
-         const auto lines = two_lines(view, rng);
-         if (!lines) return std::vector<Sent>{};
-         json args = {{"sketchId", lines->first.sketch},
-                      {"curves", {lines->first.curve["id"], lines->second.curve["id"]}},
-                      {"at", {along(lines->first.curve, 0.125), along(lines->second.curve, 0.875)}}};
+         Chain chain;
+         const SomeLines lines = some_two_lines(view, rng, chain);
+         json args = {{"at", {lines.along_first(0.875), lines.along_second(0.875)}}};
+         const std::vector<std::pair<std::string, Ref>> members = {
+             {"sketchId", lines.sketch}, {"curves", [first = lines.first, second = lines.second](const Replies& r) {
+                                            return json::array({first(r), second(r)});
+                                          }}};
          if (pick(rng, 2) == 0) {
            args["radius"] = 1;
-           return std::vector<Sent>{{"sketch.fillet", args}};
+           chain.add("sketch.fillet", args, members);
+         } else {
+           args["distances"] = {1, 2};
+           chain.add("sketch.chamfer", args, members);
          }
-         args["distances"] = {1, 2};
-         return std::vector<Sent>{{"sketch.chamfer", args}};
+         return chain.sent;
        }},
       {"mirror a line", 1,
        [](View& view, Rng& rng) {
-         const auto lines = two_lines(view, rng);
-         if (!lines) return std::vector<Sent>{};
-         return std::vector<Sent>{{"sketch.mirror",
-                                   {{"sketchId", lines->first.sketch},
-                                    {"curves", {lines->first.curve["id"]}},
-                                    {"axis", lines->second.curve["id"]}}}};
+         Chain chain;
+         const SomeLines lines = some_two_lines(view, rng, chain);
+         chain.add("sketch.mirror", json::object(),
+                   {{"sketchId", lines.sketch}, {"curves", one_of(lines.first)}, {"axis", lines.second}});
+         return chain.sent;
        }},
       {"offset lines", 1,
        [](View& view, Rng& rng) {
-         const auto lines = two_lines(view, rng);
-         if (!lines) return std::vector<Sent>{};
-         json args = {{"sketchId", lines->first.sketch},
-                      {"curves", {lines->first.curve["id"], lines->second.curve["id"]}},
-                      {"distance", pick(rng, 2) == 0 ? 1 : -1}};
+         Chain chain;
+         const SomeLines lines = some_two_lines(view, rng, chain);
+         json args = {{"distance", pick(rng, 2) == 0 ? 1 : -1}};
          if (pick(rng, 2) == 0) args["chain"] = true;
-         return std::vector<Sent>{{"sketch.offset", args}};
+         chain.add("sketch.offset", args,
+                   {{"sketchId", lines.sketch}, {"curves", [first = lines.first, second = lines.second](const Replies& r) {
+                                                   return json::array({first(r), second(r)});
+                                                 }}});
+         return chain.sent;
        }},
       {"move a line", 1,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         json args = {{"sketchId", line->sketch}, {"curves", {line->curve["id"]}}};
+         Chain chain;
+         const SomeLine line = some_line(view, rng, chain);
+         json args = json::object();
          if (pick(rng, 2) == 0) {
            args.update({{"type", "translate"}, {"delta", {{"x", size(rng)}, {"y", 0}}}});
          } else {
            args.update({{"type", "rotate"}, {"center", {{"x", 0}, {"y", 0}}}, {"angle", 90}});
          }
-         return std::vector<Sent>{{"sketch.move", args}};
+         chain.add("sketch.move", args, {{"sketchId", line.sketch}, {"curves", one_of(line.curve)}});
+         return chain.sent;
        }},
       {"pattern a line", 1,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         return std::vector<Sent>{{"sketch.pattern",
-                                   {{"sketchId", line->sketch},
-                                    {"curves", {line->curve["id"]}},
-                                    {"type", "rectangular"},
-                                    {"count", 2 + pick(rng, 3)},
-                                    {"spacing", size(rng)},
-                                    {"direction", 90}}}};
+         Chain chain;
+         const SomeLine line = some_line(view, rng, chain);
+         chain.add("sketch.pattern",
+                   {{"type", "rectangular"}, {"count", 2 + pick(rng, 3)}, {"spacing", size(rng)}, {"direction", 90}},
+                   {{"sketchId", line.sketch}, {"curves", one_of(line.curve)}});
+         return chain.sent;
        }},
       {"reattach", 1,
        [](View& view, Rng& rng) {
-         const std::optional<std::string> sketch = any_sketch(view, rng);
-         if (!sketch) return std::vector<Sent>{};
+         Chain chain;
+         const Ref sketch = some_sketch(view, rng, chain);
          const char* planes[] = {"XY", "XZ", "YZ"};
-         return std::vector<Sent>{{"sketch.reattach", {{"sketchId", *sketch}, {"plane", planes[pick(rng, 3)]}}}};
-        }},
+         chain.add("sketch.reattach", {{"plane", planes[pick(rng, 3)]}}, {{"sketchId", sketch}});
+         return chain.sent;
+       }},
       {"assign or clear a material", 2,
        [](View& view, Rng& rng) {
          const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
@@ -1418,12 +1884,18 @@ const std::vector<Generator>& generators() {
        }},
       {"fold or hem a rim", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
-         if (!body) return std::vector<Sent>{};
-         const std::string edge = "eg:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 12));
-         json args = {{"edges", {edge}}, {"height", size(rng)}};
+         // Mostly a new plate, whose rim edges are the first four and the last four of its twelve.
+         Chain chain;
+         const std::optional<json> ruled = any_of(sheet_metal_bodies(view), rng);
+         const bool own = !ruled || pick(rng, 2) == 0;
+         const Ref body = own ? sheet_metal_plate(rng, chain, 30.0 * static_cast<double>(pick(rng, 4)), false, size(rng) / 4)
+                              : known((*ruled)["id"]);
+         const std::uint64_t rims[] = {0, 1, 2, 3, 8, 9, 10, 11};
+         const std::uint64_t edge = own ? rims[pick(rng, 8)] : pick(rng, 12);
+         json args = {{"height", size(rng)}};
          if (pick(rng, 3) == 0) args["width"] = size(rng);
-         return std::vector<Sent>{{pick(rng, 3) == 0 ? "feature.hem" : "feature.edge_flange", args}};
+         chain.add(pick(rng, 3) == 0 ? "feature.hem" : "feature.edge_flange", args, {{"edges", one_of(element_of(body, "eg:", edge))}});
+         return chain.sent;
        }},
       {"rip an edge", 1,
        [](View& view, Rng& rng) {
@@ -1433,29 +1905,53 @@ const std::vector<Generator>& generators() {
        }},
       {"relieve or close a corner", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
-         if (!body) return std::vector<Sent>{};
-         const std::string prefix = "fc:" + (*body)["id"].get<std::string>().substr(3) + ".";
-         const json faces = {prefix + std::to_string(pick(rng, 24)), prefix + std::to_string(pick(rng, 24))};
-         if (pick(rng, 2) == 0) return std::vector<Sent>{{"feature.corner_relief", {{"faces", faces}}}};
          const char* types[] = {"overlap", "underlap", "butt"};
-         return std::vector<Sent>{{"feature.close_corner", {{"faces", faces}, {"type", types[pick(rng, 3)]}}}};
+         const auto close = [&rng, &types](Chain& chain, Ref first, Ref second) {
+           const Ref faces = [first, second](const Replies& r) { return json::array({first(r), second(r)}); };
+           if (pick(rng, 2) == 0) {
+             chain.add("feature.corner_relief", json::object(), {{"faces", faces}});
+           } else {
+             chain.add("feature.close_corner", {{"type", types[pick(rng, 3)]}}, {{"faces", faces}});
+           }
+         };
+         Chain chain;
+         if (const std::optional<json> body = any_of(sheet_metal_bodies(view), rng); body && pick(rng, 3) == 0) {
+           const std::string prefix = "fc:" + (*body)["id"].get<std::string>().substr(3) + ".";
+           close(chain, known(prefix + std::to_string(pick(rng, 24))), known(prefix + std::to_string(pick(rng, 24))));
+           return chain.sent;
+         }
+         // A plate whose rims along y = 40 and x = x0 are folded up: the two flanges' ends at the
+         // corner are its fourth and twelfth faces.
+         const Ref plate = sheet_metal_plate(rng, chain, 30.0 * static_cast<double>(pick(rng, 4)), false, size(rng) / 4);
+         chain.add("feature.edge_flange", {{"height", 4}}, {{"edges", one_of(element_of(plate, "eg:", 8))}});
+         chain.add("feature.edge_flange", {{"height", 4}}, {{"edges", one_of(element_of(plate, "eg:", 9))}});
+         close(chain, element_of(plate, "fc:", 3), element_of(plate, "fc:", 11));
+         return chain.sent;
        }},
       {"bend or jog a wall", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!body || !line) return std::vector<Sent>{};
-         const std::string face = "fc:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 8));
-         json args = {{"face", face}, {"line", line->curve["id"]}};
+         // Mostly a new plate's top (its second face) across a line over its middle.
+         Chain chain;
+         const std::optional<json> ruled = any_of(sheet_metal_bodies(view), rng);
+         const bool own = !ruled || pick(rng, 3) != 0;
+         const double x = 30.0 * static_cast<double>(pick(rng, 4));
+         const Ref body = own ? sheet_metal_plate(rng, chain, x, false, size(rng) / 4) : known((*ruled)["id"]);
+         const std::size_t across = chain.add("sketch.new", {{"plane", "XY"}});
+         const std::size_t drawn = chain.add("sketch.draw", {{"curves", {sketch_line_args(x + 10, 38, x + 10, 52)}}},
+                                             {{"sketchId", reply_text(across, "sketchId")}});
+         json args = json::object();
          if (pick(rng, 2)) args["fixedSide"] = "right";
          if (pick(rng, 3) == 0) args["direction"] = "down";
+         const std::vector<std::pair<std::string, Ref>> members = {
+             {"face", element_of(body, "fc:", own ? 1 : pick(rng, 8))}, {"line", reply_item(drawn, "curveIds", 0)}};
          if (pick(rng, 2) == 0) {
            args["angle"] = 30 * (1 + pick(rng, 4));
-           return std::vector<Sent>{{"feature.bend", args}};
+           chain.add("feature.bend", args, members);
+         } else {
+           args["height"] = size(rng) * 3;
+           chain.add("feature.jog", args, members);
          }
-         args["height"] = size(rng) * 3;
-         return std::vector<Sent>{{"feature.jog", args}};
+         return chain.sent;
        }},
       {"a plate bent about a line across it, then sometimes unbent", 1,
        [](View&, Rng& rng) {
@@ -1530,59 +2026,68 @@ const std::vector<Generator>& generators() {
        }},
       {"convert a mesh to a solid", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(mesh_bodies(view), rng);
-         if (!body) return std::vector<Sent>{};
-         json args = {{"body", (*body)["id"]}, {"tolerance", 0.05}};
+         Chain chain;
+         json args = {{"tolerance", 0.05}};
          if (pick(rng, 2) == 0) args["partial"] = true;
-         return std::vector<Sent>{{"body.from_mesh", args}};
+         chain.add("body.from_mesh", args, {{"body", some_mesh(view, rng, chain, 20000)}});
+         return chain.sent;
        }},
       {"a scan with a hole", 1,
-       [](View&, Rng& rng) {
-         // A box without its top, one triangle wound the wrong way.
-         const double s = size(rng);
-         json positions = json::array();
-         for (int i = 0; i < 8; ++i) {
-           positions.insert(positions.end(), {s * (i & 1), s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
-         }
-         const json triangles = {0, 3, 2, 0, 3, 1, 0, 1, 5, 0, 5, 4, 2, 7, 3, 2, 6, 7, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
-         return std::vector<Sent>{{"body.test_mesh", {{"positions", positions}, {"triangles", triangles}}}};
-       }},
+       [](View&, Rng& rng) { return std::vector<Sent>{{"body.test_mesh", scan_with_a_hole(size(rng))}}; }},
+      // Mostly a scan with a hole, which is mended; a closed mesh has nothing to mend.
       {"repair a mesh", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         if (!body) return std::vector<Sent>{};
-         json args = {{"body", (*body)["id"]}};
+         Chain chain;
+         const Ref body = pick(rng, 3) == 0 ? some_mesh(view, rng, chain, 20000)
+                                            : reply_text(chain.add("body.test_mesh", scan_with_a_hole(size(rng))), "bodyId");
+         json args = json::object();
          if (pick(rng, 3) == 0) args["maxHoleEdges"] = 3;
-         return std::vector<Sent>{{"feature.repair_mesh", args}};
+         chain.add("feature.repair_mesh", args, {{"body", body}});
+         return chain.sent;
        }},
+      // A meshed post has triangles to spare; a block's twelve are all it needs.
       {"decimate a mesh", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         if (!body) return std::vector<Sent>{};
-         json args = {{"body", (*body)["id"]}};
+         Chain chain;
+         Ref body;
+         if (pick(rng, 3) == 0) {
+           body = some_mesh(view, rng, chain, 20000);
+         } else {
+           const std::size_t post = chain.add("body.cylinder", {{"radius", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}});
+           body = reply_text(chain.add("body.to_mesh", {{"tolerance", 0.5}}, {{"body", reply_text(post, "bodyId")}}), "bodyId");
+         }
+         json args = json::object();
          if (pick(rng, 2) == 0) {
            args["ratio"] = 0.5;
          } else {
            args["targetTriangles"] = 4 + pick(rng, 20);
          }
-         return std::vector<Sent>{{"feature.decimate_mesh", args}};
+         chain.add("feature.decimate_mesh", args, {{"body", body}});
+         return chain.sent;
        }},
       {"even out a mesh", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         if (!body) return std::vector<Sent>{};
-         json args = {{"body", (*body)["id"]}, {"iterations", 1 + pick(rng, 2)}};
+         Chain chain;
+         json args = {{"iterations", 1 + pick(rng, 2)}};
          if (pick(rng, 2) == 0) args["creaseAngle"] = 180;
-         return std::vector<Sent>{{"feature.remesh_mesh", args}};
+         chain.add("feature.remesh_mesh", args, {{"body", some_mesh(view, rng, chain, 20000)}});
+         return chain.sent;
        }},
       {"combine or split mesh bodies", 2,
        [](View& view, Rng& rng) {
          const std::vector<json> meshes = mesh_bodies(view);
+         if (pick(rng, 3) == 0) {
+           // Mostly a new block across the plane x = 0, which the split divides.
+           const std::optional<json> target = any_of(meshes, rng);
+           Chain chain;
+           const Ref body = target && pick(rng, 3) == 0
+                                ? known((*target)["id"])
+                                : reply_text(chain.add("body.test_mesh", block_mesh(-3, 3.0 * static_cast<double>(pick(rng, 4)), 6, 2)), "bodyId");
+           chain.add("feature.split", {{"plane", "YZ"}}, {{"body", body}});
+           return chain.sent;
+         }
          const std::optional<json> target = any_of(meshes, rng);
          if (!target) return std::vector<Sent>{};
-         if (pick(rng, 3) == 0) {
-           return std::vector<Sent>{{"feature.split", {{"body", (*target)["id"]}, {"plane", pick(rng, 2) ? "YZ" : "XZ"}}}};
-         }
          // Not two finely hollowed meshes lying on each other (a body and its mirror copy): the
          // library spends minutes intersecting their tens of thousands of coplanar triangles.
          const std::vector<json> small = small_mesh_bodies(view, 20000);
@@ -1657,35 +2162,34 @@ const std::vector<Generator>& generators() {
        }},
       {"hollow a mesh body", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(mesh_bodies(view), rng);
-         if (!body) return std::vector<Sent>{};
+         Chain chain;
+         const Ref body = some_mesh(view, rng, chain, 20000);
          const char* side = pick(rng, 3) == 0 ? "outward" : pick(rng, 2) ? "inward" : "middle";
          const double thickness = size(rng) / 2;
-         json args = {{"body", (*body)["id"]}, {"thickness", thickness}, {"side", side}, {"edgeLength", thickness / 2}};
+         json args = {{"thickness", thickness}, {"side", side}, {"edgeLength", thickness / 2}};
          if (pick(rng, 6) == 0) args["preview"] = true;
-         return std::vector<Sent>{{"feature.hollow", args}};
+         chain.add("feature.hollow", args, {{"body", body}});
+         return chain.sent;
        }},
       {"a brush stroke", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         if (!body) return std::vector<Sent>{};
+         Chain chain;
+         const Ref body = some_mesh(view, rng, chain, 20000);
          const char* brushes[] = {"grab", "smooth", "inflate", "crease"};
          const json from = {{"x", 0}, {"y", 0}, {"z", 0}}, to = {{"x", size(rng)}, {"y", 0}, {"z", 0}};
-         return std::vector<Sent>{{"feature.sculpt_mesh", {{"body", (*body)["id"]},
-                                                           {"brush", brushes[pick(rng, 4)]},
-                                                           {"points", {from, to}},
-                                                           {"radius", 4 * size(rng)}}}};
+         chain.add("feature.sculpt_mesh", {{"brush", brushes[pick(rng, 4)]}, {"points", {from, to}}, {"radius", 4 * size(rng)}},
+                   {{"body", body}});
+         return chain.sent;
        }},
       {"press a texture in", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         if (!body) return std::vector<Sent>{};
+         Chain chain;
+         const Ref body = some_mesh(view, rng, chain, 20000);
          const char* patterns[] = {"knurl", "ribs", "scales", "leather"};
-         return std::vector<Sent>{{"feature.texture_mesh", {{"body", (*body)["id"]},
-                                                            {"pattern", patterns[pick(rng, 4)]},
-                                                            {"size", 60},
-                                                            {"depth", 0.5},
-                                                            {"mode", pick(rng, 2) == 0 ? "cut" : "raise"}}}};
+         chain.add("feature.texture_mesh",
+                   {{"pattern", patterns[pick(rng, 4)]}, {"size", 60}, {"depth", 0.5}, {"mode", pick(rng, 2) == 0 ? "cut" : "raise"}},
+                   {{"body", body}});
+         return chain.sent;
        }},
       {"import a picture", 1,
        [](View&, Rng& rng) {
@@ -1696,15 +2200,17 @@ const std::vector<Generator>& generators() {
          };
          const std::string header = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(1 + pick(rng, 400)) +
                                     be32(1 + pick(rng, 300)) + std::string("\x08\x02\0\0\0", 5) + be32(0);
-         json args = {{"content", base64url_encode(header)}, {"support", {{"plane", pick(rng, 2) == 0 ? "XY" : "XZ"}}}};
+         json args = {{"content", base64url_encode(header)}, {"support", {{"plane", pick(rng, 2) == 0 ? "XY" : "XZ"}}},
+                      {"name", "Header"}};
          if (pick(rng, 2) == 0) args["mmPerPixel"] = 0.25 * size(rng);
          return std::vector<Sent>{{"import.png", args}};
        }},
       {"place a canvas", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> canvas = any_of(view.model["canvases"].get<std::vector<json>>(), rng);
-         if (!canvas) return std::vector<Sent>{};
-         json args = {{"canvas", (*canvas)["id"]}};
+         Chain chain;
+         const std::optional<json> held = any_of(view.model["canvases"].get<std::vector<json>>(), rng);
+         const Ref canvas = held && pick(rng, 3) != 0 ? known((*held)["id"]) : some_picture(view, rng, chain);
+         json args = json::object();
          switch (pick(rng, 4)) {
            case 0: args["rotation"] = 15.0 * static_cast<double>(pick(rng, 3)); break;
            case 1: args["flip"] = pick(rng, 2) == 0; break;
@@ -1712,7 +2218,8 @@ const std::vector<Generator>& generators() {
            default: args["support"] = {{"plane", pick(rng, 2) == 0 ? "YZ" : "XY"}}; args["origin"] = {size(rng), 0}; break;
          }
          if (pick(rng, 3) == 0) args["group"] = "canvas";
-         return std::vector<Sent>{{"doc.set_canvas_frame", args}};
+         chain.add("doc.set_canvas_frame", args, {{"canvas", canvas}});
+         return chain.sent;
        }},
       {"import a small picture", 1,
        [](View&, Rng& rng) {
@@ -1722,20 +2229,24 @@ const std::vector<Generator>& generators() {
        }},
       {"a lithophane or relief of a canvas", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> canvas = any_of(view.model["canvases"].get<std::vector<json>>(), rng);
-         if (!canvas) return std::vector<Sent>{};
+         Chain chain;
+         const std::optional<json> held = any_of(view.model["canvases"].get<std::vector<json>>(), rng);
+         // Now and then any canvas, a header-only one among them, which is refused.
+         const Ref canvas = held && pick(rng, 4) == 0 ? known((*held)["id"]) : some_picture(view, rng, chain);
          const double width = 4 * size(rng);
-         json args = {{"canvas", (*canvas)["id"]}, {"width", width}, {"resolution", width / 6}};
+         json args = {{"width", width}, {"resolution", width / 6}};
          if (pick(rng, 2) == 0) args["frame"] = size(rng) / 4;
          if (pick(rng, 3) == 0) {
            args["plane"] = pick(rng, 2) == 0 ? "XY" : "XZ";
            if (pick(rng, 2) == 0) args["raise"] = "dark";
-           return std::vector<Sent>{{"body.relief", args}};
+           chain.add("body.relief", args, {{"canvas", canvas}});
+           return chain.sent;
          }
          const std::uint64_t shape = pick(rng, 3);
          if (shape > 0) args["shape"] = shape == 1 ? "cylinder" : "dome";
          if (shape > 0 && pick(rng, 2) == 0) args["angle"] = 45.0 * static_cast<double>(1 + pick(rng, 4));
-         return std::vector<Sent>{{"body.lithophane", args}};
+         chain.add("body.lithophane", args, {{"canvas", canvas}});
+         return chain.sent;
        }},
       {"import a STEP file", 1,
        [](View&, Rng& rng) {
@@ -1768,9 +2279,12 @@ const std::vector<Generator>& generators() {
        }},
       {"a body of a reference mesh", 1,
        [](View& view, Rng& rng) {
+         Chain chain;
          const std::optional<json> mesh = any_of(view.model["references"].get<std::vector<json>>(), rng);
-         if (!mesh) return std::vector<Sent>{};
-         return std::vector<Sent>{{"body.from_reference_mesh", {{"mesh", (*mesh)[0]}}}};
+         const Ref from = mesh ? known((*mesh)[0])
+                               : reply_text(chain.add("import.stl", {{"content", import_fixtures().stl}, {"scale", size(rng)}}), "meshId");
+         chain.add("body.from_reference_mesh", json::object(), {{"mesh", from}});
+         return chain.sent;
        }},
       {"paste", 1,
        [](View&, Rng& rng) {
@@ -1781,11 +2295,12 @@ const std::vector<Generator>& generators() {
       {"fit a freeform body to a scan", 1,
        [](View& view, Rng& rng) {
          // Not a strut lattice of a whole bar: its tens of thousands of triangles take the fit minutes.
-         const std::optional<json> body = any_of(small_mesh_bodies(view, 20000), rng);
-         if (!body) return std::vector<Sent>{};
-         json args = {{"body", (*body)["id"]}, {"faces", 48 + 2 * pick(rng, 8)}};
+         Chain chain;
+         const Ref body = some_mesh(view, rng, chain, 20000);
+         json args = {{"faces", 48 + 2 * pick(rng, 8)}};
          if (pick(rng, 3) == 0) args["name"] = "fitted";
-         return std::vector<Sent>{{"body.subdiv_from_mesh", args}};
+         chain.add("body.subdiv_from_mesh", args, {{"body", body}});
+         return chain.sent;
        }},
       {"a field body", 2,
        [](View&, Rng& rng) {
@@ -1808,25 +2323,29 @@ const std::vector<Generator>& generators() {
        }},
       {"a field body's mesh", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(field_bodies(view), rng);
-         if (!body) return std::vector<Sent>{};
-         json args = {{"body", (*body)["id"]}};
+         Chain chain;
+         const std::optional<json> field = any_of(field_bodies(view), rng);
+         const Ref body = field ? known((*field)["id"])
+                                : reply_text(chain.add("body.field", {{"nodes", {field_sphere(0, size(rng))}}, {"segments", 8}}), "bodyId");
+         json args = json::object();
          if (pick(rng, 2) == 0) args["edgeLength"] = 0.5;
          if (pick(rng, 3) == 0) args["name"] = "sampled";
          if (pick(rng, 4) == 0) args["preview"] = true;
-         return std::vector<Sent>{{"body.from_field", args}};
+         chain.add("body.from_field", args, {{"body", body}});
+         return chain.sent;
        }},
       {"a strut lattice of a mesh", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(small_mesh_bodies(view, 100), rng);
-         if (!body) return std::vector<Sent>{};
-         json args = {{"body", (*body)["id"]}, {"pattern", pick(rng, 2) == 0 ? "wireframe" : "voronoi"}, {"strutDiameter", 0.2}};
+         Chain chain;
+         const Ref body = some_mesh(view, rng, chain, 100);
+         json args = {{"pattern", pick(rng, 2) == 0 ? "wireframe" : "voronoi"}, {"strutDiameter", 0.2}};
          if (pick(rng, 3) == 0) args["nodeDiameter"] = 0.3;
          // Cells of a few millimetres: finer ones over a large block make thousands of struts, and
          // every rebuild and replay of the session unites them again.
          if (pick(rng, 4) == 0) args["cellSize"] = 4.0;
          if (pick(rng, 4) == 0) args["preview"] = true;
-         return std::vector<Sent>{{"feature.lattice", args}};
+         chain.add("feature.lattice", args, {{"body", body}});
+         return chain.sent;
        }},
       {"a freeform primitive", 2,
        [](View&, Rng& rng) {
@@ -1846,73 +2365,77 @@ const std::vector<Generator>& generators() {
        }},
       {"a freeform cage edit", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(caged_bodies(view), rng);
-         if (!body) return std::vector<Sent>{};
-         const std::string id = (*body)["id"];
-         const std::string number = id.substr(3);
-         const json& cage = (*body)["cage"];
-         const std::string point = "cx:" + number + "." + std::to_string(pick(rng, cage["points"].size() / 3));
-         const std::string face = "cf:" + number + "." + std::to_string(pick(rng, cage["faces"].size()));
+         Chain chain;
+         const SomeCage cage = some_cage(view, rng, chain);
          switch (pick(rng, 4)) {
            case 0:
              // Every primitive is centred on y = 0, so this mirror always finds partners.
-             return std::vector<Sent>{{"feature.symmetry_cage",
-                                       {{"body", id}, {"type", "mirror"}, {"plane", {{"normal", {{"x", 0}, {"y", 1}, {"z", 0}}}}}}}};
-           case 1: return std::vector<Sent>{{"feature.symmetry_cage", {{"body", id}, {"type", "none"}}}};
+             chain.add("feature.symmetry_cage", {{"type", "mirror"}, {"plane", {{"normal", {{"x", 0}, {"y", 1}, {"z", 0}}}}}},
+                       {{"body", cage.body}});
+             break;
+           case 1: chain.add("feature.symmetry_cage", {{"type", "none"}}, {{"body", cage.body}}); break;
            case 2:
-             return std::vector<Sent>{{"feature.move_cage",
-                                       {{"entities", {point, face}},
-                                        {"type", "translate"},
-                                        {"delta", {{"x", 0}, {"y", size(rng)}, {"z", size(rng)}}}}}};
+             chain.add("feature.move_cage", {{"type", "translate"}, {"delta", {{"x", 0}, {"y", size(rng)}, {"z", size(rng)}}}},
+                       {{"entities", [point = cage.point(rng), face = cage.face(rng)](const Replies& r) {
+                          return json::array({point(r), face(r)});
+                        }}});
+             break;
            default:
-             return std::vector<Sent>{{"feature.extrude_cage",
-                                       {{"faces", {face}}, {"distance", pick(rng, 2) == 0 ? size(rng) : -size(rng)}}}};
+             chain.add("feature.extrude_cage", {{"distance", pick(rng, 2) == 0 ? size(rng) : -size(rng)}},
+                       {{"faces", one_of(cage.face(rng))}});
          }
+         return chain.sent;
        }},
       {"a freeform cage rebuild", 2,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(caged_bodies(view), rng);
-         if (!body) return std::vector<Sent>{};
-         const std::string id = (*body)["id"];
-         const std::string number = id.substr(3);
-         const json& cage = (*body)["cage"];
-         const auto face = [&] { return "cf:" + number + "." + std::to_string(pick(rng, cage["faces"].size())); };
-         const std::string edge = "ce:" + number + "." + std::to_string(pick(rng, cage["edges"].size()));
-         std::vector<json> exact;
-         for (const json& other : view.model["bodies"]) {
-           if (!other.contains("cage") && !other.contains("mesh")) exact.push_back(other);
-         }
-         const std::optional<json> target = any_of(exact, rng);
+         Chain chain;
          switch (pick(rng, 5)) {
-           case 4:
-             if (!target) return std::vector<Sent>{};
-             return std::vector<Sent>{{"feature.match_cage",
-                                       {{"edges", {edge}},
-                                        {"target", {"eg:" + (*target)["id"].get<std::string>().substr(3) + "." +
-                                                    std::to_string(pick(rng, 12))}}}}};
+           case 4: {
+             // A rim matched to a body's edge: a cage with a rim, a freeform sheet's when there is none.
+             SomeCage cage = some_cage(view, rng, chain);
+             if (cage.rim.empty()) {
+               const double s = size(rng);
+               cage = {reply_text(chain.add("body.subdiv_plane", {{"width", s}, {"depth", s}}), "bodyId"), 4, 9, 12, {0, 3}, {0}};
+             }
+             const Ref target = some_exact_body(view, rng, chain);
+             chain.add("feature.match_cage", json::object(),
+                       {{"edges", one_of(element_of(cage.body, "ce:", cage.rim[pick(rng, cage.rim.size())]))},
+                        {"target", one_of(element_of(target, "eg:", pick(rng, 12)))}});
+             break;
+           }
            case 0: {
              const double sharpness[] = {10, 0, 2.5};
-             return std::vector<Sent>{{"feature.crease_cage", {{"edges", {edge}}, {"sharpness", sharpness[pick(rng, 3)]}}}};
+             const SomeCage cage = some_cage(view, rng, chain);
+             chain.add("feature.crease_cage", {{"sharpness", sharpness[pick(rng, 3)]}}, {{"edges", one_of(cage.edge(rng))}});
+             break;
            }
            case 1:
              // A fine cage takes long to refine again, and the model test is about the history, not the size.
-             if (cage["faces"].size() > 400) return std::vector<Sent>{};
-             return std::vector<Sent>{{"feature.subdivide_cage", {{"body", id}}}};
-           case 2: return std::vector<Sent>{{"feature.delete_cage", {{"faces", {face()}}}}};
-           default:
-             return std::vector<Sent>{{"feature.bridge_cage", {{"from", {face()}}, {"to", {face()}}, {"faces", 1 + pick(rng, 3)}}}};
+             chain.add("feature.subdivide_cage", json::object(), {{"body", some_cage(view, rng, chain, 100).body}});
+             break;
+           case 2: chain.add("feature.delete_cage", json::object(), {{"faces", one_of(some_cage(view, rng, chain).face(rng))}}); break;
+           default: {
+             // Mostly two faces apart, which a tube joins; now and then any two.
+             const SomeCage cage = some_cage(view, rng, chain);
+             const bool apart = pick(rng, 4) != 0;
+             const Ref from = apart ? element_of(cage.body, "cf:", cage.apart.first) : cage.face(rng);
+             const Ref to = apart ? element_of(cage.body, "cf:", cage.apart.second) : cage.face(rng);
+             chain.add("feature.bridge_cage", {{"faces", 1 + pick(rng, 3)}}, {{"from", one_of(from)}, {"to", one_of(to)}});
+           }
          }
+         return chain.sent;
        }},
       {"a freeform body made exact", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(caged_bodies(view), rng);
          // The fit of a fine cage takes long, and the model test is about the history, not the fit.
-         if (!body || (*body)["cage"]["faces"].size() > 100) return std::vector<Sent>{};
+         Chain chain;
+         const SomeCage cage = some_cage(view, rng, chain, 100);
          // Loose tolerances stop the ladder early; a cage they cannot fit is refused all the same.
-         json args = {{"body", (*body)["id"]}, {"tolerance", 1}, {"angularTolerance", 10}};
+         json args = {{"tolerance", 1}, {"angularTolerance", 10}};
          if (pick(rng, 3) == 0) args["name"] = "exact";
          if (pick(rng, 4) == 0) args["preview"] = true;
-         return std::vector<Sent>{{"body.from_subdiv", args}};
+         chain.add("body.from_subdiv", args, {{"body", cage.body}});
+         return chain.sent;
        }},
       // A box named for draining, hollowed and drilled through its floor, or made a mesh and
       // drilled; the floor's centre comes from the box's own recorded arguments (a moved box is
@@ -2104,9 +2627,9 @@ const std::vector<Generator>& generators() {
          const char* sentences[] = {"clears the bearing", "prints without supports"};
          json intent = pick(rng, 4) == 0 ? json() : json(sentences[pick(rng, 2)]);
          if (pick(rng, 3) == 0) {
-           const std::optional<std::string> name = any_parameter(view, rng);
-           if (!name) return std::vector<Sent>{};
-           return std::vector<Sent>{{"param.set_intent", {{"parameter", *name}, {"intent", intent}}}};
+           Chain chain;
+           chain.add("param.set_intent", {{"parameter", some_parameter(view, rng, chain)}, {"intent", intent}});
+           return chain.sent;
          }
          const std::optional<json> row = any_of(feature_rows(view, false), rng);
          if (!row) return std::vector<Sent>{};
@@ -2314,8 +2837,11 @@ const std::vector<Generator>& generators() {
       {"delete a folder", 1,
        [](View& view, Rng& rng) {
          const std::optional<json> folder = any_of(view.model["organisation"]["folders"].get<std::vector<json>>(), rng);
-         if (!folder) return std::vector<Sent>{};
-         return std::vector<Sent>{{"doc.delete_folder", {{"folder", (*folder)[0]}}}};
+         Chain chain;
+         const Ref gone = folder && pick(rng, 3) != 0 ? known((*folder)[0])
+                                                      : reply_text(chain.add("doc.create_folder", json::object()), "folder");
+         chain.add("doc.delete_folder", json::object(), {{"folder", gone}});
+         return chain.sent;
        }},
       {"group a run of features", 1,
        [](View& view, Rng& rng) {
@@ -2341,8 +2867,16 @@ const std::vector<Generator>& generators() {
       {"delete a timeline group", 1,
        [](View& view, Rng& rng) {
          const std::optional<json> group = any_of(view.model["organisation"]["groups"].get<std::vector<json>>(), rng);
-         if (!group) return std::vector<Sent>{};
-         return std::vector<Sent>{{"doc.delete_timeline_group", {{"timelineGroup", (*group)["id"]}}}};
+         if (group && pick(rng, 3) != 0) {
+           return std::vector<Sent>{{"doc.delete_timeline_group", {{"timelineGroup", (*group)["id"]}}}};
+         }
+         Chain chain;
+         const std::optional<json> row = any_of(feature_rows(view, true), rng);
+         const Ref feature = row ? known((*row)["featureId"]) : reply_text(chain.add("body.box", box_args(rng)), "featureId");
+         const Ref made = reply_text(chain.add("doc.create_timeline_group", json::object(), {{"features", one_of(feature)}}),
+                                     "timelineGroup");
+         chain.add("doc.delete_timeline_group", json::object(), {{"timelineGroup", made}});
+         return chain.sent;
        }},
       {"delete entities", 1,
        [](View& view, Rng& rng) {
@@ -2359,31 +2893,42 @@ const std::vector<Generator>& generators() {
        }},
       {"make or move a section state", 1,
        [](View& view, Rng& rng) {
-         const json origin_at = {{"x", 0}, {"y", 0}, {"z", size(rng)}};
-         const json normal = {{"x", pick(rng, 2)}, {"y", 0}, {"z", size(rng)}};
+         const auto plane = [&rng] {
+           return json{{"origin", {{"x", 0}, {"y", 0}, {"z", size(rng)}}},
+                       {"normal", {{"x", pick(rng, 2)}, {"y", 0}, {"z", size(rng)}}}};
+         };
          const std::optional<json> state = any_of(view.model["organisation"]["sections"].get<std::vector<json>>(), rng);
-         if (state && pick(rng, 2) == 0) {
-           return std::vector<Sent>{
-               {"assembly.set_section_plane", {{"sectionState", (*state)["id"]}, {"origin", origin_at}, {"normal", normal}}}};
+         Chain chain;
+         Ref moved = state ? known((*state)["id"]) : Ref();
+         if (!state || pick(rng, 3) == 0) {
+           moved = reply_text(chain.add("assembly.create_section_state", plane()), "sectionState");
+           if (pick(rng, 2) == 0) return chain.sent;
          }
-         return std::vector<Sent>{{"assembly.create_section_state", {{"origin", origin_at}, {"normal", normal}}}};
+         chain.add("assembly.set_section_plane", plane(), {{"sectionState", moved}});
+         return chain.sent;
        }},
       {"save or update a named view", 1,
        [](View& view, Rng& rng) {
-         const json camera = {{"target", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"distance", 100 * size(rng)},
-                              {"azimuth", 90.0 * static_cast<double>(pick(rng, 8))}, {"elevation", 30},
-                              {"projection", "orthographic"}};
+         const auto camera = [&rng] {
+           return json{{"target", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"distance", 100 * size(rng)},
+                       {"azimuth", 90.0 * static_cast<double>(pick(rng, 8))}, {"elevation", 30},
+                       {"projection", "orthographic"}};
+         };
          const json& organisation = view.model["organisation"];
          const std::optional<json> section = any_of(organisation["sections"].get<std::vector<json>>(), rng);
          const std::optional<json> saved = any_of(organisation["views"].get<std::vector<json>>(), rng);
-         json args = {{"camera", camera}};
+         json args = {{"camera", camera()}};
          if (section && pick(rng, 2) == 0) args["section"] = (*section)["id"];
-         if (saved && pick(rng, 2) == 0) {
-           args["namedView"] = (*saved)["id"];
-           if (pick(rng, 2) == 0) args["section"] = nullptr;
-           return std::vector<Sent>{{"assembly.update_named_view", args}};
+         Chain chain;
+         Ref updated = saved ? known((*saved)["id"]) : Ref();
+         if (!saved || pick(rng, 2) == 0) {
+           updated = reply_text(chain.add("assembly.create_named_view", args), "namedView");
+           if (pick(rng, 2) == 0) return chain.sent;
+           args["camera"] = camera();
          }
-         return std::vector<Sent>{{"assembly.create_named_view", args}};
+         if (pick(rng, 2) == 0) args["section"] = nullptr;
+         chain.add("assembly.update_named_view", args, {{"namedView", updated}});
+         return chain.sent;
        }},
       {"delete a display state", 1,
        [](View& view, Rng& rng) {
@@ -2394,8 +2939,27 @@ const std::vector<Generator>& generators() {
          }
          for (const json& row : view.model["interference"]["explode"]) states.push_back(row["id"]);
          const std::optional<json> state = any_of(states, rng);
-         if (!state) return std::vector<Sent>{};
-         return std::vector<Sent>{{"assembly.delete_display_state", {{"state", *state}}}};
+         Chain chain;
+         Ref gone = state ? known(*state) : Ref();
+         if (!state || pick(rng, 3) == 0) {
+           switch (pick(rng, 3)) {
+             case 0:
+               gone = reply_text(chain.add("assembly.create_section_state",
+                                           {{"origin", {{"x", 0}, {"y", 0}, {"z", size(rng)}}},
+                                            {"normal", {{"x", 0}, {"y", 0}, {"z", 1}}}}),
+                                 "sectionState");
+               break;
+             case 1:
+               gone = reply_text(chain.add("assembly.create_named_view",
+                                           {{"camera", {{"target", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"distance", 100},
+                                                        {"azimuth", 0}, {"elevation", 30}, {"projection", "orthographic"}}}}),
+                                 "namedView");
+               break;
+             default: gone = reply_text(chain.add("assembly.create_explode_state", json::object()), "explodeState"); break;
+           }
+         }
+         chain.add("assembly.delete_display_state", json::object(), {{"state", gone}});
+         return chain.sent;
        }},
       // Views on the sheets: placed, folded off one another and removed with their families.
       {"place a view", 3,
@@ -2475,14 +3039,13 @@ const std::vector<Generator>& generators() {
        }},
       {"lay out a flat pattern", 1,
        [](View& view, Rng& rng) {
-         std::vector<json> sheets;
-         for (const json& drawing : view.model["drawings"]) {
-           for (const json& sheet : drawing["sheets"]) sheets.push_back(sheet["id"]);
-         }
-         const std::optional<json> sheet = any_of(sheets, rng);
-         const std::optional<json> body = any_of(sheet_metal_bodies(view), rng);
-         if (!sheet || !body) return std::vector<Sent>{};
-         return std::vector<Sent>{{"drawing.flat_pattern_view", {{"sheet", *sheet}, {"body", (*body)["id"]}}}};
+         Chain chain;
+         const Ref sheet = some_sheet(view, rng, chain);
+         // Mostly a folded body, now and then any body with a rule (a block given one is refused).
+         const std::optional<json> ruled = any_of(sheet_metal_bodies(view), rng);
+         const Ref body = ruled && pick(rng, 4) == 0 ? known((*ruled)["id"]) : some_folded_body(view, rng, chain);
+         chain.add("drawing.flat_pattern_view", json::object(), {{"sheet", sheet}, {"body", body}});
+         return chain.sent;
        }},
       {"remove a view", 1,
        [](View& view, Rng& rng) {
@@ -2713,13 +3276,15 @@ const std::vector<Generator>& generators() {
        }},
       {"set or clear an explode offset", 2,
        [](View& view, Rng& rng) {
+         Chain chain;
          const std::optional<json> state =
              any_of(view.model["interference"]["explode"].get<std::vector<json>>(), rng);
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         if (!state || !body) return std::vector<Sent>{};
+         const Ref exploded = state ? known((*state)["id"])
+                                    : reply_text(chain.add("assembly.create_explode_state", json::object()), "explodeState");
+         const Ref body = some_exact_body(view, rng, chain);
          const json offset = pick(rng, 3) == 0 ? json(nullptr) : json{{"x", size(rng)}, {"z", size(rng)}};
-         return std::vector<Sent>{
-             {"assembly.set_explode_offset", {{"explodeState", (*state)["id"]}, {"bodies", {(*body)["id"]}}, {"offset", offset}}}};
+         chain.add("assembly.set_explode_offset", {{"offset", offset}}, {{"explodeState", exploded}, {"bodies", one_of(body)}});
+         return chain.sent;
        }},
       // The tables and title blocks of the sheets: placed, changed and removed, each one step.
       {"place a sheet table", 2,
@@ -2763,25 +3328,38 @@ const std::vector<Generator>& generators() {
              for (const json& table : sheet["tables"]["bendTables"]) placed.push_back({"bend_table", "bendTable", table[1]});
            }
          }
-         // Each family's commands, named as written so the generators can be read for them.
-         static const std::map<std::string, std::pair<const char*, const char*>> commands = {
-             {"bom", {"drawing.set_bom", "drawing.remove_bom"}},
-             {"revision_table", {"drawing.set_revision_table", "drawing.remove_revision_table"}},
-             {"title_block", {"drawing.set_title_block", "drawing.remove_title_block"}},
-             {"bend_table", {"drawing.set_bend_table", "drawing.remove_bend_table"}}};
-         const std::optional<json> table = any_of(placed, rng);
-         if (!table) return std::vector<Sent>{};
-         const std::string family = (*table)[0];
-         const auto& [set, remove] = commands.at(family);
-         json args = {{(*table)[1].get<std::string>(), (*table)[2]}};
-         if (pick(rng, 3) == 0) return std::vector<Sent>{{remove, args}};
-         args["y"] = static_cast<double>(pick(rng, 100));
+         // Each family's commands, and the argument naming its table.
+         static const std::map<std::string, std::tuple<const char*, const char*, const char*>> commands = {
+             {"bom", {"drawing.set_bom", "drawing.remove_bom", "bom"}},
+             {"revision_table", {"drawing.set_revision_table", "drawing.remove_revision_table", "table"}},
+             {"title_block", {"drawing.set_title_block", "drawing.remove_title_block", "block"}},
+             {"bend_table", {"drawing.set_bend_table", "drawing.remove_bend_table", "bendTable"}}};
+         Chain chain;
+         std::string family;
+         Ref table;
+         if (const std::optional<json> held = any_of(placed, rng); held && pick(rng, 4) != 0) {
+           family = (*held)[0];
+           table = known((*held)[2]);
+         } else {
+           // A table placed on some sheet first (a second title block on a sheet is refused).
+           static const char* families[] = {"bom", "revision_table", "title_block"};
+           family = families[pick(rng, 3)];
+           const Ref sheet = some_sheet(view, rng, chain);
+           table = reply_text(chain.add("drawing.insert_" + family, json::object(), {{"sheet", sheet}}), "id");
+         }
+         const auto& [set, remove, argument] = commands.at(family);
+         if (pick(rng, 3) == 0) {
+           chain.add(remove, json::object(), {{argument, table}});
+           return chain.sent;
+         }
+         json args = {{"y", static_cast<double>(pick(rng, 100))}};
          if (family == "revision_table" && pick(rng, 2) == 0) {
            args["rows"] = {{{"rev", "B"}, {"description", "Hole moved"}}, {{"rev", "A"}, {"description", "x"}}};
          }
          if (family == "title_block") args["fields"] = {{"company", pick(rng, 2) == 0 ? "Acme" : ""}};
          if (family == "bom" && pick(rng, 2) == 0) args["columns"] = {"name"};
-         return std::vector<Sent>{{set, args}};
+         chain.add(set, args, {{argument, table}});
+         return chain.sent;
        }},
       // Dimensions on the views of the model: corners named by number, some of them not there (a
       // refusal that must leave nothing behind), changed field by field and removed.
@@ -2825,17 +3403,32 @@ const std::vector<Generator>& generators() {
              }
            }
          }
-         const std::optional<json> dimension = any_of(dimensions, rng);
-         if (!dimension) return std::vector<Sent>{};
-         if (pick(rng, 3) == 0) return std::vector<Sent>{{"drawing.remove_dimension", {{"dimension", *dimension}}}};
-         json args = {{"dimension", *dimension}};
+         Chain chain;
+         Ref dimension;
+         if (const std::optional<json> held = any_of(dimensions, rng); held && pick(rng, 3) != 0) {
+           dimension = known(*held);
+         } else {
+           // Between two corners of a body the view draws.
+           const Ref on = some_drawn_view(view, rng, chain);
+           const Ref body = some_exact_body(view, rng, chain);
+           const Ref entities = [first = element_of(body, "vx:", 0), second = element_of(body, "vx:", 1)](const Replies& r) {
+             return json::array({first(r), second(r)});
+           };
+           dimension = reply_text(chain.add("drawing.add_dimension", json::object(), {{"view", on}, {"entities", entities}}), "id");
+         }
+         if (pick(rng, 3) == 0) {
+           chain.add("drawing.remove_dimension", json::object(), {{"dimension", dimension}});
+           return chain.sent;
+         }
+         json args = json::object();
          switch (pick(rng, 4)) {
            case 0: args["y"] = static_cast<double>(pick(rng, 50)); break;
            case 1: args["precision"] = pick(rng, 2) == 0 ? json(nullptr) : json(2); break;
            case 2: args["tolerance"] = {{"type", "deviation"}, {"upper", 0.1}, {"lower", -0.05}}; break;
            default: args["dualUnits"] = pick(rng, 2) == 0; break;
          }
-         return std::vector<Sent>{{"drawing.set_dimension", args}};
+         chain.add("drawing.set_dimension", args, {{"dimension", dimension}});
+         return chain.sent;
        }},
       // GD&T symbols on any view, flat patterns included (refused there): datums lettered from a short
       // list, so that a second A on a drawing is met, and frames whose grammar is sometimes wrong.
@@ -2951,19 +3544,17 @@ const std::vector<Generator>& generators() {
        }},
       {"chart the bends of a blank", 1,
        [](View& view, Rng& rng) {
-         std::vector<json> blanks;
-         for (const json& drawing : view.model["drawings"]) {
-           for (const json& sheet : drawing["sheets"]) {
-             for (const json& placed : sheet["views"]) {
-               if (placed["flatPattern"].get<bool>()) blanks.push_back(placed["id"]);
-             }
-           }
-         }
-         const std::optional<json> blank = any_of(blanks, rng);
-         if (!blank) return std::vector<Sent>{};
-         json args = {{"view", *blank}};
+         Chain chain;
+         const Ref blank = some_flat_view(view, rng, chain);
+         json args = json::object();
          if (pick(rng, 2) == 0) args["direction"] = "up";
-         return std::vector<Sent>{{"drawing.insert_bend_table", args}};
+         const Ref table = reply_text(chain.add("drawing.insert_bend_table", args, {{"view", blank}}), "bendTable");
+         switch (pick(rng, 3)) {
+           case 0: chain.add("drawing.set_bend_table", {{"y", static_cast<double>(pick(rng, 100))}}, {{"bendTable", table}}); break;
+           case 1: chain.add("drawing.remove_bend_table", json::object(), {{"bendTable", table}}); break;
+           default: break;
+         }
+         return chain.sent;
        }},
       // Notes, marks and balloons on a view and hole charts measured from a corner: added, changed
       // and removed, each one step; a corner the model no longer has is refused and leaves nothing.
@@ -3005,16 +3596,25 @@ const std::vector<Generator>& generators() {
          for (const json& placed : drawn_views(view.model)) {
            for (const json& note : placed["annotations"]) notes.push_back(note);
          }
-         const std::optional<json> note = any_of(notes, rng);
-         if (!note) return std::vector<Sent>{};
-         json args = {{"annotation", (*note)[0]}};
+         Chain chain;
+         Ref note;
+         bool text = true;  // a note, whose words can change, rather than a mark
+         if (const std::optional<json> held = any_of(notes, rng); held && pick(rng, 4) != 0) {
+           note = known((*held)[0]);
+           text = (*held)[1] == 0;
+         } else {
+           const Ref on = some_drawn_view(view, rng, chain);
+           note = reply_text(chain.add("drawing.add_annotation", {{"text", "FINISH ALL OVER"}}, {{"view", on}}), "id");
+         }
+         json args = json::object();
          switch (pick(rng, 4)) {
-           case 0: return std::vector<Sent>{{"drawing.remove_annotation", args}};
+           case 0: chain.add("drawing.remove_annotation", json::object(), {{"annotation", note}}); return chain.sent;
            case 1: args["entities"] = json::array(); break;
-           case 2: args["text"] = (*note)[1] == 0 ? "MACHINED" : ""; break;
+           case 2: args["text"] = text ? "MACHINED" : ""; break;
            default: args["y"] = static_cast<double>(pick(rng, 50)); break;
          }
-         return std::vector<Sent>{{"drawing.set_annotation", args}};
+         chain.add("drawing.set_annotation", args, {{"annotation", note}});
+         return chain.sent;
        }},
       {"chart the holes of a view", 2,
        [](View& view, Rng& rng) {
@@ -3022,21 +3622,27 @@ const std::vector<Generator>& generators() {
          for (const json& placed : drawn_views(view.model)) {
            for (const json& table : placed["holeTables"]) charts.push_back(table[0]);
          }
+         Chain chain;
+         const Ref body = some_exact_body(view, rng, chain);
+         const Ref corner = element_of(body, "vx:", pick(rng, 8));
          const std::optional<json> chart = any_of(charts, rng);
-         const std::optional<json> body = any_of(view.model["bodies"].get<std::vector<json>>(), rng);
-         const std::string corner =
-             body ? "vx:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, 8)) : "vx:1.0";
-         if (chart && pick(rng, 2) == 0) {
-           if (pick(rng, 3) == 0) return std::vector<Sent>{{"drawing.remove_hole_table", {{"holeTable", *chart}}}};
-           json args = {{"holeTable", *chart}, {"y", static_cast<double>(pick(rng, 100))}};
-           if (pick(rng, 2) == 0) args["origin"] = corner;
-           return std::vector<Sent>{{"drawing.set_hole_table", args}};
+         // A chart placed first, when there is none or now and then, and mostly changed or removed.
+         Ref table = chart ? known(*chart) : Ref();
+         if (!chart || pick(rng, 3) == 0) {
+           json args = json::object();
+           if (pick(rng, 2) == 0) args["direction"] = "up";
+           const Ref on = some_drawn_view(view, rng, chain);
+           table = reply_text(chain.add("drawing.insert_hole_table", args, {{"view", on}, {"origin", corner}}), "holeTable");
+           if (pick(rng, 3) == 0) return chain.sent;
          }
-         const std::optional<json> placed = any_of(drawn_views(view.model), rng);
-         if (!placed) return std::vector<Sent>{};
-         json args = {{"view", (*placed)["id"]}, {"origin", corner}};
-         if (pick(rng, 2) == 0) args["direction"] = "up";
-         return std::vector<Sent>{{"drawing.insert_hole_table", args}};
+         if (pick(rng, 3) == 0) {
+           chain.add("drawing.remove_hole_table", json::object(), {{"holeTable", table}});
+           return chain.sent;
+         }
+         std::vector<std::pair<std::string, Ref>> members = {{"holeTable", table}};
+         if (pick(rng, 2) == 0) members.emplace_back("origin", corner);
+         chain.add("drawing.set_hole_table", {{"y", static_cast<double>(pick(rng, 100))}}, std::move(members));
+         return chain.sent;
        }},
       // Replacing: any placement shows any component, or a part from a file's bytes, at the pose
       // measured on it; a placement whose part cannot be measured refuses and changes nothing.
@@ -3215,11 +3821,13 @@ const std::vector<Generator>& generators() {
       // A wall along a line of the XZ plane that stands over a new block: it grows down onto the block.
       {"a rib on a block", 1,
        [](View&, Rng& rng) {
+         // A wall along a line of the XZ plane, in front of a new block: it grows along the plane's
+         // normal onto the block's near face.
          const double x = 6.0 * static_cast<double>(pick(rng, 8));
-         const json spine = {sketch_line_args(x + 1, 3, x + 3, 3)};
+         const json spine = {sketch_line_args(x + 1, 1, x + 3, 1)};
          const double thickness = 0.25 * static_cast<double>(1 + pick(rng, 3));
          return std::vector<Sent>{
-             {"body.box", {{"width", 4}, {"depth", 4}, {"height", 2}, {"origin", {{"x", x}, {"y", -2}, {"z", 0}}}}},
+             {"body.box", {{"width", 4}, {"depth", 4}, {"height", 2}, {"origin", {{"x", x}, {"y", 1}, {"z", 0}}}}},
              {"sketch.new", {{"plane", "XZ"}}},
              {"sketch.draw", {}, [spine](const Replies& r) { return json{{"sketchId", replied(r[1], "sketchId")}, {"curves", spine}}; }},
              {"feature.rib", {}, [thickness](const Replies& r) {
@@ -3249,17 +3857,22 @@ const std::vector<Generator>& generators() {
       // Axes of round faces, points at the middles of edges and faces, and frames given as numbers.
       {"construct an axis, a point or a coordinate system", 2,
        [](View& view, Rng& rng) {
-         switch (pick(rng, 3)) {
-           case 0: {
-             const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
-             if (!face) return std::vector<Sent>{};
-             return std::vector<Sent>{{"construct.axis", {{"type", "cylinder"}, {"cylinder", *face}}}};
+         Chain chain;
+         // A post's side, a round face whose axis and centre there are; now and then any face or edge.
+         const auto round_face = [&]() -> Ref {
+           if (const std::optional<std::string> face = any_element(view, rng, "fc:", 8); face && pick(rng, 3) == 0) {
+             return known(*face);
            }
-           case 1: {
-             const std::optional<std::string> element = any_element(view, rng, pick(rng, 2) == 0 ? "eg:" : "fc:", 8);
-             if (!element) return std::vector<Sent>{};
-             return std::vector<Sent>{
-                 {"construct.point", {{"type", element->starts_with("eg:") ? "midpoint" : "center"}, {"entity", *element}}}};
+           const std::size_t post = chain.add("body.cylinder", {{"radius", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}});
+           return element_of(reply_text(post, "bodyId"), "fc:", 2);
+         };
+         switch (pick(rng, 4)) {
+           case 0: chain.add("construct.axis", {{"type", "cylinder"}}, {{"cylinder", round_face()}}); break;
+           case 1: chain.add("construct.point", {{"type", "center"}}, {{"entity", round_face()}}); break;
+           case 2: {
+             const Ref body = some_exact_body(view, rng, chain);
+             chain.add("construct.point", {{"type", "midpoint"}}, {{"entity", element_of(body, "eg:", pick(rng, 8))}});
+             break;
            }
            default: {
              json args = {{"type", "coordinates"}, {"origin", origin(rng)}};
@@ -3267,15 +3880,20 @@ const std::vector<Generator>& generators() {
                args["xAxis"] = {{"x", 0}, {"y", 1}, {"z", 0}};
                args["yAxis"] = {{"x", -1}, {"y", 0}, {"z", pick(rng, 2) == 0 ? 0 : 1}};
              }
-             return std::vector<Sent>{{"construct.coordinate_system", args}};
+             chain.add("construct.coordinate_system", args);
            }
          }
+         return chain.sent;
        }},
       {"reattach a construction plane", 1,
        [](View& view, Rng& rng) {
+         Chain chain;
          const std::optional<json> plane = any_of(view.model["planes"].get<std::vector<json>>(), rng);
-         if (!plane) return std::vector<Sent>{};
-         json args = {{"planeId", (*plane)["id"]}};
+         const Ref moved =
+             plane ? known((*plane)["id"])
+                   : reply_text(chain.add("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", size(rng)}}),
+                                "planeId");
+         json args = json::object();
          const std::optional<std::string> face = any_element(view, rng, "fc:", 8);
          if (face && pick(rng, 2) == 0) {
            args["face"] = *face;
@@ -3283,7 +3901,8 @@ const std::vector<Generator>& generators() {
            const char* planes[] = {"XY", "XZ", "YZ"};
            args["plane"] = planes[pick(rng, 3)];
          }
-         return std::vector<Sent>{{"construct.reattach", args}};
+         chain.add("construct.reattach", args, {{"planeId", moved}});
+         return chain.sent;
        }},
       // Renamed, shown or hidden, faded: a body, a sketch or a construction plane.
       {"rename, hide, show or fade", 2,
@@ -3311,74 +3930,109 @@ const std::vector<Generator>& generators() {
       // One or two parameters changed together, now and then one named twice (refused).
       {"set several parameters at once", 1,
        [](View& view, Rng& rng) {
-         const std::optional<std::string> first = any_parameter(view, rng);
-         const std::optional<std::string> second = any_parameter(view, rng);
-         if (!first || !second) return std::vector<Sent>{};
-         json inputs = {{{"name", *first}, {"expression", std::to_string(1 + pick(rng, 5))}}};
-         if (pick(rng, 2) == 0) inputs.push_back({{"name", *second}, {"expression", *first + " + 1"}});
-         return std::vector<Sent>{{"param.set_many", {{"inputs", inputs}}}};
+         Chain chain;
+         const std::string first = some_parameter(view, rng, chain);
+         const std::string second = any_parameter(view, rng).value_or(first);
+         json inputs = {{{"name", first}, {"expression", std::to_string(1 + pick(rng, 5))}}};
+         if (pick(rng, 2) == 0) inputs.push_back({{"name", second}, {"expression", first + " + 1"}});
+         chain.add("param.set_many", {{"inputs", inputs}});
+         return chain.sent;
        }},
       // Geometric constraints on a line or two, or a dimension between a line's ends.
       {"constrain a sketch", 2,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         const json id = line->curve["id"];
-         json constraint;
-         switch (pick(rng, 4)) {
-           case 0: constraint = {{"type", pick(rng, 2) == 0 ? "horizontal" : "vertical"}, {"curves", {id}}}; break;
-           case 1: {
-             const std::optional<std::pair<PickedCurve, PickedCurve>> pair = two_lines(view, rng);
-             if (!pair) return std::vector<Sent>{};
-             constraint = {{"type", pick(rng, 2) == 0 ? "parallel" : "perpendicular"},
-                           {"curves", {pair->first.curve["id"], pair->second.curve["id"]}}};
-             return std::vector<Sent>{{"sketch.constrain", {{"sketchId", pair->first.sketch}, {"constraints", {constraint}}}}};
-           }
-           default:
-             constraint = {{"type", "distance"},
-                           {"points", {{{"curve", id}, {"point", "start"}}, {{"curve", id}, {"point", "end"}}}},
-                           {"value", size(rng) * 2}};
-             if (pick(rng, 3) == 0) constraint["driving"] = false;
-             break;
+         Chain chain;
+         if (pick(rng, 4) == 1) {
+           const SomeLines lines = some_two_lines(view, rng, chain);
+           const char* type = pick(rng, 2) == 0 ? "parallel" : "perpendicular";
+           chain.add("sketch.constrain", json::object(),
+                     {{"sketchId", lines.sketch}, {"constraints", [type, first = lines.first, second = lines.second](const Replies& r) {
+                        return json::array({{{"type", type}, {"curves", {first(r), second(r)}}}});
+                      }}});
+           return chain.sent;
          }
-         return std::vector<Sent>{{"sketch.constrain", {{"sketchId", line->sketch}, {"constraints", {constraint}}}}};
+         const SomeLine line = some_line(view, rng, chain);
+         json constraint;
+         if (pick(rng, 3) == 0) {
+           constraint = {{"type", pick(rng, 2) == 0 ? "horizontal" : "vertical"}};
+         } else {
+           constraint = {{"type", "distance"}, {"value", size(rng) * 2}};
+           if (pick(rng, 3) == 0) constraint["driving"] = false;
+         }
+         chain.add("sketch.constrain", json::object(),
+                   {{"sketchId", line.sketch}, {"constraints", [constraint, curve = line.curve](const Replies& r) {
+                      json made = constraint;
+                      const json id = curve(r);
+                      if (made["type"] == "distance") {
+                        made["points"] = {{{"curve", id}, {"point", "start"}}, {{"curve", id}, {"point", "end"}}};
+                      } else {
+                        made["curves"] = {id};
+                      }
+                      return json::array({made});
+                    }}});
+         return chain.sent;
        }},
       // A constraint of any sketch given a new value (refused unless it is a dimension) or removed.
       {"change or remove a sketch constraint", 1,
        [](View& view, Rng& rng) {
-         std::vector<json> held;  // {sketch, constraint id}
+         // The kinds that carry a value, which alone can be given a new one.
+         static const std::set<std::string> dimensional = {"distance", "radius",     "diameter", "minorRadius", "majorRadius",
+                                                           "angle",    "lockX",      "lockY",    "offset"};
+         std::vector<json> held, dimensions;  // {sketch, constraint id}
          for (const json& sketch : view.model["sketches"]) {
            const std::string number = sketch["id"].get<std::string>().substr(3);
            for (const json& constraint : sketch["constraints"]) {
-             held.push_back({sketch["id"], "cn:" + number + "." + std::to_string(constraint[0].get<std::uint64_t>())});
+             const json row = {sketch["id"], "cn:" + number + "." + std::to_string(constraint[0].get<std::uint64_t>())};
+             held.push_back(row);
+             if (dimensional.count(constraint[1].get<std::string>()) != 0) dimensions.push_back(row);
            }
          }
-         const std::optional<json> picked = any_of(held, rng);
-         if (!picked) return std::vector<Sent>{};
-         if (pick(rng, 2) == 0) return std::vector<Sent>{{"sketch.unconstrain", {{"sketchId", (*picked)[0]}, {"constraints", {(*picked)[1]}}}}};
-         json edit = {{"constraint", (*picked)[1]}, {"value", size(rng) * 2}};
-         if (pick(rng, 3) == 0) edit = {{"constraint", (*picked)[1]}, {"driving", pick(rng, 2) == 0}};
-         return std::vector<Sent>{{"sketch.set_constraint", {{"sketchId", (*picked)[0]}, {"constraints", {edit}}}}};
+         const bool removes = pick(rng, 3) == 0;
+         Chain chain;
+         Ref sketch, constraint;
+         if (const std::optional<json> picked = any_of(removes ? held : dimensions, rng); picked && pick(rng, 3) != 0) {
+           sketch = known((*picked)[0]);
+           constraint = known((*picked)[1]);
+         } else {
+           // A length put on a line first.
+           const SomeLine line = some_line(view, rng, chain);
+           const json value = size(rng) * 2;
+           const Ref length = [curve = line.curve, value](const Replies& r) {
+             const json id = curve(r);
+             return json::array({{{"type", "distance"},
+                                  {"points", {{{"curve", id}, {"point", "start"}}, {{"curve", id}, {"point", "end"}}}},
+                                  {"value", value}}});
+           };
+           sketch = line.sketch;
+           constraint = reply_item(chain.add("sketch.constrain", json::object(), {{"sketchId", sketch}, {"constraints", length}}),
+                                   "constraintIds", 0);
+         }
+         if (removes) {
+           chain.add("sketch.unconstrain", json::object(), {{"sketchId", sketch}, {"constraints", one_of(constraint)}});
+           return chain.sent;
+         }
+         json edit = {{"value", size(rng) * 2}};
+         if (pick(rng, 3) == 0) edit = {{"driving", pick(rng, 2) == 0}};
+         chain.add("sketch.set_constraint", json::object(),
+                   {{"sketchId", sketch}, {"constraints", [constraint, edit](const Replies& r) {
+                      json changed = edit;
+                      changed["constraint"] = constraint(r);
+                      return json::array({changed});
+                    }}});
+         return chain.sent;
        }},
       // A curve made construction geometry or back, a line made a centerline or back, or deleted.
       {"mark or delete sketch curves", 2,
        [](View& view, Rng& rng) {
-         const std::optional<PickedCurve> line = any_curve(view, rng);
-         if (!line) return std::vector<Sent>{};
-         const json args = {{"sketchId", line->sketch}, {"curves", {line->curve["id"]}}};
+         Chain chain;
+         const SomeLine line = some_line(view, rng, chain);
+         const std::vector<std::pair<std::string, Ref>> members = {{"sketchId", line.sketch}, {"curves", one_of(line.curve)}};
          switch (pick(rng, 3)) {
-           case 0: {
-             json marked = args;
-             marked["construction"] = pick(rng, 2) == 0;
-             return std::vector<Sent>{{"sketch.construction", marked}};
-           }
-           case 1: {
-             json marked = args;
-             marked["centerline"] = pick(rng, 2) == 0;
-             return std::vector<Sent>{{"sketch.centerline", marked}};
-           }
-           default: return std::vector<Sent>{{"sketch.delete", args}};
+           case 0: chain.add("sketch.construction", {{"construction", pick(rng, 2) == 0}}, members); break;
+           case 1: chain.add("sketch.centerline", {{"centerline", pick(rng, 2) == 0}}, members); break;
+           default: chain.add("sketch.delete", json::object(), members); break;
          }
+         return chain.sent;
        }},
       // A fit-point spline drawn in a new sketch, then given handles (an index past its points is refused).
       {"edit a spline's handles", 1,
@@ -3397,11 +4051,10 @@ const std::vector<Generator>& generators() {
        }},
       {"cut a loop across a freeform cage", 1,
        [](View& view, Rng& rng) {
-         const std::optional<json> body = any_of(caged_bodies(view), rng);
-         if (!body || (*body)["cage"]["faces"].size() > 400) return std::vector<Sent>{};
-         const std::string edge =
-             "ce:" + (*body)["id"].get<std::string>().substr(3) + "." + std::to_string(pick(rng, (*body)["cage"]["edges"].size()));
-         return std::vector<Sent>{{"feature.insert_cage_loop", {{"edges", {edge}}, {"at", 0.25 * static_cast<double>(1 + pick(rng, 3))}}}};
+         Chain chain;
+         const SomeCage cage = some_cage(view, rng, chain);
+         chain.add("feature.insert_cage_loop", {{"at", 0.25 * static_cast<double>(1 + pick(rng, 3))}}, {{"edges", one_of(cage.edge(rng))}});
+         return chain.sent;
        }},
       // The recipe's own record of a suppressed feature, which only a replay may send: always refused.
       {"send a suppressed feature's record live", 1,
@@ -3458,6 +4111,20 @@ std::vector<std::uint64_t> held_numbers(const json& features) {
   }
   return numbers;
 }
+
+// What the person's commands did, command by command: how often each was sent, and how often a
+// document took a journal line of it.
+struct Reach {
+  std::map<std::string, std::uint64_t> sent;
+  std::map<std::string, std::uint64_t> applied;
+  std::map<std::string, std::vector<std::string>> refusals;
+  std::map<std::string, std::uint64_t> chosen;
+  std::map<std::string, double> seconds;
+};
+
+// The shards of one run each leave their counts in this folder of the working directory, which the
+// test CTest runs before them empties and the one it runs after them reads.
+std::filesystem::path reach_folder() { return std::filesystem::current_path() / "history-reach"; }
 
 class HistoryModel : public ::testing::Test {
 protected:
@@ -3561,6 +4228,14 @@ protected:
     return journal.size();
   }
 
+  // A command the person sent, and each line the journal took since `lines_before`: a line is a
+  // command that answered ok and changed a document.
+  void count_reach(const std::string& command, std::size_t lines_before) {
+    ++reach.sent[command];
+    std::lock_guard lock(journal_mutex);
+    for (std::size_t line = lines_before; line < journal.size(); ++line) ++reach.applied[journal[line].command];
+  }
+
   // The command sent to the twin, with the session's kept states out of its rebuilds' reach.
   json ask_twin(const std::string& command, json args) {
     result(*twin, "test.set_rebuild_cache", {{"enabled", false}});
@@ -3662,6 +4337,9 @@ protected:
     View view = look(model);
     for (std::uint64_t step = 0; step < steps; ++step) {
       const auto [made_by, commands, must_be_accepted] = next(view);
+      ++reach.chosen[made_by + (commands.empty() ? " [empty]" : "")];
+      const std::clock_t started_diag = std::clock();
+      struct DiagTimer { Reach& r; std::string n; std::clock_t t; ~DiagTimer() { r.seconds[n] += double(std::clock() - t) / CLOCKS_PER_SEC; } } diag_timer{reach, made_by, started_diag};
       if (made_by == kCrash) {
         SCOPED_TRACE(::testing::Message() << "at step " << step << "; sent:\n" << sent_log.str());
         recover_as_after_a_crash();
@@ -3679,6 +4357,8 @@ protected:
         const json before_command = replies.empty() ? before : result(*person, "query.test_document_state");
         const std::size_t lines_before = journal_lines();
         const json reply = ask(*person, one.command, args);
+        count_reach(one.command, lines_before);
+        if (reply["ok"] != true && reach.refusals[one.command].size() < 6) reach.refusals[one.command].push_back(args.dump().substr(0, 300) + " => " + reply.value("error", json::object()).value("message", reply.dump()).substr(0, 300));
         // A command given the group token of the step on top joins that step, which from then on
         // shows what the command added as well.
         if (reply["ok"] == true && args.is_object() && args.contains("group")) {
@@ -3829,6 +4509,7 @@ protected:
   std::thread next_poller;
   std::unique_ptr<kelvo::test::WsClient> next;
   std::uint64_t crashes = 0;
+  Reach reach;
 };
 
 // The sessions are dealt round a few shards, each its own test, so that no one test runs long
@@ -3858,9 +4539,19 @@ TEST_P(HistoryModelShard, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndIts
                   return Step{generator.name, generator.make(view, rng)};
                 });
   }
+  std::filesystem::create_directories(reach_folder());
+  const json counts = {{"sequences", sequences}, {"steps", steps}, {"seed", seed}, {"failed", HasFailure()},
+                       {"sent", reach.sent}, {"applied", reach.applied}, {"refusals", reach.refusals}, {"chosen", reach.chosen}, {"seconds", reach.seconds}};
+  test::write_text(reach_folder() / ("shard-" + std::to_string(GetParam()) + ".json"), counts.dump());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, HistoryModelShard, ::testing::Range<std::uint64_t>(0, kShards));
+
+TEST(HistoryModelReachStart, ForgetsTheCountsOfEarlierRuns) {
+  std::error_code ignored;
+  std::filesystem::remove_all(reach_folder(), ignored);
+  EXPECT_FALSE(std::filesystem::exists(reach_folder()));
+}
 
 // Sessions the random ones once found at fault, sent as they were, one command a step.
 TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
@@ -4429,28 +5120,39 @@ TEST_F(KilledCoreRecovery, EveryDocumentComesBackAsItsLastReplyLeftItWithItsUndo
   }
 }
 
-// Every command that records a step is sent by a generator: one whose name the generators and
-// their helpers never write would change the document with nothing checking its undo, its rebuild
-// or its recovery. The generators are read as written, up to the chooser that ends them.
-TEST(HistoryModelGenerators, EveryRecordedCommandHasAGenerator) {
-  std::ifstream file(KELVO_HISTORY_MODEL_SOURCE);
-  ASSERT_TRUE(file) << KELVO_HISTORY_MODEL_SOURCE;
-  const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t end = source.find("const Generator& choose(");
-  ASSERT_NE(end, std::string::npos);
-  const std::string_view generated(source.data(), end);
+// Every command that records a step applied at least once in the default run: one that never did
+// would change documents with nothing checking its undo, its rebuild or its recovery. The shards'
+// counts are read once all of them have run at the defaults; a run of other sessions, or of some
+// shards alone, only prints what it reached.
+TEST(HistoryModelReach, EveryRecordedCommandAppliedInTheDefaultRun) {
+  Reach reach;
+  std::string partial;
+  for (std::uint64_t shard = 0; shard < kShards; ++shard) {
+    const std::filesystem::path file = reach_folder() / ("shard-" + std::to_string(shard) + ".json");
+    if (!std::filesystem::exists(file)) {
+      partial += " shard " + std::to_string(shard) + " left no counts;";
+      continue;
+    }
+    const json counts = json::parse(test::read_text(file));
+    if (counts["sequences"] != 300 || counts["steps"] != 25 || counts["seed"] != 20260711) partial += " other sessions ran;";
+    if (counts["failed"] == true) partial += " shard " + std::to_string(shard) + " failed;";
+    for (const auto& [command, times] : counts["sent"].items()) reach.sent[command] += times.get<std::uint64_t>();
+    for (const auto& [command, times] : counts["applied"].items()) reach.applied[command] += times.get<std::uint64_t>();
+  }
   Registry registry;
   register_command_families(registry);
-  std::vector<std::string> unsent;
-  std::size_t recorded = 0;
+  std::ostringstream table;
+  std::vector<std::string> never;
   for (const auto& [name, command] : registry) {
-    if (!records_operation(command)) continue;
-    ++recorded;
-    if (generated.find("\"" + std::string(name) + "\"") == std::string_view::npos) unsent.push_back(name);
+    // A suppressed feature's record is the recipe's alone: a live client is always refused it.
+    if (!records_operation(command) || name == "feature.suppressed") continue;
+    const std::uint64_t applied = reach.applied[std::string(name)];
+    table << "  " << name << " " << reach.sent[std::string(name)] << " " << applied << "\n";
+    if (applied == 0) never.push_back(std::string(name));
   }
-  EXPECT_GT(recorded, 0u);
-  EXPECT_TRUE(unsent.empty()) << unsent.size() << " of " << recorded << " recorded commands have no generator: "
-                              << json(unsent).dump();
+  std::cout << "Recorded commands, sent and applied:\n" << table.str();
+  if (!partial.empty()) GTEST_SKIP() << "not the whole default run:" << partial;
+  EXPECT_TRUE(never.empty()) << never.size() << " recorded commands never applied: " << json(never).dump();
 }
 
 }  // namespace

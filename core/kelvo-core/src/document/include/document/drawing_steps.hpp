@@ -76,6 +76,9 @@ const Drawing* find_drawing_of_sheet(const Document& document, std::string_view 
 const View* find_drawing_view(const Document& document, std::string_view id);
 const Sheet* find_sheet_of_view(const Document& document, std::string_view id);
 const Drawing* find_drawing_of_view(const Document& document, std::string_view id);
+// The same by typed number, for a library that already holds the record's number.
+const Sheet* find_sheet_of_view(const Document& document, ViewNumber view);
+const Drawing* find_drawing_of_view(const Document& document, ViewNumber view);
 
 // A view's name (empty: "View<n>" after its place on the sheet it joins), the bodies it draws
 // (none: every body) and its own scale (none: its sheet's or its parent's).

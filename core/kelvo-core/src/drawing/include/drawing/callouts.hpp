@@ -99,12 +99,12 @@ private:
   std::optional<ViewBodyHoles> held_;
 };
 
-// The callout of feature `id` on `view`, whose bodies hold `held`: a hole feature's holes among
+// The callout of the feature on `view`, whose bodies hold `held`: a hole feature's holes among
 // them, a thread's walls among them (the faces it names and their copies, for a wall no hole
 // feature made). Dangling when the view holds none of them. A tapped hole reads the same from its
 // hole feature and from its thread: the thread and how far it runs, then the drill and the head.
 CalloutReading derive_callout(const doc::View& view, const ViewBodyHoles& held, const FaceReader& faces,
-                              std::string_view id, CalloutStyle style);
+                              doc::FeatureNumber number, CalloutStyle style);
 
 // The holes of the hole and thread features in the bodies the view draws, in timeline order: each
 // feature's own, so a tapped hole is there once as its hole feature's and once as its thread's.

@@ -69,13 +69,13 @@ SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, cons
 
 // What each item of the sheet as it stands now prints: the draft plotted and its ink read.
 std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
-// What the items named by `ids` cover on the sheet as it stands now, and which of them reach past
+// What the items of `records` cover on the sheet as it stands now, and which of them reach past
 // its page.
 ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
-                                 std::span<const std::string> ids, const FaceReader& faces);
-// What the items named by `ids` (a view made or changed, and what moved with it) cover on the view's
+                                 std::span<const SheetRecord> records, const FaceReader& faces);
+// What the items of `records` (a view made or changed, and what moved with it) cover on the view's
 // sheet and which of them leave its page, into `answer`.
-void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const std::string> ids,
+void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const SheetRecord> records,
                  const FaceReader& faces);
 // A record just placed or moved, with what it covers on its sheet and whether it leaves the page.
 template <typename Record, typename Number>
@@ -83,8 +83,8 @@ Placed<Number> placed_on_sheet(const doc::Document& document, Number number, con
   Placed<Number> placed{number, {}, {}, {}, std::nullopt};
   const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
   if (place.sheet == nullptr) return placed;
-  const std::string id = doc::id_text(number);
-  ItemFindings found = sheet_item_findings(document, *place.sheet, std::span(&id, 1), faces);
+  const SheetRecord record = SheetRecord::of(number);
+  ItemFindings found = sheet_item_findings(document, *place.sheet, std::span(&record, 1), faces);
   placed.overlaps = std::move(found.overlaps);
   placed.off_sheet = std::move(found.off_sheet);
   return placed;
@@ -99,8 +99,8 @@ std::vector<Placed<Number>> placed_together(const doc::Document& document, std::
   if (place.sheet == nullptr) return placed;
   const std::vector<InkItem> ink = drafted_ink(document, *place.sheet, faces);
   for (const Number number : numbers) {
-    const std::string id = doc::id_text(number);
-    ItemFindings found = findings_for(ink, std::span(&id, 1), place.sheet->width, place.sheet->height);
+    const SheetRecord record = SheetRecord::of(number);
+    ItemFindings found = findings_for(ink, std::span(&record, 1), place.sheet->width, place.sheet->height);
     placed.push_back({number, std::move(found.overlaps), std::move(found.off_sheet), {}, std::nullopt});
   }
   return placed;
@@ -113,9 +113,9 @@ Placed<Number> placed_moving(const doc::Document& document, Number number, std::
   Placed<Number> placed{number, {}, {}, std::move(moved), std::nullopt};
   const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
   if (place.sheet == nullptr) return placed;
-  std::vector<std::string> ids{doc::id_text(number)};
-  for (const SheetItem& item : placed.moved) ids.push_back(item.id);
-  ItemFindings found = sheet_item_findings(document, *place.sheet, ids, faces);
+  std::vector<SheetRecord> records{SheetRecord::of(number)};
+  for (const SheetItem& item : placed.moved) records.push_back(item.record);
+  ItemFindings found = sheet_item_findings(document, *place.sheet, records, faces);
   placed.overlaps = std::move(found.overlaps);
   placed.off_sheet = std::move(found.off_sheet);
   if (!placed.overlaps.empty() || !placed.off_sheet.empty()) placed.fits_at_scale = fits_at_scale;

@@ -46,6 +46,12 @@ struct InkWord {
   bool meets(const InkWord& other) const;
 };
 
+// The record of a drawing's item as a sheet's findings name it.
+template <typename Record>
+SheetRecord sheet_record(const Record& record) {
+  return SheetRecord::of(doc::number_of(record));
+}
+
 struct InkItem {
   SheetItem item;
   InkOwner::Kind kind = InkOwner::Kind::view;
@@ -90,13 +96,13 @@ struct SheetFindings {
   std::vector<OffSheet> off_sheet;
 };
 SheetFindings sheet_findings(std::span<const InkItem> items, double width, double height);
-// What the items named by `ids` cover (each other item once, in the items' order) and which of
+// What the items of `records` cover (each other item once, in the items' order) and which of
 // them reach past the page.
 struct ItemFindings {
   std::vector<SheetItem> overlaps;
   std::vector<OffSheet> off_sheet;
 };
-ItemFindings findings_for(std::span<const InkItem> items, std::span<const std::string> ids, double width,
+ItemFindings findings_for(std::span<const InkItem> items, std::span<const SheetRecord> records, double width,
                           double height);
 
 }  // namespace kelvo::drawing

@@ -1,16 +1,35 @@
 #pragma once
 // Something standing on a sheet, as a reply names what a placement lands over or leaves the page.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kelvo/entity_id.hpp"
+
 namespace kelvo::drawing {
 
-// Its id, and a view's name or what the item is ("title block", "parts list", "revision table",
+// The record an item of a sheet is, by kind and number: number 0 for room no record holds (the
+// corner kept for a title block).
+struct SheetRecord {
+  doc::EntityKind kind = doc::EntityKind::drawing_view;
+  std::uint64_t number = 0;
+
+  template <doc::EntityKind Kind>
+  static SheetRecord of(doc::RecordNumber<Kind> number) {
+    return {Kind, number.value};
+  }
+  bool operator==(const SheetRecord&) const = default;
+};
+
+// Its record, and a view's name or what the item is ("title block", "parts list", "revision table",
 // "hole table", "bend table", "dimension", an annotation's kind, "datum" or "frame").
 struct SheetItem {
-  std::string id;
+  SheetRecord record;
   std::string name;
+
+  // The id a reply names it by.
+  std::string id() const { return doc::format_entity_id(doc::make_entity_id(record.kind, record.number)); }
   bool operator==(const SheetItem&) const = default;
 };
 

@@ -134,16 +134,21 @@ void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme, Re
 // A note's or a callout's leader leaves its words at the end nearer the point it goes to.
 void plot_annotations(plot::SheetPlot& plot, const SceneView& view, bool asme, RecordEnds* ends = nullptr);
 void plot_gdt_symbols(plot::SheetPlot& plot, const SceneView& view, RecordEnds* ends = nullptr);
-// Each tag beside the hole or bend it names, up and to the right where no line of the picture
-// runs through it and it meets no tag before it, else at the first other corner where that holds.
+// Each tag beside the hole or bend it names, outside the widest circle drawn round it: up and to
+// the right where no line already on the plot (the picture, its threads, dimensions and leaders)
+// runs through it and it meets no word already there, else at the first other corner where that
+// holds, else as near further out as that holds.
 void plot_tags_and_origins(plot::SheetPlot& plot, const SceneView& view);
 // The caption, `drop` mm lower than its own place below the view.
 void plot_view_caption(plot::SheetPlot& plot, const SceneView& view, double drop = 0.0);
 // How far from its picture a note or a frame of the view still pushes its caption down, paper mm.
 inline constexpr double kCaptionReach = 30.0;
+// How far each line of an annotation's words stands below the one before it, in letter heights.
+inline constexpr double kAnnotationLinePitch = 1.4;
 // The caption's text where plot_view_caption puts it with no drop: centred under what the view
-// draws, its dimensions, the notes and frames within kCaptionReach of its picture and the marks
-// its child views put on it, 6 mm below the lowest of them; none for a view without one.
+// draws and its dimensions, 6 mm below the lowest of them, of the notes and frames within
+// kCaptionReach of its picture or whose leader lands on it (every line of their words) and of the
+// marks its child views put on it; none for a view without one.
 std::optional<plot::PlotText> view_caption_text(const SceneView& view);
 // Where a cutting line of the view ends, in its own millimetres: `kCuttingOverhang` paper mm past
 // what it cuts (`material`, the view's shown material in its own millimetres).

@@ -26,6 +26,7 @@
 #include "kernel/solid.hpp"
 #include "kernel/types.hpp"
 #include "kernel/view_cuts.hpp"
+#include "kelvo/message_record.hpp"
 
 namespace kelvo::drawing {
 
@@ -41,10 +42,10 @@ bool auxiliary_dangling(const doc::Document& document, const doc::Sheet& sheet, 
                         doc::ProjectionAngle projection, const FaceReader& faces);
 
 // What developing a flat-pattern view's body gave: its blank, or the sentence its read was refused
-// with.
+// with, kept as a sentence (its id and arguments) so whoever shows it can still name the refusal.
 struct DevelopedBlank {
   bool developed = false;
-  std::string reason;               // when not developed
+  MessageRecord reason;             // when not developed
   const doc::Body* body = nullptr;  // whose faces and edges the pattern numbers
   double k_factor = 0.0;
   kernel::FlatPattern pattern;
@@ -54,7 +55,8 @@ struct DevelopedBlank {
 // a view, a read of the flat pattern and its export can never describe three different parts), and
 // the face reader an auxiliary fold and a thread's callout are checked with.
 struct ViewGeometryServices {
-  std::function<DevelopedBlank(const std::string& body)> develop_blank;
+  // Number 0 when the view names no body.
+  std::function<DevelopedBlank(doc::BodyNumber body)> develop_blank;
   FaceReader faces;
 };
 

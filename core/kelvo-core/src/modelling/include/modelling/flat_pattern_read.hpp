@@ -58,6 +58,9 @@ struct FlatPatternRead {
 // The blank of `body_id`, unpriced, or the refusal: no such body, no sheet-metal rule, or the
 // kernel's.
 FlatPatternRead read_flat_pattern(const doc::Document& document, const std::string& body_id);
+// The same for a body already held by number (a flat-pattern view's); the words name it by its id
+// text, and number 0 by none.
+FlatPatternRead read_flat_pattern(const doc::Document& document, doc::BodyNumber body);
 // The same priced at `rates` (the arguments the rates are read from); a currency that is no
 // three-letter code is refused before anything is developed.
 FlatPatternRead read_priced_flat_pattern(const doc::Document& document, const std::string& body_id,

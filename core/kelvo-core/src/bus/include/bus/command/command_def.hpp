@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,21 @@ enum class ReplayReferences : std::uint8_t {
   kept = 2,
 };
 
+// An outside file a recorded call reads: the bytes of a STEP or an IGES file it imports, healed as
+// it heals them, or a document whose recipe it replays, sent as content or linked at a path.
+struct FileReadAhead {
+  std::string_view format;  // "STEP", "IGES" or "document"
+  const json* content = nullptr;  // the bytes as recorded, base64
+  const json* path = nullptr;     // a linked document's file, where no content was recorded
+  bool heal = false;
+  double heal_tolerance = 0.0;  // with heal
+
+  // A document the call replays: its content, or the file it links to.
+  static FileReadAhead document(const json* content, const json* path, bool link) {
+    return {"document", content, link ? path : nullptr};
+  }
+};
+
 struct CommandDef {
   std::string name;     // namespace, dot, verb: "doc.new"
   std::string summary;  // what query.commands shows people and AI clients
@@ -81,11 +97,10 @@ struct CommandDef {
   // Opens a copy of the caller's document in a new tab and moves the caller there: the journal
   // notes what it copied, and a recovery makes the copy again from that document as it then stood.
   bool copies_document = false;
-  // What a recorded call's `content` (or, with `link`, the file at its `path`) holds: the bytes of
-  // a STEP or an IGES file the command imports ("STEP", "IGES"), or a document whose recipe it
-  // replays ("document"); empty for anything else. A replay that reads outside files ahead of
-  // itself finds them by this.
-  std::string_view outside_file;
+  // What a recorded call reads from outside, read from its arguments by the command's own fields;
+  // none for a command that reads nothing, or a call that reads nothing. A replay that reads
+  // outside files ahead of itself finds them by this.
+  std::function<std::optional<FileReadAhead>(const json& args)> reads_ahead;
   // Argument members whose values are secrets, at whatever depth; they never reach a log or the
   // journal. Some member names are secret in every command (see redaction.hpp).
   std::vector<std::string> secret_members;

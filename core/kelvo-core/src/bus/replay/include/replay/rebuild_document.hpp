@@ -115,6 +115,15 @@ void rebuild_with_link_path(RebuildReport& report, Context& context, const Regis
 // a rebuild's and nothing replayed; false, changing nothing, when no kept world holds it or its
 // history does not fit the slot's.
 bool rebuild_from_kept_world(RebuildReport& report, Context& context, std::uint64_t step, bool undo);
+// The same for a move over a change of parameters, which keeps the slot's recipe: true when the
+// document the move reaches was kept (see RebuildCache::parameter_document_reached).
+bool rebuild_from_kept_parameters(RebuildReport& report, Context& context, std::uint64_t step, bool undo);
+// After a command changed parameters by rebuilding the slot (`report`) and made or moved over
+// `step` (an undo when `undo`): keeps the document as the rebuild found it, for the move back.
+void keep_parameter_move(Context& context, const RebuildReport& report, std::uint64_t step, bool undo);
+// The same with the kept document given: the slot's document as it would stand over `step` had the
+// rebuild not run, holding the step where the slot's does.
+void keep_parameter_document(Context& context, doc::Document back, std::uint64_t step, bool undo);
 // After a command rebuilt the slot (its report, which carried the redo tail as `tail` says) and
 // made or moved over `step` (an undo when `undo`): keeps the slot as the rebuild found it and as it
 // now stands, for the moves back.

@@ -47,8 +47,8 @@ public:
   static constexpr std::size_t most_depth = 8;
 
   // Finds the reads of the recorded operations of a document whose file is `base` (relative link
-  // paths resolve against it; empty for none), by what each command's definition says its
-  // `content` (or linked `path`) holds; begins none.
+  // paths resolve against it; empty for none), by what each command's definition says a recorded
+  // call of it reads; begins none.
   static std::shared_ptr<ExactReadsAhead> find(const std::vector<journal::Record>& operations,
                                                const std::filesystem::path& base, const Registry& registry);
   // The same for a component recipe: an array of {"command", "args"}.
