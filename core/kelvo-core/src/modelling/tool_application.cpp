@@ -10,6 +10,8 @@
 #include "document/document.hpp"
 #include "document/naming_builders.hpp"
 #include "document/recipe_json.hpp"
+#include "feature/hole_facts.hpp"
+#include "feature/hole_records.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/separation.hpp"
 #include "modelling/body_edit_support.hpp"
@@ -48,6 +50,19 @@ constexpr MessageTemplate leaves_nothing_hint{
     "sweep_operation.leaves_nothing.hint",
     "Make the sweep smaller, or use operation \"new_body\" \u2014 a body reduced to nothing is refused rather than "
     "deleted, because deletion is a decision and not an arithmetic outcome."};
+
+constexpr MessageTemplate kernel_could_not_cut{
+    "tool_cut.kernel_could_not_cut",
+    "The geometry kernel could not cut {name} ({id}) there{threaded, select, yes {: it could not rebuild the body's "
+    "faces against the helical faces of the modelled thread it carries} other {}}. The {what, select, thread "
+    "{thread's grooves hold} other {cut holds}} far less than the body, so the empty result is the kernel's failure, "
+    "not the design's."};
+constexpr MessageTemplate kernel_could_not_cut_hint{
+    "tool_cut.kernel_could_not_cut.hint",
+    "{threaded, select, yes {Make the modelled thread cosmetic (feature.edit it with `modeled` false: drawings show "
+    "it the same), or move this {what, select, thread {thread} other {cut}} before that thread in the timeline "
+    "with feature.reorder.} other {{what, select, thread {A slightly different pitch} other {A slightly different "
+    "size or place}} usually cuts.}}"};
 
 // One met body on its way to the document.
 struct MetBody {
@@ -113,8 +128,8 @@ feature::ToolOriginLists combined_origins(const ToolApplication& application) {
 
 // One met body's result carried on by the second tool and taken apart into lumps; a refusal when the
 // kernel fails or nothing is left.
-std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& application, std::uint8_t code,
-                                        const json& words) {
+std::optional<Outcome> combine_met_body(const doc::Document& document, MetBody& met,
+                                        const ToolApplication& application, std::uint8_t code, const json& words) {
   const doc::Body& body = *met.body;
   const MessageTemplate& hint = application.leaves_nothing_hint ? *application.leaves_nothing_hint : leaves_nothing_hint;
   json args = words;
@@ -126,6 +141,7 @@ std::optional<Outcome> combine_met_body(MetBody& met, const ToolApplication& app
     kernel::CombineHistory second_history;
     kernel::Solid second =
         kernel::combine(met.result, application.second_tool->solid, application.second_tool->operation, error, &second_history);
+    if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, body, "cut");
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (second.empty())
       return refuse_application(ErrorCode::result_invalid, leaves_nothing_after_cut, hint, args, {body.id});
@@ -160,6 +176,15 @@ doc::BodyReplacement replacement_for(const doc::Body& body, kernel::Solid result
   return replacement;
 }
 
+Outcome refuse_uncut_body(const doc::Document& document, const doc::Body& body, std::string_view what) {
+  using namespace tool_application_detail;
+  const bool threaded = !feature::thread_groove_faces(document, feature::HoleFeatureRecords(document), body).empty();
+  return refuse_application(ErrorCode::kernel_op_failed, kernel_could_not_cut, kernel_could_not_cut_hint,
+                            {{"name", body.name}, {"id", body.id}, {"threaded", threaded ? "yes" : "no"},
+                             {"what", std::string(what)}},
+                            {body.id});
+}
+
 std::uint8_t operation_code(BodyOperation operation) {
   if (operation == BodyOperation::join) return kernel::combine_fuse;
   if (operation == BodyOperation::cut) return kernel::combine_cut;
@@ -177,6 +202,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
     kernel::KernelError error;
     MetBody candidate{body};
     const bool meets = tool_meets(candidate, application.tool, code, error);
+    if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, *body, "cut");
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (meets) met.push_back(std::move(candidate));
   }
@@ -196,7 +222,9 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
 
   std::optional<Box> whole;
   for (MetBody& m : met) {
-    if (std::optional<Outcome> refusal = combine_met_body(m, application, code, words)) return std::move(*refusal);
+    if (std::optional<Outcome> refusal = combine_met_body(document, m, application, code, words)) {
+      return std::move(*refusal);
+    }
     widen_box(whole, m.result.bounds());
   }
   const json box = bounding_box_json(whole.value_or(Box{}));

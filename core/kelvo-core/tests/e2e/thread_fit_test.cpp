@@ -3,8 +3,11 @@
 // the refusals of faces and bands with their exact codes and texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core_runner.hpp"
 
@@ -154,6 +157,84 @@ TEST_F(ThreadsAndFits, ModelledThreadCutsGroovesInOneStep) {
   EXPECT_EQ(uncut["messageId"], "thread.uncuttable");
   EXPECT_EQ(uncut["entities"], (json{pin}));
   EXPECT_TRUE(uncut["messageArgs"]["reason"].contains("message")) << uncut;
+}
+
+TEST_F(ThreadsAndFits, ACutTheKernelFailsToMakeBesideModelledThreadsIsRefusedAsItsFailure) {
+  // A 5 mm plate tapped as a shop would, its threads modelled: past the third thread Open CASCADE
+  // rebuilds no face of a further cut against the helical faces, and answers without material.
+  const std::string plate = result_of("body.box", {{"width", 108}, {"depth", 70}, {"height", 5}})["bodyId"];
+  const std::string plane =
+      result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 5}})["planeId"];
+  const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+  const std::vector<std::pair<double, double>> at = {{18, 52}, {18, 18}, {54, 52}, {54, 18}, {90, 52}, {54, 35}};
+  json points = json::array();
+  for (const auto& [x, y] : at) points.push_back({{"type", "point"}, {"start", xy(x, y)}});
+  ok("sketch.draw", {{"sketchId", sketch}, {"curves", points}});
+  const auto hole = [&](std::size_t point, double diameter, double depth) {
+    return json{{"points", {"cu:" + sketch.substr(3) + "." + std::to_string(point)}},
+                {"diameter", diameter},
+                {"depth", depth}};
+  };
+  // The wall the hole at the point left, of the radius.
+  const auto wall = [&](std::size_t point, double radius) {
+    const json found = result_of("query.find_entities", {{"kind", "face"},
+                                                          {"bodies", {plate}},
+                                                          {"surface", "cylinder"},
+                                                          {"radius", {{"value", radius}, {"tolerance", 1e-6}}}});
+    for (const json& match : found["matches"]) {
+      const json centroid = result_of("query.measure", {{"entities", {match["id"]}}})["entities"][0]["centroid"];
+      if (std::abs(centroid["x"].get<double>() - at[point].first) < 1e-3 &&
+          std::abs(centroid["y"].get<double>() - at[point].second) < 1e-3) {
+        return match["id"].get<std::string>();
+      }
+    }
+    ADD_FAILURE() << "no wall of radius " << radius << " at point " << point;
+    return std::string();
+  };
+  const auto tap = [&](std::size_t point, double radius, double pitch) {
+    return json{{"faces", {wall(point, radius)}}, {"pitch", pitch}, {"modeled", true}};
+  };
+  // A hole wider than the plate's diagonal takes all of it, and says so.
+  const json swallowed = refused_unchanged("feature.hole", hole(5, 200, -7));
+  EXPECT_EQ(swallowed["message"], "That cut would leave Box1 (" + plate + ") with no material at all.");
+
+  ok("feature.hole", hole(0, 1.6, -7));
+  ok("feature.hole", hole(1, 1.6, -2.5));
+  ok("feature.thread", tap(0, 0.8, 0.4));
+  ok("feature.thread", tap(1, 0.8, 0.4));
+  ok("feature.hole", hole(2, 2.05, -7));
+  ok("feature.hole", hole(3, 2.05, -2.5));
+  ok("feature.thread", tap(3, 1.025, 0.45));
+
+  const std::string words = "The geometry kernel could not cut Box1 (" + plate +
+                            ") there: it could not rebuild the body's faces against the helical faces of the modelled "
+                            "thread it carries. The ";
+  const struct {
+    const char* what;
+    std::string command;
+    json args;
+    std::string message;
+    std::string hint;
+  } cases[] = {
+      {"a fourth thread", "feature.thread", tap(2, 1.025, 0.45),
+       words + "thread's grooves hold far less than the body, so the empty result is the kernel's failure, not the "
+               "design's.",
+       "Make the modelled thread cosmetic (feature.edit it with `modeled` false: drawings show it the same), or move "
+       "this thread before that thread in the timeline with feature.reorder."},
+      {"a further hole", "feature.hole", hole(4, 2.5, -7),
+       words + "cut holds far less than the body, so the empty result is the kernel's failure, not the design's.",
+       "Make the modelled thread cosmetic (feature.edit it with `modeled` false: drawings show it the same), or move "
+       "this cut before that thread in the timeline with feature.reorder."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const json refused = refused_unchanged(c.command, c.args);
+    EXPECT_EQ(refused["code"], "KERNEL_OP_FAILED") << refused;
+    EXPECT_EQ(refused["messageId"], "tool_cut.kernel_could_not_cut");
+    EXPECT_EQ(refused["message"], c.message);
+    EXPECT_EQ(refused["hint"], c.hint);
+    EXPECT_EQ(refused["entities"], json::array({plate}));
+  }
 }
 
 TEST_F(ThreadsAndFits, FitsRecordTheirBandAgainstRounds) {

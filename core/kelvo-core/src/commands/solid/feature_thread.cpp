@@ -150,6 +150,7 @@ Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& 
     if (error.kind == kernel::KernelError::Kind::degenerate) {
       return Outcome::failure(uncuttable, {{"reason", kernel::kernel_error_message(error)}}, {named.body_id});
     }
+    if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, *named.body, "thread");
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
       return Outcome::failure(consumes_body, {{"name", named.body->name}, {"id", named.body_id}}, {named.body_id});
     }

@@ -26,6 +26,10 @@ constexpr MessageTemplate kNotCombined{"kernel.not_combine_two_solids",
                                        "The geometry kernel could not combine those two solids"};
 constexpr MessageTemplate kCombineRefused{"kernel.refused_combination",
                                           "The geometry kernel refused that combination{because}"};
+constexpr MessageTemplate kCutLostMaterial{
+    "kernel.cut_lost_material",
+    "The geometry kernel could not cut that body: the cut came back without material, though the tool cannot take "
+    "all of it"};
 
 // Sized to the result, the first operand's origins into `first`, the second's into `second`, every
 // list normalised.
@@ -100,6 +104,24 @@ double volume_at_least(const Shape& shape) {
                      [](const Standard_Failure&) { return 0.0; });
 }
 
+// Whether cutting `tool` out of `body` must leave material, whatever the boolean answers: some of
+// the body lies outside the tool's box, or the tool holds less than the body. Asked only once a cut
+// came back empty, so that the measuring is paid only on that rare road.
+bool cut_must_leave_material(const Shape& body, const Shape& tool) {
+  const Box inside = bounding_box(occt_shape(tool));
+  const Box outer = bounding_box(occt_shape(body));
+  constexpr double kBoxMargin = 0.01;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (outer.min[axis] < inside.min[axis] - kBoxMargin || outer.max[axis] > inside.max[axis] + kBoxMargin) return true;
+  }
+  return run_guarded(
+      [&] {
+        return cut_leaves_some(volume_at_least(body),
+                               cached_measure(tool, measure_kind_of(Solidity::solid)));
+      },
+      [](const Standard_Failure&) { return false; });
+}
+
 // The builder run, its result merged and wrapped, the merge kept in `merged` for the history. Not
 // done: a failure in `error`. Measuring the volume of a detailed result costs a good part of the
 // boolean itself, so it is measured only where nothing cheaper tells whether material is left. A
@@ -129,7 +151,14 @@ Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Sha
   }
   const bool holds_material = (operation == combine_fuse && count_solids(shape) > 0 && all_solid()) ||
                               left > kSmallestSolidVolume;
-  if (!holds_material && !has_positive_volume(shape)) return {};
+  if (!holds_material && !has_positive_volume(shape)) {
+    if (operation == combine_cut && operands.size() == 2 && all_solid() &&
+        cut_must_leave_material(*operands[0], *operands[1])) {
+      error.kind = KernelError::Kind::material_lost;
+      error.set(kCutLostMaterial);
+    }
+    return {};
+  }
   Solid result = wrap_shape(shape);
   result.shape.impl()->volume_at_least = std::max(left, 0.0);
   for (const Shape* operand : operands) share_unchanged_runs(*operand, result.shape);

@@ -57,6 +57,12 @@ TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes);
 inline constexpr double kSmallestSolidVolume = 1e-6 * 1e-6 * 1e-6;
 // Some solid of the shape holds more than kSmallestSolidVolume.
 bool has_positive_volume(const TopoDS_Shape& shape);
+// Whether a cut taking at most `taken` from a body of `volume` must leave some of it, with room
+// for the measuring error of helical and other freeform faces: a boolean answering no material
+// then failed rather than removed everything.
+inline bool cut_leaves_some(double volume, double taken) {
+  return volume - taken > 1e-3 * volume + kSmallestSolidVolume;
+}
 // The box after an operation reaches more than 1e-6 outside the box before, or the volume grew:
 // a wall that ate through the far side of a body.
 bool box_escapes(const Shape& before, const TopoDS_Shape& after, double volume_before,

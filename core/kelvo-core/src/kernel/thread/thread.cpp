@@ -38,6 +38,10 @@ constexpr MessageTemplate kBodyConsumed{
     "kernel.thread_consumes_body_nothing_volume_survives",
     "That thread consumes the body \u2014 nothing with volume survives the cut. Use a finer "
     "pitch, or thread fewer faces at once."};
+constexpr MessageTemplate kThreadLostMaterial{
+    "kernel.thread_lost_material",
+    "The geometry kernel could not cut that thread into the body: each cut came back without material, though "
+    "its grooves hold far less than the body"};
 constexpr MessageTemplate kNoConstructionCut{
     "kernel.not_cut_thread_groove_face_three",
     "The geometry kernel could not cut that thread's groove into the face - three constructions "
@@ -86,6 +90,8 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         const TopoDS_Shape& shape = occt_shape(body);
         const double before = volume_of(shape);
         int consumed = 0;
+        // Whether an empty answer could be the grooves taking everything: only if they hold as much.
+        bool grooves_could_consume = false;
         std::vector<TopoDS_Shape> tools;
         std::vector<ThreadElement> groove_faces, groove_edges;
         for (int construction = 0; construction < kConstructions; ++construction) {
@@ -114,15 +120,20 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           }
           // Edges only: merging same-domain faces never returns on the groove's helical faces.
           const MergedResult merged = merge_same_domain(cut, false);
+          double grooves = 0.0;
+          const auto measure_grooves = [&] {
+            for (const TopoDS_Shape& tool : tools) grooves += volume_of(tool);
+          };
           if (!has_positive_volume(merged.shape)) {
             ++consumed;
+            measure_grooves();
+            if (!cut_leaves_some(before, grooves)) grooves_could_consume = true;
             continue;
           }
           Solid result = wrap_shape(merged.shape);
           // No new face: the groove missed.
           if (result.shape.face_count() <= body.face_count()) continue;
-          double grooves = 0.0;
-          for (const TopoDS_Shape& tool : tools) grooves += volume_of(tool);
+          measure_grooves();
           const double removed = before - volume_of(merged.shape);
           if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * grooves +
                             kSmallestSolidVolume) {
@@ -136,9 +147,12 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           }
           return result;
         }
-        if (consumed == kConstructions) {
+        if (consumed == kConstructions && grooves_could_consume) {
           error.kind = KernelError::Kind::result_invalid;
           error.set(kBodyConsumed);
+        } else if (consumed == kConstructions) {
+          error.kind = KernelError::Kind::material_lost;
+          error.set(kThreadLostMaterial);
         } else {
           error.set(kNoConstructionCut);
         }

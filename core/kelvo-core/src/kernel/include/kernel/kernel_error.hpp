@@ -59,6 +59,9 @@ struct KernelError {
     kerf_closes = 22,
     edge_smooth = 23,            // with edge: its two faces meet tangent, with no corner to blend
     sizes_differ_on_chain = 24,  // with edges: two named edges of one tangent chain, the earlier first
+    // A cut came back without material though the tool holds too little, or lies too far inside,
+    // to take all of the body: the boolean failed, not the design.
+    material_lost = 25,
   };
 
   // Import healing state, read by the import command to choose its hint.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bus/command/outcome.hpp"
@@ -72,6 +73,12 @@ Outcome commit_feature_solid(Context& context, doc::Document& document, BodyOper
                              std::vector<const doc::Body*> candidates, kernel::Solid built,
                              const kernel::NamingHistory& record, const std::vector<std::string>& curve_names,
                              const std::string& word, std::uint32_t segments, doc::PlacementNumber placement);
+
+// The refusal of a cut (`what` "cut") or thread (`what` "thread") the kernel failed to make in
+// `body`, though what it takes cannot be all of the body (kernel::KernelError::Kind::material_lost):
+// the body named, and where it carries a modelled thread, whose helical faces are what the kernel
+// fails to rebuild against, the two ways round it.
+Outcome refuse_uncut_body(const doc::Document& document, const doc::Body& body, std::string_view what);
 
 // A combination of bodies the document would not record.
 inline constexpr Refusal combine_record_refused{
