@@ -100,8 +100,8 @@ TEST_F(DocumentFiles, ASavedDocumentReopensAsTheSameModel) {
   const json& step = not_yours["details"];
   EXPECT_EQ(not_yours["message"], "Step " + std::to_string(step["step"].get<std::uint64_t>()) + " (" +
                                       step["label"].get<std::string>() +
-                                      ") came from the file this document was opened from, not from a client of "
-                                      "this session.");
+                                      ") came from the file this document was opened from, or from the journal "
+                                      "it was recovered from, not from a client of this session.");
   EXPECT_NE(not_yours["hint"].get<std::string>().find("confirm: true"), std::string::npos) << not_yours;
   EXPECT_EQ(not_yours["details"]["command"], "body.box");
   const json jump = error_of("doc.set_step", {{"step", 0}});

@@ -118,6 +118,13 @@ TEST_F(RecoveryCommands, AKilledSessionComesBackWithItsGeometryAndHistory) {
   EXPECT_EQ(history["steps"].size(), lost_history["steps"].size()) << history << lost_history;
   EXPECT_EQ(history["undoCount"], lost_history["undoCount"]);
   EXPECT_TRUE(fs::exists(recording));
+  // The recovered steps are nobody's of this session: their undo is refused in words that say they
+  // came back from the journal, never only from a file the work was perhaps never saved to.
+  const json not_yours = ask("doc.undo");
+  EXPECT_EQ(not_yours["error"]["messageId"], "history_edit.undo_step_from_file") << not_yours;
+  EXPECT_NE(not_yours["error"]["message"].get<std::string>().find("or from the journal it was recovered from"),
+            std::string::npos)
+      << not_yours;
 
   const json discarded = ask("core.discard_recovery", {{"path", recording.string()}});
   EXPECT_EQ(discarded["result"], json({{"path", recording.string()}, {"removed", true}}));

@@ -38,9 +38,9 @@ constexpr Refusal jump_reverses_foreign{
 constexpr Refusal jump_reverses_file_steps{
     ErrorCode::undo_not_yours, "history_edit.jump_reverses_file_steps",
     "Moving to step {target} would reverse {count, plural, one {# step} other {# steps}} that came from the file this "
-    "document was opened from, the nearest being step {nearest} ({label}).",
-    "Steps read from a file belong to the file, not to whoever opened it. Pass confirm: true to move there anyway - "
-    "the file keeps the steps until the document is saved over it."};
+    "document was opened from, or from the journal it was recovered from, the nearest being step {nearest} ({label}).",
+    "Steps read back from a file or a journal belong to the document, not to whoever opened or recovered it. Pass "
+    "confirm: true to move there anyway - a file keeps the steps until the document is saved over it."};
 constexpr MessageTemplate jump_rebuild_failed{
     "history.set_step.rebuild_failed",
     "Moving to step {step} failed to rebuild: {failure}{hasIntent, select, yes { {intent}} other {}}"};

@@ -22,13 +22,15 @@ constexpr Refusal undo_step_not_yours{
     "Step {step} ({label}) was made by another client.",
     "Read details for whose step it is and what it did, then pass confirm: true only if destroying that work is what "
     "you intend — otherwise undo only your own steps."};
-// A file's steps belong to the file, not to whoever opened it, so they are refused like another
-// client's: in words that say where the step came from.
+// Steps read back belong to the document, not to whoever opened or recovered it, so they are refused
+// like another client's, in words that say where the step came from. A step recovered from the
+// journal after a crash is read back as a file's is, so the words name both.
 constexpr Refusal undo_step_from_file{
     ErrorCode::undo_not_yours, "history_edit.undo_step_from_file",
-    "Step {step} ({label}) came from the file this document was opened from, not from a client of this session.",
-    "Steps read from a file belong to the file, not to whoever opened it. Pass confirm: true to undo it anyway - the "
-    "file keeps the step until the document is saved over it."};
+    "Step {step} ({label}) came from the file this document was opened from, or from the journal it was recovered "
+    "from, not from a client of this session.",
+    "Steps read back from a file or a journal belong to the document, not to whoever opened or recovered it. Pass "
+    "confirm: true to undo it anyway - a file keeps the step until the document is saved over it."};
 
 struct UndoArguments {
   BoolField confirm{"confirm",
