@@ -6,6 +6,7 @@ when a pong takes longer than 20 s), on a connection whose command holds the cor
 Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> keepalive <seconds>
        long_command_client.py <port> <token> rawping <release file>
+       long_command_client.py <port> <token> rawclose <release file>
        long_command_client.py <port> <token> beside <edge length>
        long_command_client.py <port> <token> leave <workers>:<edge length>
        long_command_client.py <port> <token> copies <copies at once>:<folder>
@@ -16,6 +17,8 @@ in, when this script makes the release file. keepalive: a command that holds lon
 keepalive's interval and time-out together answers on the same connection, which stays open, and
 so does a second connection that sends nothing meanwhile. rawping: the same as ping, the ping sent
 on a raw socket of another connection, one the command sends an event to before it holds.
+rawclose: the same, a close sent in place of the ping: its answering close comes while the command
+holds, before the event held for that connection.
 beside: a texture evened out to the edge length works beside the command thread while an idle
 connection and a third one stay open; the third's query is answered meanwhile and its change of
 the same document refused DOCUMENT_BUSY; the texture's client gets its reply. leave: as many
@@ -121,28 +124,34 @@ class RawSocket:
         return first & 0x0F, self.exactly(length)
 
 
-async def raw_ping_while_held(uri, headers, port, token, release):
+async def raw_control_while_held(uri, headers, port, token, release, opcode, payload):
+    """Sends the control frame on another connection while the command holds and returns the
+    answering one, which must come before the event the command sent that connection."""
     raw = RawSocket(port, token)
     async with websockets.connect(uri, extra_headers=headers) as bus:
         await held(bus, {"seconds": GUARD, "releaseFile": release, "tellOthers": True})
-        raw.send(0x9, b"raw")
+        raw.send(opcode, payload)
+        answer = {0x9: 0xA, 0x8: 0x8}[opcode]
         seen = []
         while True:
-            opcode, payload = await asyncio.to_thread(raw.frame)
-            if opcode == 0xA:
+            got, body = await asyncio.to_thread(raw.frame)
+            if got == answer:
                 break
-            seen.append(json.loads(payload).get("type"))
-        assert payload == b"raw", payload
-        # The event the command sent this connection waits for its end; the pong did not.
+            seen.append(json.loads(body).get("type"))
+        # The event the command sent this connection waits for its end; the answer did not.
         assert "test.held" not in seen, seen
         open(release, "w").close()
         result = await reply_to_hold(bus)
         assert result["released"] is True, result
-        while "test.held" not in seen:
-            opcode, payload = await asyncio.to_thread(raw.frame)
-            if opcode == 0x1:
-                seen.append(json.loads(payload).get("type"))
-    print("ok: pong on another connection while the command held")
+        if opcode == 0x9:
+            assert body == payload, body
+            while "test.held" not in seen:
+                got, body = await asyncio.to_thread(raw.frame)
+                if got == 0x1:
+                    seen.append(json.loads(body).get("type"))
+        else:
+            assert body[:2] == payload[:2], body
+    print("ok: %s on another connection while the command held" % ("pong" if opcode == 0x9 else "close answered"))
 
 
 class Bus:
@@ -324,7 +333,8 @@ async def reads_beside(uri, headers, folder):
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "beside", "leave", "copies", "reads"):
+    if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
+                                                 "reads"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -332,7 +342,9 @@ def main():
     if mode == "ping":
         asyncio.run(ping_while_held(uri, headers, value))
     elif mode == "rawping":
-        asyncio.run(raw_ping_while_held(uri, headers, port, token, value))
+        asyncio.run(raw_control_while_held(uri, headers, port, token, value, 0x9, b"raw"))
+    elif mode == "rawclose":
+        asyncio.run(raw_control_while_held(uri, headers, port, token, value, 0x8, struct.pack(">H", 1000) + b"bye"))
     elif mode == "beside":
         asyncio.run(others_beside(uri, headers, float(value)))
     elif mode == "leave":

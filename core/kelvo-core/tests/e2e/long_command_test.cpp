@@ -39,9 +39,12 @@ TEST_F(LongCommands, APingOnTheConnectionIsAnsweredWhileItsCommandRuns) {
 }
 
 // The command sends the other connection an event before it holds: that event waits for the
-// command's end, the pong does not.
-TEST_F(LongCommands, APingOnAnotherConnectionIsAnsweredBeforeTheCommandsReply) {
+// command's end, the pong and the close's answer do not.
+TEST_F(LongCommands, APingOrACloseOnAnotherConnectionIsAnsweredBeforeTheCommandsReply) {
   EXPECT_EQ(run_client({"rawping", (scratch / "release").string()}), "ok: pong on another connection while the command held\n")
+      << core->err();
+  EXPECT_EQ(run_client({"rawclose", (scratch / "release-close").string()}),
+            "ok: close answered on another connection while the command held\n")
       << core->err();
 }
 

@@ -1,12 +1,14 @@
 // Every command that writes a file, sent the path of what is no regular file - a named pipe, a
-// listening socket, a link to the pipe, a folder - on the real core: each is refused by name and
+// listening socket, a device, a link to the pipe, a folder - on the real core: each is refused by name and
 // kind, the node is left as it was, and nothing lies beside it afterwards (no temporary, backup,
 // lock or rescue copy). A link to a regular file is written through and stays a link.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <set>
 
 #include "core_runner.hpp"
@@ -79,10 +81,16 @@ void WriteTargets::expect_only_regular_files_replaced() {
   } nodes[] = {
       {"pipe", fs::file_type::fifo, " is a named pipe (FIFO): "},
       {"socket", fs::file_type::socket, " is a socket: "},
+      {"device", fs::file_type::character, " is a device: "},
       {"to pipe", fs::file_type::symlink, " is a link to "},
       {"folder", fs::file_type::directory, " is a folder, not a file."},
       {"to file", fs::file_type::symlink, nullptr},
   };
+  // A node of the null device made in the scratch folder, where a write that replaced it would harm
+  // nothing; where this machine does not let one be made, the device is left out.
+  const bool devices = ::mknod((scratch / "device-probe").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (devices) fs::remove(scratch / "device-probe");
+  else std::cout << "[ note ] no device node can be made here, so devices are not tried\n";
   int n = 0;
   for (const auto& writer : writers) {
     // Each writer its own folder of nodes, and the regular file its link names in another.
@@ -91,6 +99,7 @@ void WriteTargets::expect_only_regular_files_replaced() {
     fs::create_directories(here / "folder");
     fs::create_directories(real);
     ASSERT_EQ(::mkfifo((here / "pipe").c_str(), 0600), 0);
+    if (devices) ASSERT_EQ(::mknod((here / "device").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
     const ListeningSocket listening(here / "socket");
     fs::create_symlink(here / "pipe", here / "to pipe");
     test::write_text(real / "part", "old");
@@ -98,6 +107,7 @@ void WriteTargets::expect_only_regular_files_replaced() {
     const std::set<std::string> made = names_in(here);
 
     for (const auto& node : nodes) {
+      if (node.kind == fs::file_type::character && !devices) continue;
       SCOPED_TRACE(std::string(writer.command) + " to " + node.node);
       json args = writer.args;
       args["path"] = (here / node.node).string();
