@@ -897,7 +897,9 @@ TEST_F(PrinterCommands, EveryKindOfStatusWaitEndsWithinItsBound) {
     const auto took = std::chrono::steady_clock::now() - sent;
     EXPECT_EQ(reply["ok"], true) << reply;
     EXPECT_GE(took, std::chrono::seconds(seconds));
-    EXPECT_LT(took, std::chrono::seconds(seconds) + 100ms);
+    // Timed by this client, the reply's trip through the core and the socket included: a busy
+    // machine may add some, while a job asked in a second rounded up would add 0.4 s or more.
+    EXPECT_LT(took, std::chrono::seconds(seconds) + 300ms);
     std::cout << "[ figures ] " << kind << " status wait of " << seconds << " s answered after "
               << std::chrono::duration<double>(took).count() << " s: " << reply["result"].value("detail", "") << "\n";
   }
