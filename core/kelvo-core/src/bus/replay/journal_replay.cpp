@@ -1,5 +1,6 @@
 #include "replay/journal_replay.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "api/handler_runner.hpp"
@@ -145,11 +146,14 @@ std::string failed_step_label(const std::string& command) { return "Not built: "
 // A refused record of a step keeps its place in the document: a step of its own (or of the gesture
 // its group token names), under the numbers the record was given, holding a feature that names the
 // command, its arguments and the refusal, and that builds nothing. A move through the history makes
-// no step; nor does a record that is no model operation, or one before there is a document.
-void keep_failed_step(const Record& record, const bus::CommandDef* command, bool recovering_journal, std::size_t index,
-                      DocumentSlot& slot, doc::StepRefusal refusal, ReplayResult& result) {
-  if (!slot.document) return;
-  if (command ? command->moves_through_history || !bus::records_operation(*command) : recovering_journal) return;
+// no step; nor does a record that is no model operation, or one before there is a document, or one
+// that made no feature when it ran (a joint's value, a sheet, a parameter), told by its carrying no
+// feature number among records that do: a feature held in its place would take a number the records
+// after it were given, and every later id would move.
+void keep_failed_step(const Record& record, const bus::CommandDef* command, const bus::ReplayContext& replay,
+                      std::size_t index, DocumentSlot& slot, doc::StepRefusal refusal, ReplayResult& result) {
+  if (!slot.document || (record.feature == 0 && replay.numbered_records)) return;
+  if (command ? command->moves_through_history || !bus::records_operation(*command) : replay.recovering_journal) return;
   doc::Document& document = *slot.document;
   const std::optional<TopStep> before = top_done_step(document);
   if (command) {
@@ -236,9 +240,8 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
                 bus::ReplayContext& replay_context, ReplayResult& result, Refusals& refusals) {
   const std::string& name = record.command;
   const bus::CommandDef* command = registry.find(name);
-  const bool recovering = replay_context.recovering_journal;
   if (NestingScope::depth > max_replay_nesting) {
-    keep_failed_step(record, command, recovering, index, first_slot(session),
+    keep_failed_step(record, command, replay_context, index, first_slot(session),
                      refusals.refuse(record, "NESTING_TOO_DEEP", "journal.replay.too_deep",
                                      "NESTING_TOO_DEEP - {command} was not run: replays nest more than {limit} deep, "
                                      "so a file probably reaches itself through its links",
@@ -247,7 +250,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
     return false;
   }
   if (!command) {
-    keep_failed_step(record, command, recovering, index, first_slot(session),
+    keep_failed_step(record, command, replay_context, index, first_slot(session),
                      refusals.refuse(record, "UNKNOWN_COMMAND", "journal.replay.unknown_command",
                                      "UNKNOWN_COMMAND - {command} is not registered in this core",
                                      json{{"command", name}}),
@@ -275,7 +278,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
       *command, record.args, slot, &replay_context,
       reference_step(record, *command, slot, result.references[index], replay_context));
   if (!prepared.ok) {
-    keep_failed_step(record, command, recovering, index, slot, refusals.refuse_with(record, prepared.error, slot),
+    keep_failed_step(record, command, replay_context, index, slot, refusals.refuse_with(record, prepared.error, slot),
                      result);
     return false;
   }
@@ -297,7 +300,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
 
   bus::HandlerRun run = road.run(*command, context);
   if (run.thrown) {
-    keep_failed_step(record, command, recovering, index, first_slot(session),
+    keep_failed_step(record, command, replay_context, index, first_slot(session),
                      refusals.refuse(record, "KERNEL_OP_FAILED", "journal.replay.threw",
                                      "KERNEL_OP_FAILED - {command} threw: {what}",
                                      json{{"command", name}, {"what", *run.thrown}}),
@@ -307,7 +310,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
   const bus::Outcome& outcome = run.outcome;
   note_after(*command, before, first_slot(session), outcome, index, result);
   if (outcome.deferred) {
-    keep_failed_step(record, command, recovering, index, first_slot(session),
+    keep_failed_step(record, command, replay_context, index, first_slot(session),
                      refusals.refuse(record, "PENDING", "journal.replay.pending",
                                      "PENDING - {command} asked to answer later, which replay cannot wait for",
                                      json{{"command", name}}),
@@ -315,7 +318,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
     return false;
   }
   if (!outcome.ok) {
-    keep_failed_step(record, command, recovering, index, first_slot(session),
+    keep_failed_step(record, command, replay_context, index, first_slot(session),
                      refusals.refuse_with(record, outcome.error, first_slot(session)), result);
     return false;
   }
@@ -448,6 +451,8 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   replay_context.renames = parameter_renames(records);
   replay_context.parameters = parameters;
   replay_context.recovering_journal = recovering_journal;
+  replay_context.numbered_records =
+      std::any_of(records.begin(), records.end(), [](const Record& record) { return record.feature != 0; });
 
   KeptRoad road = start_road(session, registry, replay_context);
   std::size_t index = road.taken() ? take_kept_prefix(road, records, session, replay_context, result) : 0;

@@ -4645,6 +4645,19 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
                                {"assembly.place_component", {{"component", "cp:1"}}}},
                               {"assembly.replace_component", {{"occurrence", "oc:2"}, {"component", "cp:1"}}}),
        true},
+      // Rebuilt with the joint's child gone, the joint's driven value is refused: it made no feature
+      // when it ran, so none may stand in its place and take the number the box after it holds.
+      {"a driven joint held past the marker, its child's body deleted",
+       {{"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}}},
+        {"body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", {{"x", 3.0}, {"y", 0}, {"z", 0}}}}},
+        placed("bd:1"), placed("bd:2"),
+        {"assembly.create_joint",
+         {{"child", "oc:2"}, {"childOrigin", "fc:2.4"}, {"parent", "oc:1"}, {"parentOrigin", "fc:1.5"}, {"type", "revolute"},
+          {"limits", {{"minimum", -45}, {"maximum", 45}}}}},
+        {"assembly.set_joint_value", {{"joint", "jt:1"}, {"value", 45.0}}},
+        {"body.box", {{"width", 4}, {"depth", 4}, {"height", 2}, {"origin", {{"x", -2}, {"y", -2}, {"z", 9.0}}}}},
+        {"feature.set_rollback", {{"to", "ft:2"}}},
+        {"doc.delete", {{"entities", {"bd:2"}}}}}},
       // The second washer joins the first one's step: undone and redone, that step shows both.
       {"two washers inserted under one group, undone and redone",
        {{"assembly.insert_standard_part", {{"part", "washer"}, {"size", "M3"}, {"standard", "iso_metric"}, {"group", "g"}}},

@@ -46,6 +46,9 @@ struct ReplayContext {
   std::uint64_t replay_number = 0;
   // Of the record being run: the ids that a lenient re-resolution could not find.
   std::vector<std::string> unresolved;
+  // Some record of the replay carries the number of the feature it made, so one that carries none
+  // made no feature (a recipe written before records kept their numbers carries none at all).
+  bool numbered_records = false;
   // A command journal being recovered rather than a recipe being rebuilt: each command does again
   // what it did live, its rebuilds included (a move of the rollback marker, which no recipe
   // records; a parameter change under expressions; an undo or a jump across a timeline edit).
