@@ -64,6 +64,13 @@ constexpr MessageTemplate kernel_could_not_cut_hint{
     "with feature.reorder.} other {{what, select, thread {A slightly different pitch} other {A slightly different "
     "size or place}} usually cuts.}}"};
 
+// A cut the kernel failed to make in `body`: where what it takes cannot be all of the body, the
+// kernel's failure said as such, else its own refusal.
+Outcome refuse_cut_failure(const doc::Document& document, const doc::Body& body, const kernel::KernelError& error) {
+  if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, body, "cut");
+  return refuse_kernel_error(error);
+}
+
 // One met body on its way to the document.
 struct MetBody {
   const doc::Body* body = nullptr;
@@ -141,8 +148,7 @@ std::optional<Outcome> combine_met_body(const doc::Document& document, MetBody& 
     kernel::CombineHistory second_history;
     kernel::Solid second =
         kernel::combine(met.result, application.second_tool->solid, application.second_tool->operation, error, &second_history);
-    if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, body, "cut");
-    if (error.reports_failure()) return refuse_kernel_error(error);
+    if (error.reports_failure()) return refuse_cut_failure(document, body, error);
     if (second.empty())
       return refuse_application(ErrorCode::result_invalid, leaves_nothing_after_cut, hint, args, {body.id});
     const kernel::Shape& tool = application.tool.shape;
@@ -202,8 +208,7 @@ Outcome apply_extrude_operation(Context& context, doc::Document& document, const
     kernel::KernelError error;
     MetBody candidate{body};
     const bool meets = tool_meets(candidate, application.tool, code, error);
-    if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, *body, "cut");
-    if (error.reports_failure()) return refuse_kernel_error(error);
+    if (error.reports_failure()) return refuse_cut_failure(document, *body, error);
     if (meets) met.push_back(std::move(candidate));
   }
   if (met.empty()) {

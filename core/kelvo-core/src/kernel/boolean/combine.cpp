@@ -108,8 +108,8 @@ double volume_at_least(const Shape& shape) {
 // the body lies outside the tool's box, or the tool holds less than the body. Asked only once a cut
 // came back empty, so that the measuring is paid only on that rare road.
 bool cut_must_leave_material(const Shape& body, const Shape& tool) {
-  const Box inside = bounding_box(occt_shape(tool));
-  const Box outer = bounding_box(occt_shape(body));
+  const Box inside = bounding_box_or_zero(tool);
+  const Box outer = bounding_box_or_zero(body);
   constexpr double kBoxMargin = 0.01;
   for (std::size_t axis = 0; axis < 3; ++axis) {
     if (outer.min[axis] < inside.min[axis] - kBoxMargin || outer.max[axis] > inside.max[axis] + kBoxMargin) return true;

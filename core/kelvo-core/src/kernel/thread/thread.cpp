@@ -120,20 +120,20 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           }
           // Edges only: merging same-domain faces never returns on the groove's helical faces.
           const MergedResult merged = merge_same_domain(cut, false);
-          double grooves = 0.0;
-          const auto measure_grooves = [&] {
-            for (const TopoDS_Shape& tool : tools) grooves += volume_of(tool);
+          const auto groove_volume = [&tools] {
+            double volume = 0.0;
+            for (const TopoDS_Shape& tool : tools) volume += volume_of(tool);
+            return volume;
           };
           if (!has_positive_volume(merged.shape)) {
             ++consumed;
-            measure_grooves();
-            if (!cut_leaves_some(before, grooves)) grooves_could_consume = true;
+            if (!cut_leaves_some(before, groove_volume())) grooves_could_consume = true;
             continue;
           }
           Solid result = wrap_shape(merged.shape);
           // No new face: the groove missed.
           if (result.shape.face_count() <= body.face_count()) continue;
-          measure_grooves();
+          const double grooves = groove_volume();
           const double removed = before - volume_of(merged.shape);
           if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * grooves +
                             kSmallestSolidVolume) {
