@@ -31,6 +31,10 @@ void append_json_numbers(std::string& out, std::span<const std::uint32_t> number
 // once per level, so a crafted text must never build a deeper one. Never throws.
 std::optional<json> parse_json_capped(std::string_view text, int max_depth = 512);
 
+// Whether arrays and objects nest deeper than `max_depth` in the text, as parse_json_capped counts
+// them: for a reader that tells the sender why the text was not taken.
+bool nests_deeper_than(std::string_view text, int max_depth = 512);
+
 // The same, for input whose reader tells a person why it could not be used: on failure `error`
 // holds the parser's own description of the fault with its position, or names the depth cap.
 // Comments are not allowed. Never throws.

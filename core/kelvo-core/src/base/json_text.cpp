@@ -249,6 +249,8 @@ std::optional<json> parse_json_capped(std::string_view text, int max_depth) {
   }
 }
 
+bool nests_deeper_than(std::string_view text, int max_depth) { return nesting_depth(text, max_depth) > max_depth; }
+
 std::optional<json> parse_json_capped(std::string_view text, std::string& error, int max_depth) {
   if (nesting_depth(text, max_depth) > max_depth) {
     error = "arrays and objects nest deeper than " + std::to_string(max_depth) + " levels";

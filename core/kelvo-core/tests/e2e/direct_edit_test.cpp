@@ -490,6 +490,13 @@ TEST_F(DirectEdit, HollowACubeOnEachSide) {
         "body_edit.edgelength_spaces_new_surface", {{"body", "bd:1"}}, {"bd:1"}},
        {"too thick", {{"body", "bd:1"}, {"thickness", 12}}, "RESULT_INVALID", "body_edit.wall_too_thick_body",
         json::object(), {"bd:1"}},
+       // Walls too thin fail in the builders as walls too thick do; a thicker one that builds tells them apart.
+       {"too thin inward", {{"body", "bd:1"}, {"thickness", 0.001}}, "RESULT_INVALID",
+        "kernel.wall_too_thin_skins_apart", {{"thickness", "0.001"}, {"probe", "0.05"}}, {"bd:1"},
+        "body_edit.wall_too_thin.hint"},
+       {"too thin outward", {{"body", "bd:1"}, {"thickness", 0.000001}, {"side", "outward"}}, "RESULT_INVALID",
+        "kernel.wall_too_thin_skins_apart", {{"thickness", "1e-06"}, {"probe", "0.05"}}, {"bd:1"},
+        "body_edit.wall_too_thin.hint"},
        {"a face", {{"body", "fc:1.0"}, {"thickness", 1}}, "INVALID_ARGUMENT", "id_text.not_body",
         {{"text", "fc:1.0"}}, {"fc:1.0"}},
        {"no id", {{"body", "one"}, {"thickness", 1}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "one"}},
@@ -552,7 +559,10 @@ TEST_F(DirectEdit, ShellOpensATopAndLeavesOtherPiecesSolid) {
        {"no such body", {{"faces", {"fc:9.0"}}, {"thickness", 1}}, "UNKNOWN_ENTITY", "entity.unknown_body",
         {{"id", "bd:9"}}, {"fc:9.0", "bd:9"}},
        {"a middle wall too thin", {{"faces", {top}}, {"thickness", 0.0000015}, {"side", "middle"}}, "INVALID_ARGUMENT",
-        "body_edit.shell_middle_wall_too_thin", {{"minimum", "0.000002"}}, {"bd:1"}}});
+        "body_edit.shell_middle_wall_too_thin", {{"minimum", "0.000002"}}, {"bd:1"}},
+       {"too thin for the kernel", {{"faces", {top}}, {"thickness", 0.000001}}, "RESULT_INVALID",
+        "kernel.wall_too_thin_skins_apart", {{"thickness", "1e-06"}, {"probe", "0.05"}}, {"bd:1"},
+        "body_edit.wall_too_thin.hint"}});
 
   // Two separate boxes as one body: a shell opened on one box leaves the other solid.
   const std::string far_box = result_of("body.box", {{"width", 4}, {"depth", 4}, {"height", 4}, {"origin", xyz(50, 0, 0)}})["bodyId"];

@@ -113,6 +113,11 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   const std::vector<std::string> sheet_layers{"0",      "VISIBLE", "HIDDEN",     "TANGENT",     "CUT",   "HATCH",
                                               "CENTER", "SECTION", "DIMENSIONS", "ANNOTATIONS", "TABLE", "THIN"};
   EXPECT_EQ(layers, sheet_layers);
+  // The command's own account of the file names every layer the file holds.
+  const std::string summary = result_of("query.commands", {{"filter", "drawing.export"}})["commands"][0]["summary"];
+  for (const std::string& layer : sheet_layers) {
+    if (layer != "0") EXPECT_NE(summary.find(layer), std::string::npos) << layer << " is not named: " << summary;
+  }
   EXPECT_EQ(plain["entities"].value("VISIBLE:LINE", 0), 4) << plain["entities"];
   EXPECT_EQ(plain["entities"].value("0:LINE", 0), 4) << "the sheet's edge";
   EXPECT_EQ(plain["entities"].value("HIDDEN:LINE", 0), 0);

@@ -116,6 +116,55 @@ def check_fabricate(printed, folder):
     assert number(printed, r"^sliced: 40 layers up to ([\d.]+) mm") == 8.0, printed
 
 
+def envelope_members(readme):
+    """The members the README gives a success and a refusal, and the error inside a refusal."""
+    talking = section(readme, "Talking to the core")
+    success = re.search(r'`(\{"id", "ok": true[^`]*\})`', talking)
+    refusal = re.search(r'`(\{"id", "ok": false[^`]*\})`', talking.replace("\n", " "))
+    assert success and refusal, "the README gives no reply envelope"
+    error = re.search(r'"error": (\{[^}]*\})', refusal.group(1))
+    names = lambda text: set(re.findall(r'"(\w+)"', text))
+    return names(success.group(1)), names(refusal.group(1)) - names(error.group(1)), names(error.group(1))
+
+
+async def replies(core_file):
+    import websockets
+    with open(core_file, encoding="utf-8") as file:
+        core = json.load(file)
+    async with websockets.connect("ws://%s:%d/bus" % (core["host"], core["port"]),
+                                  extra_headers={"x-kelvo-token": core["token"]}) as bus:
+        got = []
+        for n, (cmd, args) in enumerate([("query.version", {}), ("doc.new", {}), ("query.documents", {}),
+                                         ("body.box", {"width": 2, "depth": 2, "height": 2}),
+                                         ("body.box", {"width": -1, "depth": 2, "height": 2}),
+                                         ("query.history", {}), ("nope.nothing", {})]):
+            await bus.send(json.dumps({"id": str(n), "cmd": cmd, "args": args}))
+            while (reply := json.loads(await bus.recv())).get("id") != str(n):
+                pass
+            got.append((cmd, reply))
+        return got
+
+
+def check_envelope(readme, core_file):
+    """Real replies carry exactly the members the README says they do."""
+    import asyncio
+    success, refusal, error = envelope_members(readme)
+    assert "events" not in success, "the README gives every success events, which only some carry"
+    seen = set()
+    for cmd, reply in asyncio.run(replies(core_file)):
+        members = set(reply)
+        if reply["ok"]:
+            if "events" in members:
+                assert reply["events"], "%s answered an empty events list" % cmd
+                members.discard("events")
+            assert members == success, "%s answered %s; the README promises %s" % (cmd, sorted(reply), sorted(success))
+        else:
+            assert members == refusal, "%s answered %s; the README promises %s" % (cmd, sorted(reply), sorted(refusal))
+            assert error <= set(reply["error"]), "%s's error lacks some of %s" % (cmd, sorted(error))
+        seen.add((reply["ok"], "events" in reply))
+    assert seen == {(True, False), (True, True), (False, False)}, "every kind of reply was seen: %s" % seen
+
+
 CHECKS = {"part.py": check_part, "assembly.py": check_assembly, "drawing.py": check_drawing,
           "fabricate.py": check_fabricate}
 
@@ -158,6 +207,8 @@ def main():
                 assert json.load(file)["pid"] == core.pid, "core.json names another process"
             printed = run(box_script, env, folder)
             assert printed == box_printed, "the box example printed %r; the README shows %r" % (printed, box_printed)
+            check_envelope(readme, discovery)
+            print("ok: the replies carry the members the README names")
             for name in scripts:
                 out = os.path.join(folder, name[:-3])
                 os.mkdir(out)

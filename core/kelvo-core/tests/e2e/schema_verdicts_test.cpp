@@ -5,7 +5,9 @@
 // its schema (or, for arguments that are no object, its envelope); whatever a handler then answers is
 // no verdict on the schema.
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -25,6 +27,10 @@ constexpr std::size_t kClients = 16;  // each with a rate limit of its own
 class Maker {
 public:
   Maker(std::uint64_t seed, std::string folder) : random_(seed), folder_(std::move(folder)) {}
+
+  // Texts whose description shows an id ("e.g. \"eg:1.3\"") are made that id, so that calls reach
+  // past the lookup of what they name into the work they do.
+  bool examples = false;
 
   // A value the schema allows, as far as one is made from its keywords.
   json valid(const json& schema, const std::string& member = "", int depth = 0) {
@@ -46,7 +52,15 @@ public:
     }
     if (type == "boolean") return below(2) == 0;
     if (type == "null") return nullptr;
-    if (type == "string") return text(schema, member);
+    if (type == "string") {
+      if (examples) {
+        static const std::regex shown(R"re(e\.g\. "([a-z]{2}:[0-9][0-9.]*)")re");
+        std::smatch found;
+        const std::string description = schema.value("description", std::string());
+        if (std::regex_search(description, found, shown)) return found[1].str();
+      }
+      return text(schema, member);
+    }
     if (type == "array") {
       const std::size_t least = schema.value("minItems", 0u);
       const std::size_t most = std::min<std::size_t>(schema.value("maxItems", least + 2u), least + 2u);
@@ -225,6 +239,14 @@ TEST_F(SchemaVerdicts, TheCoreAndAnIndependentValidatorAgreeOnEveryCommandsArgum
     std::shuffle(broken.begin(), broken.end(), std::mt19937_64(maker.below(1u << 30)));
     if (broken.size() > kBreaksPerCommand) broken.resize(kBreaksPerCommand);
     for (json& args : broken) cases.emplace_back(name, std::move(args));
+    // Expressions are read before the rest is checked; one that is no object breaks the schema first.
+    if (schema.value("properties", json::object()).contains("expressions")) {
+      for (const json& other : {json::array({1, 2}), json("w"), json(3)}) {
+        json args = maker.valid(schema);
+        args["expressions"] = other;
+        cases.emplace_back(name, std::move(args));
+      }
+    }
   }
 
   // The independent verdicts, all at once.
@@ -275,6 +297,72 @@ TEST_F(SchemaVerdicts, TheCoreAndAnIndependentValidatorAgreeOnEveryCommandsArgum
   EXPECT_GT(valid, cases.size() / 10);
   EXPECT_GT(cases.size() - valid, cases.size() / 3);
   EXPECT_EQ(disagreements, 0u);
+}
+
+// Every number bound a served schema states is a value its command takes: called at each inclusive
+// minimum and maximum, in arguments otherwise valid and naming what a small document holds, a command
+// succeeds or refuses as the caller's fault, never as the core's own (KERNEL_OP_FAILED).
+TEST_F(SchemaVerdicts, EveryPublishedBoundIsTheCallersToBeRefusedNeverTheCoresFailure) {
+  test::TempDir scratch;
+  const std::map<std::string, json> schemas = served();
+  Maker maker(20261231, scratch.path().string());
+  maker.examples = true;
+  // A client of its own for each command in turn, so that no rate limit holds the calls back; the
+  // current document is the client's.
+  std::vector<std::unique_ptr<test::WsClient>> clients;
+  for (std::size_t k = 0; k < kClients; ++k) clients.push_back(core->connect());
+  const auto fixture = [&](test::WsClient& on) {
+    const std::string document = ok(on, "doc.new")["result"]["documentId"];
+    ok(on, "body.box", {{"width", 20}, {"depth", 20}, {"height", 20}});
+    const std::string sketch = ok(on, "sketch.new", {{"plane", "XY"}})["result"]["sketchId"];
+    ok(on, "sketch.draw", {{"sketchId", sketch},
+                           {"curves", {{{"type", "line"}, {"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 10}, {"y", 0}}}}}}});
+    return document;
+  };
+  // Each number of `args` at `at` and below whose schema states an inclusive bound, set to it.
+  std::function<void(const json&, const json::json_pointer&, const json&, std::vector<json>&)> at_bounds =
+      [&](const json& root, const json::json_pointer& at, const json& schema, std::vector<json>& out) {
+        if (!schema.is_object() || !root.contains(at)) return;
+        const json& value = root[at];
+        if (value.is_number()) {
+          for (const char* bound : {"minimum", "maximum"}) {
+            if (!schema.contains(bound)) continue;
+            json changed = root;
+            changed[at] = schema[bound];
+            out.push_back(std::move(changed));
+          }
+        } else if (value.is_array()) {
+          const json items = schema.value("items", json::object());
+          for (std::size_t i = 0; i < value.size(); ++i) at_bounds(root, at / i, items, out);
+        } else if (value.is_object()) {
+          const json properties = schema.value("properties", json::object());
+          for (const auto& [name, property] : properties.items()) at_bounds(root, at / name, property, out);
+        }
+      };
+  std::size_t calls = 0, answered_ok = 0, commands = 0;
+  for (const auto& [name, schema] : schemas) {
+    if (kLeftOut.contains(name)) continue;
+    std::vector<json> bounded;
+    at_bounds(maker.valid(schema), json::json_pointer(), schema, bounded);
+    if (bounded.empty()) continue;
+    test::WsClient& on = *clients[commands++ % kClients];
+    const std::string document = fixture(on);
+    for (const json& args : bounded) {
+      const json reply = ask(on, name, args);
+      ASSERT_NE(reply.value("error", json::object()).value("code", ""), "RATE_LIMITED");
+      ++calls;
+      if (reply["ok"] == true) {
+        ++answered_ok;
+        continue;
+      }
+      EXPECT_NE(reply["error"]["code"], "KERNEL_OP_FAILED")
+          << name << " " << args.dump() << ": " << reply["error"]["message"].get<std::string>();
+    }
+    ok(on, "doc.close", {{"document", document}});
+  }
+  RecordProperty("calls", static_cast<int>(calls));
+  RecordProperty("succeeded", static_cast<int>(answered_ok));
+  EXPECT_GT(calls, 200u);
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ constexpr MessageTemplate untaught{
 constexpr Refusal other_kind{
     ErrorCode::invalid_argument, "wrong_kind.other_kind", "\"{id}\" is {kind} ID, not {wanted} ID.",
     "The ID is well formed but names the wrong kind of thing for this argument - send {wanted}'s ID here. {hint}"};
+// What an import read in as it was is a reference mesh, and the commands that take a mesh body are
+// where a person meets it first: the hint names the step that makes one of the other.
+constexpr MessageTemplate reference_mesh_as_body{
+    "wrong_kind.reference_mesh_as_body",
+    "body.from_reference_mesh makes a mesh body of a reference mesh; send the body it answers. {hint}"};
 constexpr Refusal empty_id{
     ErrorCode::invalid_argument, "wrong_kind.empty",
     "An empty string is not {wanted} ID.",
@@ -348,11 +353,16 @@ std::optional<Error> rewrite_wrong_kind(const Error& error) {
   for (const std::string& word : kind_words(parsed->kind)) {
     if (std::find(phrase_words.begin(), phrase_words.end(), word) != phrase_words.end()) return std::nullopt;
   }
+  json hint = hint_message(error);
+  if (parsed->kind == doc::EntityKind::reference_mesh && *phrase == "body") {
+    const json args = {{"hint", std::move(hint)}};
+    hint = message_payload(render_message(reference_mesh_as_body.text, args), reference_mesh_as_body.id, args);
+  }
   Error rewritten = make_error_with_entities(other_kind,
                                              json{{"id", *id},
                                                   {"kind", kind_noun_message(kind_phrase(parsed->kind))},
                                                   {"wanted", wanted},
-                                                  {"hint", hint_message(error)}},
+                                                  {"hint", std::move(hint)}},
                                              {*id});
   return with_details(std::move(rewritten), error.details);
 }

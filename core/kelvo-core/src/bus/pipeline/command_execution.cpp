@@ -28,6 +28,13 @@ namespace command_execution_detail {
 constexpr MessageTemplate envelope_hint{"bus.envelope.hint",
                                         "Send '{ id, cmd, args }'. Call query.commands to see the available commands."};
 constexpr MessageTemplate not_json{"bus.envelope.not_json", "The frame was not valid JSON."};
+// The depth every frame is parsed to: deeper values recurse once per level in every copy and dump.
+constexpr int frame_depth_limit = 512;
+constexpr Refusal too_deep{ErrorCode::bad_request, "bus.envelope.too_deep",
+                           "The frame nests arrays and objects more than {limit} levels deep, deeper than the core "
+                           "reads a frame.",
+                           "Send the same command with its arguments nested at most {limit} levels deep; no command "
+                           "takes arguments nested anywhere near that."};
 constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
 constexpr Refusal retired_confirm{
     ErrorCode::bad_request, "bus.envelope.retired_confirm",
@@ -344,11 +351,14 @@ void CommandRunner::refuse(const ClientPtr& client, const std::string& request_i
 
 void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text) {
   using namespace command_execution_detail;
-  std::optional<json> parsed = parse_json_capped(text);
+  std::optional<json> parsed = parse_json_capped(text, frame_depth_limit);
   if (!parsed) {
     const std::string id = frame_id_or_unknown(text);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id, make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
+    refuse(client, id,
+           nests_deeper_than(text, frame_depth_limit)
+               ? make_error(too_deep, {{"limit", frame_depth_limit}})
+               : make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
     return;
   }
   json& envelope = *parsed;

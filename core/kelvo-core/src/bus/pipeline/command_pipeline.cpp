@@ -84,10 +84,25 @@ Error thrown_refusal(const std::string& command, const ThrownDescription& thrown
   return error;
 }
 
+// The `expressions` member checked against what the schema declares of it, before the expressions are
+// read; none where the command takes none or the member fits.
+std::optional<Error> expressions_schema_refusal(const CommandDef& command, const json& args) {
+  if (!args.is_object() || !command.schema.is_object()) return std::nullopt;
+  const auto sent = args.find("expressions");
+  const auto properties = command.schema.find("properties");
+  if (sent == args.end() || properties == command.schema.end() || !properties->is_object()) return std::nullopt;
+  const auto declared = properties->find("expressions");
+  if (declared == properties->end()) return std::nullopt;
+  const ViolationList violations = schema::validate(*sent, *declared, "expressions");
+  if (violations.empty()) return std::nullopt;
+  return schema_refusal(command.name, violations, command.schema);
+}
+
 }  // namespace command_pipeline_detail
 
 PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
                                     const ReplayContext* replay, const ArgumentStep& between) {
+  using namespace command_pipeline_detail;
   PreparedArguments prepared;
   const auto refuse = [&prepared](Error error, std::string log) {
     prepared.ok = false;
@@ -96,6 +111,12 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
     return std::move(prepared);
   };
   if (is_recorded_command(command)) {
+    // The served schema declares `expressions` an object, so a client that checks its call against
+    // that schema is told a non-object is a violation of it; the core says the same, before it tries
+    // to read one.
+    if (std::optional<Error> refusal = expressions_schema_refusal(command, args)) {
+      return refuse(std::move(*refusal), "SCHEMA_VALIDATION_FAILED (expressions)");
+    }
     ArgsResolution resolution = resolve_argument_expressions(std::move(args), slot, command.name, replay);
     if (!resolution.ok) {
       std::string log = std::string(wire_code(resolution.error.code)) + " - " + resolution.error.message;

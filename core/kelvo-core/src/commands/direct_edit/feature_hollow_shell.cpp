@@ -58,6 +58,7 @@ constexpr Refusal wall_too_thick{ErrorCode::result_invalid, "body_edit.wall_too_
                                  "That wall is too thick for this body \u2014 it would meet itself, and there would be "
                                  "no void left to seal.",
                                  "Use a thinner wall."};
+constexpr MessageTemplate wall_too_thin_hint{"body_edit.wall_too_thin.hint", "Use a thicker wall."};
 constexpr Refusal hollow_kernel_refused{
     ErrorCode::result_invalid, "body_edit.hollow_kernel_refused", "That body could not be hollowed: {reason}",
     "A hollow walls every piece, so the thickness has to fit the smallest one. {remedy, select, given {{remedyText}} "
@@ -246,6 +247,9 @@ Outcome hollow_body(Context& context) {
   const kernel::Solid result = side == Side::middle
                                    ? kernel::hollow_body_middle(*solid, thickness, error, history)
                                    : kernel::hollow_body(*solid, signed_wall(side, thickness), error, history);
+  if (error.kind == kernel::KernelError::Kind::wall_too_thin) {
+    return refuse_kernel_error_with(error, ErrorCode::result_invalid, wall_too_thin_hint, {text});
+  }
   if (error.kind == kernel::KernelError::Kind::result_invalid && error.reports_failure()) {
     kernel::KernelError ignored;
     if (kernel::separate_solids_without_origins(solid->shape, ignored).size() < 2) {
@@ -338,6 +342,9 @@ Outcome shell_body(Context& context) {
       side == Side::middle
           ? kernel::shell_faces_middle(solid.shape, opened.indices, thickness, walls, error, history)
           : kernel::shell_faces(solid.shape, opened.indices, signed_wall(side, thickness), walls, error, history);
+  if (error.kind == kernel::KernelError::Kind::wall_too_thin) {
+    return refuse_kernel_error_with(error, ErrorCode::result_invalid, wall_too_thin_hint, {body_id});
+  }
   if (error.kind == kernel::KernelError::Kind::result_invalid && error.reports_failure()) {
     return Outcome::failure(shell_kernel_refused, reason_remedy_args(error.message), {body_id});
   }

@@ -169,8 +169,9 @@ CommandDef drawing_export_sheet() {
       .summary =
           "Write one drawing sheet to a file - the PDF a shop prints or the DXF another CAD or a plotter reads. The "
           "PDF page is the sheet's own size in millimetres, so a 1:2 view prints at 1:2 with a rule laid on the "
-          "paper - print to scale needs no dialog. The DXF puts the ink on named layers (VISIBLE, HIDDEN, CUT, "
-          "HATCH, CENTER, SECTION, DIMENSIONS, ANNOTATIONS, TABLE, the sheet's edge on 0), in paper millimetres "
+          "paper - print to scale needs no dialog. The DXF puts the ink on named layers (VISIBLE, HIDDEN, TANGENT, "
+          "CUT, HATCH, CENTER, SECTION, DIMENSIONS, ANNOTATIONS, TABLE, THIN for the thin lines of threads and "
+          "detail boundaries, the sheet's edge on 0), in paper millimetres "
           "with the sheet's lower-left at the origin; dimensions are lines and text rather than DIMENSION entities, "
           "so a receiving CAD cannot re-measure the paper and print the wrong number. A dangling dimension prints ? "
           "and a dangling annotation prints its words, both in amber, so a print with a lost reference says so. "

@@ -1,6 +1,7 @@
 // feature.rip: a narrow round slit cut along straight edges of one body, so that walls modelled as
 // one piece along them can come apart and the part lays out flat. A rip is only a cut: it needs no
 // sheet-metal rule and gives none.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "document/document.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/face_kinds.hpp"
+#include "kernel/kernel.hpp"
 #include "kernel/mass_properties.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "modelling/tool_solids.hpp"
@@ -40,6 +42,15 @@ constexpr Refusal walls_still_joined{
     "Send a gap wider than {minimum} mm. The slit is a round rod centred on the edge, so it has to reach right across "
     "the corner where the two walls' inside faces meet; a narrower one leaves that corner holding them together and "
     "the part still does not lay out flat."};
+
+// The slit is a rod of the gap's diameter over the edge and half a gap past each end, so the gap
+// itself has to leave the rod within the lengths the kernel models.
+constexpr Refusal gap_out_of_reach{
+    ErrorCode::invalid_argument, "sketch.rip_gap_out_of_reach",
+    "A rip {gap} mm wide along edge {edge} makes a slit {side, select, narrow {{radius} mm in radius, under the "
+    "{least} mm the kernel models} other {{length} mm long (the edge and half a gap past each end), past the {most} "
+    "mm the kernel models}}.",
+    "Send a gap from {low} to {high} mm for this edge."};
 
 // A joined corner is one whose leftover metal is more than this share of the corner's own volume.
 constexpr double kJoinedShare = 1e-6;
@@ -167,6 +178,21 @@ Outcome rip_edges(Context& context) {
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (measured.curve != "line" || !measured.has_direction || !measured.has_midpoint) {
       return Outcome::failure(edge_not_straight, {{"edge", edge}, {"curve", measured.curve}}, {edge, edges.body_id});
+    }
+    const double low = 2 * kernel::kMinimumLength;
+    const double high = kernel::kMaximumLength - measured.length;
+    if (gap < low || gap > high) {
+      return Outcome::failure(gap_out_of_reach,
+                              {{"gap", format_number(gap)},
+                               {"edge", edge},
+                               {"side", gap < low ? "narrow" : "long"},
+                               {"radius", format_number(gap / 2)},
+                               {"least", format_number(kernel::kMinimumLength)},
+                               {"length", format_number(measured.length + gap)},
+                               {"most", format_number(kernel::kMaximumLength)},
+                               {"low", format_number(low)},
+                               {"high", format_number(std::max(high, low))}},
+                              {edge, edges.body_id});
     }
     std::optional<NamedSolid> slit = slit_along(measured, gap, edge, error);
     if (!slit) return refuse_kernel_error(error);

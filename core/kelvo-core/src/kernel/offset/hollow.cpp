@@ -15,6 +15,7 @@
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
 #include "offset/separate_solid_walls.hpp"
+#include "offset/thin_wall.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -209,6 +210,11 @@ Solid hollow_pieces(const Solid& solid, HollowSides sides, KernelError& error,
       });
 }
 
+// Only what the builders made of the wall: a request refused before them is not about its thickness.
+bool built_and_refused(const KernelError& error) {
+  return error.kind == KernelError::Kind::result_invalid || error.key == kHollowRefused.id;
+}
+
 }  // namespace
 
 Solid hollow_body(const Solid& solid, double thickness, KernelError& error,
@@ -216,9 +222,16 @@ Solid hollow_body(const Solid& solid, double thickness, KernelError& error,
   history = HollowHistory{};
   if (!has_shape_to_hollow(solid, error)) return {};
   if (!check_length(std::abs(thickness), "hollow_wall_thickness", error)) return {};
-  const HollowSides sides =
-      thickness > 0.0 ? HollowSides{thickness, 0.0} : HollowSides{0.0, -thickness};
-  return hollow_pieces(solid, sides, error, &history);
+  const auto sides_of = [](double wall) {
+    return wall > 0.0 ? HollowSides{wall, 0.0} : HollowSides{0.0, -wall};
+  };
+  Solid result = hollow_pieces(solid, sides_of(thickness), error, &history);
+  if (built_and_refused(error)) refuse_as_too_thin(thickness, error, [&](double probe) {
+    KernelError probe_error;
+    return !hollow_pieces(solid, sides_of(probe), probe_error, nullptr).empty() &&
+           !probe_error.reports_failure();
+  });
+  return result;
 }
 
 Solid hollow_body_middle(const Solid& solid, double thickness, KernelError& error,
@@ -234,7 +247,13 @@ Solid hollow_body_middle(const Solid& solid, double thickness, KernelError& erro
     error.set(kHollowMiddleBelowTwice, {{"minimum", stream_number_text(kSmallestMiddleWall)}});
     return {};
   }
-  return hollow_pieces(solid, {thickness * 0.5, thickness * 0.5}, error, &history);
+  Solid result = hollow_pieces(solid, {thickness * 0.5, thickness * 0.5}, error, &history);
+  if (built_and_refused(error)) refuse_as_too_thin(thickness, error, [&](double probe) {
+    KernelError probe_error;
+    return !hollow_pieces(solid, {probe * 0.5, probe * 0.5}, probe_error, nullptr).empty() &&
+           !probe_error.reports_failure();
+  });
+  return result;
 }
 
 }  // namespace kelvo::kernel

@@ -6,6 +6,7 @@
 #include "kernel/unstitch.hpp"
 #include "offset/separate_solid_walls.hpp"
 #include "offset/shell_walls.hpp"
+#include "offset/thin_wall.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -178,6 +179,15 @@ Solid shell_entry(const Shape& body, const std::vector<std::uint64_t>& open_face
   if (copied && !own) return {};
   Solid result = shell_faces_impl(own, open_faces, thickness, walls, middle, error, &history);
   if (result.empty()) history = ElementHistory{};
+  // Only what the builders made of the wall: a request refused before them is not about its thickness.
+  const bool built = error.kind == KernelError::Kind::result_invalid || error.key == kShellRefused.id;
+  if (built) {
+    refuse_as_too_thin(thickness, error, [&](double probe) {
+      KernelError probe_error;
+      return !shell_faces_impl(own, open_faces, probe, walls, middle, probe_error, nullptr).empty() &&
+             !probe_error.reports_failure();
+    });
+  }
   return result;
 }
 

@@ -124,12 +124,15 @@ TEST_F(Execution, EnvelopeRefusals) {
       {R"({"confirm":true})", "unknown", "bus.envelope.retired_confirm"},
       {R"({"id":"e3","cmd":"nope.nothing","args":{}})", "e3", "bus.command.unknown"},
       {R"({"id":"e4","cmd":"","args":{}})", "e4", "bus.command.unknown"},
-      {std::string(100000, '[') + std::string(100000, ']'), "unknown", "bus.envelope.not_json"},
-      // Too deep to be parsed, or cut short: the id is still read where it stands.
+      {std::string(100000, '[') + std::string(100000, ']'), "unknown", "bus.envelope.too_deep"},
+      // Too deep to be parsed, or cut short: the id is still read where it stands, and the depth named.
       {R"({"id":"d1","cmd":"query.test_echo","args":{"a":)" + std::string(600, '[') + std::string(600, ']') + "}}",
-       "d1", "bus.envelope.not_json"},
+       "d1", "bus.envelope.too_deep"},
       {R"({"args":{"a":)" + std::string(600, '[') + std::string(600, ']') + R"(},"cmd":"query.test_echo","id":"d2"})",
-       "d2", "bus.envelope.not_json"},
+       "d2", "bus.envelope.too_deep"},
+      // Just within the depth the core reads, the frame is read and answered.
+      {R"({"id":"d0","cmd":"nope.deep","args":{"a":)" + std::string(510, '[') + std::string(510, ']') + "}}",
+       "d0", "bus.command.unknown"},
       {R"({"cmd":"query.test_echo","id":"d3","args":{"a":)", "d3", "bus.envelope.not_json"},
       {R"({"args":{"id":"inner"},"id":7,"cmd":[)", "unknown", "bus.envelope.not_json"},
   };
@@ -146,6 +149,10 @@ TEST_F(Execution, EnvelopeRefusals) {
     if (c.message_id == "bus.envelope.malformed") {
       EXPECT_EQ(error["message"], "The request was not a well-formed command envelope.");
       EXPECT_EQ(error["code"], "BAD_REQUEST");
+    }
+    if (c.message_id == "bus.envelope.too_deep") {
+      EXPECT_EQ(error["code"], "BAD_REQUEST");
+      EXPECT_EQ(error["messageArgs"], json({{"limit", 512}}));
     }
   }
   json unknown = call(*client, "e5", "Nope.x");

@@ -62,6 +62,9 @@ struct KernelError {
     // A cut came back without material though the tool holds too little, or lies too far inside,
     // to take all of the body: the boolean failed, not the design.
     material_lost = 25,
+    // A wall the builders could not make, though a thicker one builds: it was too thin, not too
+    // thick, whatever the builders' own sentence would have said.
+    wall_too_thin = 26,
   };
 
   // Import healing state, read by the import command to choose its hint.
