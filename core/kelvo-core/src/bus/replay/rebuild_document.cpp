@@ -1,6 +1,8 @@
 #include "replay/rebuild_document.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "api/rebuild_cache.hpp"
@@ -283,6 +285,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
   report.ok = true;
   report.replayed = result.replay.replayed;
   report.reused = result.replay.reused;
+  report.ran = report.replayed - std::min(report.replayed, report.reused);
 }
 
 RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, std::vector<journal::Record> recipe,
@@ -316,54 +319,74 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
   report.ok = true;
   report.replayed = result.replay.replayed;
   report.reused = result.replay.reused;
+  report.ran = report.replayed - std::min(report.replayed, report.reused);
   return report;
 }
+
+namespace rebuild_document_detail {
+
+// The cache a kept road takes its states from: none while a replay runs, or for a slot held or
+// empty, where only a replay may rebuild.
+const RebuildCache* kept_road_cache(Context& context) {
+  const DocumentSlot& slot = context.document_slot();
+  const std::shared_ptr<RebuildCache>& cache = context.session->rebuild_cache;
+  if (context.replay || !slot.document || slot.held || !cache) return nullptr;
+  return cache.get();
+}
+
+// Puts a kept state in the slot's place, with the slot's history carried onto it and the recipe
+// `recipe` makes of the history it carries, and reports it as a rebuild that ran nothing: false,
+// changing nothing, when the history does not fit it.
+bool put_back_kept(RebuildReport& report, Context& context, doc::Document kept,
+                   const std::function<RecordList(std::size_t carried)>& recipe,
+                   std::optional<std::uint64_t> kept_world) {
+  DocumentSlot& slot = context.document_slot();
+  const doc::Document& old = *slot.document;
+  const std::size_t carried = old.undo_steps().size();
+  if (!kept.carry_history(carried_history(old, carried))) return false;
+  RecordList timeline = recipe(carried);
+  report.replaced = std::make_shared<const SlotState>(slot);
+  put_rebuilt_document(context, slot, std::move(kept), std::move(timeline));
+  report.ok = true;
+  report.replayed = 0;
+  report.ran = 0;
+  report.reused = slot.timeline.size();
+  report.kept_world = kept_world;
+  return true;
+}
+
+}  // namespace rebuild_document_detail
 
 bool rebuild_from_kept_world(RebuildReport& report, Context& context, std::uint64_t step, bool undo) {
   using namespace rebuild_document_detail;
   report = RebuildReport{};
-  DocumentSlot& slot = context.document_slot();
-  const std::shared_ptr<RebuildCache>& cache = context.session->rebuild_cache;
-  if (context.replay || !slot.document || slot.held || !cache) return false;
+  const RebuildCache* cache = kept_road_cache(context);
+  if (!cache) return false;
+  const DocumentSlot& slot = context.document_slot();
   const std::optional<RebuildCache::Reached> reached = cache->world_reached(slot, step, undo);
   if (!reached) return false;
-  doc::Document rebuilt = reached->world->document;
-  const doc::Document& old = *slot.document;
-  const std::size_t carried = old.undo_steps().size();
-  if (!rebuilt.carry_history(carried_history(old, carried))) return false;
   // The history may have let steps go since the state was kept (a redo tail a replay could no
   // longer build): their records go with them.
-  std::vector<journal::Record> recipe =
-      drop_discarded_with_places(plain_records(reached->world->timeline), history_operations(old, carried),
-                                 *context.registry)
-          .records;
-  report.replaced = std::make_shared<const SlotState>(slot);
-  put_rebuilt_document(context, slot, std::move(rebuilt), shared_records(std::move(recipe)));
-  report.ok = true;
-  report.replayed = slot.timeline.size();
-  report.reused = report.replayed;
-  report.kept_world = reached->number;
-  return true;
+  return put_back_kept(
+      report, context, reached->world->document,
+      [&](std::size_t carried) {
+        return shared_records(drop_discarded_with_places(plain_records(reached->world->timeline),
+                                                         history_operations(*slot.document, carried),
+                                                         *context.registry)
+                                  .records);
+      },
+      reached->number);
 }
 
 bool rebuild_from_kept_parameters(RebuildReport& report, Context& context, std::uint64_t step, bool undo) {
   using namespace rebuild_document_detail;
   report = RebuildReport{};
-  DocumentSlot& slot = context.document_slot();
-  const std::shared_ptr<RebuildCache>& cache = context.session->rebuild_cache;
-  if (context.replay || !slot.document || slot.held || !cache) return false;
+  const RebuildCache* cache = kept_road_cache(context);
+  if (!cache) return false;
+  const DocumentSlot& slot = context.document_slot();
   const doc::Document* kept = cache->parameter_document_reached(slot, step, undo);
   if (!kept) return false;
-  doc::Document rebuilt = *kept;
-  const doc::Document& old = *slot.document;
-  if (!rebuilt.carry_history(carried_history(old, old.undo_steps().size()))) return false;
-  report.replaced = std::make_shared<const SlotState>(slot);
-  RecordList timeline = slot.timeline;
-  put_rebuilt_document(context, slot, std::move(rebuilt), std::move(timeline));
-  report.ok = true;
-  report.replayed = slot.timeline.size();
-  report.reused = report.replayed;
-  return true;
+  return put_back_kept(report, context, *kept, [&](std::size_t) { return slot.timeline; }, std::nullopt);
 }
 
 void keep_parameter_move(Context& context, const RebuildReport& report, std::uint64_t step, bool undo) {

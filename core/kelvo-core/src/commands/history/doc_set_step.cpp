@@ -1,7 +1,6 @@
 // doc.set_step: the document moved to the state just after a chosen step, however far back or
-// forward, in one reply. The timeline edits among the crossed steps are folded into one rebuild
-// before the position is walked, so a long jump costs one replay, not one per edit; a marker move
-// and a reorder are crossed one at a time, as undo and redo cross them.
+// forward, in one reply, over its steps by the road undo and redo take (replay/history_move.hpp): a
+// marker move and a reorder are crossed one at a time, and each run of steps between them at once.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -64,74 +63,6 @@ struct SetStepArguments {
                     false};
 };
 
-// The recipe changes that stand for the crossed timeline edits, folded into one rebuild.
-struct JumpRebuild {
-  std::vector<FeatureEdit> edits;
-  std::vector<LinkRetarget> link_paths;
-  std::vector<ParameterRename> renames;
-  std::vector<doc::DocumentParameter> parameters;
-  bool relinks = false;
-  // A crossed parameter change the geometry follows (see needs_parameter_rebuild), as undo and
-  // redo of that step rebuild.
-  bool parameters_drive_geometry = false;
-
-  bool needed() const {
-    return !edits.empty() || !link_paths.empty() || !renames.empty() || parameters_drive_geometry;
-  }
-};
-
-// `steps` oldest first. Going back the oldest before-state of each edited feature wins; going
-// forward the newest after-state. `rebuilds_parameters` tells a parameter step that needs a rebuild.
-JumpRebuild fold_crossed_edits(const std::vector<const doc::UndoStep*>& steps, HistoryDirection direction,
-                               const std::function<bool(const doc::UndoStep&)>& rebuilds_parameters) {
-  const bool back = direction == HistoryDirection::undo;
-  JumpRebuild rebuild;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> edit_of;
-  for (const doc::UndoStep* step : steps) {
-    const doc::undo::Rebuild* record = step->rebuild_record();
-    if (!record || record->moves_feature || record->relinks || record->moves_rollback) continue;
-    const auto key = std::make_pair(record->rebuild_feature, record->rebuild_plane);
-    const json& arguments = doc::recorded_json(back ? record->arguments_before : record->arguments_after);
-    const std::string& command = back ? record->command_before : record->command_after;
-    const auto [at, first] = edit_of.emplace(key, rebuild.edits.size());
-    if (first) {
-      rebuild.edits.push_back(FeatureEdit{record->rebuild_feature, arguments, command, record->rebuild_plane});
-    } else if (!back) {
-      rebuild.edits[at->second].arguments = arguments;
-      rebuild.edits[at->second].command = command;
-    }
-  }
-  // Relinks and renames take effect in the order the walk crosses them.
-  std::vector<const doc::UndoStep*> walk = steps;
-  if (back) std::reverse(walk.begin(), walk.end());
-  const doc::UndoStep* setting = nullptr;
-  for (const doc::UndoStep* step : walk) {
-    if (const doc::undo::Rebuild* record = step->rebuild_record(); record && record->relinks) {
-      rebuild.relinks = true;
-      rebuild.link_paths.push_back(back ? LinkRetarget{record->link_after, record->link_before}
-                                        : LinkRetarget{record->link_before, record->link_after});
-    }
-    std::vector<ParameterRename> renames = parameter_renames(*step, direction);
-    if (step->touches_parameters()) setting = step;
-    rebuild.parameters_drive_geometry = rebuild.parameters_drive_geometry || rebuilds_parameters(*step);
-    rebuild.renames.insert(rebuild.renames.end(), renames.begin(), renames.end());
-  }
-  // Whatever the rebuild is for, it builds the part as it stands at the target: with the
-  // parameters as the last parameter step the walk crosses leaves them, the oldest going back, the
-  // newest going forward.
-  if (setting) {
-    const doc::undo::Parameters* chosen = nullptr;
-    for (const doc::UndoRecord& record : setting->records) {
-      if (const auto* parameters = record.as<doc::undo::Parameters>()) {
-        if (!back || !chosen) chosen = parameters;
-      }
-    }
-    const doc::ParameterList& list = back ? chosen->parameters_before : chosen->parameters_after;
-    rebuild.parameters.assign(list.begin(), list.end());
-  }
-  return rebuild;
-}
-
 // A marker move changes which records are built, and a reorder where each stands: either is
 // crossed by the rebuild that undo or redo of it makes, at its own place in the history, where the
 // steps applied are those it was made on.
@@ -144,36 +75,6 @@ struct JumpFailure {
   RebuildReport report;
   bool relinks = false;
 };
-
-// Moves the position to `to` across steps none of which is crossed alone, their timeline edits
-// folded into one rebuild first; `rebuilt` is raised when it ran.
-std::optional<JumpFailure> jump_without_alone_steps(Context& context, const Registry& registry, std::uint64_t to,
-                                                    HistoryDirection direction, bool& rebuilt) {
-  DocumentSlot& slot = context.document_slot();
-  const std::uint64_t from = slot.document->undo_position();
-  std::vector<const doc::UndoStep*> crossed;
-  for (std::uint64_t i = std::min(to, from); i < std::max(to, from); ++i) crossed.push_back(&slot.document->undo_steps()[i]);
-  // A recipe's replay makes no timeline-edit steps, and restores its parameter steps from their
-  // records.
-  JumpRebuild rebuild =
-      context.replaying_recipe()
-          ? JumpRebuild{}
-          : fold_crossed_edits(crossed, direction,
-                               [&slot](const doc::UndoStep& step) { return needs_parameter_rebuild(slot, step, false); });
-  if (rebuild.needed()) {
-    RebuildReport report;
-    rebuild_current_document(report, context, registry, std::move(rebuild.edits), {}, std::move(rebuild.parameters),
-                             std::move(rebuild.link_paths), std::move(rebuild.renames), RedoTail::kept, to);
-    if (!report.ok) return JumpFailure{std::move(report), rebuild.relinks};
-    rebuilt = true;
-  }
-  doc::Document& document = *slot.document;
-  while (document.undo_position() > to && document.undo_step()) {
-  }
-  while (document.undo_position() < to && document.redo_step()) {
-  }
-  return std::nullopt;
-}
 
 // The position just after the step of that number (or replay number), 0 for 0; none when the
 // history holds no such step.
@@ -265,6 +166,7 @@ Outcome set_step(Context& context) {
     before = slot;
   }
   bool rebuilds = false;
+  bool rebuilt_alone = false;  // the last stage crossed one edit by its rebuild
   std::optional<JumpFailure> failure;
   for (;;) {
     // Held by a marker move crossed so far, the target comes back with one still to cross.
@@ -306,21 +208,23 @@ Outcome set_step(Context& context) {
       }
     }
     note_crossed(position, stage);
-    failure = jump_without_alone_steps(context, registry, stage, direction, rebuilds);
-    if (failure) break;
+    HistoryMove run = move_across_steps(context, registry, stage, direction);
+    if (run.failed()) {
+      failure = JumpFailure{std::move(run.rebuild), run.relinks};
+      break;
+    }
+    rebuilds = rebuilds || run.road != MoveRoad::position;
+    rebuilt_alone = run.rebuild_record && !run.parameters && run.road != MoveRoad::position;
     if (!alone || slot.document->undo_position() != stage) break;
-    const doc::UndoStep& step = slot.document->undo_steps()[*alone];
     note_crossed(*alone, *alone + 1);
-    RebuildReport report;
-    const bool undo = direction == HistoryDirection::undo;
-    std::vector<std::string> about;
-    rebuild_across_record(report, context, registry, step, direction, about);
-    if (!report.ok) {
-      failure = JumpFailure{std::move(report), false};
+    HistoryMove over = move_across_step(context, registry, slot.document->undo_steps()[*alone], direction);
+    if (over.failed()) {
+      failure = JumpFailure{std::move(over.rebuild), false};
       break;
     }
     rebuilds = true;
-    if (!(undo ? slot.document->undo_step() : slot.document->redo_step())) break;
+    rebuilt_alone = false;
+    if (!over.moved) break;
   }
   if (failure) {
     if (before) static_cast<SlotState&>(slot) = std::move(*before);
@@ -363,6 +267,11 @@ Outcome set_step(Context& context) {
   // steps applied (a reorder puts records out of the order of their steps, and may move one record
   // of a gesture away from the step it rejoins). A recipe's own jump already names its step so.
   if (context.replaying_recipe()) return outcome;
+  // A jump over one edit alone rebuilt the recipe to hold the move, as an undo or a redo of it does.
+  if (moved == 1 && rebuilt_alone) {
+    outcome.unrecorded = true;
+    return outcome;
+  }
   const std::uint64_t recorded = jump_target(slot.timeline, document);
   if (recorded != requested) {
     json args = context.args;

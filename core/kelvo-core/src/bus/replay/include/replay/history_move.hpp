@@ -1,5 +1,5 @@
 #pragma once
-// One move over one step of a document's undo history: which road reaches the state on the step's
+// One move over a document's undo history, one step (undo, redo) or many (a jump): which road reaches the state on the step's
 // other side, and taking it. A step whose records take themselves back only moves the position; a
 // step that rebuilt the document (an edit of the timeline) or changed parameters its recipe reads
 // puts back the state the document stood in there when one is kept, and otherwise replays the
@@ -41,12 +41,22 @@ struct HistoryMove {
   // The records whose commands ran again, and those whose kept states were taken in their place.
   std::uint64_t ran = 0;
   std::uint64_t reused = 0;
+
+  // A rebuild the move needed was refused, and nothing changed.
+  bool failed() const { return road != MoveRoad::position && !rebuild.ok; }
 };
 
 // Moves the slot's document over `step`, the step to undo or to redo, by the road its records and
 // the kept states allow, and keeps the states on either side for the moves back.
 HistoryMove move_across_step(Context& context, const Registry& registry, const doc::UndoStep& step,
                              HistoryDirection direction);
+
+// Moves the slot's document to position `to` of its history over steps none of which moves the
+// rollback marker or a feature: one by one as move_across_step takes each when none rebuilds but
+// the first crossed, else with their changes folded into one rebuild. `moved` is the last step
+// moved over.
+HistoryMove move_across_steps(Context& context, const Registry& registry, std::uint64_t to,
+                              HistoryDirection direction);
 
 // Rebuilds the document with the change of `step`'s rebuild record taken back (undo) or made again
 // (redo), leaving the position as it was; the ids of what the change is about go to `about`.

@@ -73,7 +73,8 @@ struct RebuildReport {
   std::vector<std::string> failure_ids;  // the ids the refused record's refusal named
   std::vector<std::string> missing_ids;  // those the replayed document did not hold then
   std::uint64_t replayed = 0;            // on success, the records replayed
-  std::uint64_t reused = 0;              // of those, the records whose kept states were taken, run none
+  std::uint64_t reused = 0;              // the records whose kept states were taken, run none
+  std::uint64_t ran = 0;                 // the records whose commands ran again: none on a kept road
   // On success, the slot as the rebuild found it, and the kept world it put back in its place
   // when it replayed nothing (see rebuild_from_kept_world).
   std::shared_ptr<const SlotState> replaced;
