@@ -185,9 +185,10 @@ std::optional<Outcome> resolve_flat_plane_target(const ExtentScene& scene, const
   return std::nullopt;
 }
 
-std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
-                                           const std::string& target, bool conformal, ExtentEnd& out) {
-  if (conformal && end.contains("offset")) {
+std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const ExtentEndArguments& end,
+                                           const feature::ExtentSlot& slot, const std::string& target, bool conformal,
+                                           ExtentEnd& out) {
+  if (conformal && end.offset) {
     return Outcome::failure(conformal_body_offset, name_args(slot));
   }
   const doc::Body* body = scene.document->find(doc::parse_number<doc::BodyNumber>(target));
@@ -210,14 +211,14 @@ std::optional<Outcome> resolve_body_target(const ExtentScene& scene, const json&
     return std::nullopt;
   }
   if (!stop.flat) return refuse_stop_not_flat(slot, target, {target});
-  out.position = slot.direction * (stop.distance + end.value("offset", 0.0));
+  out.position = slot.direction * (stop.distance + end.offset.value_or(0.0));
   return std::nullopt;
 }
 
-std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
-                                       ExtentEnd& out) {
-  const bool conformal = end.value("conformal", false);
-  if (conformal && end.contains("offset")) {
+std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const ExtentEndArguments& end,
+                                       const feature::ExtentSlot& slot, ExtentEnd& out) {
+  const bool conformal = end.conformal.value_or(false);
+  if (conformal && end.offset) {
     return Outcome::failure(conformal_next_offset, name_args(slot));
   }
   feature::FirstStop stop;
@@ -233,7 +234,7 @@ std::optional<Outcome> resolve_to_next(const ExtentScene& scene, const json& end
     return std::nullopt;
   }
   if (!stop.flat) return refuse_stop_not_flat(slot, "", {});
-  out.position = slot.direction * (stop.distance + end.value("offset", 0.0));
+  out.position = slot.direction * (stop.distance + end.offset.value_or(0.0));
   return std::nullopt;
 }
 
@@ -404,25 +405,47 @@ json extent_schema() {
 
 ExtentField::ExtentField() : ArgumentField("extent", extent_schema(), true) {}
 
-const json* ExtentField::end(const json& args, const feature::ExtentSlot& slot) const {
-  const json* extent = given(args);
-  if (!extent || !extent->is_object()) return nullptr;
-  const auto found = extent->find(std::string(slot.name));
-  return found == extent->end() ? nullptr : &*found;
+// The schema admits an object of known members only; a member of another type reads as left out
+// rather than throwing.
+ExtentEndArguments read_extent_end(const json& given) {
+  ExtentEndArguments end;
+  if (!given.is_object()) return end;
+  const auto number = [&](const char* name) -> std::optional<double> {
+    const auto found = given.find(name);
+    if (found == given.end() || !found->is_number()) return std::nullopt;
+    return found->get<double>();
+  };
+  if (const auto type = given.find("type"); type != given.end() && type->is_string()) end.type = type->get<std::string>();
+  end.distance = number("distance");
+  end.offset = number("offset");
+  end.taper = number("taper");
+  if (const auto target = given.find("target"); target != given.end()) {
+    end.target = target->is_string() ? target->get<std::string>() : std::string();
+  }
+  if (const auto conformal = given.find("conformal"); conformal != given.end()) {
+    end.conformal = conformal->is_boolean() && conformal->get<bool>();
+  }
+  return end;
 }
 
-std::string ExtentField::end_type(const json& args, const feature::ExtentSlot& slot) const {
-  const json* given_end = end(args, slot);
-  if (!given_end || !given_end->is_object()) return {};
-  const auto type = given_end->find("type");
-  return type != given_end->end() && type->is_string() ? type->get<std::string>() : std::string();
+const std::optional<ExtentEndArguments>& ExtentArguments::at(const feature::ExtentSlot& slot) const {
+  return &slot == &feature::kStartSlot ? start : end;
 }
 
-std::optional<Outcome> ExtentField::resolve(const ExtentScene& scene, const json& args, const feature::ExtentSlot& slot,
-                                            ExtentEnd& out) const {
-  const json* given_end = end(args, slot);
-  if (!given_end) return std::nullopt;
-  return resolve_extent_end(scene, *given_end, slot, out);
+ExtentArguments ExtentField::read(const json& args) const {
+  ExtentArguments extent;
+  const json* given_extent = given(args);
+  if (!given_extent || !given_extent->is_object()) return extent;
+  if (const auto start = given_extent->find("start"); start != given_extent->end()) extent.start = read_extent_end(*start);
+  if (const auto end = given_extent->find("end"); end != given_extent->end()) extent.end = read_extent_end(*end);
+  return extent;
+}
+
+std::optional<Outcome> resolve_extent(const ExtentScene& scene, const ExtentArguments& extent,
+                                      const feature::ExtentSlot& slot, ExtentEnd& out) {
+  const std::optional<ExtentEndArguments>& end = extent.at(slot);
+  if (!end) return std::nullopt;
+  return resolve_extent_end(scene, *end, slot, out);
 }
 
 Outcome refuse_extent_extra_field(const feature::ExtentSlot& slot, const std::string& type, const char* field,
@@ -469,39 +492,36 @@ std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const 
                        {target});
 }
 
-std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& given, const feature::ExtentSlot& slot,
-                                          ExtentEnd& out) {
+std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const ExtentEndArguments& end,
+                                          const feature::ExtentSlot& slot, ExtentEnd& out) {
   using namespace extent_ends_detail;
-  // The schema admits objects only; anything else reads as an end with no type rather than throwing.
-  static const json no_end = json::object();
-  const json& end = given.is_object() ? given : no_end;
-  const std::string type = end.contains("type") && end["type"].is_string() ? end["type"].get<std::string>() : "";
+  const std::string& type = end.type;
   const bool distance = type == "distance";
   const bool to_object = type == "to_object";
   const bool looks = to_object || type == "to_next";
-  if (!distance && end.contains("distance")) return refuse_extent_extra_field(slot, type, "distance", "distance");
-  if (!to_object && end.contains("target")) return refuse_extent_extra_field(slot, type, "target", "to_object");
-  if (!looks && end.contains("offset")) return refuse_extent_extra_field(slot, type, "offset", "to_object_or_next");
-  if (!looks && end.contains("conformal")) return refuse_extent_extra_field(slot, type, "conformal", "to_object_or_next");
-  if (!distance && end.contains("taper")) {
+  if (!distance && end.distance) return refuse_extent_extra_field(slot, type, "distance", "distance");
+  if (!to_object && end.target) return refuse_extent_extra_field(slot, type, "target", "to_object");
+  if (!looks && end.offset) return refuse_extent_extra_field(slot, type, "offset", "to_object_or_next");
+  if (!looks && end.conformal) return refuse_extent_extra_field(slot, type, "conformal", "to_object_or_next");
+  if (!distance && end.taper) {
     json args = name_args(slot);
     args["type"] = type;
     return Outcome::failure(taper_elsewhere, std::move(args));
   }
   if (distance) {
-    if (!end.contains("distance")) return Outcome::failure(no_distance, name_args(slot));
-    out.position = end.value("distance", 0.0);
-    out.taper = end.value("taper", 0.0);
+    if (!end.distance) return Outcome::failure(no_distance, name_args(slot));
+    out.position = *end.distance;
+    out.taper = end.taper.value_or(0.0);
     return std::nullopt;
   }
   if (to_object) {
-    if (!end.contains("target")) return Outcome::failure(no_target, name_args(slot));
-    const std::string target = end.value("target", "");
-    const bool conformal = end.value("conformal", false);
+    if (!end.target) return Outcome::failure(no_target, name_args(slot));
+    const std::string& target = *end.target;
+    const bool conformal = end.conformal.value_or(false);
     const std::optional<doc::EntityId> id = doc::parse_entity_id(target);
     if (id && id->kind == doc::EntityKind::body) return resolve_body_target(scene, end, slot, target, conformal, out);
-    if (!conformal) return resolve_flat_plane_target(scene, slot, target, end.value("offset", 0.0), out);
-    out.conformal.offset = end.value("offset", 0.0);
+    if (!conformal) return resolve_flat_plane_target(scene, slot, target, end.offset.value_or(0.0), out);
+    out.conformal.offset = end.offset.value_or(0.0);
     return resolve_conformal_target(scene, slot, target, out.conformal);
   }
   if (type == "to_next") return resolve_to_next(scene, end, slot, out);

@@ -15,6 +15,12 @@
 namespace kelvo::bus {
 namespace {
 
+// The ends as a client sends them, read as the command reads them.
+std::optional<Outcome> resolve_end(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
+                                   ExtentEnd& out) {
+  return resolve_extent_end(scene, read_extent_end(end), slot, out);
+}
+
 using feature::kEndSlot;
 using feature::kStartSlot;
 
@@ -59,7 +65,7 @@ TEST_F(ExtentEnds, FlatEndsResolveToPositionsAlongTheNormal) {
   for (const PositionCase& c : cases) {
     ExtentEnd out;
     out.position = 99;
-    const std::optional<Outcome> refusal = resolve_extent_end(scene(level_sketch(c.sketch_z)), c.end, c.slot, out);
+    const std::optional<Outcome> refusal = resolve_end(scene(level_sketch(c.sketch_z)), c.end, c.slot, out);
     ASSERT_FALSE(refusal) << c.what << ": " << refusal->error.message;
     EXPECT_NEAR(out.position, c.position, 1e-9) << c.what;
     EXPECT_DOUBLE_EQ(out.taper, c.taper) << c.what;
@@ -70,18 +76,18 @@ TEST_F(ExtentEnds, FlatEndsResolveToPositionsAlongTheNormal) {
 TEST_F(ExtentEnds, AReversedTargetNormalIsParallel) {
   const PlaneFrame upside_down{{0, 0, -20}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
   ExtentEnd out;
-  ASSERT_FALSE(resolve_extent_end(scene(upside_down), {{"type", "to_object"}, {"target", "dp:1"}}, kStartSlot, out));
+  ASSERT_FALSE(resolve_end(scene(upside_down), {{"type", "to_object"}, {"target", "dp:1"}}, kStartSlot, out));
   EXPECT_DOUBLE_EQ(out.position, -20);
 }
 
 TEST_F(ExtentEnds, ThroughAllClearsTheFarthestBoxByATenthOfAPercentAndAtLeastAHundredth) {
   add_box({-5, -5, 0}, 10, 10, 50);
   ExtentEnd out;
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)), {{"type", "through_all"}}, kEndSlot, out));
+  ASSERT_FALSE(resolve_end(scene(level_sketch(0)), {{"type", "through_all"}}, kEndSlot, out));
   EXPECT_NEAR(out.position, 50.05, 1e-9);
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(45)), {{"type", "through_all"}}, kEndSlot, out));
+  ASSERT_FALSE(resolve_end(scene(level_sketch(45)), {{"type", "through_all"}}, kEndSlot, out));
   EXPECT_NEAR(out.position, 5.01, 1e-9);
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(45)), {{"type", "through_all"}}, kStartSlot, out));
+  ASSERT_FALSE(resolve_end(scene(level_sketch(45)), {{"type", "through_all"}}, kStartSlot, out));
   EXPECT_NEAR(out.position, -45.045, 1e-9);
 }
 
@@ -181,7 +187,7 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
   for (const RefusalCase& c : cases) {
     ExtentEnd out;
     out.position = 7;
-    const std::optional<Outcome> refusal = resolve_extent_end(scene(level_sketch(c.sketch_z)), c.end, c.slot, out);
+    const std::optional<Outcome> refusal = resolve_end(scene(level_sketch(c.sketch_z)), c.end, c.slot, out);
     ASSERT_TRUE(refusal) << c.what;
     const Error& error = refusal->error;
     EXPECT_EQ(wire_code(error.code), c.code) << c.what;
@@ -196,7 +202,7 @@ TEST_F(ExtentEnds, EachWrongEndIsRefusedInItsOwnWords) {
   }
   ExtentEnd out;
   const std::optional<Outcome> nothing =
-      resolve_extent_end(ExtentScene{&document(), {}, level_sketch(0), &profile}, {{"type", "through_all"}}, kEndSlot, out);
+      resolve_end(ExtentScene{&document(), {}, level_sketch(0), &profile}, {{"type", "through_all"}}, kEndSlot, out);
   ASSERT_TRUE(nothing);
   EXPECT_EQ(nothing->error.messageMark->id, "sketch.extent_through_all_nothing_feature");
 }
@@ -219,7 +225,7 @@ TEST_F(ExtentEnds, AConformalPlaneAtFortyFiveDegreesTravelsUntilEveryCornerIsPas
   for (const Case& c : cases) {
     ExtentEnd out;
     out.position = 3;
-    const std::optional<Outcome> refusal = resolve_extent_end(
+    const std::optional<Outcome> refusal = resolve_end(
         scene(tilted), {{"type", "to_object"}, {"target", "dp:1"}, {"conformal", true}, {"offset", c.offset}}, kEndSlot,
         out);
     EXPECT_DOUBLE_EQ(out.position, 3) << "a conformal end never writes a position";
@@ -246,20 +252,20 @@ TEST_F(ExtentEnds, ConformalBodiesAndFacesRecordWhatTheCapFollows) {
   add(kernel::test::wrapped(kernel::test::sheet_shape(5)));
   const doc::Body* body = document().find(doc::parse_number<doc::BodyNumber>(above));
   ExtentEnd out;
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)), {{"type", "to_next"}, {"conformal", true}}, kEndSlot, out));
+  ASSERT_FALSE(resolve_end(scene(level_sketch(0)), {{"type", "to_next"}, {"conformal", true}}, kEndSlot, out));
   EXPECT_TRUE(out.conformal.active);
   EXPECT_EQ(out.conformal.follow, std::vector<const doc::Body*>{body}) << "the sheet is not followed";
   EXPECT_NEAR(out.conformal.travel, 20.02, 1e-9);
   EXPECT_TRUE(out.conformal.target.empty());
 
   ExtentEnd below;
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(30)), {{"type", "to_object"}, {"target", above}, {"conformal", true}},
+  ASSERT_FALSE(resolve_end(scene(level_sketch(30)), {{"type", "to_object"}, {"target", above}, {"conformal", true}},
                                   kStartSlot, below));
   EXPECT_EQ(below.conformal.follow, std::vector<const doc::Body*>{body});
   EXPECT_NEAR(below.conformal.travel, -(20 + 0.02), 1e-9);
 
   ExtentEnd face;
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)),
+  ASSERT_FALSE(resolve_end(scene(level_sketch(0)),
                                   {{"type", "to_object"}, {"target", "fc:1.0"}, {"conformal", true}, {"offset", 1}},
                                   kEndSlot, face));
   EXPECT_EQ(face.conformal.body, body);
@@ -274,15 +280,15 @@ TEST_F(ExtentEnds, AConstructionPlaneStopsAFlatEndOrCapsAConformalOne) {
   plane.frame = level_sketch(30);
   document().planes().put(plane);
   ExtentEnd flat;
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:1"}}, kEndSlot, flat));
+  ASSERT_FALSE(resolve_end(scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:1"}}, kEndSlot, flat));
   EXPECT_DOUBLE_EQ(flat.position, 30);
   ExtentEnd capped;
-  ASSERT_FALSE(resolve_extent_end(scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:1"}, {"conformal", true}},
+  ASSERT_FALSE(resolve_end(scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:1"}, {"conformal", true}},
                                   kEndSlot, capped));
   EXPECT_NEAR(capped.conformal.travel, 30.03, 1e-9);
   EXPECT_DOUBLE_EQ(capped.conformal.plane_origin.z, 30);
   ExtentEnd unknown;
-  const std::optional<Outcome> refusal = resolve_extent_end(
+  const std::optional<Outcome> refusal = resolve_end(
       scene(level_sketch(0)), {{"type", "to_object"}, {"target", "pl:4"}, {"conformal", true}}, kEndSlot, unknown);
   ASSERT_TRUE(refusal);
   EXPECT_EQ(wire_code(refusal->error.code), "UNKNOWN_ENTITY");

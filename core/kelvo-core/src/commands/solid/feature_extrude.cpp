@@ -199,12 +199,10 @@ constexpr std::uint32_t kExtrudeSegments = 64;
 
 // The slots present in `extent` whose type is not "distance", as the first refusal built by `refuse`.
 template <typename Refuse>
-std::optional<Outcome> refuse_non_distance_end(const json& args, Refuse refuse) {
-  const ExtentField& extent = argument_fields<FeatureExtrudeArguments>().extent;
+std::optional<Outcome> refuse_non_distance_end(const ExtentArguments& extent, Refuse refuse) {
   for (const feature::ExtentSlot* slot : {&feature::kStartSlot, &feature::kEndSlot}) {
-    if (!extent.end(args, *slot)) continue;
-    const std::string type = extent.end_type(args, *slot);
-    if (type != "distance") return refuse(*slot, type);
+    const std::optional<ExtentEndArguments>& end = extent.at(*slot);
+    if (end && end->type != "distance") return refuse(*slot, end->type);
   }
   return std::nullopt;
 }
@@ -311,6 +309,7 @@ Outcome run_feature_extrude(Context& context) {
   const FeatureExtrudeArguments& fields = argument_fields<FeatureExtrudeArguments>();
 
   const bool surface = fields.surface.read(args);
+  const ExtentArguments extent = fields.extent.read(args);
   const bool has_profiles = fields.profiles.present(args);
   const bool has_curves = fields.curves.present(args);
   if (has_profiles && has_curves) return feature_refusal(extrude_both_operands, extrude_operand_hint);
@@ -346,10 +345,10 @@ Outcome run_feature_extrude(Context& context) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
       return Outcome::failure(extrude_surface_end_kind, {{"slot", std::string(slot.name)}, {"type", type}});
     };
-    if (auto refusal = refuse_non_distance_end(args, refuse_kind)) return std::move(*refusal);
+    if (auto refusal = refuse_non_distance_end(extent, refuse_kind)) return std::move(*refusal);
     for (const feature::ExtentSlot* slot : {&feature::kStartSlot, &feature::kEndSlot}) {
-      const json* end = fields.extent.end(args, *slot);
-      if (end && end->contains("taper")) {
+      const std::optional<ExtentEndArguments>& end = extent.at(*slot);
+      if (end && end->taper) {
         return Outcome::failure(extrude_surface_taper, {{"slot", std::string(slot->name)}});
       }
     }
@@ -363,7 +362,7 @@ Outcome run_feature_extrude(Context& context) {
     const auto refuse_kind = [](const feature::ExtentSlot& slot, const std::string& type) {
       return Outcome::failure(extrude_thin_end_kind, {{"slot", std::string(slot.name)}, {"type", type}});
     };
-    if (auto refusal = refuse_non_distance_end(args, refuse_kind)) return std::move(*refusal);
+    if (auto refusal = refuse_non_distance_end(extent, refuse_kind)) return std::move(*refusal);
   }
   request.one_body = new_body;
 
@@ -371,8 +370,8 @@ Outcome run_feature_extrude(Context& context) {
   std::optional<Outcome> ends_refusal;
   request.ends = [&](std::size_t i, feature::ExtentEnd& start, feature::ExtentEnd& end) {
     const ExtentScene scene{document, operands.targets, request.frame, &request.operands[i].region};
-    ends_refusal = fields.extent.resolve(scene, args, feature::kStartSlot, start);
-    if (!ends_refusal) ends_refusal = fields.extent.resolve(scene, args, feature::kEndSlot, end);
+    ends_refusal = resolve_extent(scene, extent, feature::kStartSlot, start);
+    if (!ends_refusal) ends_refusal = resolve_extent(scene, extent, feature::kEndSlot, end);
     return !ends_refusal;
   };
   feature::ExtrudeTool tool = feature::build_extrude_tool(request);

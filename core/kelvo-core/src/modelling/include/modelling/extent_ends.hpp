@@ -36,23 +36,44 @@ struct ExtentScene {
 json extent_end_schema(const char* description);
 json extent_schema();
 
-// The required `extent` argument: its schema, and each of its two ends as given.
+// One end of the extent as sent, read once where the arguments come in: what its members say,
+// each left out as sent.
+struct ExtentEndArguments {
+  std::string type;  // empty when the end gives none
+  std::optional<double> distance;
+  std::optional<std::string> target;
+  std::optional<double> offset;
+  std::optional<bool> conformal;
+  std::optional<double> taper;
+};
+
+// One end read from what was sent for it.
+ExtentEndArguments read_extent_end(const json& given);
+
+// The two ends as sent; an end left out is none (a start left out is the sketch plane).
+struct ExtentArguments {
+  std::optional<ExtentEndArguments> start;
+  std::optional<ExtentEndArguments> end;
+
+  const std::optional<ExtentEndArguments>& at(const feature::ExtentSlot& slot) const;
+};
+
+// The required `extent` argument: its schema, and its two ends read.
 class ExtentField : public ArgumentField {
 public:
   ExtentField();
 
-  // The end in `slot`, or null when the extent leaves it out (a start left out is the sketch plane).
-  const json* end(const json& args, const feature::ExtentSlot& slot) const;
-  // That end's `type`; empty when it is left out or gives none.
-  std::string end_type(const json& args, const feature::ExtentSlot& slot) const;
-  // The end in `slot` resolved into `out`, which a left-out end leaves as it was.
-  std::optional<Outcome> resolve(const ExtentScene& scene, const json& args, const feature::ExtentSlot& slot,
-                                 ExtentEnd& out) const;
+  ExtentArguments read(const json& args) const;
 };
 
+// The end in `slot` resolved into `out`, which a left-out end leaves as it was: nothing on success,
+// else the refusal.
+std::optional<Outcome> resolve_extent(const ExtentScene& scene, const ExtentArguments& extent,
+                                      const feature::ExtentSlot& slot, ExtentEnd& out);
+
 // Nothing on success, with `out` written; else the refusal.
-std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const json& end, const feature::ExtentSlot& slot,
-                                          ExtentEnd& out);
+std::optional<Outcome> resolve_extent_end(const ExtentScene& scene, const ExtentEndArguments& end,
+                                          const feature::ExtentSlot& slot, ExtentEnd& out);
 
 // A conformal to_object end on a plane or face; `conformal.offset` is set by the caller.
 std::optional<Outcome> resolve_conformal_target(const ExtentScene& scene, const feature::ExtentSlot& slot,
