@@ -1,9 +1,11 @@
 #include "printer_shared.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/build_info.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/peer_waits.hpp"
 #include "bus/command/session.hpp"
 #include "kelvo/messages.hpp"
 #include "print/printer_access.hpp"
@@ -161,6 +163,19 @@ AskedPrinter read_asked_printer(const Context& context) {
     asked.refusal = unknown_printer_refusal(file, name.name);
   }
   return asked;
+}
+
+Outcome ask_printer_later(Context& context, const AskedPrinter& asked, json result, PrinterQuestion over_bambu_link,
+                          PrinterQuestion over_http) {
+  const print::PrinterRecord& printer = asked.printer;
+  const int timeout = asked.timeoutSeconds;
+  const PrinterQuestion question = printer.kind == "bambu" ? over_bambu_link : over_http;
+  return answer_after_waits(context, PendingWork::Kind::wait, std::chrono::steady_clock::now() + std::chrono::seconds(timeout),
+                            [result = std::move(result), printer, kit = printer_exchange_kit(context, printer), timeout,
+                             question]() mutable -> LaterAnswer {
+                              question(result, kit, printer, timeout);
+                              return [result = std::move(result)] { return Outcome::success(result); };
+                            });
 }
 
 }  // namespace kelvo::bus

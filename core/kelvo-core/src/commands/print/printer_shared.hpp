@@ -82,6 +82,16 @@ struct AskedPrinter {
 };
 AskedPrinter read_asked_printer(const Context& context);
 
+// How one question puts the printer's answer into `result`: over its own protocol, waiting at most
+// `timeout` seconds in all.
+using PrinterQuestion = void (*)(json& result, const PrinterExchangeKit& kit, const print::PrinterRecord& printer,
+                                 int timeout);
+// Asks the printer on a worker, which may wait the whole time-out and never longer, over every
+// connection and request together, and answers `result` as the question left it: every other
+// client is answered meanwhile. A Bambu printer is asked over its own link, the others over HTTP.
+Outcome ask_printer_later(Context& context, const AskedPrinter& asked, json result, PrinterQuestion over_bambu_link,
+                          PrinterQuestion over_http);
+
 // Sentences both questions answer with.
 inline constexpr MessageTemplate reach_unexpected_status{
     "printer_reach.unexpected_status",

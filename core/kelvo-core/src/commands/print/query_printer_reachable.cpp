@@ -47,7 +47,7 @@ constexpr MessageTemplate certificate_no_serial{
     "{name} answered at {address} with a certificate that names no serial number, which a Bambu printer's always "
     "does, so it cannot be sent to. Check that the host is the Bambu printer's address."};
 
-void reach_over_tls(json& result, const print::PrinterRecord& printer, int timeout) {
+void reach_over_tls(json& result, const PrinterExchangeKit&, const print::PrinterRecord& printer, int timeout) {
   const print::BambuReach reach = print::reach_bambu(printer.host, timeout);
   result["address"] = reach.address;
   result["reachable"] = reach.reached;
@@ -124,18 +124,7 @@ Outcome reachable(Context& context) {
   const print::PrinterRecord& printer = asked.printer;
   json result = {{"name", printer.name}, {"kind", printer.kind}, {"address", ""},       {"reachable", false},
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"certificate", nullptr}, {"certificateCheck", nullptr}};
-  // Asked on a worker, as a status is.
-  const int timeout = asked.timeoutSeconds;
-  return answer_after_waits(context, PendingWork::Kind::wait, std::chrono::steady_clock::now() + std::chrono::seconds(timeout),
-                            [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
-                             timeout]() mutable -> LaterAnswer {
-    if (printer.kind == "bambu") {
-      reach_over_tls(result, printer, timeout);
-    } else {
-      reach_over_http(result, kit, printer, timeout);
-    }
-    return [result = std::move(result)] { return Outcome::success(result); };
-  });
+  return ask_printer_later(context, asked, std::move(result), &reach_over_tls, &reach_over_http);
 }
 
 }  // namespace query_printer_reachable_detail

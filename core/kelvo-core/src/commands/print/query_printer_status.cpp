@@ -110,19 +110,7 @@ Outcome status(Context& context) {
   json result = {{"name", printer.name}, {"kind", printer.kind}, {"address", ""},       {"reachable", false},
                  {"status", nullptr},    {"keyAccepted", nullptr}, {"state", "unknown"}, {"printerState", nullptr},
                  {"job", nullptr}};
-  // The printer is asked on a worker, which may wait the whole time-out and never longer, over
-  // every connection and request together: every other client is answered meanwhile.
-  const int timeout = asked.timeoutSeconds;
-  return answer_after_waits(context, PendingWork::Kind::wait, std::chrono::steady_clock::now() + std::chrono::seconds(timeout),
-                            [result = std::move(result), printer, kit = printer_exchange_kit(context, printer),
-                             timeout]() mutable -> LaterAnswer {
-    if (printer.kind == "bambu") {
-      ask_bambu(result, kit, printer, timeout);
-    } else {
-      ask_over_http(result, kit, printer, timeout);
-    }
-    return [result = std::move(result)] { return Outcome::success(result); };
-  });
+  return ask_printer_later(context, asked, std::move(result), &ask_bambu, &ask_over_http);
 }
 
 }  // namespace query_printer_status_detail
