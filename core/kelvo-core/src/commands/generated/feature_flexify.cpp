@@ -443,7 +443,7 @@ Outcome flexify(Context& context) {
   FoundMeshBody found = find_named_body(context, argument_fields<FlexifyArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-  const std::string body_id = fields.body.read(args);
+  const std::string& body_id = found.text;
   if (body.representation != "mesh") {
     return Outcome::failure(exact_geometry, {{"id", body_id}, {"representation", body.representation}}, {body_id});
   }

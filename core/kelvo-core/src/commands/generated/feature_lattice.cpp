@@ -220,7 +220,7 @@ Outcome make_lattice(Context& context) {
   FoundMeshBody found = find_named_body(context, argument_fields<LatticeArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   if (body.representation != "mesh") {
     return Outcome::failure(not_mesh, {{"id", id}, {"representation", body.representation}}, {id});
   }

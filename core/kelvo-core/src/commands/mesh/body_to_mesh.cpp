@@ -129,7 +129,7 @@ Outcome meshed_body(Context& context, double tolerance, double angular, MeshedSh
   FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-  const std::string text = fields.body.read(args);
+  const std::string& text = found.text;
   const kernel::KernelError& error = made.error;
   kernel::TriangulatedShape& meshed = made.meshed;
   if (error.reports_failure()) {
@@ -185,7 +185,7 @@ Outcome convert(Context& context) {
   FoundMeshBody found = find_named_body(context, argument_fields<ToMeshArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-  const std::string text = fields.body.read(args);
+  const std::string& text = found.text;
   if (body.representation == "mesh") {
     return Outcome::failure(already_mesh, {{"id", text}}, {text});
   }

@@ -46,8 +46,8 @@ FoundMeshBody find_named_body(const Context& context, const TextField& field, co
                                                                {{"text", text}}, id_entities(text, sent.is_an_id)))};
   }
   const doc::Body* body = NamedBodies<>::find(*context.document_slot().document, text);
-  if (!body) return {nullptr, NamedBodies<>::unknown(text)};
-  return {body, std::nullopt};
+  if (!body) return {nullptr, NamedBodies<>::unknown(text), text};
+  return {body, std::nullopt, text};
 }
 
 FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& words) {
@@ -55,12 +55,13 @@ FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& wor
   FoundMeshBody found = find_named_body(context, body_member());
   if (found.refusal) return found;
   const doc::Body* body = found.body;
-  const std::string text = body_text(context);
+  const std::string& text = found.text;
   if (body->representation != "mesh") {
     return {nullptr,
-            Outcome::failure(words.exact_body, {{"text", text}, {"representation", body->representation}}, {text})};
+            Outcome::failure(words.exact_body, {{"text", text}, {"representation", body->representation}}, {text}),
+            text};
   }
-  return {body, std::nullopt};
+  return found;
 }
 
 Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words) {

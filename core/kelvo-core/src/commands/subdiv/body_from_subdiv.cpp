@@ -124,7 +124,7 @@ Outcome fitted_body(Context& context, const mesh::SurfaceFitOptions& options, Fi
   FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   const mesh::SurfaceFit& fit = fitted.fit;
   if (!fit.refusal.empty()) {
     return Outcome::failure(cage_refused, {{"id", id}, {"reason", fit.refusal.to_message()}}, {id});
@@ -185,7 +185,7 @@ Outcome convert(Context& context) {
   FoundMeshBody found = find_named_body(context, argument_fields<FromSubdivArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
     return refuse_not_subdiv(body,

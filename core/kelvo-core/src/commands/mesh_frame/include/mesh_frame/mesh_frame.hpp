@@ -33,10 +33,11 @@ struct MeshCommandWords {
   Refusal record_refused;  // the document would not record the change
 };
 
-// Exactly one of the two is set.
+// Exactly one of the first two is set; `text` is the id as sent, read once.
 struct FoundMeshBody {
   const doc::Body* body = nullptr;
   std::optional<Outcome> refusal;
+  std::string text;
 };
 // The body the argument `field` names, or the refusal: not a body id, or no such body. Needs an
 // open document.
