@@ -235,6 +235,8 @@ struct PendingWork::State {
     bool abandoned = false;
     // Abandoned with an abandon step, which ends it within moments: it holds no slot of the core's.
     bool cut_short = false;
+    // Moved out on the command thread before the entry can go on a worker's (abandoned, cleared).
+    DocumentHold hold;
   };
   struct Queued {
     Entry entry;
@@ -244,6 +246,7 @@ struct PendingWork::State {
     std::uint64_t number = 0;
     std::string client;
     Finish finish;
+    DocumentHold hold;
   };
 
   mutable std::mutex mutex;
@@ -290,12 +293,13 @@ struct PendingWork::State {
     }
     const bool abandoned = it->abandoned;
     std::string client = std::move(it->client);
+    DocumentHold hold = std::move(it->hold);
     running.erase(it);
     if (abandoned) {
       dropped.push_back(std::move(finish));
       return;
     }
-    done.push_back(Done{number, std::move(client), std::move(finish)});
+    done.push_back(Done{number, std::move(client), std::move(finish), std::move(hold)});
     done_ready.notify_all();
     if (wake) wake();
   }
@@ -363,7 +367,15 @@ PendingWork::PendingWork() : state_(std::make_shared<State>()) {}
 
 PendingWork::~PendingWork() {
   using namespace pending_work_detail;
+  // A session run without a bus (no shutdown) still ends its holds here, while it lasts.
+  std::vector<DocumentHold> let_go;
   std::unique_lock lock(state_->mutex);
+  for (State::Queued& job : state_->queued) let_go.push_back(std::move(job.entry.hold));
+  for (State::Entry& entry : state_->running) let_go.push_back(std::move(entry.hold));
+  for (State::Done& entry : state_->done) let_go.push_back(std::move(entry.hold));
+  lock.unlock();
+  let_go.clear();
+  lock.lock();
   state_->stopping = true;
   state_->wake = nullptr;
   state_->work_ready.notify_all();
@@ -390,7 +402,8 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   if (state_->holding() >= max_pending || state_->pending() >= max_running) return Started::core_full;
   if (!job.client.empty() && state_->pending_for(job.client) >= max_per_client) return Started::client_full;
   const std::uint64_t number = ++state_->next_number;
-  State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false};
+  State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false, false,
+                     std::move(job.hold)};
   if (job.kind == Kind::wait) {
     state_->running.push_back(std::move(entry));
     try {
@@ -429,6 +442,9 @@ std::size_t PendingWork::finish_done() {
     done.swap(state_->done);
   }
   for (State::Done& entry : done) {
+    // The document is free again when the rest runs, as it would be for a command answered at once;
+    // a rest that goes on beside takes a hold of its own.
+    entry.hold.release();
     if (entry.finish) entry.finish();
   }
   return done.size();
@@ -450,6 +466,7 @@ void PendingWork::client_left(std::string_view client) {
   std::vector<State::Done> never_finished;
   std::vector<Cancel> never_cancelled;
   std::vector<Abandon> abandons;
+  std::vector<DocumentHold> let_go;
   {
     std::lock_guard lock(state_->mutex);
     for (auto it = state_->queued.begin(); it != state_->queued.end();) {
@@ -466,6 +483,7 @@ void PendingWork::client_left(std::string_view client) {
       entry.abandoned = true;
       entry.cut_short = static_cast<bool>(entry.abandon);
       never_cancelled.push_back(std::move(entry.cancel));
+      let_go.push_back(std::move(entry.hold));
       if (entry.abandon) abandons.push_back(std::move(entry.abandon));
     }
     for (auto it = state_->done.begin(); it != state_->done.end();) {
@@ -483,22 +501,27 @@ void PendingWork::client_left(std::string_view client) {
 void PendingWork::shut_down() {
   std::vector<Cancel> cancels;
   std::vector<Abandon> abandons;
+  std::vector<DocumentHold> let_go;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
     for (State::Queued& job : state_->queued) {
       cancels.push_back(std::move(job.entry.cancel));
       if (job.entry.abandon) abandons.push_back(std::move(job.entry.abandon));
+      let_go.push_back(std::move(job.entry.hold));
     }
     for (State::Entry& entry : state_->running) {
       if (!entry.abandoned) cancels.push_back(std::move(entry.cancel));
       if (entry.abandon) abandons.push_back(std::move(entry.abandon));
+      let_go.push_back(std::move(entry.hold));
     }
     state_->queued.clear();
     state_->running.clear();
     // Done but not finished: its answer is on the command thread already, so it goes out.
   }
   finish_done();
+  // Before the cancels' answers: a command answered cancelled leaves its document free.
+  let_go.clear();
   for (Cancel& cancel : cancels) {
     if (cancel) cancel();
   }
@@ -552,7 +575,8 @@ std::size_t PendingWork::pending_for(std::string_view client) const {
   return state_->pending_for(client);
 }
 
-Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon) {
+Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon,
+                     DocumentHold hold) {
   using namespace pending_work_detail;
   if (!context.finish || !context.session) return work()();
   const std::string command = context.command ? context.command->name : std::string();
@@ -579,6 +603,7 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
     (*finish)([command] { return Outcome::failure(shut_down_before_answered, {{"command", command}}); });
   };
   job.abandon = std::move(abandon);
+  job.hold = std::move(hold);
   const std::string client = job.client;
   std::string id;
   switch (context.session->pending_work.start(std::move(job), &id)) {
@@ -598,30 +623,21 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
 
 Outcome compute_beside(Context& context, BesideWork work, bool beside) {
   if (!beside || !context.finish || !context.session) return work(std::stop_token())(context);
-  Session& session = *context.session;
-  OutsideRead hold;
-  hold.client = context.caller_id();
-  if (const std::string* document = context.document_slot().document_id()) hold.document = *document;
-  hold.command = context.running_command_name();
-  hold.computing = true;
-  const std::uint64_t number = session.begin_outside_read(std::move(hold));
+  OutsideRead read;
+  read.client = context.caller_id();
+  if (const std::string* document = context.document_slot().document_id()) read.document = *document;
+  read.command = context.running_command_name();
+  read.computing = true;
+  DocumentHold hold(*context.session, std::move(read));
   auto stop = std::make_shared<std::stop_source>();
   auto kept = std::make_shared<Context>(context);
-  Outcome outcome = answer_later(
+  return answer_later(
       context, PendingWork::Kind::processor,
-      [work = std::move(work), stop, kept, number]() -> LaterAnswer {
+      [work = std::move(work), stop, kept]() -> LaterAnswer {
         BesideRest rest = work(stop->get_token());
-        return [rest = std::move(rest), kept, number] {
-          kept->session->end_outside_read(number);
-          return rest(*kept);
-        };
+        return [rest = std::move(rest), kept] { return rest(*kept); };
       },
-      [stop, session = &session, number] {
-        stop->request_stop();
-        session->end_outside_read(number);
-      });
-  if (!outcome.deferred) session.end_outside_read(number);
-  return outcome;
+      [stop] { stop->request_stop(); }, std::move(hold));
 }
 
 Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest) {

@@ -26,6 +26,29 @@ struct OutsideRead {
   bool computing = false;  // a computation, which reads no file
 };
 
+// A document kept still for work beside the command thread, as an OutsideRead of the session: a
+// value owned by the work that took it (its pending job), which lets it go on every way that work
+// ends. Made, moved on and let go only by the holder of the right to run commands; the session
+// outlives every hold of its own.
+class DocumentHold {
+public:
+  DocumentHold() = default;
+  DocumentHold(Session& session, OutsideRead read);
+  DocumentHold(DocumentHold&& other) noexcept;
+  DocumentHold& operator=(DocumentHold&& other) noexcept;
+  DocumentHold(const DocumentHold&) = delete;
+  DocumentHold& operator=(const DocumentHold&) = delete;
+  ~DocumentHold() { release(); }
+
+  // Lets the document go now; a hold let go already, or never taken, does nothing.
+  void release() noexcept;
+  explicit operator bool() const { return session_ != nullptr; }
+
+private:
+  Session* session_ = nullptr;
+  std::uint64_t number_ = 0;
+};
+
 // DOCUMENT_BUSY for a command that would change a document, or move its caller to another one,
 // sent by the reading connection before its read has answered, and for one that would change a
 // document a read is going into; none otherwise. What only reads, selects, looks or draws is never

@@ -17,6 +17,7 @@
 
 #include "base/process.hpp"
 #include "bus/command/outcome.hpp"
+#include "bus/command/outside_read.hpp"
 
 namespace kelvo::bus {
 
@@ -52,6 +53,10 @@ public:
     Work work;
     Cancel cancel;
     Abandon abandon;
+    // The document the job keeps still, if any: let go on the command thread just before its
+    // finish runs, when its client leaves (queued, running or done), when the core shuts down, and
+    // when the job is refused at its start.
+    DocumentHold hold;
   };
 
   // Processor jobs that run at once; more wait in order for one of these.
@@ -91,7 +96,7 @@ public:
   bool wait_done(int timeout_ms) const;
   // On the command thread, when a client has gone: its queued jobs never run, its done ones are
   // never finished, and its running ones are abandoned; none of them counts against anyone again
-  // but the core's own bound, while it still runs.
+  // but the core's own bound, while it still runs, and the documents all of them held are let go.
   void client_left(std::string_view client);
   // On the command thread: every job not yet finished is answered through its cancel, queued ones
   // never run and a running one's finding is dropped; later starts are refused.
@@ -128,8 +133,10 @@ using LaterWork = std::function<LaterAnswer()>;
 // done (or CANCELLED at shutdown), the outcome deferred meanwhile. A caller that cannot be answered
 // later (a command run inside another, a replay, an in-process test) gets the answer at once, the
 // work run here, and `abandon` is never called. Refused when its client, or the core, has too much
-// pending.
-Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon = {});
+// pending. A hold given goes with the job (PendingWork::Job::hold); answered at once, it is let go
+// once the answer is made.
+Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon = {},
+                     DocumentHold hold = {});
 
 // The rest of a computation that ran beside the command thread: on the command thread, with the
 // handler's context, it puts the result into the document all or nothing and words the reply.
