@@ -11,6 +11,7 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> leave <workers>:<edge length>
        long_command_client.py <port> <token> copies <copies at once>:<folder>
        long_command_client.py <port> <token> reads <folder>
+       long_command_client.py <port> <token> holds <folder>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -28,7 +29,10 @@ at once each start a design variant or a shape search whose rebuild would take m
 later query of theirs and another client's are answered meanwhile; they leave, and another
 client's design variants then have their answer. reads: a comparison with a saved version whose
 rebuild would take minutes runs in a copy of the core: another client's query and its change of its
-own document are answered meanwhile, and so is a later query of the comparing client.
+own document are answered meanwhile, and so is a later query of the comparing client. holds: a
+texture and a STEP file's read, each left by its client while it works and once it is done but
+before the command thread has finished it: another client's change of that document and its close
+then go through.
 """
 import asyncio
 import base64
@@ -161,6 +165,7 @@ class Bus:
         self.socket = socket
         self.count = 0
         self.kept = {}
+        self.events = []
 
     async def send(self, cmd, **args):
         self.count += 1
@@ -168,12 +173,26 @@ class Bus:
         await self.socket.send(json.dumps({"id": request, "cmd": cmd, "args": args}))
         return request
 
+    async def frame(self, guard):
+        frame = json.loads(await asyncio.wait_for(self.socket.recv(), guard))
+        if "id" in frame:
+            self.kept[frame["id"]] = frame
+        else:
+            self.events.append(frame)
+
     async def reply(self, request, guard=GUARD):
         while request not in self.kept:
-            frame = json.loads(await asyncio.wait_for(self.socket.recv(), guard))
-            if "id" in frame:
-                self.kept[frame["id"]] = frame
+            await self.frame(guard)
         return self.kept.pop(request)
+
+    async def event(self, kind, matches=lambda payload: True, guard=GUARD):
+        """The first event of that type, kept or still to come, whose payload matches; those before it go."""
+        while True:
+            for index, event in enumerate(self.events):
+                if event.get("type") == kind and matches(event.get("payload")):
+                    del self.events[:index + 1]
+                    return event
+            await self.frame(guard)
 
     async def call(self, cmd, **args):
         return await self.reply(await self.send(cmd, **args))
@@ -332,9 +351,82 @@ async def reads_beside(uri, headers, folder):
     print("ok: others answered while a comparison read beside")
 
 
+# Evened out to edges this long, a sphere's texture takes a second or two: long past the moment a
+# client needs to look, short enough to wait for.
+DONE_EDGE = 0.25
+
+
+async def parts_step(bus, folder):
+    """A STEP file of many parts, as bytes for import.step: its read takes a while."""
+    await bus.ok("doc.new", keepCurrent=True)
+    bodies = []
+    for index in range(40):
+        bodies.append((await bus.ok("body.cylinder", radius=3, height=10 + index, origin={"x": index * 8, "y": 0, "z": 0}))["bodyId"])
+        bodies.append((await bus.ok("body.sphere", radius=2 + index % 3, origin={"x": index * 8, "y": 20, "z": 0}))["bodyId"])
+    path = os.path.join(folder, "parts.step")
+    await bus.ok("export.step", path=path, bodies=bodies)
+    with open(path, "rb") as file:
+        return base64.urlsafe_b64encode(file.read()).decode().rstrip("=")
+
+
+async def leaving_lets_go(uri, headers, folder):
+    os.makedirs(folder, exist_ok=True)
+    async with websockets.connect(uri, extra_headers=headers) as other_socket:
+        other = Bus(other_socket)
+        step = await parts_step(other, folder)
+        for work in ("texture", "read"):
+            for moment in ("while it runs", "once it is done"):
+                case = "%s, the client leaving %s" % (work, moment)
+                document = (await other.ok("doc.new", keepCurrent=True))["documentId"]
+                body = await other.mesh_sphere_here() if work == "texture" else None
+                leaver_socket = await websockets.connect(uri, extra_headers=headers)
+                leaver = Bus(leaver_socket)
+                leaver_id = (await leaver.ok("query.connections"))["self"]
+                await leaver.ok("core.switch_document", document=document)
+                other.events.clear()
+                release = os.path.join(folder, "release %s" % case)
+
+                async def send_work():
+                    if work == "texture":
+                        edge = float(SLOW_EDGE) if moment == "while it runs" else DONE_EDGE
+                        await leaver.send("feature.texture_mesh", body=body, pattern="knurl", size=2, depth=0.2,
+                                          mode="cut", edgeLength=edge)
+                    else:
+                        await leaver.send("import.step", content=step, name="parts")
+
+                if moment == "while it runs":
+                    # The command thread is held from before the work is asked for until the client
+                    # has gone, so its departure is taken in right behind its work.
+                    hold = await other.send("query.test_hold", seconds=GUARD, releaseFile=release, untilGone=leaver_id)
+                    await other.event("test.holding")
+                    await send_work()
+                else:
+                    # Held once the work is under way, its finding then waits for the command thread.
+                    await send_work()
+                    while (await other.ok("query.test_pending"))["pending"] == 0:
+                        pass
+                    hold = await other.send("query.test_hold", seconds=GUARD, releaseFile=release,
+                                            tellWhenWorkDone=True, untilGone=leaver_id)
+                    await other.event("test.holding")
+                    await other.event("test.work_done")
+                await leaver_socket.close()
+                open(release, "w").close()
+                held = await other.reply(hold)
+                assert held.get("ok") is True and held["result"]["released"] is True, (case, held)
+                await other.event("connections.changed",
+                                  lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
+                pending = await other.ok("query.test_pending")
+                assert pending["holds"] == [], (case, pending)
+                box = await other.call("body.box", width=5, depth=5, height=5)
+                assert box.get("ok") is True, (case, box)
+                closed = await other.call("doc.close", document=document)
+                assert closed.get("ok") is True, (case, closed)
+    print("ok: a document is free once the client whose work held it has left")
+
+
 def main():
     if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
-                                                 "reads"):
+                                                 "reads", "holds"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -355,6 +447,8 @@ def main():
         asyncio.run(rebuilds_beside(uri, headers, int(copies), folder))
     elif mode == "reads":
         asyncio.run(reads_beside(uri, headers, value))
+    elif mode == "holds":
+        asyncio.run(leaving_lets_go(uri, headers, value))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

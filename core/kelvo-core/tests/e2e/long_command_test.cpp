@@ -96,5 +96,13 @@ TEST_F(LongCommands, AComparisonReadsBesideOtherClients) {
       << core->err();
 }
 
+// A texture and a STEP file's read, each left by its client while it works or once it is done but
+// not yet finished: the document it kept still is free again for another client.
+TEST_F(LongCommands, AClientThatLeavesLeavesNoDocumentHeld) {
+  EXPECT_EQ(run_client({"holds", (scratch / "holds").string()}),
+            "ok: a document is free once the client whose work held it has left\n")
+      << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

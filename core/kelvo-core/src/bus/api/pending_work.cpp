@@ -435,11 +435,27 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   return Started::started;
 }
 
-std::size_t PendingWork::finish_done() {
+std::size_t PendingWork::finish_done(const StillHere& still_here) {
   std::deque<State::Done> done;
   {
     std::lock_guard lock(state_->mutex);
     done.swap(state_->done);
+  }
+  if (still_here) {
+    std::deque<State::Done> gone;
+    for (auto it = done.begin(); it != done.end();) {
+      if (it->client.empty() || still_here(it->client)) {
+        ++it;
+        continue;
+      }
+      gone.push_back(std::move(*it));
+      it = done.erase(it);
+    }
+    if (!gone.empty()) {
+      std::lock_guard lock(state_->mutex);
+      for (State::Done& entry : state_->done) gone.push_back(std::move(entry));
+      state_->done.swap(gone);
+    }
   }
   for (State::Done& entry : done) {
     // The document is free again when the rest runs, as it would be for a command answered at once;

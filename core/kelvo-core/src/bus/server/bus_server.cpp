@@ -241,7 +241,9 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
   // What the workers found is answered here, on the command thread, in the order it was found.
-  const bool finished = runner.session.pending_work.finish_done() > 0;
+  const bool finished =
+      runner.session.pending_work.has_done() &&
+      runner.session.pending_work.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
   // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
   // system once the answers are out, as a long command's does.
   if (finished) platform::hand_back_free_memory();

@@ -239,6 +239,11 @@ std::vector<ClientPtr> ClientRoster::clients() const {
   return {clients_.begin(), clients_.end()};
 }
 
+bool ClientRoster::connected(std::string_view client_id) const {
+  std::lock_guard lock(clients_mutex_);
+  return std::any_of(clients_.begin(), clients_.end(), [&](const BusClientPtr& client) { return client->client_id() == client_id; });
+}
+
 std::size_t ClientRoster::size() const {
   std::lock_guard lock(clients_mutex_);
   return clients_.size();

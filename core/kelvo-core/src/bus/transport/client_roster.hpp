@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/client.hpp"
@@ -109,6 +110,8 @@ public:
   bool lent() const;
   std::vector<ClientPtr> clients() const override;
   std::size_t size() const;
+  // The client's connection is open still: its departure is not yet in the inbox.
+  bool connected(std::string_view client_id) const;
   // Waits until no connection holds unsent bytes; false when the time ran out first.
   bool flush(int timeout_ms) const;
   // No more items are taken in; connection threads waiting to hand one over give up.

@@ -89,7 +89,10 @@ public:
   // nothing queued.
   Started start(Job job, std::string* id = nullptr);
   // On the command thread: the finishes of the jobs done, in the order they were done; how many ran.
-  std::size_t finish_done();
+  // A job of a client `still_here` says has gone stays unfinished, for its client_left to drop: its
+  // departure is on its way, and what it asked for goes into no document.
+  using StillHere = std::function<bool(std::string_view client)>;
+  std::size_t finish_done(const StillHere& still_here = {});
   // A job is done and waits for finish_done.
   bool has_done() const;
   // Blocks until a job is done or `timeout_ms` has passed; for callers that run no bus.
