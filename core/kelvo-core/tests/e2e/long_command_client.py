@@ -22,7 +22,9 @@ rawclose: the same, a close sent in place of the ping: its answering close comes
 holds, before the event held for that connection.
 beside: a texture evened out to the edge length works beside the command thread while an idle
 connection and a third one stay open; the third's query is answered meanwhile and its change of
-the same document refused DOCUMENT_BUSY; the texture's client gets its reply. leave: as many
+the same document refused DOCUMENT_BUSY; the texture's client gets its reply, then those of its
+own read of the body and its next change, sent after the texture without waiting: the read sees
+the texture, and the change goes in after it. leave: as many
 clients as there are processor workers each start a texture that would take minutes and leave;
 another client's texture then has its answer. copies: as many clients as copies of the core work
 at once each start a design variant or a shape search whose rebuild would take minutes, and a
@@ -212,13 +214,14 @@ class Bus:
         sphere = await self.ok("body.sphere", radius=20)
         return (await self.ok("body.to_mesh", body=sphere["bodyId"]))["bodyId"]
 
-    async def start_texture(self, body, edge):
-        """Sends the texture and returns once the command thread has handed it on, as a later
-        command of the same connection is answered before it."""
+    async def start_texture(self, body, edge, watcher):
+        """Sends the texture and returns once the watcher, another connection, sees it work beside
+        the command thread, its document kept still."""
+        before = len((await watcher.ok("query.test_pending"))["holds"])
         request = await self.send("feature.texture_mesh", body=body, pattern="knurl", size=2, depth=0.2,
                                   mode="cut", edgeLength=edge)
-        await self.ok("query.documents")
-        assert request not in self.kept, self.kept[request]
+        while len((await watcher.ok("query.test_pending"))["holds"]) <= before:
+            pass
         return request
 
 
@@ -230,23 +233,36 @@ async def others_beside(uri, headers, edge):
         third = Bus(third_socket)
         body = await long.mesh_sphere()
         started = asyncio.get_running_loop().time()
-        texture = await long.start_texture(body, edge)
-        own = await long.call("body.box", width=5, depth=5, height=5)
-        assert own.get("ok") is False and own["error"]["messageId"] == "outside_read.own_computation_pending", own
+        texture = await long.start_texture(body, edge, third)
+        # Its own read of what it changes and its next change, sent without waiting, take their
+        # turn after it.
+        measure = await long.send("query.measure", entities=[body])
+        box = await long.send("body.box", width=5, depth=5, height=5)
         # The third is on the same document: it reads it as it stood, and may not change it.
         tree = await third.ok("query.tree")
         assert tree["bodyCount"] == 2, tree
         busy = await third.call("body.box", width=5, depth=5, height=5)
         assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", busy
         assert busy["error"]["details"]["pending"] == "feature.texture_mesh", busy
-        reply = await long.reply(texture, guard=10 * GUARD)
-        assert reply.get("ok") is True and reply["result"]["featureId"], reply
+        replies = []
+        while len(replies) < 3:
+            frame = json.loads(await asyncio.wait_for(first.recv(), 10 * GUARD))
+            if "id" in frame:
+                replies.append(frame)
+        assert [reply["id"] for reply in replies] == [texture, measure, box], replies
+        for reply in replies:
+            assert reply.get("ok") is True, reply
         took = asyncio.get_running_loop().time() - started
         for connection in (first, idle, third_socket):
             assert connection.open, connection.close_code
-        # It went in as one step, which one undo takes back; then the change goes in.
-        textured = reply["result"]
-        assert textured["volume"] != textured["volumeBefore"], textured
+        textured = replies[0]["result"]
+        assert textured["featureId"] and textured["volume"] != textured["volumeBefore"], textured
+        measured = replies[1]["result"]["entities"][0]["volume"]
+        assert abs(measured - textured["volume"]) <= 1e-9 * abs(textured["volume"]), (measured, textured)
+        # Each went in as a step of its own, in the order sent: one undo takes back the box, the
+        # next the texture; then the third's change goes in.
+        undone = await long.ok("doc.undo")
+        assert undone["command"] == "body.box", undone
         undone = await long.ok("doc.undo")
         assert undone["command"] == "feature.texture_mesh", undone
         measured = await long.ok("query.measure", entities=[body])
@@ -261,12 +277,12 @@ async def leaving_frees(uri, headers, workers, edge):
     leavers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(workers)]
     # Each on a document of its own, made before any is busy.
     bodies = [await bus.mesh_sphere() for bus in leavers]
-    for bus, body in zip(leavers, bodies):
-        await bus.start_texture(body, edge)
-    for bus in leavers:
-        await bus.socket.close()
     async with websockets.connect(uri, extra_headers=headers) as socket:
         later = Bus(socket)
+        for bus, body in zip(leavers, bodies):
+            await bus.start_texture(body, edge, later)
+        for bus in leavers:
+            await bus.socket.close()
         body = await later.mesh_sphere()
         result = await later.ok("feature.texture_mesh", body=body, pattern="ribs", size=8, depth=0.2, mode="cut",
                                 edgeLength=1)

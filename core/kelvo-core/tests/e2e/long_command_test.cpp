@@ -56,10 +56,12 @@ TEST_F(LongCommands, AReplyAfterTheClientsPingAndItsTimeOutReachesIt) {
 }
 
 // A sphere's mesh evened out to 0.085 mm edges and knurled: about a minute of work, well past the
-// client's ping and its time-out, and no more input than a sphere.
-TEST_F(LongCommands, OtherClientsAreAnsweredAndKeptWhileALongChangeWorksBeside) {
+// client's ping and its time-out, and no more input than a sphere. What its client sends after it
+// waits for it; every other client goes on.
+TEST_F(LongCommands, OthersAreAnsweredWhileALongChangeWorksBesideAndItsOwnLaterCommandsFollowIt) {
   EXPECT_EQ(run_client({"beside", "0.085"}), "ok: others answered while the texture worked\n") << core->err();
-  // Its journal line was written when it ended, before the undo's and the third client's box.
+  // Its journal line was written when it ended, before its client's box sent after it, the undos and
+  // the third client's box.
   std::vector<std::string> commands;
   for (const fs::path& journal : core->journals()) {
     std::ifstream lines(journal);
@@ -71,7 +73,7 @@ TEST_F(LongCommands, OtherClientsAreAnsweredAndKeptWhileALongChangeWorksBeside) 
   const auto texture = std::find(commands.begin(), commands.end(), "feature.texture_mesh");
   ASSERT_NE(texture, commands.end());
   EXPECT_EQ(std::vector<std::string>(texture, commands.end()),
-            (std::vector<std::string>{"feature.texture_mesh", "doc.undo", "body.box"}));
+            (std::vector<std::string>{"feature.texture_mesh", "body.box", "doc.undo", "doc.undo", "body.box"}));
 }
 
 // Each leaving client's texture would take minutes; the later one can start only on a worker one

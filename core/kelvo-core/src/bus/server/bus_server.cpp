@@ -247,6 +247,8 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
   // system once the answers are out, as a long command's does.
   if (finished) platform::hand_back_free_memory();
+  // A client's own frames sent after its change run once it has been finished.
+  if (finished && !runner.waiting_turn.empty()) runner.run_waiting_turns();
   const bool idle = period_ms != 0 && !ran && !finished;
   // A whole period without a command: the time goes to the states the next edit's rebuild starts
   // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.
