@@ -12,6 +12,7 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> copies <copies at once>:<folder>
        long_command_client.py <port> <token> reads <folder>
        long_command_client.py <port> <token> holds <folder>
+       long_command_client.py <port> <token> finish <edge length>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -34,7 +35,8 @@ rebuild would take minutes runs in a copy of the core: another client's query an
 own document are answered meanwhile, and so is a later query of the comparing client. holds: a
 texture and a STEP file's read, each left by its client while it works and once it is done but
 before the command thread has finished it: another client's change of that document and its close
-then go through.
+then go through. finish: a sphere's mesh evened out to about a million triangles while another
+client queries back to back: no query waits long, the finish of the change included.
 """
 import asyncio
 import base64
@@ -440,9 +442,46 @@ async def leaving_lets_go(uri, headers, folder):
     print("ok: a document is free once the client whose work held it has left")
 
 
+# The longest another client's query may wait while a change is finished: far above a quick
+# command's round trip on a busy machine, far below the seconds a finish that checked and measured a
+# million triangles held everyone.
+LONGEST_PROBE = 0.5
+PROBE_EVERY = 0.1
+
+
+async def finish_probed(uri, headers, edge):
+    async with websockets.connect(uri, extra_headers=headers) as long_socket, \
+            websockets.connect(uri, extra_headers=headers) as probe_socket:
+        long = Bus(long_socket)
+        probe = Bus(probe_socket)
+        body = await long.mesh_sphere()
+        remesh = await long.send("feature.remesh_mesh", body=body, edgeLength=edge)
+        done = asyncio.ensure_future(long.reply(remesh, guard=10 * GUARD))
+        waits = []
+        # Probed every tenth of a second until the reply is in, and once more: the finish falls
+        # among them.
+        loop = asyncio.get_running_loop()
+        while True:
+            finished = done.done()
+            sent = loop.time()
+            await probe.ok("query.version")
+            waits.append(loop.time() - sent)
+            if finished:
+                break
+            await asyncio.wait([done], timeout=max(0.0, sent + PROBE_EVERY - loop.time()))
+        reply = done.result()
+        assert reply.get("ok") is True, reply
+        triangles = reply["result"]["triangles"]
+        assert triangles > 800000, reply
+        longest = max(waits)
+        print("%d triangles; %d probes, the longest waited %.3f s" % (triangles, len(waits), longest), file=sys.stderr)
+        assert longest < LONGEST_PROBE, (longest, triangles)
+    print("ok: no query waited on the finish of a remesh")
+
+
 def main():
     if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
-                                                 "reads", "holds"):
+                                                 "reads", "holds", "finish"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -465,6 +504,8 @@ def main():
         asyncio.run(reads_beside(uri, headers, value))
     elif mode == "holds":
         asyncio.run(leaving_lets_go(uri, headers, value))
+    elif mode == "finish":
+        asyncio.run(finish_probed(uri, headers, float(value)))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

@@ -106,5 +106,11 @@ TEST_F(LongCommands, AClientThatLeavesLeavesNoDocumentHeld) {
       << core->err();
 }
 
+// A sphere's mesh evened out to 0.11 mm edges: about a million triangles, whose checks and
+// measures are worked out beside the command thread with the remesh itself.
+TEST_F(LongCommands, TheFinishOfALargeChangeHoldsNoOtherClient) {
+  EXPECT_EQ(run_client({"finish", "0.11"}), "ok: no query waited on the finish of a remesh\n") << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e
