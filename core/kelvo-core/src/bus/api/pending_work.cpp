@@ -12,6 +12,7 @@
 
 #include "base/platform.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/command_thread.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -256,7 +257,6 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
-  std::thread::id finisher;  // the thread that installed the wake
   std::size_t threads = 0;          // every thread, the waits' and the processor workers'
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
@@ -387,16 +387,20 @@ PendingWork::~PendingWork() {
 
 void PendingWork::set_wake(std::function<void()> wake) {
   std::lock_guard lock(state_->mutex);
-  state_->finisher = wake ? std::this_thread::get_id() : std::thread::id();
   state_->wake = std::move(wake);
 }
 
 bool PendingWork::on_finishing_thread() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->finisher == std::thread::id() || state_->finisher == std::this_thread::get_id();
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->wake) return true;
+  }
+  return command_thread_role() == CommandThreadRole::command_thread;
 }
 
 PendingWork::Started PendingWork::start(Job job, std::string* id) {
+  // Made before the lock: it is the work's own code, however little it does.
+  Finish back = job.kind == Kind::back ? job.work() : Finish();
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return Started::stopped;
   if (state_->holding() >= max_pending || state_->pending() >= max_running) return Started::core_full;
@@ -404,7 +408,11 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   const std::uint64_t number = ++state_->next_number;
   State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false, false,
                      std::move(job.hold)};
-  if (job.kind == Kind::wait) {
+  if (job.kind == Kind::back) {
+    state_->done.push_back(State::Done{number, std::move(entry.client), std::move(back), std::move(entry.hold)});
+    state_->done_ready.notify_all();
+    if (state_->wake) state_->wake();
+  } else if (job.kind == Kind::wait) {
     state_->running.push_back(std::move(entry));
     try {
       std::thread(State::wait_alone, state_, number, std::move(job.work)).detach();
@@ -637,6 +645,15 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   return outcome;
 }
 
+Outcome answer_on_command_thread(Context& context, LaterAnswer rest, DocumentHold hold) {
+  if (!context.finish || !context.session || context.session->pending_work.on_finishing_thread()) return rest();
+  Outcome outcome = answer_later(
+      context, PendingWork::Kind::back, [rest = std::move(rest)]() -> LaterAnswer { return rest; }, {},
+      std::move(hold));
+  if (outcome.deferred) outcome.awaiting = "the command thread";
+  return outcome;
+}
+
 Outcome compute_beside(Context& context, BesideWork work, bool beside) {
   if (!beside || !context.finish || !context.session) return work(std::stop_token())(context);
   OutsideRead read;
@@ -665,13 +682,9 @@ Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bo
     return rest(context, std::move(answer));
   }
   auto chain = std::make_shared<CopyChain>(CopyChain{context, std::move(work), bounds, std::move(rest), 0});
-  if (context.session->pending_work.on_finishing_thread()) return start_copy(chain);
-  // A handler run on a connection's thread (see ClientRoster) forks nothing there: the copy is
-  // begun on the command thread, which takes the hand-over as it takes a finding.
-  Outcome outcome = answer_later(context, PendingWork::Kind::wait,
-                                 [chain]() -> LaterAnswer { return [chain] { return start_copy(chain); }; });
-  if (outcome.deferred) outcome.awaiting = "the command thread";
-  return outcome;
+  // A handler run on a lent thread (see ClientRoster) forks nothing there: the copy is begun on the
+  // command thread.
+  return answer_on_command_thread(context, [chain] { return start_copy(chain); });
 }
 
 Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest) {

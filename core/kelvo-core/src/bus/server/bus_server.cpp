@@ -12,6 +12,7 @@
 #include "api/server_log.hpp"
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
+#include "bus/command/command_thread.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
 #include "transport/client_roster.hpp"
@@ -215,7 +216,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     error = "the bus was polled before start() succeeded";
     return false;
   }
-  ServerLog::Polling polling_here(log);
+  const CommandThreadScope here(CommandThreadRole::command_thread, &log);
   const bool ran_elsewhere = roster.take(batch, period_ms);
   if (lent_failure) std::rethrow_exception(std::exchange(lent_failure, nullptr));
   upkeep_discovery();
@@ -299,7 +300,7 @@ void Server::Impl::run_item(InboxItem& item) {
 // writes kept lines when it returns, at most a slice of its wait after the command; a run of quick
 // commands writes them once they are due.
 void Server::Impl::run_lent(InboxItem& item) {
-  ServerLog::Polling polling_here(log);
+  const CommandThreadScope here(CommandThreadRole::lent, &log);
   try {
     run_and_settle(item, item.client->socket());
     if (log.kept_due()) log.write_kept();

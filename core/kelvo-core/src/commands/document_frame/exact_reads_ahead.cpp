@@ -223,14 +223,9 @@ Outcome after_reads_ahead(Context& context, std::shared_ptr<ExactReadsAhead> rea
   read.file = std::move(file);
   auto chain = std::make_shared<ReadsChain>(ReadsChain{context, std::move(reads), std::move(rest), std::move(read)});
   // The copies are forked where every later batch is: on the command thread, which finishes what
-  // the workers hand back. A handler run on a connection's thread (see ClientRoster) hands its
-  // first batch there.
-  if (session.pending_work.on_finishing_thread()) return next_batch(chain);
-  Outcome outcome = answer_later(
-      context, PendingWork::Kind::wait, [chain]() -> LaterAnswer { return [chain] { return next_batch(chain); }; }, {},
-      DocumentHold(session, chain->read));
-  if (outcome.deferred) outcome.awaiting = "the command thread";
-  return outcome;
+  // the workers hand back. A handler run on a lent thread (see ClientRoster) hands its first batch
+  // there.
+  return answer_on_command_thread(context, [chain] { return next_batch(chain); }, DocumentHold(session, chain->read));
 }
 
 }  // namespace kelvo::bus
