@@ -11,6 +11,8 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> leave <workers>:<edge length>
        long_command_client.py <port> <token> copies <copies at once>:<folder>
        long_command_client.py <port> <token> reads <folder>
+       long_command_client.py <port> <token> holds <folder>
+       long_command_client.py <port> <token> finish <edge length>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -21,14 +23,20 @@ rawclose: the same, a close sent in place of the ping: its answering close comes
 holds, before the event held for that connection.
 beside: a texture evened out to the edge length works beside the command thread while an idle
 connection and a third one stay open; the third's query is answered meanwhile and its change of
-the same document refused DOCUMENT_BUSY; the texture's client gets its reply. leave: as many
+the same document refused DOCUMENT_BUSY; the texture's client gets its reply, then those of its
+own read of the body and its next change, sent after the texture without waiting: the read sees
+the texture, and the change goes in after it. leave: as many
 clients as there are processor workers each start a texture that would take minutes and leave;
 another client's texture then has its answer. copies: as many clients as copies of the core work
 at once each start a design variant or a shape search whose rebuild would take minutes, and a
 later query of theirs and another client's are answered meanwhile; they leave, and another
 client's design variants then have their answer. reads: a comparison with a saved version whose
 rebuild would take minutes runs in a copy of the core: another client's query and its change of its
-own document are answered meanwhile, and so is a later query of the comparing client.
+own document are answered meanwhile, and so is a later query of the comparing client. holds: a
+texture and a STEP file's read, each left by its client while it works and once it is done but
+before the command thread has finished it: another client's change of that document and its close
+then go through. finish: a sphere's mesh evened out to about a million triangles while another
+client queries back to back: no query waits long, the finish of the change included.
 """
 import asyncio
 import base64
@@ -161,6 +169,7 @@ class Bus:
         self.socket = socket
         self.count = 0
         self.kept = {}
+        self.events = []
 
     async def send(self, cmd, **args):
         self.count += 1
@@ -168,12 +177,26 @@ class Bus:
         await self.socket.send(json.dumps({"id": request, "cmd": cmd, "args": args}))
         return request
 
+    async def frame(self, guard):
+        frame = json.loads(await asyncio.wait_for(self.socket.recv(), guard))
+        if "id" in frame:
+            self.kept[frame["id"]] = frame
+        else:
+            self.events.append(frame)
+
     async def reply(self, request, guard=GUARD):
         while request not in self.kept:
-            frame = json.loads(await asyncio.wait_for(self.socket.recv(), guard))
-            if "id" in frame:
-                self.kept[frame["id"]] = frame
+            await self.frame(guard)
         return self.kept.pop(request)
+
+    async def event(self, kind, matches=lambda payload: True, guard=GUARD):
+        """The first event of that type, kept or still to come, whose payload matches; those before it go."""
+        while True:
+            for index, event in enumerate(self.events):
+                if event.get("type") == kind and matches(event.get("payload")):
+                    del self.events[:index + 1]
+                    return event
+            await self.frame(guard)
 
     async def call(self, cmd, **args):
         return await self.reply(await self.send(cmd, **args))
@@ -193,13 +216,14 @@ class Bus:
         sphere = await self.ok("body.sphere", radius=20)
         return (await self.ok("body.to_mesh", body=sphere["bodyId"]))["bodyId"]
 
-    async def start_texture(self, body, edge):
-        """Sends the texture and returns once the command thread has handed it on, as a later
-        command of the same connection is answered before it."""
+    async def start_texture(self, body, edge, watcher):
+        """Sends the texture and returns once the watcher, another connection, sees it work beside
+        the command thread, its document kept still."""
+        before = len((await watcher.ok("query.test_pending"))["holds"])
         request = await self.send("feature.texture_mesh", body=body, pattern="knurl", size=2, depth=0.2,
                                   mode="cut", edgeLength=edge)
-        await self.ok("query.documents")
-        assert request not in self.kept, self.kept[request]
+        while len((await watcher.ok("query.test_pending"))["holds"]) <= before:
+            pass
         return request
 
 
@@ -211,23 +235,36 @@ async def others_beside(uri, headers, edge):
         third = Bus(third_socket)
         body = await long.mesh_sphere()
         started = asyncio.get_running_loop().time()
-        texture = await long.start_texture(body, edge)
-        own = await long.call("body.box", width=5, depth=5, height=5)
-        assert own.get("ok") is False and own["error"]["messageId"] == "outside_read.own_computation_pending", own
+        texture = await long.start_texture(body, edge, third)
+        # Its own read of what it changes and its next change, sent without waiting, take their
+        # turn after it.
+        measure = await long.send("query.measure", entities=[body])
+        box = await long.send("body.box", width=5, depth=5, height=5)
         # The third is on the same document: it reads it as it stood, and may not change it.
         tree = await third.ok("query.tree")
         assert tree["bodyCount"] == 2, tree
         busy = await third.call("body.box", width=5, depth=5, height=5)
         assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", busy
         assert busy["error"]["details"]["pending"] == "feature.texture_mesh", busy
-        reply = await long.reply(texture, guard=10 * GUARD)
-        assert reply.get("ok") is True and reply["result"]["featureId"], reply
+        replies = []
+        while len(replies) < 3:
+            frame = json.loads(await asyncio.wait_for(first.recv(), 10 * GUARD))
+            if "id" in frame:
+                replies.append(frame)
+        assert [reply["id"] for reply in replies] == [texture, measure, box], replies
+        for reply in replies:
+            assert reply.get("ok") is True, reply
         took = asyncio.get_running_loop().time() - started
         for connection in (first, idle, third_socket):
             assert connection.open, connection.close_code
-        # It went in as one step, which one undo takes back; then the change goes in.
-        textured = reply["result"]
-        assert textured["volume"] != textured["volumeBefore"], textured
+        textured = replies[0]["result"]
+        assert textured["featureId"] and textured["volume"] != textured["volumeBefore"], textured
+        measured = replies[1]["result"]["entities"][0]["volume"]
+        assert abs(measured - textured["volume"]) <= 1e-9 * abs(textured["volume"]), (measured, textured)
+        # Each went in as a step of its own, in the order sent: one undo takes back the box, the
+        # next the texture; then the third's change goes in.
+        undone = await long.ok("doc.undo")
+        assert undone["command"] == "body.box", undone
         undone = await long.ok("doc.undo")
         assert undone["command"] == "feature.texture_mesh", undone
         measured = await long.ok("query.measure", entities=[body])
@@ -242,12 +279,12 @@ async def leaving_frees(uri, headers, workers, edge):
     leavers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(workers)]
     # Each on a document of its own, made before any is busy.
     bodies = [await bus.mesh_sphere() for bus in leavers]
-    for bus, body in zip(leavers, bodies):
-        await bus.start_texture(body, edge)
-    for bus in leavers:
-        await bus.socket.close()
     async with websockets.connect(uri, extra_headers=headers) as socket:
         later = Bus(socket)
+        for bus, body in zip(leavers, bodies):
+            await bus.start_texture(body, edge, later)
+        for bus in leavers:
+            await bus.socket.close()
         body = await later.mesh_sphere()
         result = await later.ok("feature.texture_mesh", body=body, pattern="ribs", size=8, depth=0.2, mode="cut",
                                 edgeLength=1)
@@ -332,9 +369,119 @@ async def reads_beside(uri, headers, folder):
     print("ok: others answered while a comparison read beside")
 
 
+# Evened out to edges this long, a sphere's texture takes a second or two: long past the moment a
+# client needs to look, short enough to wait for.
+DONE_EDGE = 0.25
+
+
+async def parts_step(bus, folder):
+    """A STEP file of many parts, as bytes for import.step: its read takes a while."""
+    await bus.ok("doc.new", keepCurrent=True)
+    bodies = []
+    for index in range(40):
+        bodies.append((await bus.ok("body.cylinder", radius=3, height=10 + index, origin={"x": index * 8, "y": 0, "z": 0}))["bodyId"])
+        bodies.append((await bus.ok("body.sphere", radius=2 + index % 3, origin={"x": index * 8, "y": 20, "z": 0}))["bodyId"])
+    path = os.path.join(folder, "parts.step")
+    await bus.ok("export.step", path=path, bodies=bodies)
+    with open(path, "rb") as file:
+        return base64.urlsafe_b64encode(file.read()).decode().rstrip("=")
+
+
+async def leaving_lets_go(uri, headers, folder):
+    os.makedirs(folder, exist_ok=True)
+    async with websockets.connect(uri, extra_headers=headers) as other_socket:
+        other = Bus(other_socket)
+        step = await parts_step(other, folder)
+        for work in ("texture", "read"):
+            for moment in ("while it runs", "once it is done"):
+                case = "%s, the client leaving %s" % (work, moment)
+                document = (await other.ok("doc.new", keepCurrent=True))["documentId"]
+                body = await other.mesh_sphere_here() if work == "texture" else None
+                leaver_socket = await websockets.connect(uri, extra_headers=headers)
+                leaver = Bus(leaver_socket)
+                leaver_id = (await leaver.ok("query.connections"))["self"]
+                await leaver.ok("core.switch_document", document=document)
+                other.events.clear()
+                release = os.path.join(folder, "release %s" % case)
+
+                async def send_work():
+                    if work == "texture":
+                        edge = float(SLOW_EDGE) if moment == "while it runs" else DONE_EDGE
+                        await leaver.send("feature.texture_mesh", body=body, pattern="knurl", size=2, depth=0.2,
+                                          mode="cut", edgeLength=edge)
+                    else:
+                        await leaver.send("import.step", content=step, name="parts")
+
+                if moment == "while it runs":
+                    # The command thread is held from before the work is asked for until the client
+                    # has gone, so its departure is taken in right behind its work.
+                    hold = await other.send("query.test_hold", seconds=GUARD, releaseFile=release, untilGone=leaver_id)
+                    await other.event("test.holding")
+                    await send_work()
+                else:
+                    # Held once the work is under way, its finding then waits for the command thread.
+                    await send_work()
+                    while (await other.ok("query.test_pending"))["pending"] == 0:
+                        pass
+                    hold = await other.send("query.test_hold", seconds=GUARD, releaseFile=release,
+                                            tellWhenWorkDone=True, untilGone=leaver_id)
+                    await other.event("test.holding")
+                    await other.event("test.work_done")
+                await leaver_socket.close()
+                open(release, "w").close()
+                held = await other.reply(hold)
+                assert held.get("ok") is True and held["result"]["released"] is True, (case, held)
+                await other.event("connections.changed",
+                                  lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
+                pending = await other.ok("query.test_pending")
+                assert pending["holds"] == [], (case, pending)
+                box = await other.call("body.box", width=5, depth=5, height=5)
+                assert box.get("ok") is True, (case, box)
+                closed = await other.call("doc.close", document=document)
+                assert closed.get("ok") is True, (case, closed)
+    print("ok: a document is free once the client whose work held it has left")
+
+
+# The longest another client's query may wait while a change is finished: far above a quick
+# command's round trip on a busy machine, far below the seconds a finish that checked and measured a
+# million triangles held everyone.
+LONGEST_PROBE = 0.5
+PROBE_EVERY = 0.1
+
+
+async def finish_probed(uri, headers, edge):
+    async with websockets.connect(uri, extra_headers=headers) as long_socket, \
+            websockets.connect(uri, extra_headers=headers) as probe_socket:
+        long = Bus(long_socket)
+        probe = Bus(probe_socket)
+        body = await long.mesh_sphere()
+        remesh = await long.send("feature.remesh_mesh", body=body, edgeLength=edge)
+        done = asyncio.ensure_future(long.reply(remesh, guard=10 * GUARD))
+        waits = []
+        # Probed every tenth of a second until the reply is in, and once more: the finish falls
+        # among them.
+        loop = asyncio.get_running_loop()
+        while True:
+            finished = done.done()
+            sent = loop.time()
+            await probe.ok("query.version")
+            waits.append(loop.time() - sent)
+            if finished:
+                break
+            await asyncio.wait([done], timeout=max(0.0, sent + PROBE_EVERY - loop.time()))
+        reply = done.result()
+        assert reply.get("ok") is True, reply
+        triangles = reply["result"]["triangles"]
+        assert triangles > 800000, reply
+        longest = max(waits)
+        print("%d triangles; %d probes, the longest waited %.3f s" % (triangles, len(waits), longest), file=sys.stderr)
+        assert longest < LONGEST_PROBE, (longest, triangles)
+    print("ok: no query waited on the finish of a remesh")
+
+
 def main():
     if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
-                                                 "reads"):
+                                                 "reads", "holds", "finish"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -355,6 +502,10 @@ def main():
         asyncio.run(rebuilds_beside(uri, headers, int(copies), folder))
     elif mode == "reads":
         asyncio.run(reads_beside(uri, headers, value))
+    elif mode == "holds":
+        asyncio.run(leaving_lets_go(uri, headers, value))
+    elif mode == "finish":
+        asyncio.run(finish_probed(uri, headers, float(value)))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

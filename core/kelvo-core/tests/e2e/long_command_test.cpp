@@ -56,10 +56,12 @@ TEST_F(LongCommands, AReplyAfterTheClientsPingAndItsTimeOutReachesIt) {
 }
 
 // A sphere's mesh evened out to 0.085 mm edges and knurled: about a minute of work, well past the
-// client's ping and its time-out, and no more input than a sphere.
-TEST_F(LongCommands, OtherClientsAreAnsweredAndKeptWhileALongChangeWorksBeside) {
+// client's ping and its time-out, and no more input than a sphere. What its client sends after it
+// waits for it; every other client goes on.
+TEST_F(LongCommands, OthersAreAnsweredWhileALongChangeWorksBesideAndItsOwnLaterCommandsFollowIt) {
   EXPECT_EQ(run_client({"beside", "0.085"}), "ok: others answered while the texture worked\n") << core->err();
-  // Its journal line was written when it ended, before the undo's and the third client's box.
+  // Its journal line was written when it ended, before its client's box sent after it, the undos and
+  // the third client's box.
   std::vector<std::string> commands;
   for (const fs::path& journal : core->journals()) {
     std::ifstream lines(journal);
@@ -71,7 +73,7 @@ TEST_F(LongCommands, OtherClientsAreAnsweredAndKeptWhileALongChangeWorksBeside) 
   const auto texture = std::find(commands.begin(), commands.end(), "feature.texture_mesh");
   ASSERT_NE(texture, commands.end());
   EXPECT_EQ(std::vector<std::string>(texture, commands.end()),
-            (std::vector<std::string>{"feature.texture_mesh", "doc.undo", "body.box"}));
+            (std::vector<std::string>{"feature.texture_mesh", "body.box", "doc.undo", "doc.undo", "body.box"}));
 }
 
 // Each leaving client's texture would take minutes; the later one can start only on a worker one
@@ -94,6 +96,20 @@ TEST_F(LongCommands, RebuildsRunInCopiesThatTheirClientsLeavingEnd) {
 TEST_F(LongCommands, AComparisonReadsBesideOtherClients) {
   EXPECT_EQ(run_client({"reads", (scratch / "parts").string()}), "ok: others answered while a comparison read beside\n")
       << core->err();
+}
+
+// A texture and a STEP file's read, each left by its client while it works or once it is done but
+// not yet finished: the document it kept still is free again for another client.
+TEST_F(LongCommands, AClientThatLeavesLeavesNoDocumentHeld) {
+  EXPECT_EQ(run_client({"holds", (scratch / "holds").string()}),
+            "ok: a document is free once the client whose work held it has left\n")
+      << core->err();
+}
+
+// A sphere's mesh evened out to 0.11 mm edges: about a million triangles, whose checks and
+// measures are worked out beside the command thread with the remesh itself.
+TEST_F(LongCommands, TheFinishOfALargeChangeHoldsNoOtherClient) {
+  EXPECT_EQ(run_client({"finish", "0.11"}), "ok: no query waited on the finish of a remesh\n") << core->err();
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // STEP files large enough to read for seconds, imported, and carried in documents that are opened,
 // inserted and derived from, on the real core: each is read by its forked copy while the core
 // answers another client, and its shapes go into the document once read, as one undo step and one
-// journal line. Meanwhile the document takes no other change (a save included, which renames it):
-// what would change it is refused with the word DOCUMENT_BUSY, a query of it answers as it stood, and a client that leaves takes its
-// read with it.
+// journal line. Meanwhile the document takes no other client's change (a save included, which
+// renames it): what would change it is refused with the word DOCUMENT_BUSY, a query of it answers as
+// it stood, and a client that leaves takes its read with it. The reading client's own commands wait
+// for their turn, after the read.
 #include <fstream>
 #include <set>
 
@@ -87,12 +88,7 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
       {"another client's edit", other.get(), "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}},
        "outside_read.document_taking_read"},
       {"another client's close", other.get(), "doc.close", {{"document", "doc:1"}}, "outside_read.document_taking_read"},
-      {"the reading client's own edit", client.get(), "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}},
-       "outside_read.own_read_pending"},
-      {"the reading client's move to a new tab", client.get(), "doc.new", json::object(), "outside_read.own_read_pending"},
       {"another client's save", other.get(), "doc.save", {{"path", at("saved.kelvo")}}, "outside_read.document_taking_read"},
-      {"the reading client's own save", client.get(), "doc.save", {{"path", at("saved.kelvo")}},
-       "outside_read.own_read_pending"},
   };
   for (const auto& c : busy) {
     SCOPED_TRACE(c.what);
@@ -102,9 +98,13 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
     EXPECT_NE(reply["error"]["message"].get<std::string>().find(at("slow.step")), std::string::npos) << reply;
     EXPECT_EQ(reply["error"]["details"]["pending"], "import.step");
   }
-  // Neither save wrote anything. What only selects or looks is answered for the reading client too.
+  // The save wrote nothing. The reading client's own commands, a change, a look and a save, wait
+  // for their turn, after the read.
   EXPECT_FALSE(fs::exists(at("saved.kelvo")));
-  ok("select.set", {{"entityIds", {"bd:1"}}});
+  client->send(json{{"id", "own box"}, {"cmd", "body.box"}, {"args", {{"width", 1}, {"depth", 1}, {"height", 1}}}});
+  client->send(json{{"id", "own select"}, {"cmd", "select.set"}, {"args", {{"entityIds", {"bd:1"}}}}});
+  client->send(json{{"id", "own save"}, {"cmd", "doc.save"}, {"args", {{"path", at("saved.kelvo")}}}});
+  EXPECT_EQ(ok(*other, "query.tree")["result"]["bodyCount"], 1);
   // Every one of them was answered while the file was still being read.
   EXPECT_FALSE(client->reply_to("import", 0ms).has_value());
 
@@ -112,16 +112,29 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
   ASSERT_TRUE(imported.has_value());
   ASSERT_EQ((*imported)["ok"], true) << *imported;
   EXPECT_EQ((*imported)["result"]["bodyIds"].size(), 1u);
-  EXPECT_EQ(history_steps(), steps + 1);
-  EXPECT_EQ(last_step_label(), "Import slow");
+  for (const char* own : {"own box", "own select", "own save"}) {
+    const std::optional<json> reply = client->reply_to(own, 60s);
+    ASSERT_TRUE(reply.has_value()) << own;
+    EXPECT_EQ((*reply)["ok"], true) << *reply;
+  }
+  EXPECT_EQ(history_steps(), steps + 2);
+  // The saved file holds the import and the box after it.
+  const json saved = json::parse(test::read_text(at("saved.kelvo")));
+  std::vector<std::string> recorded;
+  for (const json& record : saved["operations"]) recorded.push_back(record["command"]);
+  ASSERT_GE(recorded.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(recorded.end() - 2, recorded.end()),
+            (std::vector<std::string>{"import.step", "body.box"}));
   // The refusals changed nothing and left no line; the import's line follows the lines before it.
   const std::vector<std::string> journaled = journaled_commands();
-  ASSERT_FALSE(journaled.empty());
-  EXPECT_EQ(journaled.back(), "import.step");
-  EXPECT_EQ(std::count(journaled.begin(), journaled.end(), "body.box"), 1);
+  ASSERT_GE(journaled.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(journaled.end() - 3, journaled.end()),
+            (std::vector<std::string>{"import.step", "body.box", "doc.save"}));
+  EXPECT_EQ(std::count(journaled.begin(), journaled.end(), "body.box"), 2);
   // Free again, for everyone, and the import is undone as one step.
   ok(*other, "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
   ok(*other, "doc.undo");
+  ok("doc.undo");
   ok("doc.undo");
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
 }

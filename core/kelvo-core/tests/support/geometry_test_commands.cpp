@@ -3,6 +3,7 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -316,11 +317,36 @@ Outcome hold_command_thread(Context& context) {
       if (other != context.caller_id()) context.session->send_to_client(other, bus::Event{"test.held", json::object()});
     }
   }
+  // Told once the work beside has a finding the command thread, held here, cannot yet finish.
+  bool tell_done = context.args.value("tellWhenWorkDone", false);
+  // Held until that client's departure is on its way to the command thread, whatever the file says.
+  const std::string gone = context.args.value("untilGone", std::string());
+  const auto still_there = [&] {
+    if (gone.empty()) return false;
+    const std::vector<std::string> clients = context.session->connected_clients();
+    return std::find(clients.begin(), clients.end(), gone) != clients.end();
+  };
   context.connection->send_event(bus::Event{"test.holding", json::object()});
-  while (!released() && std::chrono::steady_clock::now() < until) {
+  while ((!released() || still_there()) && std::chrono::steady_clock::now() < until) {
+    if (tell_done && context.session->pending_work.has_done()) {
+      context.connection->send_event(bus::Event{"test.work_done", json::object()});
+      tell_done = false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return Outcome::success({{"released", released()}});
+}
+
+// What the session has beside the command thread: its jobs and the documents they keep still.
+Outcome pending_work_now(Context& context) {
+  const bus::Session& session = *context.session;
+  json holds = json::array();
+  for (const bus::OutsideRead& read : session.outside_reads) {
+    holds.push_back({{"document", read.document}, {"command", read.command}, {"client", read.client}});
+  }
+  return Outcome::success({{"pending", session.pending_work.pending_count()},
+                           {"done", session.pending_work.has_done()},
+                           {"holds", std::move(holds)}});
 }
 
 }  // namespace
@@ -412,10 +438,18 @@ void register_geometry_test_commands(bus::Registry& registry) {
                 .summary = "Test only.",
                 .schema = object_of({{"seconds", {{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 120}}},
                                      {"releaseFile", {{"type", "string"}}},
-                                     {"tellOthers", {{"type", "boolean"}}}},
+                                     {"tellOthers", {{"type", "boolean"}}},
+                                     {"tellWhenWorkDone", {{"type", "boolean"}}},
+                                     {"untilGone", {{"type", "string"}}}},
                                     {"seconds"}),
                 .readOnly = true,
                 .handler = hold_command_thread,
+                .command_class = bus::CommandClass::other});
+  registry.add({.name = "query.test_pending",
+                .summary = "Test only.",
+                .schema = object_of(json::object(), json::array()),
+                .readOnly = true,
+                .handler = pending_work_now,
                 .command_class = bus::CommandClass::other});
   const json free_object = {{"type", "object"}};
   registry.add({.name = "drawing.test_view_cut",

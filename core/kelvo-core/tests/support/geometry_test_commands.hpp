@@ -24,8 +24,11 @@
 //                      them, angles in radians) to a sketch as one edit
 //   drawing.test_view_cut {view: n, broken?: {axis, from, to, gap}, breakout?: {x, y, radius, depth}}
 //                      stores a view's break or break-out exactly as sent, unchecked
-//   query.test_hold    {seconds, releaseFile?}  holds the command thread for `seconds`, or until the
-//                      file `releaseFile` exists, after telling its client so (test.holding)
+//   query.test_hold    {seconds, releaseFile?, tellWhenWorkDone?, untilGone?}  holds the command
+//                      thread for `seconds`, or until the file `releaseFile` exists and the client
+//                      `untilGone` has left, after telling its client so (test.holding); with
+//                      tellWhenWorkDone it tells it too once work beside has a finding (test.work_done)
+//   query.test_pending {}  the session's pending jobs, whether one is done, and the documents held
 namespace kelvo::bus {
 class Registry;
 }

@@ -12,6 +12,7 @@
 
 #include "base/platform.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/command/command_thread.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -235,6 +236,8 @@ struct PendingWork::State {
     bool abandoned = false;
     // Abandoned with an abandon step, which ends it within moments: it holds no slot of the core's.
     bool cut_short = false;
+    // Moved out on the command thread before the entry can go on a worker's (abandoned, cleared).
+    DocumentHold hold;
   };
   struct Queued {
     Entry entry;
@@ -244,6 +247,7 @@ struct PendingWork::State {
     std::uint64_t number = 0;
     std::string client;
     Finish finish;
+    DocumentHold hold;
   };
 
   mutable std::mutex mutex;
@@ -253,7 +257,6 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
-  std::thread::id finisher;  // the thread that installed the wake
   std::size_t threads = 0;          // every thread, the waits' and the processor workers'
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
@@ -290,12 +293,13 @@ struct PendingWork::State {
     }
     const bool abandoned = it->abandoned;
     std::string client = std::move(it->client);
+    DocumentHold hold = std::move(it->hold);
     running.erase(it);
     if (abandoned) {
       dropped.push_back(std::move(finish));
       return;
     }
-    done.push_back(Done{number, std::move(client), std::move(finish)});
+    done.push_back(Done{number, std::move(client), std::move(finish), std::move(hold)});
     done_ready.notify_all();
     if (wake) wake();
   }
@@ -363,7 +367,15 @@ PendingWork::PendingWork() : state_(std::make_shared<State>()) {}
 
 PendingWork::~PendingWork() {
   using namespace pending_work_detail;
+  // A session run without a bus (no shutdown) still ends its holds here, while it lasts.
+  std::vector<DocumentHold> let_go;
   std::unique_lock lock(state_->mutex);
+  for (State::Queued& job : state_->queued) let_go.push_back(std::move(job.entry.hold));
+  for (State::Entry& entry : state_->running) let_go.push_back(std::move(entry.hold));
+  for (State::Done& entry : state_->done) let_go.push_back(std::move(entry.hold));
+  lock.unlock();
+  let_go.clear();
+  lock.lock();
   state_->stopping = true;
   state_->wake = nullptr;
   state_->work_ready.notify_all();
@@ -375,23 +387,32 @@ PendingWork::~PendingWork() {
 
 void PendingWork::set_wake(std::function<void()> wake) {
   std::lock_guard lock(state_->mutex);
-  state_->finisher = wake ? std::this_thread::get_id() : std::thread::id();
   state_->wake = std::move(wake);
 }
 
 bool PendingWork::on_finishing_thread() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->finisher == std::thread::id() || state_->finisher == std::this_thread::get_id();
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->wake) return true;
+  }
+  return command_thread_role() == CommandThreadRole::command_thread;
 }
 
 PendingWork::Started PendingWork::start(Job job, std::string* id) {
+  // Made before the lock: it is the work's own code, however little it does.
+  Finish back = job.kind == Kind::back ? job.work() : Finish();
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return Started::stopped;
   if (state_->holding() >= max_pending || state_->pending() >= max_running) return Started::core_full;
   if (!job.client.empty() && state_->pending_for(job.client) >= max_per_client) return Started::client_full;
   const std::uint64_t number = ++state_->next_number;
-  State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false};
-  if (job.kind == Kind::wait) {
+  State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false, false,
+                     std::move(job.hold)};
+  if (job.kind == Kind::back) {
+    state_->done.push_back(State::Done{number, std::move(entry.client), std::move(back), std::move(entry.hold)});
+    state_->done_ready.notify_all();
+    if (state_->wake) state_->wake();
+  } else if (job.kind == Kind::wait) {
     state_->running.push_back(std::move(entry));
     try {
       std::thread(State::wait_alone, state_, number, std::move(job.work)).detach();
@@ -422,13 +443,32 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   return Started::started;
 }
 
-std::size_t PendingWork::finish_done() {
+std::size_t PendingWork::finish_done(const StillHere& still_here) {
   std::deque<State::Done> done;
   {
     std::lock_guard lock(state_->mutex);
     done.swap(state_->done);
   }
+  if (still_here) {
+    std::deque<State::Done> gone;
+    for (auto it = done.begin(); it != done.end();) {
+      if (it->client.empty() || still_here(it->client)) {
+        ++it;
+        continue;
+      }
+      gone.push_back(std::move(*it));
+      it = done.erase(it);
+    }
+    if (!gone.empty()) {
+      std::lock_guard lock(state_->mutex);
+      for (State::Done& entry : state_->done) gone.push_back(std::move(entry));
+      state_->done.swap(gone);
+    }
+  }
   for (State::Done& entry : done) {
+    // The document is free again when the rest runs, as it would be for a command answered at once;
+    // a rest that goes on beside takes a hold of its own.
+    entry.hold.release();
     if (entry.finish) entry.finish();
   }
   return done.size();
@@ -450,6 +490,7 @@ void PendingWork::client_left(std::string_view client) {
   std::vector<State::Done> never_finished;
   std::vector<Cancel> never_cancelled;
   std::vector<Abandon> abandons;
+  std::vector<DocumentHold> let_go;
   {
     std::lock_guard lock(state_->mutex);
     for (auto it = state_->queued.begin(); it != state_->queued.end();) {
@@ -466,6 +507,7 @@ void PendingWork::client_left(std::string_view client) {
       entry.abandoned = true;
       entry.cut_short = static_cast<bool>(entry.abandon);
       never_cancelled.push_back(std::move(entry.cancel));
+      let_go.push_back(std::move(entry.hold));
       if (entry.abandon) abandons.push_back(std::move(entry.abandon));
     }
     for (auto it = state_->done.begin(); it != state_->done.end();) {
@@ -483,22 +525,27 @@ void PendingWork::client_left(std::string_view client) {
 void PendingWork::shut_down() {
   std::vector<Cancel> cancels;
   std::vector<Abandon> abandons;
+  std::vector<DocumentHold> let_go;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
     for (State::Queued& job : state_->queued) {
       cancels.push_back(std::move(job.entry.cancel));
       if (job.entry.abandon) abandons.push_back(std::move(job.entry.abandon));
+      let_go.push_back(std::move(job.entry.hold));
     }
     for (State::Entry& entry : state_->running) {
       if (!entry.abandoned) cancels.push_back(std::move(entry.cancel));
       if (entry.abandon) abandons.push_back(std::move(entry.abandon));
+      let_go.push_back(std::move(entry.hold));
     }
     state_->queued.clear();
     state_->running.clear();
     // Done but not finished: its answer is on the command thread already, so it goes out.
   }
   finish_done();
+  // Before the cancels' answers: a command answered cancelled leaves its document free.
+  let_go.clear();
   for (Cancel& cancel : cancels) {
     if (cancel) cancel();
   }
@@ -552,7 +599,8 @@ std::size_t PendingWork::pending_for(std::string_view client) const {
   return state_->pending_for(client);
 }
 
-Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon) {
+Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon,
+                     DocumentHold hold) {
   using namespace pending_work_detail;
   if (!context.finish || !context.session) return work()();
   const std::string command = context.command ? context.command->name : std::string();
@@ -579,6 +627,7 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
     (*finish)([command] { return Outcome::failure(shut_down_before_answered, {{"command", command}}); });
   };
   job.abandon = std::move(abandon);
+  job.hold = std::move(hold);
   const std::string client = job.client;
   std::string id;
   switch (context.session->pending_work.start(std::move(job), &id)) {
@@ -596,32 +645,32 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   return outcome;
 }
 
+Outcome answer_on_command_thread(Context& context, LaterAnswer rest, DocumentHold hold) {
+  if (!context.finish || !context.session || context.session->pending_work.on_finishing_thread()) return rest();
+  Outcome outcome = answer_later(
+      context, PendingWork::Kind::back, [rest = std::move(rest)]() -> LaterAnswer { return rest; }, {},
+      std::move(hold));
+  if (outcome.deferred) outcome.awaiting = "the command thread";
+  return outcome;
+}
+
 Outcome compute_beside(Context& context, BesideWork work, bool beside) {
   if (!beside || !context.finish || !context.session) return work(std::stop_token())(context);
-  Session& session = *context.session;
-  OutsideRead hold;
-  hold.client = context.caller_id();
-  if (const std::string* document = context.document_slot().document_id()) hold.document = *document;
-  hold.command = context.running_command_name();
-  hold.computing = true;
-  const std::uint64_t number = session.begin_outside_read(std::move(hold));
+  OutsideRead read;
+  read.client = context.caller_id();
+  if (const std::string* document = context.document_slot().document_id()) read.document = *document;
+  read.command = context.running_command_name();
+  read.computing = true;
+  DocumentHold hold(*context.session, std::move(read));
   auto stop = std::make_shared<std::stop_source>();
   auto kept = std::make_shared<Context>(context);
-  Outcome outcome = answer_later(
+  return answer_later(
       context, PendingWork::Kind::processor,
-      [work = std::move(work), stop, kept, number]() -> LaterAnswer {
+      [work = std::move(work), stop, kept]() -> LaterAnswer {
         BesideRest rest = work(stop->get_token());
-        return [rest = std::move(rest), kept, number] {
-          kept->session->end_outside_read(number);
-          return rest(*kept);
-        };
+        return [rest = std::move(rest), kept] { return rest(*kept); };
       },
-      [stop, session = &session, number] {
-        stop->request_stop();
-        session->end_outside_read(number);
-      });
-  if (!outcome.deferred) session.end_outside_read(number);
-  return outcome;
+      [stop] { stop->request_stop(); }, std::move(hold));
 }
 
 Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest) {
@@ -633,13 +682,9 @@ Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bo
     return rest(context, std::move(answer));
   }
   auto chain = std::make_shared<CopyChain>(CopyChain{context, std::move(work), bounds, std::move(rest), 0});
-  if (context.session->pending_work.on_finishing_thread()) return start_copy(chain);
-  // A handler run on a connection's thread (see ClientRoster) forks nothing there: the copy is
-  // begun on the command thread, which takes the hand-over as it takes a finding.
-  Outcome outcome = answer_later(context, PendingWork::Kind::wait,
-                                 [chain]() -> LaterAnswer { return [chain] { return start_copy(chain); }; });
-  if (outcome.deferred) outcome.awaiting = "the command thread";
-  return outcome;
+  // A handler run on a lent thread (see ClientRoster) forks nothing there: the copy is begun on the
+  // command thread.
+  return answer_on_command_thread(context, [chain] { return start_copy(chain); });
 }
 
 Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest) {

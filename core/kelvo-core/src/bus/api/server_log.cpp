@@ -2,27 +2,19 @@
 
 #include <chrono>
 
+#include "bus/command/command_thread.hpp"
+
 namespace kelvo::bus {
-
-namespace server_log_detail {
-
-// The log whose server polls on this thread, if any: the thread that runs its commands.
-thread_local const ServerLog* polling = nullptr;
-
-}  // namespace server_log_detail
 
 std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-ServerLog::Polling::Polling(const ServerLog& log) : outer_(server_log_detail::polling) {
-  server_log_detail::polling = &log;
+bool ServerLog::on_command_thread() const {
+  const CommandThreadRole role = command_thread_role(this);
+  return role == CommandThreadRole::command_thread || role == CommandThreadRole::lent;
 }
-
-ServerLog::Polling::~Polling() { server_log_detail::polling = outer_; }
-
-bool ServerLog::on_command_thread() const { return server_log_detail::polling == this; }
 
 void ServerLog::write(int level, const std::string& source, std::string message) {
   if (!sink_) return;

@@ -30,22 +30,12 @@ public:
   void write_kept();
   bool kept_due() const;
 
-  // While one lives, this thread is the one that runs commands.
-  class Polling {
-  public:
-    explicit Polling(const ServerLog& log);
-    ~Polling();
-    Polling(const Polling&) = delete;
-    Polling& operator=(const Polling&) = delete;
-
-  private:
-    const ServerLog* outer_;
-  };
-
   static constexpr std::size_t max_kept = 64;
   static constexpr std::int64_t max_kept_ns = 20'000'000;
 
 private:
+  // The caller holds the right to run commands of the bus this log is the log of (a
+  // CommandThreadScope made with it as owner): the command thread, or a thread it lent the right to.
   bool on_command_thread() const;
 
   Sink sink_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "api/rebuild_cache.hpp"
 #include "bus/command/command_def.hpp"
@@ -35,14 +36,34 @@ std::string Context::caller_id() const { return connection ? connection->client_
 
 Session::Session() : rebuild_cache(std::make_shared<RebuildCache>()) { documents.emplace_back(); }
 
+// Numbered on from every read before, never again: a hold names only its own.
 std::uint64_t Session::begin_outside_read(OutsideRead read) {
-  read.number = outside_reads.empty() ? 1 : outside_reads.back().number + 1;
+  read.number = ++last_outside_read_;
   outside_reads.push_back(std::move(read));
   return outside_reads.back().number;
 }
 
 void Session::end_outside_read(std::uint64_t number) {
   std::erase_if(outside_reads, [&](const OutsideRead& read) { return read.number == number; });
+}
+
+DocumentHold::DocumentHold(Session& session, OutsideRead read)
+    : session_(&session), number_(session.begin_outside_read(std::move(read))) {}
+
+DocumentHold::DocumentHold(DocumentHold&& other) noexcept
+    : session_(std::exchange(other.session_, nullptr)), number_(std::exchange(other.number_, 0)) {}
+
+DocumentHold& DocumentHold::operator=(DocumentHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    session_ = std::exchange(other.session_, nullptr);
+    number_ = std::exchange(other.number_, 0);
+  }
+  return *this;
+}
+
+void DocumentHold::release() noexcept {
+  if (Session* session = std::exchange(session_, nullptr)) session->end_outside_read(number_);
 }
 
 const OutsideRead* Session::outside_read_by(std::string_view client_id) const {

@@ -46,6 +46,14 @@ constexpr Refusal unknown_command{ErrorCode::unknown_command, "bus.command.unkno
                                   "Call query.commands (or the MCP list_commands tool) for the current "
                                   "registry."};
 constexpr std::size_t max_logged_args = 2000;
+constexpr Refusal too_many_waiting{
+    ErrorCode::rate_limited, "bus.command.too_many_waiting",
+    "This connection has {count} commands waiting already for its {command} to finish.",
+    "Wait for the replies to come before sending more; each runs once the ones before it have."};
+constexpr Refusal shut_down_before_its_turn{
+    ErrorCode::cancelled, "bus_server.shut_down_before_its_turn",
+    "The core shut down while this command waited for the change its connection sent before it, so it never ran.",
+    "Re-send it once Kelvo is running again."};
 
 std::string text_id_or_unknown(const json& value) {
   if (value.is_object()) {
@@ -350,6 +358,55 @@ void CommandRunner::refuse(const ClientPtr& client, const std::string& request_i
 }
 
 void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text) {
+  using namespace command_execution_detail;
+  if (session.outside_reads.empty() && waiting_turn.empty()) return run_frame(client, text);
+  const OutsideRead* own = session.outside_read_by(client->client_id());
+  const std::size_t waiting = static_cast<std::size_t>(std::count_if(
+      waiting_turn.begin(), waiting_turn.end(), [&](const WaitingFrame& frame) { return frame.client == client; }));
+  if (!own && waiting == 0) return run_frame(client, text);
+  if (waiting >= most_waiting_per_client) {
+    const std::string id = frame_id_or_unknown(text);
+    log.write(log::warning, id, "frame refused: RATE_LIMITED (" + client->client_id() + " has " +
+                                    std::to_string(waiting) + " waiting for their turn)");
+    refuse(client, id,
+           make_error(too_many_waiting, {{"count", waiting}, {"command", own ? own->command : std::string("command")}}));
+    return;
+  }
+  waiting_turn.push_back(WaitingFrame{client, text});
+}
+
+void CommandRunner::run_waiting_turns() {
+  std::vector<const Client*> still_waiting;
+  for (auto it = waiting_turn.begin(); it != waiting_turn.end();) {
+    const Client* client = it->client.get();
+    if (std::find(still_waiting.begin(), still_waiting.end(), client) != still_waiting.end() ||
+        session.outside_read_by(it->client->client_id())) {
+      if (std::find(still_waiting.begin(), still_waiting.end(), client) == still_waiting.end()) {
+        still_waiting.push_back(client);
+      }
+      ++it;
+      continue;
+    }
+    WaitingFrame frame = std::move(*it);
+    it = waiting_turn.erase(it);
+    // A frame run now may start a change of its own, which its client's later frames then wait for.
+    const std::ptrdiff_t at = it - waiting_turn.begin();
+    run_frame(frame.client, frame.text);
+    it = waiting_turn.begin() + at;
+  }
+}
+
+void CommandRunner::cancel_waiting_turns() {
+  using namespace command_execution_detail;
+  for (const WaitingFrame& frame : waiting_turn) {
+    const std::string id = frame_id_or_unknown(frame.text);
+    log.write(log::warning, id, "frame cancelled: the core shut down before its turn");
+    refuse(frame.client, id, make_error(shut_down_before_its_turn, json::object()));
+  }
+  waiting_turn.clear();
+}
+
+void CommandRunner::run_frame(const ClientPtr& client, const std::string& text) {
   using namespace command_execution_detail;
   std::optional<json> parsed = parse_json_capped(text, frame_depth_limit);
   if (!parsed) {

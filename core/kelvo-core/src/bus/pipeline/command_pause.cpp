@@ -116,6 +116,8 @@ void CommandRunner::cancel_held() {
   session.pause.held = 0;
   // Before the last replies are flushed, so that a command still waiting on a peer hears why.
   session.pending_work.shut_down();
+  // After the changes they waited for have had their answers, in the order they were sent.
+  cancel_waiting_turns();
 }
 
 std::int64_t CommandRunner::retry_after_ms(const std::string& client_id, const std::string* command) {

@@ -19,6 +19,7 @@ void CommandRunner::handle_disconnect(const ClientPtr& client, const std::vector
   // Nobody is left to answer: what it waits for no longer counts against the others.
   session.pending_work.client_left(id);
   std::erase_if(held, [&](const HeldCommand& command) { return command.client == client; });
+  std::erase_if(waiting_turn, [&](const WaitingFrame& frame) { return frame.client == client; });
   session.pause.held = held.size();
   if (session.pause.paused && session.pause.pausedBy == id) {
     const std::uint64_t released = session.pause.held;

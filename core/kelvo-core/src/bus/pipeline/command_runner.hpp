@@ -78,7 +78,12 @@ public:
   CommandRunner(const CommandRunner&) = delete;
   CommandRunner& operator=(const CommandRunner&) = delete;
 
+  // Runs the frame, or keeps it for its turn while a change its client sent before still works
+  // beside the command thread: a client's own commands run in the order it sent them.
   void handle_frame(const ClientPtr& client, const std::string& text);
+  // On the command thread once work beside it has been finished: runs, in the order they came, the
+  // kept frames whose client no longer waits on a change of its own.
+  void run_waiting_turns();
   // `peers` learn who is connected now.
   void handle_connect(const std::vector<std::string>& peers);
   void handle_disconnect(const ClientPtr& client, const std::vector<std::string>& peers);
@@ -89,6 +94,9 @@ public:
   void remove_hooks();
 
   // command_execution.cpp
+  void run_frame(const ClientPtr& client, const std::string& text);
+  // At shutdown, once the changes they waited for are answered: each kept frame refused, in order.
+  void cancel_waiting_turns();
   void execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
                        json record_args);
   void refuse(const ClientPtr& client, const std::string& request_id, const Error& error);
@@ -141,6 +149,14 @@ public:
   std::uint64_t refused_model_changed = 0;
   std::uint64_t refused_rate_limited = 0;
   std::deque<HeldCommand> held;
+  // Frames kept for their turn (handle_frame), in the order they came.
+  struct WaitingFrame {
+    ClientPtr client;
+    std::string text;
+  };
+  std::deque<WaitingFrame> waiting_turn;
+  // Frames one client may have kept for their turn; past it the next is refused.
+  static constexpr std::size_t most_waiting_per_client = 256;
   std::map<std::string, std::uint64_t, std::less<>> announced;
   std::map<std::string, TokenBucket, std::less<>> buckets;
   bool releasing = false;

@@ -12,6 +12,7 @@
 #include "api/server_log.hpp"
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
+#include "bus/command/command_thread.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
 #include "transport/client_roster.hpp"
@@ -215,7 +216,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     error = "the bus was polled before start() succeeded";
     return false;
   }
-  ServerLog::Polling polling_here(log);
+  const CommandThreadScope here(CommandThreadRole::command_thread, &log);
   const bool ran_elsewhere = roster.take(batch, period_ms);
   if (lent_failure) std::rethrow_exception(std::exchange(lent_failure, nullptr));
   upkeep_discovery();
@@ -241,10 +242,14 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   batch.clear();
   runner.session.render_router.expire_requests(runner.session.render_router.now());
   // What the workers found is answered here, on the command thread, in the order it was found.
-  const bool finished = runner.session.pending_work.finish_done() > 0;
+  const bool finished =
+      runner.session.pending_work.has_done() &&
+      runner.session.pending_work.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
   // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
   // system once the answers are out, as a long command's does.
   if (finished) platform::hand_back_free_memory();
+  // A client's own frames sent after its change run once it has been finished.
+  if (finished && !runner.waiting_turn.empty()) runner.run_waiting_turns();
   const bool idle = period_ms != 0 && !ran && !finished;
   // A whole period without a command: the time goes to the states the next edit's rebuild starts
   // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.
@@ -295,7 +300,7 @@ void Server::Impl::run_item(InboxItem& item) {
 // writes kept lines when it returns, at most a slice of its wait after the command; a run of quick
 // commands writes them once they are due.
 void Server::Impl::run_lent(InboxItem& item) {
-  ServerLog::Polling polling_here(log);
+  const CommandThreadScope here(CommandThreadRole::lent, &log);
   try {
     run_and_settle(item, item.client->socket());
     if (log.kept_due()) log.write_kept();

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <thread>
 
+#include "bus/command/command_thread.hpp"
+
 namespace kelvo::bus {
 
 namespace client_roster_detail {
 
-// Set while the command thread reads a connection whose frame runs on that connection's thread.
-thread_local bool serving_lent_connection = false;
+// The command thread reads a connection whose frame runs on that connection's thread
+// (serve_lent_connection).
+bool serving_lent_connection(const ServerLog& log) {
+  return command_thread_role(&log) == CommandThreadRole::reading_for_lent;
+}
 
 }  // namespace client_roster_detail
 
@@ -105,7 +110,7 @@ void ClientRoster::push(InboxItem item) {
   std::unique_lock lock(inbox_mutex_);
   // The command thread reading for a connection cannot wait for room that only it makes: what it
   // read goes in, and it stops reading once the inbox is past full (see serve_lent_connection).
-  if (!client_roster_detail::serving_lent_connection) {
+  if (!client_roster_detail::serving_lent_connection(log_)) {
     not_full_.wait(lock, [this] { return inbox_closed_ || inbox_.size() < inbox_capacity; });
   }
   if (inbox_closed_) return;
@@ -125,7 +130,7 @@ void ClientRoster::push(InboxItem item) {
 // runs outside the connection's loop, which the command thread serves should it run long: the
 // connection still answers its pings and its close.
 bool ClientRoster::run_if_lent(InboxItem& item) {
-  if (client_roster_detail::serving_lent_connection) return false;
+  if (client_roster_detail::serving_lent_connection(log_)) return false;
   std::shared_ptr<net::WebSocketConnection> socket = item.client->socket();
   {
     std::lock_guard lock(inbox_mutex_);
@@ -161,13 +166,14 @@ bool ClientRoster::serve_lent_connection(std::unique_lock<std::mutex>& lock) {
   served_ = true;
   const std::shared_ptr<net::WebSocketConnection> socket = lent_socket_;
   lock.unlock();
-  client_roster_detail::serving_lent_connection = true;
-  // Past full only by what this thread read itself: others wait for room at the capacity.
-  socket->serve_while_away([this] {
-    std::lock_guard inbox(inbox_mutex_);
-    return inbox_.size() > inbox_capacity;
-  });
-  client_roster_detail::serving_lent_connection = false;
+  {
+    const CommandThreadScope reading(CommandThreadRole::reading_for_lent, &log_);
+    // Past full only by what this thread read itself: others wait for room at the capacity.
+    socket->serve_while_away([this] {
+      std::lock_guard inbox(inbox_mutex_);
+      return inbox_.size() > inbox_capacity;
+    });
+  }
   lock.lock();
   return true;
 }
@@ -237,6 +243,11 @@ std::vector<BusClientPtr> ClientRoster::snapshot() const {
 std::vector<ClientPtr> ClientRoster::clients() const {
   std::lock_guard lock(clients_mutex_);
   return {clients_.begin(), clients_.end()};
+}
+
+bool ClientRoster::connected(std::string_view client_id) const {
+  std::lock_guard lock(clients_mutex_);
+  return std::any_of(clients_.begin(), clients_.end(), [&](const BusClientPtr& client) { return client->client_id() == client_id; });
 }
 
 std::size_t ClientRoster::size() const {

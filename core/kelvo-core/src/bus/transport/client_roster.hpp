@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/client.hpp"
@@ -69,18 +70,13 @@ struct InboxItem {
 //   lent_serve_after, the command thread reads that connection for it, so its pings and its close
 //   are still answered. This saves the hand-over's wake-up, which on one or two cores costs about a
 //   third of a quick command's whole round trip (bus_bench's BM_QueryDocumentsBesideBareEcho).
-// - Beside them, the session's pending work (bus/command/pending_work.hpp): each wait on a peer or
-//   an outside program on a thread of its own, and solves and computations of seconds on a few
-//   processor workers, over copies of what they read. What they find is finished on the command
-//   thread itself, never on a lent one: poll runs the finishes, where results go into documents,
-//   steps and journal lines are written, and outside files' readers are forked. Reads of seconds
-//   (STEP and IGES files, searches, a big part's checks and exports) run whole in a copy of the core
-//   forked there, and a big part's first drawing is meshed by a processor worker over a deep copy
-//   of its body; a client that leaves ends its copy or its work.
+// - Beside them, the session's pending work: every other way off the command thread, what runs
+//   there, how it keeps its document still and what its client's leaving does, is the table at the
+//   head of bus/command/pending_work.hpp. What it finds is finished on the command thread itself,
+//   never on a lent one, after the frames of each poll's batch; a connection whose own change is
+//   pending has its later frames kept for their turn (CommandRunner::handle_frame).
 //
-// So a command may block on nothing outside itself: a wait on a peer, an outside program or a
-// computation of seconds answers later through the pending work, and until it has, the document it
-// changes refuses other changes as busy (bus/command/outside_read.hpp).
+// Which of these threads the caller is has one answer: bus/command/command_thread.hpp.
 class ClientRoster final : public ClientDirectory {
 public:
   using RunHere = std::function<void(InboxItem&)>;
@@ -109,6 +105,8 @@ public:
   bool lent() const;
   std::vector<ClientPtr> clients() const override;
   std::size_t size() const;
+  // The client's connection is open still: its departure is not yet in the inbox.
+  bool connected(std::string_view client_id) const;
   // Waits until no connection holds unsent bytes; false when the time ran out first.
   bool flush(int timeout_ms) const;
   // No more items are taken in; connection threads waiting to hand one over give up.

@@ -187,13 +187,13 @@ struct ReadsChain {
   Context context;
   std::shared_ptr<ExactReadsAhead> reads;
   std::function<Outcome(Context&)> rest;
-  std::uint64_t reading = 0;
+  // What each batch's hold names: every batch's job keeps the document still until it is back.
+  OutsideRead read;
 };
 
 Outcome next_batch(const std::shared_ptr<ReadsChain>& chain) {
   Session& session = *chain->context.session;
   if (chain->reads->begin_batch() == 0) {
-    session.end_outside_read(chain->reading);
     const ReadsAheadScope scope(*chain->reads);
     return chain->rest(chain->context);
   }
@@ -206,10 +206,7 @@ Outcome next_batch(const std::shared_ptr<ReadsChain>& chain) {
           return next_batch(chain);
         };
       },
-      [chain] {
-        chain->reads->stop();
-        chain->context.session->end_outside_read(chain->reading);
-      });
+      [chain] { chain->reads->stop(); }, DocumentHold(session, chain->read));
 }
 
 }  // namespace exact_reads_ahead_detail
@@ -224,22 +221,11 @@ Outcome after_reads_ahead(Context& context, std::shared_ptr<ExactReadsAhead> rea
   if (const std::string* document = context.document_slot().document_id()) read.document = *document;
   read.command = context.running_command_name();
   read.file = std::move(file);
-  auto chain = std::make_shared<ReadsChain>(ReadsChain{context, std::move(reads), std::move(rest), 0});
-  chain->reading = session.begin_outside_read(std::move(read));
+  auto chain = std::make_shared<ReadsChain>(ReadsChain{context, std::move(reads), std::move(rest), std::move(read)});
   // The copies are forked where every later batch is: on the command thread, which finishes what
-  // the workers hand back. A handler run on a connection's thread (see ClientRoster) hands its
-  // first batch there.
-  if (session.pending_work.on_finishing_thread()) {
-    Outcome outcome = next_batch(chain);
-    if (!outcome.deferred) session.end_outside_read(chain->reading);
-    return outcome;
-  }
-  Outcome outcome = answer_later(
-      context, PendingWork::Kind::wait, [chain]() -> LaterAnswer { return [chain] { return next_batch(chain); }; },
-      [chain] { chain->context.session->end_outside_read(chain->reading); });
-  if (outcome.deferred) outcome.awaiting = "the command thread";
-  if (!outcome.deferred) session.end_outside_read(chain->reading);
-  return outcome;
+  // the workers hand back. A handler run on a lent thread (see ClientRoster) hands its first batch
+  // there.
+  return answer_on_command_thread(context, [chain] { return next_batch(chain); }, DocumentHold(session, chain->read));
 }
 
 }  // namespace kelvo::bus

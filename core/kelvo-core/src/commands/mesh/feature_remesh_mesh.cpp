@@ -78,8 +78,30 @@ json lengths_json(const mesh::EdgeLengthStats& lengths) {
   return {{"min", lengths.min}, {"mean", lengths.mean}, {"max", lengths.max}};
 }
 
+// What the remesh found beside the command thread, with the checks and measures of its result
+// that take time in its size: the finish only words them and commits.
+struct RemeshFinding {
+  bool read = false;
+  mesh::RemeshStats stats;
+  std::optional<mesh::RemeshedSkin> skin;
+  std::optional<MeshDescription> described;
+};
+
+void remesh_beside(const mesh::Triangles& input, mesh::SelfIntersection known, const mesh::RemeshOptions& options,
+                   RemeshFinding& finding) {
+  finding.read = mesh::remesh(input, options, finding.stats);
+  if (!finding.read || finding.stats.too_many || options.stop.stop_requested()) return;
+  const bool changed = mesh::remesh_changed(finding.stats);
+  if (changed) {
+    finding.skin = mesh::check_remeshed_skin(input, known, finding.stats.mesh);
+    if (finding.skin->broken) return;
+  }
+  finding.described = describe_mesh(changed ? finding.stats.mesh : input, {});
+}
+
 // What the remesh found, put into the body on the command thread, found again as it stands.
-Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, mesh::RemeshStats stats) {
+Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, RemeshFinding finding) {
+  mesh::RemeshStats& stats = finding.stats;
   const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, remesh_words);
   if (found.refusal) return std::move(*found.refusal);
@@ -109,7 +131,8 @@ Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, mes
   std::optional<mesh::Triangles> result;
   mesh::SelfIntersection known = mesh::SelfIntersection::unknown;
   if (changed) {
-    const mesh::RemeshedSkin skin = mesh::check_remeshed_skin(body.mesh, body.mesh_self_intersection, stats.mesh);
+    const mesh::RemeshedSkin skin =
+        finding.skin ? *finding.skin : mesh::check_remeshed_skin(body.mesh, body.mesh_self_intersection, stats.mesh);
     if (skin.broken) {
       return Outcome::failure(skin_passes_through, {{"body", id}, {"edge", mesh::format_length_mm(stats.edge_length)}},
                               {id});
@@ -118,7 +141,7 @@ Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, mes
     result = std::move(stats.mesh);
   }
   return finish_mesh_change(context, body, remesh_words, std::move(reply), std::move(result), "Even out " + body.name,
-                            {}, known);
+                            {}, known, finding.described ? &*finding.described : nullptr);
 }
 
 Outcome remesh_mesh(Context& context) {
@@ -134,13 +157,14 @@ Outcome remesh_mesh(Context& context) {
   options.triangle_limit = kMostMeshTriangles;
   // A fine target takes seconds: the remesh works on a copy of the triangles while the command
   // thread answers others.
-  return compute_beside(context, [mesh = found.body->mesh, options](std::stop_token stop) mutable -> BesideRest {
+  return compute_beside(context, [mesh = found.body->mesh, known = found.body->mesh_self_intersection,
+                                   options](std::stop_token stop) mutable -> BesideRest {
     options.stop = std::move(stop);
-    auto stats = std::make_shared<mesh::RemeshStats>();
-    const bool read = mesh::remesh(mesh, options, *stats);
-    return [read, stats, options](Context& context) {
-      if (!read) return refuse_broken_mesh(context, remesh_words);
-      return remesh_outcome(context, options, std::move(*stats));
+    auto finding = std::make_shared<RemeshFinding>();
+    remesh_beside(mesh, known, options, *finding);
+    return [finding, options](Context& context) {
+      if (!finding->read) return refuse_broken_mesh(context, remesh_words);
+      return remesh_outcome(context, options, std::move(*finding));
     };
   });
 }

@@ -219,9 +219,27 @@ struct TexturePlan {
   std::string canvas_name;
 };
 
+// What the texture found beside the command thread, with the measures of the meshes before and
+// after it, which take time in their size: the finish only words them and commits.
+struct TextureFinding {
+  mesh::SurfaceTexture texture;
+  std::optional<json> volume_before;
+  std::optional<MeshDescription> described;
+};
+
+constexpr MeshReplyMembers texture_members{.volume = true};
+
+void texture_beside(const mesh::Triangles& input, const TexturePlan& plan, std::stop_token stop, TextureFinding& finding) {
+  finding.texture = mesh::texture_surface(input, plan.settings, plan.edge_length, kMostMeshTriangles, stop);
+  if (finding.texture.status != mesh::SurfaceTextureStatus::textured || stop.stop_requested()) return;
+  finding.volume_before = mesh_volume_json(input);
+  finding.described = describe_mesh(finding.texture.textured ? *finding.texture.textured : input, texture_members);
+}
+
 // What the texture found, put into the body on the command thread: the body found again in the
 // document as it stands, the refusals of a texture that could not be made, or the change.
-Outcome texture_outcome(Context& context, const TexturePlan& plan, mesh::SurfaceTexture texture) {
+Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFinding finding) {
+  mesh::SurfaceTexture& texture = finding.texture;
   const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, texture_words);
   if (found.refusal) return std::move(*found.refusal);
@@ -268,7 +286,7 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, mesh::Surface
     }
   }
   const mesh::TextureResult& result = texture.result;
-  const json volume_before = mesh_volume_json(body.mesh);
+  const json volume_before = finding.volume_before ? *finding.volume_before : mesh_volume_json(body.mesh);
 
   json reply = {{"pattern", plan.pattern},
                 {"mapping", plan.mapping},
@@ -284,8 +302,11 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, mesh::Surface
                 {"volumeBefore", volume_before}};
   if (axis) reply["axis"] = {{"origin", doc::vec3_json(result.origin)}, {"direction", doc::vec3_json(settings.axis)}};
   std::string label = "Texture " + body.name + " with " + texture_phrase(settings.pattern, plan.canvas_name);
+  MeshReplyMembers members = texture_members;
+  members.preview = fields.preview.read(args);
   return finish_mesh_change(context, body, texture_words, std::move(reply), std::move(texture.textured),
-                            std::move(label), {.volume = true, .preview = fields.preview.read(args)});
+                            std::move(label), members, mesh::SelfIntersection::unknown,
+                            finding.described ? &*finding.described : nullptr);
 }
 
 Outcome texture_mesh(Context& context) {
@@ -362,9 +383,9 @@ Outcome texture_mesh(Context& context) {
   // The evening-out and the texture take seconds on a fine surface: they work on a copy of the
   // triangles while the command thread answers others, and the body changes when they are done.
   return compute_beside(context, [mesh = body.mesh, plan = std::move(plan)](std::stop_token stop) -> BesideRest {
-    auto texture = std::make_shared<mesh::SurfaceTexture>(
-        mesh::texture_surface(mesh, plan.settings, plan.edge_length, kMostMeshTriangles, stop));
-    return [texture, plan](Context& context) { return texture_outcome(context, plan, std::move(*texture)); };
+    auto finding = std::make_shared<TextureFinding>();
+    texture_beside(mesh, plan, stop, *finding);
+    return [finding, plan](Context& context) { return texture_outcome(context, plan, std::move(*finding)); };
   });
 }
 

@@ -118,20 +118,28 @@ json mesh_volume_json(const mesh::Triangles& mesh) {
   return volume ? json(*volume) : json();
 }
 
+MeshDescription describe_mesh(const mesh::Triangles& mesh, const MeshReplyMembers& members) {
+  MeshDescription described;
+  described.triangles = mesh.triangles.size() / 3;
+  described.closed = kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles);
+  if (members.volume) described.volume = mesh_volume_json(mesh);
+  described.bounding_box = mesh_bounding_box_json(mesh);
+  return described;
+}
+
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
                            std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members,
-                           mesh::SelfIntersection known) {
+                           mesh::SelfIntersection known, const MeshDescription* described) {
   using namespace mesh_shared_detail;
   const std::string text = body_text(context);
   reply["bodyId"] = text;
   if (members.changed) reply["changed"] = changed.has_value();
-  const auto describe = [&](const mesh::Triangles& mesh) {
-    if (members.triangles) reply["triangles"] = mesh.triangles.size() / 3;
-    reply["closed"] = kernel::mesh_is_closed_manifold(mesh.positions, mesh.triangles);
-    if (members.volume) reply["volume"] = mesh_volume_json(mesh);
-    reply["boundingBox"] = mesh_bounding_box_json(mesh);
-  };
-  describe(changed ? *changed : body.mesh);
+  const MeshDescription here = described ? MeshDescription{} : describe_mesh(changed ? *changed : body.mesh, members);
+  const MeshDescription& of = described ? *described : here;
+  if (members.triangles) reply["triangles"] = of.triangles;
+  reply["closed"] = of.closed;
+  if (members.volume) reply["volume"] = of.volume;
+  reply["boundingBox"] = of.bounding_box;
   if (members.preview) reply["preview"] = true;
   if (!changed || members.preview) {
     Outcome unchanged = Outcome::success(std::move(reply));

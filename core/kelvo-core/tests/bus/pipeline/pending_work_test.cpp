@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -260,6 +261,89 @@ TEST(PendingWork, AClientThatLeavesHoldsNoShareOfTheWork) {
   EXPECT_EQ(ran.load(), static_cast<int>(PendingWork::max_pending - 1) + left_running);
   // Past the gate, no job touches what this test holds.
   while (passed.load() < ran.load()) std::this_thread::yield();
+}
+
+// A document kept still for a job is let go on every way the job ends, by the job alone: found and
+// finished (before its finish runs, which may take a hold of its own), handed back to the command
+// thread with nothing to wait for (done as it starts, no thread started), refused at its start, its
+// client gone while it is queued, running or done but not finished, the core shut down, the pending
+// work ended with no bus.
+TEST(PendingWork, AJobsHoldOnItsDocumentEndsHoweverTheJobEnds) {
+  enum class End { finished, handed_back, refused, left_queued, left_running, left_done, shut_down, destroyed };
+  const std::vector<std::pair<End, const char*>> ends{
+      {End::finished, "finished"},         {End::handed_back, "handed back"},
+      {End::refused, "refused at its start"},
+      {End::left_queued, "left queued"},   {End::left_running, "left while it runs"},
+      {End::left_done, "left once done"},  {End::shut_down, "the core shut down"},
+      {End::destroyed, "no bus to shut it down"}};
+  for (const auto& [end, name] : ends) {
+    SCOPED_TRACE(name);
+    Session session;
+    Gate gate;
+    bool finished = false;
+    bool held_at_finish = true;
+    const auto hold = [&session] {
+      OutsideRead read;
+      read.client = "cl:1";
+      read.document = "doc:1";
+      read.command = "feature.texture_mesh";
+      read.computing = true;
+      return DocumentHold(session, std::move(read));
+    };
+    {
+      PendingWork work;
+      if (end == End::refused) work.shut_down();
+      // The workers are taken first, so a job started after them waits in the queue.
+      if (end == End::left_queued) {
+        for (std::size_t n = 0; n < PendingWork::processor_workers; ++n) {
+          ASSERT_EQ(work.start(job_of(Kind::processor, "cl:2", [&]() -> PendingWork::Finish {
+                      gate.pass();
+                      return [] {};
+                    })),
+                    PendingWork::Started::started);
+        }
+        gate.await_waiting(static_cast<int>(PendingWork::processor_workers));
+      }
+      const Kind kind = end == End::left_queued   ? Kind::processor
+                        : end == End::handed_back ? Kind::back
+                                                  : Kind::wait;
+      PendingWork::Job job = job_of(kind, "cl:1",
+                                    [&]() -> PendingWork::Finish {
+                                      if (end != End::finished && end != End::left_done &&
+                                          end != End::handed_back) {
+                                        gate.pass();
+                                      }
+                                      return [&] {
+                                        finished = true;
+                                        held_at_finish = !session.outside_reads.empty();
+                                      };
+                                    });
+      job.hold = hold();
+      ASSERT_EQ(session.outside_reads.size(), 1u);
+      const PendingWork::Started started = work.start(std::move(job));
+      EXPECT_EQ(started, end == End::refused ? PendingWork::Started::stopped : PendingWork::Started::started);
+      if (end == End::left_running || end == End::shut_down || end == End::destroyed) gate.await_waiting(1);
+      if (end == End::handed_back) EXPECT_TRUE(work.has_done());
+      if (end == End::finished || end == End::left_done) ASSERT_TRUE(work.has_done() || work.wait_done(60'000));
+      if (end != End::refused && end != End::destroyed) EXPECT_EQ(session.outside_reads.size(), 1u);
+      switch (end) {
+        case End::finished:
+        case End::handed_back: EXPECT_EQ(work.finish_done(), 1u); break;
+        case End::left_queued:
+        case End::left_running:
+        case End::left_done: work.client_left("cl:1"); break;
+        case End::shut_down: work.shut_down(); break;
+        case End::refused:
+        case End::destroyed: break;
+      }
+      if (end != End::destroyed) EXPECT_TRUE(session.outside_reads.empty());
+      gate.open();
+      if (end == End::left_done) EXPECT_EQ(work.finish_done(), 0u);
+    }
+    EXPECT_TRUE(session.outside_reads.empty());
+    EXPECT_EQ(finished, end == End::finished || end == End::handed_back);
+    if (finished) EXPECT_FALSE(held_at_finish);
+  }
 }
 
 TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {

@@ -2,9 +2,9 @@
 // Work going into a document beside the command thread: a file from outside being read (an
 // import, an insert, replacement or derive from another document, a document opened), or a
 // computation of seconds over a copy of what it reads (a texture, a lattice, a scan made solid).
-// Until its result is put in on the command thread, the connection that sent it changes nothing
-// else, and no one changes or closes the document, so that its undo steps and journal lines keep
-// the order the commands ran in.
+// Until its result is put in on the command thread, no one else changes or closes the document, and
+// what the connection that sent it sends next waits its turn (CommandRunner::handle_frame), so that
+// its undo steps and journal lines keep the order the commands were sent in.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,10 +26,33 @@ struct OutsideRead {
   bool computing = false;  // a computation, which reads no file
 };
 
-// DOCUMENT_BUSY for a command that would change a document, or move its caller to another one,
-// sent by the reading connection before its read has answered, and for one that would change a
-// document a read is going into; none otherwise. What only reads, selects, looks or draws is never
-// refused.
+// A document kept still for work beside the command thread, as an OutsideRead of the session: a
+// value owned by the work that took it (its pending job), which lets it go on every way that work
+// ends. Made, moved on and let go only by the holder of the right to run commands; the session
+// outlives every hold of its own.
+class DocumentHold {
+public:
+  DocumentHold() = default;
+  DocumentHold(Session& session, OutsideRead read);
+  DocumentHold(DocumentHold&& other) noexcept;
+  DocumentHold& operator=(DocumentHold&& other) noexcept;
+  DocumentHold(const DocumentHold&) = delete;
+  DocumentHold& operator=(const DocumentHold&) = delete;
+  ~DocumentHold() { release(); }
+
+  // Lets the document go now; a hold let go already, or never taken, does nothing.
+  void release() noexcept;
+  explicit operator bool() const { return session_ != nullptr; }
+
+private:
+  Session* session_ = nullptr;
+  std::uint64_t number_ = 0;
+};
+
+// DOCUMENT_BUSY for a command that would change a document a read is going into, and for one run
+// for the reading connection before its read has answered that would change a document or move its
+// caller (its frames wait their turn instead; a command it had held by a pause still meets this);
+// none otherwise. What only reads, selects, looks or draws is never refused.
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command);
 // DOCUMENT_BUSY for `command`, which would change or close the document `read` goes into.
 Error document_taking_read(const OutsideRead& read, std::string_view command);

@@ -6,6 +6,41 @@
 // and no part of the session; what it found comes back to the command thread, where the command
 // ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
 // answered as cancelled; what a client that has gone asked for is dropped.
+//
+// Every way off the command thread (command_thread.hpp says which thread the caller is):
+//
+//   way                what runs there                 its document kept still by    its client leaving
+//   -----------------  ------------------------------  ----------------------------  -----------------------
+//   the lend           one frame on its connection's   the right to run commands:    the frame runs to its
+//   (ClientRoster)     thread, while the command       one thread holds it, nothing  end; its reply goes
+//                      thread waits, nothing queued    else runs meanwhile           nowhere
+//   answer_later,      a wait on a peer or a program   nothing: it took what it      its bound ends the wait;
+//   wait (answer_      (printer, slicer), a thread     needs, the rest finds the     its finding dropped
+//   after_waits)       each                            document again
+//   answer_later,      a solve (query.strength), a     nothing; drawn_apart's rest   its finding dropped, the
+//   processor          body's first meshes             refuses a body changed since  work ended where an
+//   (drawn_apart)      (drawn_apart), on a few workers                               abandon step can end it
+//   compute_beside     a computation of seconds that   a DocumentHold its job owns:  stop asked, the hold let
+//                      changes the document, on a      others' changes DOCUMENT_     go, the result dropped
+//                      worker over a copy of what it   BUSY, their reads see the
+//                      reads                           state before; its own
+//                                                      connection's later commands
+//                                                      wait their turn
+//   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
+//   outcome_from_copy, in a copy of the core forked    documents as they stood at
+//   handled_in_copy    on the command thread,          its fork; the rest writes
+//                      collected by a wait             what is kept
+//   after_reads_ahead, STEP and IGES reads in copies   a DocumentHold each batch's   the copies stopped, the
+//   an import of STEP  forked on the command thread,   job owns, as compute_beside   hold let go
+//   or IGES            a wait per batch
+//   answer_on_         nothing: the one way back, for  the hold given with it        dropped with its hold
+//   command_thread     a lent thread's handler that
+//                      must fork or finish there
+//
+// A hold ends on every way its job ends: found and finished (just before its rest runs, which may
+// take one of its own), refused at its start, its client gone (queued, running, or done but not
+// yet finished: a finding of a client whose connection has closed is never finished), the core
+// shutting down, the pending work ended with no bus. Nothing else ends one.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +52,7 @@
 
 #include "base/process.hpp"
 #include "bus/command/outcome.hpp"
+#include "bus/command/outside_read.hpp"
 
 namespace kelvo::bus {
 
@@ -37,6 +73,9 @@ public:
 
   // What a job's time goes to.
   enum class Kind : std::uint8_t {
+    // Nothing to wait for: the job is done as it starts, its finish run by the command thread the
+    // next time it finishes work (answer_on_command_thread).
+    back,
     // Waiting on a peer or an outside program: each wait has a thread of its own, so it ends by its
     // own time-out however many others wait, and none stands before a solve.
     wait,
@@ -52,6 +91,10 @@ public:
     Work work;
     Cancel cancel;
     Abandon abandon;
+    // The document the job keeps still, if any: let go on the command thread just before its
+    // finish runs, when its client leaves (queued, running or done), when the core shuts down, and
+    // when the job is refused at its start.
+    DocumentHold hold;
   };
 
   // Processor jobs that run at once; more wait in order for one of these.
@@ -75,23 +118,26 @@ public:
   PendingWork& operator=(const PendingWork&) = delete;
 
   // Called from a worker as soon as a job is done, so the command thread comes to finish it; the
-  // bus server installs it while it runs, on the command thread. Cleared, no worker calls it any more.
+  // bus server installs it while it runs. Cleared, no worker calls it any more.
   void set_wake(std::function<void()> wake);
-  // The caller is the thread that finishes the jobs (the one that installed the wake, or any thread
-  // while none is installed). A handler the bus runs on a connection's thread is not on it.
+  // The caller is the thread that finishes the jobs: the command thread (command_thread.hpp) while
+  // a bus runs, any thread while none does. A handler the bus runs on a lent thread is not on it.
   bool on_finishing_thread() const;
   // Starts or queues the job and writes its id ("wk:<n>") to `id`; anything but `started` leaves
   // nothing queued.
   Started start(Job job, std::string* id = nullptr);
   // On the command thread: the finishes of the jobs done, in the order they were done; how many ran.
-  std::size_t finish_done();
+  // A job of a client `still_here` says has gone stays unfinished, for its client_left to drop: its
+  // departure is on its way, and what it asked for goes into no document.
+  using StillHere = std::function<bool(std::string_view client)>;
+  std::size_t finish_done(const StillHere& still_here = {});
   // A job is done and waits for finish_done.
   bool has_done() const;
   // Blocks until a job is done or `timeout_ms` has passed; for callers that run no bus.
   bool wait_done(int timeout_ms) const;
   // On the command thread, when a client has gone: its queued jobs never run, its done ones are
   // never finished, and its running ones are abandoned; none of them counts against anyone again
-  // but the core's own bound, while it still runs.
+  // but the core's own bound, while it still runs, and the documents all of them held are let go.
   void client_left(std::string_view client);
   // On the command thread: every job not yet finished is answered through its cancel, queued ones
   // never run and a running one's finding is dropped; later starts are refused.
@@ -128,8 +174,16 @@ using LaterWork = std::function<LaterAnswer()>;
 // done (or CANCELLED at shutdown), the outcome deferred meanwhile. A caller that cannot be answered
 // later (a command run inside another, a replay, an in-process test) gets the answer at once, the
 // work run here, and `abandon` is never called. Refused when its client, or the core, has too much
-// pending.
-Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon = {});
+// pending. A hold given goes with the job (PendingWork::Job::hold); answered at once, it is let go
+// once the answer is made.
+Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon = {},
+                     DocumentHold hold = {});
+
+// The one way back to the command thread: `rest` runs there, now when the caller is on it (or no bus
+// runs), else the next time it finishes work, and answers the command; no thread is started for
+// it. A hold given keeps its document still until then. For what only the command thread may do
+// (fork a copy, finish a read) asked by a handler a lent thread runs.
+Outcome answer_on_command_thread(Context& context, LaterAnswer rest, DocumentHold hold = {});
 
 // The rest of a computation that ran beside the command thread: on the command thread, with the
 // handler's context, it puts the result into the document all or nothing and words the reply.

@@ -47,16 +47,15 @@ public:
   // Keeps a document's mesh cache hits and misses in the session totals once it leaves its slot.
   void add_mesh_cache_totals(const doc::Document& leaving);
   RenderRouter render_router;
+  // The documents kept still for work beside the command thread, in the order they were taken;
+  // on the command thread only. Each is a DocumentHold's, which alone adds and removes it.
+  // Declared before the pending work, whose jobs own the holds: they go first.
+  std::vector<OutsideRead> outside_reads;
+  const OutsideRead* outside_read_by(std::string_view client_id) const;
+  const OutsideRead* outside_read_into(std::string_view document_id) const;
   // What commands wait on or solve beside the command thread, answered when it is done.
   PendingWork pending_work;
   PauseRecord pause;
-  // The outside files being read now, in the order they were asked for; on the command thread only.
-  std::vector<OutsideRead> outside_reads;
-  // Notes a read begun, numbering it; ended by its number, and ended again harmlessly.
-  std::uint64_t begin_outside_read(OutsideRead read);
-  void end_outside_read(std::uint64_t number);
-  const OutsideRead* outside_read_by(std::string_view client_id) const;
-  const OutsideRead* outside_read_into(std::string_view document_id) const;
   Activity activity;
   // Who each client said it is; never pruned, so names outlive their connections.
   std::map<std::string, ClientIdentity, std::less<>> identities;
@@ -85,7 +84,11 @@ public:
   std::size_t unheld_slot_count() const;
 
 private:
+  friend class DocumentHold;
+  std::uint64_t begin_outside_read(OutsideRead read);
+  void end_outside_read(std::uint64_t number);
   std::size_t first_unheld_slot() const;
+  std::uint64_t last_outside_read_ = 0;
 
 public:
   // ---- Start-up: filled by the core's entry before the bus starts ----

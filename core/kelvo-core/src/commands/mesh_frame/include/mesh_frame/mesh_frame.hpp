@@ -59,14 +59,26 @@ struct MeshReplyMembers {
   bool changed = true;    // the `changed` flag; a command whose every success changes the mesh leaves it out
 };
 
+// What a reply says of a mesh, each member taking time in the mesh's size: a command that computes
+// beside the command thread works it out there too, so that its finish only commits.
+struct MeshDescription {
+  std::size_t triangles = 0;
+  bool closed = false;
+  json volume;  // null when the mesh encloses none, or not asked for
+  json bounding_box;
+};
+MeshDescription describe_mesh(const mesh::Triangles& mesh, const MeshReplyMembers& members);
+
 // The answer of a mesh command whose operation ran: `reply` holds the command's own members. With
 // no new mesh nothing is recorded and the members describing the body's current mesh are added;
 // otherwise the new mesh replaces the body's as one undo step labelled `label`, with a timeline
 // feature, and the reply gains `featureId` and the event.
-// `known` is what is known of the new mesh passing through itself.
+// `known` is what is known of the new mesh passing through itself; `described`, when given, is
+// describe_mesh of the mesh the reply speaks of (the new one, else the body's), worked out already.
 Outcome finish_mesh_change(Context& context, const doc::Body& body, const MeshCommandWords& words, json reply,
                            std::optional<mesh::Triangles> changed, std::string label, MeshReplyMembers members = {},
-                           mesh::SelfIntersection known = mesh::SelfIntersection::unknown);
+                           mesh::SelfIntersection known = mesh::SelfIntersection::unknown,
+                           const MeshDescription* described = nullptr);
 
 // The new mesh replaces the body's as one undo step labelled `label`, with a timeline feature: the
 // feature's id, or none when the document refused (the body is gone). `known` is what is known of
