@@ -82,6 +82,8 @@ json record_json(const Record& record) {
   if (!place.savedAs.empty()) line["name"] = place.name;
   if (place.opened.is_object()) line["opened"] = place.opened;
   if (place.checkpoint.is_object()) line["checkpoint"] = place.checkpoint;
+  if (place.readOnly) line["readOnly"] = *place.readOnly;
+  if (place.unsaved) line["unsaved"] = *place.unsaved;
   return line;
 }
 

@@ -176,6 +176,12 @@ void read_placement(const json& line, Placement& place) {
   if (const json* checkpoint = member(line, "checkpoint"); checkpoint && checkpoint->is_object()) {
     place.checkpoint = *checkpoint;
   }
+  if (const json* read_only = member(line, "readOnly"); read_only && read_only->is_boolean()) {
+    place.readOnly = read_only->get<bool>();
+  }
+  if (const json* unsaved = member(line, "unsaved"); unsaved && unsaved->is_boolean()) {
+    place.unsaved = unsaved->get<bool>();
+  }
   const json* tabs = member(line, "tabs");
   if (!tabs || !tabs->is_array() || tabs->size() > max_tabs) return;
   std::vector<std::string> ids;

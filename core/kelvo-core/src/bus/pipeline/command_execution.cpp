@@ -314,6 +314,10 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
     record.args = redact_secrets(record.args, command.secret_members);
     record.place = std::move(*place);
     record.place.opened = std::move(outcome.opened);
+    if (slot.document) {
+      record.place.readOnly = !slot.lock.document_path().empty() && !slot.lock.held();
+      record.place.unsaved = !slot.unsaved_authors.empty();
+    }
     lines.push_back(std::move(record));
   }
   for (const journal::Record& line : lines) server.options.journal_sink(line);

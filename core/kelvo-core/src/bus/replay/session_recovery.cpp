@@ -197,7 +197,8 @@ private:
         if (!copy_again(built, first, history.start, depth)) return built;
         next = 1;
       }
-      unsaved = first.command != "doc.open";
+      // The line that made or opened it is no work of its own; a copy holds the work it copied.
+      unsaved = !first.place.copyOf.empty();
     }
     std::vector<journal::Record> run;
     const auto replay_run = [&] {
@@ -216,11 +217,20 @@ private:
         unsaved = false;
       } else if (runs_in_document(lines[k])) {
         run.push_back(line);
-        unsaved = true;
+        if (k > 0) unsaved = true;
       }
     }
     replay_run();
     document.unsaved = unsaved;
+    // What the last reply left, where the lines say it: the replay cannot tell a tab opened beside
+    // another of the same file from one saved onto it, nor an edit from one that made no work.
+    for (std::size_t k = lines.size(); k-- > 0;) {
+      const journal::Placement& place = records_[lines[k]].place;
+      if (!place.unsaved) continue;
+      document.unsaved = *place.unsaved;
+      document.read_only = place.readOnly;
+      break;
+    }
     DocumentSlot& slot = document.scratch->documents.front();
     if (!slot.document) {
       built.failure = document.counts.first_failure.empty() ? "no line of the recording made a document of it"

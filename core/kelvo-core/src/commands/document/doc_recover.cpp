@@ -166,11 +166,19 @@ Outcome recover_document(Context& context) {
     if (i > 0) session.documents.emplace_back();
     DocumentSlot& slot = i == 0 ? session.documents[first] : session.documents.back();
     take_recovered(session, slot, one.scratch->documents.front());
-    // Each came back in a session of its own, so two tabs of one file both took its lock: the
-    // later one is read-only again, as it was beside the first.
-    if (slot.lock.held()) {
-      if (const DocumentSlot* holder = slot_holding(session, slot, slot.lock.document_path())) {
+    // Each came back in a session of its own, so every tab of a file took its lock. One that was
+    // read-only gives it up again, to the tab that holds it here or, with none, to nobody; one
+    // that held it (opened first, or saved onto it) keeps it. A journal that does not say which
+    // leaves the later of two tabs of one file read-only, as a second open would.
+    const std::filesystem::path locked = slot.lock.document_path();
+    const DocumentSlot* holder = slot.lock.held() ? slot_holding(session, slot, locked) : nullptr;
+    if (slot.lock.held() && one.read_only.value_or(holder != nullptr)) {
+      if (holder) {
         slot.lock.leave_to(holder->lock.owner());
+      } else {
+        const LockOwner owner = slot.lock.owner();
+        slot.lock.release();
+        slot.lock.remember_holder(locked, owner);
       }
     }
     // Nothing recovered is saved yet: it is the recovering connection's work from here on.

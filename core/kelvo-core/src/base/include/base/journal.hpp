@@ -36,6 +36,11 @@ struct Placement {
   // On a line that holds no command: the document as it then stood, with its history, from which a
   // recovery starts rather than from the document's first line (bus/replay checkpoint.hpp).
   json checkpoint;
+  // The marks the caller's document had once the command was answered: read-only (its file's lock
+  // is another tab's or another program's) and holding unsaved work. A recovery gives them back
+  // as the last line of the document left them. Unset on lines that predate them and on checkpoints.
+  std::optional<bool> readOnly;
+  std::optional<bool> unsaved;
 
   bool empty() const { return document.empty() && !tabs && copyOf.empty() && savedAs.empty(); }
   bool operator==(const Placement&) const = default;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct RecoveredDocument {
   std::uint64_t commands = 0;  // the lines it was rebuilt from
   // Work the crashed session did that no file holds: anything done since it was last opened or saved.
   bool unsaved = true;
+  // Whether it was read-only, its file's lock another's, as the last line of it said; unknown for
+  // a journal whose lines do not say.
+  std::optional<bool> read_only;
   // What rebuilds it again, as journal lines: the recovering session journals them in place of the
   // recovery. Its own lines name `recorded_id`; the lines of a document it was copied from name
   // that one's recorded id.
