@@ -5194,6 +5194,10 @@ protected:
     }
     const std::filesystem::path recording = next_session.journal_folder / recordings.front().filename();
     std::filesystem::copy_file(recordings.front(), recording);
+    if (std::filesystem::exists(journal::kept_apart_folder(recordings.front()))) {
+      std::filesystem::copy(journal::kept_apart_folder(recordings.front()), journal::kept_apart_folder(recording),
+                            std::filesystem::copy_options::recursive);
+    }
     const json recovered = result(*next, "doc.recover", {{"path", recording.string()}});
     EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
     EXPECT_FALSE(recovered.contains("notRecovered")) << recovered;
@@ -5203,6 +5207,7 @@ protected:
       for (const std::string& id : tabs(*on)) result(*on, "doc.close", {{"document", id}});
     }
     std::filesystem::remove(recording);
+    journal::remove_kept_apart(recording);
   }
 };
 
