@@ -195,7 +195,8 @@ bool Writer::keep_apart(std::string_view bytes, json& marker, bool whole) {
     const std::filesystem::path target = folder / digest;
     const std::filesystem::path partial = folder / (digest + ".part");
     platform::File file = platform::open_regular_file(partial, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!file.is_open() || platform::write_all(file.fd(), bytes) != 0 || ::fsync(file.fd()) != 0) return false;
+    // As durable as the journal's own lines, which a crash of the process never loses.
+    if (!file.is_open() || platform::write_all(file.fd(), bytes) != 0) return false;
     file.close();
     // Renamed once whole: a crash mid-write leaves no file under the digest.
     if (::rename(partial.c_str(), target.c_str()) != 0) return false;
@@ -223,6 +224,12 @@ void Writer::append(Record record) {
   record.seq = count_ + 1;
   json object = record_json(record);
   keep_texts_apart(object);
+  // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
+  // recovers that one, and passes over the others without parsing them.
+  if (is_checkpoint(record)) {
+    json marker;
+    if (keep_apart(dump_json(object["checkpoint"]), marker, true)) object["checkpoint"] = std::move(marker);
+  }
   std::string line = dump_json(object);
   for (const char* member : {"opened", "checkpoint", "args"}) {
     if (line.size() < kept_apart_line) break;

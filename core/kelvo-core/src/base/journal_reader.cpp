@@ -314,7 +314,14 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       continue;
     }
     if (kept_apart) {
-      if (std::string failure = take_back_kept_apart(*parsed, kept_apart_folder(path), 0); !failure.empty()) {
+      json checkpoint;
+      if (auto found = parsed->find("checkpoint"); found != parsed->end() && is_kept_apart_marker(*found)) {
+        checkpoint = std::move(*found);
+        parsed->erase(found);
+      }
+      std::string failure = take_back_kept_apart(*parsed, kept_apart_folder(path), 0);
+      if (!checkpoint.is_null()) (*parsed)["checkpoint"] = std::move(checkpoint);
+      if (!failure.empty()) {
         // A checkpoint only spares a replay: the recovery starts from an earlier one.
         std::optional<Record> unread = line_record(*parsed);
         if (unread && !is_checkpoint(*unread)) {
@@ -339,6 +346,10 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
 }
 
 }  // namespace
+
+std::string take_back_kept_apart(json& value, const fs::path& journal) {
+  return take_back_kept_apart(value, kept_apart_folder(journal), 0);
+}
 
 JournalFile read(const fs::path& path, bool kept_apart) { return read_lines(path, true, kept_apart); }
 

@@ -130,17 +130,22 @@ TEST(Journal, WhatALineCannotHoldIsKeptBesideItAndReadBackWhole) {
     next = text.find('\n', at);
     EXPECT_LT(next - at, kept_apart_line);
   }
-  // The import's bytes are kept once, however many lines hold them.
+  // The import's bytes are kept once, however many lines hold them; the opened file goes beside
+  // whole, and so does every checkpoint.
   std::size_t kept = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(kept_apart_folder(path))) ++kept;
-  EXPECT_EQ(kept, 2u);
+  EXPECT_EQ(kept, 3u);
 
   const JournalFile read_back = read(path);
   ASSERT_EQ(read_back.records.size(), 3u);
   EXPECT_TRUE(read_back.unread.empty());
-  EXPECT_EQ(read_back.records[0].args, import.args);
-  EXPECT_EQ(read_back.records[1].place.opened, open_line.place.opened);
-  EXPECT_EQ(read_back.records[2].place.checkpoint, checkpoint.place.checkpoint);
+  EXPECT_TRUE(read_back.records[0].args == import.args);
+  EXPECT_TRUE(read_back.records[1].place.opened == open_line.place.opened);
+  // A checkpoint is read back only when it is wanted.
+  json wanted = read_back.records[2].place.checkpoint;
+  EXPECT_TRUE(is_checkpoint(read_back.records[2]));
+  EXPECT_EQ(take_back_kept_apart(wanted, path), "");
+  EXPECT_TRUE(wanted == checkpoint.place.checkpoint);
   // Counted without them, the lines keep their markers.
   EXPECT_EQ(read(path, false).records[0].args["content"]["keptApart"], content_digest(import.args["content"].get<std::string>()));
 
@@ -154,7 +159,9 @@ TEST(Journal, WhatALineCannotHoldIsKeptBesideItAndReadBackWhole) {
   EXPECT_EQ(damaged.unread[0].document, "doc:1");
   EXPECT_NE(damaged.unread[0].reason.find("does not hold what it wrote there"), std::string::npos) << damaged.unread[0].reason;
   EXPECT_EQ(damaged.unread[1].command, "doc.open");
-  EXPECT_TRUE(damaged.records.empty());
+  ASSERT_EQ(damaged.records.size(), 1u);
+  wanted = damaged.records[0].place.checkpoint;
+  EXPECT_NE(take_back_kept_apart(wanted, path), "");
 
   writer->discard();
   EXPECT_FALSE(std::filesystem::exists(kept_apart_folder(path)));

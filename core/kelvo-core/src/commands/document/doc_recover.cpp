@@ -105,7 +105,7 @@ Outcome recover_document(Context& context) {
   ReplayCounts counts;
   std::uint64_t commands = 0;
   if (names_documents(recording.records)) {
-    recovery = recover_documents(recording.records, registry, session);
+    recovery = recover_documents(recording.records, registry, session, path);
   } else {
     // A recording written before its lines named their documents holds the work after its last
     // new or opened document.

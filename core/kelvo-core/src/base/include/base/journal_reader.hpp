@@ -56,6 +56,10 @@ bool file_in_use(const std::filesystem::path& path);
 // false, what the lines kept beside the journal stays out (their markers stay in): enough to count them.
 JournalFile read(const std::filesystem::path& path, bool kept_apart = true);
 
+// Puts back into `value` what a line of the journal at `journal` kept beside it: a reader leaves a
+// checkpoint's there until it is wanted. Empty on success; otherwise why it could not.
+std::string take_back_kept_apart(json& value, const std::filesystem::path& journal);
+
 // The header's process id and the temporaries the session noted, read without parsing its
 // records: what a core starting up clears after a session that ended without a clean shutdown.
 JournalFile read_noted_temporaries(const std::filesystem::path& path);

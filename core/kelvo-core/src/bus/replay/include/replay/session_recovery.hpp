@@ -6,6 +6,7 @@
 // its newest checkpoint, or from its first line, with every line after: never from the file it was
 // saved to, which holds its recipe but not the undo history the lines after the save ran against.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,9 +55,10 @@ struct SessionRecovery {
 bool names_documents(const std::vector<journal::Record>& records);
 
 // Every document open when the journal's last line was written, each as it then stood, undo
-// history included.
+// history included. `journal`, the file the lines were read from, is where a checkpoint a line kept
+// beside it is read back from when it is wanted.
 SessionRecovery recover_documents(const std::vector<journal::Record>& records, const Registry& registry,
-                                  const Session& live);
+                                  const Session& live, const std::filesystem::path& journal = {});
 
 // The one document of a journal that names none: its records replayed in order.
 RecoveredDocument recover_unnamed_document(const std::vector<journal::Record>& records, const Registry& registry,
