@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -82,10 +84,66 @@ json record_json(const Record& record) {
   if (!place.savedAs.empty()) line["name"] = place.name;
   if (place.opened.is_object()) line["opened"] = place.opened;
   if (place.checkpoint.is_object()) line["checkpoint"] = place.checkpoint;
+  if (place.readOnly) line["readOnly"] = *place.readOnly;
+  if (place.unsaved) line["unsaved"] = *place.unsaved;
   return line;
 }
 
 std::string record_line(const Record& record) { return dump_json(record_json(record)); }
+
+std::filesystem::path kept_apart_folder(const std::filesystem::path& journal) {
+  std::filesystem::path folder = journal;
+  folder.replace_extension(".kept");
+  return folder;
+}
+
+namespace {
+
+// A multiply-rotate hash over eight bytes at a time, fast enough for a file of a hundred megabytes
+// on every checkpoint that holds it again.
+std::uint64_t hash_bytes(std::string_view bytes, std::uint64_t seed) {
+  constexpr std::uint64_t k1 = 0x9e3779b97f4a7c15ull;
+  constexpr std::uint64_t k2 = 0xc2b2ae3d27d4eb4full;
+  std::uint64_t h = seed ^ (bytes.size() * k1);
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    word *= k2;
+    word = (word << 31) | (word >> 33);
+    h ^= word * k1;
+    h = ((h << 27) | (h >> 37)) * 5 + 0x52dce729;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t j = 0; i + j < bytes.size(); ++j) {
+    tail |= std::uint64_t(static_cast<unsigned char>(bytes[i + j])) << (8 * j);
+  }
+  h ^= tail * k2;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+}  // namespace
+
+std::string content_digest(std::string_view bytes) {
+  char text[33];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash_bytes(bytes, 1)),
+                static_cast<unsigned long long>(hash_bytes(bytes, 0x2545f4914f6cdd1dull)));
+  return text;
+}
+
+void remove_kept_apart(const std::filesystem::path& journal) {
+  std::error_code ignored;
+  const std::filesystem::path folder = kept_apart_folder(journal);
+  // Only a folder of ours: never follows a link someone put under the name.
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ignored))) {
+    std::filesystem::remove_all(folder, ignored);
+  }
+}
 
 namespace {
 
@@ -129,18 +187,57 @@ std::unique_ptr<Writer> open(const Options& options) {
 
 Writer::~Writer() = default;
 
+bool Writer::keep_apart(std::string_view bytes, json& marker, bool whole) {
+  const std::string digest = content_digest(bytes);
+  if (!kept_apart_.contains(digest)) {
+    const std::filesystem::path folder = kept_apart_folder(path_);
+    if (platform::make_directories(folder, 0700) != 0) return false;
+    const std::filesystem::path target = folder / digest;
+    const std::filesystem::path partial = folder / (digest + ".part");
+    platform::File file = platform::open_regular_file(partial, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // As durable as the journal's own lines, which a crash of the process never loses.
+    if (!file.is_open() || platform::write_all(file.fd(), bytes) != 0) return false;
+    file.close();
+    // Renamed once whole: a crash mid-write leaves no file under the digest.
+    if (::rename(partial.c_str(), target.c_str()) != 0) return false;
+    kept_apart_.insert(digest);
+  }
+  marker = {{"keptApart", digest}, {"bytes", bytes.size()}};
+  if (whole) marker["json"] = true;
+  return true;
+}
+
+void Writer::keep_texts_apart(json& value) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    json marker;
+    if (text.size() >= kept_apart_text && keep_apart(text, marker, false)) value = std::move(marker);
+    return;
+  }
+  if (!value.is_structured()) return;
+  for (auto& item : value) keep_texts_apart(item);
+}
+
 void Writer::append(Record record) {
   std::lock_guard lock(mutex_);
   if (!file_.is_open()) return;
   record.seq = count_ + 1;
-  std::string line = record_line(record);
-  // A reader drops a line past its cap whole. What a line carries only to spare a recovery the
-  // reading of a file or a long replay goes first: a checkpoint's line goes, a file opened is read
-  // again.
-  if (line.size() >= max_line_bytes) {
-    if (is_checkpoint(record)) return;
-    record.place.opened = nullptr;
-    line = record_line(record);
+  json object = record_json(record);
+  keep_texts_apart(object);
+  // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
+  // recovers that one, and passes over the others without parsing them.
+  if (is_checkpoint(record)) {
+    json marker;
+    if (keep_apart(dump_json(object["checkpoint"]), marker, true)) object["checkpoint"] = std::move(marker);
+  }
+  std::string line = dump_json(object);
+  for (const char* member : {"opened", "checkpoint", "args"}) {
+    if (line.size() < kept_apart_line) break;
+    auto found = object.find(member);
+    if (found == object.end()) continue;
+    json marker;
+    if (keep_apart(dump_json(*found), marker, true)) *found = std::move(marker);
+    line = dump_json(object);
   }
   ++count_;
   // Written straight to the file: a crash loses at most the command in progress.
@@ -174,6 +271,7 @@ void Writer::discard() {
   discarded_ = true;
   // Removed before the descriptor (and its lock) goes, so no other process sees it unlocked.
   ::unlink(path_.c_str());
+  remove_kept_apart(path_);
   file_.close();
 }
 

@@ -176,6 +176,12 @@ void read_placement(const json& line, Placement& place) {
   if (const json* checkpoint = member(line, "checkpoint"); checkpoint && checkpoint->is_object()) {
     place.checkpoint = *checkpoint;
   }
+  if (const json* read_only = member(line, "readOnly"); read_only && read_only->is_boolean()) {
+    place.readOnly = read_only->get<bool>();
+  }
+  if (const json* unsaved = member(line, "unsaved"); unsaved && unsaved->is_boolean()) {
+    place.unsaved = unsaved->get<bool>();
+  }
   const json* tabs = member(line, "tabs");
   if (!tabs || !tabs->is_array() || tabs->size() > max_tabs) return;
   std::vector<std::string> ids;
@@ -219,7 +225,55 @@ bool names_a_temporary(std::string_view line) {
   return line.starts_with("{\"" + std::string(temporary_key) + "\":");
 }
 
-JournalFile read_lines(const fs::path& path, bool records) {
+// A marker `Writer::keep_apart` left in place of a value.
+bool is_kept_apart_marker(const json& value) {
+  if (!value.is_object() || value.size() > 3) return false;
+  const json* digest = member(value, "keptApart");
+  const json* bytes = member(value, "bytes");
+  if (!digest || !digest->is_string() || !bytes || !bytes->is_number_unsigned()) return false;
+  const json* whole = member(value, "json");
+  return value.size() == 2 || (whole && whole->is_boolean());
+}
+
+// Puts back every value the line kept apart; the reason it could not, else empty.
+std::string take_back_kept_apart(json& value, const fs::path& folder, int depth) {
+  if (is_kept_apart_marker(value)) {
+    if (depth > 4) return "what it kept beside the journal nests too deep";
+    const std::string digest = value.at("keptApart").get<std::string>();
+    const std::uint64_t bytes = value.at("bytes").get<std::uint64_t>();
+    const bool whole = value.value("json", false);
+    if (digest.size() != 32 || digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+      return "it names a kept file by a digest that is none";
+    }
+    if (bytes > max_kept_apart_bytes) {
+      return "what it kept beside the journal is " + std::to_string(bytes) + " bytes, past the " +
+             std::to_string(max_kept_apart_bytes) + " a recovery reads";
+    }
+    const fs::path file = folder / digest;
+    const platform::RegularFileRead read = platform::read_regular_file(file, max_kept_apart_bytes);
+    if (read.status != platform::RegularFileRead::read) {
+      return "the file it kept beside the journal (" + path_to_utf8(file) + ") is missing or unreadable";
+    }
+    if (read.contents.size() != bytes || content_digest(read.contents) != digest) {
+      return "the file it kept beside the journal (" + path_to_utf8(file) + ") does not hold what it wrote there";
+    }
+    if (!whole) {
+      value = read.contents;
+      return {};
+    }
+    std::optional<json> parsed = parse_json_capped(read.contents);
+    if (!parsed) return "the value it kept beside the journal (" + path_to_utf8(file) + ") is not JSON";
+    value = std::move(*parsed);
+    return take_back_kept_apart(value, folder, depth + 1);
+  }
+  if (!value.is_structured()) return {};
+  for (auto& item : value) {
+    if (std::string failure = take_back_kept_apart(item, folder, depth); !failure.empty()) return failure;
+  }
+  return {};
+}
+
+JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = true) {
   JournalFile result;
   platform::File file = open_regular_file(path);
   if (!file.is_open()) {
@@ -259,6 +313,23 @@ JournalFile read_lines(const fs::path& path, bool records) {
       }
       continue;
     }
+    if (kept_apart) {
+      json checkpoint;
+      if (auto found = parsed->find("checkpoint"); found != parsed->end() && is_kept_apart_marker(*found)) {
+        checkpoint = std::move(*found);
+        parsed->erase(found);
+      }
+      std::string failure = take_back_kept_apart(*parsed, kept_apart_folder(path), 0);
+      if (!checkpoint.is_null()) (*parsed)["checkpoint"] = std::move(checkpoint);
+      if (!failure.empty()) {
+        // A checkpoint only spares a replay: the recovery starts from an earlier one.
+        std::optional<Record> unread = line_record(*parsed);
+        if (unread && !is_checkpoint(*unread)) {
+          result.unread.push_back({unread->seq, unread->command, unread->place.document, std::move(failure)});
+        }
+        continue;
+      }
+    }
     std::optional<Record> record = line_record(*parsed);
     if (!record) {
       result.truncated = true;
@@ -276,7 +347,11 @@ JournalFile read_lines(const fs::path& path, bool records) {
 
 }  // namespace
 
-JournalFile read(const fs::path& path) { return read_lines(path, true); }
+std::string take_back_kept_apart(json& value, const fs::path& journal) {
+  return take_back_kept_apart(value, kept_apart_folder(journal), 0);
+}
+
+JournalFile read(const fs::path& path, bool kept_apart) { return read_lines(path, true, kept_apart); }
 
 JournalFile read_noted_temporaries(const fs::path& path) { return read_lines(path, false); }
 

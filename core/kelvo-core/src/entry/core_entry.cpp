@@ -324,13 +324,31 @@ private:
     files::note_temporaries_with(nullptr);
     if (!journal_is_usable()) return;
     const std::string count = std::to_string(journal_->recorded_count());
-    if (exit_code == exit_normal) {
+    // A stop asked for by a signal or a closed terminal is as clean as any other, but the journal
+    // is the only copy of work not yet saved: it stays until that work is saved or recovered.
+    const std::size_t unsaved = documents_with_unsaved_work();
+    if (exit_code == exit_normal && unsaved > 0) {
+      const std::string text = "kept the journal: " + std::to_string(unsaved) +
+                               (unsaved == 1 ? " document holds" : " documents hold") +
+                               " unsaved work; doc.recover brings them back";
+      log(log::warning, text);
+      log(log::info, "journal kept at " + path_to_utf8(journal_->path()) + " (" + count + " command(s))");
+      print_problem(text);
+    } else if (exit_code == exit_normal) {
       log(log::info, "journal: " + count + " command(s) recorded, discarded on a clean shutdown");
       journal_->discard();
     } else {
       log(log::warning, "journal kept at " + path_to_utf8(journal_->path()) + " (" + count +
                             " command(s)): this core did not shut down cleanly");
     }
+  }
+
+  std::size_t documents_with_unsaved_work() const {
+    std::size_t count = 0;
+    for (const bus::DocumentSlot& slot : session_.documents) {
+      if (slot.document && !slot.held && !slot.unsaved_authors.empty()) ++count;
+    }
+    return count;
   }
 
   const CommandLineOptions options_;

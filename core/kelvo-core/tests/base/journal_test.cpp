@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include "base/journal.hpp"
+#include "base/journal_reader.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::journal {
@@ -100,6 +101,70 @@ TEST(Journal, WriterAppendsNumberedLinesHoldsALockAndDiscardsOnce) {
   EXPECT_EQ(writer->recorded_count(), 2u);
   Writer::close(std::move(writer));
   EXPECT_EQ(read_text(path), "someone else's file");
+}
+
+// No line grows past what a reader takes whole: a long text goes beside the journal under its
+// digest, and a line still long after that keeps its opened file and its checkpoint beside it as
+// whole values; a reader puts them back, and names the step whose kept file it cannot read.
+TEST(Journal, WhatALineCannotHoldIsKeptBesideItAndReadBackWhole) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  Record import;
+  import.command = "import.stl";
+  import.place.document = "doc:1";
+  import.args = {{"content", std::string(kept_apart_text + 5, 'A')}, {"name", "big"}};
+  Record open_line;
+  open_line.command = "doc.open";
+  open_line.place.document = "doc:2";
+  json operations = json::array();
+  for (int i = 0; i < 120000; ++i) operations.push_back({{"command", "body.box"}, {"args", {{"width", i}, {"note", std::string(64, 'n')}}}});
+  open_line.place.opened = {{"operations", operations}, {"again", import.args["content"]}};
+  Record checkpoint;
+  checkpoint.place.document = "doc:1";
+  checkpoint.place.checkpoint = {{"recipe", json::array({import.args})}};
+  for (const Record& record : {import, open_line, checkpoint}) writer->append(record);
+
+  const std::filesystem::path path = writer->path();
+  const std::string text = read_text(path);
+  for (std::size_t at = 0, next; at < text.size(); at = next + 1) {
+    next = text.find('\n', at);
+    EXPECT_LT(next - at, kept_apart_line);
+  }
+  // The import's bytes are kept once, however many lines hold them; the opened file goes beside
+  // whole, and so does every checkpoint.
+  std::size_t kept = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(kept_apart_folder(path))) ++kept;
+  EXPECT_EQ(kept, 3u);
+
+  const JournalFile read_back = read(path);
+  ASSERT_EQ(read_back.records.size(), 3u);
+  EXPECT_TRUE(read_back.unread.empty());
+  EXPECT_TRUE(read_back.records[0].args == import.args);
+  EXPECT_TRUE(read_back.records[1].place.opened == open_line.place.opened);
+  // A checkpoint is read back only when it is wanted.
+  json wanted = read_back.records[2].place.checkpoint;
+  EXPECT_TRUE(is_checkpoint(read_back.records[2]));
+  EXPECT_EQ(take_back_kept_apart(wanted, path), "");
+  EXPECT_TRUE(wanted == checkpoint.place.checkpoint);
+  // Counted without them, the lines keep their markers.
+  EXPECT_EQ(read(path, false).records[0].args["content"]["keptApart"], content_digest(import.args["content"].get<std::string>()));
+
+  // A kept file damaged or gone: its command line is named with the reason; a checkpoint is only
+  // passed over, an earlier point serving in its place.
+  test::write_text(kept_apart_folder(path) / content_digest(import.args["content"].get<std::string>()), "damaged");
+  const JournalFile damaged = read(path);
+  ASSERT_EQ(damaged.unread.size(), 2u);
+  EXPECT_EQ(damaged.unread[0].seq, 1u);
+  EXPECT_EQ(damaged.unread[0].command, "import.stl");
+  EXPECT_EQ(damaged.unread[0].document, "doc:1");
+  EXPECT_NE(damaged.unread[0].reason.find("does not hold what it wrote there"), std::string::npos) << damaged.unread[0].reason;
+  EXPECT_EQ(damaged.unread[1].command, "doc.open");
+  ASSERT_EQ(damaged.records.size(), 1u);
+  wanted = damaged.records[0].place.checkpoint;
+  EXPECT_NE(take_back_kept_apart(wanted, path), "");
+
+  writer->discard();
+  EXPECT_FALSE(std::filesystem::exists(kept_apart_folder(path)));
 }
 
 TEST(Journal, FailuresLeaveAWriterThatWritesNothing) {

@@ -111,6 +111,74 @@ TEST(CoreRun, StartsAndStopsCleanlyOnEachStopSignal) {
   }
 }
 
+// A stop by signal is clean, yet the journal is the only copy of work not saved: it stays while an
+// open document holds some, and goes once nothing does. A document only opened or made holds none.
+TEST(CoreRun, AStopKeepsTheJournalWhileAnOpenDocumentHoldsUnsavedWork) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    std::function<void(test::WsClient&, const fs::path&)> session;
+    std::size_t unsaved;
+  };
+  const auto must = [](test::WsClient& on, const std::string& command, json args) {
+    const json reply = call(on, command, command, std::move(args));
+    EXPECT_EQ(reply["ok"], true) << command << ": " << reply;
+    return reply;
+  };
+  const std::vector<Case> cases = {
+      {"a new empty document", SIGTERM, [&](test::WsClient& on, const fs::path&) { must(on, "doc.new", {{"name", "A"}}); }, 0},
+      {"an edit", SIGINT,
+       [&](test::WsClient& on, const fs::path&) {
+         must(on, "doc.new", {{"name", "A"}});
+         must(on, "body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+       },
+       1},
+      {"two edited documents and one saved", SIGHUP,
+       [&](test::WsClient& on, const fs::path& folder) {
+         for (const char* name : {"A", "B", "C"}) {
+           must(on, "doc.new", {{"name", name}, {"keepCurrent", true}});
+           must(on, "body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+         }
+         must(on, "doc.save", {{"path", (folder / "c.kelvo").string()}});
+       },
+       2},
+      {"an edit saved, then a file opened untouched", SIGTERM,
+       [&](test::WsClient& on, const fs::path& folder) {
+         must(on, "doc.new", {{"name", "A"}});
+         must(on, "body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+         must(on, "doc.save", {{"path", (folder / "a.kelvo").string()}});
+         must(on, "doc.open", {{"path", (folder / "a.kelvo").string()}});
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Core core;
+    core.start();
+    ASSERT_NE(core.listening(), 0);
+    {
+      auto client = core.connect();
+      c.session(*client, core.dir.path());
+    }
+    ASSERT_EQ(::kill(core.pid(), c.signal_number), 0);
+    EXPECT_EQ(core.finish(), 0);
+    EXPECT_TRUE(core.err().ends_with("kelvo-core: shutting down\n")) << core.err();
+    if (c.unsaved == 0) {
+      EXPECT_TRUE(core.journals().empty());
+      EXPECT_NE(core.log().find("discarded on a clean shutdown"), std::string::npos) << core.log();
+      EXPECT_EQ(core.err().find("kept the journal"), std::string::npos) << core.err();
+      continue;
+    }
+    const std::string said = c.unsaved == 1
+                                 ? "kept the journal: 1 document holds unsaved work; doc.recover brings them back"
+                                 : "kept the journal: " + std::to_string(c.unsaved) +
+                                       " documents hold unsaved work; doc.recover brings them back";
+    EXPECT_EQ(core.journals().size(), 1u);
+    EXPECT_NE(core.err().find("kelvo-core: " + said + "\n"), std::string::npos) << core.err();
+    EXPECT_NE(core.log().find(said), std::string::npos) << core.log();
+  }
+}
+
 TEST(CoreRun, StartVariants) {
   const std::string start = "kelvo-core " + core_id();
   struct Case {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -67,6 +69,9 @@ protected:
     fs::create_directories(journal);
     recording = journal / lost.journals()[0].filename();
     fs::copy_file(lost.journals()[0], recording);
+    // What the recording kept beside it goes with it.
+    const fs::path kept = journal::kept_apart_folder(lost.journals()[0]);
+    if (fs::exists(kept)) fs::copy(kept, journal::kept_apart_folder(recording), fs::copy_options::recursive);
   }
 
   void start_next_core() { start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}}); }
@@ -92,6 +97,124 @@ protected:
   std::string lost_digest;
   json lost_history;
 };
+
+// A closed mesh of a cube's six faces, each a grid of `cells` by `cells` squares, as binary STL:
+// at 342 cells, 1,403,568 triangles and 70 MB, past what one journal line may hold.
+std::string big_binary_stl(int cells) {
+  const std::uint32_t triangles = 12u * static_cast<std::uint32_t>(cells * cells);
+  std::string bytes(84 + 50 * std::size_t(triangles), '\0');
+  std::memcpy(bytes.data() + 80, &triangles, 4);
+  char* at = bytes.data() + 84;
+  const auto facet = [&](const std::array<float, 3>& a, const std::array<float, 3>& b, const std::array<float, 3>& c) {
+    std::memcpy(at + 12, a.data(), 12);
+    std::memcpy(at + 24, b.data(), 12);
+    std::memcpy(at + 36, c.data(), 12);
+    at += 50;
+  };
+  const float size = 10.0f;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int side = 0; side < 2; ++side) {
+      for (int i = 0; i < cells; ++i) {
+        for (int j = 0; j < cells; ++j) {
+          const auto point = [&](int u, int v) {
+            std::array<float, 3> p{};
+            p[axis] = side * size;
+            p[(axis + 1) % 3] = size * float(u) / float(cells);
+            p[(axis + 2) % 3] = size * float(v) / float(cells);
+            return p;
+          };
+          // Wound outwards on either side.
+          if (side == 1) {
+            facet(point(i, j), point(i + 1, j), point(i + 1, j + 1));
+            facet(point(i, j), point(i + 1, j + 1), point(i, j + 1));
+          } else {
+            facet(point(i, j), point(i + 1, j + 1), point(i + 1, j));
+            facet(point(i, j), point(i, j + 1), point(i + 1, j + 1));
+          }
+        }
+      }
+    }
+  }
+  return bytes;
+}
+
+// The features of a document as made: when, and by whom of this session, aside.
+json made_features(const json& features) {
+  json made = json::array();
+  for (const json& feature : features["features"]) {
+    made.push_back({feature["featureId"], feature["command"], feature["arguments"], feature["suppressed"]});
+  }
+  return made;
+}
+
+TEST_F(RecoveryCommands, AnImportPastWhatALineHoldsComesBackWithItsMesh) {
+  const fs::path stl = files / "big.stl";
+  test::write_text(stl, big_binary_stl(342));
+  ASSERT_GT(fs::file_size(stl), std::uintmax_t(64) << 20);
+  Core lost;
+  std::unique_ptr<test::WsClient> on;
+  const Drive drive = drive_a_core(lost, on);
+  drive.ok("doc.new", {{"name", "Big"}});
+  const json imported = drive.ok("import.stl", {{"path", stl.string()}});
+  drive.ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"origin", xyz(20, 0, 0)}});
+  const json mesh = drive.ok("query.reference_mesh", {{"meshId", imported["meshId"]}});
+  const json features = drive.ok("query.features", json::object());
+  // Every line of the recording stays under what a reader takes whole.
+  {
+    std::ifstream in(lost.journals().front());
+    for (std::string line; std::getline(in, line);) EXPECT_LT(line.size(), journal::max_line_bytes);
+  }
+  kill_keeping_its_recording(lost);
+  fs::remove(stl);
+
+  start_next_core();
+  const json recovered = ok("doc.recover", {{"path", recording.string()}})["result"];
+  EXPECT_EQ(recovered["truncated"], false) << recovered;
+  EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
+  EXPECT_FALSE(recovered.contains("notRead")) << recovered;
+  EXPECT_EQ(result_of("query.reference_mesh", {{"meshId", imported["meshId"]}}), mesh);
+  EXPECT_EQ(made_features(result_of("query.features")), made_features(features));
+
+  // Discarded, the recording takes what it kept with it.
+  ok("core.discard_recovery", {{"path", recording.string()}});
+  EXPECT_FALSE(fs::exists(journal::kept_apart_folder(recording)));
+}
+
+// A .kelvo past what a line holds, opened, edited, saved over itself and edited again: the recovery
+// opens the file as it was read, not as the save left it, so each edit comes back once.
+TEST_F(RecoveryCommands, ABigFileOpenedEditedAndSavedOverComesBackWithEachEditOnce) {
+  const fs::path stl = files / "big.stl";
+  const fs::path part = files / "big.kelvo";
+  {
+    test::write_text(stl, big_binary_stl(342));
+    start(core_binary());
+    ok("doc.new", {{"name", "big"}});
+    ok("import.stl", {{"path", stl.string()}});
+    ok("doc.save", {{"path", part.string()}});
+    ok("doc.close", {{"document", result_of("query.documents")["current"]}});
+    core->stop();
+    fs::remove(stl);
+  }
+  ASSERT_GT(fs::file_size(part), std::uintmax_t(64) << 20);
+  Core lost;
+  std::unique_ptr<test::WsClient> on;
+  const Drive drive = drive_a_core(lost, on);
+  drive.ok("doc.open", {{"path", part.string()}});
+  drive.ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"origin", xyz(20, 0, 0)}});
+  drive.ok("doc.save", {{"path", part.string()}});
+  drive.ok("body.cylinder", {{"radius", 1}, {"height", 2}, {"origin", xyz(-20, 0, 0)}});
+  const json features = drive.ok("query.features", json::object());
+  ASSERT_EQ(features["features"].size(), 2u) << features;
+  const json meshes = drive.ok("query.tree", {{"depth", 3}});
+  kill_keeping_its_recording(lost);
+
+  start_next_core();
+  const json recovered = ok("doc.recover", {{"path", recording.string()}})["result"];
+  EXPECT_EQ(recovered["truncated"], false) << recovered;
+  EXPECT_FALSE(recovered.contains("notRead")) << recovered;
+  EXPECT_EQ(made_features(result_of("query.features")), made_features(features));
+  EXPECT_EQ(result_of("query.tree", {{"depth", 3}}), meshes);
+}
 
 TEST_F(RecoveryCommands, AKilledSessionComesBackWithItsGeometryAndHistory) {
   crash_a_session();

@@ -251,17 +251,29 @@ bool moves_between_documents(const journal::Placement& place, const DocumentBefo
 
 // Once the journal holds enough lines of the caller's document since its last checkpoint, a new
 // one: a recovery then rebuilds it from there and replays only the lines after.
-void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vector<journal::Record>& lines) {
+void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vector<journal::Record>& lines,
+                       std::chrono::nanoseconds took, bool rebuilt) {
   const std::string* id = slot.document_id();
   if (!id) return;
   if (slot.journaled_document != *id) {
     slot.journaled_document = *id;
     slot.lines_since_checkpoint = 0;
+    slot.replay_cost_since_checkpoint = {};
+    slot.rebuilds_since_checkpoint = 0;
   }
+  bool names_it = false;
   for (const journal::Record& line : lines) {
-    if (line.place.document == *id) ++slot.lines_since_checkpoint;
+    if (line.place.document != *id) continue;
+    ++slot.lines_since_checkpoint;
+    names_it = true;
+  }
+  // A replay runs the lines as the command ran live, whole and at once.
+  if (names_it) {
+    slot.replay_cost_since_checkpoint += took;
+    if (rebuilt) ++slot.rebuilds_since_checkpoint;
   }
   if (!checkpoint_due(slot, slot.lines_since_checkpoint, server.options.checkpoint_lines)) return;
+  const auto started = std::chrono::steady_clock::now();
   json checkpoint = document_checkpoint(slot);
   if (checkpoint.is_null()) return;
   journal::Record line;
@@ -270,11 +282,15 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
   line.place.checkpoint = std::move(checkpoint);
   server.options.journal_sink(line);
   slot.lines_since_checkpoint = 0;
+  slot.replay_cost_since_checkpoint = {};
+  slot.rebuilds_since_checkpoint = 0;
+  slot.checkpoint_cost = std::chrono::steady_clock::now() - started;
 }
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
 void record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
-                    const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome) {
+                    const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome,
+                    std::chrono::nanoseconds took) {
   Session& session = server.session;
   const std::string& client_id = client->client_id();
   const std::size_t slot_index = session.slot_index_for(client_id);
@@ -329,10 +345,18 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
     record.args = redact_secrets(record.args, command.secret_members);
     record.place = std::move(*place);
     record.place.opened = std::move(outcome.opened);
+    if (slot.document) {
+      record.place.readOnly = !slot.lock.document_path().empty() && !slot.lock.held();
+      record.place.unsaved = !slot.unsaved_authors.empty();
+    }
     lines.push_back(std::move(record));
   }
   for (const journal::Record& line : lines) server.options.journal_sink(line);
-  checkpoint_if_due(server, slot, lines);
+  // The same document in the same slot, made anew: the command rebuilt it whole.
+  const std::string* rebuilt_id = slot.document_id();
+  const bool rebuilt = slot_index == before.slot_index && slot.generation != before.generation && rebuilt_id &&
+                       *rebuilt_id == before.record.document_id;
+  checkpoint_if_due(server, slot, lines, took, rebuilt);
 }
 
 // Clients whose slot now holds another document than before the command learn it.
@@ -581,7 +605,8 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
   if (outcome.ok) {
     const std::size_t slot_now = session.slot_index_for(client_id);
     const std::size_t records_before = session.documents[slot_now].timeline.size();
-    record_success(*this, client, command, record_args, before, marks.journaled, marks.recorded, marks.placed, outcome);
+    record_success(*this, client, command, record_args, before, marks.journaled, marks.recorded, marks.placed, outcome,
+                   handler_took);
     note_live_cost(session.documents[slot_now], records_before, handler_took);
   }
   send_reply(session, *client, reply_channels(), request_id, outcome);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "api/handler_runner.hpp"
+#include "base/journal_reader.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
@@ -51,8 +52,9 @@ void take_save(DocumentSlot& slot, const journal::Placement& place) {
 
 class Recovery {
 public:
-  Recovery(const std::vector<journal::Record>& records, const Registry& registry, const Session& live)
-      : records_(records), registry_(registry), live_(live) {
+  Recovery(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
+           std::filesystem::path journal)
+      : records_(records), registry_(registry), live_(live), journal_(std::move(journal)) {
     for (std::size_t i = 0; i < records_.size(); ++i) note(i);
   }
 
@@ -172,16 +174,24 @@ private:
       const journal::Record& line = records_[lines[k]];
       if (!journal::is_checkpoint(line)) continue;
       std::unique_ptr<Session> scratch = make_scratch_session(live_);
-      std::string failure = restore_checkpoint(line.place.checkpoint, registry_, *scratch);
+      // Only the newest checkpoint that comes back is ever read whole.
+      journal::Record taken = line;
+      std::string failure;
+      if (!journal_.empty()) {
+        if (std::string lost = journal::take_back_kept_apart(taken.place.checkpoint, journal_); !lost.empty()) {
+          failure = "its checkpoint could not be read back: " + lost;
+        }
+      }
+      if (failure.empty()) failure = restore_checkpoint(taken.place.checkpoint, registry_, *scratch);
       if (!failure.empty()) {
         if (not_restored.empty()) not_restored = std::move(failure);
         continue;
       }
       document.scratch = std::move(scratch);
-      document.lines.push_back(line);
+      unsaved = checkpoint_unsaved(taken.place.checkpoint);
+      document.lines.push_back(std::move(taken));
       ++document.commands;
       ++document.counts.replayed;
-      unsaved = checkpoint_unsaved(line.place.checkpoint);
       next = k + 1;
       break;
     }
@@ -197,7 +207,8 @@ private:
         if (!copy_again(built, first, history.start, depth)) return built;
         next = 1;
       }
-      unsaved = first.command != "doc.open";
+      // The line that made or opened it is no work of its own; a copy holds the work it copied.
+      unsaved = !first.place.copyOf.empty();
     }
     std::vector<journal::Record> run;
     const auto replay_run = [&] {
@@ -216,11 +227,20 @@ private:
         unsaved = false;
       } else if (runs_in_document(lines[k])) {
         run.push_back(line);
-        unsaved = true;
+        if (k > 0) unsaved = true;
       }
     }
     replay_run();
     document.unsaved = unsaved;
+    // What the last reply left, where the lines say it: the replay cannot tell a tab opened beside
+    // another of the same file from one saved onto it, nor an edit from one that made no work.
+    for (std::size_t k = lines.size(); k-- > 0;) {
+      const journal::Placement& place = records_[lines[k]].place;
+      if (!place.unsaved) continue;
+      document.unsaved = *place.unsaved;
+      document.read_only = place.readOnly;
+      break;
+    }
     DocumentSlot& slot = document.scratch->documents.front();
     if (!slot.document) {
       built.failure = document.counts.first_failure.empty() ? "no line of the recording made a document of it"
@@ -287,6 +307,7 @@ private:
   std::vector<journal::Record> records_;
   const Registry& registry_;
   const Session& live_;
+  const std::filesystem::path journal_;
   std::map<std::string, History, std::less<>> histories_;
   std::set<std::size_t> closes_;
   // A later id of a document to the id its history goes by.
@@ -303,8 +324,8 @@ bool names_documents(const std::vector<journal::Record>& records) {
 }
 
 SessionRecovery recover_documents(const std::vector<journal::Record>& records, const Registry& registry,
-                                  const Session& live) {
-  return session_recovery_detail::Recovery(records, registry, live).recover();
+                                  const Session& live, const std::filesystem::path& journal) {
+  return session_recovery_detail::Recovery(records, registry, live, journal).recover();
 }
 
 RecoveredDocument recover_unnamed_document(const std::vector<journal::Record>& records, const Registry& registry,

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/build_info.hpp"
+#include "base/journal.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -37,6 +38,7 @@ Outcome discard_recovery(Context& context) {
   if (error) {
     return Outcome::failure(delete_locked, {{"path", path_to_utf8(path)}, {"because", error.message()}});
   }
+  journal::remove_kept_apart(path);
   const json result = {{"path", path_text}, {"removed", removed}};
   return Outcome::success(result, {Event{"recovery.changed", result}});
 }

@@ -105,7 +105,7 @@ Outcome recover_document(Context& context) {
   ReplayCounts counts;
   std::uint64_t commands = 0;
   if (names_documents(recording.records)) {
-    recovery = recover_documents(recording.records, registry, session);
+    recovery = recover_documents(recording.records, registry, session, path);
   } else {
     // A recording written before its lines named their documents holds the work after its last
     // new or opened document.
@@ -126,6 +126,14 @@ Outcome recover_document(Context& context) {
       counts.first_failure_payload = recovered.counts.first_failure_payload;
     }
   }
+  // Lines whose kept bytes could not be read back: the step each was, and why.
+  json unread = json::array();
+  for (const journal::JournalFile::Unread& line : recording.unread) {
+    unread.push_back({{"seq", line.seq},
+                      {"command", line.command},
+                      {"documentId", line.document.empty() ? json(nullptr) : json(line.document)},
+                      {"reason", line.reason}});
+  }
   json lost = json::array();
   for (const LostDocument& document : recovery.lost) {
     lost.push_back({{"documentId", document.recorded_id},
@@ -143,6 +151,7 @@ Outcome recover_document(Context& context) {
     json details = {{"commands", commands}, {"replayed", counts.replayed}};
     if (failed) details["firstFailure"] = failure;
     if (!lost.empty()) details["notRecovered"] = std::move(lost);
+    if (!unread.empty()) details["notRead"] = std::move(unread);
     return refuse_document_unreadable(recover_produced_nothing,
                                       {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? payload : json("")}},
                                       std::move(details));
@@ -166,11 +175,19 @@ Outcome recover_document(Context& context) {
     if (i > 0) session.documents.emplace_back();
     DocumentSlot& slot = i == 0 ? session.documents[first] : session.documents.back();
     take_recovered(session, slot, one.scratch->documents.front());
-    // Each came back in a session of its own, so two tabs of one file both took its lock: the
-    // later one is read-only again, as it was beside the first.
-    if (slot.lock.held()) {
-      if (const DocumentSlot* holder = slot_holding(session, slot, slot.lock.document_path())) {
+    // Each came back in a session of its own, so every tab of a file took its lock. One that was
+    // read-only gives it up again, to the tab that holds it here or, with none, to nobody; one
+    // that held it (opened first, or saved onto it) keeps it. A journal that does not say which
+    // leaves the later of two tabs of one file read-only, as a second open would.
+    const std::filesystem::path locked = slot.lock.document_path();
+    const DocumentSlot* holder = slot.lock.held() ? slot_holding(session, slot, locked) : nullptr;
+    if (slot.lock.held() && one.read_only.value_or(holder != nullptr)) {
+      if (holder) {
         slot.lock.leave_to(holder->lock.owner());
+      } else {
+        const LockOwner owner = slot.lock.owner();
+        slot.lock.release();
+        slot.lock.remember_holder(locked, owner);
       }
     }
     // Nothing recovered is saved yet: it is the recovering connection's work from here on.
@@ -196,6 +213,7 @@ Outcome recover_document(Context& context) {
                  {"documents", std::move(documents)}};
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
+  if (!unread.empty()) result["notRead"] = std::move(unread);
   if (!kept.is_null()) result["kept"] = std::move(kept);
   if (!warning.empty()) result["warning"] = std::move(warning);
   recovered.ok = true;
@@ -218,7 +236,8 @@ CommandDef doc_recover() {
                  "stands as the last reply about it left it, with the same timeline and the same undo and redo; one "
                  "saved in that session keeps the name and the file its save gave it, and one closed before the "
                  "crash stays closed. A document "
-                 "that cannot come back is listed in notRecovered with the reason. Nothing changes unless the replay "
+                 "that cannot come back is listed in notRecovered with the reason, and a recorded step whose kept "
+                 "bytes (an import, a file opened) could not be read back in notRead with its seq, command and reason. Nothing changes unless the replay "
                  "produces a document. The recording is left where it is: it is still the only copy until the "
                  "recovered documents are saved.",
       .schema = object_schema({argument_fields<DocRecoverArguments>().path}),

@@ -24,7 +24,7 @@ Outcome list_recoveries(Context& context) {
   for (const std::filesystem::path& path : paths) {
     // A running core's recording is passed over before it is read, however long it has grown.
     if (journal::file_in_use(path)) continue;
-    const journal::JournalFile file = journal::read(path);
+    const journal::JournalFile file = journal::read(path, false);
     const auto commands = std::count_if(file.records.begin(), file.records.end(),
                                         [](const journal::Record& record) { return !journal::is_checkpoint(record); });
     if (commands == 0) continue;
@@ -43,8 +43,9 @@ CommandDef query_recovery() {
   return {
       .name = "query.recovery",
       .summary = "List the unsaved sessions this installation can still recover, newest first. Kelvo records every "
-                 "command that changes a document as it commits, and deletes that recording when it shuts down "
-                 "cleanly - so anything reported here is work from a session that crashed. Recover one with "
+                 "command that changes a document as it commits, and deletes that recording when it stops with "
+                 "nothing unsaved - so anything reported here is work from a session that crashed, or that was "
+                 "stopped while a document held unsaved work. Recover one with "
                  "doc.recover on the path reported here. Answers an empty list when there is nothing to recover, "
                  "which is the ordinary case.",
       .schema = object_schema({}),

@@ -15,11 +15,13 @@
 // sessions; a failure names the seed of its session, which KELVO_HISTORY_SEED with
 // KELVO_HISTORY_SEQUENCES=1 runs again alone.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <ctime>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
@@ -487,6 +489,21 @@ CommandDef document_state_command() {
           .schema = json::object(),
           .readOnly = true,
           .handler = [](Context& context) { return Outcome::success(document_state(context.document_slot())); },
+          .command_class = CommandClass::other};
+}
+
+// The caller's document's marks as a client meets them: read-only, and holding unsaved work.
+CommandDef document_marks_command() {
+  return {.name = "query.test_document_marks",
+          .summary = "Test only.",
+          .schema = json::object(),
+          .readOnly = true,
+          .handler =
+              [](Context& context) {
+                const DocumentSlot& slot = context.document_slot();
+                return Outcome::success({{"readOnly", !slot.lock.document_path().empty() && !slot.lock.held()},
+                                         {"unsaved", !slot.unsaved_authors.empty()}});
+              },
           .command_class = CommandClass::other};
 }
 
@@ -4134,6 +4151,7 @@ protected:
     register_command_families(registry);
     kelvo::test::register_geometry_test_commands(registry);
     registry.add(document_state_command());
+    registry.add(document_marks_command());
     registry.add(rebuild_cache_command());
     registry.add(keep_states_ahead_command());
     options.discovery_path = dir / "core.json";
@@ -4972,6 +4990,25 @@ const std::vector<RecoveryKind>& recovery_kinds() {
        {"open another document and work in it", "work in another open document", "copy the model and change the copy",
         "save another document and change it after", "close another document",
         "open a file of the model's beside it and work in it"}},
+      // Tabs whose marks a replay alone would get wrong: a new one left empty, a file opened and
+      // left untouched (read-only beside the model holding it), and a tab saved onto the model's
+      // file (which then holds it as the model does).
+      {"marked tab", 2, {},
+       [](View& view, Rng& rng) {
+         if (view.other_documents.size() >= kMostOtherDocuments) return std::vector<Sent>{};
+         const std::string file = model_file(view, pick(rng, 2));
+         const Sent back = to_document(view.model_document);
+         switch (pick(rng, 3)) {
+           case 0: return std::vector<Sent>{alone("doc.new", {{"name", "Empty"}, {"keepCurrent", true}}), back};
+           case 1:
+             if (!std::filesystem::exists(file)) return std::vector<Sent>{};
+             return std::vector<Sent>{alone("doc.new", {{"name", "Untouched"}, {"keepCurrent", true}}),
+                                      alone("doc.open", {{"path", file}}), back};
+           default:
+             return std::vector<Sent>{alone("doc.new", {{"name", "Onto"}, {"keepCurrent", true}}),
+                                      alone("body.box", box_args(rng)), alone("doc.save", {{"path", file}}), back};
+         }
+       }},
       // A branch made of the model, or one opened in its place.
       {"branch switch", 1, {},
        [](View&, Rng& rng) {
@@ -5021,6 +5058,7 @@ protected:
       here.erase("revision");
       here.erase("recipe");
       return json{{"state", std::move(here)},
+                  {"marks", result(on, "query.test_document_marks")},
                   {"parameters", comparable(result(on, "query.parameters"))},
                   {"held", held_numbers(result(on, "query.features"))}};
     };
@@ -5056,14 +5094,19 @@ protected:
     const std::string lost_folder = (dir / ("lost-files-" + std::to_string(seed))).string();
     std::filesystem::create_directories(lost_folder);
     std::ostringstream sent_log;
-    // Every command to the model, then to the core; both must answer it alike.
-    const auto send = [&](const std::string& command, const json& args) {
+    // The model's arguments as the core's: its document ids and its folder.
+    const auto for_lost = [&](const json& args) {
       const std::vector<std::string> model_tabs = tabs(*person);
       const std::vector<std::string> lost_tabs = tabs(*on_lost);
       std::map<std::string, std::string> documents;
       for (std::size_t i = 0; i < model_tabs.size() && i < lost_tabs.size(); ++i) documents[model_tabs[i]] = lost_tabs[i];
+      return for_the_other_core(args, documents, folder, lost_folder);
+    };
+    // Every command to the model, then to the core; both must answer it alike.
+    const auto send = [&](const std::string& command, const json& args) {
+      const json for_core = for_lost(args);
       json reply = ask(*person, command, args);
-      const json there = ask(*on_lost, command, for_the_other_core(args, documents, folder, lost_folder));
+      const json there = ask(*on_lost, command, for_core);
       sent_log << "  " << command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
       EXPECT_EQ(there["ok"], reply["ok"]) << command << " " << args << ": " << there << " against " << reply;
       return reply;
@@ -5096,14 +5139,65 @@ protected:
       if (accepted && saved) ++after_save[kind.name];
       saved = saved || (accepted && std::string_view(kind.name) == "save");
     }
-    SCOPED_TRACE(::testing::Message() << "killed after; sent:\n" << sent_log.str());
+    // A normal stop, by any of the signals a logout, a service stop, a closed terminal or Ctrl+C
+    // sends, may come while a command computes beside the command thread or rebuilds the recipe:
+    // what it answered before the core ended is acknowledged, and what it did not is not.
+    const int stop = std::array{SIGKILL, SIGTERM, SIGINT, SIGHUP}[seed % 4];
+    std::optional<Sent> in_flight;
+    if (stop != SIGKILL && pick(rng, 2) == 0 && !HasFailure()) {
+      const char* kinds[] = {"combine two bodies", "set a parameter", "edit a feature"};
+      View view = look(tabs(*person).front());
+      view.folder = folder;
+      std::vector<Sent> commands = generator_named(kinds[pick(rng, 3)])->make(view, rng);
+      Replies replies;
+      for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
+        const Sent& one = commands[i];
+        replies.push_back(send(one.command, one.args_from ? one.args_from(replies) : one.args));
+      }
+      if (!commands.empty()) {
+        in_flight = commands.back();
+        in_flight->args = in_flight->args_from ? in_flight->args_from(replies) : in_flight->args;
+        on_lost->send(json{{"id", "in-flight"}, {"cmd", in_flight->command}, {"args", for_lost(in_flight->args)}});
+        sent_log << "  " << in_flight->command << " " << in_flight->args.dump() << "  (in flight at the stop)\n";
+      }
+    }
+    SCOPED_TRACE(::testing::Message() << "stopped by " << strsignal(stop) << " after; sent:\n" << sent_log.str());
     if (HasFailure()) return;
     const std::vector<std::filesystem::path> recordings = lost.journals();
     ASSERT_EQ(recordings.size(), 1u);
-    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
-    lost.finish();
+    ASSERT_EQ(::kill(lost.pid(), stop), 0);
+    const int ended = lost.finish();
+    if (stop != SIGKILL) {
+      EXPECT_EQ(ended, 0) << lost.err();
+      if (in_flight) {
+        on_lost->wait_closed(std::chrono::seconds(10));
+        const std::optional<json> answered = on_lost->reply_to("in-flight", std::chrono::milliseconds(0));
+        if (answered && (*answered)["ok"] == true) {
+          const json reply = ask(*person, in_flight->command, in_flight->args);
+          EXPECT_EQ(reply["ok"], true) << reply;
+        }
+      }
+      // The journal stays exactly while a document holds unsaved work.
+      std::size_t unsaved = 0;
+      for (const std::string& id : tabs(*person)) {
+        result(*person, "core.switch_document", {{"document", id}});
+        if (result(*person, "query.test_document_marks")["unsaved"] == true) ++unsaved;
+      }
+      EXPECT_EQ(std::filesystem::exists(recordings.front()), unsaved > 0) << lost.err();
+      const std::string kept = unsaved == 1 ? "kept the journal: 1 document holds unsaved work"
+                                            : "kept the journal: " + std::to_string(unsaved) + " documents hold unsaved work";
+      EXPECT_EQ(lost.err().find(kept) != std::string::npos, unsaved > 0) << lost.err();
+      if (unsaved == 0) {
+        for (const std::string& id : tabs(*person)) result(*person, "doc.close", {{"document", id}});
+        return;
+      }
+    }
     const std::filesystem::path recording = next_session.journal_folder / recordings.front().filename();
     std::filesystem::copy_file(recordings.front(), recording);
+    if (std::filesystem::exists(journal::kept_apart_folder(recordings.front()))) {
+      std::filesystem::copy(journal::kept_apart_folder(recordings.front()), journal::kept_apart_folder(recording),
+                            std::filesystem::copy_options::recursive);
+    }
     const json recovered = result(*next, "doc.recover", {{"path", recording.string()}});
     EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
     EXPECT_FALSE(recovered.contains("notRecovered")) << recovered;
@@ -5113,6 +5207,7 @@ protected:
       for (const std::string& id : tabs(*on)) result(*on, "doc.close", {{"document", id}});
     }
     std::filesystem::remove(recording);
+    journal::remove_kept_apart(recording);
   }
 };
 

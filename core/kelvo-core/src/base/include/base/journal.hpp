@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/build_info.hpp"
@@ -36,6 +38,11 @@ struct Placement {
   // On a line that holds no command: the document as it then stood, with its history, from which a
   // recovery starts rather than from the document's first line (bus/replay checkpoint.hpp).
   json checkpoint;
+  // The marks the caller's document had once the command was answered: read-only (its file's lock
+  // is another tab's or another program's) and holding unsaved work. A recovery gives them back
+  // as the last line of the document left them. Unset on lines that predate them and on checkpoints.
+  std::optional<bool> readOnly;
+  std::optional<bool> unsaved;
 
   bool empty() const { return document.empty() && !tabs && copyOf.empty() && savedAs.empty(); }
   bool operator==(const Placement&) const = default;
@@ -105,6 +112,23 @@ void write_extras(json& object, const Record& record);
 json operation_to_json(const Record& record);
 std::string ascii_lower(std::string text);
 
+// What a line holds past these sizes is kept beside the journal, in files named by their content's
+// digest, so that every line stays far below what a reader takes whole: a text of at least
+// `kept_apart_text` bytes (a file's bytes as base64), then, while the line is still longer than
+// `kept_apart_line`, its opened file, its checkpoint and its arguments as whole values. In the line a
+// marker {"keptApart": digest, "bytes": n} stands in its place ("json": true for a whole value).
+inline constexpr std::size_t kept_apart_text = std::size_t(1) << 20;
+inline constexpr std::size_t kept_apart_line = std::size_t(8) << 20;
+// The largest file kept apart a reader takes back.
+inline constexpr std::size_t max_kept_apart_bytes = std::size_t(1) << 30;
+// The folder beside a journal that holds what it kept apart.
+std::filesystem::path kept_apart_folder(const std::filesystem::path& journal);
+// 32 hexadecimal digits telling contents apart: two 64-bit hashes of the bytes and their length.
+// Not for secrets: it names a file, and a reader checks what it reads against it.
+std::string content_digest(std::string_view bytes);
+// Removes a journal's file of what it kept apart; the journal itself is the caller's.
+void remove_kept_apart(const std::filesystem::path& journal);
+
 class Writer {
 public:
   Writer(const Writer&) = delete;
@@ -126,6 +150,10 @@ public:
 private:
   friend std::unique_ptr<Writer> open(const Options& options);
   Writer() = default;
+  // Writes the bytes beside the journal, once per digest, and makes `marker` name them; false when
+  // they could not be written, the value then staying in the line.
+  bool keep_apart(std::string_view bytes, json& marker, bool whole);
+  void keep_texts_apart(json& value);
 
   std::filesystem::path folder_;
   std::string file_name_;
@@ -137,6 +165,8 @@ private:
   platform::File file_;
   std::uint64_t count_ = 0;
   std::string failure_;
+  // Digests already written beside the journal: a checkpoint holds again what an import kept apart.
+  std::set<std::string> kept_apart_;
   bool discarded_ = false;
   mutable std::mutex mutex_;
 };

@@ -28,6 +28,15 @@ struct JournalFile {
   // The temporary files the session noted it was about to write, in order, at most
   // `max_noted_temporaries` of them.
   std::vector<std::filesystem::path> temporaries;
+  // The command lines left out because what they kept beside the journal could not be read back,
+  // each with its number, command, document and why: a recovery names them.
+  struct Unread {
+    std::uint64_t seq = 0;
+    std::string command;
+    std::string document;
+    std::string reason;
+  };
+  std::vector<Unread> unread;
 };
 
 inline constexpr std::size_t max_noted_temporaries = 100000;
@@ -43,8 +52,13 @@ std::vector<std::filesystem::path> list_journals(const std::filesystem::path& fo
 // Whether a running core still writes the file: its writer holds a lock for its whole life.
 bool file_in_use(const std::filesystem::path& path);
 
-// Never throws for a missing or malformed file: the problem is in `failure`.
-JournalFile read(const std::filesystem::path& path);
+// Never throws for a missing or malformed file: the problem is in `failure`. With `kept_apart`
+// false, what the lines kept beside the journal stays out (their markers stay in): enough to count them.
+JournalFile read(const std::filesystem::path& path, bool kept_apart = true);
+
+// Puts back into `value` what a line of the journal at `journal` kept beside it: a reader leaves a
+// checkpoint's there until it is wanted. Empty on success; otherwise why it could not.
+std::string take_back_kept_apart(json& value, const std::filesystem::path& journal);
 
 // The header's process id and the temporaries the session noted, read without parsing its
 // records: what a core starting up clears after a session that ended without a clean shutdown.

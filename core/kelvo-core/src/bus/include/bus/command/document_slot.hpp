@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 // One open document as the command layer sees it: the document, the recorded commands that built
 // it, its rollback state and branches, its selection, camera and file. A command reaches its slot
 // through this header alone, so that what the session holds besides (clients, settings, catalogs)
@@ -106,6 +107,13 @@ struct DocumentSlot : SlotState {
   // since it came into the slot: what a recovery replays after rebuilding that checkpoint.
   std::string journaled_document;
   std::uint64_t lines_since_checkpoint = 0;
+  // What replaying those lines would cost, as their commands took live, and what writing the last
+  // checkpoint of it took: a checkpoint is due once a replay would redo far more than one costs.
+  std::chrono::nanoseconds replay_cost_since_checkpoint{0};
+  std::chrono::nanoseconds checkpoint_cost{0};
+  // Of those lines, the ones whose command rebuilt the whole document: each a replay makes again
+  // at about what rebuilding it from a checkpoint costs, however little it took live.
+  std::uint64_t rebuilds_since_checkpoint = 0;
 
   const std::string* document_id() const;
   // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,

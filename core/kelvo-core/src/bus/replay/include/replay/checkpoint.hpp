@@ -4,6 +4,7 @@
 // long session recovers in about what rebuilding the document costs, not in what the session did.
 // The changes of a recorded step come back from the recipe's replay; the step of a timeline edit
 // (an edit, a reorder, a suppression) is data, carried onto what the replay made.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -32,7 +33,13 @@ bool checkpoint_unsaved(const json& checkpoint);
 // Whether a document whose journal holds `lines` lines since its last checkpoint (or its first line)
 // is due another: once they are at least `every` and at least as many as its recipe holds records,
 // so the checkpoints written cost about what the lines between them do, and a recovery replays at
-// most about a recipe's worth of lines after rebuilding the recipe.
+// most about a recipe's worth of lines after rebuilding the recipe; or, sooner, once replaying
+// them would take `replay_floor` and many times what writing its last checkpoint took, or once
+// `rebuilds_between_checkpoints` of them rebuilt the whole document, so that a chain of edits that
+// each rebuild the whole recipe is never what a recovery replays.
+inline constexpr std::chrono::milliseconds replay_floor{25};
+inline constexpr int checkpoint_cost_share = 8;
+inline constexpr std::uint64_t rebuilds_between_checkpoints = 3;
 bool checkpoint_due(const DocumentSlot& slot, std::uint64_t lines, std::uint64_t every);
 
 }  // namespace kelvo::bus

@@ -6,8 +6,10 @@
 // its newest checkpoint, or from its first line, with every line after: never from the file it was
 // saved to, which holds its recipe but not the undo history the lines after the save ran against.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct RecoveredDocument {
   std::uint64_t commands = 0;  // the lines it was rebuilt from
   // Work the crashed session did that no file holds: anything done since it was last opened or saved.
   bool unsaved = true;
+  // Whether it was read-only, its file's lock another's, as the last line of it said; unknown for
+  // a journal whose lines do not say.
+  std::optional<bool> read_only;
   // What rebuilds it again, as journal lines: the recovering session journals them in place of the
   // recovery. Its own lines name `recorded_id`; the lines of a document it was copied from name
   // that one's recorded id.
@@ -50,9 +55,10 @@ struct SessionRecovery {
 bool names_documents(const std::vector<journal::Record>& records);
 
 // Every document open when the journal's last line was written, each as it then stood, undo
-// history included.
+// history included. `journal`, the file the lines were read from, is where a checkpoint a line kept
+// beside it is read back from when it is wanted.
 SessionRecovery recover_documents(const std::vector<journal::Record>& records, const Registry& registry,
-                                  const Session& live);
+                                  const Session& live, const std::filesystem::path& journal = {});
 
 // The one document of a journal that names none: its records replayed in order.
 RecoveredDocument recover_unnamed_document(const std::vector<journal::Record>& records, const Registry& registry,

@@ -1,0 +1,154 @@
+// A long session's recovery beside doc.open of the same saved recipe, in one run: a core on the
+// loopback bus records a session of small edits (parameter changes that rebuild the whole recipe,
+// suppressions, moves, undo and redo) in its journal, saves it, and ends; a second core then opens
+// the saved file, and recovers the journal, each timed once. The counter `ratio` is the recovery's
+// time over the open's; what matters is that it stays flat as the session grows.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/journal.hpp"
+#include "base/journal_reader.hpp"
+#include "bus/bus_server.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
+#include "test_support.hpp"
+#include "ws_client.hpp"
+
+namespace {
+
+using kelvo::json;
+namespace bus = kelvo::bus;
+namespace fs = std::filesystem;
+
+// A core in this process with one client on its bus; with a journal folder, it records a journal.
+class LoopbackCore {
+public:
+  LoopbackCore(const fs::path& dir, const std::string& name, const fs::path& journal_folder, bool records) {
+    bus::register_command_families(registry_);
+    options_.discovery_path = dir / (name + ".json");
+    options_.rate_limit = false;
+    if (records) {
+      writer_ = kelvo::journal::open(kelvo::journal::Options{journal_folder, "", "bench", 0});
+      options_.journal_sink = [this](const kelvo::journal::Record& record) { writer_->append(record); };
+    }
+    session_.journal_folder = journal_folder;
+    server_ = std::make_unique<bus::Server>(registry_, session_, options_);
+    std::string failure;
+    if (!server_->start(failure)) throw std::runtime_error(failure);
+    poller_ = std::thread([this] {
+      std::string ignored;
+      while (polling_) server_->poll(10, ignored);
+    });
+    std::string error;
+    if (!client_.connect(server_->discovery().port, server_->discovery().token, &error)) throw std::runtime_error(error);
+  }
+  ~LoopbackCore() {
+    polling_ = false;
+    poller_.join();
+    server_.reset();
+    // The journal stays, as a crash leaves it.
+    if (writer_) kelvo::journal::Writer::close(std::move(writer_));
+  }
+
+  json ask(const std::string& command, json args = json::object()) {
+    const std::string id = "r" + std::to_string(++requests_);
+    client_.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
+    std::optional<json> reply = client_.reply_to(id, std::chrono::minutes(10));
+    client_.drain();
+    if (!reply || (*reply)["ok"] != true) {
+      throw std::runtime_error(command + ": " + (reply ? reply->dump() : std::string("no reply")));
+    }
+    return (*reply)["result"];
+  }
+  fs::path journal() const { return writer_->path(); }
+
+private:
+  bus::Registry registry_;
+  bus::Session session_;
+  bus::ServerOptions options_;
+  std::unique_ptr<kelvo::journal::Writer> writer_;
+  std::unique_ptr<bus::Server> server_;
+  std::atomic<bool> polling_{true};
+  std::thread poller_;
+  kelvo::test::WsClient client_;
+  std::uint64_t requests_ = 0;
+};
+
+constexpr int kBoxes = 12;
+
+// Twelve boxes on a parameter, then `edits` edits of them in turn, and saved.
+void record_a_session(LoopbackCore& core, int edits, const fs::path& saved) {
+  core.ask("doc.new", {{"name", "Session"}});
+  core.ask("param.create", {{"name", "w"}, {"expression", "10"}});
+  for (int i = 0; i < kBoxes; ++i) {
+    core.ask("body.box", {{"width", 10}, {"depth", 5}, {"height", 3},
+                          {"origin", {{"x", 0}, {"y", 12 * i}, {"z", 0}}}, {"expressions", {{"width", "w"}}}});
+  }
+  for (int i = 0; i < edits; ++i) {
+    // Each round of five suppresses one box and brings it back; the first box alone is moved, and
+    // never suppressed, as its moves stand on it.
+    const int box = 2 + (i / 5) % (kBoxes - 1);
+    const std::string feature = "ft:" + std::to_string(box);
+    switch (i % 5) {
+      case 0: core.ask("param.set", {{"name", "w"}, {"expression", std::to_string(8 + i % 7)}}); break;
+      case 1: core.ask("feature.suppress", {{"feature", feature}, {"suppressed", true}}); break;
+      case 2: core.ask("feature.suppress", {{"feature", feature}, {"suppressed", false}}); break;
+      case 3:
+        core.ask("feature.move", {{"type", "translate"}, {"bodies", {"bd:1"}},
+                                  {"delta", {{"x", 0}, {"y", 0}, {"z", 1}}}});
+        break;
+      default:
+        core.ask("doc.undo");
+        core.ask("doc.redo");
+        break;
+    }
+  }
+  core.ask("doc.save", {{"path", saved.string()}});
+}
+
+double seconds_of(const std::function<void()>& work) {
+  const auto started = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void BM_RecoveryBesideOpen(benchmark::State& state) {
+  const int edits = static_cast<int>(state.range(0));
+  kelvo::test::TempDir dir;
+  const fs::path journals = dir / "journal";
+  const fs::path saved = dir / "session.kelvo";
+  fs::path journal;
+  {
+    LoopbackCore lost(dir.path(), "lost", journals, true);
+    record_a_session(lost, edits, saved);
+    journal = lost.journal();
+  }
+  double open = 0;
+  double recover = 0;
+  for (auto _ : state) {
+    LoopbackCore next(dir.path(), "next", journals, false);
+    open = seconds_of([&] { next.ask("doc.open", {{"path", saved.string()}}); });
+    next.ask("doc.close", {{"document", next.ask("query.documents")["current"]}});
+    recover = seconds_of([&] { next.ask("doc.recover", {{"path", journal.string()}}); });
+    state.SetIterationTime(open + recover);
+  }
+  state.counters["open_s"] = open;
+  state.counters["recover_s"] = recover;
+  state.counters["ratio"] = recover / open;
+  const std::vector<kelvo::journal::Record> lines = kelvo::journal::read(journal, false).records;
+  std::size_t after_checkpoint = 0;
+  for (const kelvo::journal::Record& line : lines) after_checkpoint = kelvo::journal::is_checkpoint(line) ? 0 : after_checkpoint + 1;
+  state.counters["lines"] = static_cast<double>(lines.size());
+  // What the recovery replays after the newest checkpoint it starts from.
+  state.counters["replayed"] = static_cast<double>(after_checkpoint);
+}
+BENCHMARK(BM_RecoveryBesideOpen)->Arg(250)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
