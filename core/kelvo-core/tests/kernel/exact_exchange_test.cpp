@@ -465,7 +465,7 @@ TEST(IgesTrouble, FindsNumbersNoDoubleHoldsCountsPastTheParametersAndOverlongStr
       {"a vertex at 1.E400", iges_parameter_written(box, 502, 3, "1.E400"), IgesTrouble::non_finite, "vertex list", 0, 0},
       {"a transform of Infinity", iges_of_parameters({"124,1.,0.,0.,0.,0.,1.,0.,Infinity,0.,0.,1.,0.;"}),
        IgesTrouble::non_finite, "transformation matrix at directory line 1 (type 124)", 0, 0},
-      {"a model size of NaN", global_nan, IgesTrouble::non_finite, "global section", 0, 0},
+      {"a model size of NaN", global_nan, IgesTrouble::global_field, "the largest coordinate", 0, 0},
       {"a number at the edge of the range", iges_parameter_written(box, 116, 1, "1.7976931348623157D308"),
        IgesTrouble::none, "", 0, 0},
       {"an edge list of 10^9 edges", iges_parameter_written(box, 504, 1, "1000000000"),
