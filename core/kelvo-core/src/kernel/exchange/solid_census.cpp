@@ -179,7 +179,10 @@ SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const
       shape = TransferBRep::ShapeResult(process, entity);
       if (process->Find(entity).IsNull()) {
         if (!graph) graph.emplace(model);
-        reason = reason_for(*graph, model, process, entity, shape);
+        // What the reader found wrong in its own text comes first: a reference to nothing leaves
+        // it a solid that no transfer asks for.
+        const char* own = first_sentence(model->Check(number, Standard_True));
+        reason = own ? said(name, own) : reason_for(*graph, model, process, entity, shape);
         // Nothing of it was read wrongly, it was only never asked for.
         if (reason == "the translator made nothing of it") {
           reason = "no shape of the file leads to it, so the translator never reached it";

@@ -136,10 +136,10 @@ constexpr MessageTemplate kIgesGlobalField{
     "{\"{value}\" is no number} not_integer {\"{value}\" is no whole number} not_finite {\"{value}\" is no "
     "finite number} scale {the model is drawn at a scale of {value}, and a model is read only at its full size, "
     "1} no_unit {it is empty, so the file gives no unit} disagree {the unit name \"{value}\" is another unit "
-    "than field 14 (the unit flag), {flag}, names} not_positive {a resolution of {value} is none: it is above 0} "
-    "negative {a largest coordinate of {value} is below 0} missing {the section ends after field {declared}, "
-    "before the unit is given} other {\"{value}\" is not written as a string}} — its unit would be guessed, so it "
-    "is not read"};
+    "than field 14 (the unit flag), {flag}, names} not_positive {a resolution of {value} is none, as a resolution is "
+    "above 0} negative {a largest coordinate of {value} is below 0} missing {the section ends after field "
+    "{declared}, before the unit is given} other {\"{value}\" is not written as a string}} — the file would be read "
+    "by a guess at what it means there, so it is not read"};
 constexpr MessageTemplate kIgesLinesPastSection{
     "kernel.iges_file_lines_past_section",
     "That IGES file's {entity} claims parameter lines {first} to {last}, where its parameter section holds {lines} — "
