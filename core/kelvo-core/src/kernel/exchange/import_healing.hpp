@@ -50,7 +50,7 @@ struct StepTrouble {
 StepTrouble step_trouble(std::string_view bytes);
 
 // What would have the translator read a STEP file's lengths in a unit the file never gave: a unit
-// context that lists no length unit, shapes with no unit context at all, a length unit whose SI
+// context that lists no length unit, points with no unit context at all, a length unit whose SI
 // prefix is none the format knows, whose SI name measures no length, that names nothing
 // (SI_UNIT()), or that is a conversion by a factor that is not a positive number. The first found.
 struct StepUnitTrouble {
@@ -142,6 +142,9 @@ struct SolidCensus {
   std::optional<Unbounded> unbounded;
 };
 SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const std::vector<FileSolid>& in_file);
+// The first thing that makes the shape's solids no finite solid, reported under `name`; none when
+// every solid of it is finite.
+std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape, const std::string& name);
 
 // The STEP read itself, in this process: what read_step runs apart once its checks pass.
 ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error);

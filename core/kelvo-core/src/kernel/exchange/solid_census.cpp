@@ -114,8 +114,10 @@ std::string reason_for(const Interface_Graph& graph, const Handle(Interface_Inte
 }
 
 
-// The first thing that makes the shape's solids no finite solid: a vertex farther from the origin
-// than any length a model holds (or at no number at all), or no volume enclosed.
+}  // namespace
+
+// A vertex farther from the origin than any length a model holds (or at no number at all), or no
+// volume enclosed.
 std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape, const std::string& name) {
   for (TopExp_Explorer vertices(shape, TopAbs_VERTEX); vertices.More(); vertices.Next()) {
     const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices.Current()));
@@ -134,8 +136,6 @@ std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape,
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const std::vector<FileSolid>& in_file) {
   SolidCensus census;

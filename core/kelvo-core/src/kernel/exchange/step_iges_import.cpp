@@ -247,7 +247,12 @@ ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::st
   }
   ImportedSolids read = heal_imported_shapes(roots, options, format, error);
   if (error.reports_failure()) return read;
-  // Valid to the geometry check, and still no solid any later operation can work on.
+  // Valid to the geometry check, and still no solid any later operation can work on. A file of
+  // surfaces names no solid entity: its bodies are named by their place.
+  for (std::size_t i = 0; census.held == 0 && !census.unbounded && i < read.solids.size(); ++i) {
+    census.unbounded = unbounded_solid(occt_shape(read.solids[i].shape),
+                                       "body " + std::to_string(i + 1) + " of " + std::to_string(read.solids.size()));
+  }
   if (census.unbounded) {
     const SolidCensus::Unbounded& found = *census.unbounded;
     error.kind = KernelError::Kind::result_invalid;

@@ -467,7 +467,7 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes) {
       contexts.push_back({at, references_in(context->parameters)});
     }
     for (const StepPart& p : parts) {
-      for (std::string_view type : kSolidTypes) shapes = shapes || same_word(p.type, type);
+      shapes = shapes || same_word(p.type, "CARTESIAN_POINT");
       if (p.type.size() >= 17 && same_word(p.type.substr(p.type.size() - 17), "MEASURE_WITH_UNIT")) {
         measures[at] = std::string(p.parameters);
       }
