@@ -149,6 +149,18 @@ TEST_F(DamagedImports, ADocumentOpenedAgainSaysWhatItsImportsLeftOut) {
   EXPECT_EQ(notice["solidsSkipped"], 1);
   EXPECT_EQ(notice["skipped"], imported["result"]["skipped"]);
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 3);
+  // An assembly holding that document as a part says so again when it is opened, the part's own
+  // list nested under the step that inserted it.
+  ok("doc.new");
+  const json inserted = result_of("assembly.insert_component", {{"path", path}});
+  ASSERT_TRUE(inserted.contains("skippedSolids")) << inserted;
+  const std::string assembly = (files.path() / "assembly.kelvo").string();
+  ok("doc.save", {{"path", assembly}});
+  ok("doc.new");
+  const json reopened = result_of("doc.open", {{"path", assembly}});
+  ASSERT_EQ(reopened.value("skippedSolids", json::array()).size(), 1u) << reopened;
+  EXPECT_EQ(reopened["skippedSolids"][0]["command"], "assembly.insert_component");
+  EXPECT_EQ(reopened["skippedSolids"][0]["skippedSolids"], inserted["skippedSolids"]);
   // A document whose imports left nothing out says nothing of them.
   ok("doc.new");
   ok("import.step", {{"content", base64url_encode(step)}});
