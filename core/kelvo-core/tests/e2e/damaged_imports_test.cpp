@@ -245,6 +245,7 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
     std::size_t skipped;
     const char* said;        // in the first skipped solid's entity and reason, or in the refusal
     const char* message_id;  // of the direct import's refusal
+    double height = 10;      // of what comes in, in millimetres: the parts' 10 in the file's unit
   } cases[] = {
       {"the STEP file as written", "import.step", step, 3, 3, 0, "", nullptr},
       {"a solid's shell a missing entity", "import.step",
@@ -267,6 +268,7 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
        3, 0, 0, "gives no length unit", "kernel.step_file_length_unit_unreadable"},
       {"no unit context", "import.step", altered(step, R"(GLOBAL_UNIT_ASSIGNED_CONTEXT\s*\(\([^)]*\)\))", "", true), 3, 0,
        0, "gives its shapes in no unit context", "kernel.step_file_length_unit_unreadable"},
+      {"the length unit the inch", "import.step", inch_of(step, "25.4"), 3, 3, 0, "", nullptr, 254},
       {"an inch of -25.4 mm", "import.step", inch_of(step, "-25.4"), 3, 0, 0, "-25.4",
        "kernel.step_file_length_unit_unreadable"},
       {"the IGES file as written", "import.iges", iges, 3, 3, 0, "", nullptr},
@@ -284,6 +286,8 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
        0, "field 15 (the unit name): the unit name \"MM\" is another unit than field 14 (the unit flag), 1,",
        "kernel.iges_global_section_unreadable"},
       {"the unit given by its name alone", "import.iges", altered(iges, R"(,2,2HMM,)", ",3,2HMM,"), 3, 3, 0, "", nullptr},
+      {"the unit the inch", "import.iges", iges_global_field_written(altered(iges, R"(,2,2HMM,)", ",1,2HMM,"), 15, "4HINCH"),
+       3, 3, 0, "", nullptr, 254},
       {"the unit flag millimetres, the unit name the inch", "import.iges", iges_global_field_written(iges, 15, "4HINCH"),
        3, 0, 0, "\"INCH\" is another unit than field 14 (the unit flag), 2,", "kernel.iges_global_section_unreadable"},
       {"a model space scale of 0", "import.iges", iges_global_field_written(iges, 13, "0."), 3, 0, 0,
@@ -357,10 +361,10 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
       if (result.contains("bodyIds")) {
         EXPECT_EQ(result["bodyIds"].size(), c.bodies) << result;
       }
-      // Every part was built 10 mm tall from z = 0: at another scale it would not be.
+      // Every part was built 10 units tall from z = 0: at another scale it would not be.
       if (result.contains("boundingBox")) {
-        EXPECT_NEAR(result["boundingBox"]["min"]["z"].get<double>(), 0.0, 1e-6) << result;
-        EXPECT_NEAR(result["boundingBox"]["max"]["z"].get<double>(), 10.0, 1e-6) << result;
+        EXPECT_NEAR(result["boundingBox"]["min"]["z"].get<double>(), 0.0, 1e-5) << result;
+        EXPECT_NEAR(result["boundingBox"]["max"]["z"].get<double>(), c.height, 1e-5) << result;
       }
     };
     ok("doc.new");

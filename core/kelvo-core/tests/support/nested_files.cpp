@@ -277,6 +277,8 @@ std::string iges_global_field_written(const std::string& iges, std::size_t field
   const std::size_t begin = starts[field - 1];
   const std::size_t end = field < starts.size() - 1 ? starts[field] - 1 : starts.back();
   file.global.replace(begin, end - begin, text);
+  // The cards' padding after the section's end would make a card of blanks of its own when it grew.
+  while (!file.global.empty() && file.global.back() == ' ') file.global.pop_back();
   return joined_iges(file);
 }
 

@@ -468,7 +468,9 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes) {
     }
     for (const StepPart& p : parts) {
       shapes = shapes || same_word(p.type, "CARTESIAN_POINT");
-      if (p.type.size() >= 17 && same_word(p.type.substr(p.type.size() - 17), "MEASURE_WITH_UNIT")) {
+      // A complex measure names its kind with empty parentheses beside the part that holds it.
+      if (p.type.size() >= 17 && same_word(p.type.substr(p.type.size() - 17), "MEASURE_WITH_UNIT") &&
+          p.parameters.find_first_not_of(" \t\r\n") != std::string_view::npos) {
         measures[at] = std::string(p.parameters);
       }
     }
