@@ -3,8 +3,8 @@
 // double's range, counts past the parameters an entity holds, and strings longer than any name.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -473,7 +473,9 @@ void check_global_section(std::string_view text, char parameter, char record, Ig
       value = text.substr(at, last - at);
       at = end;
     }
-    const GlobalField::Kind kind = field <= std::size(kGlobalFields) ? kGlobalFields[field - 1].kind : GlobalField::text;
+    // A field past those the format names is none the translator reads.
+    const GlobalField::Kind kind =
+        field <= std::size(kGlobalFields) ? kGlobalFields[field - 1].kind : GlobalField::delimiter;
     const bool numeric = kind != GlobalField::delimiter && kind != GlobalField::text && kind != GlobalField::unit_name;
     if (numeric && !string && not_finite(value)) return refuse(field, "not_finite", value, 0);
     // An empty field takes the format's default, as the format means it to; but the unit flag's

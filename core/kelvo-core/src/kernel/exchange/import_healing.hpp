@@ -76,9 +76,11 @@ std::size_t iges_entity_depth(std::string_view bytes);
 
 // What makes the translator take memory without end, minutes, recurse off its stack, read a NaN
 // without a word, or read the model in a unit the file never gave from an IGES file, the first
-// found: a global section it cannot read field by field (a string declared longer or shorter than
-// it is written, which shifts every field after it, the unit among them; a unit flag naming no
-// unit; a scale or a unit name of the wrong kind), read by its defaults otherwise; a directory entry whose parameter lines run
+// found: no global section; a global section it cannot read field by field (a string declared
+// longer or shorter than it is written, which shifts every field after it, the unit among them; a
+// field not of its kind, or NaN; a section that ends before the unit flag, or a flag that is empty
+// or names no unit; a unit name that names another unit than the flag; a scale other than 1; a
+// resolution not above 0 or a largest coordinate below 0), read by the format's defaults otherwise; a directory entry whose parameter lines run
 // past the section, or are claimed by another entry too (the translator reads the lines an entry
 // claims, however many entries claim them, so a small file of entries each claiming all of them
 // costs it the square of its size); in the global section and then entry by entry, a number no

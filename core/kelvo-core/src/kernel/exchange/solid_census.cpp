@@ -1,5 +1,6 @@
 // Which of a file's solids came in: the translator skips a solid whose surface, curve or shell it
-// cannot read and says so only in its own records, so the import reads those records back.
+// cannot read and says so only in its own records, and never reaches one that nothing it reads
+// refers to, so the import counts the solids the file's text writes and reads those records back.
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
@@ -27,9 +28,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <unordered_map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "exchange/import_healing.hpp"
 #include "kernel/kernel.hpp"
@@ -113,7 +114,6 @@ std::string reason_for(const Interface_Graph& graph, const Handle(Interface_Inte
   return "it came in as faces that do not close into a solid";
 }
 
-
 }  // namespace
 
 // A vertex farther from the origin than any length a model holds (or at no number at all), or no
@@ -164,9 +164,10 @@ SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const
     }
     const Handle(Standard_Transient) entity =
         model.IsNull() || number < 1 || number > model->NbEntities() ? nullptr : model->Value(number);
-    const std::string written = iges.IsNull() ? "#" + std::to_string(solid.number) + " " + solid.type
-                                              : iges_entity_name(186, static_cast<std::size_t>(solid.number));
-    std::string name = written, reason;
+    // As the text writes it, until the reader's own entity names it.
+    std::string name = iges.IsNull() ? "#" + std::to_string(solid.number) + " " + solid.type
+                                     : iges_entity_name(186, static_cast<std::size_t>(solid.number));
+    std::string reason;
     TopoDS_Shape shape;
     if (entity.IsNull() || process.IsNull()) {
       reason = "the reader kept nothing of it";
