@@ -291,7 +291,7 @@ std::size_t past_step_list(std::string_view bytes, std::size_t at) {
     ++at;
     if (c == '(') ++depth;
     if (c == ')' && --depth == 0) return at;
-    if (c == ';' && depth <= 1) return at - 1;  // a statement ends the lists it left open
+    if (c == ';') return at - 1;  // a statement ends every list it left open
   }
   return at;
 }
