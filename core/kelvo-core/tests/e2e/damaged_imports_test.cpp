@@ -226,11 +226,11 @@ std::string directory_cards_traded(std::string iges, std::size_t entry) {
   return iges;
 }
 
-// Every road by which a file's solids come in (its import, the open of a document whose recipe
-// imports it, that document inserted as a part, put in a placement's stead, and derived from)
-// answers alike for each alteration of the core's own files: every solid read, or which were left
-// out by entity, or a refusal naming the entity or the field; and what comes in stands at the
-// height its source was built at, never at another unit's scale.
+// Every road by which a file's solids come in (its import by content and by path, the open of a
+// document whose recipe imports it, that document inserted as a part, put in a placement's stead,
+// and derived from) answers alike for each alteration of the core's own files: every solid read,
+// or which were left out by entity, or a refusal naming the entity or the field; and what comes in
+// stands at the height its source was built at in the file's own unit, never at a guessed scale.
 TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamingTheEntityOrField) {
   using test::iges_global_field_written;
   using test::iges_global_kept;
@@ -333,7 +333,7 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
         EXPECT_NE(reply["ok"], true) << reply;
         const std::string said = json(std::string(c.said)).dump();
         EXPECT_NE(words.find(said.substr(1, said.size() - 2)), std::string::npos) << reply;
-        if (name == "import") {
+        if (name.starts_with("import")) {
           EXPECT_EQ(reply["error"]["messageId"], c.message_id) << reply;
         }
         return;
@@ -342,7 +342,7 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
       const json& result = reply["result"];
       // The import answers its counts itself; the others as doc.open does, by the import's operation.
       json counted = result;
-      if (name != "import") {
+      if (!name.starts_with("import")) {
         EXPECT_EQ(result.contains("skippedSolids"), c.skipped > 0) << result;
         counted = result.contains("skippedSolids") ? result["skippedSolids"][0]
                                                    : json{{"solidsSkipped", 0}, {"solidsInFile", c.in_file}};
@@ -369,6 +369,10 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
     };
     ok("doc.new");
     road("import", import(c.command, c.bytes));
+    ok("doc.new");
+    const std::string file = (files.path() / (c.command == std::string("import.step") ? "file.step" : "file.igs")).string();
+    test::write_text(file, c.bytes);
+    road("import by path", ask(c.command, {{"path", file}}));
     json opened = ask("doc.open", {{"path", part}});
     if (opened["ok"] == true && opened["result"].contains("failedSteps")) {
       opened = {{"ok", false}, {"error", opened["result"]["failedSteps"][0]["refusal"]}};
