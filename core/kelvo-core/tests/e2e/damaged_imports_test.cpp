@@ -4,6 +4,8 @@
 // and never says ok over a part gone missing. A document whose recipe holds such an import says so
 // again when it is opened. An IGES file whose global section cannot be read field by field is
 // refused by its field rather than read in a unit it may not have meant.
+#include <signal.h>
+
 #include <regex>
 #include <sstream>
 
@@ -166,6 +168,37 @@ TEST_F(DamagedImports, ADocumentOpenedAgainSaysWhatItsImportsLeftOut) {
   ok("import.step", {{"content", base64url_encode(step)}});
   ok("doc.save", {{"path", path}});
   EXPECT_FALSE(result_of("doc.open", {{"path", path}}).contains("skippedSolids"));
+}
+
+// Killed after it imported a damaged file, the core's recording brings the document back saying
+// which solids the import left out, as the import did.
+TEST_F(DamagedImports, ARecoveredDocumentSaysWhatItsImportsLeftOut) {
+  const std::string damaged = altered(step, R"((CIRCLE\('[^']*',#\d+,)[0-9.E+-]+\))", "$1-5.)");
+  const fs::path journal = files.path() / "journal";
+  fs::path recording;
+  json imported;
+  {
+    Core lost;
+    lost.start();
+    ASSERT_NE(lost.listening(), 0) << lost.err();
+    auto on_lost = lost.connect();
+    ok(*on_lost, "doc.new");
+    imported = ok(*on_lost, "import.step", {{"content", base64url_encode(damaged)}, {"name", "parts"}})["result"];
+    ASSERT_EQ(lost.journals().size(), 1u);
+    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+    lost.finish();
+    fs::create_directories(journal);
+    recording = journal / lost.journals()[0].filename();
+    fs::copy_file(lost.journals()[0], recording);
+  }
+  start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
+  const json recovered = result_of("doc.recover", {{"path", recording.string()}});
+  const json notices = recovered["documents"][0].value("skippedSolids", json::array());
+  ASSERT_EQ(notices.size(), 1u) << recovered;
+  EXPECT_EQ(notices[0]["operation"], 2);  // after doc.new
+  EXPECT_EQ(notices[0]["command"], "import.step");
+  EXPECT_EQ(notices[0]["solidsInFile"], 3);
+  EXPECT_EQ(notices[0]["skipped"], imported["skipped"]);
 }
 
 // The STEP text with the labels of the first instances of two types swapped where they are
