@@ -93,6 +93,7 @@ std::optional<ComponentBuild> copy_component_build(const ComponentBuild& build) 
   copy.failure_details = build.failure_details;
   copy.import = build.import;
   copy.metadata = build.metadata;
+  copy.skipped_solids = build.skipped_solids;
   copy.bodies.reserve(build.bodies.size());
   for (const doc::ResultBody& body : build.bodies) {
     doc::ResultBody& copied = copy.bodies.emplace_back(body);

@@ -4,7 +4,10 @@
 // and never says ok over a part gone missing. A document whose recipe holds such an import says so
 // again when it is opened. An IGES file whose global section cannot be read field by field is
 // refused by its field rather than read in a unit it may not have meant.
+#include <signal.h>
+
 #include <regex>
+#include <sstream>
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
@@ -148,11 +151,277 @@ TEST_F(DamagedImports, ADocumentOpenedAgainSaysWhatItsImportsLeftOut) {
   EXPECT_EQ(notice["solidsSkipped"], 1);
   EXPECT_EQ(notice["skipped"], imported["result"]["skipped"]);
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 3);
+  // An assembly holding that document as a part says so again when it is opened, the part's own
+  // list nested under the step that inserted it.
+  ok("doc.new");
+  const json inserted = result_of("assembly.insert_component", {{"path", path}});
+  ASSERT_TRUE(inserted.contains("skippedSolids")) << inserted;
+  const std::string assembly = (files.path() / "assembly.kelvo").string();
+  ok("doc.save", {{"path", assembly}});
+  ok("doc.new");
+  const json reopened = result_of("doc.open", {{"path", assembly}});
+  ASSERT_EQ(reopened.value("skippedSolids", json::array()).size(), 1u) << reopened;
+  EXPECT_EQ(reopened["skippedSolids"][0]["command"], "assembly.insert_component");
+  EXPECT_EQ(reopened["skippedSolids"][0]["skippedSolids"], inserted["skippedSolids"]);
   // A document whose imports left nothing out says nothing of them.
   ok("doc.new");
   ok("import.step", {{"content", base64url_encode(step)}});
   ok("doc.save", {{"path", path}});
   EXPECT_FALSE(result_of("doc.open", {{"path", path}}).contains("skippedSolids"));
+}
+
+// Killed after it imported a damaged file, the core's recording brings the document back saying
+// which solids the import left out, as the import did.
+TEST_F(DamagedImports, ARecoveredDocumentSaysWhatItsImportsLeftOut) {
+  const std::string damaged = altered(step, R"((CIRCLE\('[^']*',#\d+,)[0-9.E+-]+\))", "$1-5.)");
+  const fs::path journal = files.path() / "journal";
+  fs::path recording;
+  json imported;
+  {
+    Core lost;
+    lost.start();
+    ASSERT_NE(lost.listening(), 0) << lost.err();
+    auto on_lost = lost.connect();
+    ok(*on_lost, "doc.new");
+    imported = ok(*on_lost, "import.step", {{"content", base64url_encode(damaged)}, {"name", "parts"}})["result"];
+    ASSERT_EQ(lost.journals().size(), 1u);
+    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+    lost.finish();
+    fs::create_directories(journal);
+    recording = journal / lost.journals()[0].filename();
+    fs::copy_file(lost.journals()[0], recording);
+  }
+  start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
+  const json recovered = result_of("doc.recover", {{"path", recording.string()}});
+  const json notices = recovered["documents"][0].value("skippedSolids", json::array());
+  ASSERT_EQ(notices.size(), 1u) << recovered;
+  EXPECT_EQ(notices[0]["operation"], 2);  // after doc.new
+  EXPECT_EQ(notices[0]["command"], "import.step");
+  EXPECT_EQ(notices[0]["solidsInFile"], 3);
+  EXPECT_EQ(notices[0]["skipped"], imported["skipped"]);
+}
+
+// The STEP text with the labels of the first instances of two types swapped where they are
+// defined, every reference left as it was: what referred to one now refers to the other.
+std::string labels_swapped(const std::string& step, const std::string& first, const std::string& second) {
+  std::smatch a, b;
+  if (!std::regex_search(step, a, std::regex("\n#(\\d+) = " + first + "\\(")) ||
+      !std::regex_search(step, b, std::regex("\n#(\\d+) = " + second + "\\("))) {
+    return step;
+  }
+  std::string swapped = step;
+  swapped.replace(static_cast<std::size_t>(b.position(1)), b.length(1), a.str(1));
+  swapped.replace(static_cast<std::size_t>(a.position(1)), a.length(1), b.str(1));
+  return swapped;
+}
+
+// The STEP text with the point of its first vertex moved to x = -1e308.
+std::string first_vertex_far(const std::string& step) {
+  std::smatch vertex;
+  if (!std::regex_search(step, vertex, std::regex(R"(VERTEX_POINT\('[^']*',#(\d+)\))"))) return step;
+  return altered(step, "(#" + vertex.str(1) + R"( = CARTESIAN_POINT\('[^']*',\()[^,]+)", "$1-1.E+308");
+}
+
+// The STEP text with its length unit the inch, given as `factor` millimetres.
+std::string inch_of(const std::string& step, const std::string& factor) {
+  return altered(step, R"(#(\d+) = \( LENGTH_UNIT\(\) NAMED_UNIT\(\*\) SI_UNIT\(\.MILLI\.,\.METRE\.\) \);)",
+                 "#$1 = ( CONVERSION_BASED_UNIT('INCH',#900001) LENGTH_UNIT() NAMED_UNIT(#900002) );\n"
+                 "#900001 = LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(" + factor + "),#900003);\n"
+                 "#900002 = DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+                 "#900003 = ( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.) );");
+}
+
+// The IGES file's directory entries (from 0) of `type`, by their first card's columns 1 to 8.
+std::vector<std::size_t> iges_entries_of(const std::string& iges, int type) {
+  std::vector<std::size_t> found;
+  std::istringstream lines(iges);
+  std::size_t entry = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 80 || line[72] != 'D' || std::stoul(line.substr(73)) % 2 == 0) continue;
+    if (std::stol(line.substr(0, 8)) == type) found.push_back(entry);
+    ++entry;
+  }
+  return found;
+}
+
+// The IGES file with the first card of directory entry `entry` and the next entry's traded, their
+// sequence numbers left in place.
+std::string directory_cards_traded(std::string iges, std::size_t entry) {
+  const auto card_at = [&](std::size_t sequence) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "D%07zu", sequence);
+    return iges.find(tail) - 72;
+  };
+  const std::size_t one = card_at(2 * entry + 1), other = card_at(2 * entry + 3);
+  const std::string first = iges.substr(one, 72);
+  iges.replace(one, 72, iges.substr(other, 72));
+  iges.replace(other, 72, first);
+  return iges;
+}
+
+// Every road by which a file's solids come in (its import by content and by path, the open of a
+// document whose recipe imports it, that document inserted as a part, put in a placement's stead,
+// and derived from) answers alike for each alteration of the core's own files: every solid read,
+// or which were left out by entity, or a refusal naming the entity or the field; and what comes in
+// stands at the height its source was built at in the file's own unit, never at a guessed scale.
+TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamingTheEntityOrField) {
+  using test::iges_global_field_written;
+  using test::iges_global_kept;
+  const std::vector<std::size_t> solids = iges_entries_of(iges, 186);
+  ASSERT_EQ(solids.size(), 3u);
+  const struct {
+    const char* what;
+    const char* command;
+    std::string bytes;
+    std::size_t in_file;
+    std::size_t bodies;      // 0: refused
+    std::size_t skipped;
+    const char* said;        // in the first skipped solid's entity and reason, or in the refusal
+    const char* message_id;  // of the direct import's refusal
+    double height = 10;      // of what comes in, in millimetres: the parts' 10 in the file's unit
+  } cases[] = {
+      {"the STEP file as written", "import.step", step, 3, 3, 0, "", nullptr},
+      {"a solid's shell a missing entity", "import.step",
+       altered(step, R"((MANIFOLD_SOLID_BREP\('[^']*',)#\d+\))", "$1#999999)"), 3, 2, 1, "MANIFOLD_SOLID_BREP",
+       nullptr},
+      // The first point is the placement every part's representation stands on: none is reached.
+      {"a solid's label traded with a point's", "import.step", labels_swapped(step, "MANIFOLD_SOLID_BREP", "CARTESIAN_POINT"),
+       3, 0, 0, "None of the 3 solids in that STEP file could be read: #12 MANIFOLD_SOLID_BREP was skipped",
+       "kernel.format_file_every_solid_skipped"},
+      {"a vertex at x = -1e308", "import.step", first_vertex_far(cylinder), 1, 0, 0, "MANIFOLD_SOLID_BREP",
+       "kernel.import_solid_not_finite"},
+      {"an SI prefix no one knows", "import.step", altered(step, R"(SI_UNIT\(\.MILLI\.,\.METRE\.\))", "SI_UNIT(.BOGUS.,.METRE.)"),
+       3, 0, 0, ".BOGUS.", "kernel.step_file_length_unit_unreadable"},
+      {"an SI unit that names nothing", "import.step", altered(step, R"(SI_UNIT\(\.MILLI\.,\.METRE\.\))", "SI_UNIT()"),
+       3, 0, 0, "names no unit", "kernel.step_file_length_unit_unreadable"},
+      {"the length unit in grams", "import.step", altered(step, R"(SI_UNIT\(\.MILLI\.,\.METRE\.\))", "SI_UNIT(.MILLI.,.GRAM.)"),
+       3, 0, 0, ".GRAM.", "kernel.step_file_length_unit_unreadable"},
+      {"the length unit made a mass unit", "import.step", altered(step, R"(LENGTH_UNIT\(\) NAMED_UNIT\(\*\) SI_UNIT\(\.MILLI\.,\.METRE)",
+                                                                 "MASS_UNIT() NAMED_UNIT(*) SI_UNIT(.KILO.,.GRAM"),
+       3, 0, 0, "gives no length unit", "kernel.step_file_length_unit_unreadable"},
+      {"no unit context", "import.step", altered(step, R"(GLOBAL_UNIT_ASSIGNED_CONTEXT\s*\(\([^)]*\)\))", "", true), 3, 0,
+       0, "gives its shapes in no unit context", "kernel.step_file_length_unit_unreadable"},
+      {"the length unit the inch", "import.step", inch_of(step, "25.4"), 3, 3, 0, "", nullptr, 254},
+      {"an inch of -25.4 mm", "import.step", inch_of(step, "-25.4"), 3, 0, 0, "-25.4",
+       "kernel.step_file_length_unit_unreadable"},
+      {"the IGES file as written", "import.iges", iges, 3, 3, 0, "", nullptr},
+      {"a solid's shell pointer even", "import.iges", test::iges_parameter_written(iges, 186, 1, "2"), 3, 2, 1,
+       "type 186", nullptr},
+      {"a solid's transform pointer on no transform", "import.iges",
+       test::iges_directory_field_written(iges, solids[0], 6, 1), 3, 2, 1, "type 186", nullptr},
+      {"a solid's directory card traded with the next entry's", "import.iges", directory_cards_traded(iges, solids[0]),
+       3, 2, 1, "type 186", nullptr},
+      {"the global section cut after its sixth field", "import.iges", iges_global_kept(iges, 6), 3, 0, 0,
+       "field 14 (the unit flag): the section ends after field 6", "kernel.iges_global_section_unreadable"},
+      {"no global section", "import.iges", iges_global_kept(iges, 0), 3, 0, 0, "has no global section",
+       "kernel.iges_file_no_global_section"},
+      {"the unit flag the inch, the unit name millimetres", "import.iges", altered(iges, R"(,2,2HMM,)", ",1,2HMM,"), 3, 0,
+       0, "field 15 (the unit name): the unit name \"MM\" is another unit than field 14 (the unit flag), 1,",
+       "kernel.iges_global_section_unreadable"},
+      {"the unit given by its name alone", "import.iges", altered(iges, R"(,2,2HMM,)", ",3,2HMM,"), 3, 3, 0, "", nullptr},
+      {"the unit the inch", "import.iges", iges_global_field_written(altered(iges, R"(,2,2HMM,)", ",1,2HMM,"), 15, "4HINCH"),
+       3, 3, 0, "", nullptr, 254},
+      {"the unit flag millimetres, the unit name the inch", "import.iges", iges_global_field_written(iges, 15, "4HINCH"),
+       3, 0, 0, "\"INCH\" is another unit than field 14 (the unit flag), 2,", "kernel.iges_global_section_unreadable"},
+      {"a model space scale of 0", "import.iges", iges_global_field_written(iges, 13, "0."), 3, 0, 0,
+       "field 13 (the model space scale): the model is drawn at a scale of 0.", "kernel.iges_global_section_unreadable"},
+      {"a model space scale of -1", "import.iges", iges_global_field_written(iges, 13, "-1."), 3, 0, 0,
+       "a scale of -1.", "kernel.iges_global_section_unreadable"},
+      {"a model space scale of 1e300", "import.iges", iges_global_field_written(iges, 13, "1.E300"), 3, 0, 0,
+       "a scale of 1.E300", "kernel.iges_global_section_unreadable"},
+      {"a model space scale of 2", "import.iges", iges_global_field_written(iges, 13, "2."), 3, 0, 0, "a scale of 2.",
+       "kernel.iges_global_section_unreadable"},
+      {"letters for the bits of an integer", "import.iges", iges_global_field_written(iges, 7, "abc"), 3, 0, 0,
+       "field 7 (the bits of an integer): \"abc\" is no whole number", "kernel.iges_global_section_unreadable"},
+      {"a resolution of 0", "import.iges", iges_global_field_written(iges, 19, "0."), 3, 0, 0,
+       "field 19 (the smallest resolution): a resolution of 0. is none", "kernel.iges_global_section_unreadable"},
+      {"a resolution of -1", "import.iges", iges_global_field_written(iges, 19, "-1."), 3, 0, 0,
+       "a resolution of -1.", "kernel.iges_global_section_unreadable"},
+      {"a largest coordinate below 0", "import.iges", iges_global_field_written(iges, 20, "-1000."), 3, 0, 0,
+       "field 20 (the largest coordinate): a largest coordinate of -1000.", "kernel.iges_global_section_unreadable"},
+      {"the widest line NaN", "import.iges", iges_global_field_written(iges, 17, "NaN"), 3, 0, 0,
+       "field 17 (the widest line): \"NaN\" is no finite number", "kernel.iges_global_section_unreadable"},
+  };
+  const std::string part = (files.path() / "part.kelvo").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(std::string_view(c.what).ends_with("as written") || (c.bytes != step && c.bytes != iges))
+        << "no alteration made";
+    // A document whose recipe is the one import, as the file would hold it.
+    const json operations = {{{"command", "doc.new"}, {"args", json::object()}},
+                             {{"command", c.command}, {"args", {{"content", base64url_encode(c.bytes)}, {"name", "parts"}}}}};
+    test::write_text(part, json{{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}}.dump());
+    // What one road answered: its reply, and for the open the refusal its failed step holds.
+    const auto road = [&](const std::string& name, const json& reply) {
+      SCOPED_TRACE(name);
+      const json& said = reply["ok"] == true ? reply["result"] : reply["error"];
+      std::cout << "[ figures ] " << c.what << " by " << name << ": "
+                << (said.contains("skippedSolids") ? said["skippedSolids"]
+                    : said.contains("skipped")     ? said["skipped"]
+                                                   : said.value("message", json()))
+                       .dump()
+                << "\n";
+      const std::string words = reply.dump();
+      if (c.bodies == 0) {
+        EXPECT_NE(reply["ok"], true) << reply;
+        const std::string said = json(std::string(c.said)).dump();
+        EXPECT_NE(words.find(said.substr(1, said.size() - 2)), std::string::npos) << reply;
+        if (name.starts_with("import")) {
+          EXPECT_EQ(reply["error"]["messageId"], c.message_id) << reply;
+        }
+        return;
+      }
+      ASSERT_EQ(reply["ok"], true) << reply;
+      const json& result = reply["result"];
+      // The import answers its counts itself; the others as doc.open does, by the import's operation.
+      json counted = result;
+      if (!name.starts_with("import")) {
+        EXPECT_EQ(result.contains("skippedSolids"), c.skipped > 0) << result;
+        counted = result.contains("skippedSolids") ? result["skippedSolids"][0]
+                                                   : json{{"solidsSkipped", 0}, {"solidsInFile", c.in_file}};
+        if (result.contains("skippedSolids")) {
+          // The open numbers the file's operations; a part's build, its recipe's steps after doc.new.
+          EXPECT_EQ(counted["operation"], name == "doc.open" ? 2 : 1);
+        }
+      }
+      EXPECT_EQ(counted["solidsInFile"], c.in_file) << counted;
+      EXPECT_EQ(counted["solidsSkipped"], c.skipped) << counted;
+      if (c.skipped > 0) {
+        const json& first = counted["skipped"][0];
+        const std::string named = first.value("entity", "") + ": " + first.value("reason", "");
+        EXPECT_NE(named.find(c.said), std::string::npos) << counted;
+      }
+      if (result.contains("bodyIds")) {
+        EXPECT_EQ(result["bodyIds"].size(), c.bodies) << result;
+      }
+      // Every part was built 10 units tall from z = 0: at another scale it would not be.
+      if (result.contains("boundingBox")) {
+        EXPECT_NEAR(result["boundingBox"]["min"]["z"].get<double>(), 0.0, 1e-5) << result;
+        EXPECT_NEAR(result["boundingBox"]["max"]["z"].get<double>(), c.height, 1e-5) << result;
+      }
+    };
+    ok("doc.new");
+    road("import", import(c.command, c.bytes));
+    ok("doc.new");
+    const std::string file = (files.path() / (c.command == std::string("import.step") ? "file.step" : "file.igs")).string();
+    test::write_text(file, c.bytes);
+    road("import by path", ask(c.command, {{"path", file}}));
+    json opened = ask("doc.open", {{"path", part}});
+    if (opened["ok"] == true && opened["result"].contains("failedSteps")) {
+      opened = {{"ok", false}, {"error", opened["result"]["failedSteps"][0]["refusal"]}};
+    } else if (opened["ok"] == true) {
+      EXPECT_EQ(result_of("query.tree")["bodyCount"], c.bodies);
+    }
+    road("doc.open", opened);
+    ok("doc.new");
+    road("assembly.insert_component", ask("assembly.insert_component", {{"path", part}}));
+    ok("doc.new");
+    ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+    ok("assembly.create_component", {{"bodies", {"bd:1"}}, {"name", "Block"}});
+    road("assembly.replace_component", ask("assembly.replace_component", {{"occurrence", "oc:1"}, {"path", part}}));
+    ok("doc.new");
+    road("body.derive", ask("body.derive", {{"path", part}}));
+  }
 }
 
 }  // namespace

@@ -316,6 +316,50 @@ TEST(StepListDepth, CountsOnlyTheParenthesesOfLists) {
   EXPECT_EQ(step_list_depth(nested_step(kMaxStepListDepth)), kMaxStepListDepth);
 }
 
+// A length unit is read in each form writers give it, its factor where a complex measure holds
+// it; one that would put the file's lengths at a guessed scale is named by its entity.
+TEST(StepUnitTrouble, ReadsTheLengthUnitInEachFormWritersGiveIt) {
+  const auto with = [](const std::string& unit) {
+    return "#9=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT((#10,#11)) "
+           "REPRESENTATION_CONTEXT('',''));#11=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));" + unit;
+  };
+  const auto inch = [&](const std::string& factor) {
+    return with("#10=(CONVERSION_BASED_UNIT('INCH',#12) LENGTH_UNIT() NAMED_UNIT(#13));#12=(LENGTH_MEASURE_WITH_UNIT() "
+                "MEASURE_WITH_UNIT(LENGTH_MEASURE(" + factor + "),#14));#14=(LENGTH_UNIT() NAMED_UNIT(*) "
+                "SI_UNIT(.MILLI.,.METRE.));");
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    StepUnitTrouble::Kind kind;
+    const char* entity;
+  } cases[] = {
+      {"millimetres", with("#10=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));"), StepUnitTrouble::none, ""},
+      {"metres", with("#10 = ( LENGTH_UNIT ( ) NAMED_UNIT ( * ) SI_UNIT ( $ , .METRE. ) ) ;"), StepUnitTrouble::none, ""},
+      {"the inch, its factor in a complex measure", inch("25.4"), StepUnitTrouble::none, ""},
+      {"an inch of 0 mm", inch("0."), StepUnitTrouble::factor, "#10"},
+      {"a conversion of nothing", with("#10=(CONVERSION_BASED_UNIT('INCH',#99) LENGTH_UNIT() NAMED_UNIT(#13));"),
+       StepUnitTrouble::factor, "#10"},
+      {"a length unit of no kind", with("#10=(LENGTH_UNIT() NAMED_UNIT(*));"), StepUnitTrouble::empty, "#10"},
+      {"a point in no unit context", "#1=CARTESIAN_POINT('',(0.,0.,0.));", StepUnitTrouble::no_context, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StepUnitTrouble trouble = step_unit_trouble(c.text);
+    EXPECT_EQ(trouble.kind, c.kind) << trouble.value;
+    EXPECT_EQ(trouble.entity, c.entity);
+  }
+  // The solids the text writes, simple or complex; none in a comment or a string.
+  const std::vector<FileSolid> solids = step_file_solids(
+      "#1=MANIFOLD_SOLID_BREP('',#2);#3=(BREP_WITH_VOIDS('',#2,(#4)) MANIFOLD_SOLID_BREP('',#2));"
+      "/* #6=MANIFOLD_SOLID_BREP('',#2); */#7=B('#8=MANIFOLD_SOLID_BREP(');#5 = FACETED_BREP('',#2);");
+  ASSERT_EQ(solids.size(), 3u);
+  EXPECT_EQ(solids[0].number, 1u);
+  EXPECT_EQ(solids[1].number, 3u);
+  EXPECT_EQ(solids[1].type, "BREP_WITH_VOIDS");
+  EXPECT_EQ(solids[2].number, 5u);
+}
+
 TEST(StepTrouble, FindsLoopsNumbersNoDoubleHoldsAndListsTooLong) {
   std::string long_list = "#1=CLOSED_SHELL('',(#2";
   for (std::uint64_t i = 1; i <= kMostStepListItems; ++i) long_list += ",#2";
@@ -465,7 +509,7 @@ TEST(IgesTrouble, FindsNumbersNoDoubleHoldsCountsPastTheParametersAndOverlongStr
       {"a vertex at 1.E400", iges_parameter_written(box, 502, 3, "1.E400"), IgesTrouble::non_finite, "vertex list", 0, 0},
       {"a transform of Infinity", iges_of_parameters({"124,1.,0.,0.,0.,0.,1.,0.,Infinity,0.,0.,1.,0.;"}),
        IgesTrouble::non_finite, "transformation matrix at directory line 1 (type 124)", 0, 0},
-      {"a model size of NaN", global_nan, IgesTrouble::non_finite, "global section", 0, 0},
+      {"a model size of NaN", global_nan, IgesTrouble::global_field, "the largest coordinate", 0, 0},
       {"a number at the edge of the range", iges_parameter_written(box, 116, 1, "1.7976931348623157D308"),
        IgesTrouble::none, "", 0, 0},
       {"an edge list of 10^9 edges", iges_parameter_written(box, 504, 1, "1000000000"),

@@ -1,6 +1,7 @@
 #include "nested_files.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -245,6 +246,51 @@ std::string iges_parameter_written(const std::string& iges, int type, std::size_
     return joined_iges(file);
   }
   return iges;
+}
+
+namespace {
+
+// Where each field of the global section begins, read as the reader reads it (a string is its
+// declared length), and where the last ends, in a section of the default delimiters.
+std::vector<std::size_t> global_field_starts(const std::string& global) {
+  std::vector<std::size_t> starts;
+  std::size_t at = 0;
+  while (at < global.size()) {
+    starts.push_back(at);
+    std::size_t digits = at;
+    while (digits < global.size() && std::isdigit(static_cast<unsigned char>(global[digits]))) ++digits;
+    if (digits > at && digits < global.size() && global[digits] == 'H') at = digits + 1 + std::stoul(global.substr(at, digits - at));
+    at = std::min(global.find_first_of(",;", at), global.size());
+    if (at >= global.size() || global[at] == ';') break;
+    ++at;
+  }
+  starts.push_back(std::min(at, global.size()));
+  return starts;
+}
+
+}  // namespace
+
+std::string iges_global_field_written(const std::string& iges, std::size_t field, std::string_view text) {
+  IgesFile file = split_iges(iges);
+  const std::vector<std::size_t> starts = global_field_starts(file.global);
+  if (field < 1 || field + 1 > starts.size()) return iges;
+  const std::size_t begin = starts[field - 1];
+  const std::size_t end = field < starts.size() - 1 ? starts[field] - 1 : starts.back();
+  file.global.replace(begin, end - begin, text);
+  // The cards' padding after the section's end would make a card of blanks of its own when it grew.
+  while (!file.global.empty() && file.global.back() == ' ') file.global.pop_back();
+  return joined_iges(file);
+}
+
+std::string iges_global_kept(const std::string& iges, std::size_t fields) {
+  IgesFile file = split_iges(iges);
+  const std::vector<std::size_t> starts = global_field_starts(file.global);
+  if (fields == 0) {
+    file.global.clear();
+  } else if (fields < starts.size()) {
+    file.global = file.global.substr(0, starts[fields] - 1) + ";";
+  }
+  return joined_iges(file);
 }
 
 std::string iges_product_name_of_length(const std::string& iges, std::size_t length) {

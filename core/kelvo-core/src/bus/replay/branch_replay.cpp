@@ -118,7 +118,13 @@ ReplayCounts replay_journal(const std::vector<journal::Record>& records, const R
     if (replay.recordedArgs[0]) entry.args = *replay.recordedArgs[0];
     // Where the line ran among the crashed session's documents is the journal's, not the recipe's.
     entry.place = {};
-    append_record(session.documents.front().timeline, std::move(entry));
+    RecordList& timeline = session.documents.front().timeline;
+    append_record(timeline, std::move(entry));
+    if (replay.notices[0]) {
+      json notice = *replay.notices[0];
+      notice["operation"] = timeline.size();
+      counts.notices.push_back(std::move(notice));
+    }
   }
   return counts;
 }

@@ -35,6 +35,7 @@ struct Built {
 void add_counts(ReplayCounts& into, const ReplayCounts& more) {
   into.replayed += more.replayed;
   into.failed += more.failed;
+  into.notices.insert(into.notices.end(), more.notices.begin(), more.notices.end());
   if (into.first_failure.empty() && !more.first_failure.empty()) {
     into.first_failure = more.first_failure;
     into.first_failure_payload = more.first_failure_payload;

@@ -184,6 +184,7 @@ Outcome build_and_insert(Context& context, InsertPlan& plan) {
   draft.options.group.clear();
   draft.metadata = std::move(build.metadata);
   for (doc::ResultBody& body : build.bodies) body.feature_number = feature;
+  const doc::Recorded skipped_solids = build.skipped_solids;
   const doc::InsertedComponent inserted =
       doc::insert_component(document, std::move(draft), std::move(build.bodies), std::move(build.import));
   if (inserted.component == 0) {
@@ -210,6 +211,9 @@ Outcome build_and_insert(Context& context, InsertPlan& plan) {
        {"boundingBox", bounding_box_json(new_bodies_box(document, inserted.body_ids))}},
       {Event{"component.changed", {{"componentId", component_id}, {"occurrenceId", occurrence_id}}},
        Event{"geometry.changed", {{"bodyIds", inserted.body_ids}}}});
+  assembly::ComponentBuild said;
+  said.skipped_solids = skipped_solids;
+  say_skipped_solids(said, outcome.result, outcome, "assembly.insert_component", source.sourceName);
   // The file's bytes travel in place of its path, so that the step replays without the file.
   if (by_path && !link) {
     recorded["content"] = base64url_encode(source.fileBytes);
@@ -238,7 +242,9 @@ CommandDef assembly_insert_component() {
           "component of this document too, placed inside the one this call creates. The part-metadata travels too: "
           "the file's own record - part number, description, material and the rest - becomes the new component's, "
           "and a nested member arrives with its record, so query.bom's columns are filled the moment the part lands. "
-          "Send path or content, exactly one.",
+          "Send path or content, exactly one."
+          " When a STEP or IGES import of the file's recipe left some of its file's solids out, skippedSolids lists each such "
+          "import by its operation there, with the counts and the skipped solids it answered, as doc.open does.",
       .schema = object_schema({fields.path, fields.content, fields.name, fields.link}),
       .handler = insert_component,
       .command_class = CommandClass::recorded,

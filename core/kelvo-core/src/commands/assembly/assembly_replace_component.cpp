@@ -404,6 +404,7 @@ Outcome replace_now(Context& context) {
     events.push_back(Event{"joint.changed", {{"jointId", joints.dropped[0].joint}}});
   }
   Outcome outcome = Outcome::success(std::move(result), std::move(events));
+  say_skipped_solids(build, outcome.result, outcome, "assembly.replace_component", part.name);
   if (!had_anchors || by_path) outcome.recordedArgs = std::move(recorded);
   if (!had_anchors) outcome.labels = pose.reference_keys;
   return outcome;
@@ -442,7 +443,9 @@ CommandDef assembly_replace_component() {
           "becomes a new component in the same step; either may be a sub-assembly, whose parts are placed inside the "
           "placement, all moved together. A placement that is itself a sub-assembly is replaced whole, the parts "
           "inside it retired with it. The old bodies are replaced by new ones (the reply lists both). One timeline "
-          "feature and one undo; feature.edit can swap it again and feature.suppress puts the old part back.",
+          "feature and one undo; feature.edit can swap it again and feature.suppress puts the old part back."
+          " When a STEP or IGES import of the file's recipe left some of its file's solids out, skippedSolids lists each such "
+          "import by its operation there, with the counts and the skipped solids it answered, as doc.open does.",
       .schema = object_schema({fields.occurrence, fields.component, fields.path, fields.content, fields.name,
                                fields.anchors, fields.drop_joints, fields.resolve_joints, fields.group}),
       .handler = replace_component,

@@ -263,8 +263,11 @@ Outcome derive_now(Context& context) {
     }
   }
   if (fields.preview.read(context.args)) {
-    return Outcome::success(
+    Outcome previewed = Outcome::success(
         {{"preview", true}, {"sourceBodies", held}, {"flattened", flattened}, {"bodyCount", taken.size()}});
+    say_skipped_solids(build, previewed.result, previewed, "body.derive", source.sourceName);
+    previewed.replayNotice.reset();
+    return previewed;
   }
 
   const std::uint64_t feature = document.next_entity_number();
@@ -293,6 +296,7 @@ Outcome derive_now(Context& context) {
 
   Outcome answer =
       added_bodies_reply(document, applied.new_body_ids, feature, {{"sourceBodies", held}, {"flattened", flattened}});
+  say_skipped_solids(build, answer.result, answer, "body.derive", source.sourceName);
   if (!link && has_path) {
     json recorded = context.args;
     recorded.erase("path");
@@ -338,7 +342,9 @@ CommandDef body_derive() {
           "path every time this document opens or rebuilds, query.links reports it, assembly.relink repoints it "
           "when the file moves, and doc.pack carries it; to read a linked file again NOW, without reopening, send "
           "assembly.relink with from and to both its path. Use assembly.insert_component instead when the file "
-          "should stay a PART with an identity of its own - a parts-list row, joints, further placements.",
+          "should stay a PART with an identity of its own - a parts-list row, joints, further placements."
+          " When a STEP or IGES import of the file's recipe left some of its file's solids out, skippedSolids lists each such "
+          "import by its operation there, with the counts and the skipped solids it answered, as doc.open does.",
       .schema = object_schema({fields.path, fields.content, fields.name, fields.bodies, fields.at, fields.occurrence,
                                fields.preview, fields.link}),
       .handler = derive,

@@ -55,6 +55,14 @@ assembly::ComponentBuild replay_component_recipe(const json& recipe, const std::
     return build;
   }
   assembly::collect_component_build(*built.document, build);
+  json skipped = json::array();
+  for (std::size_t i = 0; i < replayed.notices.size(); ++i) {
+    if (!replayed.notices[i]) continue;
+    json notice = *replayed.notices[i];
+    notice["operation"] = i + 1;
+    skipped.push_back(std::move(notice));
+  }
+  if (!skipped.empty()) build.skipped_solids = doc::recorded(std::move(skipped));
   return build;
 }
 
@@ -62,6 +70,16 @@ assembly::ComponentBuild cached_component_build(const json& recipe, const std::s
                                                 const Registry& registry) {
   return assembly::cached_component_build(component_build_key(recipe, name, context, registry),
                                           [&] { return replay_component_recipe(recipe, name, context, registry); });
+}
+
+void say_skipped_solids(const assembly::ComponentBuild& build, json& result, Outcome& outcome,
+                        std::string_view command, std::string_view name) {
+  if (build.skipped_solids.is_null()) return;
+  const json& skipped = doc::recorded_json(build.skipped_solids);
+  result["skippedSolids"] = skipped;
+  json notice = {{"command", std::string(command)}, {"skippedSolids", skipped}};
+  if (!name.empty()) notice["name"] = std::string(name);
+  outcome.replayNotice = std::move(notice);
 }
 
 assembly::ComponentBuild build_component_from_recipe(const json& recipe, const std::string& name,

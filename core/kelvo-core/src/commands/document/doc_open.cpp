@@ -211,7 +211,9 @@ CommandDef doc_open() {
           "crash on this machine is taken silently by the next open. A path that is a symbolic link opens the file the "
           "link names: that file is the document's from then on. When a STEP or IGES import of the file's recipe "
           "left some of its file's solids out, skippedSolids lists each such import by its operation, with the "
-          "counts and the skipped solids it answered when it ran.",
+          "counts and the skipped solids it answered when it ran; a part inserted, put in a placement or derived "
+          "from a document whose imports did so is listed by its operation too, the part's own list under its "
+          "skippedSolids.",
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,

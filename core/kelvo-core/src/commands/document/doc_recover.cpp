@@ -77,6 +77,8 @@ json document_entry(const doc::Document& document, const RecoveredDocument& reco
                 {"replayed", recovered.counts.replayed},
                 {"path", slot.file_path.empty() ? json(nullptr) : json(path_to_utf8(slot.file_path))}};
   if (!recovered.counts.first_failure.empty()) entry["firstFailure"] = recovered.counts.first_failure;
+  // An import the recording ran again whose file left solids out says so, as an open does.
+  if (!recovered.counts.notices.empty()) entry["skippedSolids"] = recovered.counts.notices;
   add_failed_steps(entry, document);
   return entry;
 }
@@ -237,7 +239,11 @@ CommandDef doc_recover() {
                  "saved in that session keeps the name and the file its save gave it, and one closed before the "
                  "crash stays closed. A document "
                  "that cannot come back is listed in notRecovered with the reason, and a recorded step whose kept "
-                 "bytes (an import, a file opened) could not be read back in notRead with its seq, command and reason. Nothing changes unless the replay "
+                 "bytes (an import, a file opened) could not be read back in notRead with its seq, command and reason. "
+                 "When a STEP or IGES import the "
+                 "recording runs again leaves some of its file's solids out, the document's entry lists it in "
+                 "skippedSolids as doc.open does; one brought back from a checkpoint names only the imports after "
+                 "it. Nothing changes unless the replay "
                  "produces a document. The recording is left where it is: it is still the only copy until the "
                  "recovered documents are saved.",
       .schema = object_schema({argument_fields<DocRecoverArguments>().path}),

@@ -2,7 +2,9 @@
 // end or minutes of processor time: entities that hold each other too deep, numbers past a
 // double's range, counts past the parameters an entity holds, and strings longer than any name.
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -355,29 +357,49 @@ namespace {
 
 constexpr std::size_t kLoopDepth = std::numeric_limits<std::size_t>::max();
 
-// The fields of the global section, by their place, and the three that say the model's unit: any
-// of them read wrongly puts every length of the file in another unit.
+// The fields of the global section, by their place, and what each must hold: every one of them the
+// translator reads, and the unit's fields (the scale, the flag and the name) read wrongly put
+// every length of the file in another unit.
 struct GlobalField {
   const char* name;
-  enum Unit { none, scale, flag, unit_name } unit;
+  enum Kind { delimiter, text, integer, real, scale, flag, unit_name, resolution, coordinate } kind;
 };
 constexpr GlobalField kGlobalFields[] = {
-    {"the parameter delimiter", GlobalField::none},      {"the record delimiter", GlobalField::none},
-    {"the sender's product name", GlobalField::none},    {"the file name", GlobalField::none},
-    {"the native system", GlobalField::none},            {"the preprocessor version", GlobalField::none},
-    {"the bits of an integer", GlobalField::none},       {"the single-precision magnitude", GlobalField::none},
-    {"the single-precision significance", GlobalField::none},
-    {"the double-precision magnitude", GlobalField::none},
-    {"the double-precision significance", GlobalField::none},
-    {"the receiver's product name", GlobalField::none},  {"the model space scale", GlobalField::scale},
-    {"the unit flag", GlobalField::flag},               {"the unit name", GlobalField::unit_name},
-    {"the line weight gradations", GlobalField::none},   {"the widest line", GlobalField::none},
-    {"the date the file was written", GlobalField::none}, {"the smallest resolution", GlobalField::none},
-    {"the largest coordinate", GlobalField::none},       {"the author", GlobalField::none},
-    {"the author's organisation", GlobalField::none},    {"the version", GlobalField::none},
-    {"the drafting standard", GlobalField::none},        {"the date the model was changed", GlobalField::none},
-    {"the application protocol", GlobalField::none},
+    {"the parameter delimiter", GlobalField::delimiter},  {"the record delimiter", GlobalField::delimiter},
+    {"the sender's product name", GlobalField::text},     {"the file name", GlobalField::text},
+    {"the native system", GlobalField::text},             {"the preprocessor version", GlobalField::text},
+    {"the bits of an integer", GlobalField::integer},     {"the single-precision magnitude", GlobalField::integer},
+    {"the single-precision significance", GlobalField::integer},
+    {"the double-precision magnitude", GlobalField::integer},
+    {"the double-precision significance", GlobalField::integer},
+    {"the receiver's product name", GlobalField::text},   {"the model space scale", GlobalField::scale},
+    {"the unit flag", GlobalField::flag},                 {"the unit name", GlobalField::unit_name},
+    {"the line weight gradations", GlobalField::integer}, {"the widest line", GlobalField::real},
+    {"the date the file was written", GlobalField::text}, {"the smallest resolution", GlobalField::resolution},
+    {"the largest coordinate", GlobalField::coordinate},  {"the author", GlobalField::text},
+    {"the author's organisation", GlobalField::text},     {"the version", GlobalField::integer},
+    {"the drafting standard", GlobalField::integer},      {"the date the model was changed", GlobalField::text},
+    {"the application protocol", GlobalField::text},
 };
+constexpr std::size_t kUnitFlagField = 14;
+
+// The names the format gives each unit flag's unit (flag 3 takes its unit from the name alone).
+constexpr std::array<std::array<std::string_view, 2>, 12> kUnitNames = {{
+    {"", ""}, {"IN", "INCH"}, {"MM", ""}, {"", ""}, {"FT", ""}, {"MI", ""}, {"M", ""}, {"KM", ""}, {"MIL", ""},
+    {"UM", ""}, {"CM", ""}, {"UIN", ""},
+}};
+
+// The unit flag a unit name stands for; 0 for a name that is none of the format's.
+std::int64_t flag_of_unit_name(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  for (std::size_t flag = 1; flag < kUnitNames.size(); ++flag) {
+    for (std::string_view known : kUnitNames[flag]) {
+      if (!known.empty() && same_letters(name, known)) return static_cast<std::int64_t>(flag);
+    }
+  }
+  return 0;
+}
 
 bool is_number(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
@@ -392,10 +414,27 @@ bool is_number(std::string_view text) {
   return digit;
 }
 
+// A real as the format writes it (an exponent after E or D); NaN when it is none.
+double real_of(std::string_view text) {
+  std::string written(text);
+  for (char& c : written) {
+    if (c == 'D' || c == 'd') c = 'E';
+  }
+  if (!written.empty() && written.front() == '+') written.erase(0, 1);
+  double value = 0;
+  const auto [end, failure] = std::from_chars(written.data(), written.data() + written.size(), value);
+  if (failure != std::errc{} || end != written.data() + written.size()) return std::numeric_limits<double>::quiet_NaN();
+  return value;
+}
+
 // The global section read field by field, as the translator reads it: a string is its declared
 // length and must end where a delimiter follows, or every field after it is read from the wrong
-// place, the unit's among them; the unit flag names one of the format's units; the scale is a
-// number and the unit name a string. The first field that fails, in `trouble`.
+// place, the unit's among them. Each field holds what its kind is (a string, a whole number, a
+// number), none a NaN; the scale is 1 (a model at another scale would be read at a size the
+// translator does not apply); the unit flag is given and names one of the format's units, and the
+// unit name, given, says the same unit; the resolution is above 0 and the largest coordinate not
+// below. A section that ends before the unit is given would be read in the format's default inch.
+// The first field that fails, in `trouble`.
 void check_global_section(std::string_view text, char parameter, char record, IgesTrouble& trouble) {
   const auto refuse = [&](std::size_t field, const char* problem, std::string_view value, std::uint64_t declared) {
     trouble.kind = IgesTrouble::global_field;
@@ -405,8 +444,10 @@ void check_global_section(std::string_view text, char parameter, char record, Ig
     trouble.number = std::string(value.substr(0, 40));
     trouble.limit = declared;
   };
-  std::size_t at = 0;
-  for (std::size_t field = 1; at < text.size(); ++field) {
+  std::int64_t flag = 0;
+  std::string flag_text;
+  std::size_t at = 0, field = 1;
+  for (; at < text.size(); ++field) {
     while (at < text.size() && text[at] == ' ') ++at;
     std::string_view value;
     bool string = false;
@@ -432,26 +473,57 @@ void check_global_section(std::string_view text, char parameter, char record, Ig
       value = text.substr(at, last - at);
       at = end;
     }
-    // An empty field takes the format's default, as the format means it to.
-    if (field <= std::size(kGlobalFields) && !value.empty()) {
-      switch (kGlobalFields[field - 1].unit) {
-        case GlobalField::scale:
-          if (string || !is_number(value)) return refuse(field, "not_number", value, 0);
-          break;
-        case GlobalField::flag: {
-          const std::int64_t flag = string ? 0 : integer_of(value, 0);
-          if (flag < 1 || flag > 11) return refuse(field, "bad_unit", value, 0);
-          break;
-        }
+    // A field past those the format names is none the translator reads.
+    const GlobalField::Kind kind =
+        field <= std::size(kGlobalFields) ? kGlobalFields[field - 1].kind : GlobalField::delimiter;
+    const bool numeric = kind != GlobalField::delimiter && kind != GlobalField::text && kind != GlobalField::unit_name;
+    if (numeric && !string && not_finite(value)) return refuse(field, "not_finite", value, 0);
+    // An empty field takes the format's default, as the format means it to; but the unit flag's
+    // default is a guess at the unit the file never gave.
+    if (value.empty() && kind == GlobalField::flag) return refuse(field, "no_unit", value, 0);
+    if (!value.empty()) {
+      switch (kind) {
+        case GlobalField::delimiter: break;
+        case GlobalField::text:
         case GlobalField::unit_name:
           if (!string) return refuse(field, "not_string", value, 0);
           break;
-        case GlobalField::none: break;
+        case GlobalField::integer:
+          if (string || integer_of(value, INT64_MIN) == INT64_MIN) return refuse(field, "not_integer", value, 0);
+          break;
+        case GlobalField::real:
+        case GlobalField::scale:
+        case GlobalField::resolution:
+        case GlobalField::coordinate: {
+          if (string || !is_number(value) || std::isnan(real_of(value))) return refuse(field, "not_number", value, 0);
+          const double number = real_of(value);
+          if (kind == GlobalField::scale && number != 1.0) return refuse(field, "scale", value, 0);
+          if (kind == GlobalField::resolution && !(number > 0.0)) return refuse(field, "not_positive", value, 0);
+          if (kind == GlobalField::coordinate && number < 0.0) return refuse(field, "negative", value, 0);
+          break;
+        }
+        case GlobalField::flag:
+          flag = string ? 0 : integer_of(value, 0);
+          if (flag < 1 || flag > 11) return refuse(field, "bad_unit", value, 0);
+          flag_text = std::string(value);
+          break;
       }
     }
-    if (at >= text.size() || text[at] == record) return;
+    if (kind == GlobalField::unit_name) {
+      if (!string) value = {};
+      const std::int64_t named = flag_of_unit_name(value);
+      // Flag 3 gives the unit by its name alone, which must then be one of the format's.
+      if (flag == 3 && named == 0) return refuse(field, "bad_unit", value, 0);
+      if (flag != 3 && !value.empty() && named != flag) {
+        refuse(field, "disagree", value, 0);
+        trouble.second = flag_text;
+        return;
+      }
+    }
+    if (at >= text.size() || text[at] == record) break;
     ++at;
   }
+  if (field < kUnitFlagField) refuse(kUnitFlagField, "missing", {}, field);
 }
 
 // The file's entities, their parameter lines joined once: each line is claimed by one entry at most
@@ -556,9 +628,15 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
   IgesEntries read = iges_entries(bytes);
   IgesTrouble& trouble = read.trouble;
   if (trouble.kind != IgesTrouble::none) return trouble;
-  check_parameters(read.global, read.parameter, read.record, "global section", trouble, nullptr);
-  if (trouble.kind != IgesTrouble::none) return trouble;
+  // Read field by field first, so that a field the translator would misread is named by its place.
+  if (read.global.find_first_not_of(' ') == std::string::npos) {
+    trouble.kind = IgesTrouble::no_global_section;
+    trouble.entity = "global section";
+    return trouble;
+  }
   check_global_section(read.global, read.parameter, read.record, trouble);
+  if (trouble.kind != IgesTrouble::none) return trouble;
+  check_parameters(read.global, read.parameter, read.record, "global section", trouble, nullptr);
   if (trouble.kind != IgesTrouble::none) return trouble;
 
   // The directory lines of the entries kept, for the pointers between them.
@@ -605,5 +683,14 @@ std::size_t iges_entity_depth(std::string_view bytes) {
 }
 
 IgesTrouble iges_trouble(std::string_view bytes) { return look_at_iges(bytes, nullptr); }
+
+std::vector<FileSolid> iges_file_solids(std::string_view bytes) {
+  const IgesSections sections = iges_sections(bytes);
+  std::vector<FileSolid> solids;
+  for (std::size_t e = 0; 2 * e + 1 < sections.directory.size(); ++e) {
+    if (field(sections.directory[2 * e], 0) == 186) solids.push_back({2 * e + 1, "186"});
+  }
+  return solids;
+}
 
 }  // namespace kelvo::kernel

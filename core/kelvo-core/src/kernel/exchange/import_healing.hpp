@@ -5,6 +5,7 @@
 #include <XSControl_WorkSession.hxx>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,18 @@ struct StepTrouble {
 };
 StepTrouble step_trouble(std::string_view bytes);
 
+// What would have the translator read a STEP file's lengths in a unit the file never gave: a unit
+// context that lists no length unit, points with no unit context at all, a length unit whose SI
+// prefix is none the format knows, whose SI name measures no length, that names nothing
+// (SI_UNIT()), or that is a conversion by a factor that is not a positive number. The first found.
+struct StepUnitTrouble {
+  enum Kind { none, missing, no_context, prefix, not_length, empty, factor };
+  Kind kind = none;
+  std::string entity;  // "#12": the context or the unit
+  std::string value;   // as written, cut at 40 characters: ".BOGUS.", ".GRAM.", "-25.4"
+};
+StepUnitTrouble step_unit_trouble(std::string_view bytes);
+
 // A decimal number, written as STEP and IGES write reals (an exponent after E, or after D as IGES
 // may), whose value no double holds: its magnitude past about 1.8e308. A run holding no digit is
 // none.
@@ -63,9 +76,11 @@ std::size_t iges_entity_depth(std::string_view bytes);
 
 // What makes the translator take memory without end, minutes, recurse off its stack, read a NaN
 // without a word, or read the model in a unit the file never gave from an IGES file, the first
-// found: a global section it cannot read field by field (a string declared longer or shorter than
-// it is written, which shifts every field after it, the unit among them; a unit flag naming no
-// unit; a scale or a unit name of the wrong kind), read by its defaults otherwise; a directory entry whose parameter lines run
+// found: no global section; a global section it cannot read field by field (a string declared
+// longer or shorter than it is written, which shifts every field after it, the unit among them; a
+// field not of its kind, or NaN; a section that ends before the unit flag, or a flag that is empty
+// or names no unit; a unit name that names another unit than the flag; a scale other than 1; a
+// resolution not above 0 or a largest coordinate below 0), read by the format's defaults otherwise; a directory entry whose parameter lines run
 // past the section, or are claimed by another entry too (the translator reads the lines an entry
 // claims, however many entries claim them, so a small file of entries each claiming all of them
 // costs it the square of its size); in the global section and then entry by entry, a number no
@@ -78,16 +93,18 @@ inline constexpr std::uint64_t kMostIgesStringCharacters = 65'536;
 struct IgesTrouble {
   enum Kind {
     none, global_field, lines_past_section, overlapping_lines, non_finite, count_past_parameters, long_string,
-    nested_too_deep
+    nested_too_deep, no_global_section
   };
   Kind kind = none;
   std::string entity;  // "edge list at directory line 17 (type 504)", or "global section"
   // overlapping_lines: the entry that claimed the line first. global_field: what is wrong with the
-  // field ("runs_on", "past_end", "bad_unit", "not_number", "not_string"), the field named by its
+  // field ("runs_on", "past_end", "bad_unit", "not_number", "not_string", "not_integer", "not_finite",
+  // "scale", "no_unit", "disagree", "not_positive", "negative", "missing"), the field named by its
   // number (count) and what it is (entity), its value as written (number) and a string's declared
   // length (limit).
   std::string other;
   std::string number;  // non_finite: as written, cut at 40 characters
+  std::string second;  // global_field "disagree": the unit flag as written, beside the unit name in `number`
   // The count given; the string's declared length; the first line an entry claims, or the line two
   // entries claim.
   std::uint64_t count = 0;
@@ -101,14 +118,35 @@ IgesTrouble iges_trouble(std::string_view bytes);
 // directory line 17 (type 504)".
 std::string iges_entity_name(std::int64_t type, std::size_t directory_line);
 
-// The solids of the file the translator read, once its roots are transferred: those it holds, and
-// those that came in as no solid with the entity at fault and what the translator said of it.
+// A solid as the file's own text writes it, found before the translator reads a byte: a STEP
+// instance of a manifold solid B-rep (with voids, or faceted, among them) by its label, an IGES
+// manifold solid object (type 186) by its directory line. What the translator never reached is
+// still one of the file's solids.
+struct FileSolid {
+  std::uint64_t number = 0;  // the STEP label; the IGES entry's first directory line
+  std::string type;          // as the text names it: "MANIFOLD_SOLID_BREP", "186"
+};
+std::vector<FileSolid> step_file_solids(std::string_view bytes);
+std::vector<FileSolid> iges_file_solids(std::string_view bytes);
+
+// The file's solids once its roots are transferred: how many the file holds, those that came in as
+// no solid with the entity at fault and what the translator said of it, and the first solid that
+// came in but is no finite solid (a vertex past kMaximumLength from the origin, no volume enclosed).
 struct SolidCensus {
-  std::uint64_t held = 0;
+  std::uint64_t held = 0;  // the file's own count
   std::uint64_t skipped_count = 0;
   std::vector<SkippedSolid> skipped;  // the first kMostSkippedSolidsNamed
+  struct Unbounded {
+    std::string entity;
+    bool far = false;  // a vertex lies at `at`; else no volume is enclosed
+    double at[3] = {0, 0, 0};
+  };
+  std::optional<Unbounded> unbounded;
 };
-SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session);
+SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const std::vector<FileSolid>& in_file);
+// The first thing that makes the shape's solids no finite solid, reported under `name`; none when
+// every solid of it is finite.
+std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape, const std::string& name);
 
 // The STEP read itself, in this process: what read_step runs apart once its checks pass.
 ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error);

@@ -1,5 +1,9 @@
 // Which of a file's solids came in: the translator skips a solid whose surface, curve or shell it
-// cannot read and says so only in its own records, so the import reads those records back.
+// cannot read and says so only in its own records, and never reaches one that nothing it reads
+// refers to, so the import counts the solids the file's text writes and reads those records back.
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
 #include <IFGraph_AllShared.hxx>
 #include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
@@ -11,19 +15,25 @@
 #include <StepData_Protocol.hxx>
 #include <StepData_ReadWriteModule.hxx>
 #include <StepData_WriterLib.hxx>
+#include <StepData_StepModel.hxx>
 #include <StepShape_ManifoldSolidBrep.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TransferBRep.hxx>
 #include <Transfer_Binder.hxx>
 #include <Transfer_TransientProcess.hxx>
 #include <XSControl_TransferReader.hxx>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "exchange/import_healing.hpp"
+#include "kernel/kernel.hpp"
 
 namespace kelvo::kernel {
 
@@ -106,24 +116,90 @@ std::string reason_for(const Interface_Graph& graph, const Handle(Interface_Inte
 
 }  // namespace
 
-SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session) {
+// A vertex farther from the origin than any length a model holds (or at no number at all), or no
+// volume enclosed.
+std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape, const std::string& name) {
+  for (TopExp_Explorer vertices(shape, TopAbs_VERTEX); vertices.More(); vertices.Next()) {
+    const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices.Current()));
+    const double at[3] = {p.X(), p.Y(), p.Z()};
+    if (std::all_of(std::begin(at), std::end(at), [](double c) { return std::isfinite(c) && std::abs(c) <= kMaximumLength; })) {
+      continue;
+    }
+    SolidCensus::Unbounded far{name, true, {at[0], at[1], at[2]}};
+    return far;
+  }
+  for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next()) {
+    GProp_GProps properties;
+    BRepGProp::VolumeProperties(solids.Current(), properties);
+    const double volume = properties.Mass();
+    if (!(std::isfinite(volume) && volume > 0.0)) return SolidCensus::Unbounded{name, false, {0, 0, 0}};
+  }
+  return std::nullopt;
+}
+
+SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const std::vector<FileSolid>& in_file) {
   SolidCensus census;
-  if (session.IsNull() || session->TransferReader().IsNull()) return census;
-  const Handle(Interface_InterfaceModel) model = session->Model();
-  const Handle(Transfer_TransientProcess) process = session->TransferReader()->TransientProcess();
-  if (model.IsNull() || process.IsNull()) return census;
+  census.held = in_file.size();
+  if (in_file.empty()) return census;
+  const Handle(Interface_InterfaceModel) model = session.IsNull() ? nullptr : session->Model();
+  const Handle(Transfer_TransientProcess) process =
+      session.IsNull() || session->TransferReader().IsNull() ? nullptr : session->TransferReader()->TransientProcess();
+  const Handle(IGESData_IGESModel) iges = Handle(IGESData_IGESModel)::DownCast(model);
+  const Handle(StepData_StepModel) step = Handle(StepData_StepModel)::DownCast(model);
+  // A STEP model keeps its labels beside its entities: found once for all the file's solids.
+  std::unordered_map<std::uint64_t, Standard_Integer> by_label;
+  if (!step.IsNull()) {
+    for (Standard_Integer i = 1; i <= step->NbEntities(); ++i) {
+      const Standard_Integer label = step->IdentLabel(step->Value(i));
+      if (label > 0) by_label.emplace(static_cast<std::uint64_t>(label), i);
+    }
+  }
   std::optional<Interface_Graph> graph;  // made once a solid is skipped
-  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
-    const Handle(Standard_Transient) entity = model->Value(i);
-    // A solid no shape of the file leads to was never asked for: it is no solid the file gives.
-    if (!is_solid_entity(entity) || process->Find(entity).IsNull()) continue;
-    ++census.held;
-    const TopoDS_Shape shape = TransferBRep::ShapeResult(process, entity);
-    if (holds_solid(shape)) continue;
+  for (const FileSolid& solid : in_file) {
+    Standard_Integer number = 0;
+    if (!iges.IsNull()) {
+      number = static_cast<Standard_Integer>(std::min<std::uint64_t>((solid.number + 1) / 2, INT_MAX));
+    } else if (const auto found = by_label.find(solid.number); found != by_label.end()) {
+      number = found->second;
+    }
+    const Handle(Standard_Transient) entity =
+        model.IsNull() || number < 1 || number > model->NbEntities() ? nullptr : model->Value(number);
+    // As the text writes it, until the reader's own entity names it.
+    std::string name = iges.IsNull() ? "#" + std::to_string(solid.number) + " " + solid.type
+                                     : iges_entity_name(186, static_cast<std::size_t>(solid.number));
+    std::string reason;
+    TopoDS_Shape shape;
+    if (entity.IsNull() || process.IsNull()) {
+      reason = "the reader kept nothing of it";
+    } else if (!is_solid_entity(entity)) {
+      // The text says solid, and the reader made something else of it: what it said of it, if anything.
+      const char* sentence = first_sentence(model->Check(number, Standard_True));
+      reason = sentence ? said(name, sentence) : "the reader did not read it as a solid";
+    } else {
+      name = entity_name(model, entity);
+      shape = TransferBRep::ShapeResult(process, entity);
+      if (process->Find(entity).IsNull()) {
+        if (!graph) graph.emplace(model);
+        // What the reader found wrong in its own text comes first: a reference to nothing leaves
+        // it a solid that no transfer asks for.
+        const char* own = first_sentence(model->Check(number, Standard_True));
+        reason = own ? said(name, own) : reason_for(*graph, model, process, entity, shape);
+        // Nothing of it was read wrongly, it was only never asked for.
+        if (reason == "the translator made nothing of it") {
+          reason = "no shape of the file leads to it, so the translator never reached it";
+        }
+      } else if (holds_solid(shape)) {
+        if (!census.unbounded) census.unbounded = unbounded_solid(shape, name);
+        continue;
+      }
+    }
     ++census.skipped_count;
     if (census.skipped.size() >= kMostSkippedSolidsNamed) continue;
-    if (!graph) graph.emplace(model);
-    census.skipped.push_back({entity_name(model, entity), reason_for(*graph, model, process, entity, shape)});
+    if (reason.empty()) {
+      if (!graph) graph.emplace(model);
+      reason = reason_for(*graph, model, process, entity, shape);
+    }
+    census.skipped.push_back({name, reason});
   }
   return census;
 }

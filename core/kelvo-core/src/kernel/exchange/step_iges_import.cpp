@@ -33,6 +33,7 @@
 #include "exchange/import_healing.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/exchange_scratch.hpp"
+#include "kernel/kernel.hpp"
 #include "shape/shape_impl.hpp"
 
 namespace kelvo::kernel {
@@ -132,8 +133,13 @@ constexpr MessageTemplate kIgesGlobalField{
     "That IGES file's global section cannot be read at field {field} ({name}): {problem, select, runs_on {its "
     "string is declared {declared} characters long, but no field ends there} past_end {its string is declared "
     "{declared} characters long, past the end of the section} bad_unit {\"{value}\" names no unit} not_number "
-    "{\"{value}\" is no number} other {\"{value}\" is not written as a string}} — its unit would be guessed, so it is "
-    "not read"};
+    "{\"{value}\" is no number} not_integer {\"{value}\" is no whole number} not_finite {\"{value}\" is no "
+    "finite number} scale {the model is drawn at a scale of {value}, and a model is read only at its full size, "
+    "1} no_unit {it is empty, so the file gives no unit} disagree {the unit name \"{value}\" is another unit "
+    "than field 14 (the unit flag), {flag}, names} not_positive {a resolution of {value} is none, as a resolution is "
+    "above 0} negative {a largest coordinate of {value} is below 0} missing {the section ends after field "
+    "{declared}, before the unit is given} other {\"{value}\" is not written as a string}} — the file would be read "
+    "by a guess at what it means there, so it is not read"};
 constexpr MessageTemplate kIgesLinesPastSection{
     "kernel.iges_file_lines_past_section",
     "That IGES file's {entity} claims parameter lines {first} to {last}, where its parameter section holds {lines} — "
@@ -146,6 +152,24 @@ constexpr MessageTemplate kEverySolidSkipped{
     "None of the {count, plural, one {# solid} other {# solids}} in that {format} file could be read: {entity} was "
     "skipped ({reason}){more, select, none {} other {, and {others, plural, one {# other} other {# others}} with "
     "it}} — nothing usable is left to import"};
+constexpr MessageTemplate kSolidNotFinite{
+    "kernel.import_solid_not_finite",
+    "The solid {entity} in that {format} file is no finite solid — {problem, select, far {a vertex of it lies at "
+    "({x}, {y}, {z}), farther from the origin than the {limit} mm any model reaches} other {it encloses no "
+    "volume}} — so importing it would give you a part that later operations refuse; repair it in the application "
+    "that produced it"};
+constexpr MessageTemplate kStepLengthUnit{
+    "kernel.step_file_length_unit_unreadable",
+    "That STEP file {problem, select, missing {gives no length unit in its unit context {entity}} no_context "
+    "{gives its shapes in no unit context, so it says nothing of their unit} prefix {gives its length unit "
+    "{entity} the prefix {value}, which is no SI prefix} not_length {gives as its length unit {entity} the SI unit "
+    "{value}, which measures no length} empty {gives a length unit {entity} that names no unit} other {gives its "
+    "length unit {entity} as {value} times another, where a unit is only a positive multiple of one}} — its "
+    "lengths would be read at a guessed scale, so it is not read"};
+constexpr MessageTemplate kIgesNoGlobalSection{
+    "kernel.iges_file_no_global_section",
+    "That IGES file has no global section, so it says nothing of its unit — its lengths would be read at a guessed "
+    "scale, so it is not read"};
 constexpr MessageTemplate kReaderOutOfTime{
     "kernel.format_reader_stopped_processor_time",
     "The {format} reader was stopped after {seconds} seconds of processor time on that file, more than a file its "
@@ -198,14 +222,15 @@ std::vector<TopoDS_Shape> transferred_roots(Reader& reader) {
 // What both readers do once the file is read: its roots transferred and healed into bodies.
 template <class Reader>
 ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::string_view format,
-                           const MessageTemplate& no_geometry, HealOptions options, KernelError& error) {
+                           const MessageTemplate& no_geometry, const std::vector<FileSolid>& in_file,
+                           HealOptions options, KernelError& error) {
   if (status != IFSelect_RetDone) {
     refuse_status(status, format, error);
     return {};
   }
   const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
   // Read after the transfer: which of the file's solids the translator skipped, and why.
-  SolidCensus census = census_of_solids(reader.WS());
+  SolidCensus census = census_of_solids(reader.WS(), in_file);
   if (census.held > 0 && census.skipped_count == census.held) {
     const SkippedSolid& first = census.skipped.front();
     error.set(kEverySolidSkipped, {{"count", census.held},
@@ -222,6 +247,24 @@ ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::st
   }
   ImportedSolids read = heal_imported_shapes(roots, options, format, error);
   if (error.reports_failure()) return read;
+  // Valid to the geometry check, and still no solid any later operation can work on. A file of
+  // surfaces names no solid entity: its bodies are named by their place.
+  for (std::size_t i = 0; census.held == 0 && !census.unbounded && i < read.solids.size(); ++i) {
+    census.unbounded = unbounded_solid(occt_shape(read.solids[i].shape),
+                                       "body " + std::to_string(i + 1) + " of " + std::to_string(read.solids.size()));
+  }
+  if (census.unbounded) {
+    const SolidCensus::Unbounded& found = *census.unbounded;
+    error.kind = KernelError::Kind::result_invalid;
+    error.set(kSolidNotFinite, {{"format", std::string(format)},
+                                {"entity", found.entity},
+                                {"problem", found.far ? "far" : "no_volume"},
+                                {"x", found.at[0]},
+                                {"y", found.at[1]},
+                                {"z", found.at[2]},
+                                {"limit", kMaximumLength}});
+    return {};
+  }
   read.solids_in_file = census.held;
   read.solids_skipped = census.skipped_count;
   read.skipped = std::move(census.skipped);
@@ -240,13 +283,14 @@ bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
 // The looks before the translator run in the copy too, so their refusals travel as well.
-constexpr std::array<const MessageTemplate*, 22> kAnswerable = {
+constexpr std::array<const MessageTemplate*, 25> kAnswerable = {
     &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
     &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
     &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
     &kListTooLong,         &kTooManyCoordinates,    &kReferenceLoop,          &kIgesNumberNotFinite,
     &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap,
-    &kEverySolidSkipped, &kIgesGlobalField};
+    &kEverySolidSkipped, &kIgesGlobalField,   &kSolidNotFinite,         &kStepLengthUnit,
+    &kIgesNoGlobalSection};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -577,8 +621,10 @@ bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
                                    {"name", trouble.entity},
                                    {"problem", trouble.other},
                                    {"value", trouble.number},
-                                   {"declared", trouble.limit}});
+                                   {"declared", trouble.limit},
+                                   {"flag", trouble.second}});
       break;
+    case IgesTrouble::no_global_section: error.set(kIgesNoGlobalSection); break;
   }
   return true;
 }
@@ -782,7 +828,7 @@ ImportedSolids read_step_here(std::string_view bytes, HealOptions options, Kerne
     MemoryBuffer buffer(bytes);
     std::istream stream(&buffer);
     const IFSelect_ReturnStatus status = reader.ReadStream("kelvo-import.step", stream);
-    return bodies_read(reader, status, "STEP", kStepNoGeometry, options, error);
+    return bodies_read(reader, status, "STEP", kStepNoGeometry, step_file_solids(bytes), options, error);
   });
 }
 
@@ -807,7 +853,12 @@ bool refuse_step_text(std::string_view bytes, KernelError& error) {
     error.set(kNestedTooDeeply, {{"format", "STEP"}, {"limit", kMaxStepListDepth}});
     return true;
   }
-  return refuse_step_trouble(bytes, error);
+  if (refuse_step_trouble(bytes, error)) return true;
+  const StepUnitTrouble unit = step_unit_trouble(bytes);
+  if (unit.kind == StepUnitTrouble::none) return false;
+  constexpr const char* kProblems[] = {"", "missing", "no_context", "prefix", "not_length", "empty", "factor"};
+  error.set(kStepLengthUnit, {{"problem", kProblems[unit.kind]}, {"entity", unit.entity}, {"value", unit.value}});
+  return true;
 }
 
 }  // namespace
@@ -838,7 +889,7 @@ std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions o
       IGESControl_Controller::Init();
       IGESControl_Reader reader;
       const IFSelect_ReturnStatus status = reader.ReadFile(path.c_str());
-      return bodies_read(reader, status, "IGES", kIgesNoGeometry, options, refused);
+      return bodies_read(reader, status, "IGES", kIgesNoGeometry, iges_file_solids(bytes), options, refused);
     });
   });
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <unordered_map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -256,6 +258,288 @@ bool number_past_double_range(std::string_view run) {
   double value = 0;
   const auto parsed = std::from_chars(written.data(), written.data() + written.size(), value);
   return parsed.ec == std::errc::result_out_of_range;
+}
+
+}  // namespace kelvo::kernel
+
+namespace kelvo::kernel {
+
+namespace {
+
+// One part of an instance: the type it names and the text between that type's parentheses. A
+// simple instance has one part, a complex one a part per type it lists.
+struct StepPart {
+  std::string_view type;
+  std::string_view parameters;
+};
+
+// The index just past the list opening at `at`, strings and comments inside passed over; the end
+// when unclosed.
+std::size_t past_step_list(std::string_view bytes, std::size_t at) {
+  std::size_t depth = 0;
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (c == '\'') {
+      at = past_step_string(bytes, at);
+      continue;
+    }
+    if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
+      const std::size_t end = bytes.find("*/", at + 2);
+      at = end == std::string_view::npos ? bytes.size() : end + 2;
+      continue;
+    }
+    ++at;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return at;
+    if (c == ';') return at - 1;  // a statement ends every list it left open
+  }
+  return at;
+}
+
+// Calls `visit(label, parts)` for every labelled instance of the text, in file order.
+template <class Visit>
+void each_step_instance(std::string_view bytes, Visit&& visit) {
+  std::vector<StepPart> parts;
+  bool statement_start = true;
+  std::size_t at = 0;
+  const auto skip_space = [&] {
+    while (at < bytes.size() && space(bytes[at])) ++at;
+  };
+  const auto word = [&] {
+    const std::size_t start = at;
+    while (at < bytes.size() && (letter(bytes[at]) || digit(bytes[at]))) ++at;
+    return bytes.substr(start, at - start);
+  };
+  // One `TYPE(...)` at `at`, appended to `parts`; false when there is none.
+  const auto part = [&] {
+    if (at >= bytes.size() || !letter(bytes[at])) return false;
+    const std::string_view type = word();
+    skip_space();
+    if (at >= bytes.size() || bytes[at] != '(') return false;
+    const std::size_t open = at;
+    at = past_step_list(bytes, at);
+    const std::size_t close = at > open + 1 && at <= bytes.size() && bytes[at - 1] == ')' ? at - 1 : at;
+    parts.push_back({type, bytes.substr(open + 1, close - open - 1)});
+    return true;
+  };
+  while (at < bytes.size()) {
+    const char c = bytes[at];
+    if (space(c)) {
+      ++at;
+      continue;
+    }
+    if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
+      const std::size_t end = bytes.find("*/", at + 2);
+      at = end == std::string_view::npos ? bytes.size() : end + 2;
+      continue;
+    }
+    if (c == '\'') {
+      at = past_step_string(bytes, at);
+      statement_start = false;
+      continue;
+    }
+    if (c == ';') {
+      ++at;
+      statement_start = true;
+      continue;
+    }
+    if (c != '#' || !statement_start) {
+      ++at;
+      statement_start = false;
+      continue;
+    }
+    statement_start = false;
+    ++at;
+    std::uint64_t label = 0;
+    const std::size_t digits = at;
+    for (; at < bytes.size() && digit(bytes[at]); ++at) label = std::min<std::uint64_t>(10 * label + (bytes[at] - '0'), UINT32_MAX);
+    skip_space();
+    if (at == digits || at >= bytes.size() || bytes[at] != '=') continue;
+    ++at;
+    skip_space();
+    parts.clear();
+    if (at < bytes.size() && bytes[at] == '(') {
+      ++at;
+      for (;;) {
+        skip_space();
+        if (!part()) break;
+      }
+    } else {
+      part();
+    }
+    if (!parts.empty()) visit(label, parts);
+  }
+}
+
+bool has_part(const std::vector<StepPart>& parts, std::string_view type) {
+  return std::any_of(parts.begin(), parts.end(), [&](const StepPart& p) { return same_word(p.type, type); });
+}
+
+const StepPart* find_part(const std::vector<StepPart>& parts, std::string_view type) {
+  for (const StepPart& p : parts) {
+    if (same_word(p.type, type)) return &p;
+  }
+  return nullptr;
+}
+
+// The labels a parameter text refers to, in order.
+std::vector<std::uint32_t> references_in(std::string_view text) {
+  std::vector<std::uint32_t> found;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\'') {
+      at = past_step_string(text, at) - 1;
+      continue;
+    }
+    if (text[at] != '#') continue;
+    std::uint64_t number = 0;
+    std::size_t end = at + 1;
+    for (; end < text.size() && digit(text[end]); ++end) number = std::min<std::uint64_t>(10 * number + (text[end] - '0'), UINT32_MAX);
+    if (end > at + 1) found.push_back(static_cast<std::uint32_t>(number));
+    at = end - 1;
+  }
+  return found;
+}
+
+// The top-level items of a parameter text, spaces around them left out.
+std::vector<std::string_view> items_of(std::string_view text) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0, depth = 0;
+  const auto keep = [&](std::size_t end) {
+    std::string_view item = text.substr(start, end - start);
+    while (!item.empty() && space(item.front())) item.remove_prefix(1);
+    while (!item.empty() && space(item.back())) item.remove_suffix(1);
+    items.push_back(item);
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\'') {
+      at = past_step_string(text, at) - 1;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ',' && depth == 0) {
+      keep(at);
+      start = at + 1;
+    }
+  }
+  keep(text.size());
+  return items;
+}
+
+std::string cut(std::string_view text) { return std::string(text.substr(0, 40)); }
+
+constexpr std::string_view kSolidTypes[] = {"MANIFOLD_SOLID_BREP", "BREP_WITH_VOIDS", "FACETED_BREP",
+                                            "FACETED_BREP_AND_BREP_WITH_VOIDS"};
+constexpr std::string_view kSiPrefixes[] = {".EXA.",   ".PETA.",  ".TERA.",  ".GIGA.",  ".MEGA.", ".KILO.",
+                                            ".HECTO.", ".DECA.",  ".DECI.",  ".CENTI.", ".MILLI.", ".MICRO.",
+                                            ".NANO.",  ".PICO.",  ".FEMTO.", ".ATTO."};
+
+}  // namespace
+
+std::vector<FileSolid> step_file_solids(std::string_view bytes) {
+  std::vector<FileSolid> solids;
+  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
+    for (const StepPart& p : parts) {
+      for (std::string_view type : kSolidTypes) {
+        if (!same_word(p.type, type)) continue;
+        solids.push_back({label, std::string(type)});
+        return;
+      }
+    }
+  });
+  return solids;
+}
+
+StepUnitTrouble step_unit_trouble(std::string_view bytes) {
+  struct Unit {
+    std::vector<std::string> types;
+    std::string si, conversion;  // the parameters of SI_UNIT and CONVERSION_BASED_UNIT, when there
+    bool si_given = false, conversion_given = false;
+  };
+  std::unordered_map<std::uint32_t, Unit> units;
+  std::unordered_map<std::uint32_t, std::string> measures;  // the parameters of a measure with unit
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> contexts;
+  bool shapes = false;
+  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
+    const auto at = static_cast<std::uint32_t>(label);
+    if (const StepPart* context = find_part(parts, "GLOBAL_UNIT_ASSIGNED_CONTEXT")) {
+      contexts.push_back({at, references_in(context->parameters)});
+    }
+    for (const StepPart& p : parts) {
+      shapes = shapes || same_word(p.type, "CARTESIAN_POINT");
+      // A complex measure names its kind with empty parentheses beside the part that holds it.
+      if (p.type.size() >= 17 && same_word(p.type.substr(p.type.size() - 17), "MEASURE_WITH_UNIT") &&
+          p.parameters.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        measures[at] = std::string(p.parameters);
+      }
+    }
+    if (!has_part(parts, "LENGTH_UNIT")) return;
+    Unit& unit = units[at];
+    if (const StepPart* si = find_part(parts, "SI_UNIT")) {
+      unit.si = std::string(si->parameters);
+      unit.si_given = true;
+    }
+    if (const StepPart* conversion = find_part(parts, "CONVERSION_BASED_UNIT")) {
+      unit.conversion = std::string(conversion->parameters);
+      unit.conversion_given = true;
+    }
+  });
+  StepUnitTrouble trouble;
+  const auto refuse = [&](StepUnitTrouble::Kind kind, std::uint32_t label, std::string_view value) {
+    trouble.kind = kind;
+    trouble.entity = label_text(label);
+    trouble.value = cut(value);
+    return trouble;
+  };
+  if (contexts.empty()) {
+    if (shapes) trouble.kind = StepUnitTrouble::no_context;
+    return trouble;
+  }
+  for (const auto& [context, listed] : contexts) {
+    bool length = false;
+    for (const std::uint32_t label : listed) {
+      const auto found = units.find(label);
+      if (found == units.end()) continue;
+      length = true;
+      const Unit& unit = found->second;
+      if (unit.si_given) {
+        const std::vector<std::string_view> items = items_of(unit.si);
+        if (items.size() < 2 || (items[0].empty() && items[1].empty())) return refuse(StepUnitTrouble::empty, label, unit.si);
+        const std::string_view prefix = items[0], name = items[1];
+        const bool known = prefix == "$" || prefix == "*" ||
+                           std::any_of(std::begin(kSiPrefixes), std::end(kSiPrefixes),
+                                       [&](std::string_view p) { return same_word(prefix, p); });
+        if (!known) return refuse(StepUnitTrouble::prefix, label, prefix);
+        if (!same_word(name, ".METRE.")) return refuse(StepUnitTrouble::not_length, label, name);
+      } else if (unit.conversion_given) {
+        const std::vector<std::uint32_t> factor = references_in(unit.conversion);
+        const auto measure = factor.empty() ? measures.end() : measures.find(factor.back());
+        if (measure == measures.end()) return refuse(StepUnitTrouble::factor, label, unit.conversion);
+        // The factor is the measure's first item, bare or typed: LENGTH_MEASURE(25.4).
+        const std::vector<std::string_view> items = items_of(measure->second);
+        std::string_view value = items.empty() ? std::string_view() : items[0];
+        if (const std::size_t open = value.find('('); open != std::string_view::npos) {
+          value = value.substr(open + 1, value.rfind(')') == std::string_view::npos ? std::string_view::npos
+                                                                                    : value.rfind(')') - open - 1);
+        }
+        double number = 0;
+        std::string written(value);
+        std::replace_if(written.begin(), written.end(), [](char c) { return c == 'e'; }, 'E');
+        if (!written.empty() && written.front() == '+') written.erase(0, 1);
+        if (!written.empty() && written.back() == '.') written += '0';
+        const auto parsed = std::from_chars(written.data(), written.data() + written.size(), number);
+        if (parsed.ec != std::errc{} || parsed.ptr != written.data() + written.size() || !(number > 0) ||
+            !std::isfinite(number)) {
+          return refuse(StepUnitTrouble::factor, label, value);
+        }
+      } else {
+        return refuse(StepUnitTrouble::empty, label, "");
+      }
+    }
+    if (!length) return refuse(StepUnitTrouble::missing, context, "");
+  }
+  return trouble;
 }
 
 }  // namespace kelvo::kernel

@@ -34,6 +34,9 @@ struct ComponentBuild {
   doc::Recorded failure_details;  // the replay's refusal as its command worded it; null when the build succeeded
   doc::ComponentImport import;
   doc::PartMetadata metadata;
+  // The STEP and IGES imports of the recipe that left some of their file's solids out, as a list of
+  // what each answered when it ran and its operation; null when none did.
+  doc::Recorded skipped_solids;
 
   bool failed() const { return !failure.empty(); }
 };

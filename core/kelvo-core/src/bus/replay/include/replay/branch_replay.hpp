@@ -23,6 +23,9 @@ struct ReplayCounts {
   std::uint64_t failed = 0;
   std::string first_failure;  // empty when none
   json first_failure_payload;
+  // What the replayed steps said for whoever replays them (Outcome::replayNotice), each with the
+  // operation its step stands at in the document's timeline.
+  std::vector<json> notices;
 };
 
 // Fills what the records did not carry from what the replay saw them do: a feature number of 0,

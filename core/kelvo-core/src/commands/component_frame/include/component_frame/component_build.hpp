@@ -21,6 +21,7 @@
 namespace kelvo::bus {
 
 struct Context;
+struct Outcome;
 class Registry;
 
 // A copy of the cached build for this recipe, name and caller when there is one, else a fresh
@@ -28,6 +29,11 @@ class Registry;
 // are the caller's alone.
 assembly::ComponentBuild cached_component_build(const json& recipe, const std::string& name, const Context& context,
                                                 const Registry& registry);
+// A part built from a recipe whose imports left some of their file's solids out says so in the
+// reply as doc.open does (`skippedSolids`, each import by its operation in the part's recipe with
+// the counts and solids it answered), and again when a document holding the step is opened.
+void say_skipped_solids(const assembly::ComponentBuild& build, json& result, Outcome& outcome,
+                        std::string_view command, std::string_view name);
 // The same build, for callers that keep it: a value they own outright.
 assembly::ComponentBuild build_component_from_recipe(const json& recipe, const std::string& name,
                                                      const Context& context, const Registry& registry);
