@@ -349,7 +349,7 @@ bool find_flat_regions(ScanPass& pass) {
   std::size_t started = 0;
   for (std::uint32_t t : seeds) {
     if (pass.region_of[t] != kNone || !(pass.double_areas[t] > 0.0)) continue;
-    if (++started % 1024 == 0 && pass.stopped()) return false;
+    if (started++ % 1024 == 0 && pass.stopped()) return false;
     const auto r = static_cast<std::int64_t>(pass.regions.size());
     const Vec3& a = pass.area_normals[t];
     const double area = pass.double_areas[t];
