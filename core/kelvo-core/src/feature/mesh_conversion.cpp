@@ -140,6 +140,7 @@ MeshConversion convert_at(const MeshConversionRequest& request, bool probe) {
   options.tolerance = request.tolerance;
   options.partial = request.partial;
   options.probe = probe;
+  options.stop = request.stop;
   conversion.fitted = mesh::fit_mesh_faces(scan.positions, scan.triangles, options);
   const MeshPlanesStatus fit = conversion.fitted.status;
   if (fit != MeshPlanesStatus::fitted && fit != MeshPlanesStatus::partial) {
@@ -177,7 +178,7 @@ MeshConversion convert_mesh(const MeshConversionRequest& request) {
   for (const double factor : {2.0, 4.0, 8.0}) {
     MeshConversionRequest larger = request;
     larger.tolerance = request.tolerance * factor;
-    if (!(larger.tolerance <= request.largest_tolerance)) break;
+    if (!(larger.tolerance <= request.largest_tolerance) || request.stop.stop_requested()) break;
     if (convert_at(larger, true).status == MeshConversionStatus::converted) {
       conversion.converts_at = larger.tolerance;
       break;

@@ -6,6 +6,7 @@
 // surviving save and open.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -150,7 +151,14 @@ protected:
       stl += "endloop\nendfacet\n";
     }
     stl += "endsolid scan\n";
-    const std::string read = result_of("import.stl", {{"content", base64url_encode(stl)}})["meshId"];
+    return read_scan(stl);
+  }
+  // STL bytes read as a mesh body, from a file: a fine scan is tens of megabytes.
+  std::string read_scan(const std::string& stl) {
+    TempDir files;
+    const fs::path path = files / "scan.stl";
+    test::write_text(path, stl);
+    const std::string read = result_of("import.stl", {{"path", path.string()}})["meshId"];
     return result_of("body.from_reference_mesh", {{"mesh", read}})["bodyId"];
   }
   // The document saved and opened again rebuilds `body` with its volume, and saves again with the
@@ -759,6 +767,109 @@ TEST_F(ScanToSolid, AScannedBlockKeepsItsBoreAndBossRound) {
   EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 2}, {"plane", 7}})) << made;
   EXPECT_EQ(made["cylinders"], 2);
   EXPECT_NEAR(volume(made["bodyId"]), exact, 0.005 * exact);
+}
+
+// A box of `n` squares of `step` along each axis as a fine scanner's binary STL: each face a grid
+// of the squares, each square two triangles, and every corner moved by up to `noise` along each
+// axis from one seeded stream, so that no corner lies farther than `noise` from its face.
+std::string scanned_box_stl(const std::array<int, 3>& n, double step, double noise) {
+  std::map<std::array<int, 3>, std::uint32_t> numbers;
+  std::vector<std::array<float, 3>> corners;
+  std::uint64_t state = 7;
+  const auto corner = [&](const std::array<int, 3>& at) {
+    const auto [it, added] = numbers.try_emplace(at, static_cast<std::uint32_t>(corners.size()));
+    if (added) {
+      std::array<float, 3> p{};
+      for (std::size_t a = 0; a < 3; ++a) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        const double unit = 2.0 * static_cast<double>(z >> 11) / 9007199254740992.0 - 1.0;
+        p[a] = static_cast<float>(at[a] * step + noise * unit);
+      }
+      corners.push_back(p);
+    }
+    return it->second;
+  };
+  std::vector<std::array<std::uint32_t, 3>> triangles;
+  for (std::size_t a = 0; a < 3; ++a) {
+    const std::size_t b = (a + 1) % 3, c = (a + 2) % 3;
+    for (const int side : {0, 1}) {
+      for (int u = 0; u < n[b]; ++u) {
+        for (int v = 0; v < n[c]; ++v) {
+          std::array<std::array<int, 3>, 4> q{};
+          for (std::size_t k = 0; k < 4; ++k) {
+            q[k][a] = side * n[a];
+            q[k][b] = u + (k == 1 || k == 2 ? 1 : 0);
+            q[k][c] = v + (k >= 2 ? 1 : 0);
+          }
+          // b x c is the face's outward normal on the far side, its inward one on the near side.
+          const std::uint32_t p0 = corner(q[0]), p1 = corner(q[1]), p2 = corner(q[2]), p3 = corner(q[3]);
+          if (side == 1) {
+            triangles.push_back({p0, p1, p2});
+            triangles.push_back({p0, p2, p3});
+          } else {
+            triangles.push_back({p0, p2, p1});
+            triangles.push_back({p0, p3, p2});
+          }
+        }
+      }
+    }
+  }
+  std::string stl(80, ' ');
+  const auto put = [&](const void* bytes, std::size_t count) { stl.append(static_cast<const char*>(bytes), count); };
+  const std::uint32_t count = static_cast<std::uint32_t>(triangles.size());
+  put(&count, 4);
+  const std::array<float, 3> no_normal{};
+  const std::uint16_t attributes = 0;
+  for (const auto& t : triangles) {
+    put(no_normal.data(), 12);
+    for (const std::uint32_t v : t) put(corners[v].data(), 12);
+    put(&attributes, 2);
+  }
+  return stl;
+}
+
+// A 40 x 30 x 20 box scanned as finely as a scanner gives, 751,400 triangles about 0.12 mm
+// across, every corner moved up to 0.02 mm: at a tolerance of 0.05 it is six flat faces again,
+// though the noise turns a single triangle by tens of degrees.
+TEST_F(ScanToSolid, AFineScanOfABoxIsSixFlatFacesWhenItsCornersLieWithinTheTolerance) {
+  static_assert(std::endian::native == std::endian::little, "binary STL is little-endian");
+  const std::string scan = read_scan(scanned_box_stl({340, 255, 170}, 2.0 / 17.0, 0.02));
+  const json made = result_of("body.from_mesh", {{"body", scan}, {"tolerance", 0.05}});
+  EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"plane", 6}})) << made;
+  EXPECT_EQ(made["corners"], 8);
+  EXPECT_EQ(made["trianglesUsed"], 751'400);
+  EXPECT_LE(made["maxDeviation"].get<double>(), 0.05);
+  EXPECT_NEAR(volume(made["bodyId"]), 24000, 0.005 * 24000);
+}
+
+// The block with a bore of 16 and a boss of 12, scanned at 0.5 mm with its corners moved up to
+// 0.03 mm, within 0.05 of its faces: at 0.05, under twice the noise, it is its seven flat faces and
+// two cylinders, where a few noisy triangles by the boss's rim once read as a sphere crossing it.
+TEST_F(ScanToSolid, ANoisyBoredBlockConvertsAtAToleranceUnderTwiceItsNoise) {
+  const std::string block = result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 20}})["bodyId"];
+  const auto extruded = [&](double x, double y, double radius, double from, double to, const char* operation) {
+    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch},
+                       {"curves", {{{"type", "circle"}, {"center", {{"x", x}, {"y", y}}}, {"radius", radius}}}}});
+    const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+    ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
+                           {"extent",
+                            {{"start", {{"type", "distance"}, {"distance", from}}},
+                             {"end", {{"type", "distance"}, {"distance", to}}}}},
+                           {"operation", operation},
+                           {"targets", {block}}});
+  };
+  extruded(20, 20, 8, -1, 21, "cut");
+  extruded(45, 20, 6, 20, 28, "join");
+  const double exact = volume(block);
+  const json made = result_of("body.from_mesh", {{"body", scanned(block, 0.5, 0.03)}, {"tolerance", 0.05}});
+  EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 2}, {"plane", 7}})) << made;
+  EXPECT_LE(made["maxDeviation"].get<double>(), 0.05);
+  EXPECT_NEAR(volume(made["bodyId"]), exact, 0.005 * exact);
+
 }
 
 TEST_F(ScanToSolid, RefusalsChangeNothing) {

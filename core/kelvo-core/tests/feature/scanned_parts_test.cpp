@@ -3,8 +3,8 @@
 // 0.05 mm along each axis, and converted back at 0.05, 0.1 and 0.2 mm: wherever the noise's largest
 // distance from the part's surface is under half the tolerance, the scan becomes the part's faces,
 // of their kinds, holding its volume within half a percent; elsewhere it becomes them as well or is
-// refused with a larger tolerance at which it converts. And meshes evened out from an exact
-// cylinder keep a skin a mesh boolean reads as a solid.
+// refused with a larger tolerance at which it converts. A conversion asked to stop stops. And
+// meshes evened out from an exact cylinder keep a skin a mesh boolean reads as a solid.
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,25 @@ TEST_P(ScannedParts, ConvertWhereverTheNoiseLiesWithinHalfTheTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, ScannedParts, testing::ValuesIn(parts()),
                          [](const testing::TestParamInfo<Part>& info) { return std::string(info.param.name); });
+
+// A conversion whose caller no longer wants it, its client gone, ends at its first look: no face is
+// fitted, no smaller or larger tolerance tried, and the fit says it was stopped. The scan is one a
+// whole conversion refuses and then tries twice to eight times the tolerance on.
+TEST(StoppedConversions, EndWithoutFittingOrTryingAnotherTolerance) {
+  const mesh::Triangles scan = test::shaken(test::evened(BRepPrimAPI_MakeBox(40, 30, 15).Shape(), 1.0), 0.05);
+  ASSERT_FALSE(scan.triangles.empty());
+  const MeshConversion whole = convert_mesh({&scan, 0.05, false, std::nullopt, 10.0});
+  ASSERT_EQ(whole.status, MeshConversionStatus::unfitted);
+  ASSERT_TRUE(whole.converts_at.has_value());
+  std::stop_source stop;
+  stop.request_stop();
+  const MeshConversion stopped = convert_mesh({&scan, 0.05, false, std::nullopt, 10.0, stop.get_token()});
+  EXPECT_EQ(stopped.status, MeshConversionStatus::unfitted);
+  EXPECT_EQ(stopped.fitted.status, mesh::MeshPlanesStatus::tangled);
+  EXPECT_EQ(stopped.fitted.reason.key, "mesh.stopped");
+  EXPECT_EQ(stopped.fitted.region_count, 0u);
+  EXPECT_FALSE(stopped.converts_at.has_value());
+}
 
 // A cylinder of radius 12 meshed from its exact solid and evened out: flips across the rims of its
 // ends once stood triangles up square to the end discs, and the skin passed through itself.

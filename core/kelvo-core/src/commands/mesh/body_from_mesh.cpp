@@ -262,8 +262,9 @@ Outcome convert(Context& context) {
       kLargestTolerance};
   // Fitting a scan's faces and sewing them takes seconds: it works on a copy of the triangles while
   // the command thread answers others, and the new body is made when it is done.
-  return compute_beside(context, [scan = *found.scan, request](std::stop_token) mutable -> BesideRest {
+  return compute_beside(context, [scan = *found.scan, request](std::stop_token stop) mutable -> BesideRest {
     request.scan = &scan;
+    request.stop = std::move(stop);
     auto conversion = std::make_shared<feature::MeshConversion>(feature::convert_mesh(request));
     return [conversion](Context& context) { return converted(context, std::move(*conversion)); };
   });

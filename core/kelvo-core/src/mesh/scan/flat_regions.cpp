@@ -2,7 +2,6 @@
 // that meet smoothly; round-face detection gathers those later.
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <numeric>
 
 #include "scan/scan_pass.hpp"
@@ -14,19 +13,66 @@ using List = std::vector<std::uint64_t>;
 
 double radians(double degrees) { return degrees * (std::acos(-1.0) / 180.0); }
 
-std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, std::uint32_t seed, const Vec3& n, double d, std::int64_t r) {
+// The way the patch of a triangle, the triangles across its edges and those across theirs faces:
+// the sum of their area normals, which depends on the patch's rim alone. A scanner's noise turns
+// a small triangle by tens of degrees on a face that is flat and its patch by a fraction of that;
+// on a faceted curve the patch turns with the curve.
+std::vector<Vec3> patch_normals(const ScanPass& pass) {
+  std::vector<Vec3> out(pass.triangles.size());
+  for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    Vec3 sum = pass.area_normals[t];
+    for (std::uint32_t u : pass.across[t]) {
+      sum = add3(sum, pass.area_normals[u]);
+      for (std::uint32_t w : pass.across[u]) {
+        if (w != t) sum = add3(sum, pass.area_normals[w]);
+      }
+    }
+    out[t] = sum;
+  }
+  return out;
+}
+
+// Whether triangle t lies on the plane n . p = d as a region whose corners scatter up to `scatter`
+// about its plane takes it: as plane_accepts_triangle judges it, or, where the region scatters at
+// all, every corner within the tolerance, its patch's turn from the plane within the flat angle, and its own turn
+// within the flat angle plus the turn corners scattered that far give a triangle its size: on a
+// fine scan a triangle is small beside the scanner's noise and its own normal says little, while a
+// clean mesh's regions scatter not at all, and there the flat angle alone splits a faceted curve
+// into its strips.
+bool region_takes_triangle(const ScanPass& pass, const std::vector<Vec3>& patches, std::uint32_t t, const Vec3& n,
+                           double d, double scatter) {
+  if (plane_accepts_triangle(pass, t, n, d)) return true;
+  const double area = pass.double_areas[t];
+  if (!(scatter > 0.0) || !(area > 0.0)) return false;
+  for (std::uint32_t v : pass.triangles[t]) {
+    if (!(std::abs(dot3(n, pass.vertices[v]) - d) <= pass.options.tolerance)) return false;
+  }
+  const double flat = radians(pass.options.flat_angle);
+  const Vec3& patch = patches[t];
+  if (!(dot3(n, patch) >= length3(patch) * std::cos(flat))) return false;
+  const auto& c = pass.triangles[t];
+  double longest = 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Vec3 e = sub3(pass.vertices[c[(k + 1) % 3]], pass.vertices[c[k]]);
+    longest = std::max(longest, dot3(e, e));
+  }
+  const double height = area / std::sqrt(longest);
+  // No scatter turns a triangle over: past 60 degrees it is a fold, not noise.
+  const double turn = std::min(flat + std::atan2(2.0 * scatter, height), radians(60.0));
+  return dot3(n, pass.area_normals[t]) >= area * std::cos(turn);
+}
+
+std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, const std::vector<Vec3>& patches, std::uint32_t seed,
+                                            const Vec3& n, double d, double scatter, std::int64_t r) {
   pass.region_of[seed] = r;
   std::vector<std::uint32_t> region{seed};
-  std::deque<std::uint32_t> queue{seed};
-  while (!queue.empty()) {
-    const std::uint32_t t = queue.front();
-    queue.pop_front();
+  for (std::size_t at = 0; at < region.size(); ++at) {
+    const std::uint32_t t = region[at];
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint32_t v = pass.across[t][k];
-      if (pass.region_of[v] == kNone && plane_accepts_triangle(pass, v, n, d)) {
+      if (pass.region_of[v] == kNone && region_takes_triangle(pass, patches, v, n, d, scatter)) {
         pass.region_of[v] = r;
         region.push_back(v);
-        queue.push_back(v);
       }
     }
   }
@@ -38,10 +84,12 @@ void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int
 }
 
 // The least-squares plane of the triangles' corners, each weighted by a third of its triangle's
-// area, if every corner lies within the tolerance of it. The area-weighted normal refit_plane
-// takes is the boundary's own, so on a scan it tilts with the noise along the rim; this one is
-// fixed by every corner inside as well, and comes out the same on a face that is flat.
-bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d) {
+// area, if every corner lies within the tolerance of it; `scatter` receives the farthest any
+// corner lies from it. The area-weighted normal refit_plane takes is the boundary's own, so on a
+// scan it tilts with the noise along the rim; this one is fixed by every corner inside as well,
+// and comes out the same on a face that is flat.
+bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d,
+                               double& scatter) {
   Vec3 start;
   double weight = 0.0;
   Vec3 mean;
@@ -64,26 +112,21 @@ bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint
       }
     }
   }
-  // Inverse iteration from the area-weighted normal, which lies close to the smallest axis of
-  // the spread; a tiny ridge keeps it defined on a spread that is exactly flat.
-  const double trace = m[0] + m[4] + m[8];
-  for (std::size_t i = 0; i < 3; ++i) m[4 * i] += 1e-12 * trace + 1e-300;
-  Vec3 x = start;
-  for (int round = 0; round < 8; ++round) {
-    std::array<double, 3> y{};
-    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
-    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
-    if (!(length3(next) > 0.5)) break;
-    x = dot3(next, start) < 0.0 ? scale3(next, -1.0) : next;
-  }
+  // From the area-weighted normal, which lies close to the smallest axis of the spread.
+  Vec3 x = least_spread_direction(m, start, 1e-12, 8);
+  if (dot3(x, start) < 0.0) x = scale3(x, -1.0);
   const double offset = dot3(x, mean);
+  double farthest = 0.0;
   for (std::uint32_t t : list) {
     for (std::uint32_t v : pass.triangles[t]) {
-      if (!(std::abs(dot3(x, pass.vertices[v]) - offset) <= pass.options.tolerance)) return false;
+      const double off = std::abs(dot3(x, pass.vertices[v]) - offset);
+      if (!(off <= pass.options.tolerance)) return false;
+      farthest = std::max(farthest, off);
     }
   }
   n = x;
   d = offset;
+  scatter = farthest;
   return true;
 }
 
@@ -94,18 +137,21 @@ bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint
 // right at the tolerance can trade a triangle back and forth; it then keeps its last growth. A
 // clean face settles at once, as grown from its seed's exact plane. Gives the region's triangle
 // count; `n` and `d` come in as the seed's plane and leave as the region's.
-std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_t r, Vec3& n, double& d) {
+std::uint64_t settle_flat_region(ScanPass& pass, const std::vector<Vec3>& patches, std::uint32_t seed, std::int64_t r,
+                                 Vec3& n, double& d) {
   constexpr int kRounds = 12;
-  std::vector<std::uint32_t> list = grow_flat_region(pass, seed, n, d, r);
+  std::vector<std::uint32_t> list = grow_flat_region(pass, patches, seed, n, d, 0.0, r);
   Vec3 q;
   double q_offset = 0.0;
-  if (!fit_plane_through_corners(pass, list, q, q_offset)) return list.size();
+  double scatter = 0.0;
+  if (!fit_plane_through_corners(pass, list, q, q_offset, scatter)) return list.size();
   for (int round = 0; round < kRounds; ++round) {
     set_region(pass, list, kNone);
-    std::vector<std::uint32_t> next = grow_flat_region(pass, seed, q, q_offset, r);
+    std::vector<std::uint32_t> next = grow_flat_region(pass, patches, seed, q, q_offset, scatter, r);
     Vec3 refit;
     double refit_offset = 0.0;
-    if (!fit_plane_through_corners(pass, next, refit, refit_offset)) {
+    double refit_scatter = 0.0;
+    if (!fit_plane_through_corners(pass, next, refit, refit_offset, refit_scatter)) {
       // The plane that grew it takes a corner off tolerance: keep the region it was fitted to.
       set_region(pass, next, kNone);
       set_region(pass, list, r);
@@ -117,6 +163,7 @@ std::uint64_t settle_flat_region(ScanPass& pass, std::uint32_t seed, std::int64_
     list = std::move(next);
     q = refit;
     q_offset = refit_offset;
+    scatter = refit_scatter;
     if (settled) break;
   }
   n = q;
@@ -175,7 +222,7 @@ void join_noise_islands(ScanPass& pass) {
   std::vector<std::uint64_t> failed_for(count, count);
   std::vector<std::uint64_t> in_patch(count, count);
   bool any = false;
-  for (bool joined = true; joined;) {
+  for (bool joined = true; joined && !pass.options.stop.stop_requested();) {
     joined = false;
     std::fill(failed_for.begin(), failed_for.end(), count);
     for (std::uint64_t x = 0; x < count; ++x) {
@@ -298,8 +345,11 @@ bool find_flat_regions(ScanPass& pass) {
   std::stable_sort(seeds.begin(), seeds.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return pass.double_areas[a] > pass.double_areas[b]; });
 
+  const std::vector<Vec3> patches = patch_normals(pass);
+  std::size_t started = 0;
   for (std::uint32_t t : seeds) {
     if (pass.region_of[t] != kNone || !(pass.double_areas[t] > 0.0)) continue;
+    if (started++ % 1024 == 0 && pass.stopped()) return false;
     const auto r = static_cast<std::int64_t>(pass.regions.size());
     const Vec3& a = pass.area_normals[t];
     const double area = pass.double_areas[t];
@@ -307,7 +357,7 @@ bool find_flat_regions(ScanPass& pass) {
     Region region;
     region.normal = seed_normal;
     region.offset = dot3(seed_normal, pass.vertices[pass.triangles[t][0]]);
-    region.triangle_count = settle_flat_region(pass, t, r, region.normal, region.offset);
+    region.triangle_count = settle_flat_region(pass, patches, t, r, region.normal, region.offset);
     pass.regions.push_back(std::move(region));
   }
 
@@ -337,6 +387,7 @@ bool find_flat_regions(ScanPass& pass) {
   }
   join_noise_islands(pass);
   pass.result->region_count = pass.regions.size();
+  if (pass.stopped()) return false;
 
   const double cos_crease = std::cos(radians(pass.options.crease_angle));
   for (std::size_t t = 0; t < count; ++t) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mesh/stopping.hpp"
 #include "scan/scan_pass.hpp"
 
 namespace kelvo::mesh {
@@ -15,7 +16,7 @@ using scan::ScanPass;
 bool prepare(ScanPass& pass, const std::vector<double>& positions, const std::vector<std::uint32_t>& indices) {
   if (!scan::weld_mesh(pass, positions, indices) || !scan::find_flat_regions(pass)) return false;
   scan::find_round_faces(pass);
-  return true;
+  return !pass.stopped();
 }
 
 // How far the corners of the largest flat faces scatter about their planes: the distance a tenth
@@ -54,11 +55,12 @@ double flat_scatter(const ScanPass& pass) {
 void finish(ScanPass& pass, const std::vector<std::uint64_t>& skipped_regions, std::vector<std::uint64_t>& newly_skipped) {
   pass.skipped_regions = skipped_regions;
   pass.newly_skipped = &newly_skipped;
-  if (!scan::number_faces(pass) || !scan::relate_round_faces(pass) || !scan::align_coaxial_groups(pass) ||
-      !scan::fit_round_faces(pass) || !scan::place_corners(pass) || !scan::trace_flat_loops(pass)) {
-    return;
+  using Phase = bool (*)(scan::ScanPass&);
+  for (const Phase phase : {scan::number_faces, scan::relate_round_faces, scan::align_coaxial_groups,
+                            scan::fit_round_faces, scan::place_corners, scan::trace_flat_loops}) {
+    if (pass.stopped() || !phase(pass)) return;
   }
-  scan::collect_leftover(pass);
+  if (!pass.stopped()) scan::collect_leftover(pass);
 }
 
 // A result as fresh as `mesh_planes` starts one, with what the prepared phases counted.
@@ -97,7 +99,7 @@ MeshPlanes fit_at_tolerance(const std::vector<double>& positions, const std::vec
   std::vector<std::uint64_t> newly_skipped;
   ScanPass pass = prepared;
   finish(pass, skipped, newly_skipped);
-  while (result.status == MeshPlanesStatus::round_unfitted && options.partial) {
+  while (result.status == MeshPlanesStatus::round_unfitted && options.partial && !options.stop.stop_requested()) {
     if (newly_skipped.empty()) break;
     const std::size_t before = skipped.size();
     skipped.insert(skipped.end(), newly_skipped.begin(), newly_skipped.end());
@@ -123,7 +125,7 @@ MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vecto
                           const MeshPlanesOptions& options) {
   double scatter = 0.0;
   MeshPlanes result = fit_at_tolerance(positions, indices, options, scatter);
-  if (options.probe) return result;
+  if (options.probe || options.stop.stop_requested()) return result;
   // A larger tolerance merges more facets into one flat region, and on a mesh laid freely over a
   // round face those regions can stop reading as the round face they lie on: a fit that works at a
   // smaller tolerance can fail at a larger one. A fit within a smaller tolerance lies within the
@@ -139,6 +141,11 @@ MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vecto
   while (step * 2 < options.tolerance) step *= 2;
   for (; step >= kLadderTop / (1 << kLadderSteps) && step > scatter; step /= 2) {
     if (!(step < options.tolerance)) continue;
+    if (options.stop.stop_requested()) {
+      result.status = MeshPlanesStatus::tangled;
+      stopped_reason(result.reason);
+      break;
+    }
     MeshPlanesOptions smaller = options;
     smaller.tolerance = step;
     double unused = 0.0;

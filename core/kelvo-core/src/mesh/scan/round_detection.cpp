@@ -320,13 +320,39 @@ void grow_round_face(const ScanPass& pass, List& list, RoundSurfaceFit& surface,
 }
 
 // Whether some two regions of the list turn by the flat angle or more: a strip that does not turn
-// is a shallow flat patch, not a round face.
-bool turns(const ScanPass& pass, const List& list) {
-  const double cos_flat = std::cos(radians(pass.options.flat_angle));
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    for (std::size_t j = i + 1; j < list.size(); ++j) {
-      if (dot3(pass.regions[list[i]].normal, pass.regions[list[j]].normal) <= cos_flat) return true;
+// is a shallow flat patch, not a round face. With `leaning`, by the flat angle beyond what the
+// tolerance lets each one's plane lean: a region of a few triangles can lean across the band the
+// tolerance allows by as much as its width gives, so on a scan a handful of them turn as the noise
+// has it, and a patch of them reads as a small sphere. The pair is sought from the largest region
+// and then from the one that turns farthest from it, which finds the two ends of a strip of
+// normals in two sweeps rather than trying every pair: a face grown over a whole ball holds
+// thousands of regions.
+bool turns(const ScanPass& pass, const List& list, bool leaning) {
+  if (list.size() < 2) return false;
+  const double flat = radians(pass.options.flat_angle);
+  const double tolerance = pass.options.tolerance;
+  const auto lean = [&](std::uint64_t r) {
+    return leaning ? std::atan2(2.0 * tolerance, std::sqrt(pass.regions[r].area)) : 0.0;
+  };
+  const auto angle = [&](std::uint64_t a, std::uint64_t b) {
+    return std::acos(std::clamp(dot3(pass.regions[a].normal, pass.regions[b].normal), -1.0, 1.0));
+  };
+  std::uint64_t from = list.front();
+  for (std::uint64_t r : list) {
+    if (pass.regions[r].area > pass.regions[from].area) from = r;
+  }
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    std::uint64_t farthest = from;
+    double reach = -1.0;
+    for (std::uint64_t r : list) {
+      const double beyond = angle(from, r) - lean(r);
+      if (beyond - lean(from) >= flat) return true;
+      if (beyond > reach) {
+        reach = beyond;
+        farthest = r;
+      }
     }
+    from = farthest;
   }
   return false;
 }
@@ -349,17 +375,8 @@ bool within_a_plane(const ScanPass& pass, const List& regions) {
   }
   Vec3 start;
   for (std::uint64_t r : regions) start = add3(start, scale3(pass.regions[r].normal, pass.regions[r].area));
-  Vec3 x = unit_vector_or_zero(start);
-  if (!(length3(x) > 0.5)) return false;
-  const double trace = m[0] + m[4] + m[8];
-  for (std::size_t i = 0; i < 3; ++i) m[4 * i] += 1e-12 * trace + 1e-300;
-  for (int round = 0; round < 8; ++round) {
-    std::array<double, 3> y{};
-    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
-    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
-    if (!(length3(next) > 0.5)) break;
-    x = next;
-  }
+  if (!(length3(unit_vector_or_zero(start)) > 0.5)) return false;
+  const Vec3 x = least_spread_direction(m, start, 1e-12, 8);
   const double offset = dot3(x, mean);
   return std::all_of(points.begin(), points.end(),
                      [&](const Point3& p) { return std::abs(dot3(x, p) - offset) <= pass.options.tolerance; });
@@ -832,8 +849,20 @@ void find_round_faces(ScanPass& pass) {
     return true;
   };
   const auto seeds = [&](std::uint64_t a, std::uint64_t b) { return free(a) && free(b) && !flat_patch[a] && !flat_patch[b]; };
+  // A sphere whose regions do not turn beyond what the tolerance lets each lean is a patch of the
+  // scanner's noise, as a flat one is: none is started on it again either.
+  const auto keep_if_turning = [&](List list, const RoundSurfaceFit& fit) {
+    if (note_flat(list) || !turns(pass, list, false)) return;
+    if (fit.sphere && !turns(pass, list, true)) {
+      for (std::uint64_t r : list) flat_patch[r] = 1;
+      return;
+    }
+    keep_round_face(pass, std::move(list), fit);
+  };
 
+  const std::stop_token& stop = o.stop;
   for (const auto& [a, b] : pairs) {
+    if (stop.stop_requested()) return;
     if (!seeds(a, b)) continue;
     List cylinder, cone, sphere;
     RoundSurfaceFit cylinder_fit, cone_fit, sphere_fit;
@@ -887,11 +916,12 @@ void find_round_faces(ScanPass& pass) {
       fit = &cylinder_fit;
     }
     if (chosen == nullptr) continue;
-    if (!note_flat(*chosen) && turns(pass, *chosen)) keep_round_face(pass, *chosen, *fit);
+    keep_if_turning(*chosen, *fit);
   }
 
   if (o.fit_cylinders) {
     for (const auto& [a, b] : pairs) {
+      if (stop.stop_requested()) return;
       if (!seeds(a, b)) continue;
       List list{a, b};
       for (std::uint64_t n : round_face_candidates(pass, list)) list.push_back(n);
@@ -899,11 +929,12 @@ void find_round_faces(ScanPass& pass) {
       RoundSurfaceFit fit;
       if (!fit_round_surface(pass, list, cross3(normal(a), normal(b)), RoundKind::cylinder, fit)) continue;
       grow_round_face(pass, list, fit, RoundKind::cylinder);
-      if (!note_flat(list) && turns(pass, list)) keep_round_face(pass, std::move(list), fit);
+      keep_if_turning(std::move(list), fit);
     }
   }
 
   for (bool changed = true; changed;) {
+    if (stop.stop_requested()) return;
     changed = merge_pass(pass);
     changed = growth_pass(pass) || changed;
     changed = sphere_pass(pass) || changed;

@@ -227,17 +227,8 @@ Vec3 axis_from_normals(const std::vector<Vec3>& normals, const std::vector<doubl
     x = unit_vector_or_zero(longest);
     if (!(length3(x) > 0.5)) return {};
   }
-  // A tiny ridge keeps the inverse iteration defined when the normals span only a plane.
-  for (std::size_t d = 0; d < 3; ++d) m[4 * d] += 1e-9 * trace;
-  for (int round = 0; round < 30; ++round) {
-    std::array<double, 3> y{};
-    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
-    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
-    if (!(length3(next) > 0.5)) break;
-    const double change = std::min(length3(sub3(next, x)), length3(add3(next, x)));
-    x = next;
-    if (change < 1e-15) break;
-  }
+  // A larger ridge than a plane fit's: the normals may span only a plane.
+  x = least_spread_direction(m, x, 1e-9, 30);
   std::size_t largest = std::abs(x.y) > std::abs(x.x) ? 1 : 0;
   if (std::abs(x.z) > std::abs(x[largest])) largest = 2;
   if (x[largest] < 0.0) x = scale3(x, -1.0);

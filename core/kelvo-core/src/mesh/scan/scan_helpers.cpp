@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mesh/stopping.hpp"
 #include "scan/scan_pass.hpp"
 
 namespace kelvo::mesh::scan {
@@ -22,6 +23,13 @@ PlaneTerms plane_terms(const RoundSurfaceFit& s, const Region& plane) {
 }
 
 }  // namespace scan_helpers_detail
+
+bool ScanPass::stopped() {
+  if (!options.stop.stop_requested()) return false;
+  result->status = MeshPlanesStatus::tangled;
+  stopped_reason(result->reason);
+  return true;
+}
 
 void ScanPass::tangle(std::string_view id, std::string_view text, MessageArguments arguments) {
   result->status = MeshPlanesStatus::tangled;
@@ -63,6 +71,22 @@ bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, s
   }
   x = solution;
   return true;
+}
+
+Vec3 least_spread_direction(std::array<double, 9> m, const Vec3& start, double ridge, int rounds) {
+  const double trace = m[0] + m[4] + m[8];
+  for (std::size_t i = 0; i < 3; ++i) m[4 * i] += ridge * trace + 1e-300;
+  Vec3 x = unit_vector_or_zero(start);
+  for (int round = 0; round < rounds; ++round) {
+    std::array<double, 3> y{};
+    if (!solve_3x3(m, {x.x, x.y, x.z}, y)) break;
+    const Vec3 next = unit_vector_or_zero({y[0], y[1], y[2]});
+    if (!(length3(next) > 0.5)) break;
+    const double change = std::min(length3(sub3(next, x)), length3(add3(next, x)));
+    x = next;
+    if (change < 1e-15) break;
+  }
+  return x;
 }
 
 std::vector<std::uint32_t> region_vertices(const ScanPass& pass, const std::vector<std::uint64_t>& regions) {

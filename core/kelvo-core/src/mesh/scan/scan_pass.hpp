@@ -52,6 +52,12 @@ double round_surface_distance(const RoundSurfaceFit& surface, const Point3& p);
 // magnitude is not above 1e-300.
 bool solve_3x3(const std::array<double, 9>& a, const std::array<double, 3>& b, std::array<double, 3>& x);
 
+// The unit direction along which the symmetric spread m (row-major 3 x 3, positive semi-definite)
+// is least, by inverse iteration from `start`: at most `rounds` solves, each on m with a ridge of
+// `ridge` times its trace added, which keeps the solve defined on a spread that is exactly flat.
+// `start` itself (made a unit vector, or zero) when the first solve fails; the sign follows the
+// iteration, which never turns a positive-definite spread's direction over.
+Vec3 least_spread_direction(std::array<double, 9> m, const Vec3& start, double ridge, int rounds);
 // Two unit vectors square to the unit vector a and to each other, with a x u = v. Built from the
 // world axis a leans on least, so the frame of one axis is always the same.
 void perpendicular_frame(const Vec3& a, Vec3& u, Vec3& v);
@@ -202,6 +208,9 @@ struct ScanPass {
   // Whether flat face f belongs to a crossing rather than to round face r's own ends and sides.
   bool is_set_aside_flat(std::uint64_t r, std::uint64_t f) const;
 
+  // Whether the fit's caller no longer wants it; the first to see it ends the pass `tangled` with
+  // the stopped reason.
+  bool stopped();
   // Ends the pass with a refusal the mesh itself causes.
   void tangle(std::string_view id, std::string_view text, MessageArguments arguments = {});
   // The give-up step: status `round_unfitted`, and the regions of every round face in `subjects`

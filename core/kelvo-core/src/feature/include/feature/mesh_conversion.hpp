@@ -6,6 +6,7 @@
 // status.
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 #include "kelvo/display_mesh.hpp"
 #include "kelvo/mesh_triangles.hpp"
@@ -24,6 +25,8 @@ struct MeshConversionRequest {
   // The largest tolerance a refused conversion may be tried at to name one that converts; none
   // is tried at or below the tolerance asked.
   double largest_tolerance = 0.0;
+  // Once asked, the fit ends (`fitted` tangled, "mesh.stopped") and no larger tolerance is tried.
+  std::stop_token stop;
 };
 
 enum class MeshConversionStatus : std::uint8_t {

@@ -19,6 +19,7 @@
 // sorts are stable, so two runs over one mesh number everything alike. Nothing here throws for bad
 // geometry, and the fitter touches no document state.
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "kelvo/geometry.hpp"
@@ -38,6 +39,9 @@ struct MeshPlanesOptions {
   bool partial = false;  // leave what cannot be fitted as mesh rather than refuse
   // Only whether this tolerance converts is wanted: no ladder of smaller ones is tried.
   bool probe = false;
+  // Once asked, no further phase, region or retry begins, and the fit ends `tangled` with the
+  // reason "mesh.stopped" (stopping.hpp).
+  std::stop_token stop;
 };
 
 enum class MeshPlanesStatus : std::uint8_t {
