@@ -147,7 +147,8 @@ std::vector<std::pair<Vec2, Vec2>> picture_lines(const SceneView& view) {
   std::vector<std::pair<Vec2, Vec2>> lines;
   const std::vector<CurveGeometry> none;
   for (const std::vector<CurveGeometry>* list :
-       {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut}) {
+       {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut,
+        &view.detail_boundary}) {
     for (const CurveGeometry& curve : *list) append_pieces(plot::place_curve(curve, {view.x, view.y}, view.scale), lines);
   }
   return lines;
@@ -247,6 +248,7 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view) {
     place_all(plot, view, view.cut, plot::pens::cut);
   }
   place_all(plot, view, view.breakout_boundary, plot::pens::annotation);
+  place_all(plot, view, view.detail_boundary, plot::pens::annotation);
   place_all(plot, view, view.bend_lines, plot::pens::centre);
   // Over the hatching, which a thread's root runs across in a section; not counted among the
   // edges, as the hatching is not.
@@ -646,8 +648,8 @@ void grow_by_child_marks(PageBox& box, const SceneView& view) {
 std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
   if (view.caption.empty()) return std::nullopt;
   const std::vector<CurveGeometry> none;
-  PageBox box = joined_bounds(
-      {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut});
+  PageBox box = joined_bounds({&view.visible, view.hidden_lines ? &view.hidden : &none,
+                               view.tangent_edges ? &view.tangent : &none, &view.cut, &view.detail_boundary});
   for (const SceneDimension& dimension : view.dimensions) {
     grow_caption_box(box, {dimension.x, dimension.y});
     for (const Vec2 p : dimension.points) grow_caption_box(box, p);
