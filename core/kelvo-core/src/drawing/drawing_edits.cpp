@@ -7,7 +7,9 @@
 #include "document/drawing_steps.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_layout.hpp"
+#include "drawing/view_scale.hpp"
 #include "shared_sentences.hpp"
+#include "view_readers.hpp"
 
 namespace kelvo::drawing {
 namespace drawing_edits_detail {
@@ -69,6 +71,7 @@ DrawingRefusal invalid(const Template& message, const Template& hint, MessageArg
 
 std::optional<DrawingRefusal> check_scale(std::optional<double> scale) {
   if (scale && (!(*scale > 0.0) || !std::isfinite(*scale))) return invalid(kScaleNotPositive, scale_not_positive_hint);
+  if (scale && !printable_scale(*scale)) return scale_past_print();
   return std::nullopt;
 }
 
@@ -169,6 +172,9 @@ Answer<Placed<doc::SheetNumber>> set_sheet(doc::Document& document, const SetShe
   const SheetLengths size = sheet_lengths(request.size, before.width, before.height);
   if (size.refusal) return refuse<Number>(*size.refusal);
   if (auto refusal = check_scale(request.scale)) return refuse<Number>(std::move(*refusal));
+  if (request.scale) {
+    if (auto refusal = views_past_print(before, *request.scale)) return refuse<Number>(std::move(*refusal));
+  }
   std::optional<std::uint64_t> position;
   if (request.position) {
     const std::int64_t sent = *request.position;

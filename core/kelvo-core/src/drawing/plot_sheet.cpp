@@ -147,7 +147,8 @@ std::vector<std::pair<Vec2, Vec2>> picture_lines(const SceneView& view) {
   std::vector<std::pair<Vec2, Vec2>> lines;
   const std::vector<CurveGeometry> none;
   for (const std::vector<CurveGeometry>* list :
-       {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut}) {
+       {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut,
+        &view.detail_boundary}) {
     for (const CurveGeometry& curve : *list) append_pieces(plot::place_curve(curve, {view.x, view.y}, view.scale), lines);
   }
   return lines;
@@ -247,6 +248,7 @@ void plot_view_edges(plot::SheetPlot& plot, const SceneView& view) {
     place_all(plot, view, view.cut, plot::pens::cut);
   }
   place_all(plot, view, view.breakout_boundary, plot::pens::annotation);
+  place_all(plot, view, view.detail_boundary, plot::pens::annotation);
   place_all(plot, view, view.bend_lines, plot::pens::centre);
   // Over the hatching, which a thread's root runs across in a section; not counted among the
   // edges, as the hatching is not.
@@ -319,6 +321,22 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
     label.align = u.x < -0.5 ? 2 : u.x > 0.5 ? 0 : 1;
     label.middle = 1;
     label.text = mark.label;
+    if (arrows && label.align == 1 && std::fabs(out_on_sheet[i].x) > 0.5) {
+      // Centred over its arrow a long word would reach back over the outline: it stands instead
+      // with its inner end a gap past the outline, growing outwards along the line.
+      const double outward = out_on_sheet[i].x < 0.0 ? -1.0 : 1.0;
+      double edge = outward < 0.0 ? HUGE_VAL : -HUGE_VAL;
+      for (const Vec2 corner : {Vec2{box.min_x, box.min_y}, Vec2{box.max_x, box.max_y}, Vec2{box.min_x, box.max_y},
+                                Vec2{box.max_x, box.min_y}}) {
+        edge = outward < 0.0 ? std::min(edge, place.at(corner).x) : std::max(edge, place.at(corner).x);
+      }
+      const double limit = edge + outward * kTextGap * 2.0;
+      const TextBox centred = text_box(label);
+      if (std::isfinite(limit) && (outward < 0.0 ? centred.x1 > limit : centred.x0 < limit)) {
+        label.align = outward < 0.0 ? 2 : 0;
+        label.x = limit;
+      }
+    }
     // The letter moves with the line's end (as far in as a thick end reaches) and the arrow,
     // so all three come clear together.
     TextBox group = text_box(label);
@@ -327,7 +345,7 @@ void plot_section_line(plot::SheetPlot& plot, const SceneView& view, const PageB
     for (const Vec2 p : reach) {
       group = {std::min(group.x0, p.x), std::min(group.y0, p.y), std::max(group.x1, p.x), std::max(group.y1, p.y)};
     }
-    const double shift = room.shift(group, out_on_sheet[i], kLetterReach);
+    const double shift = room.shift(group, out_on_sheet[i], kLetterReach, text_box(label));
     if (shift > 0.0) {
       ends[i] = add2(ends[i], scale2(out[i], place.mm(shift)));
       label.x += out_on_sheet[i].x * shift;
@@ -646,8 +664,8 @@ void grow_by_child_marks(PageBox& box, const SceneView& view) {
 std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
   if (view.caption.empty()) return std::nullopt;
   const std::vector<CurveGeometry> none;
-  PageBox box = joined_bounds(
-      {&view.visible, view.hidden_lines ? &view.hidden : &none, view.tangent_edges ? &view.tangent : &none, &view.cut});
+  PageBox box = joined_bounds({&view.visible, view.hidden_lines ? &view.hidden : &none,
+                               view.tangent_edges ? &view.tangent : &none, &view.cut, &view.detail_boundary});
   for (const SceneDimension& dimension : view.dimensions) {
     grow_caption_box(box, {dimension.x, dimension.y});
     for (const Vec2 p : dimension.points) grow_caption_box(box, p);
@@ -750,14 +768,31 @@ double clearing_shift(const TextBox& box, Vec2 d, std::span<const TextBox> taken
   return shift;
 }
 
-double TextRoom::shift(const TextBox& box, Vec2 d, double reach) const {
+double TextRoom::shift(const TextBox& box, Vec2 d, double reach, std::optional<TextBox> inked) const {
   std::vector<TextBox> all = taken;
   all.insert(all.end(), blocks.begin(), blocks.end());
+  const auto on_paper = [&](double by) {
+    const TextBox there = box.moved(scale2(d, by));
+    return there.x0 >= paper.x0 && there.y0 >= paper.y0 && there.x1 <= paper.x1 && there.y1 <= paper.y1;
+  };
   const double t = clearing_shift(box, d, all);
-  if (!(t > 0.0) || t > reach) return 0.0;
-  const TextBox there = box.moved(scale2(d, t));
-  const bool on_paper = there.x0 >= paper.x0 && there.y0 >= paper.y0 && there.x1 <= paper.x1 && there.y1 <= paper.y1;
-  return on_paper ? t : 0.0;
+  const double cleared = !(t > 0.0) || t > reach || !on_paper(t) ? 0.0 : t;
+  // A line keeps a gap off the letters as a text does.
+  const TextBox held = inked.value_or(box);
+  const TextBox ink{held.x0 - kTextGap, held.y0 - kTextGap, held.x1 + kTextGap, held.y1 + kTextGap};
+  const auto on_a_line = [&](double by) { return runs_through(lines, ink.moved(scale2(d, by))); };
+  if (lines.empty() || !on_a_line(cleared)) return cleared;
+  constexpr double kLineStep = 0.25;
+  for (double by = cleared + kLineStep; by <= std::min(reach, cleared + 4.0 * kLetterReach); by += kLineStep) {
+    if (!on_paper(by) || on_a_line(by)) continue;
+    // A place found by stepping keeps a gap's more room from the texts than clearing leaves, as
+    // it is not pressed against the text it cleared.
+    const TextBox there = box.moved(scale2(d, by));
+    const TextBox roomy{there.x0 - kTextGap, there.y0 - kTextGap, there.x1 + kTextGap, there.y1 + kTextGap};
+    if (clearing_shift(roomy, d, all) > 0.0) continue;
+    return by;
+  }
+  return cleared;
 }
 
 namespace {
@@ -806,6 +841,10 @@ plot::SheetPlot plot_sheet(const SheetScene& scene, PlotOwners* owners) {
   }
   for (const SceneTitleBlock& block : scene.title_blocks) {
     room.blocks.push_back({block.x, block.y, block.x + block.width, block.y + block.height});
+  }
+  for (const SceneView& view : scene.views) {
+    std::vector<std::pair<Vec2, Vec2>> lines = picture_lines(view);
+    room.lines.insert(room.lines.end(), lines.begin(), lines.end());
   }
   // Captions drop a little below what they would meet, in view order, each clear of those before it.
   std::vector<double> drops(scene.views.size(), 0.0);

@@ -106,6 +106,7 @@ bool fits(std::span<const PaperBox> boxes, Vec2 by, const PaperBox& page, std::s
 // coordinate someone sent stays.
 std::optional<Vec2> seek(const Unit& unit, std::span<const Vec2> firsts, std::optional<Vec2> near,
                          std::span<const PaperBox> obstacles) {
+  constexpr double kMaxSteps = 1e7;
   const auto pinned = [&](Vec2 at) { return Vec2{unit.sent_x.value_or(at.x), unit.sent_y.value_or(at.y)}; };
   for (const Vec2 first : firsts) {
     const Vec2 at = pinned(first);
@@ -118,8 +119,13 @@ std::optional<Vec2> seek(const Unit& unit, std::span<const Vec2> firsts, std::op
   const auto span = [&](double at, double lo, double hi, double page_lo, double page_hi, bool sent) {
     std::pair<long, long> steps{0, 0};
     if (sent) return steps;
-    steps.first = static_cast<long>(std::ceil((page_lo - lo - (at) - kTouch) / place_step));
-    steps.second = static_cast<long>(std::floor((page_hi - hi - (at) + kTouch) / place_step));
+    const double first = std::ceil((page_lo - lo - (at) - kTouch) / place_step);
+    const double last = std::floor((page_hi - hi - (at) + kTouch) / place_step);
+    // Boxes no page can hold, or a place no step count can reach, have no grid at all.
+    if (!(first <= last) || !(std::fabs(first) < kMaxSteps) || !(std::fabs(last) < kMaxSteps)) {
+      return std::pair<long, long>{1, 0};
+    }
+    steps = {static_cast<long>(first), static_cast<long>(last)};
     return steps;
   };
   const auto [i0, i1] = span(from.x - unit.at.x, all.min_x, all.max_x, unit.page.min_x, unit.page.max_x, unit.sent_x.has_value());

@@ -72,6 +72,7 @@ SceneView scene_view_of(ViewPicture geometry, doc::ProjectionAngle projection, s
   drawn.cut = std::move(geometry.cut);
   drawn.tangent = std::move(geometry.tangent);
   drawn.breakout_boundary = std::move(geometry.breakout_boundary);
+  drawn.detail_boundary = std::move(geometry.detail_boundary);
   drawn.threads = std::move(geometry.threads);
   for (const BlankBend& bend : geometry.bends) drawn.bend_lines.push_back(line_geometry(bend.start, bend.end));
   for (DimensionRow& row : geometry.dimensions) drawn.dimensions.push_back(std::move(row.label));

@@ -518,6 +518,7 @@ ViewAnswer detail_view(doc::Document& document, const DetailView& request, doc::
   // The circle starts the gap right of the parent's drawn extent, level with its circle there.
   const double ps = view_effective_scale(sheet, from);
   const double ds = child.scale.value_or(detail_scale_factor * ps);
+  if (auto refusal = check_drawn_scale(from, ds, true)) return view_refused(std::move(*refusal));
   const Vec2 origin = view_page_position(sheet, from, parent->projection);
   const double x = origin.x + ps * hmax + picture_gap + ds * window.radius - ds * window.x;
   const double y = origin.y + ps * window.y - ds * window.y;

@@ -267,6 +267,7 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
   geometry.tangent = std::move(picture.projected.tangent);
   geometry.cut = std::move(picture.projected.sections);
   geometry.breakout_boundary = std::move(picture.projected.breakout_boundary);
+  geometry.detail_boundary = std::move(picture.projected.window_boundary);
   geometry.break_lines = std::move(picture.projected.break_lines);
   return geometry;
 }

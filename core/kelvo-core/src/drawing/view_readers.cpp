@@ -7,6 +7,7 @@
 #include "document/entity_sentences.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
+#include "drawing/view_scale.hpp"
 #include "kelvo/entity_id.hpp"
 #include "shared_sentences.hpp"
 
@@ -94,12 +95,35 @@ std::optional<DrawingRefusal> check_view_position(std::optional<double> x, std::
 }
 
 std::optional<DrawingRefusal> check_view_scale(std::optional<double> scale, std::string_view from) {
-  if (!scale || (std::isfinite(*scale) && *scale > 0.0)) return std::nullopt;
-  const Template& hint = from == "projected"   ? scale_hint_projected
+  if (!scale) return std::nullopt;
+  if (!(std::isfinite(*scale) && *scale > 0.0)) {
+    const Template& hint = from == "projected"   ? scale_hint_projected
                          : from == "auxiliary" ? scale_hint_auxiliary
                          : from == "detail"    ? scale_hint_detail
                                                : scale_hint_base;
-  return refusal(kScaleNotPositive, hint);
+    return refusal(kScaleNotPositive, hint);
+  }
+  if (!printable_scale(*scale)) return scale_past_print();
+  return std::nullopt;
+}
+
+DrawingRefusal scale_past_print() {
+  return refusal(kScaleTooLarge, kScaleTooLargeHint, {{"max", static_cast<std::int64_t>(kMaxDrawingScale)}});
+}
+
+std::optional<DrawingRefusal> check_drawn_scale(const doc::View& view, double scale, bool detail_of) {
+  if (printable_scale(scale)) return std::nullopt;
+  MessageArguments args = {{"name", view.name}, {"id", doc::id_of(view)}, {"scale", scale},
+                           {"max", static_cast<std::int64_t>(kMaxDrawingScale)}};
+  return refusal(detail_of ? kDetailScaleTooLarge : kViewScaleTooLarge, kScaleTooLargeHint, std::move(args),
+                 {doc::id_of(view)});
+}
+
+std::optional<DrawingRefusal> views_past_print(const doc::Sheet& sheet, double sheet_scale) {
+  for (const doc::View& view : sheet.views) {
+    if (auto refused = check_drawn_scale(view, view_effective_scale(sheet, view, sheet_scale), false)) return refused;
+  }
+  return std::nullopt;
 }
 
 std::optional<DrawingRefusal> check_view_offset(double offset, bool auxiliary) {

@@ -12,7 +12,9 @@ const doc::View* parent_view(const doc::Sheet& sheet, const doc::View& view) {
   return has_parent(view) ? sheet.find_view(view.parent) : nullptr;
 }
 
-double view_effective_scale(const doc::Sheet& sheet, const doc::View& view) {
+bool printable_scale(double scale) { return scale > 0.0 && scale <= kMaxDrawingScale; }
+
+double view_effective_scale(const doc::Sheet& sheet, const doc::View& view, std::optional<double> sheet_scale) {
   double factor = 1.0;
   const doc::View* current = &view;
   for (int links = 0;;) {
@@ -23,7 +25,7 @@ double view_effective_scale(const doc::Sheet& sheet, const doc::View& view) {
     if (parent == nullptr || ++links == kMaxViewParentLinks) break;
     current = parent;
   }
-  return factor * sheet.scale;
+  return factor * sheet_scale.value_or(sheet.scale);
 }
 
 }  // namespace kelvo::drawing

@@ -184,6 +184,7 @@ std::optional<ViewAnswer> read_values(const doc::Document& document, Change& cha
   if (sent.scale && *sent.scale && !(std::isfinite(**sent.scale) && **sent.scale > 0.0)) {
     return set_refused(kScaleNotPositive, scale_not_positive_hint);
   }
+  if (sent.scale && *sent.scale && !printable_scale(**sent.scale)) return set_refused(scale_past_print());
   if (sent.offset && !(std::isfinite(*sent.offset) && *sent.offset > 0.0)) {
     return set_refused(kOffsetNotPositive, offset_not_positive_hint);
   }

@@ -3,6 +3,7 @@
 // every refusal in its own words with no file written, and the captions and headings checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -166,6 +167,55 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
   for (const char* line : {"a", "0", "LINE"}) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line << " in " << revised["texts"];
   }
+}
+
+// A detail of a shaft's end is bounded as a print draws one: its window cuts the material, and
+// where it does the wall of the cut is no edge of the part, so nothing on the visible pen runs
+// along the window; a thin circle bounds the detail instead, and another marks its window on the
+// view it enlarges.
+TEST_F(DrawingExport, ADetailIsBoundedByThinCirclesAndDrawsNoEdgeAlongItsWindow) {
+  ok("doc.new");
+  result_of("body.cylinder", {{"radius", 10}, {"height", 60}, {"origin", xyz(0, 0, 0)}});
+  result_of("drawing.create");
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}});
+  const json front = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"x", 100}, {"y", 100}, {"scale", 1}});
+  // The window's centre inside the shaft's end, near its corner: the window cuts both the end
+  // face and the round face, and no edge of the part runs along it. At 2:1 the detail's window
+  // lands at (266, 220) with a radius of 12.
+  const json detail = result_of("drawing.detail_view", {{"view", front["view"]}, {"x", 250}, {"y", 100},
+                                                         {"detail", {{"x", 8}, {"y", 60}, {"radius", 6}}}});
+  ASSERT_EQ(detail["effectiveScale"], 2);
+  exported({{"sheet", "sh:1"}, {"format", "dxf"}, {"path", target("detail.dxf")}});
+  const json sheet = read_back(out / "detail.dxf");
+  ASSERT_EQ(sheet["ok"], true) << sheet;
+  struct Window {
+    double x, y, r;
+  };
+  const auto along = [](const json& path, const Window& w) {
+    for (const json& p : path) {
+      if (std::abs(std::hypot(p[0].get<double>() - w.x, p[1].get<double>() - w.y) - w.r) > 0.05) return false;
+    }
+    return true;
+  };
+  for (const Window& window : {Window{266, 220, 12}, Window{108, 160, 6}}) {
+    SCOPED_TRACE(window.x);
+    for (const char* layer : {"VISIBLE", "CUT"}) {
+      for (const json& path : sheet["paths"].value(layer, json::array())) {
+        EXPECT_FALSE(along(path, window)) << layer << " ink along the window: " << path;
+      }
+    }
+    int thin = 0;
+    for (const json& c : sheet["circles"]) {
+      if (std::hypot(c[1].get<double>() - window.x, c[2].get<double>() - window.y) < 1e-6 &&
+          std::abs(c[3].get<double>() - window.r) < 1e-6) {
+        EXPECT_EQ(c[0], "ANNOTATIONS") << "a thin circle bounds the window";
+        ++thin;
+      }
+    }
+    EXPECT_EQ(thin, 1) << sheet["circles"];
+  }
+  // What the part has inside the window still prints heavy: the end face and the round face.
+  EXPECT_GE(sheet["entities"].value("VISIBLE:LINE", 0), 4 + 2) << sheet["entities"];
 }
 
 TEST_F(DrawingExport, RefusalsNameTheirCauseAndWriteNoFile) {

@@ -317,5 +317,52 @@ TEST_F(DrawingSectionSight, TheArrowsOnTheCuttingLineLookTowardTheHalfTheSection
   checks.expect_all();
 }
 
+// A letter under an arrow that points up or down stands wholly past the outline of what the line
+// cuts, however long the view's name: no line of any picture runs through it, on either standard,
+// as pdftotext reads the words and the sheet check every stroke of the DXF against every word.
+TEST_F(DrawingSectionSight, LettersUnderUpAndDownArrowsStandClearOfThePartsLines) {
+  SheetChecks checks(asker(), out);
+  int row = 0;
+  for (const char* standard : {"iso", "asme"}) {
+    for (const char* name : {"A", "SECTION-B", ""}) {
+      SCOPED_TRACE(std::string(standard) + " " + name);
+      const std::string drawing = result_of("drawing.create", {{"standard", standard}})["drawing"];
+      const std::string sheet = result_of("drawing.add_sheet", {{"drawing", drawing}, {"size", "iso-a3"}})["sheet"];
+      const std::string front =
+          result_of("drawing.place_view", {{"sheet", sheet}, {"x", 150}, {"y", 120}, {"scale", 1}})["view"];
+      json args = {{"view", front}, {"side", "above"}, {"position", 25}};
+      if (*name) args["name"] = name;
+      result_of("drawing.section_view", args);
+      const std::string file = "letters_" + std::to_string(++row);
+      checks.add(sheet, file);
+      // Each letter, as pdftotext sets its glyphs, ends short of the front view's left edge
+      // (x 150) or starts past its right one (x 210).
+      const fs::path pdf = out / (file + ".pdf");
+      unchanged_result("drawing.export", {{"sheet", sheet}, {"format", "pdf"}, {"path", pdf.string()}});
+      const std::string html = run("/usr/bin/pdftotext", {"-bbox", pdf.string(), "-"}, file);
+      const std::string letter = *name ? name : "View2";
+      const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+      constexpr double kMmPerPoint = 25.4 / 72.0;
+      int found = 0;
+      for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        // The letters stand level with the cutting line (y 145 on the sheet), the captions well off it.
+        const double y = 297.0 - std::stod(m[2]) * kMmPerPoint;
+        if (m[4] != letter || y < 130 || y > 160) continue;
+        const double x0 = std::stod(m[1]) * kMmPerPoint, x1 = std::stod(m[3]) * kMmPerPoint;
+        if (x1 < 180) {
+          EXPECT_LT(x1, 150.0) << letter << " over the left edge: " << x0 << " .. " << x1;
+          ++found;
+        } else if (x0 > 180) {
+          EXPECT_GT(x0, 210.0) << letter << " over the right edge: " << x0 << " .. " << x1;
+          ++found;
+        }
+      }
+      EXPECT_EQ(found, 2) << html;
+    }
+  }
+  checks.expect_all();
+}
+
 }  // namespace
 }  // namespace kelvo

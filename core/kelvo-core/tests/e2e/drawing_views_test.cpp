@@ -163,6 +163,51 @@ TEST_F(DrawingViews, PlacingAViewRefusesWhatItCannotDrawAndKeepsTheNextNumber) {
   expect_next_view("vw:2");
 }
 
+// A scale is held to what a sheet can print, 1000000:1: past it every command that sets one refuses
+// naming the bound, and a detail that would double past it names the view it enlarges. What is
+// placed at the bound still answers finite numbers everywhere, export included.
+TEST_F(DrawingViews, ScalesPastWhatASheetCanPrintAreRefusedNamingTheBound) {
+  view("drawing.place_view", {{"sheet", "sh:1"}, {"x", 100}, {"y", 100}});
+  const json bound = {{"max", 1000000}};
+  for (const double scale : {1e15, 3e18, 1e100, 1.7e308, 1000000.5}) {
+    SCOPED_TRACE(scale);
+    expect_refusals("drawing.add_sheet", {{"a sheet", {{"drawing", "dw:1"}, {"scale", scale}}, invalid,
+                                           "drawing_refusal.scale_most", bound, json::array()}});
+    expect_refusals("drawing.set_sheet", {{"a sheet", {{"sheet", "sh:1"}, {"scale", scale}}, invalid,
+                                           "drawing_refusal.scale_most", bound, json::array()}});
+    expect_refusals("drawing.place_view", {{"a base view", {{"sheet", "sh:1"}, {"scale", scale}}, invalid,
+                                            "drawing_refusal.scale_most", bound, json::array()}});
+    expect_refusals("drawing.project_view", {{"a projected view", {{"view", "vw:1"}, {"side", "right"}, {"scale", scale}},
+                                              invalid, "drawing_refusal.scale_most", bound, json::array()}});
+    expect_refusals("drawing.detail_view", {{"a detail", {{"view", "vw:1"}, {"scale", scale}}, invalid,
+                                             "drawing_refusal.scale_most", bound, json::array()}});
+    expect_refusals("drawing.set_view", {{"a view", {{"view", "vw:1"}, {"scale", scale}}, invalid,
+                                          "drawing_refusal.scale_most", bound, json::array()}});
+  }
+
+  // At the bound itself a view is placed and a sheet exports, every answer a number.
+  const json top = view("drawing.place_view", {{"sheet", "sh:1"}, {"scale", 1000000}});
+  EXPECT_EQ(top["effectiveScale"], 1000000);
+  EXPECT_TRUE(top["offSheet"].is_array()) << top;
+  EXPECT_TRUE(top["overlaps"].is_array()) << top;
+  const json preview = unchanged_result("drawing.export", {{"sheet", "sh:1"}, {"format", "pdf"}, {"preview", true}});
+  EXPECT_GT(preview["bytes"].get<double>(), 0) << preview;
+  expect_refusals("drawing.detail_view",
+                  {{"a detail at twice the bound", {{"view", top["view"]}}, invalid, "drawing_refusal.detail_scale_most",
+                    {{"name", top["name"]}, {"id", top["view"]}, {"scale", 2000000.0}, {"max", 1000000}},
+                    {top["view"]}, "drawing_refusal.scale_most.hint"}});
+  ok("doc.undo");
+
+  // A sheet scale that would draw a detail past the bound names the detail.
+  const json detail = view("drawing.detail_view", {{"view", "vw:1"}});
+  expect_refusals("drawing.set_sheet",
+                  {{"a detail doubled past the bound", {{"sheet", "sh:1"}, {"scale", 600000}}, invalid,
+                    "drawing_refusal.view_scale_most",
+                    {{"name", detail["name"]}, {"id", detail["view"]}, {"scale", 1200000.0}, {"max", 1000000}},
+                    {detail["view"]}, "drawing_refusal.scale_most.hint"}});
+  EXPECT_EQ(changed("drawing.set_sheet", {{"sheet", "sh:1"}, {"scale", 500000}})["scale"], 500000);
+}
+
 // Left out, the offset leaves room for a dimension beside each picture: 24 mm of paper between
 // two pictures side by side, 32 mm between two stacked, the lower one's caption among it. The
 // parent, placed by default in the middle, moves left with it so that both fit the page, and the

@@ -204,6 +204,11 @@ def picture_of(view, geometry):
             points += curve_points(curve)
     if not points:
         return None
+    # A detail prints the thin circle of its window round what it holds.
+    window = view.get("detail")
+    if window:
+        points += curve_points({"type": "circle", "center": {"x": window["x"], "y": window["y"]},
+                                "radius": window["radius"]})
     return Box(x + s * min(p[0] for p in points), y + s * min(p[1] for p in points),
                x + s * max(p[0] for p in points), y + s * max(p[1] for p in points), view["name"])
 

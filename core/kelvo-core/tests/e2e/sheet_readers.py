@@ -76,6 +76,8 @@ def dxf_read(path):
     document, auditor = recover.readfile(path)
     counts = {}
     visible = []
+    paths = {}
+    circles = []
     texts = []
     for entity in document.modelspace():
         key = entity.dxf.layer + ":" + entity.dxftype()
@@ -84,9 +86,23 @@ def dxf_read(path):
             visible.append([entity.dxf.start.x, entity.dxf.start.y, entity.dxf.end.x, entity.dxf.end.y])
         if entity.dxftype() == "TEXT":
             texts.append(entity.dxf.text)
+        if entity.dxftype() == "CIRCLE":
+            circles.append([entity.dxf.layer, entity.dxf.center.x, entity.dxf.center.y, entity.dxf.radius])
+        if entity.dxf.layer in ("VISIBLE", "CUT") and entity.dxftype() in ("LINE", "ARC", "CIRCLE", "SPLINE",
+                                                                            "LWPOLYLINE", "ELLIPSE"):
+            # Every drawn curve as points 0.05 mm apart at most, so a reader can say where its ink runs.
+            if entity.dxftype() == "LINE":
+                points = [entity.dxf.start, entity.dxf.end]
+            elif entity.dxftype() == "LWPOLYLINE":
+                points = [(p[0], p[1]) for p in entity.get_points("xy")]
+            elif entity.dxftype() == "SPLINE":
+                points = list(entity.construction_tool().flattening(0.01))
+            else:
+                points = list(entity.flattening(0.01))
+            paths.setdefault(entity.dxf.layer, []).append([[p[0], p[1]] for p in points])
     return {"reader": "ezdxf", "ok": not auditor.has_errors, "errors": len(auditor.errors),
             "layers": [layer.dxf.name for layer in document.layers], "entities": counts,
-            "visibleLines": visible, "texts": texts, "units": document.header.get("$INSUNITS", 0)}
+            "visibleLines": visible, "paths": paths, "circles": circles, "texts": texts, "units": document.header.get("$INSUNITS", 0)}
 
 
 def main():

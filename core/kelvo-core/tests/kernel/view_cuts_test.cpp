@@ -216,18 +216,18 @@ TEST(DetailView, ShowsOnlyWhatTheWindowHoldsWithItsParentsCuts) {
   };
   const Case cases[] = {
       {"a window that meets nothing", 80, std::nullopt, {}, 0, {}, {}, {}},
-      {"inside the plate", 20, std::nullopt, {}, 1, {circle_curve(20, 20, 5)}, {}, {}},
+      // The window's wall is no edge of the plate: it leaves nothing to draw in the plate's middle.
+      {"inside the plate", 20, std::nullopt, {}, 1, {}, {}, {}},
       {"only the material behind the section plane",
        20,
        section,
        {},
        1,
-       {test::arc_curve(20, 20, 5, std::numbers::pi / 2, 3 * std::numbers::pi / 2),
-        line_curve(20, 15, 20, 25)},
+       {line_curve(20, 15, 20, 25)},
        test::rectangle_loop(15, 0, 10, 10),
        {}},
       {"with the parent's break-out", 20, std::nullopt, {20, 20, 3, 4, true}, 1,
-       {circle_curve(20, 20, 5)}, {circle_curve(20, 20, 3)}, {circle_curve(20, 20, 3)}},
+       {}, {circle_curve(20, 20, 3)}, {circle_curve(20, 20, 3)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +239,8 @@ TEST(DetailView, ShowsOnlyWhatTheWindowHoldsWithItsParentsCuts) {
     EXPECT_TRUE(same_curve_set(view.visible, c.visible));
     EXPECT_TRUE(same_curve_set(view.sections, c.sections));
     EXPECT_TRUE(same_curve_set(view.breakout_boundary, c.boundary));
+    // A thin circle bounds every detail, whatever it holds.
+    EXPECT_TRUE(same_curve_set(view.window_boundary, {circle_curve(c.center_u, 20, 5)}));
     EXPECT_FALSE(view.floor_height);
   }
 }

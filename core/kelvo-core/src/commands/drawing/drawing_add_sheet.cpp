@@ -29,7 +29,8 @@ struct DrawingAddSheetArguments {
           "an orientation, so this is how you turn one."),
       .scale = NumberField{"scale",
                            "The sheet's default drawing scale: the drawn length over the model length. 1 is full size, "
-                           "0.5 is 1:2, 2 is 2:1. Greater than zero; left out, 1."},
+                           "0.5 is 1:2, 2 is 2:1. Greater than zero and at most 1000000, the largest scale a sheet prints; "
+                           "left out, 1."},
   };
   SchemaField group = drawing_group_field();
 };

@@ -26,7 +26,7 @@ struct DrawingSetSheetArguments {
           "had."),
       .scale = NumberField{"scale",
                            "The sheet's default drawing scale: the drawn length over the model length. Greater than "
-                           "zero."},
+                           "zero and at most 1000000, the largest scale a sheet prints."},
   };
   WholeNumberField position{"position",
                         "Where this sheet sits in its drawing, counting from the front. 1 puts it first.",

@@ -86,6 +86,7 @@ drawing::FaceReader face_reader(const doc::Document& document, Outcome& refusal)
 }
 
 SchemaField nullable_scale_field(std::string description) {
+  description += " At most 1000000 (1000000:1), the largest scale a sheet prints.";
   return SchemaField("scale", {{"type", {"number", "null"}}, {"description", std::move(description)}});
 }
 

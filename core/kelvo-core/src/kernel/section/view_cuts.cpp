@@ -5,7 +5,11 @@
 #include <cmath>
 #include <iterator>
 
+#include <Geom2d_Curve.hxx>
+#include <Standard_Failure.hxx>
+
 #include "boolean/cutting_tools.hpp"
+#include "curves/curves.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kernel/motion.hpp"
@@ -40,6 +44,13 @@ constexpr std::size_t kV = 4;
 
 // A projected line belongs to a break when both its ends lie this close to the break's position.
 constexpr double kBreakLineMatch = 1e-6;
+// A projected curve is an edge of a detail window's wall when every point of it lies this close
+// to the window's circle, plus this much of the radius: the hidden-line pass hands such an edge
+// back as a spline fitted to the wall's intersection with a face.
+constexpr double kWindowWallMatch = 1e-4;
+constexpr double kWindowWallShare = 1e-5;
+// Points a spline is tried at, ends included.
+constexpr int kWindowWallSamples = 17;
 
 bool positive_finite(double value) { return std::isfinite(value) && value > 0.0; }
 
@@ -102,6 +113,52 @@ void take_window_circles(ViewProjection& view, const BreakOut& break_out) {
     take_circles_centred_at(*curves, break_out.center_u, break_out.center_v, break_out.radius,
                             view.breakout_boundary);
   }
+}
+
+// Whether the curve runs along the window's circle all the way: an edge the window's wall left
+// where it cut a face, which the line of sight, running along the wall, sees edge-on.
+bool along_window(const Curve2d& curve, double cu, double cv, double radius) {
+  const double tolerance = kWindowWallMatch + kWindowWallShare * radius;
+  const auto on = [&](double x, double y) { return std::fabs(std::hypot(x - cu, y - cv) - radius) <= tolerance; };
+  switch (curve.kind) {
+    case Curve2dKind::circle:
+    case Curve2dKind::arc:
+      return std::hypot(curve.center.x - cu, curve.center.y - cv) <= tolerance &&
+             std::fabs(curve.radius - radius) <= tolerance;
+    case Curve2dKind::line:
+      return on(curve.start.x, curve.start.y) && on(curve.end.x, curve.end.y) &&
+             on((curve.start.x + curve.end.x) / 2.0, (curve.start.y + curve.end.y) / 2.0);
+    case Curve2dKind::ellipse:
+      return false;
+    case Curve2dKind::spline:
+      break;
+  }
+  try {
+    const Handle(Geom2d_Curve) geometry = spline_to_geom2d(curve);
+    if (geometry.IsNull()) return false;
+    const double first = geometry->FirstParameter();
+    const double last = geometry->LastParameter();
+    if (!std::isfinite(first) || !std::isfinite(last)) return false;
+    for (int i = 0; i < kWindowWallSamples; ++i) {
+      const gp_Pnt2d p = geometry->Value(first + (last - first) * i / (kWindowWallSamples - 1));
+      if (!on(p.X(), p.Y())) return false;
+    }
+    return true;
+  } catch (const Standard_Failure&) {
+    return false;
+  }
+}
+
+// Takes the window wall's edges out of the view's drawn lists and bounds it with the window.
+void bound_by_window(ViewProjection& view, double cu, double cv, double radius) {
+  for (std::vector<Curve2d>* curves : {&view.visible, &view.hidden, &view.tangent}) {
+    std::erase_if(*curves, [&](const Curve2d& curve) { return along_window(curve, cu, cv, radius); });
+  }
+  Curve2d circle;
+  circle.kind = Curve2dKind::circle;
+  circle.center = {cu, cv};
+  circle.radius = radius;
+  view.window_boundary.push_back(circle);
 }
 
 // One break position and the line it has gathered so far.
@@ -356,6 +413,7 @@ ViewProjection detail_view(const std::vector<const Solid*>& bodies, const PlaneF
   if (!draw(pointers_to(pieces), frame, view, error)) return {};
   view.count = pieces.size();
   if (floor) take_window_circles(view, parent_break_out);
+  bound_by_window(view, center_u, center_v, radius);
   view.skipped = booleans.failed();
   return view;
 }

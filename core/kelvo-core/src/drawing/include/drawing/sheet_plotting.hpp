@@ -104,11 +104,16 @@ inline constexpr double kCuttingOverhang = 4.0;
 struct TextRoom {
   std::vector<TextBox> taken;
   std::vector<TextBox> blocks;
+  // The pictures' lines as they print, which a letter is read badly across.
+  std::vector<std::pair<Vec2, Vec2>> lines;
   TextBox paper{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};  // anywhere, unless a sheet's edge is given
 
-  // clearing_shift against what is taken and the blocks, or 0 where clearing would carry the box
-  // off the paper or further than `reach` (it then stays where its rules put it).
-  double shift(const TextBox& box, Vec2 d, double reach = HUGE_VAL) const;
+  // clearing_shift against what is taken and the blocks, then on in small steps until no line
+  // runs through `inked` (the box itself when not given) moved as far; 0 where clearing would
+  // carry the box off the paper or further than `reach` (it then stays where its rules put it).
+  // Where no place within reach is clear of the lines, the place clear of the texts.
+  double shift(const TextBox& box, Vec2 d, double reach = HUGE_VAL,
+               std::optional<TextBox> inked = std::nullopt) const;
 };
 
 // The per-view plotters, in the order plot_sheet calls them. Those given `ends` close it after

@@ -112,6 +112,7 @@ struct SceneView {
   std::vector<kernel::Curve2d> tangent;
   std::vector<kernel::Curve2d> cut;  // hatched inside
   std::vector<kernel::Curve2d> breakout_boundary;
+  std::vector<kernel::Curve2d> detail_boundary;  // thin, round a detail
   std::vector<kernel::Curve2d> bend_lines;  // lines
   std::vector<ThreadStroke> threads;
   std::vector<SceneDimension> dimensions;

@@ -82,6 +82,7 @@ struct ViewPicture {
   std::vector<kernel::Curve2d> tangent;
   std::vector<kernel::Curve2d> cut;
   std::vector<kernel::Curve2d> breakout_boundary;
+  std::vector<kernel::Curve2d> detail_boundary;  // a detail's window, the thin circle bounding it
   std::vector<kernel::BreakLine> break_lines;
   // The threads of its bodies drawn by its sheet's standard, cosmetic and modelled alike.
   std::vector<ThreadStroke> threads;

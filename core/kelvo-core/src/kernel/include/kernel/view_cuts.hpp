@@ -44,6 +44,9 @@ struct ViewProjection {
   std::vector<Curve2d> sections;
   // The circles and arcs of a break-out's window, taken out of `visible` and `hidden`.
   std::vector<Curve2d> breakout_boundary;
+  // A detail's window as one full circle, the thin line that bounds the detail. The edges the
+  // window's wall left on the material are no edges of the part and are in none of the lists.
+  std::vector<Curve2d> window_boundary;
   // Bodies or pieces drawn; what each view counts is said with it.
   std::uint64_t count = 0;
   // A broken view's lines, in the order of their positions (at most two).
