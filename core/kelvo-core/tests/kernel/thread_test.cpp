@@ -3,6 +3,7 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -522,19 +523,44 @@ TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
   }
 }
 
-TEST(WithoutThreadGrooves, AnswersNoneWhereTheWallsRimLiesInNoFace) {
-  // A hole through a plate whose top is slanted: the thread runs out in a face the plain rim does
-  // not lie in.
+TEST(WithoutThreadGrooves, PutsAWallBackToMeetASlantedFaceItRunsOutIn) {
+  // A hole through a plate whose top is slanted, and one through a 45-degree chamfer: the thread
+  // runs out in a face the plain wall meets in an ellipse.
   gp_Trsf tilt;
   tilt.SetRotation(gp_Ax1(gp_Pnt(0, 0, 8), gp_Dir(1, 0, 0)), 0.3);
   const TopoDS_Shape above = BRepBuilderAPI_Transform(test::box_shape(40, 40, 20, gp_Pnt(-10, -10, 8)), tilt).Shape();
   const TopoDS_Shape slanted = BRepAlgoAPI_Cut(test::box_shape(20, 20, 14), above).Shape();
-  const Solid body = wrapped(BRepAlgoAPI_Cut(slanted, drill(gp_Pnt(10, 10, -1), 2.5, 20)).Shape());
-  const Grooved made = grooved(body, {cylinder_face(body, 2.5)});
-  ASSERT_FALSE(made.grooves.empty());
-  EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), nullptr);
-  EXPECT_EQ(without_thread_grooves(made.threaded, {}), nullptr) << "no groove";
-  EXPECT_EQ(without_thread_grooves(made.threaded, {made.threaded.shape.face_count()}), nullptr) << "not the body's";
+  // A 12 mm chamfer along the top of a 30 x 30 x 20 block's back edge.
+  const TopoDS_Shape chamfer =
+      BRepPrimAPI_MakePrism(
+          BRepBuilderAPI_MakeFace(
+              BRepBuilderAPI_MakePolygon(gp_Pnt(-1, 30, 8), gp_Pnt(-1, 30, 21), gp_Pnt(-1, 17, 21), true).Wire())
+              .Face(),
+          gp_Vec(32, 0, 0))
+          .Shape();
+  const TopoDS_Shape chamfered = BRepAlgoAPI_Cut(test::box_shape(30, 30, 20), chamfer).Shape();
+  const struct {
+    const char* name;
+    TopoDS_Shape body;
+    double radius, pitch;
+  } cases[] = {
+      {"a sloping top", BRepAlgoAPI_Cut(slanted, drill(gp_Pnt(10, 10, -1), 2.5, 20)).Shape(), 2.5, 1},
+      {"a chamfer", BRepAlgoAPI_Cut(chamfered, drill(gp_Pnt(15, 24, -1), 3.4, 30)).Shape(), 3.4, 1.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(c.body);
+    const Grooved made = grooved(body, {cylinder_face(body, c.radius)}, c.pitch);
+    ASSERT_FALSE(made.grooves.empty());
+    const std::shared_ptr<const Solid> plain = without_thread_grooves(made.threaded, made.grooves);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(test::valid_solid(*plain));
+    EXPECT_EQ(plain->shape.face_count(), body.shape.face_count());
+    const double before = volume_of(c.body);
+    EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
+    EXPECT_EQ(without_thread_grooves(made.threaded, {}), nullptr) << "no groove";
+    EXPECT_EQ(without_thread_grooves(made.threaded, {made.threaded.shape.face_count()}), nullptr) << "not the body's";
+  }
 }
 
 }  // namespace
