@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ class ThreadsAndFits : public CoreSession {
     start(geometry_core_binary());
     ok("doc.new");
   }
+
+  TempDir files;
 
   std::string cylinder(double radius, double height, double x = 0) {
     return result_of("body.cylinder", {{"radius", radius}, {"height", height}, {"origin", xyz(x, 0, 0)}})["bodyId"];
@@ -159,9 +162,10 @@ TEST_F(ThreadsAndFits, ModelledThreadCutsGroovesInOneStep) {
   EXPECT_TRUE(uncut["messageArgs"]["reason"].contains("message")) << uncut;
 }
 
-TEST_F(ThreadsAndFits, ACutTheKernelFailsToMakeBesideModelledThreadsIsRefusedAsItsFailure) {
-  // A 5 mm plate tapped as a shop would, its threads modelled: past the third thread Open CASCADE
-  // rebuilds no face of a further cut against the helical faces, and answers without material.
+TEST_F(ThreadsAndFits, FurtherThreadsAndCutsBesideModelledThreadsAreCut) {
+  // A 5 mm plate tapped as a shop would, its threads modelled: once a groove's tool left faces on
+  // the plate's own, Open CASCADE rebuilt no face of a fourth thread or a further hole against the
+  // helical faces. Now each is cut, and the body stays one valid solid.
   const std::string plate = result_of("body.box", {{"width", 108}, {"depth", 70}, {"height", 5}})["bodyId"];
   const std::string plane =
       result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 5}})["planeId"];
@@ -206,34 +210,47 @@ TEST_F(ThreadsAndFits, ACutTheKernelFailsToMakeBesideModelledThreadsIsRefusedAsI
   ok("feature.hole", hole(3, 2.05, -2.5));
   ok("feature.thread", tap(3, 1.025, 0.45));
 
-  const std::string words = "The geometry kernel could not cut Box1 (" + plate +
-                            ") there: it could not rebuild the body's faces against the helical faces of the modelled "
-                            "thread it carries. The ";
-  const struct {
-    const char* what;
-    std::string command;
-    json args;
-    std::string message;
-    std::string hint;
-  } cases[] = {
-      {"a fourth thread", "feature.thread", tap(2, 1.025, 0.45),
-       words + "thread's grooves hold far less than the body, so the empty result is the kernel's failure, not the "
-               "design's.",
-       "Make the modelled thread cosmetic (feature.edit it with `modeled` false: drawings show it the same), or move "
-       "this thread before that thread in the timeline with feature.reorder."},
-      {"a further hole", "feature.hole", hole(4, 2.5, -7),
-       words + "cut holds far less than the body, so the empty result is the kernel's failure, not the design's.",
-       "Make the modelled thread cosmetic (feature.edit it with `modeled` false: drawings show it the same), or move "
-       "this cut before that thread in the timeline with feature.reorder."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const json refused = refused_unchanged(c.command, c.args);
-    EXPECT_EQ(refused["code"], "KERNEL_OP_FAILED") << refused;
-    EXPECT_EQ(refused["messageId"], "tool_cut.kernel_could_not_cut");
-    EXPECT_EQ(refused["message"], c.message);
-    EXPECT_EQ(refused["hint"], c.hint);
-    EXPECT_EQ(refused["entities"], json::array({plate}));
+  const std::size_t faces = ok("feature.thread", tap(2, 1.025, 0.45))["result"]["faceIds"].size();
+  ok("feature.hole", hole(4, 2.5, -7));
+  EXPECT_GT(ok("feature.thread", tap(4, 1.25, 0.45))["result"]["faceIds"].size(), faces);
+  // A slicer takes only a closed, consistently wound mesh.
+  ok("export.3mf", {{"path", (files.path() / "plate.3mf").string()}});
+}
+
+TEST_F(ThreadsAndFits, AModelledTapLeavesNothingOfItsToolInTheBoreOfAnExport) {
+  // An M10 tapped through a 16 mm plate, and through plates of 15 and 17: a groove's tool once left
+  // its mouth standing in the empty bore of the 16 mm one, which an STL carried and a 3MF refused.
+  for (const double thickness : {15.0, 16.0, 17.0}) {
+    SCOPED_TRACE(thickness);
+    ok("doc.new");
+    const std::string plate =
+        result_of("body.box", {{"width", 30}, {"depth", 30}, {"height", thickness}})["bodyId"];
+    const std::string plane =
+        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", thickness}})["planeId"];
+    const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", {{{"type", "point"}, {"start", xy(15, 15)}}}}});
+    ok("feature.hole", {{"points", {"cu:" + sketch.substr(3) + ".0"}}, {"diameter", 8.5}, {"depth", -thickness - 2}});
+    const json wall = result_of("query.find_entities", {{"kind", "face"},
+                                                         {"bodies", {plate}},
+                                                         {"surface", "cylinder"},
+                                                         {"radius", {{"value", 4.25}, {"tolerance", 1e-6}}}});
+    ASSERT_EQ(wall["matches"].size(), 1u) << wall;
+    ok("feature.thread", {{"faces", {wall["matches"][0]["id"]}}, {"pitch", 1.5}, {"modeled", true}});
+
+    const fs::path stl = files.path() / "plate.stl";
+    ok("export.stl", {{"path", stl.string()}, {"format", "ascii"}});
+    std::istringstream text(test::read_text(stl));
+    std::size_t corners = 0, in_bore = 0;
+    for (std::string word; text >> word;) {
+      if (word != "vertex") continue;
+      double x = 0, y = 0, z = 0;
+      text >> x >> y >> z;
+      ++corners;
+      if (z > 1e-6 && z < thickness - 1e-6 && std::hypot(x - 15, y - 15) < 4.25 - 0.01) ++in_bore;
+    }
+    EXPECT_GT(corners, 0u);
+    EXPECT_EQ(in_bore, 0u) << "corners nearer the axis than the drill";
+    ok("export.3mf", {{"path", (files.path() / "plate.3mf").string()}});
   }
 }
 

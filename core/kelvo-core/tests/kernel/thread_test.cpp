@@ -3,6 +3,7 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -17,6 +18,7 @@
 #include <set>
 
 #include "kernel/combine.hpp"
+#include "kernel/export_meshing.hpp"
 #include "kernel/face_kinds.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/thread.hpp"
@@ -116,10 +118,12 @@ TEST(BuildThreadGroove, CutsFlanksAndARootWithTheCrestOnlyWhereAClearanceMovesIt
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clearance);
     std::vector<TopoDS_Shape> tools;
+    std::vector<GrooveWall> walls;
     std::vector<ThreadElement> faces, edges;
     KernelError error;
-    ASSERT_TRUE(build_thread_groove(pin.shape.impl()->faces[face], face, {1, true, c.clearance}, 0, tools, faces,
-                                    edges, error))
+    BRepClass3d_SolidClassifier material(occt_shape(pin.shape));
+    ASSERT_TRUE(build_thread_groove(pin.shape.impl()->faces[face], face, {1, true, c.clearance}, 0, material, tools,
+                                    walls, faces, edges, error))
         << error.message;
     EXPECT_EQ(tools.size(), c.tools);
     std::set<std::uint64_t> face_roles, edge_roles;
@@ -183,6 +187,123 @@ TEST(Thread, CutsEveryNamedFaceInOneBoolean) {
     for (const CombineOrigins& origins : history.faces) roles.insert(origins.second.begin(), origins.second.end());
     EXPECT_TRUE(roles.count(thread_flank) == 1 && roles.count(thread_root) == 1);
     EXPECT_EQ(roles.count(thread_crest), c.numbers.clearance > 0 ? 1u : 0u);
+  }
+}
+
+// Where a threaded wall runs out, and the solid it is cut in: the wall is the cylinder about Z
+// through the origin, `low` to `high` along it.
+struct RunOut {
+  Solid body;
+  double low = 0.0, high = 0.0;
+};
+
+enum class Ending : std::uint8_t { through, blind, at_a_face };
+
+// An inside thread's body: a plate drilled through, a hole ending in a drill point, a hole ending in
+// a flat floor. An outside thread's: a free rod, a boss on a plate with a chamfered tip, a boss on a
+// plate with a flat top.
+RunOut run_out(bool external, Ending ending, double radius, double length, double pitch) {
+  const double side = 4 * radius + 10, base = 5;
+  const gp_Pnt corner(-side / 2, -side / 2, 0);
+  const auto turned = [](double r, double from, double to) {
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, from), gp_Dir(0, 0, 1)), r, to - from).Shape();
+  };
+  if (!external) {
+    if (ending == Ending::through) {
+      return {wrapped(BRepAlgoAPI_Cut(test::box_shape(side, side, length, corner), turned(radius, -1, length + 1)).Shape()),
+              0, length};
+    }
+    const double floor = base + radius;
+    TopoDS_Shape hole = turned(radius, floor, floor + length + 1);
+    // A 118-degree drill point below the wall.
+    if (ending == Ending::blind) {
+      hole = BRepAlgoAPI_Fuse(hole, BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, floor - radius / std::tan(59 * M_PI / 180)),
+                                                                gp_Dir(0, 0, 1)),
+                                                         0, radius, radius / std::tan(59 * M_PI / 180))
+                                        .Shape())
+                 .Shape();
+    }
+    return {wrapped(BRepAlgoAPI_Cut(test::box_shape(side, side, floor + length, corner), hole).Shape()), floor,
+            floor + length};
+  }
+  if (ending == Ending::through) return {wrapped(turned(radius, 0, length)), 0, length};
+  TopoDS_Shape boss = turned(radius, base, base + length);
+  double high = base + length;
+  if (ending == Ending::blind) {
+    boss = BRepAlgoAPI_Fuse(turned(radius, base, high - pitch),
+                            BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, high - pitch), gp_Dir(0, 0, 1)), radius,
+                                                 radius - pitch, pitch)
+                                .Shape())
+               .Shape();
+    high -= pitch;
+  }
+  return {wrapped(BRepAlgoAPI_Fuse(test::box_shape(side, side, base, corner), boss).Shape()), base, high};
+}
+
+// Whether every edge of the triangles is walked once each way: one closed skin, facing one way.
+bool closed_and_oriented(const mesh::Triangles& mesh) {
+  std::set<std::pair<std::uint32_t, std::uint32_t>> walked;
+  const std::vector<std::uint32_t>& t = mesh.triangles;
+  for (std::size_t k = 0; k + 2 < t.size(); k += 3) {
+    for (int e = 0; e < 3; ++e) {
+      if (!walked.insert({t[k + e], t[k + (e + 1) % 3]}).second) return false;
+    }
+  }
+  for (const auto& [from, to] : walked) {
+    if (walked.count({to, from}) == 0) return false;
+  }
+  return true;
+}
+
+TEST(Thread, LeavesASoundSolidAndNoPieceOfItsToolWhereverItRunsOut) {
+  // Metric coarse threads: an outside one on the nominal diameter, an inside one in the tap drill.
+  const struct {
+    const char* name;
+    double major, pitch, tap_drill;
+  } sizes[] = {{"M3", 3, 0.5, 2.5}, {"M10", 10, 1.5, 8.5}, {"M24", 24, 3, 21}};
+  const struct {
+    const char* name;
+    bool external;
+    Ending ending;
+  } kinds[] = {{"a tapped hole through", false, Ending::through},
+               {"a tapped hole ending in a drill point", false, Ending::blind},
+               {"a tapped hole ending in a flat floor", false, Ending::at_a_face},
+               {"a free rod", true, Ending::through},
+               {"a boss with a chamfered tip", true, Ending::blind},
+               {"a boss on a plate", true, Ending::at_a_face}};
+  // Lengths in pitches: a whole number, a third past one, and the 16 mm plate an M10 is tapped
+  // through.
+  const double lengths[] = {3, 5 + 1.0 / 3, 16 / 1.5};
+  for (const auto& size : sizes) {
+    for (const auto& kind : kinds) {
+      for (const double turns : lengths) {
+        const double radius = (kind.external ? size.major : size.tap_drill) / 2;
+        const double length = turns * size.pitch;
+        SCOPED_TRACE(::testing::Message() << size.name << ", " << kind.name << ", " << length << " mm");
+        // Each case on its own, so that one refused still lets the others be tried.
+        [&] {
+        const RunOut body = run_out(kind.external, kind.ending, radius, length, size.pitch);
+        ASSERT_TRUE(test::valid_solid(body.body));
+        KernelError error;
+        const Solid threaded = thread(body.body.shape, {cylinder_face(body.body, radius)}, {size.pitch, true, 0}, error);
+        ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
+        const TriangulatedShape meshed = to_mesh(threaded.shape, 0.01, 15, error);
+        ASSERT_FALSE(meshed.mesh.positions.empty()) << error.message;
+        EXPECT_TRUE(closed_and_oriented(meshed.mesh));
+        // Along the wall, no corner stands in the bore or off the boss: the wall is the crest. The
+        // groove's helical faces are followed to the sweep's own tolerance, far short of the
+        // sixteenth of a pitch the tool's mouth stands off the crest.
+        double worst = 0.0;
+        const std::vector<double>& p = meshed.mesh.positions;
+        for (std::size_t k = 0; k + 2 < p.size(); k += 3) {
+          if (p[k + 2] <= body.low + 1e-6 || p[k + 2] >= body.high - 1e-6) continue;
+          const double r = std::hypot(p[k], p[k + 1]);
+          worst = std::max(worst, kind.external ? r - radius : radius - r);
+        }
+        EXPECT_LT(worst, size.pitch / 200);
+        }();
+      }
+    }
   }
 }
 
@@ -402,19 +523,44 @@ TEST(WithoutThreadGrooves, PutsACrossHoleBackRoundThePlainWall) {
   }
 }
 
-TEST(WithoutThreadGrooves, AnswersNoneWhereTheWallsRimLiesInNoFace) {
-  // A hole through a plate whose top is slanted: the thread runs out in a face the plain rim does
-  // not lie in.
+TEST(WithoutThreadGrooves, PutsAWallBackToMeetASlantedFaceItRunsOutIn) {
+  // A hole through a plate whose top is slanted, and one through a 45-degree chamfer: the thread
+  // runs out in a face the plain wall meets in an ellipse.
   gp_Trsf tilt;
   tilt.SetRotation(gp_Ax1(gp_Pnt(0, 0, 8), gp_Dir(1, 0, 0)), 0.3);
   const TopoDS_Shape above = BRepBuilderAPI_Transform(test::box_shape(40, 40, 20, gp_Pnt(-10, -10, 8)), tilt).Shape();
   const TopoDS_Shape slanted = BRepAlgoAPI_Cut(test::box_shape(20, 20, 14), above).Shape();
-  const Solid body = wrapped(BRepAlgoAPI_Cut(slanted, drill(gp_Pnt(10, 10, -1), 2.5, 20)).Shape());
-  const Grooved made = grooved(body, {cylinder_face(body, 2.5)});
-  ASSERT_FALSE(made.grooves.empty());
-  EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), nullptr);
-  EXPECT_EQ(without_thread_grooves(made.threaded, {}), nullptr) << "no groove";
-  EXPECT_EQ(without_thread_grooves(made.threaded, {made.threaded.shape.face_count()}), nullptr) << "not the body's";
+  // A 12 mm chamfer along the top of a 30 x 30 x 20 block's back edge.
+  const TopoDS_Shape chamfer =
+      BRepPrimAPI_MakePrism(
+          BRepBuilderAPI_MakeFace(
+              BRepBuilderAPI_MakePolygon(gp_Pnt(-1, 30, 8), gp_Pnt(-1, 30, 21), gp_Pnt(-1, 17, 21), true).Wire())
+              .Face(),
+          gp_Vec(32, 0, 0))
+          .Shape();
+  const TopoDS_Shape chamfered = BRepAlgoAPI_Cut(test::box_shape(30, 30, 20), chamfer).Shape();
+  const struct {
+    const char* name;
+    TopoDS_Shape body;
+    double radius, pitch;
+  } cases[] = {
+      {"a sloping top", BRepAlgoAPI_Cut(slanted, drill(gp_Pnt(10, 10, -1), 2.5, 20)).Shape(), 2.5, 1},
+      {"a chamfer", BRepAlgoAPI_Cut(chamfered, drill(gp_Pnt(15, 24, -1), 3.4, 30)).Shape(), 3.4, 1.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(c.body);
+    const Grooved made = grooved(body, {cylinder_face(body, c.radius)}, c.pitch);
+    ASSERT_FALSE(made.grooves.empty());
+    const std::shared_ptr<const Solid> plain = without_thread_grooves(made.threaded, made.grooves);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(test::valid_solid(*plain));
+    EXPECT_EQ(plain->shape.face_count(), body.shape.face_count());
+    const double before = volume_of(c.body);
+    EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
+    EXPECT_EQ(without_thread_grooves(made.threaded, {}), nullptr) << "no groove";
+    EXPECT_EQ(without_thread_grooves(made.threaded, {made.threaded.shape.face_count()}), nullptr) << "not the body's";
+  }
 }
 
 }  // namespace

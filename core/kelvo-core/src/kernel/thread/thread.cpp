@@ -1,6 +1,15 @@
 #include "kernel/thread.hpp"
 
+#include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRep_Tool.hxx>
+#include <IntTools_Context.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 
 #include <cmath>
 
@@ -57,6 +66,58 @@ constexpr int kConstructions = 3;
 constexpr double kBodyVolumeSlack = 2e-6;
 constexpr double kGrooveVolumeSlack = 1.02;
 
+// A piece of a groove's tool standing this share of a pitch off its wall is the tool's mouth or
+// end, left where the body has no material: the groove's mouth opens a sixteenth of a pitch past
+// the crest.
+constexpr double kToolStray = 1.0 / 32.0;
+
+bool off_wall(const GrooveWall& wall, const gp_Pnt& point) {
+  const gp_Vec offset(wall.axis.Location(), point);
+  const gp_Vec along(wall.axis.Direction());
+  const double radius = (offset - along * offset.Dot(along)).Magnitude();
+  const double slack = kToolStray * wall.pitch;
+  return wall.external ? radius > wall.radius + slack : radius < wall.radius - slack;
+}
+
+// Whether the cut left a solid Open CASCADE's checker passes, and no piece of any tool where the
+// body was empty: an inside thread's tool in the bore, an outside one's off the boss. Each piece
+// is looked at at its corners and at a point inside it.
+bool sound_thread(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& body, const TopoDS_Shape& result,
+                  const std::vector<TopoDS_Shape>& tools, const std::vector<std::size_t>& tool_walls,
+                  const std::vector<GrooveWall>& walls) {
+  const Handle(IntTools_Context) context = new IntTools_Context;
+  TopTools_IndexedMapOfShape kept;
+  TopExp::MapShapes(cut.Shape(), TopAbs_FACE, kept);
+  // A tool's face lying on one of the body's (an end of a clearance ring on the plate under a
+  // boss) is the body's face still, and stands where the body has material.
+  TopTools_IndexedMapOfShape bodys;
+  for (TopExp_Explorer it(body, TopAbs_FACE); it.More(); it.Next()) {
+    const TopTools_ListOfShape& pieces = cut.Modified(it.Current());
+    if (pieces.IsEmpty() && !cut.IsDeleted(it.Current())) bodys.Add(it.Current());
+    for (const TopoDS_Shape& piece : pieces) bodys.Add(piece);
+  }
+  for (std::size_t t = 0; t < tools.size(); ++t) {
+    const GrooveWall& wall = walls[tool_walls[t]];
+    for (TopExp_Explorer it(tools[t], TopAbs_FACE); it.More(); it.Next()) {
+      TopTools_ListOfShape pieces = cut.Modified(it.Current());
+      if (pieces.IsEmpty() && !cut.IsDeleted(it.Current())) pieces.Append(it.Current());
+      for (const TopoDS_Shape& piece : pieces) {
+        if (!kept.Contains(piece) || bodys.Contains(piece)) continue;
+        for (TopExp_Explorer corner(piece, TopAbs_VERTEX); corner.More(); corner.Next()) {
+          if (off_wall(wall, BRep_Tool::Pnt(TopoDS::Vertex(corner.Current())))) return false;
+        }
+        gp_Pnt inside;
+        gp_Pnt2d on_surface;
+        if (BOPTools_AlgoTools3D::PointInFace(TopoDS::Face(piece), inside, on_surface, context) == 0 &&
+            off_wall(wall, inside)) {
+          return false;
+        }
+      }
+    }
+  }
+  return BRepCheck_Analyzer(result).IsValid() == Standard_True;
+}
+
 bool check_thread_request(const Shape& body, const std::vector<std::uint64_t>& faces,
                           const ThreadSpec& numbers, KernelError& error) {
   if (occt_shape(body).IsNull()) {
@@ -93,17 +154,23 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         // Whether an empty answer could be the grooves taking everything: only if they hold as much.
         bool grooves_could_consume = false;
         std::vector<TopoDS_Shape> tools;
+        std::vector<GrooveWall> walls;
+        std::vector<std::size_t> tool_walls;
         std::vector<ThreadElement> groove_faces, groove_edges;
+        BRepClass3d_SolidClassifier material(shape);
         for (int construction = 0; construction < kConstructions; ++construction) {
           ++constructions;
           tools.clear();
+          walls.clear();
+          tool_walls.clear();
           groove_faces.clear();
           groove_edges.clear();
           for (const std::uint64_t f : faces) {
-            if (!build_thread_groove(body.impl()->faces[f], f, numbers, construction, tools,
+            if (!build_thread_groove(body.impl()->faces[f], f, numbers, construction, material, tools, walls,
                                      groove_faces, groove_edges, error)) {
               return {};
             }
+            tool_walls.resize(tools.size(), walls.size() - 1);
           }
           // Every groove in one boolean: all faces are cut, or none.
           BRepAlgoAPI_Cut cut;
@@ -142,6 +209,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           // A cut that leaves the body as large as it was, or larger, has split faces without
           // taking the groove out: the boolean went wrong, however many faces it made.
           if (removed <= kBodyVolumeSlack * before) continue;
+          if (!sound_thread(cut, shape, merged.shape, tools, tool_walls, walls)) continue;
           if (history != nullptr) {
             capture_thread_history(history_of(cut, merged), body, groove_faces, groove_edges, result.shape, *history);
           }

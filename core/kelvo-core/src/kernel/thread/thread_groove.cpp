@@ -137,9 +137,44 @@ TopoDS_Shape span_cylinder(const gp_Ax2& base, double radius, double length) {
   return BRepPrimAPI_MakeCylinder(base, radius, length).Shape();
 }
 
+// How far past an end the body is looked at for material, in pitches, and at how many places
+// round the axis and across the groove's section.
+constexpr double kLookPast = 1.0 / 8.0;
+constexpr int kLookAround = 12;
+constexpr int kLookAcross = 4;
+
+// Whether the body leaves the ring the groove's section sweeps open just past the face's end at
+// `end` along the frame's axis (`outward` +1 past its top, -1 past its bottom): no material at any
+// place looked at, from just inside the crest to the root.
+bool open_past(BRepClass3d_SolidClassifier& body, const gp_Ax3& frame, const ThreadForm& form, double pitch,
+               double end, double outward) {
+  const gp_Vec axis(frame.Direction());
+  const gp_Vec x(frame.XDirection()), y(frame.YDirection());
+  const gp_Pnt centre = frame.Location().Translated(axis * (end + outward * kLookPast * pitch));
+  for (int across = 0; across < kLookAcross; ++across) {
+    // From halfway to the mouth, past the crest, to the root.
+    const double share = static_cast<double>(across) / (kLookAcross - 1);
+    const double from = (form.crest + form.mouth) / 2.0;
+    const double radius = from + (form.root - from) * share;
+    for (int around = 0; around < kLookAround; ++around) {
+      const double angle = kThreadFullTurn * around / kLookAround;
+      const gp_Pnt point = centre.Translated(x * (radius * std::cos(angle)) + y * (radius * std::sin(angle)));
+      body.Perform(point, kMinimumLength);
+      if (body.State() != TopAbs_OUT) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 double thread_form_depth(double pitch) { return 5.0 / 8.0 * (std::sqrt(3.0) / 2.0) * pitch; }
+
+GrooveSpan groove_span(double low, double high, double pitch, bool open_below, bool open_above) {
+  constexpr double kPastOpen = 1.0 / 4.0, kShortOfMaterial = 1.0 / 8.0;
+  return {open_below ? low - kPastOpen * pitch : low + kShortOfMaterial * pitch,
+          open_above ? high + kPastOpen * pitch : high - kShortOfMaterial * pitch};
+}
 
 ThreadForm thread_form(double radius, double pitch, double clearance, bool external) {
   ThreadForm form;
@@ -176,7 +211,8 @@ double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_hande
 }
 
 bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
-                         int construction, std::vector<TopoDS_Shape>& tools,
+                         int construction, BRepClass3d_SolidClassifier& body,
+                         std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error) {
   const BRepAdaptor_Surface surface(face, Standard_False);
@@ -250,21 +286,33 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
   if (!pipe.IsDone()) return refuse_face(error, kNotSwept, index);
   if (!pipe.MakeSolid()) return refuse_face(error, kNotClosed, index);
 
-  const gp_Ax2 span_base(frame.Location().Translated(gp_Vec(frame.Direction()) * v0),
-                         frame.Direction(), frame.XDirection());
+  const bool open_below = open_past(body, frame, form, pitch, v0, -1.0);
+  const bool open_above = open_past(body, frame, form, pitch, v1, 1.0);
+  const GrooveSpan span = groove_span(v0, v1, pitch, open_below, open_above);
+  if (span.high - span.low < kMinimumLength) return refuse_face(error, kNotTrimmed, index);
+  const gp_Ax2 groove_base(frame.Location().Translated(gp_Vec(frame.Direction()) * span.low),
+                           frame.Direction(), frame.XDirection());
   const double reach = pitch + std::max({radius, form.root, form.mouth});
   BRepAlgoAPI_Common trim;
-  if (!run_common(trim, pipe.Shape(), span_cylinder(span_base, reach, length)) ||
+  if (!run_common(trim, pipe.Shape(), span_cylinder(groove_base, reach, span.high - span.low)) ||
       !has_positive_volume(trim.Shape())) {
     return refuse_face(error, kNotTrimmed, index);
   }
   const TopoDS_Shape groove = trim.Shape();
   tools.push_back(groove);
+  walls.push_back({frame.Axis(), radius, pitch, external});
   if (!tag_groove_faces(groove, frame, form, faces, edges)) {
     return refuse_face(error, kNoRoles, index);
   }
 
   if (numbers.clearance > 0.0) {
+    // The ring moves the whole wall, so it reaches the ends the body goes on past and, like the
+    // groove, runs on past the open ones.
+    const GrooveSpan whole = groove_span(v0, v1, pitch, open_below, open_above);
+    const double ring_low = open_below ? whole.low : v0, ring_high = open_above ? whole.high : v1;
+    const gp_Ax2 span_base(frame.Location().Translated(gp_Vec(frame.Direction()) * ring_low), frame.Direction(),
+                           frame.XDirection());
+    const double length = ring_high - ring_low;
     const double inner = external ? form.crest : radius - pitch / 16.0;
     const double outer = external ? radius + pitch / 16.0 : form.crest;
     if (inner < kSmallestThreadRadius) return refuse_face(error, kBoreTooSmallForClearance, index);

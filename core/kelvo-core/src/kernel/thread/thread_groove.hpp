@@ -3,8 +3,10 @@
 // pitch, swept along a helix on the face's own cylinder and trimmed to the face's span, with a
 // clearance ring when the thread has a clearance. Kernel-private; Open CASCADE failures pass to the
 // thread operation's guard.
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Ax3.hxx>
 
 #include <cstdint>
@@ -50,11 +52,34 @@ ThreadHelix thread_helix(double low, double high, double pitch, double lead, int
 // and the thread's agree.
 double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_handed);
 
-// Appends the face's cutting solids to `tools` and its groove faces and their edges, tagged with
-// their roles, to `faces` and `edges`. False after recording why the face cannot be threaded;
-// what was appended before then is the caller's to discard.
+// The wall a groove was cut in, which no piece of its tool may stand off once the groove is cut:
+// nothing of it nearer the axis than a hole's wall, nothing farther than a boss's. (A clearance
+// moves the crest into the material, so the wall as drilled or turned is what bounds the body.)
+struct GrooveWall {
+  gp_Ax1 axis;
+  double radius = 0.0;
+  double pitch = 0.0;
+  bool external = false;
+};
+
+// Where the groove's tool stops along the face's span [low, high]: a quarter of a pitch past an
+// end the body leaves open (a plate's face round a through hole, a free end), so that no face of
+// the tool lies where the body has one; an eighth of a pitch short of an end the body goes on
+// past (a floor, a drill point, the plate under a boss, a shoulder), so that the groove's end is
+// cut inside the material rather than on the face it runs out in.
+struct GrooveSpan {
+  double low = 0.0;
+  double high = 0.0;
+};
+GrooveSpan groove_span(double low, double high, double pitch, bool open_below, bool open_above);
+
+// Appends the face's cutting solids to `tools`, its wall to `walls` and its groove faces and their
+// edges, tagged with their roles, to `faces` and `edges`. `body` says where the body has material
+// beyond the face's ends. False after recording why the face cannot be threaded; what was appended
+// before then is the caller's to discard.
 bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
-                         int construction, std::vector<TopoDS_Shape>& tools,
+                         int construction, BRepClass3d_SolidClassifier& body,
+                         std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error);
 

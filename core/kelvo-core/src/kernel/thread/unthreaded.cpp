@@ -1,10 +1,11 @@
 // A body's modelled threads taken back out, for drawing: the groove's faces and the crest's pieces
 // are dropped, each wall is put back as one whole cylinder, and the faces the thread notched where
-// it ran out are remade round the wall's plain rim, or, for a round hole crossing the wall, run on
-// and cut where the plain wall meets it; the faces are then sewn into a solid. No boolean on the
+// it ran out are remade round the wall's plain rim, or, for a round hole crossing the wall or a
+// flat face slanted across its end, cut where the plain wall meets it; the faces are then sewn into
+// a solid. No boolean on the
 // body and no face removal: both meet the groove's helical faces, and on those they take minutes,
-// or fail where a thread runs out under a countersink. The crossings are cut against the plain
-// walls alone, faces of cylinders.
+// or fail where a thread runs out under a countersink. The crossings and slants are cut against
+// the plain walls alone, faces of cylinders.
 #include "kernel/thread.hpp"
 
 #include <BOPTools_AlgoTools3D.hxx>
@@ -126,6 +127,16 @@ std::vector<gp_Pnt> edge_points(const TopoDS_Edge& edge) {
   return points;
 }
 
+// What says how far along its axis a piece of a wall runs: the points of its edges. A rim slanted
+// across the wall runs past its corners.
+std::vector<gp_Pnt> span_points(const TopoDS_Shape& face) {
+  std::vector<gp_Pnt> points;
+  for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next()) {
+    for (const gp_Pnt& point : edge_points(TopoDS::Edge(it.Current()))) points.push_back(point);
+  }
+  return points;
+}
+
 // The wall whose zone holds all of the shape's edges, if one does.
 std::optional<std::size_t> zone_holding(const std::vector<Wall>& walls, const TopoDS_Shape& shape) {
   for (std::size_t w = 0; w < walls.size(); ++w) {
@@ -212,11 +223,26 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves, const 
           walls.push_back(made);
           same = walls.end() - 1;
         }
-        for (const gp_Pnt& point : vertex_points(beside)) {
+        for (const gp_Pnt& point : span_points(beside)) {
           same->low = std::min(same->low, along(same->axis, point));
           same->high = std::max(same->high, along(same->axis, point));
         }
         if (groove_wall[g] == SIZE_MAX) groove_wall[g] = static_cast<std::size_t>(same - walls.begin());
+      }
+    }
+  }
+  // Every piece of the body on a wall's cylinder is the wall's, the groove beside it or not: a
+  // thread cut in a wall a cross hole splits can leave a stretch of it past the hole unthreaded,
+  // which the plain wall takes back in all the same.
+  for (Wall& wall : walls) {
+    for (const TopoDS_Face& face : faces) {
+      const BRepAdaptor_Surface surface(face, Standard_False);
+      if (surface.GetType() != GeomAbs_Cylinder) continue;
+      const gp_Cylinder cylinder = surface.Cylinder();
+      if (std::abs(cylinder.Radius() - wall.crest) > kInZone || !coaxial(wall.axis, cylinder.Axis())) continue;
+      for (const gp_Pnt& point : span_points(face)) {
+        wall.low = std::min(wall.low, along(wall.axis, point));
+        wall.high = std::max(wall.high, along(wall.axis, point));
       }
     }
   }
@@ -233,21 +259,6 @@ std::vector<Wall> threaded_walls(const std::vector<TopoDS_Face>& grooves, const 
                        : std::max(farthest, std::abs(off_axis(walls[w].axis, point) - walls[w].crest));
       }
       if (farthest < nearest) nearest = farthest, groove_wall[g] = w;
-    }
-  }
-  // Every piece of the body on a wall's cylinder is the wall's, the groove beside it or not: a
-  // thread cut in a wall a cross hole splits can leave a stretch of it past the hole unthreaded,
-  // which the plain wall takes back in all the same.
-  for (Wall& wall : walls) {
-    for (const TopoDS_Face& face : faces) {
-      const BRepAdaptor_Surface surface(face, Standard_False);
-      if (surface.GetType() != GeomAbs_Cylinder) continue;
-      const gp_Cylinder cylinder = surface.Cylinder();
-      if (std::abs(cylinder.Radius() - wall.crest) > kInZone || !coaxial(wall.axis, cylinder.Axis())) continue;
-      for (const gp_Pnt& point : vertex_points(face)) {
-        wall.low = std::min(wall.low, along(wall.axis, point));
-        wall.high = std::max(wall.high, along(wall.axis, point));
-      }
     }
   }
   for (Wall& wall : walls) wall.inner = wall.outer = wall.crest;
@@ -543,6 +554,154 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
   return true;
 }
 
+// A flat face slanted across a threaded wall's end (a chamfer or a sloping top a hole is drilled
+// through), which the wall's round rim does not lie in: the plain wall meets it in an ellipse. Its
+// boundaries the thread did not notch are kept; the notched one is the wall's rim.
+struct Slant {
+  TopoDS_Face face;
+  std::vector<TopoDS_Wire> kept;
+  std::size_t wall = 0;
+  gp_Pnt meets;  // where the wall's axis meets the plane
+  gp_Dir out;    // out of the material
+  bool high = false;  // at the wall's high end
+  double reach = 0.0;  // how far along the axis the rim runs either side of `meets`
+};
+
+std::optional<Slant> slant_of(const TopoDS_Face& face, const std::vector<Wall>& walls,
+                              const std::function<bool(const TopoDS_Edge&)>& notched) {
+  const BRepAdaptor_Surface kind(face, Standard_False);
+  if (kind.GetType() != GeomAbs_Plane) return std::nullopt;
+  Slant slant;
+  slant.face = face;
+  std::optional<std::size_t> wall;
+  for (TopExp_Explorer it(face.Oriented(TopAbs_FORWARD), TopAbs_WIRE); it.More(); it.Next()) {
+    const TopoDS_Wire& wire = TopoDS::Wire(it.Current());
+    bool touches = false;
+    for (TopExp_Explorer edge(wire, TopAbs_EDGE); !touches && edge.More(); edge.Next()) {
+      touches = notched(TopoDS::Edge(edge.Current()));
+    }
+    if (!touches) {
+      slant.kept.push_back(wire);
+      continue;
+    }
+    // The notch is a whole boundary of the face, lying round one wall, and the only one: on the
+    // uphill side the groove's corners stand past the wall's end, so only how far from the axis
+    // they lie is looked at.
+    std::optional<std::size_t> held;
+    for (std::size_t w = 0; w < walls.size() && !held; ++w) {
+      bool round = true;
+      const double slack = kInZone + kSweptSlack * (walls[w].outer - walls[w].inner);
+      for (TopExp_Explorer edge(wire, TopAbs_EDGE); round && edge.More(); edge.Next()) {
+        for (const gp_Pnt& point : edge_points(TopoDS::Edge(edge.Current()))) {
+          const double r = off_axis(walls[w].axis, point);
+          round = round && r >= walls[w].inner - slack && r <= walls[w].outer + slack;
+        }
+      }
+      if (round) held = w;
+    }
+    if (!held || wall) return std::nullopt;
+    wall = held;
+  }
+  if (!wall) return std::nullopt;
+  const Wall& w = walls[*wall];
+  const gp_Pln plane = kind.Plane();
+  const gp_Vec normal(plane.Axis().Direction());
+  const double across = normal.Dot(gp_Vec(w.axis.Direction()));
+  if (std::abs(across) < kParallel) return std::nullopt;
+  const double travel = gp_Vec(w.axis.Location(), plane.Location()).Dot(normal) / across;
+  slant.wall = *wall;
+  slant.meets = w.axis.Location().Translated(gp_Vec(w.axis.Direction()) * travel);
+  slant.out = face.Orientation() == TopAbs_REVERSED ? plane.Axis().Direction().Reversed() : plane.Axis().Direction();
+  const double middle = along(w.axis, slant.meets);
+  slant.high = middle > (w.low + w.high) / 2.0;
+  slant.reach = w.outer * std::sqrt(std::max(0.0, 1.0 - across * across)) / std::abs(across);
+  return slant;
+}
+
+// The plain walls with slanted ends, each run on past its slants and cut where it meets them, and
+// the slanted faces remade round the walls' rims: of a wall, what lies on the material's side of
+// each of its slants is added, and each slant takes the rim it is cut along.
+bool add_slanted_walls(const std::vector<Wall>& walls, const std::vector<Slant>& slants, BRepBuilderAPI_Sewing& sewing) {
+  for (std::size_t w = 0; w < walls.size(); ++w) {
+    std::vector<const Slant*> own;
+    for (const Slant& slant : slants) {
+      if (slant.wall == w) own.push_back(&slant);
+    }
+    if (own.empty()) {
+      sewing.Add(plain_wall(walls[w]));
+      continue;
+    }
+    Wall run_on = walls[w];
+    double size = run_on.high - run_on.low;
+    for (const Slant* slant : own) {
+      const double middle = along(run_on.axis, slant->meets);
+      const double margin = slant->reach + run_on.outer;
+      if (slant->high) {
+        run_on.high = std::max(run_on.high, middle + margin);
+      } else {
+        run_on.low = std::min(run_on.low, middle - margin);
+      }
+      size = std::max(size, 2.0 * margin);
+    }
+    BRepAlgoAPI_BuilderAlgo fuse;
+    TopTools_ListOfShape arguments;
+    const TopoDS_Face wall = plain_wall(run_on);
+    arguments.Append(wall);
+    const double half = 2.0 * (size + run_on.outer);
+    for (const Slant* slant : own) {
+      arguments.Append(BRepBuilderAPI_MakeFace(gp_Pln(slant->meets, slant->out), -half, half, -half, half).Face());
+    }
+    fuse.SetArguments(arguments);
+    fuse.SetNonDestructive(Standard_True);
+    fuse.Build();
+    if (!fuse.IsDone() || fuse.HasErrors()) return false;
+    const Handle(IntTools_Context) context = new IntTools_Context;
+    TopTools_ListOfShape pieces = fuse.Modified(wall);
+    if (pieces.IsEmpty()) return false;
+    std::vector<TopoDS_Shape> kept;
+    for (const TopoDS_Shape& piece : pieces) {
+      gp_Pnt point;
+      gp_Pnt2d on_surface;
+      if (BOPTools_AlgoTools3D::PointInFace(TopoDS::Face(piece), point, on_surface, context) != 0) return false;
+      const bool inside = std::all_of(own.begin(), own.end(), [&](const Slant* slant) {
+        return gp_Vec(slant->meets, point).Dot(gp_Vec(slant->out)) < 0.0;
+      });
+      if (!inside) continue;
+      kept.push_back(piece);
+      sewing.Add(piece);
+    }
+    if (kept.size() != 1) return false;
+    for (const Slant* slant : own) {
+      // The rim: the kept wall's edges lying in the slant's plane.
+      BRepBuilderAPI_MakeWire rim;
+      const gp_Pln plane(slant->meets, slant->out);
+      for (TopExp_Explorer it(kept.front(), TopAbs_EDGE); it.More(); it.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
+        const std::vector<gp_Pnt> points = edge_points(edge);
+        if (std::all_of(points.begin(), points.end(), [&](const gp_Pnt& p) { return plane.Distance(p) <= kInZone; })) {
+          rim.Add(edge);
+        }
+      }
+      if (!rim.IsDone()) return false;
+      bool made_one = false;
+      for (const bool reversed : {false, true}) {
+        TopoDS_Face made = TopoDS::Face(slant->face.Oriented(TopAbs_FORWARD).EmptyCopied());
+        BRep_Builder builder;
+        for (const TopoDS_Wire& wire : slant->kept) builder.Add(made, wire);
+        builder.Add(made, reversed ? TopoDS::Wire(rim.Wire().Reversed()) : rim.Wire());
+        if (BRepCheck_Analyzer(made).IsValid()) {
+          sewing.Add(made.Oriented(slant->face.Orientation()));
+          made_one = true;
+          break;
+        }
+      }
+      if (!made_one) return false;
+    }
+  }
+  return true;
+}
+
 std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
   // On a copy: the faces and edges kept are the body's own, and the seams are marked below.
   BRepBuilderAPI_Copy copier(body.shape, Standard_False, Standard_False);
@@ -585,6 +744,7 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
 
   BRepBuilderAPI_Sewing sewing(kSewing);
   std::vector<Crossing> crossings;
+  std::vector<Slant> slants;
   for (const TopoDS_Face& face : faces) {
     if (zone.Contains(face)) continue;
     bool touches = false;
@@ -599,13 +759,16 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
       sewing.Add(*made);
     } else if (std::optional<Crossing> crossing = crossing_of(face, walls, notched)) {
       crossings.push_back(std::move(*crossing));
+    } else if (std::optional<Slant> slant = slant_of(face, walls, notched)) {
+      slants.push_back(std::move(*slant));
     } else {
       return std::nullopt;
     }
   }
-  if (crossings.empty()) {
-    for (const Wall& wall : walls) sewing.Add(plain_wall(wall));
-  } else if (!add_crossed_walls(walls, crossings, sewing)) {
+  if (!crossings.empty() && !slants.empty()) return std::nullopt;
+  if (!crossings.empty()) {
+    if (!add_crossed_walls(walls, crossings, sewing)) return std::nullopt;
+  } else if (!add_slanted_walls(walls, slants, sewing)) {
     return std::nullopt;
   }
   sewing.Perform();

@@ -40,9 +40,10 @@ Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& f
 // the threads ran out in remade round the walls' rims. What a drawing shows a thread by, as it
 // shows a cosmetic one. Worked out once for a shape and those faces and kept beside the shape,
 // since a drawing asks for it at every read of every view. A round hole crossing a threaded wall is
-// put back to meet the plain wall. Null when the faces are none or not the body's, or a thread runs
-// out in a face that is neither flat, nor turned about its wall's axis, nor a round hole crossing
-// it (a slanted face), which the wall's rim does not lie in.
+// put back to meet the plain wall, and a flat face slanted across a wall's end (a chamfer a hole
+// is drilled through) is remade round the ellipse the plain wall meets it in. Null when the faces
+// are none or not the body's, or a thread runs out in a face that is neither flat, nor turned about
+// its wall's axis, nor a round hole crossing it.
 std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std::vector<std::uint64_t>& grooves);
 
 }  // namespace kelvo::kernel
