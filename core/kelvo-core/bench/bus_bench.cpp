@@ -369,11 +369,14 @@ void BM_QueryDocumentsBesideBareEcho(benchmark::State& state) {
   paired_round_trips(state, shared_bus(), documents_frame);
 }
 BENCHMARK(BM_QueryDocumentsBesideBareEcho)->UseManualTime();
+KELVO_BENCH_PAIR("BM_QueryDocumentsBesideBareEcho", "BM_QueryDocumentsBesideBareEcho.echo_us", "part wall");
 
 void BM_QueryDocumentsUnloggedBesideBareEcho(benchmark::State& state) {
   paired_round_trips(state, silent_bus(), documents_frame);
 }
 BENCHMARK(BM_QueryDocumentsUnloggedBesideBareEcho)->UseManualTime();
+KELVO_BENCH_PAIR("BM_QueryDocumentsUnloggedBesideBareEcho", "BM_QueryDocumentsUnloggedBesideBareEcho.echo_us",
+                 "part wall");
 
 // One client sends commands that each announce four events; every other client reads them.
 // Items are events delivered.
