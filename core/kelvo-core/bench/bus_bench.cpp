@@ -1,6 +1,11 @@
 // What one command costs: a round trip over a loopback WebSocket beside a bare Beast echo of the
 // same bytes on the same loopback, events fanned out to many clients, and the core's own work for
 // a trivial command without any socket.
+//
+// A reply built of json values for an in-process caller (a mesh's numbers, say) is no like-for-like
+// partner of the same reply written straight to text: it writes the same text, and besides builds
+// a json value per number and frees them again, which the library does by moving every element of
+// an array aside before destroying it. Those pairs are declared as the text doing part of the work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
@@ -747,7 +752,7 @@ KELVO_BENCH_PAIR("BM_TessellateJsonInProcess", "BM_TessellateBinaryInProcess", "
 
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
 BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_TessellateJsonValuesInProcess", "BM_TessellateJsonInProcess", "same");
+KELVO_BENCH_PAIR("BM_TessellateJsonValuesInProcess", "BM_TessellateJsonInProcess", "part");
 
 // The same reply with its numbers built as json values and then written, as an in-process caller
 // gets them (and as the live road wrote them before it wrote them straight to text).
@@ -792,7 +797,7 @@ void reference_mesh_in_process(benchmark::State& state, bool as_text) {
 
 void BM_ReferenceMeshInProcess(benchmark::State& state) { reference_mesh_in_process(state, true); }
 BENCHMARK(BM_ReferenceMeshInProcess)->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_ReferenceMeshJsonValuesInProcess", "BM_ReferenceMeshInProcess", "same");
+KELVO_BENCH_PAIR("BM_ReferenceMeshJsonValuesInProcess", "BM_ReferenceMeshInProcess", "part");
 
 void BM_ReferenceMeshJsonValuesInProcess(benchmark::State& state) { reference_mesh_in_process(state, false); }
 BENCHMARK(BM_ReferenceMeshJsonValuesInProcess)->Unit(benchmark::kMillisecond);
