@@ -11,7 +11,12 @@
 // should be near 1. `part`: the partner does only part of it (the bare library call inside a
 // command that also checks, names or writes), so the ratio says what the rest costs.
 // `wall`: the work is in another process or behind a socket, so wall-clock time is compared;
-// otherwise processor time is.
+// otherwise processor time is. `road`: the measured side is a road the product does not take (a
+// way it once went, or could), kept to show what the road it takes saves; the table lists it
+// apart from the pairs of what the product does.
+//
+// A partner "BM_Run.counter" is a counter of microseconds the measured run keeps of its partner's
+// work, timed in turn with its own in the same iterations.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,11 @@
 // What one command costs: a round trip over a loopback WebSocket beside a bare Beast echo of the
 // same bytes on the same loopback, events fanned out to many clients, and the core's own work for
 // a trivial command without any socket.
+//
+// A reply built of json values for an in-process caller (a mesh's numbers, say) is no like-for-like
+// partner of the same reply written straight to text: it writes the same text, and besides builds
+// a json value per number and frees them again, which the library does by moving every element of
+// an array aside before destroying it. Those pairs are declared as the text doing part of the work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
@@ -369,11 +374,14 @@ void BM_QueryDocumentsBesideBareEcho(benchmark::State& state) {
   paired_round_trips(state, shared_bus(), documents_frame);
 }
 BENCHMARK(BM_QueryDocumentsBesideBareEcho)->UseManualTime();
+KELVO_BENCH_PAIR("BM_QueryDocumentsBesideBareEcho", "BM_QueryDocumentsBesideBareEcho.echo_us", "part wall");
 
 void BM_QueryDocumentsUnloggedBesideBareEcho(benchmark::State& state) {
   paired_round_trips(state, silent_bus(), documents_frame);
 }
 BENCHMARK(BM_QueryDocumentsUnloggedBesideBareEcho)->UseManualTime();
+KELVO_BENCH_PAIR("BM_QueryDocumentsUnloggedBesideBareEcho", "BM_QueryDocumentsUnloggedBesideBareEcho.echo_us",
+                 "part wall");
 
 // One client sends commands that each announce four events; every other client reads them.
 // Items are events delivered.
@@ -744,7 +752,7 @@ KELVO_BENCH_PAIR("BM_TessellateJsonInProcess", "BM_TessellateBinaryInProcess", "
 
 void BM_TessellateJsonInProcess(benchmark::State& state) { tessellate_in_process(state, "json"); }
 BENCHMARK(BM_TessellateJsonInProcess)->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_TessellateJsonValuesInProcess", "BM_TessellateJsonInProcess", "same");
+KELVO_BENCH_PAIR("BM_TessellateJsonValuesInProcess", "BM_TessellateJsonInProcess", "part");
 
 // The same reply with its numbers built as json values and then written, as an in-process caller
 // gets them (and as the live road wrote them before it wrote them straight to text).
@@ -789,7 +797,7 @@ void reference_mesh_in_process(benchmark::State& state, bool as_text) {
 
 void BM_ReferenceMeshInProcess(benchmark::State& state) { reference_mesh_in_process(state, true); }
 BENCHMARK(BM_ReferenceMeshInProcess)->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_ReferenceMeshJsonValuesInProcess", "BM_ReferenceMeshInProcess", "same");
+KELVO_BENCH_PAIR("BM_ReferenceMeshJsonValuesInProcess", "BM_ReferenceMeshInProcess", "part");
 
 void BM_ReferenceMeshJsonValuesInProcess(benchmark::State& state) { reference_mesh_in_process(state, false); }
 BENCHMARK(BM_ReferenceMeshJsonValuesInProcess)->Unit(benchmark::kMillisecond);

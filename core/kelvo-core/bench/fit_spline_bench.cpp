@@ -2,7 +2,11 @@
 // the same points and parameters: open, closed (periodic), and open with its end tangents set.
 // With a handle at every point the kernel is given the same derivatives the handles ask for.
 // The sketch does not call the library here; the pairs show what building the curve in the
-// sketch's own arithmetic costs against the kernel's general solver.
+// sketch's own arithmetic costs against the kernel's general solver. They are no like-for-like
+// pairs: the library is handed the parameters and checks nothing, while the sketch works out the
+// centripetal parameters, checks every point and the spline it makes (a closed one is checked to
+// pass through every fit point), and writes the curve's record with its fit points and tangents.
+// The systems themselves are solved alike, on their band.
 #include <benchmark/benchmark.h>
 
 #include <Geom2dAPI_Interpolate.hxx>
@@ -113,6 +117,6 @@ BENCHMARK_CAPTURE(BM_FitSpline_Sketch, end_tangents, false, Handles::ends)->Arg(
 BENCHMARK_CAPTURE(BM_FitSpline_Occt, end_tangents, false, Handles::ends)->Arg(8)->Arg(64)->Arg(512);
 BENCHMARK_CAPTURE(BM_FitSpline_Sketch, every_tangent, false, Handles::everywhere)->Arg(8)->Arg(64)->Arg(1000);
 BENCHMARK_CAPTURE(BM_FitSpline_Occt, every_tangent, false, Handles::everywhere)->Arg(8)->Arg(64)->Arg(1000);
-KELVO_BENCH_PAIR("BM_FitSpline_Sketch", "BM_FitSpline_Occt", "same");
+KELVO_BENCH_PAIR("BM_FitSpline_Sketch", "BM_FitSpline_Occt", "part");
 
 }  // namespace

@@ -173,7 +173,8 @@ BENCHMARK(BM_SocketToolInOneStep)
     ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 4001); })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_SocketToolBlockByBlock", "BM_SocketToolInOneStep", "same");
+// The tool built a block at a time is the road the socket command no longer takes.
+KELVO_BENCH_PAIR("BM_SocketToolBlockByBlock", "BM_SocketToolInOneStep", "same road");
 BENCHMARK(BM_SocketToolBlockByBlock)
     ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 1001); })
     ->Complexity(benchmark::oNSquared)

@@ -232,7 +232,9 @@ void BM_RecoverEditedDocumentFromItsCheckpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_RecoverEditedDocumentFromItsCheckpoint)->RangeMultiplier(4)->Range(4, 64)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsCheckpoint", "BM_RebuildFiftyFeatureRecipe", "part");
-KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsFirstLine", "BM_RecoverEditedDocumentFromItsCheckpoint", "same");
+// Recovery reads from the last checkpoint: from the journal's first line is the road it does not take.
+KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsFirstLine", "BM_RecoverEditedDocumentFromItsCheckpoint",
+                 "same road");
 
 // Writing the checkpoint the journal holds of the fifty features with an edit's history, beside
 // writing the document file a save would: the command thread pays it once every recipe's worth of

@@ -1,5 +1,10 @@
 // The cage fit at its largest (6000 faces on a 200,000-triangle scan), and the least-squares solve
 // of one of its rounds beside Eigen's bare conjugate-gradient solvers on the same sparse system.
+// Run for the same 40 iterations the solvers do the same work, and those pairs are like for like.
+// At the fit's own stop they are not: ours stops when the normal residual has fallen to a
+// millionth of its first value, Eigen's when it has fallen to a millionth of Aᵀb, which the good
+// start a fit round has makes far sooner (9 iterations against 32); those pairs say what the
+// stricter stop costs.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/IterativeLinearSolvers>
@@ -118,8 +123,8 @@ Eigen::VectorXd coordinate(const std::vector<Vec3>& points, int c) {
   return v;
 }
 
-// The same method as ours: conjugate gradients on the normal equations, preconditioned by the
-// columns' squared lengths, one coordinate at a time.
+// Conjugate gradients on the normal equations through A and Aᵀ at each iteration, preconditioned
+// by the columns' squared lengths, one coordinate at a time.
 void BM_EigenLeastSquaresConjugateGradientOnARound(benchmark::State& state) {
   const RoundSystem& system = round_system();
   const Eigen::SparseMatrix<double> A = eigen_matrix(system);
@@ -139,10 +144,12 @@ void BM_EigenLeastSquaresConjugateGradientOnARound(benchmark::State& state) {
   state.counters["iterations"] = static_cast<double>(iterations);
 }
 BENCHMARK(BM_EigenLeastSquaresConjugateGradientOnARound)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
-KELVO_BENCH_PAIR("BM_OwnSolverOnARound", "BM_EigenLeastSquaresConjugateGradientOnARound", "same");
+KELVO_BENCH_PAIR("BM_OwnSolverOnARound/40", "BM_EigenLeastSquaresConjugateGradientOnARound/40", "same");
+KELVO_BENCH_PAIR("BM_OwnSolverOnARound/0", "BM_EigenLeastSquaresConjugateGradientOnARound/0", "part");
 
 // Eigen's ConjugateGradient on the normal matrix AᵀA, formed in the timing, as a caller of the bare
-// solver would have to.
+// solver would have to: the same method as ours, which forms the normal matrix of the scaled
+// columns and solves the three coordinates together.
 void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
   const RoundSystem& system = round_system();
   const Eigen::SparseMatrix<double> A = eigen_matrix(system);
@@ -164,7 +171,8 @@ void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
   state.counters["iterations"] = static_cast<double>(iterations);
 }
 BENCHMARK(BM_EigenConjugateGradientOnTheNormalEquations)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
-KELVO_BENCH_PAIR("BM_OwnSolverOnARound", "BM_EigenConjugateGradientOnTheNormalEquations", "same");
+KELVO_BENCH_PAIR("BM_OwnSolverOnARound/40", "BM_EigenConjugateGradientOnTheNormalEquations/40", "same");
+KELVO_BENCH_PAIR("BM_OwnSolverOnARound/0", "BM_EigenConjugateGradientOnTheNormalEquations/0", "part");
 
 }  // namespace
 }  // namespace kelvo::mesh

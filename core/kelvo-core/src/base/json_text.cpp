@@ -119,6 +119,48 @@ void append_integer(std::string& out, Integer number) {
   out.append(digits.data(), static_cast<std::size_t>(end.ptr - digits.data()));
 }
 
+// The longest text the library writes for one double, "-2.2250738585072014e-308", and a comma.
+constexpr std::size_t kMostFloatChars = 25;
+// "4294967295" and a comma.
+constexpr std::size_t kMostIndexChars = 11;
+
+// An array that holds numbers only (a mesh's, as a reply built of values carries it), written into
+// the text's own buffer grown once, as append_number_array writes one: element by element it cost
+// the values' reply nearly twice the text's. False, with nothing written, for any other array.
+bool append_number_values(std::string& out, const json::array_t& elements) {
+  if (elements.empty()) return false;
+  for (const json& element : elements) {
+    if (!element.is_number()) return false;
+  }
+  // An integer's digits, "-9223372036854775808", and a comma fit a double's room.
+  const std::size_t start = out.size();
+  out.resize(start + 2 + elements.size() * kMostFloatChars);
+  char* at = out.data() + start;
+  char* const end = out.data() + out.size();
+  *at++ = '[';
+  bool first = true;
+  for (const json& element : elements) {
+    if (!first) *at++ = ',';
+    first = false;
+    switch (element.type()) {
+      case json::value_t::number_integer: at = std::to_chars(at, end, element.get<std::int64_t>()).ptr; break;
+      case json::value_t::number_unsigned: at = std::to_chars(at, end, element.get<std::uint64_t>()).ptr; break;
+      default: {
+        const double number = element.get<double>();
+        if (!std::isfinite(number)) {
+          std::memcpy(at, "null", 4);
+          at += 4;
+        } else {
+          at = nlohmann::detail::to_chars(at, end, number);
+        }
+      }
+    }
+  }
+  *at++ = ']';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+  return true;
+}
+
 void append_value(std::string& out, const json& value) {
   switch (value.type()) {
     case json::value_t::object: {
@@ -135,6 +177,7 @@ void append_value(std::string& out, const json& value) {
       return;
     }
     case json::value_t::array: {
+      if (append_number_values(out, value.get_ref<const json::array_t&>())) return;
       out += '[';
       bool first = true;
       for (const json& element : value.get_ref<const json::array_t&>()) {
@@ -154,11 +197,6 @@ void append_value(std::string& out, const json& value) {
     default: out += library_dump(value, -1);  // binary: the library's own form
   }
 }
-
-// The longest text the library writes for one double, "-2.2250738585072014e-308", and a comma.
-constexpr std::size_t kMostFloatChars = 25;
-// "4294967295" and a comma.
-constexpr std::size_t kMostIndexChars = 11;
 
 // Written straight into the text's own buffer, grown once to the longest the numbers can take and
 // cut back after: appending each number's few digits one by one cost half as much as the digits.

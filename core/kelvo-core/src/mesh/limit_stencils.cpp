@@ -163,57 +163,80 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
   for (std::size_t at = 0; at < A.values.size(); ++at) scale[A.columns[at]] += A.values[at] * A.values[at];
   for (double& s : scale) s = s > 0.0 ? 1.0 / std::sqrt(s) : 1.0;
 
-  std::vector<Vec3> y(n);
-  for (std::size_t j = 0; j < n; ++j) {
-    for (int c = 0; c < 3; ++c) y[j][c] = X[j][c] / scale[j];
+  // The columns of A as rows (Aᵀ), so that each row of the normal matrix is gathered at once.
+  SparseRows transposed;
+  transposed.row_ends.assign(n + 1, 0);
+  for (const std::uint32_t j : A.columns) ++transposed.row_ends[j + 1];
+  for (std::size_t j = 0; j < n; ++j) transposed.row_ends[j + 1] += transposed.row_ends[j];
+  transposed.columns.resize(A.columns.size());
+  transposed.values.resize(A.values.size());
+  {
+    std::vector<std::uint64_t> next(transposed.row_ends.begin(), transposed.row_ends.end() - 1);
+    for (std::uint64_t i = 0; i < rows; ++i) {
+      for (std::uint64_t at = A.row_ends[i]; at < A.row_ends[i + 1]; ++at) {
+        const std::uint64_t to = next[A.columns[at]]++;
+        transposed.columns[to] = static_cast<std::uint32_t>(i);
+        transposed.values[to] = A.values[at];
+      }
+    }
   }
-  // A S v, row by row.
-  const auto times_scaled = [&](const std::vector<Vec3>& v, std::vector<Vec3>& out) {
-    for (std::uint64_t i = 0; i < rows; ++i) {
+  // The normal equations of the scaled columns, S Aᵀ A S y = S Aᵀ b, formed once: A has many more
+  // rows than columns, so each iteration then reads a matrix a small part of A's size, as a
+  // conjugate-gradient solver handed the normal matrix does.
+  SparseRows normal;
+  normal.row_ends.reserve(n + 1);
+  std::vector<Vec3> rhs(n);
+  {
+    RowAccumulator gather(n);
+    for (std::size_t j = 0; j < n; ++j) {
       Vec3 sum;
-      for (std::uint64_t at = A.row_ends[i]; at < A.row_ends[i + 1]; ++at) {
-        const std::uint32_t j = A.columns[at];
-        const double w = A.values[at] * scale[j];
-        sum.x += w * v[j].x;
-        sum.y += w * v[j].y;
-        sum.z += w * v[j].z;
+      for (std::uint64_t at = transposed.row_ends[j]; at < transposed.row_ends[j + 1]; ++at) {
+        const std::uint64_t i = transposed.columns[at];
+        const double w = transposed.values[at];
+        gather.add_row(A, i, w);
+        sum = add3(sum, scale3(b[i], w));
       }
-      out[i] = sum;
-    }
-  };
-  // S Aᵀ r, scattered row by row.
-  const auto transposed_scaled = [&](const std::vector<Vec3>& r, std::vector<Vec3>& out) {
-    std::fill(out.begin(), out.end(), Vec3{});
-    for (std::uint64_t i = 0; i < rows; ++i) {
-      const Vec3& ri = r[i];
-      for (std::uint64_t at = A.row_ends[i]; at < A.row_ends[i + 1]; ++at) {
-        Vec3& o = out[A.columns[at]];
-        const double w = A.values[at];
-        o.x += w * ri.x;
-        o.y += w * ri.y;
-        o.z += w * ri.z;
+      gather.flush_row(normal);
+      rhs[j] = scale3(sum, scale[j]);
+      for (std::uint64_t at = normal.row_ends[j]; at < normal.row_ends[j + 1]; ++at) {
+        normal.values[at] *= scale[j] * scale[normal.columns[at]];
       }
     }
-    for (std::size_t j = 0; j < n; ++j) out[j] = scale3(out[j], scale[j]);
+  }
+  const auto times_normal = [&](const std::vector<Vec3>& v, std::vector<Vec3>& out) {
+    for (std::size_t j = 0; j < n; ++j) {
+      Vec3 sum;
+      for (std::uint64_t at = normal.row_ends[j]; at < normal.row_ends[j + 1]; ++at) {
+        const Vec3& e = v[normal.columns[at]];
+        const double w = normal.values[at];
+        sum.x += w * e.x;
+        sum.y += w * e.y;
+        sum.z += w * e.z;
+      }
+      out[j] = sum;
+    }
   };
-  const auto squares = [](const std::vector<Vec3>& v) {
+  const auto dots = [](const std::vector<Vec3>& u, const std::vector<Vec3>& v) {
     Vec3 sum;
-    for (const Vec3& e : v) {
-      sum.x += e.x * e.x;
-      sum.y += e.y * e.y;
-      sum.z += e.z * e.z;
+    for (std::size_t j = 0; j < u.size(); ++j) {
+      sum.x += u[j].x * v[j].x;
+      sum.y += u[j].y * v[j].y;
+      sum.z += u[j].z * v[j].z;
     }
     return sum;
   };
 
-  std::vector<Vec3> r(rows);
-  times_scaled(y, r);
-  for (std::uint64_t i = 0; i < rows; ++i) r[i] = sub3(b[i], r[i]);
+  std::vector<Vec3> y(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (int c = 0; c < 3; ++c) y[j][c] = X[j][c] / scale[j];
+  }
+  // The normal residual S Aᵀ (b - A S y), which the stop reads.
   std::vector<Vec3> z(n);
-  transposed_scaled(r, z);
+  times_normal(y, z);
+  for (std::size_t j = 0; j < n; ++j) z[j] = sub3(rhs[j], z[j]);
   std::vector<Vec3> p = z;
-  std::vector<Vec3> q(rows);
-  Vec3 gamma = squares(z);
+  std::vector<Vec3> q(n);
+  Vec3 gamma = dots(z, z);
   const Vec3 gamma0 = gamma;
   const double tolerance2 = tolerance * tolerance;
   std::uint64_t iterations = 0;
@@ -221,18 +244,17 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
     if (gamma.x <= tolerance2 * gamma0.x && gamma.y <= tolerance2 * gamma0.y && gamma.z <= tolerance2 * gamma0.z) {
       break;
     }
-    times_scaled(p, q);
-    const Vec3 qq = squares(q);
+    times_normal(p, q);
+    const Vec3 pq = dots(p, q);
     Vec3 alpha;
-    for (int c = 0; c < 3; ++c) alpha[c] = qq[c] > 0.0 && gamma[c] > 0.0 ? gamma[c] / qq[c] : 0.0;
+    for (int c = 0; c < 3; ++c) alpha[c] = pq[c] > 0.0 && gamma[c] > 0.0 ? gamma[c] / pq[c] : 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-      for (int c = 0; c < 3; ++c) y[j][c] += alpha[c] * p[j][c];
+      for (int c = 0; c < 3; ++c) {
+        y[j][c] += alpha[c] * p[j][c];
+        z[j][c] -= alpha[c] * q[j][c];
+      }
     }
-    for (std::uint64_t i = 0; i < rows; ++i) {
-      for (int c = 0; c < 3; ++c) r[i][c] -= alpha[c] * q[i][c];
-    }
-    transposed_scaled(r, z);
-    const Vec3 next = squares(z);
+    const Vec3 next = dots(z, z);
     Vec3 beta;
     for (int c = 0; c < 3; ++c) beta[c] = gamma[c] > 0.0 ? next[c] / gamma[c] : 0.0;
     for (std::size_t j = 0; j < n; ++j) {

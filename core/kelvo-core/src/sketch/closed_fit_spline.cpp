@@ -71,12 +71,16 @@ SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& sh
   const std::size_t w = 2 * h + 1;
   std::vector<SparseRow> system(n);
   std::vector<Vec2> poles(n);
-  std::vector<std::vector<double>> rows(n);
+  // Fit point i's basis values, p + 1 of them, at rows[i * (p + 1)]: one buffer for all.
+  std::vector<double> basis(n * (p + 1));
+  const auto rows = [&basis, p](std::size_t i) { return basis.data() + i * (p + 1); };
   for (std::size_t i = 0; i < n; ++i) {
-    rows[i] = basis_functions(u[i], p + i, input.degree, extended);
+    basis_functions_into(u[i], p + i, input.degree, extended, rows(i));
     const std::size_t r = (i + h) % n;
     auto& entries = system[r].entries;
-    for (std::size_t c = 0; c < w; ++c) entries.emplace_back((i + c) % n, rows[i][c]);
+    // Room for the fill-in the wrap-around brings along the last columns.
+    entries.reserve(w + p + 1);
+    for (std::size_t c = 0; c < w; ++c) entries.emplace_back((i + c) % n, rows(i)[c]);
     // The rows that wrap round hold their last columns first.
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     poles[r] = input.fitPoints[i];
@@ -89,7 +93,7 @@ SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& sh
   for (const Vec2& q : input.fitPoints) largest = std::max({largest, std::abs(q.x), std::abs(q.y)});
   for (std::size_t i = 0; i < n; ++i) {
     Vec2 reached;
-    for (std::size_t c = 0; c < w; ++c) reached = add2(reached, scale2(poles[(i + c) % n], rows[i][c]));
+    for (std::size_t c = 0; c < w; ++c) reached = add2(reached, scale2(poles[(i + c) % n], rows(i)[c]));
     if (!(length2(sub2(reached, input.fitPoints[i])) <= largest * 1e-7)) {
       return shape_refusal(kClosedMisses, kClosedMissesHint, {{"k", std::uint64_t{i}}});
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <optional>
 
 #include "sketch/curve_evaluation.hpp"
@@ -18,9 +20,10 @@ constexpr double kDefaultTolerance = 0.01;
 constexpr double kFinestTolerance = 0.001;
 constexpr double kCoarsestTolerance = 10.0;
 constexpr int kSplineRefineDepth = 10;
-constexpr int kSplineSamplesPerSpan = 8;
-constexpr int kTableIntervals = 64;
-constexpr int kNewtonSteps = 6;
+// The point at a length is found to this fraction of the curve's length, in at most this many
+// steps: a Newton step on a smooth curve, or a halving where a step would leave its bracket.
+constexpr double kRootTolerance = 1e-12;
+constexpr int kMostRootSteps = 64;
 
 double normalised_tolerance(double tolerance) {
   if (!std::isfinite(tolerance)) tolerance = kDefaultTolerance;
@@ -30,16 +33,15 @@ double normalised_tolerance(double tolerance) {
 Vec2 flattened_point(double x, double y) { return tools::clean_point(x, y); }
 Vec2 flattened_point(Vec2 point) { return flattened_point(point.x, point.y); }
 
-// The 38-point Gauss-Legendre rule, worked out once by Newton's method on P38: stored tables of
-// 76 digits are easy to mistype and hard to check by eye. Not gauss_legendre_38(): the two differ
-// in their last bits, and every length, and what was placed by one, keeps the value it has.
-struct GaussLegendre38 {
-  static constexpr int kPoints = 38;
-  std::array<double, kPoints> nodes{};
-  std::array<double, kPoints> weights{};
+// The Gauss-Legendre rule of kGaussPoints nodes on [-1, 1], worked out once by Newton's method on
+// the Legendre polynomial: its nodes on one side, from the outermost in, and their weights.
+constexpr int kGaussPoints = 16;
+struct GaussRule {
+  std::array<double, kGaussPoints / 2> nodes{};
+  std::array<double, kGaussPoints / 2> weights{};
 
-  GaussLegendre38() {
-    constexpr int n = kPoints;
+  GaussRule() {
+    constexpr int n = kGaussPoints;
     for (int i = 0; i < n / 2; ++i) {
       double x = std::cos(std::numbers::pi * (i + 0.75) / (n + 0.5));
       double derivative = 1.0;
@@ -55,19 +57,25 @@ struct GaussLegendre38 {
         x -= step;
         if (std::fabs(step) < 1e-16) break;
       }
-      const double weight = 2.0 / ((1.0 - x * x) * derivative * derivative);
-      nodes[static_cast<std::size_t>(i)] = -x;
-      nodes[static_cast<std::size_t>(n - 1 - i)] = x;
-      weights[static_cast<std::size_t>(i)] = weight;
-      weights[static_cast<std::size_t>(n - 1 - i)] = weight;
+      nodes[static_cast<std::size_t>(i)] = x;
+      weights[static_cast<std::size_t>(i)] = 2.0 / ((1.0 - x * x) * derivative * derivative);
     }
   }
 };
 
-const GaussLegendre38& gauss_legendre_rule() {
-  static const GaussLegendre38 rule;
+const GaussRule& gauss_rule() {
+  static const GaussRule rule;
   return rule;
 }
+
+// A length is measured to this fraction of itself, as a kernel's adaptive length is asked for.
+constexpr double kLengthTolerance = 1e-9;
+// A piece is halved at most this often, and a curve measured in at most this many pieces: past
+// them the speed is not smooth enough for more pieces to matter.
+constexpr int kMostLengthHalvings = 24;
+constexpr std::size_t kMostLengthPieces = 4096;
+// A closed curve's turn starts as this many intervals, so that no rule sees a whole period at once.
+constexpr int kFirstLengthIntervals = 4;
 
 std::vector<double> spline_distinct_knots(const SketchCurve& curve) {
   std::vector<double> knots;
@@ -203,15 +211,16 @@ private:
   double sin_rotation_ = 0.0;
 };
 
-double gauss_legendre_length(PreparedCurve& curve, double ta, double tb) {
-  const GaussLegendre38& rule = gauss_legendre_rule();
+// The length over [ta, tb] by the Gauss rule.
+double gauss_length(PreparedCurve& curve, double ta, double tb) {
+  const GaussRule& rule = gauss_rule();
   const double middle = (ta + tb) / 2.0, half = (tb - ta) / 2.0;
   double sum = 0.0;
-  for (int i = 0; i < GaussLegendre38::kPoints; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    sum += rule.weights[k] * curve.speed(middle + half * rule.nodes[k]);
+  for (std::size_t j = 0; j < rule.nodes.size(); ++j) {
+    const double offset = half * rule.nodes[j];
+    sum += rule.weights[j] * (curve.speed(middle - offset) + curve.speed(middle + offset));
   }
-  return half * sum;
+  return sum * half;
 }
 
 ArcLengthTable prepared_length_table(PreparedCurve& curve, const ParamRange& range);
@@ -225,6 +234,8 @@ void push_station(CurvatureComb& comb, const PreparedCurve& curve, double u) {
                            positive_zero(d.first.y / speed), positive_zero(curvature)});
 }
 
+// Where the adaptive rule starts: a spline's distinct knots, across which its speed may turn
+// sharply, or a few equal intervals of the range.
 std::vector<double> length_sample_params(const SketchCurve& curve, const ParamRange& range) {
   std::vector<double> params;
   if (curve.kind == CurveKind::spline) {
@@ -232,15 +243,14 @@ std::vector<double> length_sample_params(const SketchCurve& curve, const ParamRa
     if (knots.empty()) return params;
     params.push_back(knots[0]);
     for (std::size_t i = 1; i < knots.size(); ++i) {
-      if (!(knots[i - 1] < knots[i])) continue;
-      for (int j = 1; j <= kSplineSamplesPerSpan; ++j) {
-        params.push_back(knots[i - 1] + j * (knots[i] - knots[i - 1]) / kSplineSamplesPerSpan);
-      }
+      if (knots[i - 1] < knots[i]) params.push_back(knots[i]);
     }
     return params;
   }
-  params.reserve(kTableIntervals + 1);
-  for (int i = 0; i <= kTableIntervals; ++i) params.push_back(range.t0 + i * (range.t1 - range.t0) / kTableIntervals);
+  params.reserve(kFirstLengthIntervals + 1);
+  for (int i = 0; i <= kFirstLengthIntervals; ++i) {
+    params.push_back(range.t0 + i * (range.t1 - range.t0) / kFirstLengthIntervals);
+  }
   return params;
 }
 
@@ -269,24 +279,85 @@ double length_over_range(const SketchCurve& curve, const ParamRange& range) {
     case CurveKind::circle:
     case CurveKind::arc: return CircleView{curve}.radius() * (range.t1 - range.t0);
     default: {
-      // The last entry of the length table, summed in the table's order without keeping it.
       PreparedCurve prepared(curve);
-      const std::vector<double> params = length_sample_params(curve, range);
-      double running = 0.0;
-      for (std::size_t i = 1; i < params.size(); ++i) running += gauss_legendre_length(prepared, params[i - 1], params[i]);
-      return running;
+      const ArcLengthTable table = prepared_length_table(prepared, range);
+      return table.lengths.empty() ? 0.0 : table.lengths.back();
     }
   }
 }
 
+// A piece of the range measured whole and as its two halves: the halves' sum is its length, and
+// how far the whole comes out from it bounds the error of the halves, which a rule of this order
+// makes far smaller wherever the speed is smooth over the piece.
+struct LengthPiece {
+  double from = 0.0;
+  double to = 0.0;
+  double first_half = 0.0;
+  double second_half = 0.0;
+  double error = 0.0;
+  int halvings = 0;
+};
+
+LengthPiece measure_piece(PreparedCurve& curve, double from, double to, double whole, int halvings) {
+  const double middle = (from + to) / 2.0;
+  LengthPiece piece{from, to, gauss_length(curve, from, middle), gauss_length(curve, middle, to), 0.0, halvings};
+  const double length = piece.first_half + piece.second_half;
+  piece.error = std::max(std::fabs(length - whole), 50.0 * std::numeric_limits<double>::epsilon() * std::fabs(length));
+  return piece;
+}
+
+// The lengths up to the middles and ends of pieces whose errors sum to within kLengthTolerance of
+// the curve's length: the piece of the largest error is halved until they do, so that the pieces
+// where the speed turns sharply are refined and the rest left as they are.
 ArcLengthTable prepared_length_table(PreparedCurve& curve, const ParamRange& range) {
   ArcLengthTable table;
-  table.params = length_sample_params(curve.curve(), range);
-  table.lengths.reserve(table.params.size());
-  double running = 0.0;
-  for (std::size_t i = 0; i < table.params.size(); ++i) {
-    if (i > 0) running += gauss_legendre_length(curve, table.params[i - 1], table.params[i]);
-    table.lengths.push_back(running);
+  const std::vector<double> first = length_sample_params(curve.curve(), range);
+  if (first.size() < 2) return table;
+  std::vector<LengthPiece> pieces;
+  pieces.reserve(2 * first.size());
+  double length = 0.0;
+  double error = 0.0;
+  for (std::size_t i = 1; i < first.size(); ++i) {
+    pieces.push_back(measure_piece(curve, first[i - 1], first[i], gauss_length(curve, first[i - 1], first[i]), 0));
+    length += pieces.back().first_half + pieces.back().second_half;
+    error += pieces.back().error;
+  }
+  const auto worst = [](const LengthPiece& left, const LengthPiece& right) { return left.error < right.error; };
+  std::make_heap(pieces.begin(), pieces.end(), worst);
+  while (error > kLengthTolerance * length && pieces.front().halvings < kMostLengthHalvings &&
+         pieces.size() < kMostLengthPieces) {
+    std::pop_heap(pieces.begin(), pieces.end(), worst);
+    const LengthPiece split = pieces.back();
+    pieces.pop_back();
+    const double middle = (split.from + split.to) / 2.0;
+    if (!(split.from < middle && middle < split.to)) {
+      LengthPiece kept = split;
+      kept.halvings = kMostLengthHalvings;
+      pieces.push_back(kept);
+      std::push_heap(pieces.begin(), pieces.end(), worst);
+      continue;
+    }
+    length -= split.first_half + split.second_half;
+    error -= split.error;
+    for (const LengthPiece& half : {measure_piece(curve, split.from, middle, split.first_half, split.halvings + 1),
+                                    measure_piece(curve, middle, split.to, split.second_half, split.halvings + 1)}) {
+      length += half.first_half + half.second_half;
+      error += half.error;
+      pieces.push_back(half);
+      std::push_heap(pieces.begin(), pieces.end(), worst);
+    }
+  }
+  std::sort(pieces.begin(), pieces.end(),
+            [](const LengthPiece& left, const LengthPiece& right) { return left.from < right.from; });
+  table.params.reserve(2 * pieces.size() + 1);
+  table.lengths.reserve(2 * pieces.size() + 1);
+  table.params.push_back(first.front());
+  table.lengths.push_back(0.0);
+  for (const LengthPiece& piece : pieces) {
+    table.params.push_back((piece.from + piece.to) / 2.0);
+    table.lengths.push_back(table.lengths.back() + piece.first_half);
+    table.params.push_back(piece.to);
+    table.lengths.push_back(table.lengths.back() + piece.second_half);
   }
   return table;
 }
@@ -487,10 +558,19 @@ bool CurveMeasure::point_at_length(double distance, PointAndTangent& out) const 
     const double a = table.params[lo], b = table.params[hi];
     const double into_span = s - table.lengths[lo];
     t = span_length > 0.0 ? a + (b - a) * into_span / span_length : a;
-    for (int step = 0; step < kNewtonSteps; ++step) {
+    // Newton steps kept inside the bracket the lengths so far give, halving it where a step would
+    // leave it: where the curve stops dead (poles that meet) its speed is no guide.
+    const double close_enough = kRootTolerance * table.lengths.back();
+    double below = a, above = b;
+    for (int step = 0; step < kMostRootSteps; ++step) {
+      const double over = gauss_length(prepared, a, t) - into_span;
+      if (std::fabs(over) <= close_enough) break;
+      (over < 0.0 ? below : above) = t;
       const double speed = prepared.speed(t);
-      if (!(speed > 0.0)) break;
-      t = std::clamp(t - (gauss_legendre_length(prepared, a, t) - into_span) / speed, a, b);
+      double next = speed > 0.0 ? t - over / speed : below;
+      if (!(next > below && next < above)) next = (below + above) / 2.0;
+      if (next == t) break;
+      t = next;
     }
   }
   const SecondOrder d = prepared.at(t);

@@ -169,6 +169,7 @@ bool solve_sparse_without_pivoting(std::vector<SparseRow>& rows, std::vector<Vec
   const std::size_t n = rows.size();
   // The rows below each column's diagonal that hold a value in it, joined as fill-in reaches them.
   std::vector<std::vector<std::size_t>> below(n);
+  for (std::vector<std::size_t>& rows_below : below) rows_below.reserve(4);
   for (std::size_t j = 0; j < n; ++j) {
     for (const auto& [c, value] : rows[j].entries) {
       if (j > c) below[c].push_back(j);

@@ -20,6 +20,8 @@ std::size_t find_span(double u, std::uint32_t p, std::size_t n, std::span<const 
 
 // The d + 1 degree-d basis values not zero in span s; value k belongs to pole s - d + k.
 std::vector<double> basis_functions(double u, std::size_t s, std::uint32_t d, std::span<const double> t);
+// The same values written to values[0..d], for a caller that keeps many rows in one buffer.
+void basis_functions_into(double u, std::size_t s, std::uint32_t d, std::span<const double> t, double* values);
 
 // The d + 1 derivatives of the degree-d basis at span s, from the d values of degree d - 1 there.
 std::vector<double> basis_derivative(std::span<const double> lower, std::size_t s, std::span<const double> t,

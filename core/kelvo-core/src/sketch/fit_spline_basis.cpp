@@ -1,4 +1,7 @@
 // The B-spline basis the fit-point interpolations build their systems from.
+#include <algorithm>
+#include <array>
+
 #include "fit_spline.hpp"
 #include "sketch/solver/cox_de_boor.hpp"
 
@@ -24,11 +27,29 @@ std::size_t find_span(double u, std::uint32_t p, std::size_t n, std::span<const 
 
 std::vector<double> basis_functions(double u, std::size_t s, std::uint32_t d, std::span<const double> t) {
   std::vector<double> values(d + 1, 0.0);
-  std::vector<double> left(d + 1, 0.0);
-  std::vector<double> right(d + 1, 0.0);
-  values[0] = 1.0;
-  for (std::size_t j = 1; j <= d; ++j) gcs::raise_basis_degree(u, s, j, t.data(), values.data(), left.data(), right.data());
+  basis_functions_into(u, s, d, t, values.data());
   return values;
+}
+
+void basis_functions_into(double u, std::size_t s, std::uint32_t d, std::span<const double> t, double* values) {
+  std::fill(values, values + d + 1, 0.0);
+  // The recurrence's scratch on the stack for the degrees a sketch draws: a fit of a thousand points
+  // asks for a thousand rows, and two allocations each were a fifth of its time.
+  constexpr std::size_t kOnStack = 16;
+  std::array<double, kOnStack> left_here{};
+  std::array<double, kOnStack> right_here{};
+  std::vector<double> left_heap;
+  std::vector<double> right_heap;
+  double* left = left_here.data();
+  double* right = right_here.data();
+  if (d + 1 > kOnStack) {
+    left_heap.assign(d + 1, 0.0);
+    right_heap.assign(d + 1, 0.0);
+    left = left_heap.data();
+    right = right_heap.data();
+  }
+  values[0] = 1.0;
+  for (std::size_t j = 1; j <= d; ++j) gcs::raise_basis_degree(u, s, j, t.data(), values, left, right);
 }
 
 std::vector<double> basis_derivative(std::span<const double> lower, std::size_t s, std::span<const double> t,

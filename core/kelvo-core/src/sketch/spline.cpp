@@ -209,6 +209,7 @@ SplineSampler::SplineSampler(const SketchCurve& curve)
   if (!evaluates_) return;
   degree_ = static_cast<std::size_t>(curve.spline->degree);
   last_ = knots_.size() - degree_ - 1;
+  for (std::size_t i = 0; i < poles_ && !rational_; ++i) rational_ = control(i).w != 1.0;
 }
 
 HomogeneousPoint SplineSampler::control(std::size_t i) const { return homogeneous_control(curve_, poles_, i); }
@@ -233,8 +234,17 @@ Vec2 SplineSampler::first(double u) {
     }
     span_ = s;
   }
-  std::copy_n(points_.begin(), p + 1, work_.begin());
   std::copy_n(first_net_.begin(), p, first_work_.begin());
+  if (!rational_) {
+    // Every weight 1: the derivative is its own net's point, and the curve's point is not needed.
+    for (std::size_t r = 2; r <= p; ++r) {
+      for (std::size_t j = p; j >= r; --j) {
+        de_boor_blend(first_work_[j - 1], first_work_[j - 2], de_boor_ratio(all, p, s, r, j, u));
+      }
+    }
+    return {first_work_[p - 1].x, first_work_[p - 1].y};
+  }
+  std::copy_n(points_.begin(), p + 1, work_.begin());
   // Both de Boor runs at once. The derivative net's level r - 1, point j - 1 blends by the same
   // two knots as the point's level r, point j (its knots are the point's without the first), so
   // each ratio is worked out once for both; within a level both still run from the top point down.

@@ -11,9 +11,11 @@
 namespace kelvo::sketch {
 
 // Keeps the control points of the last span and the first-derivative net over it, so a sample in
-// the same span is one de Boor pass over both nets and no allocation. first(u) is
-// spline_evaluate(curve, u).first bit for bit: the same points, the same operations in the same
-// order; the point it needs is worked out, the second derivative a length never reads is not.
+// the same span is one de Boor pass over both nets and no allocation. first(u) of a rational
+// spline is spline_evaluate(curve, u).first bit for bit: the same points, the same operations in
+// the same order; the point it needs is worked out, the second derivative a length never reads is
+// not. A spline whose weights are all 1 needs no point: its derivative is the derivative net's
+// point alone, within a rounding of what the quotient of the full evaluation gives.
 class SplineSampler {
 public:
   explicit SplineSampler(const SketchCurve& curve);
@@ -33,6 +35,7 @@ private:
   std::size_t degree_ = 0;
   std::size_t last_ = 0;  // the knot index the range ends at
   bool evaluates_ = false;
+  bool rational_ = false;  // some weight is not 1
   std::size_t span_ = kNoSpan;
   std::array<HomogeneousPoint, kNetSize> points_{};
   std::array<HomogeneousPoint, kNetSize> first_net_{};

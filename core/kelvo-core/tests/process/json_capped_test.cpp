@@ -202,8 +202,14 @@ TEST(DumpJson, NumberArraysAreWrittenAsTheLibraryWritesThem) {
   for (const auto& [family, numbers] : families) {
     std::string text = "prefix";
     append_json_numbers(text, numbers);
-    EXPECT_EQ(text, "prefix" + json(numbers).dump(-1, ' ', false, json::error_handler_t::replace)) << family;
+    const std::string library = json(numbers).dump(-1, ' ', false, json::error_handler_t::replace);
+    EXPECT_EQ(text, "prefix" + library) << family;
+    // The same numbers held as json values, as a reply built for an in-process caller holds them.
+    EXPECT_EQ(dump_json(json(numbers)), library) << family;
   }
+  const json whole_and_signed = {0, -1, std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::uint64_t>::max(), 0.1, -0.0, limits::quiet_NaN()};
+  EXPECT_EQ(dump_json(whole_and_signed), whole_and_signed.dump(-1, ' ', false, json::error_handler_t::replace));
   std::vector<std::uint32_t> indices = {0, 1, 9, 10, 99, 100, std::numeric_limits<std::uint32_t>::max()};
   for (int i = 0; i < 20000; ++i) indices.push_back(static_cast<std::uint32_t>(random() >> (random() % 64)));
   for (const std::vector<std::uint32_t>& list : {indices, std::vector<std::uint32_t>{}}) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""scripts/bench-ratios' growth table on run names as Google Benchmark writes them: which runs are
-one benchmark at several sizes, and the exponent fitted over them."""
+"""scripts/bench-ratios' tables on run names as Google Benchmark writes them: which runs of a pair
+stand beside which, which runs are one benchmark at several sizes, and the exponent fitted over
+them."""
 import importlib.machinery
 import importlib.util
 import os
@@ -55,6 +56,52 @@ class GrowthRows(unittest.TestCase):
             "| p | `BM_Line/*/real_time` | wall | 8, 64 | 1.00 |",
             "| p | `BM_Square/*` | cpu | 10, 100, 1000 | 2.00 |",
         ])
+
+
+    def test_a_size_the_runs_declare_is_fitted_over_in_place_of_their_argument(self):
+        # The argument is an edge length: the finer the mesh, the more triangles and the longer.
+        times = timed({"BM_Mesh/0/20": 1.0, "BM_Mesh/0/10": 4.0, "BM_Mesh/0/5": 16.0})
+        for run, triangles in (("BM_Mesh/0/20", 100), ("BM_Mesh/0/10", 400), ("BM_Mesh/0/5", 1600)):
+            times[run]["n"] = triangles
+        self.assertEqual(bench_ratios.growth_rows("p", times), ["| p | `BM_Mesh/0/*` | cpu | 100, 400, 1600 | 1.00 |"])
+
+
+def pair(measured, partner, kind="part"):
+    words = kind.split()
+    return {"measured": measured, "partner": partner, "same": "same" in words, "wall": "wall" in words,
+            "road": "road" in words}
+
+
+class PairRows(unittest.TestCase):
+    def test_runs_pair_by_their_arguments_whatever_family_word_stands_before_them(self):
+        times = timed({"BM_Scan/converted/0/20/30/100": 3.0, "BM_Scan/refused/0/20/50/50": 5.0,
+                       "BM_Weld/0/20/30": 1.0, "BM_Weld/0/20/50": 1.0, "BM_Weld/1/20/30": 1.0})
+        self.assertEqual(bench_ratios.matched_runs(times, pair("BM_Scan", "BM_Weld")), [
+            ("BM_Scan/converted/0/20/30/100", "BM_Weld/0/20/30"),
+            ("BM_Scan/refused/0/20/50/50", "BM_Weld/0/20/50"),
+        ])
+
+    def test_a_road_not_taken_is_listed_apart_and_never_flagged(self):
+        times = timed({"BM_BlockByBlock/8": 50.0, "BM_InOneStep/8": 1.0, "BM_Command/8": 2.0})
+        rows, roads = bench_ratios.pair_rows_of("p", times, [pair("BM_BlockByBlock", "BM_InOneStep", "same road"),
+                                                             pair("BM_Command", "BM_InOneStep", "same")])
+        self.assertEqual(len(rows), 1)
+        self.assertIn("`BM_Command/8`", rows[0])
+        self.assertIn("2.00× **", rows[0])
+        self.assertEqual(len(roads), 1)
+        self.assertIn("| same road |", roads[0])
+        self.assertIn("50.00× |", roads[0])
+
+    def test_a_counter_of_the_run_is_its_partner(self):
+        report = {"benchmarks": [
+            {"run_name": "BM_Trip/manual_time", "run_type": "iteration", "repetition_index": index,
+             "time_unit": "ns", "cpu_time": 900.0, "real_time": 1300.0, "echo_us": 1.0, "ratio": 1.3}
+            for index in (0, 1)]}
+        times = bench_ratios.collect(report)
+        self.assertNotIn("BM_Trip.ratio/manual_time", times)
+        rows, _ = bench_ratios.pair_rows_of("p", times, [pair("BM_Trip", "BM_Trip.echo_us", "part wall")])
+        self.assertEqual(rows, ["| p | `BM_Trip/manual_time` | `BM_Trip.echo_us/manual_time` | part | wall | 1.30× | "
+                                "1.30–1.30 | 1.3 µs | 1 µs |"])
 
 
 if __name__ == "__main__":

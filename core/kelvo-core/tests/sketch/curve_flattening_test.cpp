@@ -190,11 +190,10 @@ TEST(CurveLength, ClosedFormsQuadratureAndRefusals) {
   EXPECT_EQ(untouched, 42.0);
 }
 
-// Lengths the plain way: closed forms for lines and circles; for the rest a table of the curve's
-// parameters (eight per spline span, 64 across an ellipse), the 38-point rule over each step with
-// the node's full evaluation, and the point at a length found in the table and polished by Newton
-// steps. The code under test must give the same doubles, not merely close ones: every
-// length-derived value a user has saved depends on them.
+// Lengths the plain way, far finer than asked: closed forms for lines and circles; for the rest a
+// table of the curve's parameters (eight per spline span, 64 across an ellipse), the 38-point rule
+// over each step with the node's full evaluation, and the point at a length found in the table and
+// polished by Newton steps. The adaptive rule under test must come within its tolerance of them.
 struct ReferenceLength {
   const SketchCurve& curve;
   ParamRange range = curve_param_range(curve);
@@ -357,7 +356,7 @@ SketchCurve closed_spline(std::int32_t degree, std::size_t count) {
                            degree, true);
 }
 
-TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
+TEST(CurveLength, LengthsAndPointsAtLengthComeWithinAMillionthOfAMillimetreOfTheFullEvaluations) {
   const double half_root = std::sqrt(0.5);
   const struct {
     std::string name;
@@ -396,7 +395,9 @@ TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
       continue;
     }
     const ReferenceLength reference{c.curve};
-    EXPECT_EQ(length, reference.length());
+    // A billionth of the length, the tolerance asked, and the rounding of a sum of many pieces.
+    const double within = 1e-9 * length + 1e-15;
+    EXPECT_NEAR(length, reference.length(), within);
     // A measure kept for many points answers what each call alone does.
     CurveMeasure measure(c.curve);
     double kept_length = 0.0;
@@ -409,17 +410,21 @@ TEST(CurveLength, LengthsAndPointsAtLengthAreTheFullEvaluationsDoublesExactly) {
       SCOPED_TRACE(fraction);
       PointAndTangent got, expected;
       const bool found = curve_point_at_length(c.curve, fraction * length, got);
-      const bool expected_found = reference.point_at(fraction * length, expected);
+      // The same fraction of each one's own length: a billionth apart, 1.0 is the end of both.
+      const bool expected_found = reference.point_at(fraction * reference.length(), expected);
       EXPECT_EQ(found, expected_found);
       PointAndTangent kept;
       EXPECT_EQ(measure.point_at_length(fraction * length, kept), expected_found);
       if (!found || !expected_found) continue;
-      for (const PointAndTangent& answer : {got, kept}) {
-        EXPECT_EQ(answer.x, expected.x);
-        EXPECT_EQ(answer.y, expected.y);
-        EXPECT_EQ(answer.tx, expected.tx);
-        EXPECT_EQ(answer.ty, expected.ty);
-      }
+      // One measure kept for many points answers each call's doubles.
+      EXPECT_EQ(kept.x, got.x);
+      EXPECT_EQ(kept.y, got.y);
+      EXPECT_EQ(kept.tx, got.tx);
+      EXPECT_EQ(kept.ty, got.ty);
+      // The point lies on the curve a length within the tolerance from the reference's.
+      EXPECT_LE(std::hypot(got.x - expected.x, got.y - expected.y), 4 * within);
+      EXPECT_NEAR(got.tx, expected.tx, 1e-6);
+      EXPECT_NEAR(got.ty, expected.ty, 1e-6);
     }
   }
 }

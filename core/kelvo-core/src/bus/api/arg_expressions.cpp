@@ -247,10 +247,10 @@ expr::Lookup expression_lookup(const DocumentSlot& slot, const ReplayContext* re
   // one the document held at its place in the recipe.
   return [seeded = replay_table_lookup(*replay), own = std::move(own),
           reads = replay->reads](std::string_view name) -> std::optional<double> {
-    std::optional<double> value = seeded(name);
-    if (reads) reads->push_back({std::string(name), value});
-    if (value) return value;
-    return own(name);
+    const std::optional<double> value = seeded(name);
+    const std::optional<double> used = value ? value : own(name);
+    if (reads) reads->push_back({std::string(name), value, used});
+    return used;
   };
 }
 

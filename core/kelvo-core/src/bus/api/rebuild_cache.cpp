@@ -112,8 +112,15 @@ RebuildCache::Place RebuildCache::start(const std::string& setting) {
 RebuildCache::Place RebuildCache::find(Place place, const journal::Record& record, const TableValue& value_of) {
   for (const std::unique_ptr<Node>& child : place->children) {
     if (child->record != record) continue;
-    const bool same_values = std::all_of(child->reads.begin(), child->reads.end(),
-                                         [&value_of](const ParameterRead& read) { return value_of(read.name) == read.value; });
+    // A table that gives the value the kept run's expression got gives the handler the same
+    // arguments, wherever that run's value came from: so the replay of a recipe against the
+    // parameters it leaves takes the states its replay against none kept, where nothing changed
+    // the values after the records read them.
+    const bool same_values =
+        std::all_of(child->reads.begin(), child->reads.end(), [&value_of](const ParameterRead& read) {
+          const std::optional<double> now = value_of(read.name);
+          return now == read.value || (now && now == read.used);
+        });
     if (!same_values) continue;
     touch(child.get());
     return child.get();

@@ -4,7 +4,7 @@
 //
 // A kept state is the slot after one record ran, keyed by everything that record read: the state
 // before it (its place in the tree), the record itself, and the values the replay's parameter table
-// gave its expressions. Documents are copy-on-write and shapes immutable, so a kept state costs
+// gave its expressions, or those they got. Documents are copy-on-write and shapes immutable, so a kept state costs
 // what its record changed: it is reckoned at a share for itself and its record, and for each body
 // whose shape the state before it did not hold, a share per face, edge and vertex. Past
 // `max_kept_bytes` the least recently used tip of the tree goes first: a state before others is
@@ -90,7 +90,8 @@ public:
   // session besides its slot).
   Place start(const std::string& setting);
   // The state `record` left when it ran on the state at `place` and every name it read gives the
-  // same value through `value_of`; null when none is kept.
+  // same value through `value_of`, or gives the value its expression got then; null when none is
+  // kept.
   Place find(Place place, const journal::Record& record, const TableValue& value_of);
   // Keeps what `record` left when it ran on the state at `place`; the place of the new state. May
   // drop old states, never those on the road to `place`.

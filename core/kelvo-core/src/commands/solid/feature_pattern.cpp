@@ -152,9 +152,9 @@ struct FeaturePatternArguments {
                  {.choices = {"rectangular", "circular", "path"}, .required = true}};
   IntegerField count{
       "count",
-      "Instances in total, counting the operand; `count` minus 1 copies are made. The copies are combined one at a "
-      "time, so the time grows with the square of the count: for large counts pattern a pattern (count 10 joined "
-      "into the body itself, then count 10 of that body at ten times the step).",
+      "Instances in total, counting the operand; `count` minus 1 copies are made. The copies are united in one "
+      "boolean, so the time grows with the count. A grid is a pattern of a pattern: a row as a body of its own, "
+      "then that row patterned along the other direction.",
       {.minimum = 2, .maximum = 100, .required = true}};
   SchemaField skip_instances{
       "skipInstances",

@@ -1,6 +1,6 @@
-// The copies of a pattern's body: an exact body's copies moved one by one and fused into one tool
-// that becomes a body or is joined to, cut from or intersected with the bodies it meets; a mesh
-// body's copies gathered into one new mesh.
+// The copies of a pattern's body: an exact body's copies moved one by one and fused in one boolean
+// into one tool that becomes a body or is joined to, cut from or intersected with the bodies it
+// meets; a mesh body's copies gathered into one new mesh.
 #include <cinttypes>
 #include <cstdio>
 #include <new>
@@ -13,6 +13,7 @@
 #include "document/document.hpp"
 #include "feature/copy_names.hpp"
 #include "feature/history_names.hpp"
+#include "feature/tool_union.hpp"
 #include "kernel/assembly.hpp"
 #include "kernel/combine.hpp"
 #include "modelling/new_body_reply.hpp"
@@ -85,10 +86,13 @@ Outcome pattern_exact_body(Context& context, doc::Document& document, PatternReq
   if (request.kind == PatternKind::path) {
     if (std::optional<Outcome> refusal = place_on_path(request, {&shape})) return std::move(*refusal);
   }
-  // A fuse cannot take sheets and wires, which are held together as they are.
+  // A fuse cannot take sheets and wires, which are held together as they are. Solid copies are
+  // united in one boolean, as a hole's tools are: fused a pair at a time, each fuse would walk the
+  // whole tool grown so far, and the time would grow with the square of the count.
   const bool fuse = shape.shape.solidity() == kernel::Solidity::solid;
   std::optional<kernel::Solid> tool;
   feature::ElementNameLists tool_names;
+  feature::ToolPieces pieces;
   for (std::uint64_t k = 1; k < request.count; ++k) {
     if (request.skip.skipped[k]) continue;
     kernel::KernelError error;
@@ -96,18 +100,34 @@ Outcome pattern_exact_body(Context& context, doc::Document& document, PatternReq
     kernel::Solid copy = move_instance(request, shape, k, error, history);
     if (error.reports_failure() || copy.empty()) return refuse_kernel_error(error);
     feature::ElementNameLists copy_names = feature::moved_copy_names(operand, history, instance_tag(k));
+    if (fuse) {
+      pieces.add(std::move(copy), std::move(copy_names));
+      continue;
+    }
     if (!tool) {
       tool = std::move(copy);
       tool_names = std::move(copy_names);
       continue;
     }
     kernel::CombineHistory combined;
-    kernel::Solid grown = fuse ? kernel::combine(*tool, copy, kernel::combine_fuse, error, &combined)
-                               : kernel::assemble_bodies(*tool, copy, error, combined);
+    kernel::Solid grown = kernel::assemble_bodies(*tool, copy, error, combined);
     if (error.reports_failure()) return refuse_kernel_error(error);
     if (grown.empty()) return Outcome::failure(copies_not_combined);
     tool_names = feature::map_history_names(tool_names, copy_names, combined);
     tool = std::move(grown);
+  }
+  if (fuse) {
+    kernel::KernelError error;
+    kernel::Solid united;
+    switch (std::move(pieces).unite(united, tool_names, error)) {
+      case feature::PiecesUnion::failed:
+        return refuse_kernel_error(error);
+      case feature::PiecesUnion::left_nothing:
+        return Outcome::failure(copies_not_combined);
+      case feature::PiecesUnion::united:
+        break;
+    }
+    tool = std::move(united);
   }
 
   if (operation == BodyOperation::new_body) {

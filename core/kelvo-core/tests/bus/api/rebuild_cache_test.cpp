@@ -3,6 +3,7 @@
 // as a replay of every record leaves them.
 #include "pipeline/timeline_entry.hpp"
 #include "api/rebuild_cache.hpp"
+#include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "timeline_fixture.hpp"
@@ -181,6 +182,41 @@ TEST_F(KeptRebuilds, ARecordReadingAParameterRunsAgainOnlyWhenItsValueChanged) {
     EXPECT_EQ(without_document_id(kelvo::test::model_summary(kept->documents.front())),
               without_document_id(kelvo::test::model_summary(replayed.documents.front())));
     EXPECT_EQ(result.timeline, all.timeline);
+  }
+}
+
+// Opening a recipe whose records read parameters replays it against none, then against the
+// parameters it leaves: the second replay takes the states the first kept wherever a record reads
+// the value it got then, and runs again only from a record whose value a later change moved.
+TEST_F(KeptRebuilds, ARecipeReadingParametersLoadsInOneRunOfEachRecordTheValuesAllowed) {
+  const journal::Record sized = record("body.test_box", {{"size", 10}, {"expressions", {{"size", "wide"}}}});
+  const journal::Record wide = record("param.create", {{"name", "wide"}, {"expression", "10"}});
+  struct Case {
+    const char* name;
+    std::vector<journal::Record> records;
+    std::uint64_t runs;
+  };
+  const std::vector<Case> cases = {
+      {"read as created", {wide, box(5), sized, grow("bd:2", 1)}, 3},
+      // The box reads 10 in the first replay and 12 from the table: it and the grow after it run again.
+      {"changed after it was read",
+       {wide, box(5), sized, grow("bd:2", 1), record("param.set", {{"name", "wide"}, {"expression", "12"}})},
+       3 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.rebuild_cache->clear();
+    build(c.records);
+    const std::vector<journal::Record> recipe = plain_records(slot().timeline);
+    const std::uint64_t before = runs.total();
+    const LoadedRecipe loaded = load_recipe(recipe, registry, session, {});
+    EXPECT_EQ(runs.total() - before, c.runs);
+    ASSERT_EQ(loaded.replay.refused, 0u) << loaded.replay.firstFailure;
+    Session replayed;
+    replayed.rebuild_cache->enabled = false;
+    const LoadedRecipe all = load_recipe(recipe, registry, replayed, {});
+    EXPECT_EQ(without_document_id(kelvo::test::model_summary(loaded.scratch->documents.front())),
+              without_document_id(kelvo::test::model_summary(all.scratch->documents.front())));
   }
 }
 

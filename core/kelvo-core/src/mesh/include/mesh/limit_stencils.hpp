@@ -53,7 +53,8 @@ bool build_limit_stencils(const SubdivMesh& cage, std::uint64_t levels, LimitSte
 
 // Solves A X = b in the least-squares sense for the three coordinates at once, starting from X,
 // until every coordinate's normal residual has fallen to `tolerance` of its first value or
-// `max_iterations` have run. The columns are scaled to unit length first. Answers the iterations run.
+// `max_iterations` have run. The columns are scaled to unit length first and the normal matrix of
+// the scaled columns formed once. Answers the iterations run.
 std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<Vec3>& b, std::vector<Vec3>& X,
                                          std::uint64_t max_iterations, double tolerance);
 

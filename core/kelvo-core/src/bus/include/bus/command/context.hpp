@@ -22,11 +22,13 @@ class Session;
 struct CommandDef;
 struct DocumentSlot;
 
-// A name a record's expressions looked up in a replay's table, and what the table gave (none when
-// it lacked the name, so the document's own parameters answered).
+// A name a record's expressions looked up in a replay's table, what the table gave (none when it
+// lacked the name, so the document's own parameters answered), and the value the expression got
+// from either (none when neither had the name).
 struct ParameterRead {
   std::string name;
   std::optional<double> value;
+  std::optional<double> used;
 
   bool operator==(const ParameterRead&) const = default;
 };

@@ -1,0 +1,158 @@
+// A plate's recipe built live through the commands beside doc.open of the file it was saved to,
+// in a fresh core: `steps` one-hole features (each feature.hole drills one point of a sketch on
+// the plate's top), or `steps` pockets (a sketch, its square and a cut each), with the plate's
+// height and the plane its sketches stand on following a parameter `t` (`parameters` 1) or
+// written as numbers (0). An open replays the recipe's records through the same handlers the live
+// build ran, so the pair is like for like: what the open adds is reading the file, the check of
+// its geometry's fingerprint and the lock.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "bench_pairs.hpp"
+#include "bus/command/registry.hpp"
+#include "bus/command/session.hpp"
+#include "commands/command_families.hpp"
+#include "fake_connection.hpp"
+#include "pipeline/timeline_entry.hpp"
+
+namespace {
+
+namespace bus = kelvo::bus;
+namespace fs = std::filesystem;
+using kelvo::json;
+
+enum class Kind { holes = 0, pockets = 1 };
+
+constexpr double kThickness = 10.0;
+constexpr double kHolePitch = 6.0;
+constexpr double kPocketPitch = 5.0;
+constexpr double kPocketSide = 3.0;
+constexpr int kPocketColumns = 20;
+
+struct Core {
+  Core() { bus::register_command_families(registry); }
+
+  bus::Outcome run(const std::string& name, json args) {
+    bus::Outcome outcome = bus::run_in_process(session, registry, connection, name, std::move(args));
+    if (!outcome.ok) throw std::runtime_error(name + ": " + outcome.error.message);
+    return outcome;
+  }
+
+  bus::Registry registry;
+  bus::Session session;
+  bus::test::FakeConnection connection{"cl:1"};
+};
+
+// `value` as sent: a number, or with `parameters` the expression "t" in its slot.
+void follow_t(json& args, const std::string& slot, bool parameters) {
+  if (parameters) args["expressions"][slot] = "t";
+}
+
+int hole_columns(int holes) { return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(holes)))); }
+
+void build_recipe(Core& core, Kind kind, int steps, bool parameters) {
+  core.run("doc.new", json::object());
+  if (parameters) core.run("param.create", {{"name", "t"}, {"expression", std::to_string(kThickness)}});
+  const double side = kind == Kind::holes ? kHolePitch * (hole_columns(steps) + 1) : kPocketPitch * kPocketColumns;
+  json plate = {{"width", side}, {"depth", side}, {"height", kThickness}};
+  follow_t(plate, "height", parameters);
+  core.run("body.box", plate);
+  json plane = {{"type", "offset"}, {"plane", "XY"}, {"distance", kThickness}};
+  follow_t(plane, "distance", parameters);
+  const std::string plane_id = core.run("construct.plane", plane).result["planeId"];
+  if (kind == Kind::holes) {
+    const std::string sketch = core.run("sketch.new", {{"constructionPlane", plane_id}}).result["sketchId"];
+    const int columns = hole_columns(steps);
+    json points = json::array();
+    for (int i = 0; i < steps; ++i) {
+      points.push_back({{"type", "point"},
+                        {"start", {{"x", kHolePitch * (1 + i % columns)}, {"y", kHolePitch * (1 + i / columns)}}}});
+    }
+    core.run("sketch.draw", {{"sketchId", sketch}, {"curves", points}});
+    for (int i = 0; i < steps; ++i) {
+      core.run("feature.hole", {{"points", {"cu:" + sketch.substr(3) + "." + std::to_string(i)}},
+                                {"diameter", 2},
+                                {"depth", -(kThickness + 2)},
+                                {"tipAngle", 118}});
+    }
+    return;
+  }
+  for (int k = 0; k < steps; ++k) {
+    const std::string sketch = core.run("sketch.new", {{"constructionPlane", plane_id}}).result["sketchId"];
+    const double x = 1.0 + kPocketPitch * (k % kPocketColumns);
+    const double y = 1.0 + kPocketPitch * (k / kPocketColumns);
+    core.run("sketch.draw", {{"sketchId", sketch},
+                             {"curves", {{{"type", "rectangle"},
+                                          {"start", {{"x", x}, {"y", y}}},
+                                          {"end", {{"x", x + kPocketSide}, {"y", y + kPocketSide}}}}}}});
+    core.run("feature.extrude", {{"profiles", {"pr:" + sketch.substr(3) + ".0"}},
+                                 {"operation", "cut"},
+                                 {"extent", {{"end", {{"type", "distance"}, {"distance", -2.0}}}}}});
+  }
+}
+
+Kind kind_of(const benchmark::State& state) { return static_cast<Kind>(state.range(0)); }
+int steps_of(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+bool parameters_of(const benchmark::State& state) { return state.range(2) != 0; }
+
+// The saved file of each recipe, built once.
+const fs::path& saved_recipe(Kind kind, int steps, bool parameters) {
+  static std::map<std::tuple<Kind, int, bool>, fs::path> files;
+  fs::path& file = files[{kind, steps, parameters}];
+  if (file.empty()) {
+    Core core;
+    build_recipe(core, kind, steps, parameters);
+    file = fs::temp_directory_path() / ("kelvo-bench-recipe-open-" + std::to_string(static_cast<int>(kind)) + "-" +
+                                        std::to_string(steps) + "-" + std::to_string(parameters) + ".kelvo");
+    core.run("doc.save", {{"path", file.string()}});
+  }
+  return file;
+}
+
+void BM_RecipeBuiltLive(benchmark::State& state) {
+  for (auto _ : state) {
+    auto core = std::make_unique<Core>();
+    build_recipe(*core, kind_of(state), steps_of(state), parameters_of(state));
+    state.PauseTiming();
+    core.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_RecipeOpened(benchmark::State& state) {
+  const fs::path& file = saved_recipe(kind_of(state), steps_of(state), parameters_of(state));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto core = std::make_unique<Core>();
+    state.ResumeTiming();
+    const bus::Outcome opened = core->run("doc.open", {{"path", file.string()}});
+    state.PauseTiming();
+    if (opened.result.contains("firstFailure")) {
+      state.SkipWithError(opened.result["firstFailure"].get<std::string>().c_str());
+    }
+    core.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Each run takes seconds, a 200-hole plate ten or more: one iteration a repetition is enough.
+void recipes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"pockets", "steps", "parameters"})->Unit(benchmark::kMillisecond)->Iterations(1);
+  for (int kind : {0, 1}) {
+    for (int steps : {100, 200}) {
+      for (int parameters : {0, 1}) benchmark->Args({kind, steps, parameters});
+    }
+  }
+}
+BENCHMARK(BM_RecipeBuiltLive)->Apply(recipes);
+BENCHMARK(BM_RecipeOpened)->Apply(recipes);
+KELVO_BENCH_PAIR("BM_RecipeOpened", "BM_RecipeBuiltLive", "same");
+
+}  // namespace
