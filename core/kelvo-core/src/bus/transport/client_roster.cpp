@@ -90,6 +90,8 @@ void ClientRoster::register_client(const BusClientPtr& client) {
 }
 
 void ClientRoster::detach_client(const BusClientPtr& client) {
+  // Before the inbox hears of it: the command thread may be inside the client's own command.
+  client->mark_departed();
   std::vector<std::string> remaining;
   {
     std::lock_guard lock(clients_mutex_);
