@@ -3,6 +3,7 @@
 // off: this one answers from the operation's budget (its deadline, its caller's leaving, the core's
 // stopping) and from a stop token of the work that runs it, so that work nobody may wait for any
 // longer ends at the algorithm's next step. Kernel-private.
+#include <IMeshTools_Parameters.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressRange.hxx>
 #include <Message_ProgressScope.hxx>
@@ -67,5 +68,25 @@ private:
   std::string_view operation_;
   Handle(StopProgress) progress_;
 };
+
+// What BRepMesh_IncrementalMesh's constructor of deflections sets, for its constructor that takes a
+// range: absolute deflections, not in parallel, so that a shape meshes the same way in every run.
+inline IMeshTools_Parameters mesh_parameters(double linear, double angular) {
+  IMeshTools_Parameters parameters;
+  parameters.Deflection = linear;
+  parameters.Angle = angular;
+  parameters.Relative = Standard_False;
+  parameters.InParallel = Standard_False;
+  return parameters;
+}
+
+// Runs one algorithm, `run(range)`, as a bounded operation; whether it was stopped. Its failure
+// is then the algorithm's own not-done, and the command's owner refuses the whole command.
+template <class Run>
+bool run_bounded(std::string_view operation, Run&& run) {
+  BoundedOperation bound(operation);
+  run(bound.range());
+  return bound.stopped();
+}
 
 }  // namespace kelvo::kernel
