@@ -502,8 +502,9 @@ bool measure_shortest(BRepExtrema_DistShapeShape& measure, const TopoDS_Shape& f
   measure.SetAlgo(Extrema_ExtAlgo_Grad);
   measure.LoadS1(first);
   measure.LoadS2(second);
-  measure.Perform();
-  return measure.IsDone() && measure.NbSolution() >= 1;
+  BoundedOperation bound("the distance measure");
+  measure.Perform(bound.range());
+  return measure.IsDone() && !bound.stopped() && measure.NbSolution() >= 1;
 }
 
 TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes) {
