@@ -19,6 +19,7 @@
 #include "bench_pairs.hpp"
 #include "kernel/combine.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace {
 
@@ -61,8 +62,9 @@ std::unique_ptr<BRepAlgoAPI_BooleanOperation> bare_boolean(std::int64_t operatio
 }
 
 // The bare call with the options the combine sets: operands given before building, copies made
-// rather than operand tolerances changed.
-void run_bare(benchmark::State& state, bool simplify) {
+// rather than operand tolerances changed; `bounded`, under the range of a budgeted operation, which
+// the algorithm asks whether to stop at each of its steps.
+void run_bare(benchmark::State& state, bool simplify, bool bounded = false) {
   const PlateAndPins& operands = operands_of(state);
   for (auto _ : state) {
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> boolean = bare_boolean(state.range(0));
@@ -73,7 +75,12 @@ void run_bare(benchmark::State& state, bool simplify) {
     boolean->SetArguments(arguments);
     boolean->SetTools(tools);
     boolean->SetNonDestructive(Standard_True);
-    boolean->Build();
+    if (bounded) {
+      kernel::BoundedOperation bound("the boolean");
+      boolean->Build(bound.range());
+    } else {
+      boolean->Build();
+    }
     if (!boolean->IsDone()) state.SkipWithError("boolean not done");
     if (simplify) boolean->SimplifyResult(Standard_True, Standard_True, 1e-12);
     benchmark::DoNotOptimize(boolean->Shape());
@@ -82,6 +89,7 @@ void run_bare(benchmark::State& state, bool simplify) {
 
 void BM_BareBoolean(benchmark::State& state) { run_bare(state, false); }
 void BM_BareBooleanSimplified(benchmark::State& state) { run_bare(state, true); }
+void BM_BareBooleanBounded(benchmark::State& state) { run_bare(state, false, true); }
 
 void run_combine(benchmark::State& state, bool with_history) {
   const PlateAndPins& operands = operands_of(state);
@@ -113,9 +121,11 @@ void combine_cases(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_BareBoolean)->Apply(combine_cases);
 KELVO_BENCH_PAIR("BM_BareBooleanSimplified", "BM_BareBoolean", "part");
+KELVO_BENCH_PAIR("BM_BareBooleanBounded", "BM_BareBoolean", "part");
 KELVO_BENCH_PAIR("BM_Combine", "BM_BareBoolean", "part");
 KELVO_BENCH_PAIR("BM_CombineWithHistory", "BM_BareBoolean", "part");
 BENCHMARK(BM_BareBooleanSimplified)->Apply(combine_cases);
+BENCHMARK(BM_BareBooleanBounded)->Apply(combine_cases);
 BENCHMARK(BM_Combine)->Apply(combine_cases);
 BENCHMARK(BM_CombineWithHistory)->Apply(combine_cases);
 

@@ -15,6 +15,7 @@
 #include "bench_pairs.hpp"
 #include "document/display_mesh_cache.hpp"
 #include "kernel/tessellation.hpp"
+#include "shape/stop_progress.hpp"
 #include "triangles/mesh_lending.hpp"
 #include "thousand_faces.hpp"
 
@@ -30,8 +31,9 @@ void report(benchmark::State& state, const kernel::DisplayMesh& mesh) {
   state.counters["peak_rss_MiB"] = static_cast<double>(kelvo::platform::peak_resident_bytes()) / (1 << 20);
 }
 
-// Both start each round from a shape without triangulation, cleaned outside the timing.
-void BM_BareIncrementalMesh(benchmark::State& state) {
+// Both start each round from a shape without triangulation, cleaned outside the timing; `bounded`,
+// the mesher under the range of a budgeted operation, which it asks whether to stop face by face.
+void run_bare_mesh(benchmark::State& state, bool bounded) {
   const TopoDS_Shape& shape = kernel::occt_shape(thousand_faces().shape);
   const auto level = static_cast<std::int32_t>(state.range(0));
   Bnd_Box box;
@@ -41,12 +43,22 @@ void BM_BareIncrementalMesh(benchmark::State& state) {
     state.PauseTiming();
     BRepTools::Clean(shape);
     state.ResumeTiming();
-    const BRepMesh_IncrementalMesh mesher(shape, deflections.linear, Standard_False, deflections.angular,
-                                          Standard_False);
-    benchmark::DoNotOptimize(mesher.IsDone());
+    if (bounded) {
+      kernel::BoundedOperation bound("the meshing");
+      const BRepMesh_IncrementalMesh mesher(shape, kernel::mesh_parameters(deflections.linear, deflections.angular),
+                                            bound.range());
+      benchmark::DoNotOptimize(mesher.IsDone());
+    } else {
+      const BRepMesh_IncrementalMesh mesher(shape, deflections.linear, Standard_False, deflections.angular,
+                                            Standard_False);
+      benchmark::DoNotOptimize(mesher.IsDone());
+    }
   }
   state.counters["peak_rss_MiB"] = static_cast<double>(kelvo::platform::peak_resident_bytes()) / (1 << 20);
 }
+
+void BM_BareIncrementalMesh(benchmark::State& state) { run_bare_mesh(state, false); }
+void BM_BareIncrementalMeshBounded(benchmark::State& state) { run_bare_mesh(state, true); }
 
 void BM_Tessellate(benchmark::State& state) {
   const kernel::Shape& shape = thousand_faces().shape;
@@ -95,6 +107,7 @@ const bool registered = [] {
   for (int level : {8, 16, 32, 64, 128}) {
     for (benchmark::internal::Benchmark* registered :
          {benchmark::RegisterBenchmark("BM_BareIncrementalMesh", BM_BareIncrementalMesh),
+          benchmark::RegisterBenchmark("BM_BareIncrementalMeshBounded", BM_BareIncrementalMeshBounded),
           benchmark::RegisterBenchmark("BM_Tessellate", BM_Tessellate),
           benchmark::RegisterBenchmark("BM_TessellateAgain", BM_TessellateAgain)}) {
       registered->Arg(level)->Unit(benchmark::kMillisecond);
@@ -105,5 +118,6 @@ const bool registered = [] {
   return true;
 }();
 KELVO_BENCH_PAIR("BM_Tessellate", "BM_BareIncrementalMesh", "part");
+KELVO_BENCH_PAIR("BM_BareIncrementalMeshBounded", "BM_BareIncrementalMesh", "part");
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "bus/command/session.hpp"
 #include "commands/command_families.hpp"
 #include "kernel/kernel.hpp"
+#include "kernel/operation_budget.hpp"
 #include "preference_store.hpp"
 #include "render_worker.hpp"
 #include "settings_files.hpp"
@@ -113,6 +114,7 @@ public:
   Core& operator=(const Core&) = delete;
 
   int run() {
+    kernel::set_default_operation_time_limit(kernel::operation_time_limit_from(env_));
     build_registry();
     open_log();
     load_user_stores();

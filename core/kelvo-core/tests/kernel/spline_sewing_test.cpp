@@ -100,7 +100,7 @@ TEST(SplineSewing, RefusesInItsOrder) {
   KernelError stopped;
   EXPECT_TRUE(sew_patches_into_solid(cube_patches(), 1e-6, stopped, asked.get_token()).empty());
   EXPECT_EQ(stopped.kind, KernelError::Kind::failed);
-  EXPECT_EQ(stopped.key, "kernel.sewing_stopped");
+  EXPECT_EQ(stopped.key, "kernel.operation_stopped_client_left");
 }
 
 TEST(SplineSewing, ASolidEnclosesAPositiveVolumeEitherWayItsFacesFaceWithFacesInPatchOrder) {

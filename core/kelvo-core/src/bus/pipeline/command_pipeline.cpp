@@ -4,6 +4,7 @@
 #include <new>
 
 #include "api/finite_results.hpp"
+#include "base/console.hpp"
 #include "base/platform.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
@@ -12,6 +13,7 @@
 #include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
 #include "kernel/kernel.hpp"
+#include "kernel/operation_budget.hpp"
 
 namespace kelvo::bus {
 
@@ -98,6 +100,41 @@ std::optional<Error> expressions_schema_refusal(const CommandDef& command, const
   return schema_refusal(command.name, violations, command.schema);
 }
 
+constexpr Refusal ran_past_limit{
+    ErrorCode::kernel_op_failed, "bus.kernel_operation_ran_past_limit",
+    "{command} was stopped: {operation} had run {ran} s, past the {limit} s one kernel operation may take",
+    "Nothing was changed, and the core is free again. The kernel does not finish with this input: try it on "
+    "fewer or simpler items, other values, or a simpler shape. To give every kernel operation longer, start "
+    "the core with KELVO_KERNEL_TIME_LIMIT set to more seconds."};
+constexpr Refusal stopped_client_left{
+    ErrorCode::kernel_op_failed, "bus.kernel_operation_stopped_client_left",
+    "{command} was stopped: its client left while {operation} ran",
+    "Nothing was changed. Send it again from a connection that waits for the answer."};
+constexpr Refusal stopped_core_stopping{
+    ErrorCode::kernel_op_failed, "bus.kernel_operation_stopped_core_stopping",
+    "{command} was stopped: the core is stopping, and {operation} was broken off",
+    "Nothing was changed. Send it again once the core is running again."};
+
+double rounded_seconds(std::chrono::milliseconds time) {
+  return static_cast<double>((time.count() + 50) / 100) / 10.0;
+}
+
+Outcome stopped_refusal(const std::string& command, const kernel::StoppedOperation& stop) {
+  using Cause = kernel::StoppedOperation::Cause;
+  json args = {{"command", command}, {"operation", stop.operation}};
+  switch (stop.cause) {
+    case Cause::time_limit:
+      args["ran"] = rounded_seconds(stop.ran);
+      args["limit"] = rounded_seconds(stop.limit);
+      return Outcome::failure(ran_past_limit, std::move(args));
+    case Cause::client_left:
+      return Outcome::failure(stopped_client_left, std::move(args));
+    case Cause::core_stopping:
+      break;
+  }
+  return Outcome::failure(stopped_core_stopping, std::move(args));
+}
+
 }  // namespace command_pipeline_detail
 
 PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
@@ -170,10 +207,21 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
       if (rollback && live) rollback->retire();
     }
   } retire_on_return{rollback, live};
+  // Every kernel operation the command runs ends once its time passes, its client leaves or the
+  // core is to stop; one stopped refuses the whole command, whatever the handler made of it.
+  const kernel::OperationBudgetScope budget(
+      {.client_left = connection ? connection->departure() : std::stop_token(),
+       .core_stopping = &console::stop_requested});
   try {
     if (!command.readOnly) rollback.emplace(*session, connection->client_id());
     // Made in place: a reply is large enough that building an empty one to move it into shows.
     HandlerRun run{body(), std::nullopt};
+    if (std::optional<kernel::StoppedOperation> stop = budget.stopped()) {
+      if (rollback) rollback->restore(*session);
+      rollback.reset();
+      run.outcome = stopped_refusal(command.name, *stop);
+      return run;
+    }
     if (run.outcome.ok && !run.outcome.deferred) {
       if (std::optional<std::string> place = first_non_finite_place(run.outcome)) {
         if (rollback) rollback->restore(*session);

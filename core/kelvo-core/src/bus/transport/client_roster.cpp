@@ -67,6 +67,8 @@ net::ConnectionHandlers ClientRoster::attach(std::shared_ptr<net::WebSocketConne
       log_.write(log::info, "", who + " disconnected");
     }
   };
+  // The command thread may be inside the client's own command, on the thread that would report it.
+  handlers.on_gone = [client] { client->mark_departed(); };
   handlers.on_binary = [this, client] {
     client->close(1008, "binary frames are not part of the command bus yet");
     detach_client(client);
@@ -95,6 +97,7 @@ void ClientRoster::register_client(const BusClientPtr& client) {
 }
 
 void ClientRoster::detach_client(const BusClientPtr& client) {
+  client->mark_departed();
   std::vector<std::string> remaining;
   {
     std::lock_guard lock(clients_mutex_);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,14 @@ public:
   std::size_t buffered_bytes() const;
   // The socket, while it lasts.
   std::shared_ptr<net::WebSocketConnection> socket() const { return socket_.lock(); }
+  std::stop_token departure() const override { return departed_.get_token(); }
+  void mark_departed() { departed_.request_stop(); }
 
 private:
   std::string id_;
   std::weak_ptr<net::WebSocketConnection> socket_;
   std::atomic<std::uint64_t> binary_frames_{0};
+  std::stop_source departed_;
 };
 
 using BusClientPtr = std::shared_ptr<BusClient>;

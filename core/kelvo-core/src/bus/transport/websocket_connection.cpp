@@ -622,6 +622,7 @@ private:
       socket_.close(ignored);
     }
     close_deadline_.cancel();
+    if (handlers_.on_gone) handlers_.on_gone();
   }
 
   // Under the lock: nothing more is taken or written, and nothing left counts.

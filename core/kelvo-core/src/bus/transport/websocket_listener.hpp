@@ -92,6 +92,9 @@ struct ConnectionHandlers {
   std::function<void()> on_binary;     // a binary frame arrived; nothing of it is kept
   std::function<void()> on_oversized;  // a text frame grew past the limit; reading stops
   std::function<void(const CloseNote&)> on_close;
+  // The connection has ended, heard on whichever thread runs its loop: its own, or the command
+  // thread serving it while its own runs a command. on_close follows once its own thread is free.
+  std::function<void()> on_gone;
 };
 
 struct ListenerOptions {

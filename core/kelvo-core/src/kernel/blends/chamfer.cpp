@@ -75,7 +75,7 @@ Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& cha
         };
         if (!add_along_chains(chamfer, chamfers, operand.edges, same_setbacks, add, error)) return Solid{};
         if (blame_edge_left_out(chamfer, operand.shape, chamfers, operand.edges, "chamfer", error)) return Solid{};
-        Solid result = build_local_operation(chamfer, kSetbackTooLarge, error);
+        Solid result = build_local_operation(chamfer, "the chamfer", kSetbackTooLarge, error);
         if (!result.empty() && history != nullptr) {
           capture_blend_history(chamfer, own, result.shape, *history);
         }

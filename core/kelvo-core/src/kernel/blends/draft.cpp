@@ -135,7 +135,7 @@ Solid draft(const Solid& body, const std::vector<DraftFace>& faces, const PlaneF
             return Solid{};
           }
         }
-        Solid result = build_local_operation(taper, kDraftTooLarge, error);
+        Solid result = build_local_operation(taper, "the draft", kDraftTooLarge, error);
         if (!result.empty() && history != nullptr) {
           capture_draft_history(taper, body.shape, result.shape, *history);
         }

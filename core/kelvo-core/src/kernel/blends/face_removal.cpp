@@ -7,6 +7,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -62,7 +63,9 @@ Solid remove_faces(const Solid& body, const std::vector<std::uint64_t>& faces, K
         removal.SetShape(operand.shape);
         for (const std::uint64_t index : faces) removal.AddFaceToRemove(operand.faces[index]);
         removal.SetToFillHistory(Standard_True);
-        removal.Build();
+        BoundedOperation bound("the face removal");
+        removal.Build(bound.range());
+        if (bound.fail_if_stopped(error)) return Solid{};
         if (removal.HasErrors() || !removal.IsDone() || removal.Shape().IsNull() ||
             removal_left_named_face(operand, faces, removal.Shape())) {
           error.kind = KernelError::Kind::faces_cannot_stretch;

@@ -71,7 +71,7 @@ Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges
         const auto add = [&](std::size_t i) { add_round(fillet, edges[i], body.edges[edges[i].edge]); };
         if (!add_along_chains(fillet, edges, body.edges, same_size, add, error)) return Solid{};
         if (blame_edge_left_out(fillet, body.shape, edges, body.edges, "round", error)) return Solid{};
-        Solid result = build_local_operation(fillet, kRadiusTooLarge, error);
+        Solid result = build_local_operation(fillet, "the fillet", kRadiusTooLarge, error);
         // A steep law comes back done but self-crossing; a constant round that is done is sound,
         // so only laws pay for the check.
         const bool has_law = std::any_of(edges.begin(), edges.end(),

@@ -4,12 +4,15 @@
 
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
-Solid build_local_operation(BRepBuilderAPI_MakeShape& builder, const MessageTemplate& too_large,
-                            KernelError& error) {
-  builder.Build();
+Solid build_local_operation(BRepBuilderAPI_MakeShape& builder, std::string_view operation,
+                            const MessageTemplate& too_large, KernelError& error) {
+  BoundedOperation bound(operation);
+  builder.Build(bound.range());
+  if (bound.fail_if_stopped(error)) return {};
   if (!builder.IsDone() || !has_positive_volume(builder.Shape())) {
     error.kind = KernelError::Kind::result_invalid;
     error.set(too_large);

@@ -17,6 +17,7 @@
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/size_measure.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -131,7 +132,9 @@ bool cut_must_leave_material(const Shape& body, const Shape& tool) {
 // material: an empty Solid and no failure.
 Solid run_and_wrap(BRepAlgoAPI_BuilderAlgo& builder, const std::vector<const Shape*>& operands, std::uint8_t operation,
                    KernelError& error, MergedResult& merged) {
-  builder.Build();
+  BoundedOperation bound("the boolean");
+  builder.Build(bound.range());
+  if (bound.fail_if_stopped(error)) return {};
   if (!builder.IsDone()) {
     error.set(kNotCombined);
     return {};

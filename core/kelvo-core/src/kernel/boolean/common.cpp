@@ -11,6 +11,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -65,7 +66,9 @@ SharedVolume shared_volume(const Shape& first, const Shape& second, KernelError&
         builder.SetTools(tools);
         // The operands are live bodies: a sub-shape whose tolerance must grow is copied.
         builder.SetNonDestructive(Standard_True);
-        builder.Build();
+        BoundedOperation bound("the boolean");
+        builder.Build(bound.range());
+        if (bound.fail_if_stopped(error)) return TopoDS_Shape();
         if (!builder.IsDone()) {
           error.set(kCommonRefused, {{"because", std::string()}});
           return TopoDS_Shape();

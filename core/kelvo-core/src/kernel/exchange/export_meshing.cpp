@@ -22,6 +22,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -58,8 +59,9 @@ TopoDS_Shape topology_copy(const TopoDS_Shape& shape) {
 // Cleaned, then meshed; not in parallel, so that one shape meshes the same way in every run.
 bool mesh_copy(const TopoDS_Shape& copy, double linear, double angular) {
   BRepTools::Clean(copy);
-  const BRepMesh_IncrementalMesh mesher(copy, linear, Standard_False, angular, Standard_False);
-  return mesher.IsDone();
+  BoundedOperation bound("the meshing");
+  const BRepMesh_IncrementalMesh mesher(copy, mesh_parameters(linear, angular), bound.range());
+  return mesher.IsDone() && !bound.stopped();
 }
 
 // The mesh files hold single-precision numbers: corners a float cannot tell apart are one point there.

@@ -19,6 +19,7 @@
 #include "exchange/writer_document.hpp"
 #include "kernel/exchange_scratch.hpp"
 #include "kernel/mesh_exchange.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -226,8 +227,10 @@ MeshFile write_obj(const std::vector<Shape>& bodies, const std::vector<std::stri
                             [](const TCollection_AsciiString& path, const Handle(TDocStd_Document)& document) {
                               // No unit or axis conversion: millimetres, Z up.
                               RWObj_CafWriter writer(path);
+                              BoundedOperation bound("the OBJ writer");
                               return writer.Perform(document, TColStd_IndexedDataMapOfStringString(),
-                                                    Message_ProgressRange());
+                                                    bound.range()) &&
+                                     !bound.stopped();
                             });
 }
 
@@ -245,8 +248,10 @@ MeshFile write_gltf(const std::vector<Shape>& bodies, const std::vector<std::str
                               converter.SetOutputLengthUnit(1.0);
                               converter.SetInputCoordinateSystem(RWMesh_CoordinateSystem_Zup);
                               converter.SetOutputCoordinateSystem(RWMesh_CoordinateSystem_glTF);
+                              BoundedOperation bound("the glTF writer");
                               return writer.Perform(document, TColStd_IndexedDataMapOfStringString(),
-                                                    Message_ProgressRange());
+                                                    bound.range()) &&
+                                     !bound.stopped();
                             });
 }
 

@@ -17,6 +17,7 @@
 #include "kernel/exact_exchange.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/shape_validity.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -134,7 +135,9 @@ std::string write_step(const std::vector<Shape>& bodies, const std::vector<std::
     // bodies went through, never why not.
     STEPCAFControl_Writer writer;
     writer.SetNameMode(Standard_True);
-    if (!writer.Transfer(labels, STEPControl_AsIs)) {
+    BoundedOperation bound("the translation to STEP");
+    if (!writer.Transfer(labels, STEPControl_AsIs, nullptr, bound.range()) || bound.fail_if_stopped(error)) {
+      if (error.reports_failure()) return std::string();
       error.set(kBodyNotStep, {{"status", std::string(status_name(IFSelect_RetFail))}});
       return std::string();
     }
@@ -164,7 +167,9 @@ std::string write_iges(const std::vector<Shape>& bodies, KernelError& error) {
     for (const Shape& body : bodies) {
       const TopoDS_Shape shape = exportable_shape(body, error);
       if (shape.IsNull()) return std::string();
-      if (!writer.AddShape(shape)) {
+      BoundedOperation bound("the translation to IGES");
+      if (!writer.AddShape(shape, bound.range()) || bound.fail_if_stopped(error)) {
+        if (error.reports_failure()) return std::string();
         error.set(kBodyNotIges);
         return std::string();
       }

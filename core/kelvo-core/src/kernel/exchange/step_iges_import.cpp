@@ -35,6 +35,7 @@
 #include "kernel/exchange_scratch.hpp"
 #include "kernel/kernel.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -214,7 +215,8 @@ void refuse_status(IFSelect_ReturnStatus status, std::string_view format, Kernel
 template <class Reader>
 std::vector<TopoDS_Shape> transferred_roots(Reader& reader) {
   std::vector<TopoDS_Shape> roots;
-  if (reader.TransferRoots() < 1 || reader.NbShapes() < 1) return roots;
+  BoundedOperation bound("the file's translation");
+  if (reader.TransferRoots(bound.range()) < 1 || bound.stopped() || reader.NbShapes() < 1) return roots;
   for (Standard_Integer i = 1; i <= reader.NbShapes(); ++i) roots.push_back(reader.Shape(i));
   return roots;
 }
@@ -730,7 +732,7 @@ const char* status_name(int status) {
 TopoDS_Shape sew_into_solids(const TopoDS_Shape& shape, double tolerance) {
   BRepBuilderAPI_Sewing sewing(tolerance, Standard_True, Standard_True, Standard_True, Standard_False);
   sewing.Add(shape);
-  sewing.Perform();
+  run_bounded("the sewing of the file's faces", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
   const TopoDS_Shape sewn = sewing.SewedShape();
   if (sewn.IsNull()) return shape;
   BRep_Builder builder;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "exchange/exchange_guard.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -94,7 +95,7 @@ TopoDS_Shape heal_shape(const TopoDS_Shape& shape, double max_tolerance) {
   const Handle(ShapeFix_Shape) fixer = new ShapeFix_Shape(shape);
   fixer->SetPrecision(kHealingPrecision);
   fixer->SetMaxTolerance(max_tolerance);
-  fixer->Perform();
+  run_bounded("the body's repair", [&](const Message_ProgressRange& range) { fixer->Perform(range); });
   const TopoDS_Shape healed = fixer->Shape();
   return healed.IsNull() ? shape : healed;
 }

@@ -23,6 +23,7 @@
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -250,7 +251,7 @@ Solid sweep_loops_into_sheet(const PlaneFrame& frame,
           if (wire.IsNull()) return {};
           BRepLib::BuildCurves3d(wire);
           BRepPrimAPI_MakePrism prism(wire, travel, Standard_False, Standard_True);
-          prism.Build();
+          run_bounded("the extrusion", [&](const Message_ProgressRange& range) { prism.Build(range); });
           if (!prism.IsDone()) {
             error.set(kBoundaryNotSwept);
             return {};

@@ -9,6 +9,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -73,7 +74,7 @@ std::vector<Solid> boundary_fill(const std::vector<Shape>& operands, const std::
         maker.SetArguments(arguments);
         // The sheets belong to their bodies: the intersection works on copies of what it changes.
         maker.SetNonDestructive(Standard_True);
-        maker.Perform();
+        run_bounded("the volume maker", [&](const Message_ProgressRange& range) { maker.Perform(range); });
         if (maker.HasErrors()) {
           error.set(kFillNotIntersected);
           return {};

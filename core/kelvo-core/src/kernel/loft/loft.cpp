@@ -25,6 +25,7 @@
 #include "shape/shape_impl.hpp"
 #include "shape/shape_validity.hpp"
 #include "sweep/sweep_support.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -244,7 +245,7 @@ Solid loft_sheet(const std::vector<PreparedSection>& sections, const LoftOptions
   if (options.end_point) {
     builder.AddVertex(BRepBuilderAPI_MakeVertex(to_pnt(*options.end_point)).Vertex());
   }
-  builder.Build();
+  run_bounded("the loft", [&](const Message_ProgressRange& range) { builder.Build(range); });
   if (builder.IsDone() && !builder.Shape().IsNull()) {
     if (!BRepCheck_Analyzer(builder.Shape(), Standard_True, Standard_False).IsValid()) {
       error.set(kSurfaceInvalid);

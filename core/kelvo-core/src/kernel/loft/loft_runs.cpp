@@ -16,6 +16,7 @@
 #include "loft/loft_support.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -126,7 +127,7 @@ bool loft_run(const std::vector<PreparedSection>& sections, std::size_t first, s
   for (std::size_t i = first; i <= last; ++i) builder.AddWire(sections[i].wire);
   if (closed) builder.AddWire(sections[first].wire);
   if (end_point) builder.AddVertex(BRepBuilderAPI_MakeVertex(to_pnt(*end_point)).Vertex());
-  builder.Build();
+  run_bounded("the loft", [&](const Message_ProgressRange& range) { builder.Build(range); });
   if (!builder.IsDone() || builder.Shape().IsNull()) {
     error.set(kRunNotLofted, {{"status", std::string(thru_sections_status(sections, first, last))}});
     return false;
@@ -203,7 +204,7 @@ bool loft_along_pipe(const std::vector<PreparedSection>& sections, const TopoDS_
   for (const PreparedSection& section : sections) {
     pipe.Add(section.wire, Standard_False, Standard_False);
   }
-  pipe.Build();
+  run_bounded("the sweep", [&](const Message_ProgressRange& range) { pipe.Build(range); });
   if (!pipe.IsDone()) {
     error.set(rail.IsNull() ? kPipeLoftFailed : kPipeLoftWithRailFailed);
     return false;

@@ -25,6 +25,7 @@
 #include "curves/edge_junctions.hpp"
 #include "loft/section_placement.hpp"
 #include "shape/occt_values.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -173,7 +174,7 @@ bool cap_pipe_ends(const TopoDS_Shape& shell, const TopoDS_Shape& first_wire,
   sewing.Add(shell);
   if (!add_planar_cap(sewing, first_wire, first_plane, last_plane)) return false;
   if (!add_planar_cap(sewing, last_wire, first_plane, last_plane)) return false;
-  sewing.Perform();
+  run_bounded("the sewing of the loft's caps", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
   const TopoDS_Shape sewed = sewing.SewedShape();
   TopoDS_Shell one_shell;
   int shells = 0;
@@ -185,7 +186,7 @@ bool cap_pipe_ends(const TopoDS_Shape& shell, const TopoDS_Shape& first_wire,
   BRepBuilderAPI_MakeSolid make(one_shell);
   if (!make.IsDone()) return false;
   ShapeFix_Solid fix(make.Solid());
-  fix.Perform();
+  run_bounded("the solid's repair", [&](const Message_ProgressRange& range) { fix.Perform(range); });
   const TopoDS_Shape fixed = fix.Solid();
   if (fixed.IsNull() || fixed.ShapeType() != TopAbs_SOLID) return false;
   TopoDS_Solid outward = TopoDS::Solid(fixed);

@@ -14,6 +14,7 @@
 #include "offset/offset_skin.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -53,7 +54,7 @@ TopoDS_Shape sew_shell_without(const TopoDS_Shape& shell, BRepTools_History& his
       sewing.Add(faces.Current());
     }
   }
-  sewing.Perform();
+  run_bounded("the sewing of the faces", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
   if (sewing.NbFreeEdges() != 0) return {};
   TopExp_Explorer shells(sewing.SewedShape(), TopAbs_SHELL);
   if (!shells.More()) return {};

@@ -7,6 +7,7 @@
 #include <TopoDS_Solid.hxx>
 
 #include "kernel/tessellation.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -18,8 +19,10 @@ Shape thick_solid_operand(const Shape& body) {
 
 TopoDS_Shape offset_skin(BRepOffsetAPI_MakeOffsetShape& builder, const TopoDS_Shape& shape,
                          double distance) {
-  builder.PerformByJoin(shape, distance, kOffsetTolerance, BRepOffset_Skin, Standard_False,
-                        Standard_False, GeomAbs_Intersection, Standard_False);
+  run_bounded("the offset", [&](const Message_ProgressRange& range) {
+    builder.PerformByJoin(shape, distance, kOffsetTolerance, BRepOffset_Skin, Standard_False,
+                          Standard_False, GeomAbs_Intersection, Standard_False, range);
+  });
   return builder.IsDone() ? builder.Shape() : TopoDS_Shape();
 }
 

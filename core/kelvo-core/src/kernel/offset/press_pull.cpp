@@ -19,6 +19,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -64,7 +65,7 @@ TopoDS_Shape parted_press(BRepOffset_MakeOffset& offset, const TopoDS_Shape& bod
   TopTools_ListOfShape faces;
   for (TopExp_Explorer it(offset.Shape(), TopAbs_FACE); it.More(); it.Next()) faces.Append(it.Current());
   cells.SetArguments(faces);
-  cells.Perform();
+  run_bounded("the volume maker", [&](const Message_ProgressRange& range) { cells.Perform(range); });
   if (cells.HasErrors() || cells.Shape().IsNull()) return {};
   trace.Merge(cells.History());
   BRepAlgoAPI_Common clip;
@@ -108,7 +109,7 @@ bool press_sweeps_whole_body(const Shape::Impl& body, const std::vector<std::uin
     rest.SetArguments(arguments);
     rest.SetTools(swept);
     rest.SetNonDestructive(Standard_True);
-    rest.Build();
+    run_bounded("the boolean", [&](const Message_ProgressRange& range) { rest.Build(range); });
     return rest.IsDone() && !rest.HasErrors() && !has_positive_volume(rest.Shape());
   } catch (const Standard_Failure&) {
     return false;

@@ -21,6 +21,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -248,9 +249,11 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
         TopTools_ListOfShape closing;
         for (const std::uint64_t face : open_faces) closing.Append(body_face(operand, face));
         const auto build = [&](BRepOffsetAPI_MakeThickSolid& builder) {
-          builder.MakeThickSolidByJoin(occt_shape(operand), closing, thickness, kOffsetTolerance,
-                                       BRepOffset_Skin, Standard_True, Standard_False,
-                                       GeomAbs_Intersection, Standard_False);
+          run_bounded("the shell", [&](const Message_ProgressRange& range) {
+            builder.MakeThickSolidByJoin(occt_shape(operand), closing, thickness, kOffsetTolerance,
+                                         BRepOffset_Skin, Standard_True, Standard_False,
+                                         GeomAbs_Intersection, Standard_False, range);
+          });
           builder.Build();
         };
         if (build_faults_in_copy(operand, open_faces, thickness, walls, [&] {
@@ -287,7 +290,7 @@ Solid shell_with_face_walls(const Shape& body, const std::vector<std::uint64_t>&
           for (const FaceWall& wall : walls) {
             builder.SetOffsetOnFace(body_face(operand, wall.face), wall.thickness);
           }
-          builder.MakeThickSolid();
+          run_bounded("the shell", [&](const Message_ProgressRange& range) { builder.MakeThickSolid(range); });
         };
         if (build_faults_in_copy(operand, open_faces, thickness, walls, [&] {
               BRepOffset_MakeOffset trial;

@@ -14,6 +14,7 @@
 #include "offset/offset_skin.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -149,7 +150,7 @@ Solid offset_surface(const Solid& body, const std::vector<std::uint64_t>& faces,
             }
             sewing.Add(operand.faces[index]);
           }
-          sewing.Perform();
+          run_bounded("the sewing of the offset faces", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
           surface = sewing.SewedShape();
           if (surface.IsNull()) return refuse_offset(error, kOffsetNotAssembled);
         }

@@ -14,6 +14,7 @@
 #include <TopoDS.hxx>
 
 #include "shape/occt_values.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -83,17 +84,20 @@ bool find_inside_sample(const TopoDS_Face& face,
 }
 
 bool common_of(const TopoDS_Shape& argument, const TopoDS_Shape& tool, TopoDS_Shape& result) {
-  BRepAlgoAPI_Common common(argument, tool);
+  BoundedOperation bound("the boolean");
+  BRepAlgoAPI_Common common(argument, tool, bound.range());
   return boolean_result(common, result);
 }
 
 bool cut_of(const TopoDS_Shape& argument, const TopoDS_Shape& tool, TopoDS_Shape& result) {
-  BRepAlgoAPI_Cut cut(argument, tool);
+  BoundedOperation bound("the boolean");
+  BRepAlgoAPI_Cut cut(argument, tool, bound.range());
   return boolean_result(cut, result);
 }
 
 bool fuse_of(const TopoDS_Shape& argument, const TopoDS_Shape& tool, TopoDS_Shape& result) {
-  BRepAlgoAPI_Fuse fuse(argument, tool);
+  BoundedOperation bound("the boolean");
+  BRepAlgoAPI_Fuse fuse(argument, tool, bound.range());
   return boolean_result(fuse, result);
 }
 

@@ -22,6 +22,7 @@
 #include "polyhedron/sphere_faces.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -188,7 +189,7 @@ Solid sew_polyhedron(const std::vector<FlatFace>& flat, const std::vector<RoundF
         if (failure.failed())
           return record_face_failure(error, failure.key, failure.message_template,
                                      failure.arguments);
-        sewing.Perform();
+        run_bounded("the sewing of the faces", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
         if (sewing.SewedShape().IsNull()) return record_face_failure(error, kSewNotSewn);
         return finish(sewing);
       },

@@ -30,6 +30,7 @@
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/shape_validity.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -233,7 +234,7 @@ Solid revolve_impl(const Region& region, const Vec3& axis_point, const Vec3& axi
                                                      error, history ? &edges : nullptr);
         if (profile.IsNull()) return {};
         BRepPrimAPI_MakeRevol revol(profile, axis.line, builder_sweep(sweep), Standard_False);
-        revol.Build();
+        run_bounded("the revolution", [&](const Message_ProgressRange& range) { revol.Build(range); });
         if (!revol.IsDone()) {
           error.set(kRegionNotRevolved);
           return {};
@@ -322,7 +323,7 @@ Solid revolve_surface_impl(const PlaneFrame& plane,
               placed_at_start(wire, axis.line, low, kBoundaryNotPlaced, error, nullptr);
           if (placed.IsNull()) return {};
           BRepPrimAPI_MakeRevol revol(placed, axis.line, builder_sweep(sweep), Standard_False);
-          revol.Build();
+          run_bounded("the revolution", [&](const Message_ProgressRange& range) { revol.Build(range); });
           if (!revol.IsDone()) {
             error.set(kBoundaryNotTurned);
             return {};

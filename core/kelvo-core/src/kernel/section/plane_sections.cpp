@@ -14,6 +14,7 @@
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/sub_shape.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -42,7 +43,7 @@ std::vector<Curve2d> section_curves(const TopoDS_Shape& shape, const PlaneFrame&
   // The body is shared with the states its document keeps: a plane through its seam would
   // otherwise widen the tolerances of the seam and its vertices in place.
   section.SetNonDestructive(Standard_True);
-  section.Build();
+  run_bounded("the section", [&](const Message_ProgressRange& range) { section.Build(range); });
   if (!section.IsDone()) {
     error.set(kPlaneCutUnknown);
     return {};

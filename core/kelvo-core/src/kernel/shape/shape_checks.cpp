@@ -41,6 +41,7 @@
 
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -83,8 +84,9 @@ bool run_on_operands(Builder& builder, const TopoDS_Shape& argument,
   builder.SetArguments(arguments);
   builder.SetTools(tool_list);
   builder.SetNonDestructive(Standard_True);
-  builder.Build(Message_ProgressRange());
-  return builder.IsDone();
+  BoundedOperation bound("the boolean");
+  builder.Build(bound.range());
+  return builder.IsDone() && !bound.stopped();
 }
 
 // Whether a face's tight box comes from its edges or a closed form. Any other surface (a torus, a
@@ -500,8 +502,9 @@ bool measure_shortest(BRepExtrema_DistShapeShape& measure, const TopoDS_Shape& f
   measure.SetAlgo(Extrema_ExtAlgo_Grad);
   measure.LoadS1(first);
   measure.LoadS2(second);
-  measure.Perform();
-  return measure.IsDone() && measure.NbSolution() >= 1;
+  BoundedOperation bound("the distance measure");
+  measure.Perform(bound.range());
+  return measure.IsDone() && !bound.stopped() && measure.NbSolution() >= 1;
 }
 
 TopoDS_Shape single_or_compound(const std::vector<TopoDS_Shape>& shapes) {

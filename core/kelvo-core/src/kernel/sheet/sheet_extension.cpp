@@ -18,6 +18,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -155,7 +156,7 @@ Solid extend_sheet_impl(const Shape& sheet, const std::vector<std::uint64_t>& ed
           if (constant_outward(edge, face, t0, t1, outward)) {
             BRepPrimAPI_MakePrism strip(edge, gp_Vec(outward) * distance, Standard_False,
                                         Standard_True);
-            strip.Build();
+            run_bounded("the extension's strip", [&](const Message_ProgressRange& range) { strip.Build(range); });
             if (!strip.IsDone()) return refuse({&kExtendStripNotSwept});
             for (TopExp_Explorer it(strip.Shape(), TopAbs_FACE); it.More(); it.Next()) {
               extensions.push_back(TopoDS::Face(it.Current()));
@@ -177,7 +178,7 @@ Solid extend_sheet_impl(const Shape& sheet, const std::vector<std::uint64_t>& ed
                                      Standard_False);
         sewing.Add(copy.Shape());
         for (const TopoDS_Face& face : extensions) sewing.Add(face);
-        sewing.Perform();
+        run_bounded("the sewing of the extended sheet", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
         const TopoDS_Shape sewn = sewing.SewedShape();
         if (sewn.IsNull()) return refuse({&kExtendNotSewn});
         // The sheet's own interior edges stay; only the seams where an extension met its rim go.

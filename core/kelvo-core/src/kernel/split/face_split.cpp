@@ -9,6 +9,7 @@
 
 #include "shape/face_indices.hpp"
 #include "split/split_support.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -55,7 +56,7 @@ Solid imprint_on_faces(const Shape& body, const std::vector<std::uint64_t>& face
   // The named faces are the live body's: an edge or vertex whose tolerance the section must raise
   // is copied, not changed in place.
   section.SetNonDestructive(Standard_True);
-  section.Build();
+  run_bounded("the section", [&](const Message_ProgressRange& range) { section.Build(range); });
   if (section.IsDone()) {
     for (TopExp_Explorer explorer(section.Shape(), TopAbs_EDGE); explorer.More(); explorer.Next()) {
       TopoDS_Shape face;
@@ -64,7 +65,7 @@ Solid imprint_on_faces(const Shape& body, const std::vector<std::uint64_t>& face
       }
     }
   }
-  splitter.Build();
+  run_bounded("the face split", [&](const Message_ProgressRange& range) { splitter.Build(range); });
   if (!splitter.IsDone() || splitter.Shape().IsNull()) {
     error.set(kFaceSplitNotImprinted);
     return {};

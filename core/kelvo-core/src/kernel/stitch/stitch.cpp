@@ -14,6 +14,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -78,7 +79,7 @@ Solid sew(const Shape& target, const std::vector<Shape>& others, double toleranc
                                Standard_False);
   sewing.Add(occt_shape(target));
   for (const Shape& other : others) sewing.Add(occt_shape(other));
-  sewing.Perform();
+  run_bounded("the stitching", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
   TopoDS_Shape sewn = sewing.SewedShape();
   if (sewn.IsNull()) {
     error.set(kNotSewn);

@@ -25,6 +25,7 @@
 #include "shape/shape_impl.hpp"
 #include "shape/shape_validity.hpp"
 #include "surface/patch_boundary.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -217,7 +218,7 @@ Solid patch_impl(const std::vector<PatchBound>& bounds, const std::vector<CurveC
           }
         }
         for (const Vec3& point : points) fill.Add(to_pnt(point));
-        fill.Build();
+        run_bounded("the patch", [&](const Message_ProgressRange& range) { fill.Build(range); });
         if (!fill.IsDone()) {
           error.set(kFillUnsatisfied);
           return {};

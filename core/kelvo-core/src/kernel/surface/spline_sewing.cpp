@@ -57,7 +57,6 @@ constexpr MessageTemplate kSplineInvalid{"kernel.sewn_faces_not_make_valid_solid
                                    "The sewn faces do not make a valid {what, select, solid {solid} other {sheet}}"};
 constexpr MessageTemplate kUnsewn{"kernel.face_not_sewn_solid_sheet",
                                   "Face {face} is not in the sewn {what, select, solid {solid} other {sheet}}"};
-constexpr MessageTemplate kSewingStopped{"kernel.sewing_stopped", "The sewing was stopped before it ended"};
 constexpr MessageTemplate kOcctFailed{
     "kernel.occt_not_sew_faces_into_solid_sheet",
     "OCCT could not sew the faces into a {what, select, solid {solid} other {sheet}}{because}"};
@@ -251,9 +250,9 @@ Solid sew_spline_patches(const std::vector<SplinePatch>& patches, double toleran
           inputs.push_back(made.Face());
           sewing.Add(inputs.back());
         }
-        const Handle(StopProgress) progress = new StopProgress(stop);
-        sewing.Perform(progress->Start());
-        if (stop.stop_requested()) return spline_fail(error, Kind::failed, kSewingStopped);
+        BoundedOperation bound("the sewing of the patches", stop);
+        sewing.Perform(bound.range());
+        if (bound.fail_if_stopped(error)) return Solid{};
         const int free_edges = sewing.NbFreeEdges();
         if (solid && free_edges >= 1) {
           return spline_fail(error, Kind::result_invalid, kOpenEdges, {{"edges", static_cast<std::int64_t>(free_edges)}});

@@ -11,6 +11,7 @@
 #include <TopoDS_Vertex.hxx>
 
 #include "sweep/sweep_support.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -146,7 +147,7 @@ bool sweep_pipe_shell(const PipeSweepInputs& inputs, PipeSweepOutput& output, Ke
     pipe.SetMode(Standard_False);
   }
   if (!add_profiles(pipe, inputs, error)) return false;
-  pipe.Build();
+  run_bounded("the sweep", [&](const Message_ProgressRange& range) { pipe.Build(range); });
   if (!pipe.IsDone()) {
     error.set(kPipeNotBuilt);
     return false;

@@ -30,6 +30,7 @@
 #include "sweep/pipe_sweep.hpp"
 #include "sweep/sweep_builder.hpp"
 #include "sweep/sweep_support.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -343,7 +344,7 @@ bool orient_path_to_profile(const TopoDS_Wire& path, const gp_Pln& plane,
     section.Approximation(Standard_True);
     // A path of a body's edges is that body's own topology, which the section must not widen.
     section.SetNonDestructive(Standard_True);
-    section.Build();
+    run_bounded("the section", [&](const Message_ProgressRange& range) { section.Build(range); });
     if (section.IsDone() && TopExp_Explorer(section.Shape(), TopAbs_VERTEX).More()) return true;
     error.kind = KernelError::Kind::path_misses_profile;
     error.set(kClosedPathMissesPlane);

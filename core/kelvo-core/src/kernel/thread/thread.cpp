@@ -21,6 +21,7 @@
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
 #include "thread/thread_groove.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -180,7 +181,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           cut.SetArguments(arguments);
           cut.SetTools(cutters);
           cut.SetNonDestructive(Standard_True);
-          cut.Build();
+          run_bounded("the thread's cut", [&](const Message_ProgressRange& range) { cut.Build(range); });
           if (!cut.IsDone()) {
             error.set(kNotCut);
             return {};

@@ -19,6 +19,7 @@
 #include "kernel/helix.hpp"
 #include "kernel/kernel.hpp"
 #include "shape/shape_checks.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -282,7 +283,7 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
   pipe.SetMode(Standard_True);
   pipe.SetTransitionMode(BRepBuilderAPI_RightCorner);
   pipe.Add(profile, Standard_False, Standard_False);
-  pipe.Build();
+  run_bounded("the thread's sweep", [&](const Message_ProgressRange& range) { pipe.Build(range); });
   if (!pipe.IsDone()) return refuse_face(error, kNotSwept, index);
   if (!pipe.MakeSolid()) return refuse_face(error, kNotClosed, index);
 

@@ -49,6 +49,7 @@
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 #include "thread/thread_groove.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -512,7 +513,7 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
   for (const Crossing& crossing : merged) arguments.Append(crossing.extended);
   fuse.SetArguments(arguments);
   fuse.SetNonDestructive(Standard_True);
-  fuse.Build();
+  run_bounded("the boolean", [&](const Message_ProgressRange& range) { fuse.Build(range); });
   if (!fuse.IsDone() || fuse.HasErrors()) return false;
   const Handle(IntTools_Context) context = new IntTools_Context;
   const auto sample = [&](const TopoDS_Face& piece, gp_Pnt& point) {
@@ -771,7 +772,7 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
   } else if (!add_slanted_walls(walls, slants, sewing)) {
     return std::nullopt;
   }
-  sewing.Perform();
+  run_bounded("the sewing of the faces", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
   if (sewing.NbFreeEdges() != 0) return std::nullopt;
   TopoDS_Shell shell;
   int shells = 0;

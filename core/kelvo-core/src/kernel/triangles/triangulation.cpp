@@ -25,6 +25,7 @@
 #include "shape/shape_checks.hpp"
 #include "triangles/mesh_lending.hpp"
 #include "shape/occt_guard.hpp"
+#include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
 
@@ -144,8 +145,14 @@ bool triangulate_at_level(Shape::Impl& impl, std::int32_t level, KernelError& er
   impl.face_meshes.clear();
   const LevelDeflections deflections = level_deflections(level, optimal_box_diagonal(impl.shape));
   // Not in parallel: the same shape must mesh the same way in every run.
-  const BRepMesh_IncrementalMesh mesher(impl.shape, deflections.linear, Standard_False, deflections.angular,
-                                        Standard_False);
+  BoundedOperation bound("the meshing");
+  const BRepMesh_IncrementalMesh mesher(impl.shape, mesh_parameters(deflections.linear, deflections.angular),
+                                        bound.range());
+  if (bound.fail_if_stopped(error)) {
+    // The body keeps no half of a mesh: its next drawing meshes it whole.
+    BRepTools::Clean(impl.shape);
+    return false;
+  }
   if (!mesher.IsDone()) {
     error.set(kTriangulationFailed);
     return false;

@@ -1,6 +1,6 @@
-// A command is all or nothing: a handler that throws, whatever it throws, after changing the
-// document leaves it as it was, is answered with a refusal, is journaled nowhere, and the core
-// goes on serving.
+// A command is all or nothing: a handler that throws, whatever it throws, or whose kernel operation
+// was stopped, after changing the document leaves it as it was, is answered with a refusal, is
+// journaled nowhere, and the core goes on serving.
 #include <gtest/gtest.h>
 
 #include <gp_Dir.hxx>
@@ -13,6 +13,9 @@
 #include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
+#include "kernel/combine.hpp"
+#include "kernel/operation_budget.hpp"
+#include "kernel/primitives.hpp"
 #include "modelling/document_tree.hpp"
 #include "test_support.hpp"
 
@@ -131,6 +134,55 @@ TEST(CommandPipeline, AHandlerThatThrowsAfterChangingTheDocumentChangesNothing) 
   const json before = call(*client, "before", "query.test_state")["result"];
   EXPECT_TRUE(call(*client, "kept", "body.test_break")["ok"]);
   EXPECT_NE(call(*client, "after", "query.test_state")["result"], before);
+}
+
+// A kernel operation stopped past its time refuses the whole command, whatever its handler made of
+// the failure: here the handler changed the document first and answers success all the same.
+TEST(CommandPipeline, AKernelOperationStoppedPastItsTimeRefusesTheCommandAndChangesNothing) {
+  BusFixture bus;
+  bus.registry.add(recorded_command("doc.test_new", [](Context& context) {
+    context.document_slot().put_document(doc::Document("Part", "mm"));
+    return Outcome::success({});
+  }));
+  bus.registry.add(recorded_command("body.test_break", [](Context& context) {
+    doc::BodyDraft draft;
+    draft.shape_text = "box";
+    draft.command = "body.test_break";
+    draft.client_id = context.connection->client_id();
+    context.document_slot().document->create_body(std::move(draft));
+    kernel::KernelError error;
+    const kernel::Solid block = kernel::make_box({0, 0, 0}, 10, 10, 10, error);
+    const kernel::Solid tool = kernel::make_box({5, 5, 5}, 10, 10, 10, error);
+    const kernel::Solid cut = kernel::combine_without_history(block, tool, kernel::combine_cut, error);
+    return Outcome::success({{"cut", !cut.empty()}});
+  }));
+  bus.registry.add(test::reading_command("query.test_state", [](Context& context) {
+    return Outcome::success(slot_state(context));
+  }));
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  ASSERT_TRUE(call(*client, "new", "doc.test_new")["ok"]);
+  // Within its time the cut is made and the change kept.
+  const json made = call(*client, "made", "body.test_break");
+  ASSERT_EQ(made["ok"], true) << made;
+  EXPECT_EQ(made["result"]["cut"], true);
+
+  // No time at all: the cut stops at its first step.
+  const json before = call(*client, "before", "query.test_state")["result"];
+  const std::size_t journaled = bus.journaled().size();
+  kernel::set_default_operation_time_limit(std::chrono::milliseconds(0));
+  const json reply = call(*client, "stopped", "body.test_break");
+  kernel::set_default_operation_time_limit(kernel::default_operation_time_limit);
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_EQ(reply["error"]["code"], "KERNEL_OP_FAILED") << reply;
+  EXPECT_EQ(reply["error"]["messageId"], "bus.kernel_operation_ran_past_limit") << reply;
+  EXPECT_EQ(reply["error"]["messageArgs"]["operation"], "the boolean") << reply;
+  EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with("body.test_break was stopped: the boolean had run "))
+      << reply;
+  EXPECT_EQ(call(*client, "after", "query.test_state")["result"], before);
+  EXPECT_EQ(bus.journaled().size(), journaled);
+  // And the next command has its whole time again.
+  EXPECT_EQ(call(*client, "again", "body.test_break")["ok"], true);
 }
 
 // The lock goes back with the document: a handler that let its file go and locked another before

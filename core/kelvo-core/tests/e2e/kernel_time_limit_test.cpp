@@ -1,0 +1,104 @@
+// A kernel operation Open CASCADE never finishes (a face removal of a freeform block made exact)
+// under the core's bound: its time limit, its client leaving and the core being asked to stop each
+// end it, and the core goes on, or stops, without waiting for it.
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core_runner.hpp"
+
+namespace kelvo::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The three faces whose removal spins in Open CASCADE's defeaturing.
+const json spinning_removal = {{"faces", {"fc:2.18", "fc:2.22", "fc:2.14"}}};
+
+// Processor time the core has used, user and system, in clock ticks.
+long long cpu_ticks(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the program's name, which is in parentheses and may hold spaces.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long user = 0;
+  long long system = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) user = std::stoll(field);
+    if (index == 15) {
+      system = std::stoll(field);
+      break;
+    }
+  }
+  return user + system;
+}
+
+class KernelTimeLimit : public CoreSession {
+protected:
+  // The block whose removal spins, made on the test's first client.
+  void make_block() {
+    ok("doc.new");
+    ok("body.subdiv_box", {{"width", 56.8}, {"depth", 49.58}, {"height", 33.05}});
+    ok("body.from_subdiv", {{"body", "bd:1"}, {"tolerance", 0.69}});
+  }
+
+  // Sends the removal and returns once the core has worked on it for a second of processor time:
+  // nothing else runs in it meanwhile, so the removal is then under way.
+  void start_removal(const std::string& id) {
+    const long long before = cpu_ticks(core->pid());
+    client->send({{"id", id}, {"cmd", "feature.delete_face"}, {"args", spinning_removal}});
+    const long long second = ::sysconf(_SC_CLK_TCK);
+    ASSERT_TRUE(test::eventually([&] { return cpu_ticks(core->pid()) - before >= second; }));
+  }
+
+  test::TempDir scratch;
+};
+
+// Python's websockets client, as the README's examples connect, on a core whose operations may take
+// two seconds each.
+TEST_F(KernelTimeLimit, AnOperationPastItsTimeIsRefusedInWordsAndLeavesTheCoreAsItWas) {
+  start(core_binary(), {{"KELVO_KERNEL_TIME_LIMIT", "2"}});
+  const json discovery = json::parse(test::read_text(core->discovery_file()));
+  std::vector<std::string> arguments{KELVO_KERNEL_LIMIT_CLIENT, std::to_string(discovery["port"].get<int>()),
+                                     discovery["token"], core->journal.string(), "2"};
+  std::vector<std::string> texts{"PATH=/usr/bin:/bin", "HOME=" + scratch.path().string(), "LC_ALL=C.UTF-8"};
+  std::vector<char*> env;
+  for (std::string& text : texts) env.push_back(text.data());
+  env.push_back(nullptr);
+  const pid_t pid = spawn("/usr/bin/python3", arguments, env.data(), scratch / "out", scratch / "err");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(wait_exit(pid, std::chrono::minutes(5)), 0) << test::read_text(scratch / "err") << core->err();
+  EXPECT_TRUE(test::read_text(scratch / "out").starts_with("ok: refused ")) << test::read_text(scratch / "out");
+}
+
+// Under the default limit the removal would run for minutes: its client leaving ends it, and
+// another client is answered.
+TEST_F(KernelTimeLimit, AClientLeavingEndsItsOperation) {
+  start();
+  make_block();
+  auto other = core->connect();
+  start_removal("gone");
+  client->close();
+  const json version = ask(*other, "query.version");
+  EXPECT_EQ(version["ok"], true) << version;
+  EXPECT_TRUE(test::eventually([&] { return core->log().find("feature.delete_face") != std::string::npos; }));
+  EXPECT_NE(core->log().find("its client left while the face removal ran"), std::string::npos) << core->log();
+}
+
+// Asked to stop while the removal runs, the core breaks it off, answers it and ends cleanly.
+TEST_F(KernelTimeLimit, TheCoreAskedToStopBreaksOffTheOperationAndEnds) {
+  start();
+  make_block();
+  start_removal("stopping");
+  ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
+  const std::optional<json> reply = client->reply_to("stopping");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ((*reply)["ok"], false) << *reply;
+  EXPECT_EQ((*reply)["error"]["messageId"], "bus.kernel_operation_stopped_core_stopping") << *reply;
+  EXPECT_EQ(core->finish(), 0);
+}
+
+}  // namespace
+}  // namespace kelvo::e2e

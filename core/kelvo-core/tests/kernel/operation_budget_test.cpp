@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
+
+#include <atomic>
+#include <stop_token>
+
+#include "kernel/face_removal.hpp"
+#include "kernel/operation_budget.hpp"
+#include "test_shapes.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+using Cause = StoppedOperation::Cause;
+
+// A 20 x 20 x 4 plate with a through hole of radius 3: closing the hole is a defeaturing that
+// Open CASCADE runs under the range it is handed.
+const Solid& holed_plate() {
+  static const Solid plate = test::wrapped(
+      BRepAlgoAPI_Cut(test::box_shape(20, 20, 4),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 10, -1), gp_Dir(0, 0, 1)), 3, 6).Shape())
+          .Shape());
+  return plate;
+}
+
+std::vector<std::uint64_t> the_hole() {
+  for (std::uint64_t i = 0; i < holed_plate().shape.face_count(); ++i) {
+    KernelError error;
+    if (face_at(holed_plate().shape, i, error).surface == "cylinder") return {i};
+  }
+  return {};
+}
+
+TEST(OperationBudget, AStoppedOperationMakesNothingAndTheScopeNamesItAndWhy) {
+  ASSERT_EQ(the_hole().size(), 1u);
+  std::stop_source gone;
+  gone.request_stop();
+  std::atomic<bool> stopping{true};
+  struct Case {
+    const char* name;
+    OperationBudget budget;
+    Cause cause;
+    const char* key;
+  };
+  const std::vector<Case> cases{
+      // No time at all: the first step the algorithm takes is past the deadline.
+      {"past its time", {.limit = std::chrono::milliseconds(0)}, Cause::time_limit,
+       "kernel.operation_ran_past_time_limit"},
+      {"its client left", {.client_left = gone.get_token()}, Cause::client_left, "kernel.operation_stopped_client_left"},
+      {"the core stopping", {.core_stopping = &stopping}, Cause::core_stopping, "kernel.operation_stopped_core_stopping"},
+  };
+  for (const Case& c : cases) {
+    const OperationBudgetScope scope(c.budget);
+    KernelError error;
+    EXPECT_TRUE(remove_faces(holed_plate(), the_hole(), error, nullptr).empty()) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name;
+    const std::optional<StoppedOperation> stopped = scope.stopped();
+    ASSERT_TRUE(stopped) << c.name;
+    EXPECT_EQ(stopped->operation, "the face removal") << c.name;
+    EXPECT_EQ(stopped->cause, c.cause) << c.name;
+    EXPECT_EQ(stopped->limit, c.budget.limit) << c.name;
+
+    // A scope opened inside reads the outer one, and what the command tries next stops at once.
+    const OperationBudgetScope inner({});
+    EXPECT_EQ(inner.stopped()->cause, c.cause) << c.name;
+    KernelError again;
+    EXPECT_TRUE(remove_faces(holed_plate(), the_hole(), again, nullptr).empty()) << c.name;
+    EXPECT_EQ(again.key, c.key) << c.name;
+  }
+  // Within its time, with its client there, the same operation closes the hole.
+  const OperationBudgetScope scope({.limit = std::chrono::seconds(600)});
+  KernelError error;
+  const Solid filled = remove_faces(holed_plate(), the_hole(), error, nullptr);
+  EXPECT_FALSE(filled.empty()) << error.message;
+  EXPECT_EQ(filled.shape.face_count(), 6u);
+  EXPECT_FALSE(scope.stopped());
+}
+
+TEST(OperationBudget, TheLimitIsReadInSecondsAndFallsBackOnWhatIsNoSuchNumber) {
+  using std::chrono::milliseconds;
+  const milliseconds fallback = default_operation_time_limit;
+  const std::vector<std::pair<const char*, milliseconds>> cases{
+      {"2", milliseconds(2000)},  {"0.5", milliseconds(500)}, {"86400", milliseconds(86'400'000)},
+      {"0.01", fallback},         {"0", fallback},            {"-3", fallback},
+      {"90000", fallback},        {"2s", fallback},           {"nan", fallback},
+      {" 2", fallback},           {"inf", fallback},
+  };
+  for (const auto& [text, limit] : cases) {
+    EXPECT_EQ(operation_time_limit_from(EnvSnapshot{{"KELVO_KERNEL_TIME_LIMIT", text}}), limit) << text;
+  }
+  EXPECT_EQ(operation_time_limit_from(EnvSnapshot{}), fallback);
+}
+
+}  // namespace
+}  // namespace kelvo::kernel
