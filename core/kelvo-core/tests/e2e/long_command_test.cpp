@@ -2,7 +2,6 @@
 // default keepalive, as the README's examples connect: the connection answers its pings meanwhile,
 // and the command's reply reaches it.
 #include <algorithm>
-#include <fstream>
 
 #include "bus/command/pending_work.hpp"
 #include "core_runner.hpp"
@@ -62,14 +61,7 @@ TEST_F(LongCommands, OthersAreAnsweredWhileALongChangeWorksBesideAndItsOwnLaterC
   EXPECT_EQ(run_client({"beside", "0.085"}), "ok: others answered while the texture worked\n") << core->err();
   // Its journal line was written when it ended, before its client's box sent after it, the undos and
   // the third client's box.
-  std::vector<std::string> commands;
-  for (const fs::path& journal : core->journals()) {
-    std::ifstream lines(journal);
-    for (std::string line; std::getline(lines, line);) {
-      const json entry = json::parse(line, nullptr, false);
-      if (entry.is_object() && entry.contains("command")) commands.push_back(entry["command"]);
-    }
-  }
+  const std::vector<std::string> commands = core->journaled_commands();
   const auto texture = std::find(commands.begin(), commands.end(), "feature.texture_mesh");
   ASSERT_NE(texture, commands.end());
   EXPECT_EQ(std::vector<std::string>(texture, commands.end()),

@@ -56,17 +56,6 @@ protected:
       return false;
     })) << command << " started no reader";
   }
-  std::vector<std::string> journaled_commands() {
-    std::vector<std::string> commands;
-    const std::vector<fs::path> journals = core->journals();
-    if (journals.empty()) return commands;
-    std::ifstream lines(journals.front());
-    for (std::string line; std::getline(lines, line);) {
-      const json entry = json::parse(line, nullptr, false);
-      if (entry.is_object() && entry.contains("command")) commands.push_back(entry["command"]);
-    }
-    return commands;
-  }
 
   test::TempDir files;
   std::unique_ptr<test::WsClient> other;
@@ -126,7 +115,7 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
   EXPECT_EQ(std::vector<std::string>(recorded.end() - 2, recorded.end()),
             (std::vector<std::string>{"import.step", "body.box"}));
   // The refusals changed nothing and left no line; the import's line follows the lines before it.
-  const std::vector<std::string> journaled = journaled_commands();
+  const std::vector<std::string> journaled = core->journaled_commands();
   ASSERT_GE(journaled.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(journaled.end() - 3, journaled.end()),
             (std::vector<std::string>{"import.step", "body.box", "doc.save"}));

@@ -6,6 +6,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/journal_reader.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -48,12 +51,16 @@ std::vector<journal::Record> recover_killed_core(Core& core, bus::Session& recov
   if (core.journals().empty()) return {};
   const journal::JournalFile journal = journal::read(core.journals().front());
   EXPECT_TRUE(journal.failure.empty()) << journal.failure.text;
-  const bus::ReplayCounts counts = bus::replay_journal(journal.records, timeline_registry(), recovered);
+  // A checkpoint the core wrote on the way holds no command: what is replayed here is the commands.
+  std::vector<journal::Record> commands;
+  std::copy_if(journal.records.begin(), journal.records.end(), std::back_inserter(commands),
+               [](const journal::Record& record) { return !journal::is_checkpoint(record); });
+  const bus::ReplayCounts counts = bus::replay_journal(commands, timeline_registry(), recovered);
   EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
-  EXPECT_EQ(counts.replayed, journal.records.size());
+  EXPECT_EQ(counts.replayed, commands.size());
   bus::DocumentSlot& slot = recovered.documents.front();
   if (slot.document) slot.raise_counters_over_branches();
-  return journal.records;
+  return commands;
 }
 
 TEST_F(TimelineCommands, TheRealCoreListsAnEmptyTimelineAndRefusesEditsOfWhatItDoesNotHold) {

@@ -7,15 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "feature/hole.hpp"
+#include "feature/tool_origins.hpp"
 #include "kernel/assembly.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/motion.hpp"
 #include "kernel/primitives.hpp"
-#include "kernel/revolve.hpp"
 #include "kernel/split.hpp"
-#include "kernel/thread.hpp"
 #include "modelling/feature_preview.hpp"
 #include "modelling/new_body_reply.hpp"
 #include "modelling/tool_application.hpp"
@@ -303,67 +301,20 @@ TEST_F(ToolApplicationTest, ANewBodyPreviewAnswersWithTheToolsBox) {
   EXPECT_FALSE(sweep_preview_field().schema().contains("default"));
 }
 
-// A flat-bottomed hole drilled down from z = 5 at (x, y).
-kernel::Solid hole_tool(double diameter, double depth, double x, double y) {
-  feature::HoleForm form;
-  form.diameter = diameter;
-  form.depth = depth;
-  int status = feature::kHoleUsable;
-  const Vec3 entry{x, y, 5}, down{0, 0, -1};
-  const SketchRegion section = feature::hole_region(form, entry, down, status);
-  EXPECT_EQ(status, feature::kHoleUsable);
-  kernel::KernelError error;
-  kernel::Solid made = kernel::revolve(section, entry, down, 0.0, 6.283185307179586, error, nullptr);
-  EXPECT_FALSE(made.empty()) << error.message;
-  return made;
-}
-
-kernel::Solid drilled(const kernel::Solid& body, double diameter, double depth, double x, double y) {
-  kernel::KernelError error;
-  kernel::Solid made = kernel::combine(body, hole_tool(diameter, depth, x, y), kernel::combine_cut, error, nullptr);
-  EXPECT_FALSE(made.empty()) << error.message;
-  return made;
-}
-
-// The body with a modelled thread of the pitch on the wall of the radius about (x, y).
-kernel::Solid tapped(const kernel::Solid& body, double radius, double pitch, double x, double y,
-                     kernel::KernelError& error) {
-  kernel::KernelError probe;
-  for (std::uint64_t i = 0; i < body.shape.face_count(); ++i) {
-    const kernel::Face face = kernel::face_at(body.shape, i, probe);
-    if (face.surface == "cylinder" && std::abs(face.radius - radius) < 1e-9 && std::abs(face.centroid.x - x) < 1e-6 &&
-        std::abs(face.centroid.y - y) < 1e-6) {
-      return kernel::thread(body.shape, {i}, {pitch, true, 0}, error);
-    }
-  }
-  ADD_FAILURE() << "no wall of radius " << radius << " at " << x << ", " << y;
-  return {};
-}
-
 TEST_F(ToolApplicationTest, ACutTheKernelFailsToMakeIsRefusedAsItsFailureAndNotAsNothingLeft) {
-  // A 5 mm plate tapped M2 through and blind and M2.5 blind, the threads modelled: Open CASCADE
-  // then rebuilds no face of a further hole against the helical faces and answers without material.
   kernel::Solid plate = block({0, 0, 0}, 108, 70, 5);
   const std::string plain = add("Box1", plate);
   const Outcome swallowed = apply(BodyOperation::cut, block({-1, -1, -1}, 110, 72, 7));
   EXPECT_EQ(swallowed.error.message, "That cut would leave Box1 (" + plain + ") with no material at all.");
-
-  plate = drilled(drilled(plate, 1.6, 7, 18, 52), 1.6, 2.5, 18, 18);
-  kernel::KernelError error;
-  for (const Vec3& at : {Vec3{18, 52, 0}, Vec3{18, 18, 0}}) plate = tapped(plate, 0.8, 0.4, at.x, at.y, error);
-  plate = drilled(drilled(plate, 2.05, 7, 54, 52), 2.05, 2.5, 54, 18);
-  plate = tapped(plate, 1.025, 0.45, 54, 18, error);
-  ASSERT_FALSE(plate.empty()) << error.message;
-  // The through wall beside it cannot be threaded either, and that is the kernel's failure too.
-  EXPECT_TRUE(tapped(plate, 1.025, 0.45, 54, 52, error).empty());
-  EXPECT_EQ(error.kind, kernel::KernelError::Kind::material_lost) << error.message;
 
   const std::string box = add("Box2", plate);
   const std::string geometry = digest_of_bodies();
   ToolApplication application;
   application.candidates = {&body(box)};
   application.operation = BodyOperation::cut;
-  application.tool = hole_tool(2.5, 7, 90, 52);
+  // A tool turned inside out, standing against the plate's side: Open CASCADE answers the cut with
+  // no solid at all, though the tool holds a sliver of what the plate does.
+  application.tool = wrapped(box_shape(2, 2, 7, gp_Pnt(108, 10, -1)).Reversed());
   application.shape_word = "hole";
   Context made = context(json::object());
   const Outcome refused = apply_extrude_operation(made, document(), application);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,19 @@ public:
       if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
     }
     return files;
+  }
+  // The commands the journals' lines record, in order; a checkpoint's line records none.
+  std::vector<std::string> journaled_commands() const {
+    std::vector<std::string> commands;
+    for (const fs::path& file : journals()) {
+      std::istringstream lines(test::read_text(file));
+      for (std::string line; std::getline(lines, line);) {
+        const json entry = json::parse(line, nullptr, false);
+        if (!entry.is_object() || !entry.contains("command") || !entry["command"].is_string()) continue;
+        if (const std::string command = entry["command"]; !command.empty()) commands.push_back(command);
+      }
+    }
+    return commands;
   }
   pid_t pid() const { return pid_; }
 

@@ -307,7 +307,16 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
       {"doc.close", {copy, Tabs({first, copy}), "", "", ""}},
   };
   std::vector<std::pair<std::string, journal::Placement>> lines;
-  for (const journal::Record& record : bus.journaled()) lines.emplace_back(record.command, record.place);
+  for (const journal::Record& record : bus.journaled()) {
+    // Every line here leaves its document writable and with nothing unsaved; the marks are compared
+    // on their own, the placement beside them.
+    EXPECT_EQ(record.place.readOnly, false) << record.command;
+    EXPECT_EQ(record.place.unsaved, false) << record.command;
+    journal::Placement place = record.place;
+    place.readOnly.reset();
+    place.unsaved.reset();
+    lines.emplace_back(record.command, std::move(place));
+  }
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(bus.journaled()[3].args, json({{"name", "Copy"}}));
 }
