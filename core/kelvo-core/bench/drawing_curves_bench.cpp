@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -336,6 +337,78 @@ void BM_HiddenLinesKernel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HiddenLinesKernel)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// A turned shaft of ten faces, revolved from its half profile as a lathe part is drawn: three
+// steps along z, chamfered at both ends and at one shoulder.
+const kernel::Solid& turned_shaft() {
+  static const kernel::Solid made = [] {
+    BRepBuilderAPI_MakePolygon profile;
+    for (const auto& [r, z] : std::vector<std::pair<double, double>>{{0, 0}, {18, 0}, {20, 2}, {20, 40}, {15, 40}, {15, 68},
+                                                                    {13, 70}, {10, 70}, {10, 88}, {8, 90}, {0, 90}}) {
+      profile.Add(gp_Pnt(r, 0, z));
+    }
+    profile.Close();
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(profile.Wire(), Standard_True).Face();
+    return kernel::wrap_shape(BRepPrimAPI_MakeRevol(face, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))).Shape());
+  }();
+  return made;
+}
+
+// Seen from the front (across its axis) and from its end (along it).
+const kelvo::PlaneFrame kShaftFront{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+const kelvo::PlaneFrame kShaftEnd{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+void BM_TurnedViewBare(benchmark::State& state) {
+  const TopoDS_Shape& shape = kernel::occt_shape(turned_shaft().shape);
+  const kelvo::PlaneFrame& frame = state.range(0) == 0 ? kShaftFront : kShaftEnd;
+  const gp_Ax2 axes(gp_Pnt(), gp_Dir(frame.normal.x, frame.normal.y, frame.normal.z));
+  for (auto _ : state) kelvo::bench::bare_view_hidden_lines(shape, axes);
+}
+BENCHMARK(BM_TurnedViewBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TurnedViewKernel", "BM_TurnedViewBare", "part");
+
+// The front view (0) beside the end view (1): a view along the axis costs what one across it does.
+void BM_TurnedViewKernel(benchmark::State& state) {
+  const kernel::Solid& body = turned_shaft();
+  const kelvo::PlaneFrame& frame = state.range(0) == 0 ? kShaftFront : kShaftEnd;
+  for (auto _ : state) {
+    kernel::KernelError error;
+    benchmark::DoNotOptimize(kernel::project_hidden_lines({&body}, frame, error));
+  }
+}
+BENCHMARK(BM_TurnedViewKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The shaft on a drawing sheet, seen from the front and from its end (the top view).
+const doc::Document& shaft_drawing() {
+  static const doc::Document made = [] {
+    const doc::StepOptions step{"bench", "", "cl:1", ""};
+    doc::Document document("Shaft", "mm");
+    doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, step);
+    doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 1}, step);
+    doc::BodyDraft draft;
+    draft.shape_text = "shaft";
+    draft.shape = std::make_shared<const kernel::Solid>(turned_shaft());
+    draft.face_names.assign(draft.shape->shape.face_count(), "");
+    document.create_body(std::move(draft));
+    for (const doc::ViewDirection direction : {doc::ViewDirection::front, doc::ViewDirection::top}) {
+      doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, direction, 100, 100}, step);
+    }
+    return document;
+  }();
+  return made;
+}
+
+// The front view (0) beside the end view (1) as query.view_geometry answers them.
+void BM_TurnedViewGeometry(benchmark::State& state) {
+  const doc::Document& document = shaft_drawing();
+  const doc::View& view = *doc::find_drawing_view(document, state.range(0) == 0 ? "vw:1" : "vw:2");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        drawing::view_geometry_json(drawing::compute_view_geometry(document, view, {}), bus::curve2d_to_json));
+  }
+}
+BENCHMARK(BM_TurnedViewGeometry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TurnedViewGeometry", "BM_TurnedViewBare", "part");
 
 // Plates of 100, 1,000 and 5,000 faces (47 x 2, 71 x 14 and 227 x 22 holes) seen along the diagonal:
 // whether the view grows as the library's removal does, or the kernel's own cleaning grows faster.

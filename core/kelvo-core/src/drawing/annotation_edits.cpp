@@ -132,7 +132,9 @@ Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, co
   if (auto refusal = check_view_point(sent.x, "x")) return refuse<Number>(std::move(*refusal));
   if (auto refusal = check_view_point(sent.y, "y")) return refuse<Number>(std::move(*refusal));
   Vec2 at{sent.x.value_or(0.0), sent.y.value_or(0.0)};
+  std::optional<PaperBox> caption_before;
   if (!sent.x || !sent.y) {
+    caption_before = printed_caption(document, *place.sheet, request.view, faces);
     const doc::Annotation probe{.kind = kind,
                                 .text = sent.text.value_or(""),
                                 .entities = entities.ids,
@@ -157,7 +159,7 @@ Answer<Placed<doc::AnnotationNumber>> add_annotation(doc::Document& document, co
       doc::add_annotation(document, request.view, kind, sent.text.value_or(""), std::move(entities.ids), at.x, at.y,
                           std::move(options), std::move(entities.unresolved));
   if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {placed_on_sheet<doc::Annotation>(document, doc::number_of(*made), faces), std::nullopt};
+  return {placed_mark<doc::Annotation>(document, doc::number_of(*made), caption_before, faces), std::nullopt};
 }
 
 Answer<Placed<doc::AnnotationNumber>> set_annotation(doc::Document& document, const SetAnnotation& request,

@@ -1,4 +1,5 @@
 #include "document/drawing_steps.hpp"
+#include "drawing/sheet_arrangement.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/table_edits.hpp"
 #include "drawing/table_readers.hpp"
@@ -36,14 +37,19 @@ Answer<Placed<doc::BendTableNumber>> insert_bend_table(doc::Document& document, 
   if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
-  SceneTable probe = bend_chart_scene(document, *place.view, doc::BendTable{.direction = growth});
-  FoundPlace at = place_on_sheet(document, *place.sheet, table_frame(probe), {preferred.x, preferred.y},
-                                 request.place.x, request.place.y);
+  Arrangement arranged;
+  arranged.at = {preferred.x, preferred.y};
+  if (!request.place.x || !request.place.y) {
+    const doc::BendTable probe{.x = preferred.x, .y = preferred.y, .direction = growth};
+    arranged = arrange_sheet(document, with_newcomer(*place.sheet, request.view, probe),
+                             {doc::EntityKind::bend_table, request.place.x, request.place.y}, faces);
+  }
   const doc::BendTable* table =
-      doc::insert_bend_table(document, request.view, at.at.x, at.at.y, growth, std::move(options),
-                             {.byDefault = !request.place.x && !request.place.y});
+      doc::insert_bend_table(document, request.view, arranged.at.x, arranged.at.y, growth, std::move(options),
+                             {.byDefault = !request.place.x && !request.place.y, .moves = arranged.moves});
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {placed_on_sheet<doc::BendTable>(document, doc::number_of(*table), faces), std::nullopt};
+  return {placed_moving<doc::BendTable>(document, doc::number_of(*table), arranged.moved, arranged.fits_at_scale, faces),
+          std::nullopt};
 }
 
 Answer<Placed<doc::BendTableNumber>> set_bend_table(doc::Document& document, const SetBendTable& request,

@@ -88,7 +88,9 @@ Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, cons
   if (auto angle = refuse_dual_units_on_angle(measured, dual)) return refuse<Number>(std::move(*angle));
 
   Vec2 at{sent.x.value_or(0.0), sent.y.value_or(0.0)};
+  std::optional<PaperBox> caption_before;
   if (!sent.x || !sent.y) {
+    caption_before = printed_caption(document, *place.sheet, request.view, faces);
     doc::DrawingDimension probe{.kind = measured,
                                 .entities = entities.entities,
                                 .tolerance = fields.tolerance.value,
@@ -112,7 +114,7 @@ Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, cons
                          std::move(options), std::move(fields.tolerance.value), fields.precision.value, dual,
                          std::move(entities.unresolved));
   if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {placed_on_sheet<doc::DrawingDimension>(document, doc::number_of(*made), faces), std::nullopt};
+  return {placed_mark<doc::DrawingDimension>(document, doc::number_of(*made), caption_before, faces), std::nullopt};
 }
 
 Answer<Placed<doc::DimensionNumber>> set_dimension(doc::Document& document, const SetDimension& request,

@@ -114,7 +114,9 @@ Answer<Placed<doc::GdtNumber>> add_gdt(doc::Document& document, const AddGdt& re
   if (std::optional<DrawingRefusal> wrong = check_gdt_symbol(record, place.drawing)) {
     return refuse<Number>(std::move(*wrong));
   }
+  std::optional<PaperBox> caption_before;
   if (!request.fields.x || !request.fields.y) {
+    caption_before = printed_caption(document, *place.sheet, request.view, faces);
     const ViewBasis basis = view_basis_of(*place.sheet, *place.view, place.drawing->projection);
     ReferenceResolver resolver(document);
     const SceneView bare = bare_view(document, *place.sheet, *place.view);
@@ -134,7 +136,7 @@ Answer<Placed<doc::GdtNumber>> add_gdt(doc::Document& document, const AddGdt& re
   const doc::GdtSymbol* stored =
       doc::add_gdt_symbol(document, request.view, std::move(record), std::move(options));
   if (stored == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {placed_on_sheet<doc::GdtSymbol>(document, doc::number_of(*stored), faces), std::nullopt};
+  return {placed_mark<doc::GdtSymbol>(document, doc::number_of(*stored), caption_before, faces), std::nullopt};
 }
 
 Answer<Placed<doc::GdtNumber>> set_gdt(doc::Document& document, const SetGdt& request, doc::StepOptions options,

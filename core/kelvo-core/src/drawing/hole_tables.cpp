@@ -9,6 +9,7 @@
 #include "drawing/dimension_references.hpp"
 #include "drawing/drawing_refusal.hpp"
 #include "drawing/flat_view.hpp"
+#include "drawing/sheet_arrangement.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/table_readers.hpp"
 #include "drawing/view_room.hpp"
@@ -91,15 +92,21 @@ Answer<Placed<doc::HoleTableNumber>> insert_hole_table(doc::Document& document, 
   if (auto refusal = check_table_place(request.place)) return refuse<Number>(std::move(*refusal));
   const doc::TableGrowth growth = request.direction.value_or(doc::TableGrowth::down);
   const TableOrigin preferred = view_table_origin(request.place, growth, place.sheet->height);
-  const SceneTable probe =
-      hole_chart_scene(document, *place.sheet, *place.view, doc::HoleTable{.direction = growth});
-  FoundPlace at = place_on_sheet(document, *place.sheet, table_frame(probe), {preferred.x, preferred.y},
-                                 request.place.x, request.place.y);
-  const doc::HoleTable* table =
-      doc::insert_hole_table(document, request.view, *request.origin, at.at.x, at.at.y, growth, std::move(options),
-                             {.byDefault = !request.place.x && !request.place.y});
+  // Weighed on a draft of the sheet, so that it keeps off its view's marks as well as its picture,
+  // and the charts and views placed by default before it may move to make room.
+  Arrangement arranged;
+  arranged.at = {preferred.x, preferred.y};
+  if (!request.place.x || !request.place.y) {
+    const doc::HoleTable probe{.origin = *request.origin, .x = preferred.x, .y = preferred.y, .direction = growth};
+    arranged = arrange_sheet(document, with_newcomer(*place.sheet, request.view, probe),
+                             {doc::EntityKind::hole_table, request.place.x, request.place.y}, faces);
+  }
+  const doc::HoleTable* table = doc::insert_hole_table(
+      document, request.view, *request.origin, arranged.at.x, arranged.at.y, growth, std::move(options),
+      {.byDefault = !request.place.x && !request.place.y, .moves = arranged.moves});
   if (table == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {placed_on_sheet<doc::HoleTable>(document, doc::number_of(*table), faces), std::nullopt};
+  return {placed_moving<doc::HoleTable>(document, doc::number_of(*table), arranged.moved, arranged.fits_at_scale, faces),
+          std::nullopt};
 }
 
 Answer<Placed<doc::HoleTableNumber>> set_hole_table(doc::Document& document, const SetHoleTable& request,

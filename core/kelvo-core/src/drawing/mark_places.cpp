@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "drawing/callouts.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/sheet_ink.hpp"
 #include "drawing/sheet_tables.hpp"
 #include "drawing/table_readers.hpp"
+#include "drawing/view_chains.hpp"
+#include "drawing/view_frames.hpp"
 
 namespace kelvo::drawing {
 namespace mark_places_detail {
@@ -126,6 +131,94 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
     }
   }
   return true;
+}
+
+// Whether a line of the mark runs across a line of another mark on the sheet: what the findings
+// report, and a symbol's leader across a dimension's or another symbol's, which is best avoided too.
+bool crosses_other_marks(const Ground& ground, const InkItem& mine) {
+  return std::any_of(ground.items.begin(), ground.items.end(), [&](const InkItem& other) {
+    if (mark_lines_cross(mine, other)) return true;
+    const bool marks = other.kind == Kind::dimension || other.kind == Kind::gdt || other.kind == Kind::annotation;
+    if (!marks || (mine.kind == Kind::dimension && other.kind == Kind::dimension)) return false;
+    InkItem as_leader = mine;
+    as_leader.kind = Kind::annotation;
+    return mark_lines_cross(as_leader, other);
+  });
+}
+
+// A hole's circle as the view draws it on the paper.
+struct PaperCircle {
+  Vec2 centre;
+  double radius = 0.0;
+};
+
+// The circles and arcs of the view's picture on the paper, the ones a reader takes for holes.
+std::vector<PaperCircle> picture_circles(const SceneView& view) {
+  std::vector<PaperCircle> circles;
+  const auto add = [&](const kernel::Curve2d& curve) {
+    if (curve.kind != kernel::Curve2dKind::circle && curve.kind != kernel::Curve2dKind::arc) return;
+    if (!(curve.radius > 0.0) || !std::isfinite(curve.radius)) return;
+    circles.push_back({{view.x + view.scale * curve.center.x, view.y + view.scale * curve.center.y},
+                       view.scale * curve.radius});
+  };
+  const std::vector<kernel::Curve2d> none;
+  for (const std::vector<kernel::Curve2d>* list : {&view.visible, view.hidden_lines ? &view.hidden : &none, &view.cut}) {
+    for (const kernel::Curve2d& curve : *list) add(curve);
+  }
+  // A tapped hole's circles are its thread's.
+  for (const ThreadStroke& stroke : view.threads) {
+    if (!stroke.hidden || view.hidden_lines) add(stroke.curve);
+  }
+  return circles;
+}
+
+// The circles of the holes the view looks down, as its picture draws them round their centres:
+// the drill's, a head's, a thread's, whichever reaches furthest. A draft of the sheet draws no
+// edges, so they are read off the holes the bodies hold.
+std::vector<PaperCircle> hole_circles(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view,
+                                      const SceneView& probe) {
+  constexpr double kEndOn = 1e-6;
+  std::vector<PaperCircle> circles;
+  const doc::Drawing* drawing = document.drawings().locate<doc::Sheet>(sheet.number).drawing;
+  const ViewBasis basis = view_basis_of(sheet, view, drawing ? drawing->projection : doc::ProjectionAngle::first);
+  for (const feature::BodyHole& hole : view_body_holes(document, view).holes) {
+    if (std::abs(std::abs(dot3(hole.direction, basis.normal)) - 1.0) > kEndOn) continue;
+    double diameter = std::max(hole.measured.diameter, hole.measured.head_diameter);
+    if (hole.thread) diameter = std::max({diameter, hole.thread->diameter, hole.thread->size.nominal});
+    if (!(diameter > 0.0) || !std::isfinite(diameter)) continue;
+    const ViewPoint at = project_to_view(basis, hole.entry.x, hole.entry.y, hole.entry.z);
+    circles.push_back({{probe.x + probe.scale * at.u, probe.y + probe.scale * at.v}, probe.scale * diameter / 2.0});
+  }
+  return circles;
+}
+
+// Whether a line of the mark runs into a hole it does not point at: a circle no line of it ends
+// on or in, nor round `through`, where a diameter's line runs by rule. A leader or a radius line
+// that crosses another hole reads as naming it.
+bool crosses_other_holes(const InkItem& mine, std::span<const PaperCircle> circles, std::optional<Vec2> through) {
+  constexpr double kOnCircle = 0.5;
+  constexpr double kInside = 0.1;
+  for (const PaperCircle& circle : circles) {
+    if (through && length2(sub2(*through, circle.centre)) < circle.radius) continue;
+    const auto ends_here = [&](Vec2 p) { return length2(sub2(p, circle.centre)) <= circle.radius + kOnCircle; };
+    const bool aimed_at = std::any_of(mine.strokes.begin(), mine.strokes.end(),
+                                      [&](const Stroke& s) { return ends_here(s.a) || ends_here(s.b); });
+    if (aimed_at) continue;
+    for (const Stroke& line : mine.strokes) {
+      if (point_to_segment(circle.centre, line) < circle.radius - kInside) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the mark's words and lines all lie on the page, within its margin.
+bool on_page(const Ground& ground, const InkItem& mine) {
+  const PaperBox& page = ground.page;
+  const auto holds = [&](Vec2 p) { return p.x >= page.min_x && p.y >= page.min_y && p.x <= page.max_x && p.y <= page.max_y; };
+  for (const PaperBox& box : mine.boxes) {
+    if (!holds({box.min_x, box.min_y}) || !holds({box.max_x, box.max_y})) return false;
+  }
+  return std::all_of(mine.strokes.begin(), mine.strokes.end(), [&](const Stroke& s) { return holds(s.a) && holds(s.b); });
 }
 
 // Where the view's caption prints once the mark is on it: lower when the mark stands below it.
@@ -373,7 +466,30 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
 
   const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
   std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink);
+  std::vector<PaperCircle> circles = picture_circles(ground.drawn);
+  if (ground.own < sheet.views.size()) {
+    const std::vector<PaperCircle> holes = hole_circles(document, sheet, search.view, probe);
+    circles.insert(circles.end(), holes.begin(), holes.end());
+  }
+  // Dimensions other than radii and diameters run their lines past holes by rule, off the picture.
+  const std::string dimension_kind =
+      search.kind == Kind::dimension && !probe.dimensions.empty() ? probe.dimensions.front().kind : std::string();
+  const bool leads_to_holes = search.kind != Kind::dimension || dimension_kind == "radial" || dimension_kind == "diameter";
+  // A diameter's line runs through its circle's centre, and a radius's from it.
+  std::optional<Vec2> through;
+  if ((dimension_kind == "radial" || dimension_kind == "diameter") && probe.dimensions.front().points.size() >= 2) {
+    const Vec2 a = on_paper(probe, probe.dimensions.front().points[0]);
+    const Vec2 b = on_paper(probe, probe.dimensions.front().points[1]);
+    through = dimension_kind == "radial" ? a : scale2(add2(a, b), 0.5);
+  }
+  // A linear dimension's places on the far side of what it measures run its extension lines
+  // across the picture: never better than clear.
+  const bool linear = search.kind == Kind::dimension && !leads_to_holes && dimension_kind != "angular" &&
+                      dimension_kind != "ordinate_x" && dimension_kind != "ordinate_y";
   std::optional<Vec2> first;
+  std::optional<Vec2> first_clear;
+  std::optional<Vec2> first_off_holes;
+  std::optional<Vec2> first_on_page;
   const auto at_of = [&](Vec2 paper) {
     return Vec2{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
                 search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
@@ -381,29 +497,44 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   const auto usable = [&](Vec2 paper) {
     return probe.scale > 0.0 && std::isfinite(probe.scale) && std::isfinite(paper.x) && std::isfinite(paper.y);
   };
-  // What a place gives: whether the mark reads clear there, and whether its words keep out of the
-  // lanes its view's dimensions take.
-  const auto try_place = [&](Vec2 paper, bool keep_lanes) {
+  // Whether a place is the best: on the page, its words out of the lanes its view's dimensions take
+  // where `keep_lanes`, clear, its lines across no hole it does not name and (where `best_allowed`)
+  // across no other mark's line. Failing that, the first place clear and off those holes, then the
+  // first clear, then the first on the page are kept.
+  const auto try_place = [&](Vec2 paper, bool keep_lanes, bool best_allowed) {
     const Vec2 at = at_of(paper);
     if (!first) first = at;
     const SceneView mark = search.mark_at(at);
     const InkItem ink = mark_ink(mark, search.kind, ground.asme);
+    if (!on_page(ground, ink)) return false;
+    if (!first_on_page) first_on_page = at;
     if (keep_lanes && in_lanes(ground.picture, ink)) return false;
-    return clear(ground, ink, caption_with(ground.drawn, mark, search.kind));
+    if (!clear(ground, ink, caption_with(ground.drawn, mark, search.kind))) return false;
+    if (!first_clear) first_clear = at;
+    if (leads_to_holes && crosses_other_holes(ink, circles, through)) return false;
+    if (!first_off_holes) first_off_holes = at;
+    return best_allowed && !crosses_other_marks(ground, ink);
   };
   if (search.preferred && usable(on_paper(probe, *search.preferred)) &&
-      try_place(on_paper(probe, *search.preferred), false)) {
+      try_place(on_paper(probe, *search.preferred), false, true)) {
     return at_of(on_paper(probe, *search.preferred));
   }
   // A dimension takes the lanes nearest its view; words and frames leave them to it where they can.
   const bool leaves_lanes = search.kind != Kind::dimension;
   for (const bool keep_lanes : {leaves_lanes, false}) {
-    for (const Vec2& paper : places) {
-      if (!usable(paper)) break;
-      if (try_place(paper, keep_lanes)) return at_of(paper);
+    for (std::size_t n = 0; n < places.size(); ++n) {
+      if (!usable(places[n])) break;
+      if (try_place(places[n], keep_lanes, !(linear && n >= static_cast<std::size_t>(kSteps)))) {
+        return at_of(places[n]);
+      }
     }
     if (!keep_lanes) break;
   }
+  // The first clear place found, out of the lanes where one was, off the holes it does not name
+  // where one is.
+  if (first_off_holes) return *first_off_holes;
+  if (first_clear) return *first_clear;
+  if (first_on_page) return *first_on_page;
   return first.value_or(fallback);
 }
 

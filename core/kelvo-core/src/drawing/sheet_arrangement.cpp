@@ -765,6 +765,24 @@ doc::Sheet with_newcomer(doc::Sheet sheet, doc::RevisionTable table) {
   return sheet;
 }
 
+doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::HoleTable table) {
+  table.number = newcomer_number;
+  table.placedByDefault = true;
+  for (doc::View& v : sheet.views) {
+    if (doc::number_of(v) == view) v.holeTables.push_back(table);
+  }
+  return sheet;
+}
+
+doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::BendTable table) {
+  table.number = newcomer_number;
+  table.placedByDefault = true;
+  for (doc::View& v : sheet.views) {
+    if (doc::number_of(v) == view) v.bendTables.push_back(table);
+  }
+  return sheet;
+}
+
 doc::Sheet with_newcomer(doc::Sheet sheet, doc::TitleBlock block) {
   block.number = newcomer_number;
   block.placedByDefault = true;

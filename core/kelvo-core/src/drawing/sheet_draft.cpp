@@ -1,5 +1,6 @@
 #include "drawing/sheet_draft.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -243,6 +244,57 @@ std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet
 ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
                                  std::span<const SheetRecord> records, const FaceReader& faces) {
   return findings_for(drafted_ink(document, sheet, faces), records, sheet.width, sheet.height);
+}
+
+std::optional<PaperBox> printed_caption(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view,
+                                        const FaceReader& faces) {
+  const std::vector<InkItem> ink = drafted_ink(document, sheet, faces);
+  for (const InkItem& item : ink) {
+    if (item.kind == InkOwner::Kind::view && item.item.record == SheetRecord::of(view)) return item.caption;
+  }
+  return std::nullopt;
+}
+
+MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, const SheetRecord& record,
+                           const std::optional<PaperBox>& caption_before, const FaceReader& faces) {
+  // A caption that moves less than this has not moved.
+  constexpr double kStill = 1e-6;
+  const std::vector<InkItem> ink = drafted_ink(document, sheet, faces);
+  MarkFindings findings{findings_for(ink, std::span(&record, 1), sheet.width, sheet.height), {}};
+  const auto mark = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) { return i.item.record == record; });
+  if (mark == ink.end() || !caption_before) return findings;
+  const auto view = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) {
+    return i.kind == InkOwner::Kind::view && i.view == mark->view;
+  });
+  if (view == ink.end() || !view->caption) return findings;
+  const PaperBox& now = *view->caption;
+  if (std::abs(now.min_x - caption_before->min_x) < kStill && std::abs(now.min_y - caption_before->min_y) < kStill &&
+      std::abs(now.max_x - caption_before->max_x) < kStill && std::abs(now.max_y - caption_before->max_y) < kStill) {
+    return findings;
+  }
+  // The caption alone, weighed against everything but its own view: a caption pushed down onto
+  // blank paper is how every mark below a view prints, and is not worth a word.
+  std::vector<SheetItem> landed_on;
+  InkItem caption;
+  caption.item = view->item;
+  caption.kind = InkOwner::Kind::caption;
+  caption.view = view->view;
+  caption.boxes = {now};
+  for (const InkWord& word : view->words) {
+    if (word.box == now) caption.words.push_back(word);
+  }
+  for (const InkItem& other : ink) {
+    if (&other == &*view || other.item.record == record) continue;
+    const bool named = std::any_of(findings.found.overlaps.begin(), findings.found.overlaps.end(),
+                                   [&](const SheetItem& i) { return i.record == other.item.record; });
+    if (!named && inks_meet(caption, other)) landed_on.push_back(other.item);
+  }
+  const PastEdges past = past_edges(caption.boxes, sheet.width, sheet.height);
+  if (landed_on.empty() && !past.any()) return findings;
+  findings.moved.push_back(view->item);
+  findings.found.overlaps.insert(findings.found.overlaps.end(), landed_on.begin(), landed_on.end());
+  if (past.any()) findings.found.off_sheet.push_back({view->item, past});
+  return findings;
 }
 
 void report_view(const doc::Document& document, ViewAnswer& answer, std::span<const SheetRecord> records,

@@ -86,6 +86,12 @@ PaperBox gdt_frame(const SceneView& view, const SceneGdt& symbol) {
   return {x, y, x + width, y + kGdtBoxHeight};
 }
 
+std::vector<Vec2> annotation_lands(const SceneView& view, const SceneAnnotation& annotation) {
+  std::vector<Vec2> lands;
+  for (const Vec2 p : annotation.points) lands.push_back({view.x + view.scale * p.x, view.y + view.scale * p.y});
+  return lands;
+}
+
 // Which of the sheet's views put the `index`-th mark of a kind on `parent`, in sheet order.
 std::optional<std::size_t> child_of(const doc::Sheet& sheet, std::size_t parent, Kind kind, std::size_t index) {
   std::size_t met = 0;
@@ -253,6 +259,47 @@ std::vector<SheetItem> table_items(const doc::Sheet& sheet) {
   return items;
 }
 
+namespace sheet_ink_detail {
+
+bool is_mark(const InkItem& item) {
+  return item.kind == Kind::dimension || item.kind == Kind::annotation || item.kind == Kind::gdt;
+}
+
+// Whether the two segments cross at a point inside both, by more than a graze: two lines that
+// only meet end to end, or touch, do not.
+bool strokes_cross(const Stroke& s, const Stroke& t) {
+  const Vec2 d{s.b.x - s.a.x, s.b.y - s.a.y}, e{t.b.x - t.a.x, t.b.y - t.a.y};
+  const double ls = std::hypot(d.x, d.y), lt = std::hypot(e.x, e.y);
+  if (ls < 1e-9 || lt < 1e-9) return false;
+  const double denominator = d.x * e.y - d.y * e.x;
+  if (std::fabs(denominator) < 1e-12 * ls * lt) return false;
+  const Vec2 w{t.a.x - s.a.x, t.a.y - s.a.y};
+  const double u = (w.x * e.y - w.y * e.x) / denominator;
+  const double v = (w.x * d.y - w.y * d.x) / denominator;
+  return u * ls > kGraze && (1.0 - u) * ls > kGraze && v * lt > kGraze && (1.0 - v) * lt > kGraze;
+}
+
+}  // namespace sheet_ink_detail
+
+bool mark_lines_cross(const InkItem& a, const InkItem& b) {
+  if (!is_mark(a) || !is_mark(b)) return false;
+  // A note's, a callout's or a balloon's leader is what a reader follows; a datum's triangle
+  // stands on an extension line by design, and stacked dimensions share theirs.
+  if (a.kind != Kind::annotation && b.kind != Kind::annotation) return false;
+  constexpr double kSamePlace = 0.5;
+  for (const Vec2 p : a.lands) {
+    for (const Vec2 q : b.lands) {
+      if (std::hypot(p.x - q.x, p.y - q.y) < kSamePlace) return false;
+    }
+  }
+  for (const Stroke& s : a.strokes) {
+    for (const Stroke& t : b.strokes) {
+      if (strokes_cross(s, t)) return true;
+    }
+  }
+  return false;
+}
+
 bool inks_meet(const InkItem& a, const InkItem& b) {
   const std::vector<const InkWord*> words_a = all_words(a), words_b = all_words(b);
   for (const InkWord* p : words_a) {
@@ -261,6 +308,7 @@ bool inks_meet(const InkItem& a, const InkItem& b) {
     }
   }
   if (crossed(all_strokes(a), words_b) || crossed(all_strokes(b), words_a)) return true;
+  if (mark_lines_cross(a, b)) return true;
   if (frames_meet(a, b)) return true;
   if (is_table(b) && !is_table(a) && on_table(a, b)) return true;
   if (is_table(a) && !is_table(b) && on_table(b, a)) return true;
@@ -377,6 +425,9 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
     items[n].frame = frames[n].first;
   }
   for (InkItem& item : items) {
+    if (item.kind == Kind::annotation && item.index < scene.views[item.view].annotations.size()) {
+      item.lands = annotation_lands(scene.views[item.view], scene.views[item.view].annotations[item.index]);
+    }
     if (item.kind == Kind::gdt && item.index < scene.views[item.view].gdt.size()) {
       const PaperBox frame = gdt_frame(scene.views[item.view], scene.views[item.view].gdt[item.index]);
       item.boxes.push_back(frame);
@@ -403,6 +454,7 @@ InkItem mark_ink(const SceneView& view, InkOwner::Kind kind, bool asme) {
     else append_strokes(curve, ink.strokes);
   }
   if (kind == Kind::gdt && !view.gdt.empty()) ink.boxes.push_back(gdt_frame(view, view.gdt.front()));
+  if (kind == Kind::annotation && !view.annotations.empty()) ink.lands = annotation_lands(view, view.annotations.front());
   return ink;
 }
 

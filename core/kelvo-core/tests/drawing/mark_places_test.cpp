@@ -3,8 +3,9 @@
 // what they measure and stack outward, notes, frames and datums stand outside the picture at the
 // end of their leaders, balloons at their standoff where it is clear and elsewhere where it is not,
 // and the drafted sheet then holds no two items over one another and none past the page. With no
-// room left a mark takes the first place it reads at and says what it covers, as does a balloon
-// at the standoff sent; a child view's letters on its parent stand there by design.
+// room left a mark takes the first place on the page and says what it covers, and what its view's
+// caption, pushed down, lands on, as does a balloon at the standoff sent; a child view's letters on
+// its parent stand there by design. A dimension whose lines cross a note's leader says so.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,15 +122,20 @@ TEST_F(MarkPlaces, NotesLeaveTheLanesNearestTheViewToItsDimensions) {
     AnnotationFields note{.text = "SEE NOTE", .entities = std::vector<std::string>{corner({100, -10, z}, "bd:2")}};
     ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{1}, note}, options(), {}, {}).refusal);
   }
-  const doc::DrawingDimension& beside = *document.drawings()
-                                             .locate<doc::DrawingDimension>(
-                                                 dimension(K::vertical, {corner({100, 0, 0}), corner({100, 0, 20})}).record.value)
-                                             .item;
+  const Placed<doc::DimensionNumber> placed = dimension(K::vertical, {corner({100, 0, 0}), corner({100, 0, 20})});
+  const doc::DrawingDimension& beside = *document.drawings().locate<doc::DrawingDimension>(placed.record.value).item;
   EXPECT_NEAR(beside.x, 110, 1e-9);
-  EXPECT_TRUE(findings().overlaps.empty());
+  // The notes' leaders leave the edge through every line that side could take, so the dimension's
+  // lines cross them wherever it stands there; its reply says so, and nothing else meets.
+  std::vector<std::string> named;
+  for (const SheetItem& item : placed.overlaps) named.push_back(item.id());
+  EXPECT_EQ(named, (std::vector<std::string>{"nt:1", "nt:2"}));
+  for (const auto& pair : findings().overlaps) {
+    EXPECT_EQ(pair[0].id(), "dm:1") << pair[0].id() << " over " << pair[1].id();
+  }
 }
 
-TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceItReadsAtAndSaysWhatItCovers) {
+TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceOnThePageAndSaysWhatItCovers) {
   // The page's edge close under the block, and a second view close over it, so that a line above
   // could only stand past that view, its extension lines crossing it.
   ASSERT_TRUE(doc::set_view(document, doc::ViewNumber{1}, {.y = 6.0}, options()));
@@ -137,11 +143,33 @@ TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceItReadsAtAndSaysWhatItCo
                   options());
   const Placed<doc::DimensionNumber> placed = dimension(K::horizontal, {corner({0, 0, 0}), corner({100, 0, 0})});
   const doc::DrawingDimension& stored = *document.drawings().locate<doc::DrawingDimension>(placed.record.value).item;
-  EXPECT_EQ(stored.y, -10.0) << "the first place it reads at";
-  ASSERT_FALSE(placed.off_sheet.empty());
-  EXPECT_EQ(placed.off_sheet.front().item.id(), "dm:1");
-  EXPECT_GT(placed.off_sheet.front().past.bottom, 0.0);
-  EXPECT_EQ(placed.off_sheet.front().past.top, 0.0);
+  // Below the block, its first place, it would print past the page's edge; above it, on the page,
+  // it stands over the second view and says so.
+  EXPECT_EQ(stored.y, 30.0) << "the first place on the page";
+  EXPECT_TRUE(placed.off_sheet.empty());
+  ASSERT_FALSE(placed.overlaps.empty());
+  EXPECT_EQ(placed.overlaps.front().id(), "vw:2");
+}
+
+TEST_F(MarkPlaces, AMarkThatPushesItsViewsCaptionOntoAnotherItemSaysItMovedTheViewAndWhatItLandsOn) {
+  // A second view close over the block and a third under its caption: a line above stands over the
+  // second, and one below pushes the caption down onto the third.
+  for (const double y : {132.0, 64.0}) {
+    doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::front, 100, y},
+                    options());
+  }
+  const Placed<doc::DimensionNumber> placed = dimension(K::horizontal, {corner({0, 0, 0}), corner({100, 0, 0})});
+  const doc::DrawingDimension& stored = *document.drawings().locate<doc::DrawingDimension>(placed.record.value).item;
+  EXPECT_EQ(stored.y, -10.0) << "the first place, below";
+  // The line itself stands clear; the caption it pushed lands on the third view.
+  const auto ids = [](const std::vector<SheetItem>& items) {
+    std::vector<std::string> named;
+    for (const SheetItem& item : items) named.push_back(item.id());
+    return named;
+  };
+  EXPECT_EQ(ids(placed.moved), std::vector<std::string>{"vw:1"});
+  EXPECT_EQ(ids(placed.overlaps), std::vector<std::string>{"vw:3"});
+  EXPECT_TRUE(placed.off_sheet.empty());
 }
 
 TEST_F(MarkPlaces, BalloonsLeftWithoutAStandoffStandClearOfOneAnotherAndWithOneSayWhatTheyCover) {

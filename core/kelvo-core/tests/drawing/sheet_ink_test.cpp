@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,19 @@ InkItem mark(std::vector<InkWord> words, std::vector<Stroke> strokes = {}) {
   return item;
 }
 
+// A leader from `from` to `to`, pointing at `at` (where it ends, unless said).
+InkItem leader(Vec2 from, Vec2 to, std::optional<Vec2> at = std::nullopt) {
+  InkItem item = mark({}, {{from, to}});
+  item.lands = {at.value_or(to)};
+  return item;
+}
+
+InkItem dimension_lines(std::vector<Stroke> strokes) {
+  InkItem item{{{doc::EntityKind::dimension, 1}, "dimension"}, Kind::dimension};
+  item.strokes = std::move(strokes);
+  return item;
+}
+
 TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
   const InkWord at_ten = word(10, 10, "TEN");
   const double wide = at_ten.box.max_x - at_ten.box.min_x;
@@ -82,6 +96,15 @@ TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
       {"a leader through a balloon", mark({InkWord::disc({10, 10}, 3)}), mark({}, {{{10, 10}, {20, 20}}}), true},
       {"a line across a turned word's square box but not the word", mark({word(10, 10, "LONG WORD", std::numbers::pi / 4)}),
        mark({}, {{{10.5, 17}, {11.5, 17}}}), false},
+      // A reader follows a leader: crossing another leader or a dimension's line, it can be
+      // followed to the wrong place.
+      {"two leaders across one another", leader({0, 0}, {20, 20}), leader({0, 20}, {20, 0}), true},
+      {"two leaders meeting end to end", leader({0, 0}, {20, 20}), leader({20, 20}, {40, 0}), false},
+      {"two leaders across one another to one hole's rim", leader({0, 0}, {20, 20}, Vec2{22, 20}),
+       leader({0, 22}, {21, 18}, Vec2{22, 20}), false},
+      {"a leader across a dimension line", leader({0, 0}, {20, 20}), dimension_lines({{{0, 10}, {30, 10}}}), true},
+      {"two dimensions sharing an extension line's run", dimension_lines({{{0, 0}, {0, 20}}}),
+       dimension_lines({{{-5, 10}, {5, 10}}}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

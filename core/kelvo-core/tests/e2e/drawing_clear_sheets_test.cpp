@@ -326,6 +326,7 @@ struct SheetCase {
   const char* beside;  // where the side view and, across the front view, the section go
   const char* across;
   const char* plan;    // where the top view goes
+  bool reversed = false;  // the marks placed last first, and the parts list after them
 };
 void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
 
@@ -348,8 +349,10 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     replies.push_back(result_of(command, std::move(args)));
     return replies.back();
   };
-  place("drawing.insert_bom", {{"sheet", "sh:1"}});
-  place("drawing.insert_title_block", {{"sheet", "sh:1"}});
+  // Placed last, the parts list finds the chart and the marks standing, and still goes directly
+  // above the title block.
+  if (!c.reversed) place("drawing.insert_bom", {{"sheet", "sh:1"}});
+  const json block = place("drawing.insert_title_block", {{"sheet", "sh:1"}});
   const std::string front = place("drawing.place_view", {{"sheet", "sh:1"}})["view"];
   const std::string top = place("drawing.project_view", {{"view", front}, {"side", c.plan}})["view"];
   place("drawing.project_view", {{"view", front}, {"side", c.beside}});
@@ -357,16 +360,28 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
   place("drawing.section_view", {{"view", front}, {"side", c.across}});
   place("drawing.detail_view", {{"view", front}});
   const json picture = unchanged_result("query.view_geometry", {{"view", top}});
-  place("drawing.insert_hole_table", {{"view", top}, {"origin", picture["vertices"][0]["id"]}});
-  place("drawing.add_annotation", {{"view", top}, {"kind", "callout"}, {"entities", {thread}}});
-  place("drawing.add_annotation", {{"view", top}, {"kind", "callout"}, {"entities", {bore}}});
-  place("drawing.add_dimension", {{"view", top}, {"kind", "diameter"}, {"entities", {circles(top, 60).front()}}});
-  place("drawing.add_dimension", {{"view", top}, {"kind", "diameter"}, {"entities", {circles(top, 20).front()}},
-                                  {"tolerance", {{"type", "fit"}, {"designation", "H7"}}}});
   const std::string foot = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 60, 0);
   const std::string crown = corner_drawn_at(unchanged_result("query.view_geometry", {{"view", front}}), 30, 35);
-  place("drawing.add_dimension", {{"view", front}, {"kind", "vertical"}, {"entities", {foot, crown}}});
-  place("drawing.add_dimension", {{"view", front}, {"kind", "horizontal"}, {"entities", {foot, crown}}});
+  // Every mark placed by default, in one order and in the other.
+  std::vector<std::pair<std::string, json>> marks_placed{
+      {"drawing.insert_hole_table", {{"view", top}, {"origin", picture["vertices"][0]["id"]}}},
+      {"drawing.add_annotation", {{"view", top}, {"kind", "callout"}, {"entities", {thread}}}},
+      {"drawing.add_annotation", {{"view", top}, {"kind", "callout"}, {"entities", {bore}}}},
+      {"drawing.add_dimension", {{"view", top}, {"kind", "diameter"}, {"entities", {circles(top, 60).front()}}}},
+      {"drawing.add_dimension", {{"view", top}, {"kind", "diameter"}, {"entities", {circles(top, 20).front()}},
+                                 {"tolerance", {{"type", "fit"}, {"designation", "H7"}}}}},
+      {"drawing.add_dimension", {{"view", front}, {"kind", "vertical"}, {"entities", {foot, crown}}}},
+      {"drawing.add_dimension", {{"view", front}, {"kind", "horizontal"}, {"entities", {foot, crown}}}},
+  };
+  if (c.reversed) std::reverse(marks_placed.begin(), marks_placed.end());
+  for (const auto& [command, args] : marks_placed) place(command, args);
+  if (c.reversed) {
+    const json bom = place("drawing.insert_bom", {{"sheet", "sh:1"}});
+    double width = 0;
+    for (const json& column : bom["layout"]["columns"]) width += column["width"].get<double>();
+    EXPECT_NEAR(bom["x"].get<double>() + width, block["x"].get<double>() + 180, 1e-6) << bom;
+    EXPECT_NEAR(bom["y"].get<double>(), block["y"].get<double>() + 42, 1e-6) << bom;
+  }
   place("drawing.add_gdt", {{"view", front}, {"kind", "datum"}, {"label", "A"}, {"entities", {foot}}});
   place("drawing.add_gdt", {{"view", front}, {"characteristic", "perpendicularity"}, {"tolerance", 0.05},
                             {"datums", {{{"label", "A"}}}}, {"entities", {crown}}});
@@ -434,6 +449,11 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
     if (!found.contains("lines")) continue;
     // One line of each callout ends on the rim of one of its holes, running on at its far end to
     // the callout's words, and from that end two barbs 2 long point back along it.
+    struct Leader {
+      double ex, ey, fx, fy;
+      std::pair<double, double> centre;  // of the hole it ends on
+    };
+    std::vector<Leader> leaders_found;
     for (const Called& callout : called) {
       SCOPED_TRACE(callout.words);
       int leaders = 0;
@@ -461,18 +481,47 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
                      fy < w.y1 + 4.0;
             });
             EXPECT_TRUE(near_words) << "the leader starts at the words, at " << fx << ", " << fy;
+            leaders_found.push_back({ex, ey, fx, fy, {cx, cy}});
             ++leaders;
           }
         }
       }
       EXPECT_EQ(leaders, 1) << "one leader, on a hole's rim, never at its centre";
     }
+    // No leader runs over a hole it does not end on, nor across the other leader.
+    const auto to_segment = [](double px, double py, const Leader& l) {
+      const double dx = l.fx - l.ex, dy = l.fy - l.ey;
+      const double t = std::clamp(((px - l.ex) * dx + (py - l.ey) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      return std::hypot(l.ex + t * dx - px, l.ey + t * dy - py);
+    };
+    for (const Leader& leader : leaders_found) {
+      for (const Called& callout : called) {
+        for (const auto& centre : callout.centres) {
+          if (centre == leader.centre) continue;
+          EXPECT_GE(to_segment(centre.first, centre.second, leader), callout.rim - 0.1)
+              << "the leader from " << leader.fx << ", " << leader.fy << " to " << leader.ex << ", " << leader.ey << " runs over the hole at " << centre.first
+              << ", " << centre.second << " named " << callout.words;
+        }
+      }
+    }
+    if (leaders_found.size() == 2) {
+      const Leader& a = leaders_found[0];
+      const Leader& b = leaders_found[1];
+      const auto side = [](const Leader& l, double x, double y) {
+        return (l.fx - l.ex) * (y - l.ey) - (l.fy - l.ey) * (x - l.ex);
+      };
+      const bool crossing = side(a, b.ex, b.ey) * side(a, b.fx, b.fy) < 0 && side(b, a.ex, a.ey) * side(b, a.fx, a.fy) < 0;
+      EXPECT_FALSE(crossing) << "the two callouts' leaders cross";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, TheFlange,
                          ::testing::Values(SheetCase{"iso", "iso", 420, 297, "right", "left", "below"},
-                                           SheetCase{"asme", "asme", 431.8, 279.4, "left", "right", "above"}),
+                                           SheetCase{"asme", "asme", 431.8, 279.4, "left", "right", "above"},
+                                           SheetCase{"iso_reversed", "iso", 420, 297, "right", "left", "below", true},
+                                           SheetCase{"asme_reversed", "asme", 431.8, 279.4, "left", "right", "above",
+                                                     true}),
                          [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 }  // namespace kelvo::drawing_clear_sheets_test

@@ -4,8 +4,10 @@
 // nearer what it measures, a radius or an angle out along its own line, a note's, a callout's or a
 // frame's words at the end of a leader outside the picture - with its words and lines clear of
 // every other item's ink, its view's caption still clear once the mark pushes it down, all on the
-// page and off the title block's corner. Failing that, the first place it would read at. A sent
-// coordinate stays. Nothing in the document changes.
+// page and off the title block's corner, its leader or radius line across no hole it does not name
+// and its lines across no other mark's leader. Failing that, the first such place whose lines only
+// cross other marks' lines, else the first clear one, else the first on the page, else the first it
+// would read at. A sent coordinate stays. Nothing in the document changes.
 #include <functional>
 #include <optional>
 

@@ -61,5 +61,8 @@ doc::Sheet with_newcomer(doc::Sheet sheet, doc::View view);
 doc::Sheet with_newcomer(doc::Sheet sheet, doc::BomTable table);
 doc::Sheet with_newcomer(doc::Sheet sheet, doc::RevisionTable table);
 doc::Sheet with_newcomer(doc::Sheet sheet, doc::TitleBlock block);
+// A chart on the sheet's view `view`, after the charts it holds.
+doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::HoleTable table);
+doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::BendTable table);
 
 }  // namespace kelvo::drawing

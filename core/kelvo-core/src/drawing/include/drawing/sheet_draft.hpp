@@ -6,6 +6,7 @@
 // placement is weighed against, and what a reply says a placed item covers. The pieces a composed
 // sheet shares with it are here too.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +88,30 @@ Placed<Number> placed_on_sheet(const doc::Document& document, Number number, con
   ItemFindings found = sheet_item_findings(document, *place.sheet, std::span(&record, 1), faces);
   placed.overlaps = std::move(found.overlaps);
   placed.off_sheet = std::move(found.off_sheet);
+  return placed;
+}
+// Where the view's caption prints on its sheet as it stands now, if it prints one.
+std::optional<PaperBox> printed_caption(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view,
+                                        const FaceReader& faces);
+// What a mark just placed covers and whether it leaves the page; where it pushed its view's
+// caption from `caption_before` onto another item or past the page, the view as moved, and what
+// the caption prints over there and how far it leaves the page, with them.
+struct MarkFindings {
+  ItemFindings found;
+  std::vector<SheetItem> moved;
+};
+MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, const SheetRecord& record,
+                           const std::optional<PaperBox>& caption_before, const FaceReader& faces);
+template <typename Record, typename Number>
+Placed<Number> placed_mark(const doc::Document& document, Number number, const std::optional<PaperBox>& caption_before,
+                           const FaceReader& faces) {
+  Placed<Number> placed{number, {}, {}, {}, std::nullopt};
+  const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
+  if (place.sheet == nullptr) return placed;
+  MarkFindings found = mark_findings(document, *place.sheet, SheetRecord::of(number), caption_before, faces);
+  placed.overlaps = std::move(found.found.overlaps);
+  placed.off_sheet = std::move(found.found.off_sheet);
+  placed.moved = std::move(found.moved);
   return placed;
 }
 // The same for records placed together on one sheet, each on its own, the sheet drafted once.

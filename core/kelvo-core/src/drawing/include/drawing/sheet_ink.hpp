@@ -60,6 +60,8 @@ struct InkItem {
   // What a new mark keeps off: the frame, the words' boxes and the solid marks.
   std::vector<PaperBox> boxes;
   std::vector<Stroke> strokes;  // a mark's lines, a child view's marks on its parent
+  // A note's, a callout's or a balloon's points on the paper, where its leaders may end.
+  std::vector<Vec2> lands;
   // A child view's letters on its parent, which stand on the parent's picture by design.
   std::vector<PaperBox> on_parent;
   std::optional<std::size_t> parent;  // the parent view's item
@@ -84,6 +86,13 @@ InkItem mark_ink(const SceneView& view, InkOwner::Kind kind, bool asme);
 
 // How far a set of boxes reaches past each edge of a page.
 PastEdges past_edges(std::span<const PaperBox> boxes, double width, double height);
+
+// Whether a note's, a callout's or a balloon's leader runs across a line of another mark (a
+// leader, a dimension's lines, a symbol's), where a reader can follow the wrong one. Dimensions
+// and symbols among themselves are never said to: stacked dimensions share extension lines and a
+// datum stands on one by design; nor two leaders that point at one place (a hole's callout and
+// its thread's), which cannot be mistaken for one another.
+bool mark_lines_cross(const InkItem& a, const InkItem& b);
 
 // Whether the ink of two items prints over one another.
 bool inks_meet(const InkItem& a, const InkItem& b);
