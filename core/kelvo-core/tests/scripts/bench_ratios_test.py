@@ -81,6 +81,14 @@ class PairRows(unittest.TestCase):
             ("BM_Scan/refused/0/20/50/50", "BM_Weld/0/20/50"),
         ])
 
+    def test_runs_named_for_the_same_case_pair_with_each_other(self):
+        times = timed({"BM_Length/ellipse": 1.0, "BM_Length/spline": 5.0,
+                       "BM_LengthBare/ellipse": 1.0, "BM_LengthBare/spline": 4.0})
+        self.assertEqual(bench_ratios.matched_runs(times, pair("BM_Length", "BM_LengthBare")), [
+            ("BM_Length/ellipse", "BM_LengthBare/ellipse"),
+            ("BM_Length/spline", "BM_LengthBare/spline"),
+        ])
+
     def test_a_road_not_taken_is_listed_apart_and_never_flagged(self):
         times = timed({"BM_BlockByBlock/8": 50.0, "BM_InOneStep/8": 1.0, "BM_Command/8": 2.0})
         rows, roads = bench_ratios.pair_rows_of("p", times, [pair("BM_BlockByBlock", "BM_InOneStep", "same road"),
