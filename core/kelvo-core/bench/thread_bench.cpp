@@ -1,7 +1,8 @@
 // The kernel's thread against the bare Open CASCADE calls it is made of, on the same boss in the
 // same run: the helix and the groove swept along it, trimmed to the face and cut from the body. What
 // the checks, the roles of the groove's faces, the measures, the wrapping and the naming history
-// add; the constructions the thread needed are reported.
+// add; the constructions the thread needed are reported. And one thread on many tapped holes beside
+// as many threads of one hole each.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Common.hxx>
@@ -18,10 +19,13 @@
 #include <Geom2d_TrimmedCurve.hxx>
 #include <Geom_CylindricalSurface.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "bench_pairs.hpp"
+#include "drilled_plate.hpp"
 #include "kernel/thread.hpp"
 #include "shape/shape_impl.hpp"
 #include "thread/thread_groove.hpp"
@@ -126,5 +130,74 @@ void BM_Thread(benchmark::State& state) {
 BENCHMARK(BM_BareThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_Thread", "BM_BareThread", "part");
 BENCHMARK(BM_Thread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// M6 x 1 tapped holes (a 5 mm drill) through a 5 mm plate, 12 mm apart, ten to a row: `count` of
+// them in one plate, and one alone in a plate of one hole's share.
+constexpr double kTapPitch = 1.0, kPlateThickness = 5.0;
+const kernel::Solid& tapped_plate(int count) {
+  static std::map<int, kernel::Solid> plates;
+  auto [at, fresh] = plates.try_emplace(count);
+  if (fresh) {
+    const int per_row = std::min(count, 10);
+    const int rows = (count + per_row - 1) / per_row;
+    at->second = kernel::wrap_shape(kelvo::bench::drilled_plate_shape(
+        12.0 * per_row, 12.0 * rows, kPlateThickness,
+        {.count = count, .per_row = per_row, .pitch = 12.0, .radius = 2.5, .first_x = 6.0, .first_y = 6.0}));
+  }
+  return at->second;
+}
+
+std::vector<std::uint64_t> hole_walls(const kernel::Solid& plate) {
+  std::vector<std::uint64_t> walls;
+  for (std::uint64_t f = 0; f < plate.shape.face_count(); ++f) {
+    kernel::KernelError error;
+    if (kernel::face_at(plate.shape, f, error).surface == "cylinder") walls.push_back(f);
+  }
+  return walls;
+}
+
+bool thread_once(benchmark::State& state, const kernel::Solid& plate, const std::vector<std::uint64_t>& walls) {
+  kernel::KernelError error;
+  kernel::CombineHistory history;
+  int constructions = 0;
+  const kernel::Solid result =
+      kernel::thread_counting(plate.shape, walls, {kTapPitch, true, 0}, error, &history, constructions);
+  benchmark::DoNotOptimize(history);
+  if (result.empty()) {
+    state.SkipWithError(error.message.c_str());
+    return false;
+  }
+  if (constructions != 1) {
+    state.SkipWithError("a thread needed more than one construction");
+    return false;
+  }
+  return true;
+}
+
+// Every hole of an N-hole plate threaded in one call, beside N one-hole plates threaded one by one:
+// one thread on many holes should cost about the holes' count times one.
+void BM_ThreadManyHoles(benchmark::State& state) {
+  const kernel::Solid& plate = tapped_plate(static_cast<int>(state.range(0)));
+  const std::vector<std::uint64_t> walls = hole_walls(plate);
+  for (auto _ : state) {
+    if (!thread_once(state, plate, walls)) break;
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_ThreadOneHoleEach(benchmark::State& state) {
+  const kernel::Solid& plate = tapped_plate(1);
+  const std::vector<std::uint64_t> walls = hole_walls(plate);
+  for (auto _ : state) {
+    bool cut = true;
+    for (int i = 0; cut && i < state.range(0); ++i) cut = thread_once(state, plate, walls);
+    if (!cut) break;
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_ThreadOneHoleEach)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ThreadManyHoles", "BM_ThreadOneHoleEach", "same");
+BENCHMARK(BM_ThreadManyHoles)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

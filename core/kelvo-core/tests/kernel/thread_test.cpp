@@ -257,10 +257,13 @@ bool closed_and_oriented(const mesh::Triangles& mesh) {
 
 TEST(Thread, LeavesASoundSolidAndNoPieceOfItsToolWhereverItRunsOut) {
   // Metric coarse threads: an outside one on the nominal diameter, an inside one in the tap drill.
+  // Each with a length of its own: the 16 mm plate an M10 is tapped through, the 16 mm rod an M8
+  // once came back empty from (its exact boolean found no flank crossing the wall), and for the
+  // others as many pitches as that plate holds of an M10's.
   const struct {
     const char* name;
-    double major, pitch, tap_drill;
-  } sizes[] = {{"M3", 3, 0.5, 2.5}, {"M10", 10, 1.5, 8.5}, {"M24", 24, 3, 21}};
+    double major, pitch, tap_drill, own_length;
+  } sizes[] = {{"M3", 3, 0.5, 2.5, 16.0 / 3}, {"M8", 8, 1.25, 6.8, 16}, {"M10", 10, 1.5, 8.5, 16}, {"M24", 24, 3, 21, 32}};
   const struct {
     const char* name;
     bool external;
@@ -271,14 +274,11 @@ TEST(Thread, LeavesASoundSolidAndNoPieceOfItsToolWhereverItRunsOut) {
                {"a free rod", true, Ending::through},
                {"a boss with a chamfered tip", true, Ending::blind},
                {"a boss on a plate", true, Ending::at_a_face}};
-  // Lengths in pitches: a whole number, a third past one, and the 16 mm plate an M10 is tapped
-  // through.
-  const double lengths[] = {3, 5 + 1.0 / 3, 16 / 1.5};
   for (const auto& size : sizes) {
     for (const auto& kind : kinds) {
-      for (const double turns : lengths) {
+      // A whole number of pitches, a third of one past, and the size's own length.
+      for (const double length : {3 * size.pitch, (5 + 1.0 / 3) * size.pitch, size.own_length}) {
         const double radius = (kind.external ? size.major : size.tap_drill) / 2;
-        const double length = turns * size.pitch;
         SCOPED_TRACE(::testing::Message() << size.name << ", " << kind.name << ", " << length << " mm");
         // Each case on its own, so that one refused still lets the others be tried.
         [&] {

@@ -62,6 +62,10 @@ constexpr MessageTemplate kThreadRefused{"kernel.refused_thread",
                                          "The geometry kernel refused that thread{because}"};
 
 constexpr int kConstructions = 3;
+// Each construction is cut exactly, then, where that goes wrong, with this much fuzziness: on some
+// lengths of a free rod the exact boolean finds no intersection of a flank with the wall and takes
+// the whole rod, where a hundredth of a micrometre lets it see the crossing.
+constexpr double kCutFuzziness[] = {0.0, 1e-5};
 // The cut may remove this much more than its grooves hold: a share of the body for the boolean's
 // own tolerance, and a little more than the grooves' volume.
 constexpr double kBodyVolumeSlack = 2e-6;
@@ -151,7 +155,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
       [&]() -> Solid {
         const TopoDS_Shape& shape = occt_shape(body);
         const double before = volume_of(shape);
-        int consumed = 0;
+        int consumed = 0, attempts = 0;
         // Whether an empty answer could be the grooves taking everything: only if they hold as much.
         bool grooves_could_consume = false;
         std::vector<TopoDS_Shape> tools;
@@ -173,53 +177,57 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
             }
             tool_walls.resize(tools.size(), walls.size() - 1);
           }
-          // Every groove in one boolean: all faces are cut, or none.
-          BRepAlgoAPI_Cut cut;
-          TopTools_ListOfShape arguments, cutters;
-          arguments.Append(shape);
-          for (const TopoDS_Shape& tool : tools) cutters.Append(tool);
-          cut.SetArguments(arguments);
-          cut.SetTools(cutters);
-          cut.SetNonDestructive(Standard_True);
-          run_bounded("the thread's cut", [&](const Message_ProgressRange& range) { cut.Build(range); });
-          if (!cut.IsDone()) {
-            error.set(kNotCut);
-            return {};
-          }
-          // Edges only: merging same-domain faces never returns on the groove's helical faces.
-          const MergedResult merged = merge_same_domain(cut, false);
           const auto groove_volume = [&tools] {
             double volume = 0.0;
             for (const TopoDS_Shape& tool : tools) volume += volume_of(tool);
             return volume;
           };
-          if (!has_positive_volume(merged.shape)) {
-            ++consumed;
-            if (!cut_leaves_some(before, groove_volume())) grooves_could_consume = true;
-            continue;
+          for (const double fuzzy : kCutFuzziness) {
+            ++attempts;
+            // Every groove in one boolean: all faces are cut, or none.
+            BRepAlgoAPI_Cut cut;
+            TopTools_ListOfShape arguments, cutters;
+            arguments.Append(shape);
+            for (const TopoDS_Shape& tool : tools) cutters.Append(tool);
+            cut.SetArguments(arguments);
+            cut.SetTools(cutters);
+            cut.SetNonDestructive(Standard_True);
+            if (fuzzy > 0.0) cut.SetFuzzyValue(fuzzy);
+            run_bounded("the thread's cut", [&](const Message_ProgressRange& range) { cut.Build(range); });
+            if (!cut.IsDone()) {
+              error.set(kNotCut);
+              return {};
+            }
+            // Edges only: merging same-domain faces never returns on the groove's helical faces.
+            const MergedResult merged = merge_same_domain(cut, false);
+            if (!has_positive_volume(merged.shape)) {
+              ++consumed;
+              if (!cut_leaves_some(before, groove_volume())) grooves_could_consume = true;
+              continue;
+            }
+            Solid result = wrap_shape(merged.shape);
+            // No new face: the groove missed.
+            if (result.shape.face_count() <= body.face_count()) continue;
+            const double grooves = groove_volume();
+            const double removed = before - volume_of(merged.shape);
+            if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * grooves + kSmallestSolidVolume) {
+              continue;
+            }
+            // A cut that leaves the body as large as it was, or larger, has split faces without
+            // taking the groove out: the boolean went wrong, however many faces it made.
+            if (removed <= kBodyVolumeSlack * before) continue;
+            if (!sound_thread(cut, shape, merged.shape, tools, tool_walls, walls)) continue;
+            if (history != nullptr) {
+              capture_thread_history(history_of(cut, merged), body, groove_faces, groove_edges, result.shape,
+                                     *history);
+            }
+            return result;
           }
-          Solid result = wrap_shape(merged.shape);
-          // No new face: the groove missed.
-          if (result.shape.face_count() <= body.face_count()) continue;
-          const double grooves = groove_volume();
-          const double removed = before - volume_of(merged.shape);
-          if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * grooves +
-                            kSmallestSolidVolume) {
-            continue;
-          }
-          // A cut that leaves the body as large as it was, or larger, has split faces without
-          // taking the groove out: the boolean went wrong, however many faces it made.
-          if (removed <= kBodyVolumeSlack * before) continue;
-          if (!sound_thread(cut, shape, merged.shape, tools, tool_walls, walls)) continue;
-          if (history != nullptr) {
-            capture_thread_history(history_of(cut, merged), body, groove_faces, groove_edges, result.shape, *history);
-          }
-          return result;
         }
-        if (consumed == kConstructions && grooves_could_consume) {
+        if (consumed == attempts && grooves_could_consume) {
           error.kind = KernelError::Kind::result_invalid;
           error.set(kBodyConsumed);
-        } else if (consumed == kConstructions) {
+        } else if (consumed == attempts) {
           error.kind = KernelError::Kind::material_lost;
           error.set(kThreadLostMaterial);
         } else {
