@@ -39,8 +39,8 @@ before the command thread has finished it: another client's change of that docum
 then go through. finish: a sphere's mesh evened out to about a million triangles while another
 client queries back to back: no query waits long, the finish of the change included.
 open: a drilled plate's recipe opened, rebuilt at another hole size by param.set, and rebuilt
-without a hole by feature.suppress, each replayed beside the command thread up to a cube that waits for the release file: meanwhile another
-client's query is answered, its change of that document refused DOCUMENT_BUSY naming the command,
+without a hole by feature.suppress, each replayed beside the command thread up to a cube that
+waits for the release file: meanwhile another client's query is answered, its change of that document refused DOCUMENT_BUSY naming the command,
 and its change of another document done; once released, each answers with the plate it should.
 """
 import asyncio

@@ -387,8 +387,8 @@ void register_geometry_test_commands(bus::Registry& registry) {
       copy_body);
   add("body.test_hollow", object_of({{"size", positive}, {"wall", positive}}, {"size", "wall"}),
       [](Context& context) { return make_test_body(context, "body.test_hollow", hollow_cube); });
-  add("body.test_waited_cube", object_of({{"size", positive}, {"releaseFile", {{"type", "string"}}}}, {"size", "releaseFile"}),
-      waited_cube);
+  add("body.test_waited_cube",
+      object_of({{"size", positive}, {"releaseFile", {{"type", "string"}}}}, {"size", "releaseFile"}), waited_cube);
   add("body.test_rounded", object_of({{"size", positive}, {"radius", positive}}, {"size", "radius"}),
       [](Context& context) { return make_test_body(context, "body.test_rounded", rounded_cube); });
   add("body.test_mesh",

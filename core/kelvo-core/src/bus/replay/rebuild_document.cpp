@@ -16,6 +16,7 @@
 #include "bus/command/session.hpp"
 #include "document/naming.hpp"
 #include "kelvo/messages.hpp"
+#include "kernel/operation_budget.hpp"
 
 namespace kelvo::bus {
 
@@ -335,8 +336,9 @@ Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {
     return rest(context, report);
   }
   auto apart = std::make_shared<RebuildApart>(rebuild_apart(context));
-  return compute_beside(context, [apart, find = std::move(find), rest = std::move(rest)](std::stop_token) -> BesideRest {
-    auto found = std::make_shared<FoundRebuild>(find(*apart->slot, *apart->settings));
+  auto work = [apart, find = std::move(find), rest = std::move(rest)](std::stop_token stop) -> BesideRest {
+    auto found = std::make_shared<FoundRebuild>();
+    replay_bounded(stop, [&] { *found = find(*apart->slot, *apart->settings); });
     return [apart, found, find, rest](Context& context) {
       give_back_states(context, *apart);
       RebuildReport report;
@@ -346,7 +348,13 @@ Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {
       }
       return rest(context, report);
     };
-  });
+  };
+  return compute_beside(context, std::move(work));
+}
+
+void replay_bounded(std::stop_token stop, const std::function<void()>& replay) {
+  const kernel::OperationBudgetScope budget({.client_left = std::move(stop)});
+  replay();
 }
 
 bool rebuild_worth_beside(const Context& context) {

@@ -103,9 +103,11 @@ Outcome set_parameter(Context& context) {
   // A long part is rebuilt at the new values over a copy, beside the command thread; the rest puts
   // it in and records the step as a change answered at once does.
   auto apart = std::make_shared<RebuildApart>(rebuild_apart(context));
-  return compute_beside(context, [apart, candidate, step, name, target, &registry](std::stop_token) -> BesideRest {
-    auto found = std::make_shared<FoundRebuild>(find_rebuild(*apart->slot, *apart->settings, registry, {}, {},
-                                                             candidate, {}, parameter_renames(step)));
+  return compute_beside(context, [apart, candidate, step, name, target, &registry](std::stop_token stop) -> BesideRest {
+    auto found = std::make_shared<FoundRebuild>();
+    replay_bounded(stop, [&] {
+      *found = find_rebuild(*apart->slot, *apart->settings, registry, {}, {}, candidate, {}, parameter_renames(step));
+    });
     return [apart, found, candidate, step, name, target](Context& context) mutable {
       give_back_states(context, *apart);
       return commit_set(context, name, target, std::move(candidate), std::move(step), found.get());

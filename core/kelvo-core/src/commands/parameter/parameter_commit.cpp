@@ -28,7 +28,9 @@ bool parameters_rebuild(const Context& context, const ParameterRecords& candidat
 
 std::vector<ParameterRename> parameter_renames(const doc::ParameterStep& step) {
   std::vector<ParameterRename> pairs;
-  if (!step.rename_from.empty() && step.rename_from != step.rename_to) pairs.push_back({step.rename_from, step.rename_to});
+  if (!step.rename_from.empty() && step.rename_from != step.rename_to) {
+    pairs.push_back({step.rename_from, step.rename_to});
+  }
   return pairs;
 }
 

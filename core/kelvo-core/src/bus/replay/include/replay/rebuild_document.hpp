@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <utility>
 #include <string>
 #include <vector>
@@ -135,6 +136,9 @@ void give_back_states(Context& context, RebuildApart& apart);
 // A rebuild of a recipe this long, or of a document past a few dozen faces, takes long enough that
 // the caller's document is rebuilt beside the command thread; below it the hand-over costs more.
 inline constexpr std::size_t records_worth_beside = 16;
+// Runs a replay beside the command thread with every kernel operation in it bounded as a command's
+// are, and ended at its next step once `stop` is asked (nobody waits for the result any more).
+void replay_bounded(std::stop_token stop, const std::function<void()>& replay);
 // The caller is answered live, and its document's rebuild is worth working out beside.
 bool rebuild_worth_beside(const Context& context);
 
