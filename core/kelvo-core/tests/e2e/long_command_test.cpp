@@ -67,7 +67,8 @@ TEST_F(LongCommands, OthersAreAnsweredWhileALongChangeWorksBesideAndItsOwnLaterC
     std::ifstream lines(journal);
     for (std::string line; std::getline(lines, line);) {
       const json entry = json::parse(line, nullptr, false);
-      if (entry.is_object() && entry.contains("command")) commands.push_back(entry["command"]);
+      // A checkpoint's line names no command.
+      if (entry.is_object() && !entry.value("command", std::string()).empty()) commands.push_back(entry["command"]);
     }
   }
   const auto texture = std::find(commands.begin(), commands.end(), "feature.texture_mesh");

@@ -63,7 +63,8 @@ protected:
     std::ifstream lines(journals.front());
     for (std::string line; std::getline(lines, line);) {
       const json entry = json::parse(line, nullptr, false);
-      if (entry.is_object() && entry.contains("command")) commands.push_back(entry["command"]);
+      // A checkpoint's line names no command.
+      if (entry.is_object() && !entry.value("command", std::string()).empty()) commands.push_back(entry["command"]);
     }
     return commands;
   }

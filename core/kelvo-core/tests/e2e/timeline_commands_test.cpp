@@ -46,8 +46,10 @@ std::vector<journal::Record> recover_killed_core(Core& core, bus::Session& recov
   EXPECT_EQ(core.finish(), 128 + SIGKILL);
   EXPECT_EQ(core.journals().size(), 1u);
   if (core.journals().empty()) return {};
-  const journal::JournalFile journal = journal::read(core.journals().front());
+  journal::JournalFile journal = journal::read(core.journals().front());
   EXPECT_TRUE(journal.failure.empty()) << journal.failure.text;
+  // A checkpoint's line is the recovery's short cut, not a command to replay.
+  std::erase_if(journal.records, [](const journal::Record& record) { return journal::is_checkpoint(record); });
   const bus::ReplayCounts counts = bus::replay_journal(journal.records, timeline_registry(), recovered);
   EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
   EXPECT_EQ(counts.replayed, journal.records.size());
