@@ -42,6 +42,7 @@ open: a drilled plate's recipe opened, rebuilt at another hole size by param.set
 without a hole by feature.suppress, each replayed beside the command thread up to a cube that
 waits for the release file: meanwhile another client's query is answered, its change of that document refused DOCUMENT_BUSY naming the command,
 and its change of another document done; once released, each answers with the plate it should.
+An open whose client leaves while it replays leaves the document free and the session rebuilding.
 """
 import asyncio
 import base64
@@ -578,6 +579,31 @@ async def open_beside(uri, headers, folder):
         volume = (await long.ok("query.measure", entities=[plate]))["entities"][0]["volume"]
         assert abs(volume - drilled_volume(OPENED_HOLES, 6)) <= 1e-6 * volume, volume
         await other.ok("body.box", width=5, depth=5, height=5)
+        # A client that leaves while its open replays lets the document go; what it made is dropped.
+        os.remove(release)
+        document = (await other.ok("doc.new", keepCurrent=True))["documentId"]
+        async with websockets.connect(uri, extra_headers=headers) as leaver_socket:
+            leaver = Bus(leaver_socket)
+            leaver_id = (await leaver.ok("query.connections"))["self"]
+            await leaver.ok("core.switch_document", document=document)
+            await leaver.send("doc.open", path=path)
+            while not await holding(other, "doc.open"):
+                pass
+        await other.event("connections.changed",
+                          lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
+        pending = await other.ok("query.test_pending")
+        assert pending["holds"] == [], pending
+        await other.ok("core.switch_document", document=document)
+        await other.ok("body.box", width=5, depth=5, height=5)
+        await other.ok("doc.close", document=document)
+        open(release, "w").close()
+        # The session rebuilds on without the states that replay was lent.
+        opened = await other.ok("doc.open", path=path)
+        plate_again = (await other.ok("query.tree"))
+        assert plate_again["bodyCount"] == 2, plate_again
+        await other.ok("param.set", name="d", expression="4")
+        volume = (await other.ok("query.measure", entities=[plate]))["entities"][0]["volume"]
+        assert abs(volume - drilled_volume(OPENED_HOLES, 4)) <= 1e-6 * volume, (opened, volume)
     print("ok: others answered while an open and a rebuild worked beside")
 
 

@@ -115,7 +115,8 @@ TEST_F(LongCommands, TheFinishOfALargeChangeHoldsNoOtherClient) {
 
 // A drilled plate's recipe opened, rebuilt by a parameter and by a suppression, each replayed
 // beside the command thread and kept from its end by a record that waits for a release file:
-// another client is answered meanwhile, and its change goes to another document only.
+// another client is answered meanwhile, and its change goes to another document only. An open
+// whose client leaves while it replays leaves its document free for that client.
 TEST_F(LongCommands, AnOpenAndARebuildOfALongRecipeWorkBesideOtherClients) {
   EXPECT_EQ(run_client({"open", (scratch / "open").string()}),
             "ok: others answered while an open and a rebuild worked beside\n")
