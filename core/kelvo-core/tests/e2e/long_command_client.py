@@ -42,7 +42,8 @@ open: a drilled plate's recipe opened, rebuilt at another hole size by param.set
 without a hole by feature.suppress, each replayed beside the command thread up to a cube that
 waits for the release file: meanwhile another client's query is answered, its change of that document refused DOCUMENT_BUSY naming the command,
 and its change of another document done; once released, each answers with the plate it should.
-An open whose client leaves while it replays leaves the document free and the session rebuilding.
+An open whose client leaves while it replays leaves the document free and the session rebuilding;
+what a client sends after its own rebuild without waiting is answered after it, in order.
 """
 import asyncio
 import base64
@@ -604,6 +605,26 @@ async def open_beside(uri, headers, folder):
         await other.ok("param.set", name="d", expression="4")
         volume = (await other.ok("query.measure", entities=[plate]))["entities"][0]["volume"]
         assert abs(volume - drilled_volume(OPENED_HOLES, 4)) <= 1e-6 * volume, (opened, volume)
+        # What a client sends after its own rebuild, without waiting, takes its turn after it: the
+        # read sees the rebuilt plate, and the change goes in after it.
+        os.remove(release)
+        requests = [await other.send("param.set", name="d", expression="3"),
+                    await other.send("query.measure", entities=[plate]),
+                    await other.send("body.box", width=5, depth=5, height=5)]
+        while not await holding(long, "param.set"):
+            pass
+        open(release, "w").close()
+        replies = []
+        while len(replies) < len(requests):
+            frame = json.loads(await asyncio.wait_for(other.socket.recv(), GUARD))
+            if "id" in frame:
+                replies.append(frame)
+        assert [reply["id"] for reply in replies] == requests, replies
+        assert all(reply.get("ok") is True for reply in replies), replies
+        volume = replies[1]["result"]["entities"][0]["volume"]
+        assert abs(volume - drilled_volume(OPENED_HOLES, 3)) <= 1e-6 * volume, volume
+        assert (await other.ok("doc.undo"))["command"] == "body.box"
+        assert (await other.ok("doc.undo"))["command"] == "param.set"
     print("ok: others answered while an open and a rebuild worked beside")
 
 
