@@ -13,6 +13,7 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> reads <folder>
        long_command_client.py <port> <token> holds <folder>
        long_command_client.py <port> <token> finish <edge length>
+       long_command_client.py <port> <token> open <folder>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -37,10 +38,17 @@ texture and a STEP file's read, each left by its client while it works and once 
 before the command thread has finished it: another client's change of that document and its close
 then go through. finish: a sphere's mesh evened out to about a million triangles while another
 client queries back to back: no query waits long, the finish of the change included.
+open: a drilled plate's recipe opened, rebuilt at another hole size by param.set, and rebuilt
+without a hole by feature.suppress, each replayed beside the command thread up to a cube that
+waits for the release file: meanwhile another client's query is answered, its change of that document refused DOCUMENT_BUSY naming the command,
+and its change of another document done; once released, each answers with the plate it should.
+An open whose client leaves while it replays leaves the document free and the session rebuilding;
+what a client sends after its own rebuild without waiting is answered after it, in order.
 """
 import asyncio
 import base64
 import json
+import math
 import os
 import socket
 import struct
@@ -479,9 +487,150 @@ async def finish_probed(uri, headers, edge):
     print("ok: no query waited on the finish of a remesh")
 
 
+# Holes enough that the recipe is long, few enough that it is quickly made.
+OPENED_HOLES = 24
+PLATE = (20.0 * 6, 20.0 * 4, 10.0)
+
+
+async def drilled_plate(bus, holes):
+    """A new document holding a plate drilled through with holes of parameter d; its body id."""
+    await bus.ok("doc.new")
+    await bus.ok("param.create", name="d", expression="6")
+    width, depth, height = PLATE
+    plate = (await bus.ok("body.box", width=width, depth=depth, height=height))["bodyId"]
+    plane = (await bus.ok("construct.plane", type="offset", plane="XY", distance=height))["planeId"]
+    sketch = (await bus.ok("sketch.new", constructionPlane=plane))["sketchId"]
+    curves = [{"type": "point", "start": {"x": 10 + 20 * (k % 6), "y": 10 + 20 * (k // 6)}} for k in range(holes)]
+    await bus.ok("sketch.draw", sketchId=sketch, curves=curves)
+    made = [await bus.ok("feature.hole", points=["cu:%s.%d" % (sketch[3:], k)], diameter=6, depth=-height,
+                         expressions={"diameter": "d"}) for k in range(holes)]
+    return plate, made[0]["featureId"]
+
+
+def wait_at_the_end(path, release):
+    """The saved recipe ends with a cube made only once the release file exists. Never run live,
+    it is never replayed ahead of an edit while the core is idle."""
+    with open(path, encoding="utf-8") as file:
+        saved = json.load(file)
+    saved.pop("digest", None)
+    saved["operations"].append({"command": "body.test_waited_cube", "args": {"size": 5, "releaseFile": release},
+                                "clientId": "cl:1"})
+    with open(path, "w", encoding="utf-8") as file:
+        json.dump(saved, file)
+
+
+def drilled_volume(holes, diameter):
+    width, depth, height = PLATE
+    return width * depth * height - holes * math.pi * (diameter / 2) ** 2 * height
+
+
+async def holding(bus, command):
+    holds = (await bus.ok("query.test_pending"))["holds"]
+    return any(hold["command"] == command for hold in holds)
+
+
+async def open_beside(uri, headers, folder):
+    os.makedirs(folder, exist_ok=True)
+    release = os.path.join(folder, "release")
+    path = os.path.join(folder, "plate.kelvo")
+    async with websockets.connect(uri, extra_headers=headers) as long_socket, \
+            websockets.connect(uri, extra_headers=headers) as other_socket:
+        long = Bus(long_socket)
+        other = Bus(other_socket)
+        plate, hole = await drilled_plate(long, OPENED_HOLES)
+        await long.ok("doc.save", path=path)
+        wait_at_the_end(path, release)
+        document = (await long.ok("query.documents"))["current"]
+        theirs = (await other.ok("doc.new", keepCurrent=True))["documentId"]
+        await other.ok("core.switch_document", document=document)
+        for command, args, holes, diameter in (("doc.open", {"path": path}, OPENED_HOLES, 6),
+                                               ("param.set", {"name": "d", "expression": "5"}, OPENED_HOLES, 5),
+                                               ("feature.suppress", {"feature": hole, "suppressed": True},
+                                                OPENED_HOLES - 1, 5)):
+            if os.path.exists(release):
+                os.remove(release)
+            request = await long.send(command, **args)
+            # Beside the command thread, its replay waits at the cube for the release file.
+            while not await holding(other, command):
+                pass
+            version = await other.ok("query.version")
+            assert version, version
+            busy = await other.call("body.box", width=5, depth=5, height=5)
+            assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", (command, busy)
+            assert busy["error"]["details"]["pending"] == command, (command, busy)
+            await other.ok("core.switch_document", document=theirs)
+            await other.ok("body.box", width=5, depth=5, height=5)
+            # Answered while it still works: its hold ends only just before its reply goes out.
+            assert await holding(other, command), command
+            open(release, "w").close()
+            reply = await long.reply(request)
+            assert reply.get("ok") is True, (command, reply)
+            document = (await long.ok("query.documents"))["current"]
+            await other.ok("core.switch_document", document=document)
+            tree = await other.ok("query.tree")
+            assert tree["bodyCount"] == 2, (command, tree)
+            volume = (await long.ok("query.measure", entities=[plate]))["entities"][0]["volume"]
+            expected = drilled_volume(holes, diameter)
+            assert abs(volume - expected) <= 1e-6 * expected, (command, volume, expected)
+        # Each rebuild is one step: the undos put the hole back, then the holes of 6 mm, and the
+        # other client's change goes in.
+        for command in ("feature.suppress", "param.set"):
+            undone = await long.ok("doc.undo")
+            assert undone["command"] == command, undone
+        volume = (await long.ok("query.measure", entities=[plate]))["entities"][0]["volume"]
+        assert abs(volume - drilled_volume(OPENED_HOLES, 6)) <= 1e-6 * volume, volume
+        await other.ok("body.box", width=5, depth=5, height=5)
+        # A client that leaves while its open replays lets the document go; what it made is dropped.
+        os.remove(release)
+        document = (await other.ok("doc.new", keepCurrent=True))["documentId"]
+        async with websockets.connect(uri, extra_headers=headers) as leaver_socket:
+            leaver = Bus(leaver_socket)
+            leaver_id = (await leaver.ok("query.connections"))["self"]
+            await leaver.ok("core.switch_document", document=document)
+            await leaver.send("doc.open", path=path)
+            while not await holding(other, "doc.open"):
+                pass
+        await other.event("connections.changed",
+                          lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
+        pending = await other.ok("query.test_pending")
+        assert pending["holds"] == [], pending
+        await other.ok("core.switch_document", document=document)
+        await other.ok("body.box", width=5, depth=5, height=5)
+        await other.ok("doc.close", document=document)
+        open(release, "w").close()
+        # The session rebuilds on without the states that replay was lent.
+        opened = await other.ok("doc.open", path=path)
+        plate_again = (await other.ok("query.tree"))
+        assert plate_again["bodyCount"] == 2, plate_again
+        await other.ok("param.set", name="d", expression="4")
+        volume = (await other.ok("query.measure", entities=[plate]))["entities"][0]["volume"]
+        assert abs(volume - drilled_volume(OPENED_HOLES, 4)) <= 1e-6 * volume, (opened, volume)
+        # What a client sends after its own rebuild, without waiting, takes its turn after it: the
+        # read sees the rebuilt plate, and the change goes in after it.
+        os.remove(release)
+        requests = [await other.send("param.set", name="d", expression="3"),
+                    await other.send("query.measure", entities=[plate]),
+                    await other.send("body.box", width=5, depth=5, height=5)]
+        while not await holding(long, "param.set"):
+            pass
+        open(release, "w").close()
+        replies = []
+        while len(replies) < len(requests):
+            frame = json.loads(await asyncio.wait_for(other.socket.recv(), GUARD))
+            if "id" in frame:
+                replies.append(frame)
+        assert [reply["id"] for reply in replies] == requests, replies
+        assert all(reply.get("ok") is True for reply in replies), replies
+        volume = replies[1]["result"]["entities"][0]["volume"]
+        assert abs(volume - drilled_volume(OPENED_HOLES, 3)) <= 1e-6 * volume, volume
+        assert (await other.ok("doc.undo"))["command"] == "body.box"
+        assert (await other.ok("doc.undo"))["command"] == "param.set"
+    print("ok: others answered while an open and a rebuild worked beside")
+
+
 def main():
     if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
-                                                 "reads", "holds", "finish"):
+                                                 "reads", "holds", "finish", "open"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -506,6 +655,8 @@ def main():
         asyncio.run(leaving_lets_go(uri, headers, value))
     elif mode == "finish":
         asyncio.run(finish_probed(uri, headers, float(value)))
+    elif mode == "open":
+        asyncio.run(open_beside(uri, headers, value))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

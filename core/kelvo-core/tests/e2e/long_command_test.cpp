@@ -104,5 +104,16 @@ TEST_F(LongCommands, TheFinishOfALargeChangeHoldsNoOtherClient) {
   EXPECT_EQ(run_client({"finish", "0.11"}), "ok: no query waited on the finish of a remesh\n") << core->err();
 }
 
+// A drilled plate's recipe opened, rebuilt by a parameter and by a suppression, each replayed
+// beside the command thread and kept from its end by a record that waits for a release file:
+// another client is answered meanwhile, and its change goes to another document only. An open
+// whose client leaves while it replays leaves its document free for that client, and what a
+// client sends after its own rebuild follows it.
+TEST_F(LongCommands, AnOpenAndARebuildOfALongRecipeWorkBesideOtherClients) {
+  EXPECT_EQ(run_client({"open", (scratch / "open").string()}),
+            "ok: others answered while an open and a rebuild worked beside\n")
+      << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -337,6 +337,20 @@ Outcome hold_command_thread(Context& context) {
   return Outcome::success({{"released", released()}});
 }
 
+// A cube made only once the release file exists (a bound of two minutes aside), each time it runs:
+// recorded, so a recipe holding it is replayed up to it and waits there, where a test makes sure
+// of what others are answered while a replay runs.
+Outcome waited_cube(Context& context) {
+  const std::string release = context.args["releaseFile"].get<std::string>();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return make_test_body(context, "body.test_waited_cube", [](const json& args, kernel::KernelError& error) {
+    return cube(args["size"].get<double>(), error);
+  });
+}
+
 // What the session has beside the command thread: its jobs and the documents they keep still.
 Outcome pending_work_now(Context& context) {
   const bus::Session& session = *context.session;
@@ -373,6 +387,8 @@ void register_geometry_test_commands(bus::Registry& registry) {
       copy_body);
   add("body.test_hollow", object_of({{"size", positive}, {"wall", positive}}, {"size", "wall"}),
       [](Context& context) { return make_test_body(context, "body.test_hollow", hollow_cube); });
+  add("body.test_waited_cube",
+      object_of({{"size", positive}, {"releaseFile", {{"type", "string"}}}}, {"size", "releaseFile"}), waited_cube);
   add("body.test_rounded", object_of({{"size", positive}, {"radius", positive}}, {"size", "radius"}),
       [](Context& context) { return make_test_body(context, "body.test_rounded", rounded_cube); });
   add("body.test_mesh",

@@ -11,10 +11,12 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "document/naming.hpp"
 #include "kelvo/messages.hpp"
+#include "kernel/operation_budget.hpp"
 
 namespace kelvo::bus {
 
@@ -203,19 +205,19 @@ void RebuildReport::set_message(const MessageTemplate& failure, json args) {
   payload = message_payload(message, failure.id, args);
 }
 
-void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
-                              std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
-                              std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
-                              std::vector<ParameterRename> renames, RedoTail tail,
-                              std::optional<std::size_t> stays_applied) {
+FoundRebuild find_rebuild(const SlotState& slot, const Session& live, const Registry& registry,
+                          std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
+                          std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
+                          std::vector<ParameterRename> renames, RedoTail tail,
+                          std::optional<std::size_t> stays_applied) {
   using namespace rebuild_document_detail;
-  report = RebuildReport{};
-  DocumentSlot& slot = context.document_slot();
+  FoundRebuild found;
+  RebuildReport& report = found.report;
   if (!slot.document) {
     report.set_message(rebuild_no_open_document, json::object());
-    return;
+    return found;
   }
-  doc::Document& old = *slot.document;
+  const doc::Document& old = *slot.document;
   if (parameters.empty()) parameters.assign(old.parameters().begin(), old.parameters().end());
 
   // A move through the history keeps the redo tail: the steps it holds, from `carried` down.
@@ -249,7 +251,7 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     place_edits_in(settled.places, placed);
     std::vector<journal::Record> recipe = std::move(settled.records);
     // The scratch session, and the second document in it, live only for this call.
-    scratch = make_scratch_session(*context.session);
+    scratch = make_scratch_session(live);
     result = rebuild_with_edits(recipe, registry, *scratch, std::move(placed), reorders, link_paths, slot.file_path,
                                 renames, parameters, still_failing);
     if (result.ok) break;
@@ -261,19 +263,37 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
         tail == RedoTail::kept ? undone_step_of(old, recipe, result, applied, carried) : carried;
     if (failed >= carried) {
       report.take_failure(result);
-      return;
+      return found;
     }
     carried = failed;
   }
   doc::Document rebuilt = std::move(*scratch->documents.front().document);
-  const bool taken_back = lands_again && take_back_to(rebuilt, applied_operations(old));
+  found.taken_back = lands_again && take_back_to(rebuilt, applied_operations(old));
   if (!rebuilt.carry_history(carried_history(old, carried))) {
     report.set_message(rebuild_lost_history, json::object());
-    return;
+    return found;
   }
+  found.document.emplace(std::move(rebuilt));
+  found.timeline = shared_records(std::move(result.timeline));
+  found.mark = {slot.generation, old.revision()};
+  report.ok = true;
+  report.replayed = result.replay.replayed;
+  report.reused = result.replay.reused;
+  report.ran = report.replayed - std::min(report.replayed, report.reused);
+  return found;
+}
+
+bool put_found_rebuild(RebuildReport& report, Context& context, FoundRebuild found) {
+  using namespace rebuild_document_detail;
+  DocumentSlot& slot = context.document_slot();
+  if (found.report.ok && (!slot.document || found.mark != std::pair{slot.generation, slot.document->revision()})) {
+    return false;
+  }
+  report = std::move(found.report);
+  if (!report.ok) return true;
   report.replaced = std::make_shared<const SlotState>(slot);
-  put_rebuilt_document(context, slot, std::move(rebuilt), shared_records(std::move(result.timeline)));
-  if (taken_back) {
+  put_rebuilt_document(context, slot, std::move(*found.document), std::move(found.timeline));
+  if (found.taken_back) {
     journal::Record jump;
     jump.seq = slot.timeline.size() + 1;
     jump.at = utc_timestamp_now();
@@ -282,10 +302,65 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
     jump.args = {{"step", jump_target(slot.timeline, *slot.document)}, {"confirm", false}};
     slot.timeline.push_back(std::move(jump));
   }
-  report.ok = true;
-  report.replayed = result.replay.replayed;
-  report.reused = result.replay.reused;
-  report.ran = report.replayed - std::min(report.replayed, report.reused);
+  return true;
+}
+
+void rebuild_current_document(RebuildReport& report, Context& context, const Registry& registry,
+                              std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
+                              std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
+                              std::vector<ParameterRename> renames, RedoTail tail,
+                              std::optional<std::size_t> stays_applied) {
+  put_found_rebuild(report, context,
+                    find_rebuild(context.document_slot(), *context.session, registry, std::move(edits),
+                                 std::move(reorders), std::move(parameters), std::move(link_paths),
+                                 std::move(renames), tail, stays_applied));
+}
+
+RebuildApart rebuild_apart(Context& context) {
+  RebuildApart apart;
+  apart.slot = std::make_shared<const SlotState>(context.document_slot());
+  std::shared_ptr<Session> settings = make_scratch_session(*context.session);
+  settings->rebuild_cache = context.session->lend_rebuild_cache();
+  apart.settings = std::move(settings);
+  return apart;
+}
+
+void give_back_states(Context& context, RebuildApart& apart) {
+  if (apart.settings) context.session->take_back_rebuild_cache(std::move(apart.settings->rebuild_cache));
+}
+
+Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {
+  if (!rebuild_worth_beside(context)) {
+    RebuildReport report;
+    put_found_rebuild(report, context, find(context.document_slot(), *context.session));
+    return rest(context, report);
+  }
+  auto apart = std::make_shared<RebuildApart>(rebuild_apart(context));
+  auto work = [apart, find = std::move(find), rest = std::move(rest)](std::stop_token stop) -> BesideRest {
+    auto found = std::make_shared<FoundRebuild>();
+    replay_bounded(stop, [&] { *found = find(*apart->slot, *apart->settings); });
+    return [apart, found, find, rest](Context& context) {
+      give_back_states(context, *apart);
+      RebuildReport report;
+      // Found from a slot that has moved on since, it is found again from the slot as it stands.
+      if (!put_found_rebuild(report, context, std::move(*found))) {
+        put_found_rebuild(report, context, find(context.document_slot(), *context.session));
+      }
+      return rest(context, report);
+    };
+  };
+  return compute_beside(context, std::move(work));
+}
+
+void replay_bounded(std::stop_token stop, const std::function<void()>& replay) {
+  const kernel::OperationBudgetScope budget({.client_left = std::move(stop)});
+  replay();
+}
+
+bool rebuild_worth_beside(const Context& context) {
+  const SlotState& slot = context.document_slot();
+  return context.finish && !context.replay && slot.document && !slot.held &&
+         (slot.timeline.size() >= records_worth_beside || worth_a_copy(context, CopyWhen::large_document));
 }
 
 RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, std::vector<journal::Record> recipe,

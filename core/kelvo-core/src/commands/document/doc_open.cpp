@@ -14,6 +14,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "document_frame/branch_file.hpp"
@@ -60,7 +61,7 @@ Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal:
                                     replay_failure_details(file.operations.size(), replay));
 }
 
-Outcome open_read_document(Context& context, DocumentFileContents& file, const fs::path& path);
+Outcome open_read_document(Context& context, std::shared_ptr<DocumentFileContents> file, const fs::path& path);
 
 Outcome open_document(Context& context) {
   const std::string path_text = argument_fields<DocOpenArguments>().path.read(context.args);
@@ -87,24 +88,78 @@ Outcome open_document(Context& context) {
   // replay then takes their solids and runs on it as before.
   auto file = std::make_shared<DocumentFileContents>(std::move(std::get<DocumentFileContents>(read)));
   return after_reads_ahead(context, ExactReadsAhead::find(file->operations, path, *context.registry), path_text,
-                           [file, path](Context& later) { return open_read_document(later, *file, path); });
+                           [file, path](Context& later) { return open_read_document(later, file, path); });
 }
 
-Outcome open_read_document(Context& context, DocumentFileContents& file, const fs::path& path) {
-  const Registry& registry = *context.registry;
-  Session& session = *context.session;
+// What the replay of an opened file made, worked out apart from the session: the document in the
+// first slot of a scratch session, with its recipe, rollback state and branches as the file has
+// them, and what the reply says of the model. None of it is in the session until put_opened.
+struct OpenedFile {
+  LoadedRecipe loaded;
+  std::optional<Outcome> refusal;
+  std::string digest;  // computed when the file recorded one and the replay finished
+};
+
+OpenedFile replay_opened(const DocumentFileContents& file, const fs::path& path, const Registry& registry,
+                         const Session& live) {
+  OpenedFile opened;
   // A document past the linked-document limit is refused whole, in the limit's words: its records
   // that linked past it would build only part of it, under failures nested a level per link.
   const assembly::LinkLimitWatch links;
-  LoadedRecipe loaded = load_recipe(file.operations, registry, session, path);
+  opened.loaded = load_recipe(file.operations, registry, live, path);
   if (links.reached()) {
     const assembly::AssemblyRefusal limit = assembly::too_many_linked_documents(path);
-    return Outcome::failure(
+    opened.refusal = Outcome::failure(
         make_error_with_entities(limit.code, limit.message, limit.hint, message_arguments_json(limit.args), {}));
+    return opened;
   }
-  const journal::ReplayResult& replay = loaded.replay;
-  std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
-  if (!replayed) return refuse_produced_nothing(file, replay);
+  const journal::ReplayResult& replay = opened.loaded.replay;
+  DocumentSlot& slot = opened.loaded.scratch->documents.front();
+  if (!slot.document) {
+    opened.refusal = refuse_produced_nothing(file, replay);
+    return opened;
+  }
+  // The timeline keeps link paths as the file wrote them; what the replay learnt fills the gaps.
+  std::vector<journal::Record> operations = file.operations;
+  backfill_from_replay(operations, replay);
+  slot.timeline = shared_records(std::move(operations));
+  slot.file_path = path;
+  apply_rollback_marker(live, slot, registry);
+  read_branches(slot, file.currentBranch, file.otherBranches);
+  slot.raise_counters_over_branches();
+  rename_document_if_changed(*slot.document, document_name_for_path(path));
+  // A replay that did not finish built another model for a reason already named; comparing it
+  // would blame the build.
+  const bool finished = !(replay.refused != 0 && !replay.firstFailure.empty()) && opened.loaded.rebuild_failure.empty();
+  if (!file.digest.empty() && finished) opened.digest = geometry_digest(*slot.document);
+  return opened;
+}
+
+Outcome put_opened(Context& context, const DocumentFileContents& file, const fs::path& path, OpenedFile opened);
+
+Outcome open_read_document(Context& context, std::shared_ptr<DocumentFileContents> file, const fs::path& path) {
+  const Registry& registry = *context.registry;
+  // A long recipe is replayed beside the command thread; the rest puts what it made in.
+  if (context.finish && !context.replay && file->operations.size() >= records_worth_beside) {
+    auto settings = std::shared_ptr<Session>(make_scratch_session(*context.session));
+    settings->rebuild_cache = context.session->lend_rebuild_cache();
+    return compute_beside(context, [settings, file, path, &registry](std::stop_token stop) -> BesideRest {
+      auto opened = std::make_shared<OpenedFile>();
+      replay_bounded(stop, [&] { *opened = replay_opened(*file, path, registry, *settings); });
+      return [settings, file, path, opened](Context& context) {
+        context.session->take_back_rebuild_cache(std::move(settings->rebuild_cache));
+        return put_opened(context, *file, path, std::move(*opened));
+      };
+    });
+  }
+  return put_opened(context, *file, path, replay_opened(*file, path, registry, *context.session));
+}
+
+Outcome put_opened(Context& context, const DocumentFileContents& file, const fs::path& path, OpenedFile opened) {
+  if (opened.refusal) return std::move(*opened.refusal);
+  Session& session = *context.session;
+  const journal::ReplayResult& replay = opened.loaded.replay;
+  DocumentSlot& made = opened.loaded.scratch->documents.front();
 
   // Unsaved work another connection made stays open beside the file, which takes a slot of its own.
   json kept = nullptr;
@@ -115,17 +170,13 @@ Outcome open_read_document(Context& context, DocumentFileContents& file, const f
   }
   DocumentSlot& slot = *target;
   if (slot.document) session.add_mesh_cache_totals(*slot.document);
-  slot.put_document(std::move(*replayed));
-  // The timeline keeps link paths as the file wrote them; what the replay learnt fills the gaps.
-  std::vector<journal::Record> operations = file.operations;
-  backfill_from_replay(operations, replay);
-  slot.timeline = shared_records(std::move(operations));
+  slot.put_document(std::move(*made.document));
+  slot.timeline = std::move(made.timeline);
   slot.file_path = path;
-  apply_rollback_marker(session, slot, registry);
-  read_branches(slot, file.currentBranch, file.otherBranches);
-  const std::string& parameter_failure = loaded.rebuild_failure;
-  slot.raise_counters_over_branches();
-  rename_document_if_changed(*slot.document, document_name_for_path(path));
+  slot.rolled_back = std::move(made.rolled_back);
+  slot.branch = std::move(made.branch);
+  slot.other_branches = std::move(made.other_branches);
+  const std::string& parameter_failure = opened.loaded.rebuild_failure;
 
   const doc::Document& document = *slot.document;
   json result = {{"documentId", document.id()},
@@ -155,9 +206,7 @@ Outcome open_read_document(Context& context, DocumentFileContents& file, const f
 
   slot.digest_mismatch.reset();
   if (!file.digest.empty()) {
-    // A replay that did not finish built another model for a reason already named; comparing it
-    // would blame the build.
-    const std::string computed = result.contains("firstFailure") ? std::string() : geometry_digest(document);
+    const std::string& computed = opened.digest;
     if (computed != file.digest) {
       result["geometryDigest"] = {{"saved", file.digest}, {"computed", computed.empty() ? json(nullptr) : json(computed)}};
       slot.digest_mismatch = DigestMismatch{file.digest, computed};
@@ -177,10 +226,11 @@ Outcome open_read_document(Context& context, DocumentFileContents& file, const f
   result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
   note_recent_document(session, path);
 
-  Outcome opened = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
-                                                        Event{"document.list_changed", json::object()}});
-  opened.opened = document_file_json(file);
-  return opened;
+  Outcome opened_outcome = Outcome::success(
+      std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
+                          Event{"document.list_changed", json::object()}});
+  opened_outcome.opened = document_file_json(file);
+  return opened_outcome;
 }
 
 }  // namespace doc_open_detail

@@ -2,6 +2,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "parameter_commands.hpp"
 #include "parameter_kinds.hpp"
@@ -40,6 +41,19 @@ json row_named(const ParameterRecords& records, std::string_view name, bool chan
     return row;
   }
   return {{"changed", changed}};
+}
+
+Outcome commit_set(Context& context, const std::string& name, const std::string& target, ParameterRecords candidate,
+                   doc::ParameterStep step, FoundRebuild* found) {
+  ParameterCommit commit = commit_parameters(context, *context.registry, std::move(candidate), std::move(step),
+                                             {set_rebuild_failed, set_rebuild_failed_hint, {{"name", name}}}, found);
+  if (commit.refusal) return std::move(*commit.refusal);
+  const ParameterRecords stored = parameter_records(*context.document_slot().document);
+  Outcome outcome =
+      Outcome::success(row_named(stored, commit.changed ? target : name, commit.changed), std::move(commit.events));
+  // A call that changed nothing leaves no record in the timeline, as it leaves no undo step.
+  outcome.unrecorded = !commit.changed;
+  return outcome;
 }
 
 Outcome set_parameter(Context& context) {
@@ -83,15 +97,22 @@ Outcome set_parameter(Context& context) {
     step.rename_from = name;
     step.rename_to = target;
   }
-  ParameterCommit commit = commit_parameters(context, registry, std::move(candidate), std::move(step),
-                                             {set_rebuild_failed, set_rebuild_failed_hint, {{"name", name}}});
-  if (commit.refusal) return std::move(*commit.refusal);
-  const ParameterRecords stored = parameter_records(*slot.document);
-  Outcome outcome =
-      Outcome::success(row_named(stored, commit.changed ? target : name, commit.changed), std::move(commit.events));
-  // A call that changed nothing leaves no record in the timeline, as it leaves no undo step.
-  outcome.unrecorded = !commit.changed;
-  return outcome;
+  if (!parameters_rebuild(context, candidate, step) || !rebuild_worth_beside(context)) {
+    return commit_set(context, name, target, std::move(candidate), std::move(step), nullptr);
+  }
+  // A long part is rebuilt at the new values over a copy, beside the command thread; the rest puts
+  // it in and records the step as a change answered at once does.
+  auto apart = std::make_shared<RebuildApart>(rebuild_apart(context));
+  return compute_beside(context, [apart, candidate, step, name, target, &registry](std::stop_token stop) -> BesideRest {
+    auto found = std::make_shared<FoundRebuild>();
+    replay_bounded(stop, [&] {
+      *found = find_rebuild(*apart->slot, *apart->settings, registry, {}, {}, candidate, {}, parameter_renames(step));
+    });
+    return [apart, found, candidate, step, name, target](Context& context) mutable {
+      give_back_states(context, *apart);
+      return commit_set(context, name, target, std::move(candidate), std::move(step), found.get());
+    };
+  });
 }
 
 }  // namespace param_set_detail

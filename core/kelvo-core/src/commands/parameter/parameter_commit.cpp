@@ -18,19 +18,35 @@ Event record_parameters(Context& context, ParameterRecords candidate, doc::Param
   return parameters_changed_event(document.parameters());
 }
 
+bool parameters_rebuild(const Context& context, const ParameterRecords& candidate, const doc::ParameterStep& step) {
+  const DocumentSlot& slot = context.document_slot();
+  if (candidate == parameter_records(*slot.document)) return false;
+  const bool renames = !step.rename_from.empty() && step.rename_from != step.rename_to;
+  return !context.replaying_recipe() &&
+         (timeline_uses_expressions(slot.timeline) || (renames && timeline_uses_parameters(slot.timeline)));
+}
+
+std::vector<ParameterRename> parameter_renames(const doc::ParameterStep& step) {
+  std::vector<ParameterRename> pairs;
+  if (!step.rename_from.empty() && step.rename_from != step.rename_to) {
+    pairs.push_back({step.rename_from, step.rename_to});
+  }
+  return pairs;
+}
+
 ParameterCommit commit_parameters(Context& context, const Registry& registry, ParameterRecords candidate,
-                                  doc::ParameterStep step, const ParameterRebuildRefusal& on_failure) {
+                                  doc::ParameterStep step, const ParameterRebuildRefusal& on_failure,
+                                  FoundRebuild* found) {
   ParameterCommit commit;
   DocumentSlot& slot = context.document_slot();
   if (candidate == parameter_records(*slot.document)) return commit;
-  const bool renames = !step.rename_from.empty() && step.rename_from != step.rename_to;
-  const bool rebuild = !context.replaying_recipe() && (timeline_uses_expressions(slot.timeline) ||
-                                           (renames && timeline_uses_parameters(slot.timeline)));
+  const bool rebuild = parameters_rebuild(context, candidate, step);
   RebuildReport report;
   if (rebuild) {
-    std::vector<ParameterRename> pairs;
-    if (renames) pairs.push_back({step.rename_from, step.rename_to});
-    rebuild_current_document(report, context, registry, {}, {}, candidate, {}, std::move(pairs));
+    // Found beside from the slot as it still stands, it is only put in; else it is found here.
+    if (!found || !put_found_rebuild(report, context, std::move(*found))) {
+      rebuild_current_document(report, context, registry, {}, {}, candidate, {}, parameter_renames(step));
+    }
     if (!report.ok) {
       RebuildRefusal refusal{on_failure.message, on_failure.hint, std::nullopt, false};
       refusal.args = on_failure.args;

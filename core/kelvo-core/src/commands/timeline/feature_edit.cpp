@@ -99,23 +99,31 @@ Outcome edit_feature(Context& context) {
                              {"arguments", std::move(arguments)}});
   }
 
-  RebuildReport report;
-  rebuild_with_feature_edit(report, context, registry, number, arguments, "");
-  if (!report.ok) {
-    RebuildRefusal refusal{feature_rebuild_failed, feature_rebuild_failed_hint, feature_rebuild_failed_made_later_hint};
-    refusal.details = {{"featureId", sent}, {"command", command}};
-    refusal.entities = {sent};
-    return refuse_failed_rebuild(slot, report, std::move(refusal));
-  }
-  doc::Document& document = *slot.document;
-  document.record_rebuild_step(number, doc::recorded(previous), doc::recorded(arguments), "", "",
-                               context.step<doc::StepTexts>("Edit " + label));
-  return rebuilt_document_answer({{"featureId", sent},
-                                  {"command", command},
-                                  {"changed", true},
-                                  {"previousArguments", std::move(previous)},
-                                  {"arguments", std::move(arguments)}},
-                                 context, report);
+  return rebuild_then(
+      context,
+      [&registry, number, arguments](const SlotState& slot, const Session& live) {
+        std::vector<FeatureEdit> edits{FeatureEdit{number, arguments, "", 0}};
+        return find_rebuild(slot, live, registry, std::move(edits), {}, {}, {}, {});
+      },
+      [sent, number, command, label, previous, arguments](Context& context, RebuildReport& report) {
+        DocumentSlot& slot = context.document_slot();
+        if (!report.ok) {
+          RebuildRefusal refusal{feature_rebuild_failed, feature_rebuild_failed_hint,
+                                 feature_rebuild_failed_made_later_hint};
+          refusal.details = {{"featureId", sent}, {"command", command}};
+          refusal.entities = {sent};
+          return refuse_failed_rebuild(slot, report, std::move(refusal));
+        }
+        doc::Document& document = *slot.document;
+        document.record_rebuild_step(number, doc::recorded(previous), doc::recorded(arguments), "", "",
+                                     context.step<doc::StepTexts>("Edit " + label));
+        return rebuilt_document_answer({{"featureId", sent},
+                                        {"command", command},
+                                        {"changed", true},
+                                        {"previousArguments", previous},
+                                        {"arguments", arguments}},
+                                       context, report);
+      });
 }
 
 }  // namespace feature_edit_detail

@@ -128,21 +128,27 @@ Outcome suppress_feature(Context& context) {
   const std::string label = (suppress ? "Suppress " : "Unsuppress ") + feature.label;
 
   edit.arguments = new_args;
-  RebuildReport report;
-  rebuild_with_edits_list(report, context, registry, {std::move(edit)});
-  if (!report.ok) {
-    RebuildRefusal refusal{suppress_rebuild_failed, suppress_rebuild_failed_hint, std::nullopt, false};
-    refusal.args = {{"id", sent}, {"way", suppress ? "suppress" : "unsuppress"}};
-    refusal.details = {{"featureId", sent}, {"command", feature.command}};
-    refusal.entities = {sent};
-    return refuse_failed_rebuild(slot, report, std::move(refusal));
-  }
-  doc::Document& document = *slot.document;
-  document.record_rebuild_step(number, doc::recorded(current_args), doc::recorded(std::move(new_args)), current_command,
-                               new_command,
-                               context.step<doc::StepTexts>(label));
-  result["changed"] = true;
-  return rebuilt_document_answer(std::move(result), context, report);
+  return rebuild_then(
+      context,
+      [&registry, edit](const SlotState& slot, const Session& live) {
+        return find_rebuild(slot, live, registry, {edit}, {}, {}, {}, {});
+      },
+      [sent, suppress, number, feature_command = feature.command, current_args, new_args, current_command,
+       new_command, label, result](Context& context, RebuildReport& report) mutable {
+        DocumentSlot& slot = context.document_slot();
+        if (!report.ok) {
+          RebuildRefusal refusal{suppress_rebuild_failed, suppress_rebuild_failed_hint, std::nullopt, false};
+          refusal.args = {{"id", sent}, {"way", suppress ? "suppress" : "unsuppress"}};
+          refusal.details = {{"featureId", sent}, {"command", feature_command}};
+          refusal.entities = {sent};
+          return refuse_failed_rebuild(slot, report, std::move(refusal));
+        }
+        doc::Document& document = *slot.document;
+        document.record_rebuild_step(number, doc::recorded(current_args), doc::recorded(new_args), current_command,
+                                     new_command, context.step<doc::StepTexts>(label));
+        result["changed"] = true;
+        return rebuilt_document_answer(std::move(result), context, report);
+      });
 }
 
 Outcome append_suppressed_feature(Context& context) {

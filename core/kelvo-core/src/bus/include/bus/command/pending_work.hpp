@@ -22,10 +22,10 @@
 //   (drawn_apart)      (drawn_apart), on a few workers                               abandon step can end it
 //   compute_beside     a computation of seconds that   a DocumentHold its job owns:  stop asked, the hold let
 //                      changes the document, on a      others' changes DOCUMENT_     go, the result dropped
-//                      worker over a copy of what it   BUSY, their reads see the
-//                      reads                           state before; its own
-//                                                      connection's later commands
-//                                                      wait their turn
+//                      worker over a copy of what it   BUSY, their reads see the     (with the rebuild
+//                      reads; a long recipe's replay   state before; its own         states a replay was
+//                      (an open, a rebuild) in a       connection's later commands   lent: the session goes
+//                      session of its own              wait their turn               on with fresh ones)
 //   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
 //   outcome_from_copy, in a copy of the core forked    documents as they stood at
 //   handled_in_copy    on the command thread,          its fork; the rest writes

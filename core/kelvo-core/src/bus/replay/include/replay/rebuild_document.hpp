@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,54 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
                               std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
                               std::vector<ParameterRename> renames, RedoTail tail = RedoTail::discarded,
                               std::optional<std::size_t> stays_applied = std::nullopt);
+
+// A rebuild of a slot worked out apart from it: the rebuilt document, its recipe, and what the
+// report says, to be put into the slot by put_found_rebuild. find_rebuild reads only the slot it is
+// given and the settings and kept states of `live`, so it may run beside the command thread over
+// a copy of the slot (RebuildApart) while the command thread goes on.
+struct FoundRebuild {
+  RebuildReport report;  // without `replaced`, which the put fills
+  std::optional<doc::Document> document;
+  RecordList timeline;
+  bool taken_back = false;  // the recipe ends with a jump to where the document stood
+  // The slot's generation and its document's revision it was found from.
+  std::pair<std::uint64_t, std::uint64_t> mark{0, 0};
+};
+FoundRebuild find_rebuild(const SlotState& slot, const Session& live, const Registry& registry,
+                          std::vector<FeatureEdit> edits, std::vector<FeatureMove> reorders,
+                          std::vector<doc::DocumentParameter> parameters, std::vector<LinkRetarget> link_paths,
+                          std::vector<ParameterRename> renames, RedoTail tail = RedoTail::discarded,
+                          std::optional<std::size_t> stays_applied = std::nullopt);
+// Puts what was found into the caller's slot, as rebuild_current_document does, at the cost of a
+// swap: the document and its recipe are moved in, nothing of the model is walked. False, changing
+// nothing, when the slot is no longer the one the rebuild was found from.
+bool put_found_rebuild(RebuildReport& report, Context& context, FoundRebuild found);
+
+// What a rebuild beside the command thread reads, taken on it: a copy of the caller's slot (its
+// document shares its shapes), and a session of the live one's settings holding its kept states,
+// lent whole (Session::lend_rebuild_cache) until give_back_states, first in the rest, returns them.
+struct RebuildApart {
+  std::shared_ptr<const SlotState> slot;
+  std::shared_ptr<Session> settings;
+};
+RebuildApart rebuild_apart(Context& context);
+void give_back_states(Context& context, RebuildApart& apart);
+// A rebuild of a recipe this long, or of a document past a few dozen faces, takes long enough that
+// the caller's document is rebuilt beside the command thread; below it the hand-over costs more.
+inline constexpr std::size_t records_worth_beside = 16;
+// Runs a replay beside the command thread with every kernel operation in it bounded as a command's
+// are, and ended at its next step once `stop` is asked (nobody waits for the result any more).
+void replay_bounded(std::stop_token stop, const std::function<void()>& replay);
+// The caller is answered live, and its document's rebuild is worth working out beside.
+bool rebuild_worth_beside(const Context& context);
+
+// The handler's return for a command that rebuilds the caller's document: `find` (find_rebuild
+// with the command's change) runs beside the command thread over a RebuildApart when that is worth
+// it (rebuild_worth_beside), else here; then `rest`, on the command thread, finds the slot rebuilt
+// as rebuild_current_document leaves it, with its report, and records the step and words the reply.
+using FindRebuild = std::function<FoundRebuild(const SlotState& slot, const Session& live)>;
+using RebuildRest = std::function<Outcome(Context& context, RebuildReport& report)>;
+Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest);
 
 void rebuild_with_feature_edit(RebuildReport& report, Context& context, const Registry& registry,
                                std::uint64_t feature, json arguments, std::string command,
