@@ -157,14 +157,17 @@ TEST(Tessellate, BodiesSharingFacesEachDrawTheirOwnMesh) {
 // A body meshed apart, on its deep copy, and handed the copy's meshes draws and traces its edges
 // exactly as it would have meshed itself, and meshes nothing more for them; a copy meshed at another
 // level, or of another body, hands nothing over.
+// A 40 x 40 x 5 block drilled through.
+TopoDS_Shape drilled_block() {
+  KernelError error;
+  const Solid drill = wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -1), gp_Dir(0, 0, 1)), 4, 7).Shape());
+  const Solid cut = combine_without_history(wrapped(box_shape(40, 40, 5)), drill, combine_cut, error);
+  EXPECT_FALSE(cut.empty()) << error.message;
+  return cut.shape.impl()->shape;
+}
+
 TEST(AdoptMeshes, ABodyHandedItsCopysMeshesDrawsAsIfItHadMeshedItself) {
-  const TopoDS_Shape drilled = [] {
-    KernelError error;
-    const Solid drill = wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -1), gp_Dir(0, 0, 1)), 4, 7).Shape());
-    const Solid cut = combine_without_history(wrapped(box_shape(40, 40, 5)), drill, combine_cut, error);
-    EXPECT_FALSE(cut.empty()) << error.message;
-    return cut.shape.impl()->shape;
-  }();
+  const TopoDS_Shape drilled = drilled_block();
   const Solid alone = wrapped(drilled);
   KernelError error;
   const DisplayMesh own = tessellate(alone.shape, 24, error);
@@ -185,6 +188,35 @@ TEST(AdoptMeshes, ABodyHandedItsCopysMeshesDrawsAsIfItHadMeshedItself) {
   EXPECT_EQ(edge_polylines(apart.shape, 24, error), own_edges);
   EXPECT_EQ(face_triangulations(apart.shape), handed) << "its drawing and edges read the meshes it was handed";
   EXPECT_TRUE(meshes_afresh(apart.shape, 25));
+  EXPECT_FALSE(error.reports_failure()) << error.message;
+}
+
+// Work beside the command thread reads shapes the model shares with it: meanwhile a drawing of
+// one is made on a private copy, alike, and nothing is written onto the shape.
+TEST(SharedShapesReader, WhileShapesAreReadBesideADrawingWritesNothingOntoTheShape) {
+  const TopoDS_Shape drilled = drilled_block();
+  KernelError error;
+  const Solid alone = wrapped(drilled);
+  const DisplayMesh own = tessellate(alone.shape, 24, error);
+  const std::vector<EdgePolyline> own_edges = edge_polylines(alone.shape, 24, error);
+  const Solid shared = wrapped(drilled);
+  const Shape copy = deep_copy_shape(shared.shape);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(tessellate(copy, 24, error), own);
+  const auto untouched = face_triangulations(shared.shape);
+  {
+    const SharedShapesReader reader;
+    EXPECT_TRUE(shapes_read_beside());
+    EXPECT_EQ(tessellate(shared.shape, 24, error), own);
+    EXPECT_EQ(edge_polylines(shared.shape, 24, error), own_edges);
+    EXPECT_EQ(face_triangulations(shared.shape), untouched);
+    EXPECT_TRUE(meshes_afresh(shared.shape, 24));
+    EXPECT_FALSE(adopt_meshes(shared.shape, copy, 24));
+    EXPECT_EQ(face_triangulations(shared.shape), untouched);
+  }
+  EXPECT_FALSE(shapes_read_beside());
+  EXPECT_EQ(tessellate(shared.shape, 24, error), own);
+  EXPECT_FALSE(meshes_afresh(shared.shape, 24)) << "with nothing beside, the shape keeps its meshes";
   EXPECT_FALSE(error.reports_failure()) << error.message;
 }
 

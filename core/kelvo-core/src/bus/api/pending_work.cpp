@@ -22,6 +22,7 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/solid.hpp"
+#include "kernel/tessellation.hpp"
 
 namespace kelvo::bus {
 
@@ -423,7 +424,15 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
     }
     ++state_->threads;
   } else {
-    state_->queued.push_back(State::Queued{std::move(entry), std::move(job.work)});
+    // A worker may read the model's shapes (a replay or a drawing on a copy of a document shares
+    // them): from now until its work ends, no thread writes meshes onto a shape.
+    auto reader = std::make_shared<kernel::SharedShapesReader>();
+    Work work = [work = std::move(job.work), reader = std::move(reader)]() mutable {
+      Finish finish = work();
+      reader.reset();
+      return finish;
+    };
+    state_->queued.push_back(State::Queued{std::move(entry), std::move(work)});
     if (state_->idle < state_->queued.size() && state_->processor_threads < processor_workers) {
       try {
         std::thread(State::serve_processor, state_).detach();

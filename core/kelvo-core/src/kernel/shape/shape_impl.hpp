@@ -55,6 +55,9 @@ struct Shape::Impl {
   ElementRuns<TopoDS_Vertex> vertices;
   // The level of the triangulation the held shape carries; 0 for none.
   std::int32_t meshed_level = 0;
+  // A copy made to be meshed while shapes are read beside the command thread, which no other
+  // thread ever sees: meshed in place whatever runs beside.
+  bool private_copy = false;
   // Each face's triangulation as that meshing left it. Faces are shared with other shapes (the
   // untouched faces of a boolean, undo's before-images) that may clean or re-mesh them, so the
   // level above holds only while every face still carries exactly these.

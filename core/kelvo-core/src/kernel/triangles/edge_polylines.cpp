@@ -152,8 +152,9 @@ std::vector<EdgePolyline> edge_polylines(const Shape& shape, std::int32_t level,
           std::optional<std::vector<EdgePolyline>> borrowed = impl.loan->borrow_edge_polylines(impl.edges.size(), level);
           if (borrowed) return std::move(*borrowed);
         }
-        if (!triangulate_at_level(impl, level, error)) return std::vector<EdgePolyline>{};
-        return edge_records(shape);
+        const Shape meshed = meshed_at_level(shape, level, error);
+        if (!meshed) return std::vector<EdgePolyline>{};
+        return edge_records(meshed);
       },
       [&](const Standard_Failure& failure) {
         error.set(kNotTraceBodyEdges, {{"because", failure_reason(failure)}});

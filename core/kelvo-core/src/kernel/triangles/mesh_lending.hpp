@@ -36,6 +36,11 @@ double optimal_box_diagonal(const TopoDS_Shape& shape);
 // carried before. Returns at once when it already carries one of its own at that level. False with
 // `error` set when the mesher fails; the meshed level is then 0.
 bool triangulate_at_level(Shape::Impl& impl, std::int32_t level, KernelError& error);
+// The shape whose faces carry meshes at the level: the shape itself, meshed in place where it
+// holds none, or while shapes are read beside the command thread a private copy meshed in its
+// place, the shape's own meshes left as they were (shapes_read_beside). Empty, with `error` set,
+// on failure. What reads the meshes reads them off the shape this gives.
+Shape meshed_at_level(const Shape& shape, std::int32_t level, KernelError& error);
 
 // Appends the face's triangles in document axes: positions, one normal per vertex (reversed with
 // the face), indices wound with the normals. Nothing for a face without triangulation.

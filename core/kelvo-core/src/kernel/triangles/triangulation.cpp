@@ -138,6 +138,24 @@ LevelDeflections level_deflections(std::int32_t level, double diagonal) {
   return {std::max(kSmallestDeflection, diagonal * 0.5 * (1.0 - std::cos(kPi / n))), 2.0 * kPi / n};
 }
 
+namespace {
+std::atomic<std::int64_t> shared_shape_readers{0};
+}  // namespace
+
+Shape meshed_at_level(const Shape& shape, std::int32_t level, KernelError& error) {
+  Shape::Impl& impl = *shape.impl();
+  if (impl.private_copy || !shapes_read_beside() || (level == impl.meshed_level && faces_keep_their_meshes(impl))) {
+    return triangulate_at_level(impl, level, error) ? shape : Shape();
+  }
+  Shape copy = deep_copy_shape(shape);
+  if (!copy) {
+    error.set(kTriangulationFailed);
+    return {};
+  }
+  copy.impl()->private_copy = true;
+  return triangulate_at_level(*copy.impl(), level, error) ? copy : Shape();
+}
+
 bool triangulate_at_level(Shape::Impl& impl, std::int32_t level, KernelError& error) {
   if (level == impl.meshed_level && faces_keep_their_meshes(impl)) return true;
   BRepTools::Clean(impl.shape);
@@ -242,15 +260,17 @@ bool MeshDonor::tessellate_at(std::int32_t wanted) {
   // Until the new lists are in, the old ones count as empty.
   level = 0;
   KernelError ignored;
-  if (!triangulate_at_level(*shape, wanted, ignored)) return false;
-  const std::size_t face_count = shape->faces.size();
+  const Shape meshed = meshed_at_level(Shape(shape), wanted, ignored);
+  if (!meshed) return false;
+  const auto& faces = meshed.impl()->faces;
+  const std::size_t face_count = faces.size();
   DisplayMesh mesh;
   std::vector<std::uint32_t> first_vertex, vertex_count, first_index;
   first_vertex.reserve(face_count);
   vertex_count.reserve(face_count);
   first_index.reserve(face_count);
-  reserve_face_triangles(shape->faces, mesh);
-  for (const TopoDS_Face& face : shape->faces) {
+  reserve_face_triangles(faces, mesh);
+  for (const TopoDS_Face& face : faces) {
     const auto vertices_before = static_cast<std::uint32_t>(mesh.positions.size() / 3);
     const auto indices_before = static_cast<std::uint32_t>(mesh.indices.size());
     read_face_triangles(face, mesh);
@@ -259,7 +279,7 @@ bool MeshDonor::tessellate_at(std::int32_t wanted) {
     vertex_count.push_back(static_cast<std::uint32_t>(mesh.positions.size() / 3) - vertices_before);
     mesh.faceTriangleCounts.push_back((static_cast<std::uint32_t>(mesh.indices.size()) - indices_before) / 3);
   }
-  std::vector<EdgePolyline> records = edge_records(Shape(shape));
+  std::vector<EdgePolyline> records = edge_records(meshed);
   positions = std::move(mesh.positions);
   normals = std::move(mesh.normals);
   indices = std::move(mesh.indices);
@@ -295,9 +315,11 @@ DisplayMesh tessellate(const Shape& shape, std::int32_t level, KernelError& erro
         }
         // A wire body has nothing to draw as triangles, and that is no failure.
         if (impl.faces.empty()) return DisplayMesh{};
-        if (!triangulate_at_level(impl, level, error)) return DisplayMesh{};
-        reserve_face_triangles(impl.faces, mesh);
-        for (const TopoDS_Face& face : impl.faces) {
+        const Shape meshed = meshed_at_level(shape, level, error);
+        if (!meshed) return DisplayMesh{};
+        const auto& faces = meshed.impl()->faces;
+        reserve_face_triangles(faces, mesh);
+        for (const TopoDS_Face& face : faces) {
           const std::size_t before = mesh.indices.size();
           read_face_triangles(face, mesh);
           mesh.faceTriangleCounts.push_back(static_cast<std::uint32_t>((mesh.indices.size() - before) / 3));
@@ -323,6 +345,10 @@ bool meshes_afresh(const Shape& shape, std::int32_t level) {
   return !(impl.meshed_level == level && faces_keep_their_meshes(impl));
 }
 
+SharedShapesReader::SharedShapesReader() { shared_shape_readers.fetch_add(1, std::memory_order_acq_rel); }
+SharedShapesReader::~SharedShapesReader() { shared_shape_readers.fetch_sub(1, std::memory_order_acq_rel); }
+bool shapes_read_beside() { return shared_shape_readers.load(std::memory_order_acquire) > 0; }
+
 bool adopt_meshes(const Shape& shape, const Shape& meshed, std::int32_t level) {
   if (!shape || !meshed || shape.impl() == meshed.impl()) return false;
   level = std::max(level, kLowestQualityLevel);
@@ -331,6 +357,7 @@ bool adopt_meshes(const Shape& shape, const Shape& meshed, std::int32_t level) {
   if (source.meshed_level != level || !faces_keep_their_meshes(source)) return false;
   if (target.faces.size() != source.faces.size() || target.edges.size() != source.edges.size()) return false;
   if (target.meshed_level == level && faces_keep_their_meshes(target)) return true;
+  if (!target.private_copy && shapes_read_beside()) return false;
   return run_guarded(
       [&] {
         std::vector<std::pair<Handle(BRep_TFace), Handle(BRep_TFace)>> faces;

@@ -39,6 +39,20 @@ struct EdgePolyline {
 // The display form of an edge goes by both names.
 using EdgeRecord = EdgePolyline;
 
+// While work beside the command thread reads the model's shapes (a replay on a copy of a document,
+// a drawing of a copy), no thread writes meshes onto a shape: one asked for at a level it does not
+// hold is made on a private copy of the shape, and nothing is adopted. Each reader holds one of
+// these from before its work starts until after it ends; its owner makes it on the command thread,
+// so no reading starts while the command thread meshes.
+class SharedShapesReader {
+public:
+  SharedShapesReader();
+  ~SharedShapesReader();
+  SharedShapesReader(const SharedShapesReader&) = delete;
+  SharedShapesReader& operator=(const SharedShapesReader&) = delete;
+};
+bool shapes_read_beside();
+
 // The body's triangles at the level: a rigid copy's are its source's, carried over; anything else
 // is meshed (once per level) and read back face by face. Empty lists with `error` set on failure;
 // a body without faces gives empty lists and no failure.
