@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "api/handler_runner.hpp"
 #include "api/rebuild_cache.hpp"
 #include "api/reference_rewrite.hpp"
 #include "base/journal_reader.hpp"
@@ -18,6 +17,7 @@
 #include "kelvo/error_code.hpp"
 #include "kelvo/messages.hpp"
 #include "replay/replay_connection.hpp"
+#include "schema/handler_runner.hpp"
 
 namespace kelvo::journal {
 
