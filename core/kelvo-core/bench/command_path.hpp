@@ -16,6 +16,7 @@
 #include "fake_connection.hpp"
 #include "kernel/solid.hpp"
 #include "pipeline/command_pipeline.hpp"
+#include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bench {
 
@@ -24,6 +25,7 @@ namespace kelvo::bench {
 struct CommandPath {
   CommandPath() {
     bus::register_command_families(registry);
+    session.rebuild_cache = std::make_shared<bus::RebuildCache>();  // as the bus gives it
     fresh_document();
   }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "analysis/design_variants.hpp"
-#include "api/rebuild_cache.hpp"
 #include "bench_pairs.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
@@ -23,6 +22,7 @@
 #include "kernel/wall_thickness.hpp"
 #include "shape/shape_impl.hpp"
 #include "print/fit_calibration.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_with_edits.hpp"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "model_comparison.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "timeline_test_commands.hpp"
 
 namespace {
@@ -39,6 +40,7 @@ void BM_BareReplayOfTheRecipe(benchmark::State& state) {
   const std::vector<kelvo::journal::Record> recipe = bus::plain_records(versions.session.documents.front().timeline);
   for (auto _ : state) {
     bus::Session scratch;
+    scratch.rebuild_cache = std::make_shared<bus::RebuildCache>();
     benchmark::DoNotOptimize(kelvo::journal::replay(recipe, versions.registry, scratch));
   }
 }

@@ -2,6 +2,7 @@
 // The recipe the replay benchmarks rebuild: a new document, then boxes of growing size, each grown
 // once by the test-only modelling commands, so that every other record makes a feature; and a
 // session that holds the document a recipe builds, with a caller to run commands on it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "kelvo/json.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "replay/branch_replay.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "timeline_test_commands.hpp"
 
 namespace kelvo::bench {
@@ -38,6 +40,8 @@ struct ReplayedRecipe {
   explicit ReplayedRecipe(const std::vector<journal::Record>& records) {
     bus::register_command_families(registry);
     test::register_timeline_test_commands(registry);
+    // As the bus gives the session whose commands it runs.
+    session.rebuild_cache = std::make_shared<bus::RebuildCache>();
     bus::replay_journal(records, registry, session);
   }
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "api/rebuild_cache.hpp"
 #include "grown_boxes_recipe.hpp"
 #include "pipeline/command_pipeline.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bench {

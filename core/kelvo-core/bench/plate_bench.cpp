@@ -33,6 +33,7 @@
 #include "grown_boxes_recipe.hpp"
 #include "kept_ahead_bench.hpp"
 #include "kernel/solid.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -296,6 +297,7 @@ void BM_PlateRebuild(benchmark::State& state) {
   const std::vector<Record> timeline = bus::plain_records(plate.session.documents.front().timeline);
   for (auto _ : state) {
     bus::Session scratch;
+    scratch.rebuild_cache = std::make_shared<bus::RebuildCache>();
     bus::RebuildResult result = bus::rebuild_with_edits(timeline, plate.registry, scratch, {}, {}, {}, {}, {});
     if (!result.ok) state.SkipWithError(result.message.c_str());
     benchmark::DoNotOptimize(result);

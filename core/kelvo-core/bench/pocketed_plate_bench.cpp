@@ -41,6 +41,7 @@
 #include "fake_connection.hpp"
 #include "kernel/solid.hpp"
 #include "pipeline/timeline_entry.hpp"
+#include "replay/rebuild_cache.hpp"
 
 namespace {
 
@@ -117,7 +118,10 @@ json plate_arguments(double width) {
 }
 
 struct PocketedPlate {
-  PocketedPlate() { bus::register_command_families(registry); }
+  PocketedPlate() {
+    bus::register_command_families(registry);
+    session.rebuild_cache = std::make_shared<bus::RebuildCache>();  // as the bus gives it
+  }
 
   bus::Outcome run(const std::string& name, json args) {
     bus::Outcome outcome = bus::run_in_process(session, registry, connection, name, std::move(args));

@@ -21,6 +21,7 @@
 #include "kernel/primitives.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/checkpoint.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "replay/session_recovery.hpp"
 #include "timeline_test_commands.hpp"
@@ -69,6 +70,7 @@ void BM_RebuildFiftyFeatureRecipe(benchmark::State& state) {
   const std::vector<kelvo::journal::Record> timeline = bus::plain_records(recipe.session.documents.front().timeline);
   for (auto _ : state) {
     bus::Session scratch;
+    scratch.rebuild_cache = std::make_shared<bus::RebuildCache>();
     bus::RebuildResult result = bus::rebuild_with_edits(timeline, recipe.registry, scratch, {}, {}, {}, {}, {});
     if (!result.ok) state.SkipWithError(result.message.c_str());
     benchmark::DoNotOptimize(result);
@@ -101,6 +103,7 @@ void BM_RebuildRecipeOfSteps(benchmark::State& state) {
   const std::vector<kelvo::journal::Record> timeline = bus::plain_records(recipe.session.documents.front().timeline);
   for (auto _ : state) {
     bus::Session scratch;
+    scratch.rebuild_cache = std::make_shared<bus::RebuildCache>();
     bus::RebuildResult result = bus::rebuild_with_edits(timeline, recipe.registry, scratch, {}, {}, {}, {}, {});
     if (!result.ok) state.SkipWithError(result.message.c_str());
     benchmark::DoNotOptimize(result);
@@ -116,6 +119,7 @@ void recover_journal(benchmark::State& state, const std::vector<kelvo::journal::
   FiftyFeatures recipe;
   for (auto _ : state) {
     bus::Session session;
+    session.rebuild_cache = std::make_shared<bus::RebuildCache>();
     const bus::ReplayCounts counts = bus::replay_journal(journal, recipe.registry, session);
     if (counts.failed != 0) state.SkipWithError(counts.first_failure.c_str());
     benchmark::DoNotOptimize(session);
@@ -157,7 +161,8 @@ void BM_RecoverTwoInterleavedDocumentJournal(benchmark::State& state) {
     journal.push_back(first[i]);
     journal.push_back(second[i]);
   }
-  const bus::Session live;
+  bus::Session live;
+  live.rebuild_cache = std::make_shared<bus::RebuildCache>();
   for (auto _ : state) {
     bus::SessionRecovery recovery = bus::recover_documents(journal, recipe.registry, live);
     if (recovery.documents.size() != 2) state.SkipWithError("the two documents did not both come back");
@@ -173,6 +178,7 @@ void BM_BareReplaysOfTwoDocumentJournals(benchmark::State& state) {
   for (auto _ : state) {
     for (int document = 0; document < 2; ++document) {
       bus::Session session;
+      session.rebuild_cache = std::make_shared<bus::RebuildCache>();
       bus::replay_journal(journal, recipe.registry, session);
       benchmark::DoNotOptimize(session);
     }
@@ -199,7 +205,6 @@ void recover_edited_document(benchmark::State& state, const std::vector<kelvo::j
                              const bus::Registry& registry) {
   // A core that has just started keeps no states of the recipe yet.
   bus::Session live;
-  live.rebuild_cache->enabled = false;
   for (auto _ : state) {
     bus::SessionRecovery recovery = bus::recover_documents(journal, registry, live);
     if (recovery.documents.size() != 1 || recovery.documents.front().counts.failed != 0) {

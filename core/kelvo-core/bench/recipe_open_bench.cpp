@@ -21,6 +21,7 @@
 #include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/timeline_entry.hpp"
+#include "replay/rebuild_cache.hpp"
 
 namespace {
 
@@ -37,7 +38,10 @@ constexpr double kPocketSide = 3.0;
 constexpr int kPocketColumns = 20;
 
 struct Core {
-  Core() { bus::register_command_families(registry); }
+  Core() {
+    bus::register_command_families(registry);
+    session.rebuild_cache = std::make_shared<bus::RebuildCache>();  // as the bus gives it
+  }
 
   bus::Outcome run(const std::string& name, json args) {
     bus::Outcome outcome = bus::run_in_process(session, registry, connection, name, std::move(args));

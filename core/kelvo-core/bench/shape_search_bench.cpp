@@ -7,7 +7,6 @@
 #include <numbers>
 
 #include "analysis/shape_signature.hpp"
-#include "api/rebuild_cache.hpp"
 #include "bench_pairs.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
@@ -15,6 +14,7 @@
 #include "document/body.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/timeline_entry.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -74,6 +74,7 @@ constexpr int kFiles = 20;
 struct SavedParts {
   explicit SavedParts(std::int64_t kind) {
     bus::register_command_families(registry);
+    forget_replays();  // the cache the bus gives the session
     for (int i = 0; i < kFiles; ++i) {
       run("doc.new");
       if (kind == 0) {

@@ -4,6 +4,7 @@
 // commands registered; and the timeline handlers run on it in process.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "fake_connection.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "timeline_test_commands.hpp"
 
 namespace kelvo::bus::test {
@@ -23,6 +25,8 @@ struct TimelineFixture : ::testing::Test {
   TimelineFixture() {
     register_command_families(registry);
     kelvo::test::register_timeline_test_commands(registry, &runs);
+    // As the bus gives the session whose commands it runs.
+    session.rebuild_cache = std::make_shared<RebuildCache>();
   }
 
   static journal::Record record(std::string command, json args = json::object()) {

@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "api/finite_results.hpp"
-#include "api/reference_rewrite.hpp"
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
 #include "base/redaction.hpp"
@@ -20,6 +19,7 @@
 #include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "replay/checkpoint.hpp"
+#include "replay/reference_rewrite.hpp"
 
 namespace kelvo::bus {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "api/handler_runner.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
+#include "schema/handler_runner.hpp"
 
 namespace kelvo::bus {
 

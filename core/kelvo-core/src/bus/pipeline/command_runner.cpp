@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "bus/command/connections.hpp"
+#include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {
 
 CommandRunner::CommandRunner(Registry& registry, Session& session, const ServerOptions& options, ServerLog& log,
                              const ClientDirectory& clients)
-    : registry(registry), session(session), options(options), log(log), clients(clients) {}
+    : registry(registry), session(session), options(options), log(log), clients(clients) {
+  // The commands that run here rebuild from the states earlier replays kept; a session that no
+  // bus runs replays the long way unless its owner gives it a cache.
+  if (!session.rebuild_cache) session.rebuild_cache = std::make_shared<RebuildCache>();
+}
 
 void CommandRunner::handle_connect(const std::vector<std::string>& peers) { notify_peers(peers); }
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "api/client.hpp"
-#include "api/handler_runner.hpp"
 #include "api/server_log.hpp"
-#include "bus/bus_server.hpp"
 #include "bus/command/ai_pause.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/server_options.hpp"
+#include "schema/handler_runner.hpp"
 
 namespace kelvo::bus {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <set>
 
-#include "api/rebuild_cache.hpp"
 #include "pipeline/command_runner.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "api/reference_rewrite.hpp"
 #include "base/journal.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/outcome.hpp"
 #include "bus/command/recording.hpp"
 #include "kelvo/json.hpp"
+#include "replay/reference_rewrite.hpp"
 
 namespace kelvo::bus {
 

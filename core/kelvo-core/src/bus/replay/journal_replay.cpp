@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "api/handler_runner.hpp"
-#include "api/rebuild_cache.hpp"
-#include "api/reference_rewrite.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
@@ -17,7 +14,10 @@
 #include "document/recipe_json.hpp"
 #include "kelvo/error_code.hpp"
 #include "kelvo/messages.hpp"
+#include "replay/rebuild_cache.hpp"
+#include "replay/reference_rewrite.hpp"
 #include "replay/replay_connection.hpp"
+#include "schema/handler_runner.hpp"
 
 namespace kelvo::journal {
 

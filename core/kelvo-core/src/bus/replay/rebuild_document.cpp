@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "api/rebuild_cache.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/connection.hpp"

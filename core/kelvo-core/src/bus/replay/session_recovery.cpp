@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 
-#include "api/handler_runner.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
@@ -14,6 +13,7 @@
 #include "bus/command/session.hpp"
 #include "replay/checkpoint.hpp"
 #include "replay/replay_connection.hpp"
+#include "schema/handler_runner.hpp"
 
 namespace kelvo::bus {
 

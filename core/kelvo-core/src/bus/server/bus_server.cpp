@@ -13,6 +13,7 @@
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
 #include "bus/command/command_thread.hpp"
+#include "bus/server_options.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
 #include "transport/client_roster.hpp"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "api/rebuild_cache.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "document/naming.hpp"
 #include "registry_commands.hpp"
+#include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -2,9 +2,9 @@
 // scope around a frame is open it is kept, and with none open it goes inside the command.
 #include <memory>
 
-#include "api/rebuild_cache.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/timeline_entry.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "timeline_fixture.hpp"
 
 namespace kelvo::bus {

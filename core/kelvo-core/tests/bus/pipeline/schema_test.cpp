@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "api/schema_pattern.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/schema.hpp"
+#include "schema/schema_pattern.hpp"
 
 namespace kelvo::bus {
 namespace {

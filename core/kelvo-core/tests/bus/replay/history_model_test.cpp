@@ -64,7 +64,7 @@
 #include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
-#include "api/rebuild_cache.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 

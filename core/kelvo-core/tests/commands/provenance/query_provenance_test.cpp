@@ -5,7 +5,7 @@
 #include "document/document.hpp"
 #include "geometry_family.hpp"
 #include "modelling/entity_kind_phrases.hpp"
-#include "api/reference_rewrite.hpp"
+#include "replay/reference_rewrite.hpp"
 
 namespace kelvo::bus {
 namespace {

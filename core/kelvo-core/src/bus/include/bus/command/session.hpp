@@ -124,7 +124,8 @@ public:
   std::function<void()> stop_core;
   // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
   catalog::Catalogs catalogs;
-  // The states recipe replays passed through; the scratch sessions of this one share it.
+  // The states recipe replays passed through, made by the bus that runs this session's commands
+  // (none until then: a replay takes the long way); the scratch sessions of this one share it.
   std::shared_ptr<RebuildCache> rebuild_cache;
   // A replay beside the command thread takes the kept states whole for its time, as no two threads
   // may share them: the session goes on meanwhile with an empty cache of its own (only speed is

@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "api/handler_runner.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
@@ -12,6 +11,7 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/schema.hpp"
 #include "kernel/kernel.hpp"
+#include "schema/handler_runner.hpp"
 #include "sketch/dxf_reader.hpp"
 #include "sketch/fonts.hpp"
 #include "sketch/solver/system.hpp"

@@ -1,8 +1,8 @@
 #include "bus/command/schema.hpp"
 
-#include "api/schema_pattern.hpp"
 #include "bus/command/command_def.hpp"
 #include "kelvo/text_length.hpp"
+#include "schema/schema_pattern.hpp"
 
 #include <array>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "bus/command/session.hpp"
 #include "document/document.hpp"
-#include "api/reference_rewrite.hpp"
+#include "replay/reference_rewrite.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -1,4 +1,4 @@
-#include "api/reference_rewrite.hpp"
+#include "replay/reference_rewrite.hpp"
 
 #include <algorithm>
 #include <optional>

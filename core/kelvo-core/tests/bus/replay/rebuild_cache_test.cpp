@@ -2,7 +2,7 @@
 // longest prefix whose keys still hold, and leave the document, its recipe and its history exactly
 // as a replay of every record leaves them.
 #include "pipeline/timeline_entry.hpp"
-#include "api/rebuild_cache.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
 #include "replay/rebuild_with_edits.hpp"
@@ -27,7 +27,6 @@ struct Step {
 struct KeptRebuilds : TimelineFixture {
   void build_both(const std::vector<journal::Record>& records) {
     build(records);
-    full.rebuild_cache->enabled = false;
     std::vector<journal::Record> with_document = records;
     with_document.insert(with_document.begin(), record("doc.new", {{"name", "Part"}}));
     ASSERT_EQ(replay_journal(with_document, registry, full).failed, 0u);
@@ -61,7 +60,7 @@ struct KeptRebuilds : TimelineFixture {
     }
   }
 
-  Session full;
+  Session full;  // no cache: every rebuild runs every record
 };
 
 TEST_F(KeptRebuilds, ARebuildRunsOnlyTheRecordsAfterTheLongestPrefixItHasSeen) {
@@ -174,8 +173,7 @@ TEST_F(KeptRebuilds, ARecordReadingAParameterRunsAgainOnlyWhenItsValueChanged) {
         rebuild_with_edits(plain_records(slot().timeline), registry, *kept, {}, {}, {}, {}, {}, table);
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(runs.total() - before, c.runs);
-    Session replayed;
-    replayed.rebuild_cache->enabled = false;
+    Session replayed;  // no cache: the long way
     const RebuildResult all =
         rebuild_with_edits(plain_records(slot().timeline), registry, replayed, {}, {}, {}, {}, {}, table);
     ASSERT_TRUE(all.ok) << all.message;
@@ -212,8 +210,7 @@ TEST_F(KeptRebuilds, ARecipeReadingParametersLoadsInOneRunOfEachRecordTheValuesA
     const LoadedRecipe loaded = load_recipe(recipe, registry, session, {});
     EXPECT_EQ(runs.total() - before, c.runs);
     ASSERT_EQ(loaded.replay.refused, 0u) << loaded.replay.firstFailure;
-    Session replayed;
-    replayed.rebuild_cache->enabled = false;
+    Session replayed;  // no cache: the long way
     const LoadedRecipe all = load_recipe(recipe, registry, replayed, {});
     EXPECT_EQ(without_document_id(kelvo::test::model_summary(loaded.scratch->documents.front())),
               without_document_id(kelvo::test::model_summary(all.scratch->documents.front())));

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "api/rebuild_cache.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
@@ -45,7 +44,7 @@ const std::string& Context::running_command_name() const {
 
 std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
 
-Session::Session() : rebuild_cache(std::make_shared<RebuildCache>()) { documents.emplace_back(); }
+Session::Session() { documents.emplace_back(); }
 
 // Numbered on from every read before, never again: a hold names only its own.
 std::uint64_t Session::begin_outside_read(OutsideRead read) {

@@ -1,4 +1,4 @@
-#include "api/rebuild_cache.hpp"
+#include "replay/rebuild_cache.hpp"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "api/schema_pattern.hpp"
+#include "schema/schema_pattern.hpp"
 
 #include <algorithm>
 #include <memory>
