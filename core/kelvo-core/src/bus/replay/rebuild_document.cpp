@@ -316,17 +316,28 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
                                  std::move(renames), tail, stays_applied));
 }
 
+std::shared_ptr<RebuildCache> lend_rebuild_cache(Session& session) {
+  if (!session.rebuild_cache) return nullptr;
+  auto meanwhile = std::make_shared<RebuildCache>();
+  meanwhile->enabled = session.rebuild_cache->enabled;
+  return std::exchange(session.rebuild_cache, std::move(meanwhile));
+}
+
+void take_back_rebuild_cache(Session& session, std::shared_ptr<RebuildCache> lent) {
+  if (lent) session.rebuild_cache = std::move(lent);
+}
+
 RebuildApart rebuild_apart(Context& context) {
   RebuildApart apart;
   apart.slot = std::make_shared<const SlotState>(context.document_slot());
   std::shared_ptr<Session> settings = make_scratch_session(*context.session);
-  settings->rebuild_cache = context.session->lend_rebuild_cache();
+  settings->rebuild_cache = lend_rebuild_cache(*context.session);
   apart.settings = std::move(settings);
   return apart;
 }
 
 void give_back_states(Context& context, RebuildApart& apart) {
-  if (apart.settings) context.session->take_back_rebuild_cache(std::move(apart.settings->rebuild_cache));
+  if (apart.settings) take_back_rebuild_cache(*context.session, std::move(apart.settings->rebuild_cache));
 }
 
 Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {

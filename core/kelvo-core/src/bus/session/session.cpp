@@ -24,17 +24,6 @@ std::unique_ptr<Session> make_scratch_session(const Session& live) {
   return scratch;
 }
 
-std::shared_ptr<RebuildCache> Session::lend_rebuild_cache() {
-  if (!rebuild_cache) return nullptr;
-  auto meanwhile = std::make_shared<RebuildCache>();
-  meanwhile->enabled = rebuild_cache->enabled;
-  return std::exchange(rebuild_cache, std::move(meanwhile));
-}
-
-void Session::take_back_rebuild_cache(std::shared_ptr<RebuildCache> lent) {
-  if (lent) rebuild_cache = std::move(lent);
-}
-
 DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
 
 const std::string& Context::running_command_name() const {

@@ -142,12 +142,12 @@ Outcome open_read_document(Context& context, std::shared_ptr<DocumentFileContent
   // A long recipe is replayed beside the command thread; the rest puts what it made in.
   if (context.finish && !context.replay && file->operations.size() >= records_worth_beside) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(*context.session));
-    settings->rebuild_cache = context.session->lend_rebuild_cache();
+    settings->rebuild_cache = lend_rebuild_cache(*context.session);
     return compute_beside(context, [settings, file, path, &registry](std::stop_token stop) -> BesideRest {
       auto opened = std::make_shared<OpenedFile>();
       replay_bounded(stop, [&] { *opened = replay_opened(*file, path, registry, *settings); });
       return [settings, file, path, opened](Context& context) {
-        context.session->take_back_rebuild_cache(std::move(settings->rebuild_cache));
+        take_back_rebuild_cache(*context.session, std::move(settings->rebuild_cache));
         return put_opened(context, *file, path, std::move(*opened));
       };
     });

@@ -127,12 +127,6 @@ public:
   // The states recipe replays passed through, made by the bus that runs this session's commands
   // (none until then: a replay takes the long way); the scratch sessions of this one share it.
   std::shared_ptr<RebuildCache> rebuild_cache;
-  // A replay beside the command thread takes the kept states whole for its time, as no two threads
-  // may share them: the session goes on meanwhile with an empty cache of its own (only speed is
-  // lost), and gets them back when the replay's result is put in, on the command thread. A replay
-  // whose result is dropped drops them. None when the session keeps none.
-  std::shared_ptr<RebuildCache> lend_rebuild_cache();
-  void take_back_rebuild_cache(std::shared_ptr<RebuildCache> lent);
 };
 
 // Who a client said it is (core.identify), by exact client id; none for a client that never said.

@@ -32,6 +32,7 @@ struct Context;
 struct DocumentSlot;
 struct SlotState;
 class Registry;
+class RebuildCache;
 class Session;
 
 inline constexpr MessageTemplate rebuild_no_open_document{"rebuild.no_open_document",
@@ -124,9 +125,16 @@ FoundRebuild find_rebuild(const SlotState& slot, const Session& live, const Regi
 // nothing, when the slot is no longer the one the rebuild was found from.
 bool put_found_rebuild(RebuildReport& report, Context& context, FoundRebuild found);
 
+// A replay beside the command thread takes the session's kept states whole for its time, as no two
+// threads may share them: the session goes on meanwhile with an empty cache of its own (only speed
+// is lost), and gets them back when the replay's result is put in, on the command thread. A replay
+// whose result is dropped drops them. None when the session keeps none.
+std::shared_ptr<RebuildCache> lend_rebuild_cache(Session& session);
+void take_back_rebuild_cache(Session& session, std::shared_ptr<RebuildCache> lent);
+
 // What a rebuild beside the command thread reads, taken on it: a copy of the caller's slot (its
 // document shares its shapes), and a session of the live one's settings holding its kept states,
-// lent whole (Session::lend_rebuild_cache) until give_back_states, first in the rest, returns them.
+// lent whole (lend_rebuild_cache) until give_back_states, first in the rest, returns them.
 struct RebuildApart {
   std::shared_ptr<const SlotState> slot;
   std::shared_ptr<Session> settings;
