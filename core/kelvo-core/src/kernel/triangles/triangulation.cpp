@@ -147,8 +147,10 @@ Shape meshed_at_level(const Shape& shape, std::int32_t level, KernelError& error
   if (impl.private_copy || !shapes_read_beside() || (level == impl.meshed_level && faces_keep_their_meshes(impl))) {
     return triangulate_at_level(impl, level, error) ? shape : Shape();
   }
-  Shape copy = deep_copy_shape(shape);
-  if (!copy) {
+  // The topology copied, the geometry shared: the mesher writes onto the copy's faces and edges,
+  // and reads the very surfaces the shape's own meshing would, so the drawing comes out alike.
+  Shape copy = unshared_copy(shape);
+  if (!copy || copy.impl() == shape.impl()) {
     error.set(kTriangulationFailed);
     return {};
   }
