@@ -13,7 +13,9 @@
 // same block with a bore of 16 and a boss of 12, evened out at 2, 1 and 0.5 mm and shaken by a
 // scanner's noise, converted as body.from_mesh converts them (the fit, the faces built and sewn,
 // and for a refusal the larger tolerance tried to name one that converts), each beside the bare
-// welding of the same mesh; the growth with the triangles is fitted as n log n.
+// welding of the same mesh; the converted ones also at 0.17 mm, as fine as a scanner gives (about
+// 700,000 triangles), and the growth of both the conversion and the welding with the triangles is
+// fitted as n log n.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -411,10 +413,10 @@ void BM_BareCutOfVNotchedPin(benchmark::State& state) {
 }
 
 // The issue's parts, scanned: range(0) picks the part (0 the box, 1 the block), range(1) the edge
-// in tenths of a millimetre, range(2) the noise in thousandths; made once each.
-const mesh::Triangles& issue_scan(std::int64_t part, std::int64_t tenths, std::int64_t thousandths) {
+// in hundredths of a millimetre, range(2) the noise in thousandths; made once each.
+const mesh::Triangles& issue_scan(std::int64_t part, std::int64_t hundredths, std::int64_t thousandths) {
   static std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, mesh::Triangles> made;
-  auto [at, added] = made.try_emplace({part, tenths, thousandths});
+  auto [at, added] = made.try_emplace({part, hundredths, thousandths});
   if (added) {
     TopoDS_Shape shape = BRepPrimAPI_MakeBox(60, 40, 20).Shape();
     if (part == 1) {
@@ -423,7 +425,7 @@ const mesh::Triangles& issue_scan(std::int64_t part, std::int64_t tenths, std::i
       shape = BRepAlgoAPI_Fuse(shape, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(45, 20, 20), gp_Dir(0, 0, 1)), 6, 8).Shape())
                   .Shape();
     }
-    at->second = kelvo::feature::test::shaken(kelvo::feature::test::evened(shape, static_cast<double>(tenths) / 10.0),
+    at->second = kelvo::feature::test::shaken(kelvo::feature::test::evened(shape, static_cast<double>(hundredths) / 100.0),
                                               static_cast<double>(thousandths) / 1000.0);
   }
   return at->second;
@@ -458,22 +460,29 @@ void BM_ScanWeldOfAScan(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(scan.triangles.size() / 3);
 }
 
-// Part, edge in tenths, noise in thousandths, tolerance in thousandths: each part at three mesh
-// sizes, converted through noise of 0.03 at 0.1, and refused with noise of 0.05 at 0.05.
-void issue_scans(benchmark::internal::Benchmark* b, std::int64_t noise, std::int64_t tolerance) {
+// Part, edge in hundredths, noise in thousandths, tolerance in thousandths: each part at three
+// mesh sizes, converted through noise of 0.03 at 0.1, and at a scanner's finest as well; refused
+// with noise of 0.05 at 0.05.
+constexpr std::int64_t kFinest = 17;
+void issue_scans(benchmark::internal::Benchmark* b, std::int64_t noise, std::int64_t tolerance, bool finest) {
   for (std::int64_t part : {0, 1}) {
-    for (std::int64_t tenths : {20, 10, 5}) b->Args({part, tenths, noise, tolerance});
-  }
-}
-void converted_scans(benchmark::internal::Benchmark* b) { issue_scans(b, 30, 100); }
-void refused_scans(benchmark::internal::Benchmark* b) { issue_scans(b, 50, 50); }
-void welded_scans(benchmark::internal::Benchmark* b) {
-  for (std::int64_t part : {0, 1}) {
-    for (std::int64_t tenths : {20, 10, 5}) {
-      for (std::int64_t noise : {30, 50}) b->Args({part, tenths, noise});
+    for (std::int64_t hundredths : {std::int64_t{200}, std::int64_t{100}, std::int64_t{50}, kFinest}) {
+      if (hundredths != kFinest || finest) b->Args({part, hundredths, noise, tolerance});
     }
   }
 }
+void converted_scans(benchmark::internal::Benchmark* b) { issue_scans(b, 30, 100, true); }
+void refused_scans(benchmark::internal::Benchmark* b) { issue_scans(b, 50, 50, false); }
+void welded_scans(benchmark::internal::Benchmark* b) {
+  for (std::int64_t part : {0, 1}) {
+    for (std::int64_t hundredths : {std::int64_t{200}, std::int64_t{100}, std::int64_t{50}, kFinest}) {
+      for (std::int64_t noise : {30, 50}) {
+        if (hundredths != kFinest || noise == 30) b->Args({part, hundredths, noise});
+      }
+    }
+  }
+}
+
 
 }  // namespace
 
@@ -505,7 +514,7 @@ BENCHMARK(BM_ScanVNotchedPinWholeFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyhedronSolidOfVNotchedPin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCutOfVNotchedPin)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_PolyhedronSolidOfVNotchedPin", "BM_BareCutOfVNotchedPin", "part");
-BENCHMARK(BM_ScanWeldOfAScan)->Apply(welded_scans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWeldOfAScan)->Apply(welded_scans)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_ScanToSolidOfAScan", "BM_ScanWeldOfAScan", "part");
 BENCHMARK(BM_ScanToSolidOfAScan)
     ->Name("BM_ScanToSolidOfAScan/converted")

@@ -120,6 +120,30 @@ TEST_P(ScannedParts, ConvertWhereverTheNoiseLiesWithinHalfTheTolerance) {
 INSTANTIATE_TEST_SUITE_P(Parts, ScannedParts, testing::ValuesIn(parts()),
                          [](const testing::TestParamInfo<Part>& info) { return std::string(info.param.name); });
 
+// A 60 x 40 x 20 block with a bore of 16 and a boss of 12, scanned as finely as a scanner gives:
+// evened out to 0.17 mm, near 800,000 triangles, shaken by 0.03 and converted at 0.1. Where a face
+// meets another at a sharp rim, fans of a few triangles tilted by the noise lie partly on each, and
+// a strip of the bore took a pair of the bottom face's; the faces came out with sliver faces
+// between them and the bore short of a strip.
+TEST(FineScans, OfABoredBlockConvertToItsFaces) {
+  TopoDS_Shape shape = BRepPrimAPI_MakeBox(60, 40, 20).Shape();
+  shape = BRepAlgoAPI_Cut(shape, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 20, -1), gp_Dir(0, 0, 1)), 8, 22).Shape())
+              .Shape();
+  shape = BRepAlgoAPI_Fuse(shape, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(45, 20, 20), gp_Dir(0, 0, 1)), 6, 8).Shape())
+              .Shape();
+  const mesh::Triangles scan = test::shaken(test::evened(shape, 0.17), 0.03);
+  ASSERT_GT(scan.triangles.size() / 3, 700000u);
+  const MeshConversion converted = convert_mesh({&scan, 0.1, false, std::nullopt, 0.0});
+  ASSERT_EQ(converted.status, MeshConversionStatus::converted)
+      << static_cast<int>(converted.fitted.status) << " " << converted.fitted.reason.key;
+  EXPECT_EQ(converted.fitted.flat_faces.size(), 7u);
+  ASSERT_EQ(converted.fitted.round_faces.size(), 2u);
+  for (const mesh::RoundFace& face : converted.fitted.round_faces) EXPECT_EQ(face.slope, 0.0);
+  kernel::KernelError error;
+  const double exact = result_volume(kernel::test::wrapped(shape), error);
+  EXPECT_NEAR(result_volume(converted.built, error), exact, 0.005 * exact);
+}
+
 // A conversion whose caller no longer wants it, its client gone, ends at its first look: no face is
 // fitted, no smaller or larger tolerance tried, and the fit says it was stopped. The scan is one a
 // whole conversion refuses and then tries twice to eight times the tolerance on.

@@ -133,8 +133,12 @@ bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint
 // A scanner's noise tilts any one triangle by a few degrees, and a plane taken from the seed alone
 // stops a few millimetres out, leaving a flat face as a strip of narrow regions. So the region is
 // grown, its plane fitted to what it holds, and grown again against that plane until it holds the
-// same triangles: it then lies on its own plane. The rounds are bounded, as a region whose rim sits
-// right at the tolerance can trade a triangle back and forth; it then keeps its last growth. A
+// same triangles: it then lies on its own plane. On a fine scan the first growth is a small patch
+// and each plane fitted to it reaches further, so rounds that grow the region by a tenth or more
+// are not counted; they cannot run on for long, as each one grows it by as much again. The other
+// rounds are bounded, as a region whose rim sits right at the tolerance can trade a triangle back
+// and forth; it then keeps its last growth. When the plane fitted to a growth would take a corner
+// of it off tolerance, the growth keeps the plane that grew it, which holds every corner of it. A
 // clean face settles at once, as grown from its seed's exact plane. Gives the region's triangle
 // count; `n` and `d` come in as the seed's plane and leave as the region's.
 std::uint64_t settle_flat_region(ScanPass& pass, const std::vector<Vec3>& patches, std::uint32_t seed, std::int64_t r,
@@ -145,21 +149,18 @@ std::uint64_t settle_flat_region(ScanPass& pass, const std::vector<Vec3>& patche
   double q_offset = 0.0;
   double scatter = 0.0;
   if (!fit_plane_through_corners(pass, list, q, q_offset, scatter)) return list.size();
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kRounds;) {
     set_region(pass, list, kNone);
     std::vector<std::uint32_t> next = grow_flat_region(pass, patches, seed, q, q_offset, scatter, r);
     Vec3 refit;
     double refit_offset = 0.0;
     double refit_scatter = 0.0;
     if (!fit_plane_through_corners(pass, next, refit, refit_offset, refit_scatter)) {
-      // The plane that grew it takes a corner off tolerance: keep the region it was fitted to.
-      set_region(pass, next, kNone);
-      set_region(pass, list, r);
-      n = q;
-      d = q_offset;
-      return list.size();
+      list = std::move(next);
+      break;
     }
     const bool settled = next == list;
+    if (10 * next.size() < 11 * list.size()) ++round;
     list = std::move(next);
     q = refit;
     q_offset = refit_offset;
@@ -169,6 +170,41 @@ std::uint64_t settle_flat_region(ScanPass& pass, const std::vector<Vec3>& patche
   n = q;
   d = q_offset;
   return list.size();
+}
+
+// Whether triangle t turns from a plane of normal n no further than the flat angle and the lean
+// corners within the tolerance of it give a triangle of its height: a sliver may stand on end or
+// lie turned over, while a triangle nearly as wide as the band that turns further lies on the face
+// across an edge, and a round face's strip that took it would hold a corner off the round face.
+bool leans_within_band(const ScanPass& pass, std::uint32_t t, const Vec3& n) {
+  const double area = pass.double_areas[t];
+  if (!(area > 0.0)) return true;
+  const auto& c = pass.triangles[t];
+  double longest = 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Vec3 e = sub3(pass.vertices[c[(k + 1) % 3]], pass.vertices[c[k]]);
+    longest = std::max(longest, dot3(e, e));
+  }
+  const double height = area / std::sqrt(longest);
+  // Corners this close to a line turn the triangle any way at all, over as well.
+  if (height <= pass.options.tolerance) return true;
+  const double turn = radians(pass.options.flat_angle) + std::atan2(2.0 * pass.options.tolerance, height);
+  return dot3(n, pass.area_normals[t]) >= area * std::cos(std::min(turn, radians(90.0)));
+}
+
+// Keeps the regions `kept` holds, numbered in the order they were started; every triangle's
+// region is one that is kept.
+template <typename Kept>
+void renumber_regions(ScanPass& pass, Kept kept) {
+  std::vector<std::int64_t> number(pass.regions.size(), kNone);
+  std::vector<Region> left;
+  for (std::size_t r = 0; r < pass.regions.size(); ++r) {
+    if (!kept(r)) continue;
+    number[r] = static_cast<std::int64_t>(left.size());
+    left.push_back(std::move(pass.regions[r]));
+  }
+  for (std::int64_t& r : pass.region_of) r = number[static_cast<std::size_t>(r)];
+  pass.regions = std::move(left);
 }
 
 // On a fine scan the noise tilts single triangles, and the fans round a corner that stands proud,
@@ -212,6 +248,7 @@ void join_noise_islands(ScanPass& pass) {
   const auto on_plane = [&](std::uint64_t r, std::uint64_t face) {
     const Region& plane = pass.regions[face];
     return std::all_of(triangles_of[r].begin(), triangles_of[r].end(), [&](std::uint32_t t) {
+      if (!leans_within_band(pass, t, plane.normal)) return false;
       const auto& c = pass.triangles[t];
       return std::all_of(c.begin(), c.end(), [&](std::uint32_t v) {
         return std::abs(dot3(plane.normal, pass.vertices[v]) - plane.offset) <= tolerance;
@@ -227,12 +264,21 @@ void join_noise_islands(ScanPass& pass) {
     std::fill(failed_for.begin(), failed_for.end(), count);
     for (std::uint64_t x = 0; x < count; ++x) {
       if (find(x) != x) continue;
-      // The face: the largest region beside x whose plane holds x's corners.
+      // The face: the largest region beside x whose plane holds x's corners, one x meets smoothly
+      // before any other. A sliver along an edge has its corners on both faces' planes, and the
+      // patch it joins is the one on its own side.
       std::uint64_t face = count;
+      bool face_smooth = false;
       for (std::uint64_t n : beside[x]) {
         const std::uint64_t root = find(n);
-        if (root == x || !larger(root, x) || (face != count && !larger(root, face)) || failed_for[x] == root) continue;
-        if (on_plane(x, root)) face = root;
+        if (root == x || !larger(root, x) || failed_for[x] == root) continue;
+        const bool meets_smoothly = smooth(x, root);
+        if (face != count && (face_smooth && !meets_smoothly)) continue;
+        if (face != count && face_smooth == meets_smoothly && !larger(root, face)) continue;
+        if (on_plane(x, root)) {
+          face = root;
+          face_smooth = meets_smoothly;
+        }
       }
       if (face == count) continue;
       // The patch: x and what meets it smoothly, short of the face, all of it on the face's plane.
@@ -267,16 +313,86 @@ void join_noise_islands(ScanPass& pass) {
     }
   }
   if (!any) return;
-  // Number what is left in the order the regions were started.
-  std::vector<std::int64_t> number(count, kNone);
-  std::vector<Region> kept;
-  for (std::size_t r = 0; r < count; ++r) {
-    if (find(r) != r) continue;
-    number[r] = static_cast<std::int64_t>(kept.size());
-    kept.push_back(std::move(pass.regions[r]));
+  for (std::int64_t& r : pass.region_of) r = static_cast<std::int64_t>(find(static_cast<std::uint64_t>(r)));
+  renumber_regions(pass, [&](std::uint64_t r) { return find(r) == r; });
+}
+
+// On a fine scan a few triangles can still stand alone where no face takes them whole: a fan
+// round a vertex on a sharp edge, some of it on one face's plane and some on the other's, or a
+// patch on a round face, which meets every region about it smoothly. Each of its triangles has
+// its corners on the plane of a far larger region beside it, and would have joined it but for
+// the tilt the noise gave it; left alone, the patch reads as a face of its own, a sliver face
+// along an edge or a break in a round one. So such a patch is handed out a triangle at a time,
+// from its rim inwards, each to the larger region beside it whose plane lies nearest its corners,
+// if every triangle of it finds one; else it stays whole. A region at least a tenth the size of
+// the one it would join stays too: strips of a faceted curve, and a clean mesh's small faces, are
+// not noise.
+void scatter_noise_islands(ScanPass& pass) {
+  const std::size_t count = pass.regions.size();
+  const double tolerance = pass.options.tolerance;
+  std::vector<std::vector<std::uint32_t>> triangles_of(count);
+  for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    triangles_of[static_cast<std::size_t>(pass.region_of[t])].push_back(static_cast<std::uint32_t>(t));
   }
-  for (std::int64_t& r : pass.region_of) r = number[find(static_cast<std::uint64_t>(r))];
-  pass.regions = std::move(kept);
+  const auto size = [&](std::uint64_t r) { return pass.regions[r].triangle_count; };
+  // How far the triangle's corners lie from the region's plane, past the tolerance when any does.
+  const auto farthest = [&](std::uint32_t t, std::uint64_t r) {
+    const Region& plane = pass.regions[r];
+    if (!leans_within_band(pass, t, plane.normal)) return 2.0 * tolerance;
+    double off = 0.0;
+    for (std::uint32_t v : pass.triangles[t]) {
+      off = std::max(off, std::abs(dot3(plane.normal, pass.vertices[v]) - plane.offset));
+    }
+    return off;
+  };
+  std::vector<std::uint64_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) { return size(a) < size(b); });
+  std::vector<bool> gone(count, false);
+  std::vector<std::int64_t> given;
+  bool any = false;
+  for (std::uint64_t x : order) {
+    if (pass.options.stop.stop_requested()) break;
+    const std::vector<std::uint32_t>& list = triangles_of[x];
+    given.assign(list.size(), kNone);
+    std::size_t left = list.size();
+    for (bool progress = true; progress && left > 0;) {
+      progress = false;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (given[i] != kNone) continue;
+        const std::uint32_t t = list[i];
+        std::int64_t best = kNone;
+        double nearest = tolerance;
+        for (std::uint32_t u : pass.across[t]) {
+          const std::int64_t r = pass.region_of[u];
+          if (r == static_cast<std::int64_t>(x) || 10 * size(x) > size(static_cast<std::uint64_t>(r))) continue;
+          const double off = farthest(t, static_cast<std::uint64_t>(r));
+          if (off <= nearest) {
+            nearest = off;
+            best = r;
+          }
+        }
+        if (best == kNone) continue;
+        // Handed out at once, so the triangles behind it can reach the same face through it.
+        given[i] = best;
+        pass.region_of[t] = best;
+        --left;
+        progress = true;
+      }
+    }
+    if (left > 0) {
+      for (std::uint32_t t : list) pass.region_of[t] = static_cast<std::int64_t>(x);
+      continue;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const auto r = static_cast<std::uint64_t>(given[i]);
+      ++pass.regions[r].triangle_count;
+      triangles_of[r].push_back(list[i]);
+    }
+    pass.regions[x].triangle_count = 0;
+    gone[x] = any = true;
+  }
+  if (any) renumber_regions(pass, [&](std::uint64_t r) { return !gone[r]; });
 }
 
 }  // namespace flat_regions_detail
@@ -386,6 +502,7 @@ bool find_flat_regions(ScanPass& pass) {
     return false;
   }
   join_noise_islands(pass);
+  scatter_noise_islands(pass);
   pass.result->region_count = pass.regions.size();
   if (pass.stopped()) return false;
 
