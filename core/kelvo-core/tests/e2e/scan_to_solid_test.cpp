@@ -115,6 +115,27 @@ protected:
       EXPECT_EQ(body_count(), bodies) << c.name;
     }
   }
+
+  // A 60 x 40 x 20 block with a bore of 16 through it and a boss of 12 standing 8 on its top.
+  std::string bored_block() {
+    const std::string block = result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 20}})["bodyId"];
+    const auto extruded = [&](double x, double y, double radius, double from, double to, const char* operation) {
+      const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
+      ok("sketch.draw", {{"sketchId", sketch},
+                         {"curves", {{{"type", "circle"}, {"center", {{"x", x}, {"y", y}}}, {"radius", radius}}}}});
+      const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
+      ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
+                             {"extent",
+                              {{"start", {{"type", "distance"}, {"distance", from}}},
+                               {"end", {{"type", "distance"}, {"distance", to}}}}},
+                             {"operation", operation},
+                             {"targets", {block}}});
+    };
+    extruded(20, 20, 8, -1, 21, "cut");
+    extruded(45, 20, 6, 20, 28, "join");
+    return block;
+  }
+
   // Exact body `exact` as a scanner would read it: meshed, evened out to `edge` with its sharper
   // edges kept, every corner moved by up to `noise` along each axis, written as STL and read back
   // as a mesh body. The noise is drawn from the corner's own position, so that a corner the
@@ -747,21 +768,7 @@ TEST_F(ScanToSolid, AScannedBoxIsSixFlatFacesThroughTheScannersNoise) {
 // The same block with a bore of 16 through it and a boss of 12 standing 8 on its top, scanned at
 // 2 mm with its corners moved up to 0.03 mm: its bore and boss are cylinders again.
 TEST_F(ScanToSolid, AScannedBlockKeepsItsBoreAndBossRound) {
-  const std::string block = result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 20}})["bodyId"];
-  const auto extruded = [&](double x, double y, double radius, double from, double to, const char* operation) {
-    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-    ok("sketch.draw", {{"sketchId", sketch},
-                       {"curves", {{{"type", "circle"}, {"center", {{"x", x}, {"y", y}}}, {"radius", radius}}}}});
-    const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-    ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
-                           {"extent",
-                            {{"start", {{"type", "distance"}, {"distance", from}}},
-                             {"end", {{"type", "distance"}, {"distance", to}}}}},
-                           {"operation", operation},
-                           {"targets", {block}}});
-  };
-  extruded(20, 20, 8, -1, 21, "cut");
-  extruded(45, 20, 6, 20, 28, "join");
+  const std::string block = bored_block();
   const double exact = volume(block);
   const json made = result_of("body.from_mesh", {{"body", scanned(block, 2, 0.03)}, {"tolerance", 0.1}});
   EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 2}, {"plane", 7}})) << made;
@@ -849,21 +856,7 @@ TEST_F(ScanToSolid, AFineScanOfABoxIsSixFlatFacesWhenItsCornersLieWithinTheToler
 // 0.03 mm, within 0.05 of its faces: at 0.05, under twice the noise, it is its seven flat faces and
 // two cylinders, where a few noisy triangles by the boss's rim once read as a sphere crossing it.
 TEST_F(ScanToSolid, ANoisyBoredBlockConvertsAtAToleranceUnderTwiceItsNoise) {
-  const std::string block = result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 20}})["bodyId"];
-  const auto extruded = [&](double x, double y, double radius, double from, double to, const char* operation) {
-    const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
-    ok("sketch.draw", {{"sketchId", sketch},
-                       {"curves", {{{"type", "circle"}, {"center", {{"x", x}, {"y", y}}}, {"radius", radius}}}}});
-    const json circles = result_of("query.profiles", {{"sketchId", sketch}})["profiles"];
-    ok("feature.extrude", {{"profiles", {circles[0]["id"]}},
-                           {"extent",
-                            {{"start", {{"type", "distance"}, {"distance", from}}},
-                             {"end", {{"type", "distance"}, {"distance", to}}}}},
-                           {"operation", operation},
-                           {"targets", {block}}});
-  };
-  extruded(20, 20, 8, -1, 21, "cut");
-  extruded(45, 20, 6, 20, 28, "join");
+  const std::string block = bored_block();
   const double exact = volume(block);
   const json made = result_of("body.from_mesh", {{"body", scanned(block, 0.5, 0.03)}, {"tolerance", 0.05}});
   EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"cylinder", 2}, {"plane", 7}})) << made;

@@ -105,6 +105,8 @@ ReplayCounts replay_journal(const std::vector<journal::Record>& records, const R
   using namespace branch_replay_detail;
   ReplayCounts counts;
   for (const journal::Record& record : records) {
+    // A checkpoint, which a costly step brings however long it took, runs nothing.
+    if (journal::is_checkpoint(record)) continue;
     std::vector<journal::Record> one{record};
     const journal::ReplayResult replay = journal::replay(one, registry, session, {}, true);
     add_replay_counts(counts, replay);

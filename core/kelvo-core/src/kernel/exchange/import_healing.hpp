@@ -31,6 +31,9 @@ std::size_t step_list_depth(std::string_view bytes);
 // The index just past the STEP string opening at `at` ('' is a quote inside it); the end when
 // unclosed. The looks before reading and the reader's own scans skip strings alike.
 std::size_t past_step_string(std::string_view bytes, std::size_t at);
+// Past the comment (/* ... */) starting at `at`, or `at` itself where none starts there; an
+// unclosed comment runs to the end.
+std::size_t past_step_comment(std::string_view bytes, std::size_t at);
 
 // What makes the translator loop, recurse off its stack or take minutes on a STEP text that is
 // otherwise sound, the first found: a number no double holds (1.E400, NaN), a list of more items

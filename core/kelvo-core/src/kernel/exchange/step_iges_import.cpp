@@ -646,14 +646,19 @@ std::size_t past_step_string(std::string_view bytes, std::size_t at) {
   return bytes.size();
 }
 
+std::size_t past_step_comment(std::string_view bytes, std::size_t at) {
+  if (bytes[at] != '/' || at + 1 >= bytes.size() || bytes[at + 1] != '*') return at;
+  const std::size_t end = bytes.find("*/", at + 2);
+  return end == std::string_view::npos ? bytes.size() : end + 2;
+}
+
 std::size_t step_list_depth(std::string_view bytes) {
   std::size_t depth = 0, deepest = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const char c = bytes[at];
-    if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
-      const std::size_t end = bytes.find("*/", at + 2);
-      at = end == std::string_view::npos ? bytes.size() : end + 2;
+    if (const std::size_t past = past_step_comment(bytes, at); past != at) {
+      at = past;
       continue;
     }
     if (c == '\'') {

@@ -120,9 +120,8 @@ StepTrouble step_trouble(std::string_view bytes) {
       ++at;
       continue;
     }
-    if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
-      const std::size_t end = bytes.find("*/", at + 2);
-      at = end == std::string_view::npos ? bytes.size() : end + 2;
+    if (const std::size_t past = past_step_comment(bytes, at); past != at) {
+      at = past;
       continue;
     }
     const bool starts = statement_start;
@@ -283,9 +282,8 @@ std::size_t past_step_list(std::string_view bytes, std::size_t at) {
       at = past_step_string(bytes, at);
       continue;
     }
-    if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
-      const std::size_t end = bytes.find("*/", at + 2);
-      at = end == std::string_view::npos ? bytes.size() : end + 2;
+    if (const std::size_t past = past_step_comment(bytes, at); past != at) {
+      at = past;
       continue;
     }
     ++at;
@@ -328,9 +326,8 @@ void each_step_instance(std::string_view bytes, Visit&& visit) {
       ++at;
       continue;
     }
-    if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
-      const std::size_t end = bytes.find("*/", at + 2);
-      at = end == std::string_view::npos ? bytes.size() : end + 2;
+    if (const std::size_t past = past_step_comment(bytes, at); past != at) {
+      at = past;
       continue;
     }
     if (c == '\'') {

@@ -4283,7 +4283,9 @@ protected:
       std::lock_guard lock(journal_mutex);
       for (; from < journal.size(); ++from) {
         const journal::Record& line = journal[from];
-        if (line.place.document != model) continue;
+        // A checkpoint, which a costly step brings however long it took, is the recovery's short
+        // cut and runs nothing.
+        if (line.place.document != model || journal::is_checkpoint(line)) continue;
         const CommandDef* command = registry.find(line.command);
         const bool opens = records.empty() && shadow->documents.front().document == std::nullopt;
         if (opens || (!line.place.tabs && command && is_replayable_command(*command))) records.push_back(line);

@@ -59,7 +59,7 @@ std::vector<doc::DocumentParameter> rolled_back_parameters(std::vector<doc::Docu
 // a command which reads or rewrites the recipe (a branch made or switched, a feature edited,
 // suppressed, moved or rolled back to, a parameter change that rebuilds, a move through the
 // history) finds the recipe, the rollback state and the history exactly as they were when it first
-// ran, and does again what it did then.
+// ran, and does again what it did then. A checkpoint line among them runs nothing.
 ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session);
 
 }  // namespace kelvo::bus
