@@ -519,6 +519,16 @@ def wait_at_the_end(path, release):
         json.dump(saved, file)
 
 
+def waiting_on(path, release, copy):
+    """A copy of a recipe that ends with the waited cube, waiting on another release file: its
+    cube was never built, so no state the session kept can stand for it and its replay waits."""
+    with open(path, encoding="utf-8") as file:
+        saved = json.load(file)
+    saved["operations"][-1]["args"]["releaseFile"] = release
+    with open(copy, "w", encoding="utf-8") as file:
+        json.dump(saved, file)
+
+
 def drilled_volume(holes, diameter):
     width, depth, height = PLATE
     return width * depth * height - holes * math.pi * (diameter / 2) ** 2 * height
@@ -581,13 +591,18 @@ async def open_beside(uri, headers, folder):
         assert abs(volume - drilled_volume(OPENED_HOLES, 6)) <= 1e-6 * volume, volume
         await other.ok("body.box", width=5, depth=5, height=5)
         # A client that leaves while its open replays lets the document go; what it made is dropped.
+        # It opens a copy waiting on a release file of its own: the plate's states, kept while the
+        # core was idle, hold the cube the saved plate ends with, and would let its open finish.
         os.remove(release)
+        leavers_release = os.path.join(folder, "leaver-release")
+        leavers_path = os.path.join(folder, "leaver.kelvo")
+        waiting_on(path, leavers_release, leavers_path)
         document = (await other.ok("doc.new", keepCurrent=True))["documentId"]
         async with websockets.connect(uri, extra_headers=headers) as leaver_socket:
             leaver = Bus(leaver_socket)
             leaver_id = (await leaver.ok("query.connections"))["self"]
             await leaver.ok("core.switch_document", document=document)
-            await leaver.send("doc.open", path=path)
+            await leaver.send("doc.open", path=leavers_path)
             while not await holding(other, "doc.open"):
                 pass
         await other.event("connections.changed",
@@ -597,6 +612,7 @@ async def open_beside(uri, headers, folder):
         await other.ok("core.switch_document", document=document)
         await other.ok("body.box", width=5, depth=5, height=5)
         await other.ok("doc.close", document=document)
+        open(leavers_release, "w").close()
         open(release, "w").close()
         # The session rebuilds on without the states that replay was lent.
         opened = await other.ok("doc.open", path=path)
