@@ -742,52 +742,49 @@ std::optional<double> fitting_scale(const doc::Document& document, const doc::Sh
   return smaller_scale_that_fits(document, sheet, none, faces);
 }
 
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::View view) {
-  view.number = newcomer_number;
-  view.placedByDefault = true;
+namespace {
+
+// Every newcomer is numbered and placed alike; where it joins depends on what it is.
+template <typename Item>
+Item placed_newcomer(Item item) {
+  item.number = newcomer_number;
+  item.placedByDefault = true;
+  return item;
+}
+
+void join(doc::Sheet& sheet, doc::View view) {
   // Named as the sheet will name it, so that its caption and its letters print as they will.
   if (view.name.empty()) view.name = "View" + std::to_string(sheet.views.size() + 1);
   sheet.views.push_back(std::move(view));
+}
+void join(doc::Sheet& sheet, doc::BomTable table) { sheet.boms.push_back(std::move(table)); }
+void join(doc::Sheet& sheet, doc::RevisionTable table) { sheet.revisionTables.push_back(std::move(table)); }
+void join(doc::Sheet& sheet, doc::TitleBlock block) { sheet.titleBlock = std::move(block); }
+void join(doc::View& view, const doc::HoleTable& table) { view.holeTables.push_back(table); }
+void join(doc::View& view, const doc::BendTable& table) { view.bendTables.push_back(table); }
+
+}  // namespace
+
+template <typename Item>
+doc::Sheet with_newcomer(doc::Sheet sheet, Item item) {
+  join(sheet, placed_newcomer(std::move(item)));
   return sheet;
 }
 
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::BomTable table) {
-  table.number = newcomer_number;
-  table.placedByDefault = true;
-  sheet.boms.push_back(std::move(table));
-  return sheet;
-}
-
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::RevisionTable table) {
-  table.number = newcomer_number;
-  table.placedByDefault = true;
-  sheet.revisionTables.push_back(std::move(table));
-  return sheet;
-}
-
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::HoleTable table) {
-  table.number = newcomer_number;
-  table.placedByDefault = true;
+template <typename Chart>
+doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, Chart chart) {
+  chart = placed_newcomer(std::move(chart));
   for (doc::View& v : sheet.views) {
-    if (doc::number_of(v) == view) v.holeTables.push_back(table);
+    if (doc::number_of(v) == view) join(v, chart);
   }
   return sheet;
 }
 
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::BendTable table) {
-  table.number = newcomer_number;
-  table.placedByDefault = true;
-  for (doc::View& v : sheet.views) {
-    if (doc::number_of(v) == view) v.bendTables.push_back(table);
-  }
-  return sheet;
-}
-
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::TitleBlock block) {
-  block.number = newcomer_number;
-  block.placedByDefault = true;
-  sheet.titleBlock = std::move(block);
-  return sheet;
-}
+template doc::Sheet with_newcomer(doc::Sheet, doc::View);
+template doc::Sheet with_newcomer(doc::Sheet, doc::BomTable);
+template doc::Sheet with_newcomer(doc::Sheet, doc::RevisionTable);
+template doc::Sheet with_newcomer(doc::Sheet, doc::TitleBlock);
+template doc::Sheet with_newcomer(doc::Sheet, doc::ViewNumber, doc::HoleTable);
+template doc::Sheet with_newcomer(doc::Sheet, doc::ViewNumber, doc::BendTable);
 
 }  // namespace kelvo::drawing

@@ -57,12 +57,11 @@ std::optional<double> fitting_scale(const doc::Document& document, const doc::Sh
 
 // The sheet with `record` added (a view at the end of its views, a table at the end of its list,
 // a hole or bend chart on the view it belongs to), numbered `newcomer_number` and placed by default.
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::View view);
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::BomTable table);
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::RevisionTable table);
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::TitleBlock block);
-// A chart on the sheet's view `view`, after the charts it holds.
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::HoleTable table);
-doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, doc::BendTable table);
+// Made for a view, a parts list, a revision table and a title block.
+template <typename Item>
+doc::Sheet with_newcomer(doc::Sheet sheet, Item item);
+// A chart on the sheet's view `view`, after the charts it holds: made for hole and bend charts.
+template <typename Chart>
+doc::Sheet with_newcomer(doc::Sheet sheet, doc::ViewNumber view, Chart chart);
 
 }  // namespace kelvo::drawing
