@@ -4205,10 +4205,20 @@ protected:
 
   json ask(kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
     const std::string id = "r" + std::to_string(++requests);
-    on.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
+    on.send(json{{"id", id}, {"cmd", command}, {"args", args}});
     std::optional<json> reply = on.reply_to(id, std::chrono::seconds(60));
     on.drain();
-    return reply ? std::move(*reply) : json{{"ok", false}, {"missing", id}};
+    json answer = reply ? std::move(*reply) : json{{"ok", false}, {"missing", id}};
+    write_reply(command, args, answer);
+    return answer;
+  }
+  // With KELVO_HISTORY_REPLIES set, every command sent and its reply go to that file, one line each,
+  // so that two builds' runs of the same seeds can be compared reply for reply.
+  static void write_reply(const std::string& command, const json& args, const json& reply) {
+    static const char* path = std::getenv("KELVO_HISTORY_REPLIES");
+    if (!path || !*path) return;
+    static std::ofstream out(path, std::ios::app);
+    out << json{{"cmd", command}, {"args", args}, {"reply", reply}}.dump() << "\n";
   }
   json result(kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
     json reply = ask(on, command, std::move(args));
