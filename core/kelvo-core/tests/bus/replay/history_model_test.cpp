@@ -4349,10 +4349,15 @@ protected:
     ASSERT_EQ(made["ok"], true);
     const std::string model = made["result"]["documentId"];
     shadow = make_scratch_session(session);
+    // From the model's first line: a checkpoint of another document, which the core writes once a
+    // costly step of it is done, may stand after that line by now.
     std::size_t journal_from = 0;
     {
       std::lock_guard lock(journal_mutex);
-      journal_from = journal.size() - 1;
+      journal_from = journal.size();
+      for (std::size_t line = journal.size(); line-- > 0;) {
+        if (journal[line].place.document == model) journal_from = line;
+      }
     }
     replay_journal_since(journal_from, model);
     // The twin starts on the person's tab, then keeps a tab of its own.
