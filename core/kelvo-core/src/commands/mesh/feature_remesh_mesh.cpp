@@ -102,11 +102,10 @@ void remesh_beside(const mesh::Triangles& input, mesh::SelfIntersection known, c
 // What the remesh found, put into the body on the command thread, found again as it stands.
 Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, RemeshFinding finding) {
   mesh::RemeshStats& stats = finding.stats;
-  const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, remesh_words);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
-  const std::string id = fields.body.read(context.args);
+  const std::string& id = found.text;
   if (stats.too_many) {
     return Outcome::failure(too_many_triangles,
                             {{"edge", mesh::format_length_mm(stats.edge_length)},

@@ -71,7 +71,7 @@ Outcome repair_mesh(Context& context) {
   mesh::RepairStats stats;
   if (!mesh::repair(body.mesh, options, stats)) return refuse_broken_mesh(context, repair_words);
   if (stats.mesh.triangles.empty()) {
-    return Outcome::failure(nothing_left, {{"text", fields.body.read(args)}}, {fields.body.read(args)});
+    return Outcome::failure(nothing_left, {{"text", found.text}}, {found.text});
   }
   json reply = {{"removedDegenerate", stats.removed_degenerate}, {"removedDuplicates", stats.removed_duplicates},
                 {"mendedSlivers", stats.mended_slivers},

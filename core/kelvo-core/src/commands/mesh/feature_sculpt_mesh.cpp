@@ -100,7 +100,7 @@ Outcome sculpt_mesh(Context& context) {
   const doc::Body& body = *found.body;
 
   const json& args = context.args;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   const std::string brush_name = fields.brush.find(args).value_or("");
   const BrushWord* brush = nullptr;
   for (const BrushWord& entry : brushes) {

@@ -245,7 +245,7 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFindin
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.body;
   const json& args = context.args;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   const mesh::TextureSettings& settings = plan.settings;
   const std::optional<double>& edge_length = plan.edge_length;
   const json* axis = fields.axis.find(args);

@@ -351,11 +351,13 @@ template <>
 struct RecordLookup<doc::TitleBlock>
     : DrawingRecordLookup<doc::TitleBlock, drawing_id_words::title_block, &doc::find_title_block> {};
 
-// Exactly one of the two is set.
+// Exactly one of the first two is set; `text` is the id as sent when a field or a list's entry was
+// resolved, so that a refusal or a reply that names it reads it once.
 template <typename Record>
 struct Found {
   const Record* record = nullptr;
   std::optional<Outcome> refusal;
+  std::string text;
 };
 
 // The kinds of id a field takes, and (with `malformed`) its refusal of a text that is none of them,
@@ -480,11 +482,11 @@ std::optional<Outcome> refuse_malformed_id(std::string_view argument, const std:
 template <typename Record, typename Lookup = RecordLookup<Record>>
 Found<Record> find_record(const doc::Document& document, const std::string& id, std::string_view argument = {}) {
   if (std::optional<Outcome> refusal = refuse_malformed_id<Lookup>(argument, id)) {
-    return {.refusal = std::move(refusal)};
+    return {.refusal = std::move(refusal), .text = id};
   }
   const Record* record = Lookup::find(document, id);
-  if (!record) return {.refusal = Lookup::unknown(id)};
-  return {.record = record};
+  if (!record) return {.refusal = Lookup::unknown(id), .text = id};
+  return {.record = record, .text = id};
 }
 
 // `Lookup` is the kind's own unless a command words its refusals its own way.
