@@ -199,7 +199,7 @@ Outcome built_lattice(Context& context, mesh::LatticeResult lattice, json reply)
   const LatticeArguments& fields = argument_fields<LatticeArguments>();
   FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& id = found.text;
   if (!lattice.ok) return Outcome::failure(unbuilt, {{"id", id}, {"reason", lattice.reason.to_message()}}, {id});
   const std::uint64_t triangles = lattice.triangles.triangles.size() / 3;
@@ -218,7 +218,7 @@ Outcome make_lattice(Context& context) {
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, argument_fields<LatticeArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& id = found.text;
   if (body.representation != "mesh") {
     return Outcome::failure(not_mesh, {{"id", id}, {"representation", body.representation}}, {id});

@@ -242,13 +242,13 @@ FoundScan find_scan(const Context& context) {
   const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
   FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return {nullptr, nullptr, std::move(found.refusal), found.text};
-  const mesh::Triangles* scan = found.body->mesh_triangles();
+  const mesh::Triangles* scan = found.record->mesh_triangles();
   const std::string& id = found.text;
   if (!scan) {
     return {nullptr, nullptr,
-            Outcome::failure(already_exact, {{"body", id}, {"representation", found.body->representation}}, {id}), id};
+            Outcome::failure(already_exact, {{"body", id}, {"representation", found.record->representation}}, {id}), id};
   }
-  return {found.body, scan, std::nullopt, id};
+  return {found.record, scan, std::nullopt, id};
 }
 
 Outcome converted(Context& context, feature::MeshConversion conversion);

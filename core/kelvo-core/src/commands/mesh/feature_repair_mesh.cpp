@@ -60,7 +60,7 @@ Outcome repair_mesh(Context& context) {
   const RepairMeshArguments& fields = argument_fields<RepairMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, repair_words);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
 
   const json& args = context.args;
   mesh::RepairOptions options;

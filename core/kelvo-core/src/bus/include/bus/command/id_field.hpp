@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/found.hpp"
 #include "bus/command/outcome.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
@@ -350,15 +351,6 @@ struct RecordLookup<doc::RevisionTable>
 template <>
 struct RecordLookup<doc::TitleBlock>
     : DrawingRecordLookup<doc::TitleBlock, drawing_id_words::title_block, &doc::find_title_block> {};
-
-// Exactly one of the first two is set; `text` is the id as sent when a field or a list's entry was
-// resolved, so that a refusal or a reply that names it reads it once.
-template <typename Record>
-struct Found {
-  const Record* record = nullptr;
-  std::optional<Outcome> refusal;
-  std::string text;
-};
 
 // The kinds of id a field takes, and (with `malformed`) its refusal of a text that is none of them,
 // given the argument's name when its sentence names it. `is_an_id` says whether the text is an id
