@@ -106,22 +106,18 @@ Vec3 lerp_point(const Vec3& a, const Vec3& b, double t) {
   return {(1.0 - t) * a.x + t * b.x, (1.0 - t) * a.y + t * b.y, (1.0 - t) * a.z + t * b.z};
 }
 
-HelixFrame read_helix_frame(const json& args) {
+HelixFrame read_helix_frame(const json& args, const HelixFrameFields& fields) {
   using namespace geometry_arguments_detail;
-  // What the helix commands share of their arguments; each declares its own copies for its schema.
-  static const SchemaField axis_field{"axis", json::object()};
-  static const SchemaField start_field{"startDirection", json::object()};
-  static const SchemaField origin_field{"origin", json::object()};
-  const bool has_axis = axis_field.present(args);
-  Vec3 axis = has_axis ? read_point_member(args, axis_field.name()) : Vec3{0.0, 0.0, 1.0};
+  const bool has_axis = fields.axis.present(args);
+  Vec3 axis = has_axis ? fields.axis.read(args) : Vec3{0.0, 0.0, 1.0};
   const double axis_length = frame_length(axis);
   if (!std::isfinite(axis_length) || axis_length < kSmallestPositiveLength) {
     return refused_frame(helix_axis_zero, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
   }
   axis = scale3(axis, 1.0 / axis_length);
 
-  const bool has_start = start_field.present(args);
-  Vec3 start = across_axis(has_start ? read_point_member(args, start_field.name()) : Vec3{1.0, 0.0, 0.0}, axis);
+  const bool has_start = fields.start_direction.present(args);
+  Vec3 start = across_axis(has_start ? fields.start_direction.read(args) : Vec3{1.0, 0.0, 0.0}, axis);
   if (frame_length(start) < kSmallestPositiveLength) {
     if (has_start) return refused_frame(start_along_axis, json::object());
     start = across_axis(Vec3{0.0, 1.0, 0.0}, axis);
@@ -130,7 +126,7 @@ HelixFrame read_helix_frame(const json& args) {
   frame.x_direction = scale3(start, 1.0 / frame_length(start));
   frame.y_direction = cross3(axis, frame.x_direction);
   frame.axis = axis;
-  frame.origin = read_point_member(args, origin_field.name());
+  frame.origin = fields.origin.read(args);
   return frame;
 }
 

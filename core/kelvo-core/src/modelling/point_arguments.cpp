@@ -1,6 +1,7 @@
 #include "modelling/point_arguments.hpp"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "document/record_numbers.hpp"
@@ -37,10 +38,12 @@ double coordinate_or_zero(const json& value, const char* axis) {
 
 }  // namespace point_arguments_detail
 
-bool read_vector_argument(const Context& context, std::string_view name, Vec3& point, Outcome& refusal) {
+bool read_vector_argument(const Context& context, const SchemaField& field, Vec3& point, Outcome& refusal) {
   using namespace point_arguments_detail;
-  const json& value = context.args.at(name);
-  const json key = {{"key", std::string(name)}};
+  const json* given = field.find(context.args);
+  if (!given) throw std::logic_error("`" + field.name() + "` is read as a vector but was not sent");
+  const json& value = *given;
+  const json key = {{"key", field.name()}};
   if (!value.is_object() || !has_number_member(value, "x") || !has_number_member(value, "y") ||
       !has_number_member(value, "z")) {
     refusal = Outcome::failure(vector_not_xyz, key);

@@ -293,8 +293,9 @@ std::optional<Outcome> find_drawn_body(Context& context, const TextField& body_f
 }
 
 bool known_meshes_contain(const json& args, std::string_view key) {
-  // Asked only when the member is given: without it this throws as a missing member does.
-  for (const json& element : args.at(tessellation_reply_detail::drawing_fields().known_meshes.name())) {
+  const json* known = tessellation_reply_detail::drawing_fields().known_meshes.find(args);
+  if (!known) return false;
+  for (const json& element : *known) {
     if (element.is_string() && element.get_ref<const std::string&>() == key) return true;
   }
   return false;

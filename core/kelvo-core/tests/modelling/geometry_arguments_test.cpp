@@ -60,6 +60,14 @@ TEST(GeometryArgumentSchemas, PointsReadWhatIsGivenAndZeroForTheRest) {
   expect_vector(lerp_point({1, 2, 3}, {5, 6, 7}, 0.25), 2, 3, 4);
 }
 
+// The helix command's fields, as it declares them.
+HelixFrameFields helix_fields() {
+  static const PointField origin{"origin", json::object()};
+  static const PointField axis{"axis", json::object()};
+  static const PointField start_direction{"startDirection", json::object()};
+  return {origin, axis, start_direction};
+}
+
 TEST(HelixFrame, DirectionsFollowTheAxisAndStartDirection) {
   struct Case {
     json args;
@@ -74,13 +82,13 @@ TEST(HelixFrame, DirectionsFollowTheAxisAndStartDirection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.dump());
-    const HelixFrame frame = read_helix_frame(c.args);
+    const HelixFrame frame = read_helix_frame(c.args, helix_fields());
     ASSERT_FALSE(frame.refusal);
     expect_vector(frame.x_direction, c.x.x, c.x.y, c.x.z);
     expect_vector(frame.y_direction, c.y.x, c.y.y, c.y.z);
     expect_vector(frame.axis, c.axis.x, c.axis.y, c.axis.z);
   }
-  expect_vector(read_helix_frame({{"origin", {{"x", 4}}}}).origin, 4, 0, 0);
+  expect_vector(read_helix_frame({{"origin", {{"x", 4}}}}, helix_fields()).origin, 4, 0, 0);
 }
 
 TEST(HelixFrame, AnAxisWithoutLengthOrAStartAlongItIsRefused) {
@@ -88,7 +96,7 @@ TEST(HelixFrame, AnAxisWithoutLengthOrAStartAlongItIsRefused) {
   for (const json& axis : {json{{"x", 0}, {"y", 0}, {"z", 0}}, json("up"), json{{"x", 0}, {"y", 2e-7}, {"z", 0}},
                            json{{"x", nan}, {"y", 0}, {"z", 1}}, json{{"x", std::numeric_limits<double>::infinity()}}}) {
     SCOPED_TRACE(axis.dump());
-    const HelixFrame frame = read_helix_frame({{"axis", axis}});
+    const HelixFrame frame = read_helix_frame({{"axis", axis}}, helix_fields());
     ASSERT_TRUE(frame.refusal);
     const Error& error = frame.refusal->error;
     EXPECT_EQ(wire_code(error.code), "INVALID_ARGUMENT");
@@ -99,7 +107,8 @@ TEST(HelixFrame, AnAxisWithoutLengthOrAStartAlongItIsRefused) {
     EXPECT_TRUE(error.entities.empty());
   }
   const HelixFrame along =
-      read_helix_frame({{"axis", {{"x", 0}, {"y", 0}, {"z", 2}}}, {"startDirection", {{"x", 0}, {"y", 0}, {"z", -5}}}});
+      read_helix_frame({{"axis", {{"x", 0}, {"y", 0}, {"z", 2}}}, {"startDirection", {{"x", 0}, {"y", 0}, {"z", -5}}}},
+                       helix_fields());
   ASSERT_TRUE(along.refusal);
   EXPECT_EQ(along.refusal->error.messageMark->id, "body.startdirection_points_along_axis");
   EXPECT_EQ(along.refusal->error.messageArgs, json::object());

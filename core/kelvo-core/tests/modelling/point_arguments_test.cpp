@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace kelvo::bus {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The arguments the readers are asked for, as a command declares them.
+const SchemaField origin_field{"origin", json::object()};
+const SchemaField x_axis_field{"xAxis", json::object()};
+const SchemaField y_axis_field{"yAxis", json::object()};
 
 TEST(PointArguments, BothReadersOnTheSameValues) {
   struct Case {
@@ -36,7 +42,7 @@ TEST(PointArguments, BothReadersOnTheSameValues) {
     context.args = {{"origin", c.value}};
     Vec3 point;
     Outcome refusal;
-    const bool read = read_vector_argument(context, "origin", point, refusal);
+    const bool read = read_vector_argument(context, origin_field, point, refusal);
     ASSERT_EQ(read, c.checked.has_value());
     if (read) {
       EXPECT_EQ(point, *c.checked);
@@ -60,7 +66,7 @@ TEST(PointArguments, TheHintShowsTheExampleObjectLiterally) {
   context.args = {{"xAxis", json::array()}};
   Vec3 point;
   Outcome refusal;
-  ASSERT_FALSE(read_vector_argument(context, "xAxis", point, refusal));
+  ASSERT_FALSE(read_vector_argument(context, x_axis_field, point, refusal));
   EXPECT_EQ(refusal.error.hint, R"(Send millimetres in the document's own axes, e.g. {"x": 10, "y": 0, "z": 5}.)");
   EXPECT_EQ(refusal.error.hintMark->id, "sketch.plane_vector_not_xyz.hint");
 }
@@ -73,7 +79,7 @@ TEST(PointArguments, NonFiniteCoordinatesAreRefusedByTheCheckingReaderOnly) {
     context.args = {{"yAxis", value}};
     Vec3 point;
     Outcome refusal;
-    ASSERT_FALSE(read_vector_argument(context, "yAxis", point, refusal));
+    ASSERT_FALSE(read_vector_argument(context, y_axis_field, point, refusal));
     EXPECT_EQ(wire_code(refusal.error.code), "INVALID_ARGUMENT");
     EXPECT_EQ(refusal.error.messageMark->id, "sketch.finite_number_triple");
     EXPECT_EQ(refusal.error.message, "`yAxis` is not a finite number triple.");
@@ -87,7 +93,7 @@ TEST(PointArguments, AnAbsentArgumentIsTheCallersFault) {
   Context context;
   Vec3 point;
   Outcome refusal;
-  EXPECT_THROW(read_vector_argument(context, "origin", point, refusal), json::out_of_range);
+  EXPECT_THROW(read_vector_argument(context, origin_field, point, refusal), std::logic_error);
 }
 
 TEST(PointArguments, SketchPointsAndTangentHandlesReadWhatTheSchemaLetThrough) {

@@ -116,7 +116,7 @@ Outcome check_design(Context& context) {
     return Outcome::failure(unknown_profile, {{"profile", request.profile}}, {subject});
   }
   if (fields.build_direction.present(args)) {
-    const Vec3 direction = read_point_member(args, fields.build_direction.name());
+    const Vec3 direction = fields.build_direction.read(args);
     const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!(length >= kShortestDirection) || !std::isfinite(length)) {
       return Outcome::failure(zero_direction, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}}, {subject});

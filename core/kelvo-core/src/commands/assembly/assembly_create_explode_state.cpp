@@ -47,7 +47,7 @@ struct CreateArguments {
                             "it is in no placement at all. A \"cp:\" is the component itself, which is a definition "
                             "rather than a thing in space, and is refused.",
                             false, {.min_items = 1, .max_items = 1000}};
-  SchemaField offset{
+  PointField offset{
       "offset",
       point3_schema_described(
           "How far from home to draw everything you named, in millimetres along the document's own axes. Required "
@@ -79,7 +79,7 @@ Outcome create_explode_state(Context& context) {
                                       numbers)) {
       return std::move(*refused);
     }
-    const Vec3 offset = read_point_member(args, fields.offset.name());
+    const Vec3 offset = fields.offset.read(args);
     if (offset.x == 0.0 && offset.y == 0.0 && offset.z == 0.0) {
       return Outcome::failure(zero_offset, {{"example", "{\"x\": 0, \"y\": 0, \"z\": 50}"}});
     }

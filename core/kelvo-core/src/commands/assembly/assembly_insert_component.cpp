@@ -98,7 +98,7 @@ Outcome insert_component(Context& context) {
   json recorded = json::object();
   if (by_path && !link) {
     for (auto member = context.args.begin(); member != context.args.end(); ++member) {
-      if (member.key() != "path") recorded[member.key()] = *member;
+      if (member.key() != fields.path.name()) recorded[member.key()] = *member;
     }
   }
 

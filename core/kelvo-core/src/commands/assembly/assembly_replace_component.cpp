@@ -413,11 +413,10 @@ Outcome replace_now(Context& context) {
 // A part from a file whose recipe imports STEP or IGES files is replaced once those are read,
 // beside the command thread; the replacement itself runs whole, on it, as before.
 Outcome replace_component(Context& context) {
-  const json* path = member_of(argument_fields<ReplaceComponentArguments>().path, context.args);
+  const std::optional<std::string> path = argument_fields<ReplaceComponentArguments>().path.find(context.args);
   if (context.finish && replace_request(context.args).from_file) {
-    if (std::shared_ptr<ExactReadsAhead> reads = part_reads_ahead(context, context.args, false)) {
-      return after_reads_ahead(context, std::move(reads), path && path->is_string() ? path->get<std::string>() : "",
-                               replace_now);
+    if (std::shared_ptr<ExactReadsAhead> reads = part_reads_ahead(context, context.args, path, false)) {
+      return after_reads_ahead(context, std::move(reads), path.value_or(""), replace_now);
     }
   }
   return replace_now(context);

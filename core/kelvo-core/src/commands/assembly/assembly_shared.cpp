@@ -43,7 +43,8 @@ json phrase_payload(const assembly::Phrase& phrase) {
 
 using namespace assembly_shared_detail;
 
-std::shared_ptr<ExactReadsAhead> part_reads_ahead(const Context& context, const json& args, bool rebuilt) {
+std::shared_ptr<ExactReadsAhead> part_reads_ahead(const Context& context, const json& args,
+                                                  const std::optional<std::string>& path, bool rebuilt) {
   json copy = args;
   ImportSource source;
   if (read_import_source(copy, "kelvo", {"kelvo"}, "Kelvo document", source, kMaxDocumentFileBytes)) return nullptr;
@@ -53,9 +54,7 @@ std::shared_ptr<ExactReadsAhead> part_reads_ahead(const Context& context, const 
   if (!rebuilt && assembly::component_build_cache().holds(component_build_key(recipe, source.sourceName, context, registry))) {
     return nullptr;
   }
-  const auto path = args.find("path");
-  const std::filesystem::path base = path != args.end() && path->is_string() ? std::filesystem::path(path->get<std::string>())
-                                                                             : context.document_slot().file_path;
+  const std::filesystem::path base = path ? std::filesystem::path(*path) : context.document_slot().file_path;
   std::shared_ptr<ExactReadsAhead> reads = ExactReadsAhead::find_in_steps(recipe, base, registry);
   return reads->empty() ? nullptr : reads;
 }

@@ -32,8 +32,10 @@ Outcome assembly_refusal(assembly::AssemblyRefusal refusal);
 // The STEP and IGES files the build of the part a call names by its `content` or `path` will read,
 // to be read ahead of it; null when there are none, when the build is kept already (unless
 // `rebuilt`: a linked part is built anew every time), or when the part cannot be read, which the
-// handler then refuses in its own words.
-std::shared_ptr<ExactReadsAhead> part_reads_ahead(const Context& context, const json& args, bool rebuilt);
+// handler then refuses in its own words. A recipe's files are found beside the `path` sent, else
+// beside the open document's file.
+std::shared_ptr<ExactReadsAhead> part_reads_ahead(const Context& context, const json& args,
+                                                  const std::optional<std::string>& path, bool rebuilt);
 
 // A joint's `limits` as sent, for the joint checks to read.
 assembly::SentLimits sent_limits(const json& limits);

@@ -2,6 +2,7 @@
 // features when asked) and added here as plain bodies under one feature, embedded or linked.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -312,10 +313,11 @@ Outcome derive_now(Context& context) {
 Outcome derive(Context& context) {
   const DeriveArguments& fields = argument_fields<DeriveArguments>();
   if (context.finish) {
-    if (std::shared_ptr<ExactReadsAhead> reads = part_reads_ahead(context, context.args, false)) {
-      const json* path = fields.path.find(context.args);
-      return after_reads_ahead(context, std::move(reads), path && path->is_string() ? path->get<std::string>() : "",
-                               derive_now);
+    const json* sent = fields.path.find(context.args);
+    const std::optional<std::string> path =
+        sent && sent->is_string() ? std::optional<std::string>(sent->get<std::string>()) : std::nullopt;
+    if (std::shared_ptr<ExactReadsAhead> reads = part_reads_ahead(context, context.args, path, false)) {
+      return after_reads_ahead(context, std::move(reads), path.value_or(""), derive_now);
     }
   }
   return derive_now(context);

@@ -104,7 +104,7 @@ Outcome construct_coordinate_system_from(Context& context) {
   }
   doc::CoordinateSystem system{.type = type, .x_axis = {1, 0, 0}, .y_axis = {0, 1, 0}};
   Outcome refusal;
-  if (!read_vector_argument(context, "origin", system.origin, refusal)) return refusal;
+  if (!read_vector_argument(context, fields.origin, system.origin, refusal)) return refusal;
   const bool has_x = fields.x_axis.present(context.args);
   const bool has_y = fields.y_axis.present(context.args);
   if (has_x != has_y) {
@@ -113,8 +113,8 @@ Outcome construct_coordinate_system_from(Context& context) {
   if (has_x) {
     Vec3 x_sent;
     Vec3 y_sent;
-    if (!read_vector_argument(context, "xAxis", x_sent, refusal)) return refusal;
-    if (!read_vector_argument(context, "yAxis", y_sent, refusal)) return refusal;
+    if (!read_vector_argument(context, fields.x_axis, x_sent, refusal)) return refusal;
+    if (!read_vector_argument(context, fields.y_axis, y_sent, refusal)) return refusal;
     if (!orthonormal_axes(x_sent, y_sent, system.x_axis, system.y_axis, refusal)) return refusal;
   }
 

@@ -637,8 +637,8 @@ std::optional<Outcome> build_coordinates(const Context& context, const PlaneArgu
   Vec3 origin;
   Vec3 direction;
   Outcome refusal;
-  if (!read_vector_argument(context, in.f.origin.name(), origin, refusal)) return refusal;
-  if (!read_vector_argument(context, in.f.direction.name(), direction, refusal)) return refusal;
+  if (!read_vector_argument(context, in.f.origin, origin, refusal)) return refusal;
+  if (!read_vector_argument(context, in.f.direction, direction, refusal)) return refusal;
   if (std::sqrt(dot3(direction, direction)) < 1e-7) {
     return Outcome::failure(numbers_direction_short);
   }

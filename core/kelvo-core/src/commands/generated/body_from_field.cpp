@@ -197,17 +197,12 @@ struct SampledField {
   std::optional<double> holds;  // a spacing that meets the walls, when nothing was found at this one
 };
 
-// The body the `body` argument names, in the caller's document as it stands.
-Found<doc::Body> named_body(const Context& context) {
-  return argument_fields<FromFieldArguments>().body.resolve(*context.document_slot().document, context.args);
-}
-
 Outcome sampled_body(Context& context, SampledField sampled, double h, double smallest) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const json& args = context.args;
-  const std::string text = fields.body.text(args);
-  const Found<doc::Body> found = named_body(context);
+  const Found<doc::Body> found = fields.body.resolve(*context.document_slot().document, args);
   if (found.refusal) return *found.refusal;
+  const std::string& text = found.text;
   const doc::Body* body = found.record;
   mesh::FieldSurface& surface = sampled.surface;
   if (surface.triangles_needed > 0) {
@@ -261,9 +256,9 @@ Outcome sampled_body(Context& context, SampledField sampled, double h, double sm
 Outcome convert_field(Context& context) {
   const FromFieldArguments& fields = argument_fields<FromFieldArguments>();
   const json& args = context.args;
-  const std::string text = fields.body.text(args);
-  const Found<doc::Body> found = named_body(context);
+  const Found<doc::Body> found = fields.body.resolve(*context.document_slot().document, args);
   if (found.refusal) return *found.refusal;
+  const std::string& text = found.text;
   const doc::Body* body = found.record;
   const std::vector<doc::FieldNodeRecord>* records = body->field_nodes();
   if (!records) {

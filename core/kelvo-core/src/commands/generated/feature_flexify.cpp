@@ -442,7 +442,7 @@ Outcome flexify(Context& context) {
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, argument_fields<FlexifyArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& body_id = found.text;
   if (body.representation != "mesh") {
     return Outcome::failure(exact_geometry, {{"id", body_id}, {"representation", body.representation}}, {body_id});

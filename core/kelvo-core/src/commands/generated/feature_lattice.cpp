@@ -153,9 +153,8 @@ struct LatticeSurface {
   std::optional<Outcome> refusal;
 };
 
-LatticeSurface lattice_surface(const Context& context, const doc::Body& body, double area) {
+LatticeSurface lattice_surface(const Context& context, const doc::Body& body, const std::string& id, double area) {
   const LatticeArguments& fields = argument_fields<LatticeArguments>();
-  const std::string id = fields.body.read(context.args);
   LatticeSurface surface{&body.mesh, {}, std::nullopt};
   const std::optional<double> cell = fields.cell_size.find(context.args);
   if (!cell) return surface;
@@ -200,8 +199,8 @@ Outcome built_lattice(Context& context, mesh::LatticeResult lattice, json reply)
   const LatticeArguments& fields = argument_fields<LatticeArguments>();
   FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
-  const std::string id = fields.body.read(context.args);
+  const doc::Body& body = *found.record;
+  const std::string& id = found.text;
   if (!lattice.ok) return Outcome::failure(unbuilt, {{"id", id}, {"reason", lattice.reason.to_message()}}, {id});
   const std::uint64_t triangles = lattice.triangles.triangles.size() / 3;
   if (triangles > kMostMeshTriangles) {
@@ -219,7 +218,7 @@ Outcome make_lattice(Context& context) {
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, argument_fields<LatticeArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& id = found.text;
   if (body.representation != "mesh") {
     return Outcome::failure(not_mesh, {{"id", id}, {"representation", body.representation}}, {id});
@@ -242,7 +241,7 @@ Outcome make_lattice(Context& context) {
                             {id});
   }
   const kernel::MeshMeasure before = kernel::mesh_measure(body.mesh.positions, body.mesh.triangles);
-  const LatticeSurface surface = lattice_surface(context, body, before.area);
+  const LatticeSurface surface = lattice_surface(context, body, id, before.area);
   if (surface.refusal) return *surface.refusal;
   const mesh::LatticeGraph graph =
       mesh::build_lattice_graph(surface.triangles->positions, surface.triangles->triangles, voronoi);

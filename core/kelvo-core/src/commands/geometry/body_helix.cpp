@@ -58,12 +58,12 @@ struct BodyHelixArguments {
 
 Outcome make_helix_body(Context& context) {
   const json& args = context.args;
-  HelixFrame frame = read_helix_frame(args);
+  const BodyHelixArguments& fields = argument_fields<BodyHelixArguments>();
+  HelixFrame frame = read_helix_frame(args, {fields.origin, fields.axis, fields.start_direction});
   if (frame.refusal) return std::move(*frame.refusal);
   Resolved placement = resolve_occurrence_argument(context);
   if (placement.refusal) return std::move(*placement.refusal);
 
-  const BodyHelixArguments& fields = argument_fields<BodyHelixArguments>();
   kernel::HelixSpec helix;
   helix.turns = fields.turns.read(args);
   helix.pitch = fields.pitch.read(args);

@@ -87,9 +87,9 @@ std::string fold(std::string_view name) {
   return out;
 }
 
-std::optional<std::vector<std::string>> read_name_list(const json& args, const char* key) {
-  const auto found = args.find(key);
-  if (found == args.end()) return std::nullopt;
+// The layer names of a list as sent, folded; nothing when it was not sent.
+std::optional<std::vector<std::string>> read_name_list(const json* found) {
+  if (!found) return std::nullopt;
   std::vector<std::string> names;
   if (found->is_array()) {
     for (const json& name : *found) {
@@ -211,7 +211,7 @@ Outcome import_dxf(Context& context) {
   const sketch::DxfDrawing drawing = sketch::read_dxf(source.fileBytes, error);
   if (!error.reason.empty()) return dxf_read_refusal(error.reason, error.kind, drawing.skipped);
 
-  const std::optional<std::vector<std::string>> picked = read_name_list(args, "layers");
+  const std::optional<std::vector<std::string>> picked = read_name_list(fields.layers.find(args));
   if (picked) {
     std::vector<std::string> declared;
     for (const std::string& layer : drawing.layers) declared.push_back(fold(layer));
@@ -226,8 +226,8 @@ Outcome import_dxf(Context& context) {
     }
   }
   DxfStorePlan plan{.curves = {},
-                    .construction = read_name_list(args, "constructionLayers"),
-                    .centerline = read_name_list(args, "centerlineLayers")};
+                    .construction = read_name_list(fields.construction_layers.find(args)),
+                    .centerline = read_name_list(fields.centerline_layers.find(args))};
   std::vector<std::string> carrying, carrying_folded;
   for (const sketch::DxfCurve& curve : drawing.curves) {
     const std::string layer = fold(curve.layer);

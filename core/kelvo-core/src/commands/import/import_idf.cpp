@@ -148,7 +148,8 @@ Outcome import_board(Context& context) {
   json recorded = json::object();
   if (names_files) {
     for (auto member = context.args.begin(); member != context.args.end(); ++member) {
-      if (member.key() != "content" && member.key() != "path" && member.key() != "library") {
+      if (member.key() != fields.source.content.name() && member.key() != fields.source.path.name() &&
+          member.key() != fields.library.name()) {
         recorded[member.key()] = *member;
       }
     }

@@ -229,24 +229,26 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
   return std::nullopt;
 }
 
-// The scan the `body` argument names, or the refusal: no such body, or one already exact.
+// The scan the `body` argument names, or the refusal: no such body, or one already exact. `text` is
+// the id as sent.
 struct FoundScan {
   const doc::Body* source = nullptr;
   const mesh::Triangles* scan = nullptr;
   std::optional<Outcome> refusal;
+  std::string text;
 };
 
 FoundScan find_scan(const Context& context) {
   const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
   FoundMeshBody found = find_named_body(context, fields.body);
-  if (found.refusal) return {nullptr, nullptr, std::move(found.refusal)};
-  const mesh::Triangles* scan = found.body->mesh_triangles();
+  if (found.refusal) return {nullptr, nullptr, std::move(found.refusal), found.text};
+  const mesh::Triangles* scan = found.record->mesh_triangles();
+  const std::string& id = found.text;
   if (!scan) {
-    const std::string id = fields.body.read(context.args);
     return {nullptr, nullptr,
-            Outcome::failure(already_exact, {{"body", id}, {"representation", found.body->representation}}, {id})};
+            Outcome::failure(already_exact, {{"body", id}, {"representation", found.record->representation}}, {id}), id};
   }
-  return {found.body, scan, std::nullopt};
+  return {found.record, scan, std::nullopt, id};
 }
 
 Outcome converted(Context& context, feature::MeshConversion conversion);
@@ -277,7 +279,7 @@ Outcome converted(Context& context, feature::MeshConversion conversion) {
   FoundScan found = find_scan(context);
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& source = *found.source;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   const double tolerance = fields.tolerance.read(args);
   const bool partial = fields.partial.read(args);
   const bool preview = fields.preview.read(args);

@@ -128,7 +128,7 @@ Outcome meshed_body(Context& context, double tolerance, double angular, MeshedSh
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& text = found.text;
   const kernel::KernelError& error = made.error;
   kernel::TriangulatedShape& meshed = made.meshed;
@@ -184,7 +184,7 @@ Outcome convert(Context& context) {
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, argument_fields<ToMeshArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& text = found.text;
   if (body.representation == "mesh") {
     return Outcome::failure(already_mesh, {{"id", text}}, {text});

@@ -69,7 +69,7 @@ Outcome decimate_mesh(Context& context) {
   const DecimateMeshArguments& fields = argument_fields<DecimateMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, decimate_words);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
 
   const json& args = context.args;
   const bool by_count = fields.target_triangles.present(args), by_ratio = fields.ratio.present(args);

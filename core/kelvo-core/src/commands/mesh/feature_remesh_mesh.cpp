@@ -102,11 +102,10 @@ void remesh_beside(const mesh::Triangles& input, mesh::SelfIntersection known, c
 // What the remesh found, put into the body on the command thread, found again as it stands.
 Outcome remesh_outcome(Context& context, const mesh::RemeshOptions& options, RemeshFinding finding) {
   mesh::RemeshStats& stats = finding.stats;
-  const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, remesh_words);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
-  const std::string id = fields.body.read(context.args);
+  const doc::Body& body = *found.record;
+  const std::string& id = found.text;
   if (stats.too_many) {
     return Outcome::failure(too_many_triangles,
                             {{"edge", mesh::format_length_mm(stats.edge_length)},
@@ -157,7 +156,7 @@ Outcome remesh_mesh(Context& context) {
   options.triangle_limit = kMostMeshTriangles;
   // A fine target takes seconds: the remesh works on a copy of the triangles while the command
   // thread answers others.
-  return compute_beside(context, [mesh = found.body->mesh, known = found.body->mesh_self_intersection,
+  return compute_beside(context, [mesh = found.record->mesh, known = found.record->mesh_self_intersection,
                                    options](std::stop_token stop) mutable -> BesideRest {
     options.stop = std::move(stop);
     auto finding = std::make_shared<RemeshFinding>();

@@ -60,7 +60,7 @@ Outcome repair_mesh(Context& context) {
   const RepairMeshArguments& fields = argument_fields<RepairMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, repair_words);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
 
   const json& args = context.args;
   mesh::RepairOptions options;
@@ -71,7 +71,7 @@ Outcome repair_mesh(Context& context) {
   mesh::RepairStats stats;
   if (!mesh::repair(body.mesh, options, stats)) return refuse_broken_mesh(context, repair_words);
   if (stats.mesh.triangles.empty()) {
-    return Outcome::failure(nothing_left, {{"text", fields.body.read(args)}}, {fields.body.read(args)});
+    return Outcome::failure(nothing_left, {{"text", found.text}}, {found.text});
   }
   json reply = {{"removedDegenerate", stats.removed_degenerate}, {"removedDuplicates", stats.removed_duplicates},
                 {"mendedSlivers", stats.mended_slivers},

@@ -97,10 +97,10 @@ Outcome sculpt_mesh(Context& context) {
   const SculptMeshArguments& fields = argument_fields<SculptMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, sculpt_words);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
 
   const json& args = context.args;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   const std::string brush_name = fields.brush.find(args).value_or("");
   const BrushWord* brush = nullptr;
   for (const BrushWord& entry : brushes) {

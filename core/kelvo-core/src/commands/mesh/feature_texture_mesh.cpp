@@ -243,9 +243,9 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFindin
   const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, texture_words);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const json& args = context.args;
-  const std::string id = fields.body.read(args);
+  const std::string& id = found.text;
   const mesh::TextureSettings& settings = plan.settings;
   const std::optional<double>& edge_length = plan.edge_length;
   const json* axis = fields.axis.find(args);
@@ -313,7 +313,7 @@ Outcome texture_mesh(Context& context) {
   const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
   FoundMeshBody found = find_mesh_body(context, texture_words);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const json& args = context.args;
 
   mesh::TextureSettings settings;

@@ -54,7 +54,7 @@ FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& wor
   using namespace mesh_shared_detail;
   FoundMeshBody found = find_named_body(context, body_member());
   if (found.refusal) return found;
-  const doc::Body* body = found.body;
+  const doc::Body* body = found.record;
   const std::string& text = found.text;
   if (body->representation != "mesh") {
     return {nullptr,

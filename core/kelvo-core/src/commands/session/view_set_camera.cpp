@@ -81,7 +81,7 @@ struct SetCameraArguments {
 std::string fields_given(const json& args, std::initializer_list<std::reference_wrapper<const ArgumentField>> fields) {
   std::string listed;
   for (const ArgumentField& field : fields) {
-    if (!args.contains(field.name())) continue;
+    if (!field.present(args)) continue;
     if (!listed.empty()) listed += "`, `";
     listed += field.name();
   }
@@ -133,7 +133,7 @@ Outcome set_camera(Context& context) {
     return apply_camera(slot, camera);
   }
 
-  if (args.contains(arguments.view.name())) return Outcome::failure(view_on_look_at);
+  if (arguments.view.present(args)) return Outcome::failure(view_on_look_at);
   const std::optional<Vec3> target =
       arguments.target.present(args) ? std::optional<Vec3>(arguments.target.read(args)) : std::nullopt;
   const std::optional<double> distance = arguments.distance.find(args);

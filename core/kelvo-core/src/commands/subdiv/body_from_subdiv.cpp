@@ -123,7 +123,7 @@ Outcome fitted_body(Context& context, const mesh::SurfaceFitOptions& options, Fi
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, fields.body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& id = found.text;
   const mesh::SurfaceFit& fit = fitted.fit;
   if (!fit.refusal.empty()) {
@@ -184,7 +184,7 @@ Outcome convert(Context& context) {
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, argument_fields<FromSubdivArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const std::string& id = found.text;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {

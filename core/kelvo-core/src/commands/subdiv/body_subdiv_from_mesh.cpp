@@ -93,19 +93,14 @@ struct FitFound {
   mesh::StoredCage stored;
 };
 
-// The body the `body` argument names, in the caller's document as it stands.
-Found<doc::Body> named_body(const Context& context) {
-  return argument_fields<SubdivFromMeshArguments>().body.resolve(*context.document_slot().document, context.args);
-}
-
 Outcome fitted_cage(Context& context, FitFound fitted);
 
 Outcome fit_scan(Context& context) {
   const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
   const json& args = context.args;
-  const std::string id = fields.body.text(args);
-  const Found<doc::Body> found = named_body(context);
+  const Found<doc::Body> found = fields.body.resolve(*context.document_slot().document, args);
   if (found.refusal) return *found.refusal;
+  const std::string& id = found.text;
   const doc::Body* scan = found.record;
   const mesh::Triangles* triangles = scan->mesh_triangles();
   if (scan->representation != "mesh" || !triangles) {
@@ -132,9 +127,9 @@ Outcome fit_scan(Context& context) {
 Outcome fitted_cage(Context& context, FitFound fitted) {
   const SubdivFromMeshArguments& fields = argument_fields<SubdivFromMeshArguments>();
   const json& args = context.args;
-  const std::string id = fields.body.text(args);
-  const Found<doc::Body> found = named_body(context);
+  const Found<doc::Body> found = fields.body.resolve(*context.document_slot().document, args);
   if (found.refusal) return *found.refusal;
+  const std::string& id = found.text;
   const doc::Body* scan = found.record;
   const std::int64_t faces = fields.faces.read(args);
   const mesh::SubdivFitResult& fit = fitted.fit;

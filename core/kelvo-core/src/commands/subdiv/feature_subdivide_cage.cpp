@@ -39,7 +39,7 @@ struct SubdivideCageArguments {
 Outcome subdivide(Context& context) {
   FoundMeshBody found = find_named_body(context, argument_fields<SubdivideCageArguments>().body, subdiv_not_body_hint);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
   // Checked from the corner counts alone, so an oversized request costs no refinement.

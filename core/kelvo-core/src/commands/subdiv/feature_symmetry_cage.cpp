@@ -121,7 +121,7 @@ Outcome set_symmetry(Context& context) {
   const json& args = context.args;
   FoundMeshBody found = find_named_body(context, fields.body, subdiv_not_body_hint);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   if (std::optional<Outcome> refusal = refuse_no_cage(body, no_cage)) return std::move(*refusal);
   const doc::Cage* stored = body.cage_part();
   const std::string type = fields.type.read(args);

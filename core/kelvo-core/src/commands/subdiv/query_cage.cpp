@@ -39,7 +39,7 @@ json face_object(std::uint64_t body, const mesh::WorkingCage& cage, std::uint64_
 Outcome read_cage(Context& context) {
   FoundMeshBody found = find_named_body(context, argument_fields<QueryCageArguments>().body);
   if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.body;
+  const doc::Body& body = *found.record;
   const doc::Cage* stored = body.cage_part();
   if (!stored) {
     return refuse_not_subdiv(

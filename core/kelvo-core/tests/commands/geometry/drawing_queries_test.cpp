@@ -29,7 +29,7 @@ TEST(TessellationArguments, BinaryOnlyWhenAskedExactlyAndKnownMeshesByteForByte)
   EXPECT_FALSE(known_meshes_contain(known, "abc-1-1-6"));
   EXPECT_FALSE(known_meshes_contain(known, "k")) << "a nested list is passed over";
   EXPECT_FALSE(known_meshes_contain({{"knownMeshes", nullptr}}, "k"));
-  EXPECT_THROW(known_meshes_contain(json::object(), "k"), json::out_of_range);
+  EXPECT_FALSE(known_meshes_contain(json::object(), "k")) << "arguments without the list know no mesh";
   EXPECT_EQ(mesh_encodings(), json({"json", "binary"}));
 }
 

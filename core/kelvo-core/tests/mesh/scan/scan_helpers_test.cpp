@@ -1,5 +1,6 @@
 // The small geometry the round-face phases share: turns between angles, positions on a round face,
-// where planes meet its axis and its surface lines, and the 3 x 3 solve behind every corner.
+// where planes meet its axis and its surface lines, the 3 x 3 solve behind every corner, and the
+// least direction of a spread that every plane and axis fit takes its normal from.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,6 +86,42 @@ TEST(ScanHelpers, ThreeByThreeSolve) {
   x = {7, 7, 7};
   EXPECT_FALSE(solve_3x3({1, 2, 3, 1, 2, 3, 0, 0, 1}, {1, 1, 1}, x));
   EXPECT_EQ(x, (std::array<double, 3>{7, 7, 7}));
+}
+
+// Each spread's least axis is known: the iteration comes back to it from a start that leans off it,
+// on the side of the start, and a spread it cannot solve, or no rounds, leave the start as it is.
+TEST(ScanHelpers, LeastSpreadDirection) {
+  const double r = std::sqrt(0.5);
+  struct Case {
+    const char* spread;
+    std::array<double, 9> m;
+    Vec3 start;
+    double ridge;
+    int rounds;
+    Vec3 least;
+    double within;
+  };
+  const Case cases[] = {
+      {"axis-aligned", {3, 0, 0, 0, 2, 0, 0, 0, 1}, {1, 1, 1}, 1e-12, 60, {0, 0, 1}, 1e-12},
+      {"axis-aligned, started below", {3, 0, 0, 0, 2, 0, 0, 0, 1}, {1, 1, -1}, 1e-12, 60, {0, 0, -1}, 1e-12},
+      {"turned about z", {2.75, -2.25, 0, -2.25, 2.75, 0, 0, 0, 4}, {1, 0, 0.2}, 1e-12, 30, {r, r, 0}, 1e-12},
+      // I - vv^T for v = (1, 2, 2) / 3: exactly flat, solvable only through the ridge.
+      {"flat, leaning",
+       {8.0 / 9, -2.0 / 9, -2.0 / 9, -2.0 / 9, 5.0 / 9, -4.0 / 9, -2.0 / 9, -4.0 / 9, 5.0 / 9},
+       {0.2, 0.5, 0.6},
+       1e-12,
+       8,
+       {1.0 / 3, 2.0 / 3, 2.0 / 3},
+       1e-9},
+      {"nothing spread", {}, {3, 0, 4}, 1e-12, 8, {0.6, 0, 0.8}, 1e-15},
+      {"no rounds", {3, 0, 0, 0, 2, 0, 0, 0, 1}, {0, 3, 4}, 1e-12, 0, {0, 0.6, 0.8}, 1e-15},
+  };
+  for (const Case& c : cases) {
+    const Vec3 x = least_spread_direction(c.m, c.start, c.ridge, c.rounds);
+    EXPECT_NEAR(x.x, c.least.x, c.within) << c.spread;
+    EXPECT_NEAR(x.y, c.least.y, c.within) << c.spread;
+    EXPECT_NEAR(x.z, c.least.z, c.within) << c.spread;
+  }
 }
 
 }  // namespace scan_helpers_test

@@ -59,10 +59,6 @@ struct HelixFrame {
   std::optional<Outcome> refusal;
 };
 
-// The frame from the helix command's `origin`, `axis` (+Z when absent) and `startDirection`
-// (+X when absent, or +Y when the axis runs along X).
-HelixFrame read_helix_frame(const json& args);
-
 // An argument field holding a point fragment, read with `read_point_member`.
 class PointField : public ArgumentField {
 public:
@@ -70,5 +66,14 @@ public:
 
   Vec3 read(const json& args) const { return read_point_member(args, name()); }
 };
+
+// The helix command's `origin`, `axis` (+Z when absent) and `startDirection` (+X when absent, or
+// +Y when the axis runs along X).
+struct HelixFrameFields {
+  const PointField& origin;
+  const PointField& axis;
+  const PointField& start_direction;
+};
+HelixFrame read_helix_frame(const json& args, const HelixFrameFields& fields);
 
 }  // namespace kelvo::bus

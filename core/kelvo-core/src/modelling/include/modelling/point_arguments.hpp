@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
@@ -15,8 +16,9 @@ namespace kelvo::bus {
 // The checking reader, for arguments no schema has pinned down: true with `point` filled, or false
 // with `refusal` naming the argument (INVALID_ARGUMENT, "sketch.plane_vector_not_xyz" for anything
 // but an object with numeric x, y and z, "sketch.finite_number_triple" for an infinite or NaN
-// coordinate). The argument must be present: an absent one throws the JSON library's error.
-bool read_vector_argument(const Context& context, std::string_view name, Vec3& point, Outcome& refusal);
+// coordinate). The argument must be present: an absent one is the caller's fault and throws
+// std::logic_error.
+bool read_vector_argument(const Context& context, const SchemaField& field, Vec3& point, Outcome& refusal);
 
 // The lenient reader, for values a schema has already checked: each of x, y and z is 0 when
 // absent and read whatever its size. It checks nothing itself: a value that is no object, or a

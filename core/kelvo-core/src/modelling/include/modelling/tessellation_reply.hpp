@@ -28,8 +28,8 @@ namespace kelvo::bus {
 
 struct Context;
 
-// Whether the `knownMeshes` argument holds the key, byte for byte. Asked only when the arguments
-// hold `knownMeshes`; anything but strings in it is passed over.
+// Whether the `knownMeshes` argument holds the key, byte for byte; anything but strings in it is
+// passed over, and arguments without it know no mesh.
 bool known_meshes_contain(const json& args, std::string_view key);
 // The positions, in order, of the lists that are not empty: a cage's faces that are drawn.
 std::vector<std::uint64_t> nonempty_list_indices(const std::vector<std::vector<std::uint32_t>>& lists);

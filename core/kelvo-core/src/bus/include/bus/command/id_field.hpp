@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/found.hpp"
 #include "bus/command/outcome.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
@@ -351,13 +352,6 @@ template <>
 struct RecordLookup<doc::TitleBlock>
     : DrawingRecordLookup<doc::TitleBlock, drawing_id_words::title_block, &doc::find_title_block> {};
 
-// Exactly one of the two is set.
-template <typename Record>
-struct Found {
-  const Record* record = nullptr;
-  std::optional<Outcome> refusal;
-};
-
 // The kinds of id a field takes, and (with `malformed`) its refusal of a text that is none of them,
 // given the argument's name when its sentence names it. `is_an_id` says whether the text is an id
 // of another kind, which a refusal may name as an entity so that a client can point at it. A field
@@ -480,11 +474,11 @@ std::optional<Outcome> refuse_malformed_id(std::string_view argument, const std:
 template <typename Record, typename Lookup = RecordLookup<Record>>
 Found<Record> find_record(const doc::Document& document, const std::string& id, std::string_view argument = {}) {
   if (std::optional<Outcome> refusal = refuse_malformed_id<Lookup>(argument, id)) {
-    return {.refusal = std::move(refusal)};
+    return {.refusal = std::move(refusal), .text = id};
   }
   const Record* record = Lookup::find(document, id);
-  if (!record) return {.refusal = Lookup::unknown(id)};
-  return {.record = record};
+  if (!record) return {.refusal = Lookup::unknown(id), .text = id};
+  return {.record = record, .text = id};
 }
 
 // `Lookup` is the kind's own unless a command words its refusals its own way.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/found.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
@@ -33,12 +34,8 @@ struct MeshCommandWords {
   Refusal record_refused;  // the document would not record the change
 };
 
-// Exactly one of the first two is set; `text` is the id as sent, read once.
-struct FoundMeshBody {
-  const doc::Body* body = nullptr;
-  std::optional<Outcome> refusal;
-  std::string text;
-};
+// The body, or the refusal, with the id as sent, read once.
+using FoundMeshBody = Found<doc::Body>;
 // The body the argument `field` names, or the refusal: not a body id, or no such body. Needs an
 // open document.
 FoundMeshBody find_named_body(const Context& context, const TextField& field);
