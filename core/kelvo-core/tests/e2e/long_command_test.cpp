@@ -115,5 +115,14 @@ TEST_F(LongCommands, AnOpenAndARebuildOfALongRecipeWorkBesideOtherClients) {
       << core->err();
 }
 
+// A crashed session's recording of twenty boxes and a cube that waits for a release file, put in
+// the core's journal folder and recovered: its replay runs beside the command thread, another
+// client answered meanwhile, and it brings back what the recorded work made live.
+TEST_F(LongCommands, ARecoveryOfALongRecordingReplaysBesideOtherClients) {
+  EXPECT_EQ(run_client({"recover", core->journal.string() + ":" + (scratch / "recover").string()}),
+            "ok: others answered while a recovery replayed beside\n")
+      << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e
