@@ -15,6 +15,7 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> finish <edge length>
        long_command_client.py <port> <token> open <folder>
        long_command_client.py <port> <token> recover <journal folder>:<folder>
+       long_command_client.py <port> <token> view <copies at once>:<folder>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -48,6 +49,10 @@ what a client sends after its own rebuild without waiting is answered after it, 
 recover: a long recording of a crashed session recovered, replayed beside the command thread up
 to a cube that waits for the release file: the same, and what it brings back is what the recorded
 work made live; a recovery whose client leaves leaves the document free.
+view: a drawing view's geometry in a document whose exact bodies cost a copy of the core to draw,
+asked while the copies there are all taken by comparisons that wait for the release file: another
+client is answered meanwhile, and once released the view answers as the same view of a document
+cheap enough to draw at once.
 """
 import asyncio
 import base64
@@ -727,9 +732,66 @@ async def recover_beside(uri, headers, journal, folder):
     print("ok: others answered while a recovery replayed beside")
 
 
+async def more_pending(watcher, jobs):
+    """Returns once the watcher, another connection, sees more than that many jobs pending."""
+    while (await watcher.ok("query.test_pending"))["pending"] <= jobs:
+        pass
+
+
+async def plain_view(bus, extra_cylinders):
+    """A new document of a block and that many cylinders beside it, and a drawing's front view of
+    the block alone; the view's id."""
+    await bus.ok("doc.new", keepCurrent=True)
+    block = (await bus.ok("body.box", width=40, depth=20, height=10))["bodyId"]
+    for k in range(extra_cylinders):
+        await bus.ok("body.cylinder", radius=2, height=5, origin={"x": 60 + 10 * k, "y": 0, "z": 0})
+    drawing = (await bus.ok("drawing.create", standard="iso"))["drawing"]
+    sheet = (await bus.ok("drawing.add_sheet", drawing=drawing, size="iso-a3"))["sheet"]
+    placed = await bus.ok("drawing.place_view", sheet=sheet, direction="front", bodies=[block], x=150, y=150)
+    return placed["view"]
+
+
+# Enough cylinders that the document's curved faces cost a copy to draw (each's wall is worth
+# several flat faces), the view drawing none of them.
+COSTLY_CYLINDERS = 8
+
+
+async def view_beside(uri, headers, copies, folder):
+    os.makedirs(folder, exist_ok=True)
+    release = os.path.join(folder, "release")
+    async with websockets.connect(uri, extra_headers=headers) as viewer_socket, \
+            websockets.connect(uri, extra_headers=headers) as blocker_socket, \
+            websockets.connect(uri, extra_headers=headers) as other_socket:
+        viewer = Bus(viewer_socket)
+        blocker = Bus(blocker_socket)
+        other = Bus(other_socket)
+        at_once = await viewer.ok("query.view_geometry", view=await plain_view(viewer, 0))
+        view = await plain_view(viewer, COSTLY_CYLINDERS)
+        # Every copy of the core taken by a comparison with a version that waits for the release file.
+        await blocker.ok("doc.new", keepCurrent=True)
+        await blocker.ok("body.box", width=5, depth=5, height=5)
+        path = os.path.join(folder, "waiting.kelvo")
+        await blocker.ok("doc.save", path=path)
+        wait_at_the_end(path, release)
+        for _ in range(copies):
+            await blocker.send("query.diff", before=path)
+        await asyncio.wait_for(more_pending(other, copies - 1), GUARD)
+        request = await viewer.send("query.view_geometry", view=view)
+        await asyncio.wait_for(more_pending(other, copies), GUARD)
+        # Its copy waits its turn for one of theirs, and others are answered meanwhile.
+        assert await other.ok("query.version")
+        await other.ok("doc.new", keepCurrent=True)
+        await other.ok("body.box", width=5, depth=5, height=5)
+        open(release, "w").close()
+        reply = await viewer.reply(request)
+        assert reply.get("ok") is True, reply
+        assert reply["result"] == at_once, (reply["result"], at_once)
+    print("ok: others answered while a view was drawn in a copy")
+
+
 def main():
     if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
-                                                 "reads", "holds", "finish", "open", "recover"):
+                                                 "reads", "holds", "finish", "open", "recover", "view"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -756,6 +818,9 @@ def main():
         asyncio.run(finish_probed(uri, headers, float(value)))
     elif mode == "open":
         asyncio.run(open_beside(uri, headers, value))
+    elif mode == "view":
+        copies, folder = value.split(":", 1)
+        asyncio.run(view_beside(uri, headers, int(copies), folder))
     elif mode == "recover":
         journal, folder = value.split(":", 1)
         asyncio.run(recover_beside(uri, headers, journal, folder))

@@ -124,5 +124,15 @@ TEST_F(LongCommands, ARecoveryOfALongRecordingReplaysBesideOtherClients) {
       << core->err();
 }
 
+// A drawing view of a block, in a document whose cylinders beside it cost a copy of the core to
+// draw, asked while every copy is taken by a comparison waiting for a release file: its copy waits
+// its turn, another client is answered meanwhile, and the view answers as it does at once in a
+// document of the block alone.
+TEST_F(LongCommands, AViewOfACostlyDocumentIsDrawnInACopyWhileOthersAreAnswered) {
+  EXPECT_EQ(run_client({"view", std::to_string(bus::PendingWork::copies_at_once) + ":" + (scratch / "view").string()}),
+            "ok: others answered while a view was drawn in a copy\n")
+      << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e
