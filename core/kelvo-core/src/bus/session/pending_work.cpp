@@ -739,7 +739,7 @@ bool worth_a_copy(const Context& context, CopyWhen when) {
     for (const doc::Body& body : document->bodies()) {
       if (const kernel::Solid* solid = body.find_brep_solid()) drawn.push_back(solid);
     }
-    return kernel::hidden_line_cost(drawn) >= faces_worth_a_copy;
+    if (kernel::hidden_line_cost(drawn) >= faces_worth_a_copy) return true;
   }
   std::uint64_t faces = 0;
   std::uint64_t triangles = 0;

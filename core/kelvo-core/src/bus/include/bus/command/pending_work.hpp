@@ -236,9 +236,9 @@ using OutcomeRest = std::function<Outcome(Context&, CopiedOutcome)>;
 Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest = {});
 // When a command's work is worth a copy of the core: whatever it is given (a rebuild of files), or
 // only once the caller's document is past a few dozen faces or some thousands of mesh triangles,
-// below which the work takes less than making the copy; or, for a drawing, once its exact bodies'
-// hidden lines cost more than that (kernel::hidden_line_cost), as a few faces of a modelled thread
-// or a round part's curved ones do.
+// below which the work takes less than making the copy; for a drawing, also once its exact bodies'
+// hidden lines cost more than that many flat faces (kernel::hidden_line_cost), as a few faces of a
+// modelled thread or a round part's curved ones do.
 enum class CopyWhen : std::uint8_t { always, large_document, costly_to_draw };
 bool worth_a_copy(const Context& context, CopyWhen when);
 // The handler of a reading command of seconds to minutes, run as outcome_from_copy runs work: only
