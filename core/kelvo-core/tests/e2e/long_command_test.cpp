@@ -122,6 +122,12 @@ TEST_F(LongCommands, ARecoveryOfALongRecordingReplaysBesideOtherClients) {
   EXPECT_EQ(run_client({"recover", core->journal.string() + ":" + (scratch / "recover").string()}),
             "ok: others answered while a recovery replayed beside\n")
       << core->err();
+  // The journal holds what the recovery replayed in its place, as one that answered at once
+  // writes it; the recovery its client left wrote nothing. The folder's journals are the core's own
+  // and the recording, each holding the cube once.
+  const std::vector<std::string> commands = core->journaled_commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "body.test_waited_cube"), 3);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "doc.recover"), 0);
 }
 
 // A drawing view of a block, in a document whose cylinders beside it cost a copy of the core to
