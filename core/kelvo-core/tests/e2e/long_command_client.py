@@ -668,6 +668,12 @@ async def model_of(bus, path):
     return digest, features, steps
 
 
+async def held_by(watcher, command):
+    """Returns once the watcher, another connection, sees a document held by the command."""
+    while not await holding(watcher, command):
+        pass
+
+
 async def recover_beside(uri, headers, journal, folder):
     os.makedirs(folder, exist_ok=True)
     release = os.path.join(folder, "release")
@@ -688,8 +694,7 @@ async def recover_beside(uri, headers, journal, folder):
         await other.ok("core.switch_document", document=document)
         # Its own read, sent without waiting, takes its turn after it.
         requests = [await long.send("doc.recover", path=recording), await long.send("query.tree")]
-        while not await holding(other, "doc.recover"):
-            pass
+        await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
         await other.ok("query.version")
         busy = await other.call("body.box", width=5, depth=5, height=5)
         assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", busy
@@ -720,8 +725,7 @@ async def recover_beside(uri, headers, journal, folder):
             leaver_id = (await leaver.ok("query.connections"))["self"]
             await leaver.ok("core.switch_document", document=document)
             await leaver.send("doc.recover", path=recording)
-            while not await holding(other, "doc.recover"):
-                pass
+            await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
         await other.event("connections.changed",
                           lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
         assert (await other.ok("query.test_pending"))["holds"] == []
