@@ -14,6 +14,8 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> holds <folder>
        long_command_client.py <port> <token> finish <edge length>
        long_command_client.py <port> <token> open <folder>
+       long_command_client.py <port> <token> recover <journal folder>:<folder>
+       long_command_client.py <port> <token> view <copies at once>:<folder>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -44,6 +46,13 @@ waits for the release file: meanwhile another client's query is answered, its ch
 and its change of another document done; once released, each answers with the plate it should.
 An open whose client leaves while it replays leaves the document free and the session rebuilding;
 what a client sends after its own rebuild without waiting is answered after it, in order.
+recover: a long recording of a crashed session recovered, replayed beside the command thread up
+to a cube that waits for the release file: the same, and what it brings back is what the recorded
+work made live; a recovery whose client leaves leaves the document free.
+view: a drawing view's geometry in a document whose exact bodies cost a copy of the core to draw,
+asked while the copies there are all taken by comparisons that wait for the release file: another
+client is answered meanwhile, and once released the view answers as the same view of a document
+cheap enough to draw at once.
 """
 import asyncio
 import base64
@@ -644,9 +653,165 @@ async def open_beside(uri, headers, folder):
     print("ok: others answered while an open and a rebuild worked beside")
 
 
+# Boxes enough that the recording is long, few enough that it is quickly replayed.
+RECORDED_BOXES = 20
+
+
+def recorded_work(release):
+    """The commands of the recorded session, the last made only once the release file exists."""
+    boxes = [("body.box", {"width": 2 + k, "depth": 3, "height": 1 + k % 4, "origin": {"x": 10 * k, "y": 0, "z": 0}})
+             for k in range(RECORDED_BOXES)]
+    return [("doc.new", {"name": "Recovered"})] + boxes + [("body.test_waited_cube", {"size": 5, "releaseFile": release})]
+
+
+def write_recording(path, release):
+    """The recording a crashed session would have left of that work, its lines naming their document."""
+    lines = [{"coreVersion": "1.0.0", "journal": 1, "pid": 1, "startedAt": "2025-01-01T00:00:00Z"}]
+    for seq, (command, args) in enumerate(recorded_work(release), 1):
+        lines.append({"args": args, "at": "2025-01-01T00:00:00.000Z", "clientId": "cl:1", "command": command,
+                      "document": "dc:1", "revision": seq, "seq": seq})
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("".join(json.dumps(line) + "\n" for line in lines))
+
+
+async def model_of(bus, path):
+    """What the open document is: its geometry's digest as saved, its features and its history."""
+    await bus.ok("doc.save", path=path)
+    with open(path, encoding="utf-8") as file:
+        digest = json.load(file)["geometryDigest"]
+    features = [(f["command"], f["arguments"]) for f in (await bus.ok("query.features"))["features"]]
+    steps = [step["command"] for step in (await bus.ok("query.history"))["steps"]]
+    return digest, features, steps
+
+
+async def held_by(watcher, command):
+    """Returns once the watcher, another connection, sees a document held by the command."""
+    while not await holding(watcher, command):
+        pass
+
+
+async def recover_beside(uri, headers, journal, folder):
+    os.makedirs(folder, exist_ok=True)
+    release = os.path.join(folder, "release")
+    recording = os.path.join(journal, "session-20250101-000000-7.jsonl")
+    async with websockets.connect(uri, extra_headers=headers) as long_socket, \
+            websockets.connect(uri, extra_headers=headers) as other_socket:
+        long = Bus(long_socket)
+        other = Bus(other_socket)
+        # The recorded work done live: what the recovery is to bring back.
+        open(release, "w").close()
+        for command, args in recorded_work(release):
+            await long.ok(command, **args)
+        made = await model_of(long, os.path.join(folder, "made.kelvo"))
+        os.remove(release)
+        write_recording(recording, release)
+        document = (await long.ok("query.documents"))["current"]
+        theirs = (await other.ok("doc.new", keepCurrent=True))["documentId"]
+        await other.ok("core.switch_document", document=document)
+        # Its own read, sent without waiting, takes its turn after it.
+        requests = [await long.send("doc.recover", path=recording), await long.send("query.tree")]
+        await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
+        await other.ok("query.version")
+        busy = await other.call("body.box", width=5, depth=5, height=5)
+        assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", busy
+        assert busy["error"]["details"]["pending"] == "doc.recover", busy
+        await other.ok("core.switch_document", document=theirs)
+        await other.ok("body.box", width=5, depth=5, height=5)
+        assert await holding(other, "doc.recover")
+        open(release, "w").close()
+        replies = []
+        while len(replies) < len(requests):
+            frame = json.loads(await asyncio.wait_for(long.socket.recv(), GUARD))
+            if "id" in frame:
+                replies.append(frame)
+        assert [reply["id"] for reply in replies] == requests, replies
+        assert all(reply.get("ok") is True for reply in replies), replies
+        recovered = replies[0]["result"]
+        lines = len(recorded_work(release))
+        assert (recovered["name"], recovered["commands"], recovered["replayed"]) == ("Recovered", lines, lines), recovered
+        assert "firstFailure" not in recovered and len(recovered["documents"]) == 1, recovered
+        assert replies[1]["result"]["bodyCount"] == RECORDED_BOXES + 1, replies[1]
+        again = await model_of(long, os.path.join(folder, "recovered.kelvo"))
+        assert again == made, (again, made)
+        # A client that leaves while its recovery replays lets the document go; what it made is dropped.
+        os.remove(release)
+        document = (await other.ok("doc.new", keepCurrent=True))["documentId"]
+        async with websockets.connect(uri, extra_headers=headers) as leaver_socket:
+            leaver = Bus(leaver_socket)
+            leaver_id = (await leaver.ok("query.connections"))["self"]
+            await leaver.ok("core.switch_document", document=document)
+            await leaver.send("doc.recover", path=recording)
+            await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
+        await other.event("connections.changed",
+                          lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
+        assert (await other.ok("query.test_pending"))["holds"] == []
+        await other.ok("core.switch_document", document=document)
+        await other.ok("body.box", width=5, depth=5, height=5)
+        await other.ok("doc.close", document=document)
+        open(release, "w").close()
+    print("ok: others answered while a recovery replayed beside")
+
+
+async def more_pending(watcher, jobs):
+    """Returns once the watcher, another connection, sees more than that many jobs pending."""
+    while (await watcher.ok("query.test_pending"))["pending"] <= jobs:
+        pass
+
+
+async def plain_view(bus, extra_cylinders):
+    """A new document of a block and that many cylinders beside it, and a drawing's front view of
+    the block alone; the view's id."""
+    await bus.ok("doc.new", keepCurrent=True)
+    block = (await bus.ok("body.box", width=40, depth=20, height=10))["bodyId"]
+    for k in range(extra_cylinders):
+        await bus.ok("body.cylinder", radius=2, height=5, origin={"x": 60 + 10 * k, "y": 0, "z": 0})
+    drawing = (await bus.ok("drawing.create", standard="iso"))["drawing"]
+    sheet = (await bus.ok("drawing.add_sheet", drawing=drawing, size="iso-a3"))["sheet"]
+    placed = await bus.ok("drawing.place_view", sheet=sheet, direction="front", bodies=[block], x=150, y=150)
+    return placed["view"]
+
+
+# Enough cylinders that the document's curved faces cost a copy to draw (each's wall is worth
+# several flat faces), the view drawing none of them.
+COSTLY_CYLINDERS = 8
+
+
+async def view_beside(uri, headers, copies, folder):
+    os.makedirs(folder, exist_ok=True)
+    release = os.path.join(folder, "release")
+    async with websockets.connect(uri, extra_headers=headers) as viewer_socket, \
+            websockets.connect(uri, extra_headers=headers) as blocker_socket, \
+            websockets.connect(uri, extra_headers=headers) as other_socket:
+        viewer = Bus(viewer_socket)
+        blocker = Bus(blocker_socket)
+        other = Bus(other_socket)
+        at_once = await viewer.ok("query.view_geometry", view=await plain_view(viewer, 0))
+        view = await plain_view(viewer, COSTLY_CYLINDERS)
+        # Every copy of the core taken by a comparison with a version that waits for the release file.
+        await blocker.ok("doc.new", keepCurrent=True)
+        await blocker.ok("body.box", width=5, depth=5, height=5)
+        path = os.path.join(folder, "waiting.kelvo")
+        await blocker.ok("doc.save", path=path)
+        wait_at_the_end(path, release)
+        for _ in range(copies):
+            await blocker.send("query.diff", before=path)
+        await asyncio.wait_for(more_pending(other, copies - 1), GUARD)
+        request = await viewer.send("query.view_geometry", view=view)
+        await asyncio.wait_for(more_pending(other, copies), GUARD)
+        # Its copy waits its turn for one of theirs, and others are answered meanwhile.
+        assert await other.ok("query.version")
+        await other.ok("doc.new", keepCurrent=True)
+        await other.ok("body.box", width=5, depth=5, height=5)
+        open(release, "w").close()
+        reply = await viewer.reply(request)
+        assert reply.get("ok") is True, reply
+        assert reply["result"] == at_once, (reply["result"], at_once)
+    print("ok: others answered while a view was drawn in a copy")
+
+
 def main():
     if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
-                                                 "reads", "holds", "finish", "open"):
+                                                 "reads", "holds", "finish", "open", "recover", "view"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -673,6 +838,12 @@ def main():
         asyncio.run(finish_probed(uri, headers, float(value)))
     elif mode == "open":
         asyncio.run(open_beside(uri, headers, value))
+    elif mode == "view":
+        copies, folder = value.split(":", 1)
+        asyncio.run(view_beside(uri, headers, int(copies), folder))
+    elif mode == "recover":
+        journal, folder = value.split(":", 1)
+        asyncio.run(recover_beside(uri, headers, journal, folder))
     else:
         asyncio.run(outlast_keepalive(uri, headers, float(value)))
 

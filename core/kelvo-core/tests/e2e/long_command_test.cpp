@@ -115,5 +115,30 @@ TEST_F(LongCommands, AnOpenAndARebuildOfALongRecipeWorkBesideOtherClients) {
       << core->err();
 }
 
+// A crashed session's recording of twenty boxes and a cube that waits for a release file, put in
+// the core's journal folder and recovered: its replay runs beside the command thread, another
+// client answered meanwhile, and it brings back what the recorded work made live.
+TEST_F(LongCommands, ARecoveryOfALongRecordingReplaysBesideOtherClients) {
+  EXPECT_EQ(run_client({"recover", core->journal.string() + ":" + (scratch / "recover").string()}),
+            "ok: others answered while a recovery replayed beside\n")
+      << core->err();
+  // The journal holds what the recovery replayed in its place, as one that answered at once
+  // writes it; the recovery its client left wrote nothing. The folder's journals are the core's own
+  // and the recording, each holding the cube once.
+  const std::vector<std::string> commands = core->journaled_commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "body.test_waited_cube"), 3);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "doc.recover"), 0);
+}
+
+// A drawing view of a block, in a document whose cylinders beside it cost a copy of the core to
+// draw, asked while every copy is taken by a comparison waiting for a release file: its copy waits
+// its turn, another client is answered meanwhile, and the view answers as it does at once in a
+// document of the block alone.
+TEST_F(LongCommands, AViewOfACostlyDocumentIsDrawnInACopyWhileOthersAreAnswered) {
+  EXPECT_EQ(run_client({"view", std::to_string(bus::PendingWork::copies_at_once) + ":" + (scratch / "view").string()}),
+            "ok: others answered while a view was drawn in a copy\n")
+      << core->err();
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -21,6 +21,7 @@
 #include "bus/command/session.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "kernel/hidden_lines.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 
@@ -733,6 +734,13 @@ bool worth_a_copy(const Context& context, CopyWhen when) {
   if (when == CopyWhen::always) return true;
   const std::optional<doc::Document>& document = context.document_slot().document;
   if (!document) return false;
+  if (when == CopyWhen::costly_to_draw) {
+    std::vector<const kernel::Solid*> drawn;
+    for (const doc::Body& body : document->bodies()) {
+      if (const kernel::Solid* solid = body.find_brep_solid()) drawn.push_back(solid);
+    }
+    if (kernel::hidden_line_cost(drawn) >= faces_worth_a_copy) return true;
+  }
   std::uint64_t faces = 0;
   std::uint64_t triangles = 0;
   for (const doc::Body& body : document->bodies()) {

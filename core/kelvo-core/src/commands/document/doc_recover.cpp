@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
 #include "backups.hpp"
@@ -18,6 +19,7 @@
 #include "kelvo/messages.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/journal_replay.hpp"
+#include "replay/rebuild_document.hpp"
 #include "replay/replay_failures.hpp"
 #include "replay/session_recovery.hpp"
 
@@ -83,6 +85,37 @@ json document_entry(const doc::Document& document, const RecoveredDocument& reco
   return entry;
 }
 
+// What the replay of a recording made, worked out apart from the session: each document in the
+// first slot of a scratch session of its own, and what the reply counts of them. None of it is in
+// the session until put_recovered.
+struct FoundRecovery {
+  SessionRecovery recovery;
+  ReplayCounts counts;
+  std::uint64_t commands = 0;
+};
+
+FoundRecovery replay_recording(const journal::JournalFile& recording, const std::filesystem::path& path,
+                               const Registry& registry, const Session& live) {
+  FoundRecovery found;
+  if (names_documents(recording.records)) {
+    found.recovery = recover_documents(recording.records, registry, live, path);
+  } else {
+    // A recording written before its lines named their documents holds the work after its last
+    // new or opened document.
+    RecoveredDocument one =
+        recover_unnamed_document(records_since_last_document_start(recording.records), registry, live);
+    if (one.scratch->documents.front().document) {
+      found.recovery.documents.push_back(std::move(one));
+    } else {
+      found.counts = one.counts;
+      found.commands = one.commands;
+    }
+  }
+  return found;
+}
+
+Outcome put_recovered(Context& context, const journal::JournalFile& recording, FoundRecovery found);
+
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
   const std::string path_text = argument_fields<DocRecoverArguments>().path.read(context.args);
@@ -93,33 +126,37 @@ Outcome recover_document(Context& context) {
   if (!is_plain_file(path)) {
     return Outcome::failure(no_recording, {{"path", path_to_utf8(path)}});
   }
-  const journal::JournalFile recording = journal::read(path);
-  if (!recording.failure.empty()) {
-    const Reason& failure = recording.failure;
+  auto recording = std::make_shared<const journal::JournalFile>(journal::read(path));
+  if (!recording->failure.empty()) {
+    const Reason& failure = recording->failure;
     if (!failure.key.empty() && failure.text == failure.rendered) {
       return refuse_document_unreadable(MessageTemplate{failure.key, failure.template_text},
                                         message_arguments_json(failure.args), nullptr);
     }
     return refuse_document_unreadable_text(failure.text, nullptr);
   }
-
-  SessionRecovery recovery;
-  ReplayCounts counts;
-  std::uint64_t commands = 0;
-  if (names_documents(recording.records)) {
-    recovery = recover_documents(recording.records, registry, session, path);
-  } else {
-    // A recording written before its lines named their documents holds the work after its last
-    // new or opened document.
-    RecoveredDocument one =
-        recover_unnamed_document(records_since_last_document_start(recording.records), registry, session);
-    if (one.scratch->documents.front().document) {
-      recovery.documents.push_back(std::move(one));
-    } else {
-      counts = one.counts;
-      commands = one.commands;
-    }
+  // A long recording is replayed beside the command thread, as an open's recipe is; the rest puts
+  // what it made in.
+  if (context.finish && !context.replay && recording->records.size() >= records_worth_beside) {
+    auto settings = std::shared_ptr<Session>(make_scratch_session(session));
+    settings->rebuild_cache = lend_rebuild_cache(session);
+    return compute_beside(context, [settings, recording, path, &registry](std::stop_token stop) -> BesideRest {
+      auto found = std::make_shared<FoundRecovery>();
+      replay_bounded(stop, [&] { *found = replay_recording(*recording, path, registry, *settings); });
+      return [settings, recording, found](Context& context) {
+        take_back_rebuild_cache(*context.session, std::move(settings->rebuild_cache));
+        return put_recovered(context, *recording, std::move(*found));
+      };
+    });
   }
+  return put_recovered(context, *recording, replay_recording(*recording, path, registry, session));
+}
+
+Outcome put_recovered(Context& context, const journal::JournalFile& recording, FoundRecovery found) {
+  Session& session = *context.session;
+  SessionRecovery& recovery = found.recovery;
+  ReplayCounts& counts = found.counts;
+  std::uint64_t& commands = found.commands;
   for (const RecoveredDocument& recovered : recovery.documents) {
     commands += recovered.commands;
     counts.replayed += recovered.counts.replayed;

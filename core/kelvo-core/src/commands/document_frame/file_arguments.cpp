@@ -202,11 +202,11 @@ void report_open_result(json& result, bool open, const std::filesystem::path& wr
   if (!opened.opened) result["openError"] = opened.message;
 }
 
-std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler) {
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler, CopyWhen when) {
   using namespace file_arguments_detail;
   auto shared = std::make_shared<const std::function<Outcome(Context&)>>(std::move(handler));
-  return [shared](Context& context) {
-    if (!worth_a_copy(context, CopyWhen::large_document)) return (*shared)(context);
+  return [shared, when](Context& context) {
+    if (!worth_a_copy(context, when)) return (*shared)(context);
     return outcome_from_copy(
         context,
         [shared](Context& context) {

@@ -3,6 +3,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "document/drawing_records.hpp"
 #include "drawing/view_geometry.hpp"
 #include "drawing_frame/view_geometry_json.hpp"
@@ -78,7 +79,7 @@ CommandDef query_view_geometry() {
           "and a detail lists only what its window shows.",
       .schema = object_schema({fields.view}),
       .readOnly = true,
-      .handler = view_geometry,
+      .handler = handled_in_copy(view_geometry, CopyWhen::costly_to_draw),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

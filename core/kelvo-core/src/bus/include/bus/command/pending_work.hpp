@@ -24,7 +24,7 @@
 //                      changes the document, on a      others' changes DOCUMENT_     go, the result dropped
 //                      worker over a copy of what it   BUSY, their reads see the     (with the rebuild
 //                      reads; a long recipe's replay   state before; its own         states a replay was
-//                      (an open, a rebuild) in a       connection's later commands   lent: the session goes
+//                      (open, recover, rebuild) in a   connection's later commands   lent: the session goes
 //                      session of its own              wait their turn               on with fresh ones)
 //   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
 //   outcome_from_copy, in a copy of the core forked    documents as they stood at
@@ -236,8 +236,10 @@ using OutcomeRest = std::function<Outcome(Context&, CopiedOutcome)>;
 Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest = {});
 // When a command's work is worth a copy of the core: whatever it is given (a rebuild of files), or
 // only once the caller's document is past a few dozen faces or some thousands of mesh triangles,
-// below which the work takes less than making the copy.
-enum class CopyWhen : std::uint8_t { always, large_document };
+// below which the work takes less than making the copy; for a drawing, also once its exact bodies'
+// hidden lines cost more than that many flat faces (kernel::hidden_line_cost), as a few faces of a
+// modelled thread or a round part's curved ones do.
+enum class CopyWhen : std::uint8_t { always, large_document, costly_to_draw };
 bool worth_a_copy(const Context& context, CopyWhen when);
 // The handler of a reading command of seconds to minutes, run as outcome_from_copy runs work: only
 // answered live, and worth it, does it run in a copy; any other caller runs it at once.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bus/command/outcome.hpp"
+#include "bus/command/pending_work.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -71,6 +72,7 @@ DeferredOpen* deferred_open();
 // reading command: live, its bytes are made and its file written in a copy of the core while others
 // are answered, and the program asked to open the file is started by the core once the copy has
 // answered.
-std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler);
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler,
+                                                 CopyWhen when = CopyWhen::large_document);
 
 }  // namespace kelvo::bus
