@@ -202,6 +202,17 @@ using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 // (`beside` false).
 Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
 
+// A recipe this long, or a document past a few dozen faces, takes long enough to rebuild or to
+// change by a costly kernel operation that the work goes beside the command thread; below it the
+// hand-over costs more than it saves.
+inline constexpr std::size_t records_worth_beside = 16;
+// What a command's CommandDef::beside is made of. Both are false for a caller that cannot be
+// answered later (a replay, an in-process caller: the handler runs at once, making the same bytes)
+// and for a held slot. The caller's document is past a few dozen faces or its recipe is long:
+bool beside_when_large(const Context& context);
+// Whatever the document: for a change whose kernel work may run long on the smallest input.
+bool beside_when_live(const Context& context);
+
 // Runs in a copy of the core forked on the command thread, the copy's only thread: through the
 // handler's context it reads the documents and the session as they stood at the fork (the caller's
 // document may have gone by then), and whatever it changes, writes or caches there stays there.
