@@ -51,8 +51,9 @@ history that rebuild) works beside the command thread, where the core started wi
 KELVO_TEST_BESIDE_RELEASE set to the release file keeps it until the file exists: meanwhile another
 client's query.version is answered, its read of the document sees the state before, and its change
 of that document is refused DOCUMENT_BUSY naming the change; the changing client's read sent after
-the change without waiting is answered after it, with the state after. The document its recipe
-rebuilds at once, opened from its saved file, is the same.
+the change without waiting is answered after it, with the state after. A client that leaves while
+its change works leaves the document free and unchanged. The document its recipe rebuilds at once,
+opened from its saved file, is the same.
 """
 import asyncio
 import base64
@@ -721,6 +722,23 @@ async def changes_beside(uri, headers, release):
             steps.setdefault(command, change["result"].get("step"))
             assert read.get("ok") is True and read["result"] != before, (command, read)
             assert read["result"] == await long.ok("query.history"), command
+        # A client that leaves while its change works beside lets the document go, unchanged.
+        os.remove(release)
+        history = await long.ok("query.history")
+        async with websockets.connect(uri, extra_headers=headers) as leaver_socket:
+            leaver = Bus(leaver_socket)
+            leaver_id = (await leaver.ok("query.connections"))["self"]
+            await leaver.ok("core.switch_document", document=document)
+            await leaver.send("feature.fillet", edges=[{"edge": edges[1], "radius": 1}])
+            while not await holding(other, "feature.fillet"):
+                pass
+        await other.event("connections.changed",
+                          lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
+        assert (await other.ok("query.test_pending"))["holds"] == []
+        open(release, "w").close()
+        assert await long.ok("query.history") == history
+        await long.ok("doc.undo")
+        await long.ok("doc.redo")
         # The same recipe rebuilt at once, as an open replays it, makes the same document.
         await long.ok("doc.save", path=path)
         changed = await made(long)

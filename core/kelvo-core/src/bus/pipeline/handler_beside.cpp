@@ -20,6 +20,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/pending_work.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "replay/rebuild_document.hpp"
@@ -31,6 +32,11 @@ namespace handler_beside_detail {
 // Only tests set it: a handler beside waits for this file before its work, so a test sees for
 // certain what others are answered while a change works, whatever the machine's speed.
 constexpr const char* test_release_variable = "KELVO_TEST_BESIDE_RELEASE";
+
+constexpr Refusal stopped_before_work{ErrorCode::cancelled, "bus.beside.stopped_before_work",
+                                      "{command} was stopped before its work began: its client left, or the core is "
+                                      "stopping.",
+                                      "Nothing was changed. Send it again from a connection that waits for the answer."};
 
 // The caller as the handler beside sees it: its id, its leaving (the stop compute_beside gives),
 // and whatever the handler sends it kept for the command thread to send.
@@ -116,8 +122,13 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
   auto work = [run, apart, &command](std::stop_token stop) -> BesideRest {
     run->connection.stop = stop;
     if (!run->release.empty()) wait_for_release(run->release, stop);
-    // As run_handler runs it: bounded, a throw leaving the copy as it was, words for a stop.
-    run->done = run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); });
+    if (stop.stop_requested()) {
+      run->done.outcome = Outcome::failure(stopped_before_work, {{"command", command.name}});
+    } else {
+      // As run_handler runs it: bounded, a throw leaving the copy as it was, words for a stop.
+      run->done =
+          run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); });
+    }
     return [run, &command](Context& context) -> Outcome {
       Session& session = *context.session;
       Session& scratch = *run->scratch;

@@ -377,7 +377,7 @@ CommandDef feature_pattern() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::mesh,
-      .beside = beside_when_large,
+      .beside = beside_when_live,
   };
 }
 

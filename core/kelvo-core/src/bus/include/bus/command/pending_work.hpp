@@ -25,7 +25,16 @@
 //                      worker over a copy of what it   BUSY, their reads see the     (with the rebuild
 //                      reads; a long recipe's replay   state before; its own         states a replay was
 //                      (an open, a rebuild) in a       connection's later commands   lent: the session goes
-//                      session of its own              wait their turn               on with fresh ones)
+//                      session of its own; the         wait their turn               on with fresh ones)
+//                      handler beside (CommandDef::
+//                      beside: a modelled thread, a
+//                      face removal, blends, shells,
+//                      patterns, exact booleans,
+//                      reorders, rollbacks, undo,
+//                      redo and jumps that rebuild)
+//                      whole, in a scratch session
+//                      holding a copy of the slot;
+//                      the rest swaps it in
 //   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
 //   outcome_from_copy, in a copy of the core forked    documents as they stood at
 //   handled_in_copy    on the command thread,          its fork; the rest writes
