@@ -716,8 +716,14 @@ async def changes_beside(uri, headers, release):
             busy = await other.call("body.box", width=5, depth=5, height=5)
             assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", (command, busy)
             assert busy["error"]["details"]["pending"] == command, (command, busy)
+            # A selection made meanwhile is the slot's clients' own: the change put in keeps it.
+            selected = [plate] if command == "feature.fillet" else None
+            if selected:
+                await other.ok("select.set", entityIds=selected)
             open(release, "w").close()
             change, read = await in_order(long, requests)
+            if selected:
+                assert (await long.ok("query.selection"))["entityIds"] == selected, command
             assert change.get("ok") is True, (command, change)
             steps.setdefault(command, change["result"].get("step"))
             assert read.get("ok") is True and read["result"] != before, (command, read)
