@@ -3,6 +3,7 @@
 // end it, and the core goes on, or stops, without waiting for it.
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +34,19 @@ long long cpu_ticks(pid_t pid) {
     }
   }
   return user + system;
+}
+
+// The core's threads that are running or ready to run now: a kernel operation spinning on a worker
+// is one for as long as it runs; an idle core has none but for a moment.
+int running_threads(pid_t pid) {
+  int running = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream file(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    if (name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'R') ++running;
+  }
+  return running;
 }
 
 class KernelTimeLimit : public CoreSession {
@@ -73,21 +87,21 @@ TEST_F(KernelTimeLimit, AnOperationPastItsTimeIsRefusedInWordsAndLeavesTheCoreAs
   EXPECT_TRUE(test::read_text(scratch / "out").starts_with("ok: refused ")) << test::read_text(scratch / "out");
 }
 
-// Under the default limit the removal would run for minutes: its client leaving ends it, and
-// another client is answered.
+// Under the default limit the removal would run for minutes, beside the command thread: another
+// client is answered meanwhile, and its client leaving ends it, so the core goes idle.
 TEST_F(KernelTimeLimit, AClientLeavingEndsItsOperation) {
   start();
   make_block();
   auto other = core->connect();
   start_removal("gone");
-  client->close();
   const json version = ask(*other, "query.version");
   EXPECT_EQ(version["ok"], true) << version;
-  EXPECT_TRUE(test::eventually([&] { return core->log().find("feature.delete_face") != std::string::npos; }));
-  EXPECT_NE(core->log().find("its client left while the face removal ran"), std::string::npos) << core->log();
+  client->close();
+  EXPECT_TRUE(test::eventually([&] { return running_threads(core->pid()) == 0; })) << core->log();
 }
 
-// Asked to stop while the removal runs, the core breaks it off, answers it and ends cleanly.
+// Asked to stop while the removal runs, the core answers it as cancelled, breaks it off and ends
+// cleanly.
 TEST_F(KernelTimeLimit, TheCoreAskedToStopBreaksOffTheOperationAndEnds) {
   start();
   make_block();
@@ -96,7 +110,7 @@ TEST_F(KernelTimeLimit, TheCoreAskedToStopBreaksOffTheOperationAndEnds) {
   const std::optional<json> reply = client->reply_to("stopping");
   ASSERT_TRUE(reply);
   EXPECT_EQ((*reply)["ok"], false) << *reply;
-  EXPECT_EQ((*reply)["error"]["messageId"], "bus.kernel_operation_stopped_core_stopping") << *reply;
+  EXPECT_EQ((*reply)["error"]["messageId"], "pending_work.shut_down_before_answered") << *reply;
   EXPECT_EQ(core->finish(), 0);
 }
 

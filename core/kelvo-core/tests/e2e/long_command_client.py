@@ -16,6 +16,7 @@ Usage: long_command_client.py <port> <token> ping <release file>
        long_command_client.py <port> <token> open <folder>
        long_command_client.py <port> <token> recover <journal folder>:<folder>
        long_command_client.py <port> <token> view <copies at once>:<folder>
+       long_command_client.py <port> <token> changes <release file>
 
 ping: a ping sent while the command holds is answered, and the command ends only once the pong is
 in, when this script makes the release file. keepalive: a command that holds longer than the
@@ -53,6 +54,15 @@ view: a drawing view's geometry in a document whose exact bodies cost a copy of 
 asked while the copies there are all taken by comparisons that wait for the release file: another
 client is answered meanwhile, and once released the view answers as the same view of a document
 cheap enough to draw at once.
+changes: on a drilled plate whose recipe is long, each long change of a table (a modelled thread, a
+face removal, blends, a pattern, a shell, a boolean, a reorder, a rollback, moves through the
+history that rebuild) works beside the command thread, where the core started with
+KELVO_TEST_BESIDE_RELEASE set to the release file keeps it until the file exists: meanwhile another
+client's query.version is answered, its read of the document sees the state before, and its change
+of that document is refused DOCUMENT_BUSY naming the change; the changing client's read sent after
+the change without waiting is answered after it, with the state after. A client that leaves while
+its change works leaves the document free and unchanged. The document its recipe rebuilds at once,
+opened from its saved file, is the same.
 """
 import asyncio
 import base64
@@ -809,9 +819,126 @@ async def view_beside(uri, headers, copies, folder):
     print("ok: others answered while a view was drawn in a copy")
 
 
+async def in_order(bus, requests):
+    """The replies to the requests, in the order they came."""
+    replies = []
+    while len(replies) < len(requests):
+        frame = json.loads(await asyncio.wait_for(bus.socket.recv(), GUARD))
+        if "id" in frame:
+            replies.append(frame)
+    assert [reply["id"] for reply in replies] == requests, replies
+    return replies
+
+
+async def made(bus):
+    """What the open document holds, down to its faces and its bodies' volumes, in words that do not
+    name the document."""
+    document = (await bus.ok("query.documents"))["current"]
+    tree = await bus.ok("query.tree", depth=3)
+    bodies = [node["id"] for folder in tree["tree"]["children"] for node in folder.get("children", [])
+              if node.get("kind") == "body"]
+    measured = await bus.ok("query.measure", entities=bodies)
+    text = json.dumps({"tree": tree, "measured": measured}, sort_keys=True)
+    return text.replace('"%s' % document, '"doc')
+
+
+async def one_match(bus, **query):
+    return (await bus.ok("query.find_entities", **query))["matches"]
+
+
+async def changes_beside(uri, headers, release):
+    folder = os.path.dirname(release)
+    path = os.path.join(folder, "changed.kelvo")
+    open(release, "w").close()
+    async with websockets.connect(uri, extra_headers=headers) as long_socket, \
+            websockets.connect(uri, extra_headers=headers) as other_socket:
+        long = Bus(long_socket)
+        other = Bus(other_socket)
+        # Ten holes make the recipe long enough that each change below goes beside.
+        plate, hole = await drilled_plate(long, 10)
+        walls = [match["id"] for match in await one_match(long, kind="face", surface="cylinder",
+                                                          radius={"value": 3, "tolerance": 1e-6})]
+        block = (await long.ok("body.box", width=10, depth=10, height=10,
+                               origin={"x": 0, "y": 0, "z": 30}))["bodyId"]
+        tool = (await long.ok("body.box", width=10, depth=10, height=10,
+                              origin={"x": 5, "y": 5, "z": 35}))["bodyId"]
+        cup = (await long.ok("body.box", width=10, depth=10, height=10,
+                             origin={"x": 0, "y": 0, "z": 60}))["bodyId"]
+        edges = [match["id"] for match in await one_match(long, kind="edge", bodies=[block])]
+        top = [match["id"] for match in await one_match(long, kind="face", bodies=[cup],
+                                                        normal={"direction": {"x": 0, "y": 0, "z": 1}})]
+        document = (await long.ok("query.documents"))["current"]
+        await other.ok("core.switch_document", document=document)
+        # The moves of the recipe first, while a replay of it is quick; then the edits of bodies.
+        steps = {}
+        cases = (("feature.reorder", lambda: {"feature": hole, "after": "ft:%d" % (int(hole[3:]) + 1)}),
+                 ("doc.undo", dict),
+                 ("doc.redo", dict),
+                 ("doc.set_step", lambda: {"step": steps["feature.reorder"] - 1}),
+                 ("doc.set_step", lambda: {"step": steps["feature.reorder"]}),
+                 ("feature.set_rollback", lambda: {"to": hole}),
+                 ("feature.set_rollback", lambda: {"to": "end"}),
+                 ("feature.thread", lambda: {"faces": [walls[0]], "pitch": 1, "modeled": True}),
+                 ("feature.delete_face", lambda: {"faces": [walls[1]]}),
+                 ("feature.fillet", lambda: {"edges": [{"edge": edges[0], "radius": 1}]}),
+                 ("feature.chamfer", lambda: {"edges": [{"edge": edges[-1], "distance": 1}]}),
+                 ("feature.shell", lambda: {"faces": top, "thickness": 1}),
+                 ("feature.combine", lambda: {"target": block, "tools": [tool], "operation": "join"}),
+                 ("feature.pattern", lambda: {"body": block, "type": "rectangular", "count": 2,
+                                              "direction": {"x": 1, "y": 0, "z": 0}, "spacing": 20}))
+        for command, arguments in cases:
+            os.remove(release)
+            before = await other.ok("query.history")
+            requests = [await long.send(command, **arguments()), await long.send("query.history")]
+            while not await holding(other, command):
+                pass
+            assert await other.ok("query.version"), command
+            assert await other.ok("query.history") == before, command
+            busy = await other.call("body.box", width=5, depth=5, height=5)
+            assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", (command, busy)
+            assert busy["error"]["details"]["pending"] == command, (command, busy)
+            # A selection made meanwhile is the slot's clients' own: the change put in keeps it.
+            selected = [plate] if command == "feature.fillet" else None
+            if selected:
+                await other.ok("select.set", entityIds=selected)
+            open(release, "w").close()
+            change, read = await in_order(long, requests)
+            if selected:
+                assert (await long.ok("query.selection"))["entityIds"] == selected, command
+            assert change.get("ok") is True, (command, change)
+            steps.setdefault(command, change["result"].get("step"))
+            assert read.get("ok") is True and read["result"] != before, (command, read)
+            assert read["result"] == await long.ok("query.history"), command
+        # A client that leaves while its change works beside lets the document go, unchanged.
+        os.remove(release)
+        history = await long.ok("query.history")
+        async with websockets.connect(uri, extra_headers=headers) as leaver_socket:
+            leaver = Bus(leaver_socket)
+            leaver_id = (await leaver.ok("query.connections"))["self"]
+            await leaver.ok("core.switch_document", document=document)
+            await leaver.send("feature.fillet", edges=[{"edge": edges[1], "radius": 1}])
+            while not await holding(other, "feature.fillet"):
+                pass
+        await other.event("connections.changed",
+                          lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
+        assert (await other.ok("query.test_pending"))["holds"] == []
+        open(release, "w").close()
+        assert await long.ok("query.history") == history
+        await long.ok("doc.undo")
+        await long.ok("doc.redo")
+        # The same recipe rebuilt at once, as an open replays it, makes the same document.
+        await long.ok("doc.save", path=path)
+        changed = await made(long)
+        await other.ok("doc.new", keepCurrent=True)
+        await other.ok("doc.open", path=path)
+        assert await made(other) == changed
+    print("ok: others answered while each long change worked beside")
+
+
 def main():
     if len(sys.argv) != 5 or sys.argv[3] not in ("ping", "keepalive", "rawping", "rawclose", "beside", "leave", "copies",
-                                                 "reads", "holds", "finish", "open", "recover", "view"):
+                                                 "reads", "holds", "finish", "open", "recover", "view",
+                                                 "changes"):
         sys.exit(__doc__)
     port, token, mode, value = sys.argv[1:]
     uri = "ws://127.0.0.1:%s/bus" % port
@@ -841,6 +968,8 @@ def main():
     elif mode == "view":
         copies, folder = value.split(":", 1)
         asyncio.run(view_beside(uri, headers, int(copies), folder))
+    elif mode == "changes":
+        asyncio.run(changes_beside(uri, headers, value))
     elif mode == "recover":
         journal, folder = value.split(":", 1)
         asyncio.run(recover_beside(uri, headers, journal, folder))

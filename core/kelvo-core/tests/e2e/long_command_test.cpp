@@ -140,5 +140,26 @@ TEST_F(LongCommands, AViewOfACostlyDocumentIsDrawnInACopyWhileOthersAreAnswered)
       << core->err();
 }
 
+// A table of long changes on a drilled plate whose recipe is long: each runs its handler beside the
+// command thread on a copy of the document, kept there until a release file exists by the wait
+// point only tests set, while another client is answered, reads the state before and is refused
+// its change of that document; the changing client's read sent after it follows it. Each is
+// journaled once, when it commits, in the order sent; the file saved at the end opens (replayed
+// at once) to the same document.
+TEST_F(LongCommands, LongChangesWorkBesideOnACopyOfTheirDocument) {
+  const fs::path release = scratch / "release";
+  start(geometry_core_binary(), {{"KELVO_TEST_BESIDE_RELEASE", release.string()}});
+  EXPECT_EQ(run_client({"changes", release.string()}), "ok: others answered while each long change worked beside\n")
+      << core->err();
+  const std::vector<std::string> commands = core->journaled_commands();
+  const auto first = std::find(commands.begin(), commands.end(), "feature.reorder");
+  ASSERT_NE(first, commands.end());
+  const std::vector<std::string> changes(first, first + std::min<std::ptrdiff_t>(commands.end() - first, 14));
+  EXPECT_EQ(changes, (std::vector<std::string>{"feature.reorder", "doc.undo", "doc.redo", "doc.set_step", "doc.set_step",
+                                               "feature.set_rollback", "feature.set_rollback", "feature.thread",
+                                               "feature.delete_face", "feature.fillet", "feature.chamfer",
+                                               "feature.shell", "feature.combine", "feature.pattern"}));
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -190,6 +190,12 @@ void RetiredStates::take(SlotState& state) {
 HandlerRun run_handler(const CommandDef& command, Context& context) {
   if (!command.handler) return {};
   context.command = &command;
+  // A command that has no document to work on is refused by its own handler, at once.
+  if (command.beside && context.finish && !context.replay && context.document_slot().document &&
+      command.beside(context)) {
+    return run_guarded(command, context.session, context.connection, true,
+                       [&] { return run_handler_beside(command, context); });
+  }
   return run_guarded(command, context.session, context.connection, context.replay == nullptr,
                      [&] { return command.handler(context); });
 }

@@ -32,6 +32,10 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
 // document with its revision and undo history, its timeline, branches, selection, view and file
 // lock, with the slots it opened closed and its caller back on its slot.
 HandlerRun run_handler(const CommandDef& command, Context& context);
+// A command whose trait says it is worth it (CommandDef::beside) has its handler run so: beside the
+// command thread on a copy of the caller's slot, answered through compute_beside, its result put
+// into the slot at the cost of a swap when the rest runs.
+Outcome run_handler_beside(const CommandDef& command, Context& context);
 // The same for `body`, run as `command` for the connection: the rest of a command that answered
 // later, which its finish runs on the command thread as its handler once ran.
 HandlerRun run_guarded(const CommandDef& command, Session* session, const Connection* connection, bool live,

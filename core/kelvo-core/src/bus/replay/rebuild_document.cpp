@@ -368,11 +368,7 @@ void replay_bounded(std::stop_token stop, const std::function<void()>& replay) {
   replay();
 }
 
-bool rebuild_worth_beside(const Context& context) {
-  const SlotState& slot = context.document_slot();
-  return context.finish && !context.replay && slot.document && !slot.held &&
-         (slot.timeline.size() >= records_worth_beside || worth_a_copy(context, CopyWhen::large_document));
-}
+bool rebuild_worth_beside(const Context& context) { return beside_when_large(context); }
 
 RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, std::vector<journal::Record> recipe,
                                    const doc::HistoryCarry& carry,

@@ -683,6 +683,19 @@ Outcome compute_beside(Context& context, BesideWork work, bool beside) {
       [stop] { stop->request_stop(); }, std::move(hold));
 }
 
+bool beside_when_live(const Context& context) {
+  const SlotState& slot = context.document_slot();
+  return context.finish && context.session && !context.replay && slot.document && !slot.held;
+}
+
+bool beside_when_large(const Context& context) {
+  if (!beside_when_live(context)) return false;
+  // The records a rollback holds back are the recipe's too: a move of the marker replays them.
+  const SlotState& slot = context.document_slot();
+  const std::size_t records = slot.timeline.size() + (slot.rolled_back ? slot.rolled_back->held_records.size() : 0);
+  return records >= records_worth_beside || worth_a_copy(context, CopyWhen::large_document);
+}
+
 Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest) {
   using namespace pending_work_detail;
   if (!context.finish || !context.session) {

@@ -444,6 +444,7 @@ CommandDef feature_combine() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::exact | Representations::mesh,
+      .beside = beside_when_large,
   };
 }
 

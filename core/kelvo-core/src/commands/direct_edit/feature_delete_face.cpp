@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/face_removal.hpp"
@@ -81,6 +82,7 @@ CommandDef feature_delete_face() {
       .handler = delete_faces,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      .beside = beside_when_live,
   };
 }
 

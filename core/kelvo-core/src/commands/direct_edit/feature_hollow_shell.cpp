@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "direct_edit_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
@@ -378,6 +379,7 @@ CommandDef feature_hollow() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::exact | Representations::mesh,
+      .beside = beside_when_large,
   };
 }
 
@@ -401,6 +403,7 @@ CommandDef feature_shell() {
       .handler = shell_body,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      .beside = beside_when_large,
   };
 }
 

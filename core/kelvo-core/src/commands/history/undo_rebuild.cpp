@@ -2,6 +2,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "modelling/change_events.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/history_move.hpp"
@@ -118,6 +119,15 @@ Outcome move_over_step(Context& context, const Registry& registry, const doc::Un
   }
   if (outcome.ok && crossed != 0) outcome.recordedNumber = crossed;
   return outcome;
+}
+
+bool move_worth_beside(const Context& context, const std::vector<const doc::UndoStep*>& crossed) {
+  if (!beside_when_large(context)) return false;
+  const DocumentSlot& slot = context.document_slot();
+  for (const doc::UndoStep* step : crossed) {
+    if (step && (step->rebuild_record() || needs_parameter_rebuild(slot, *step, false))) return true;
+  }
+  return false;
 }
 
 }  // namespace kelvo::bus

@@ -10,6 +10,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "modelling/feature_lookup.hpp"
@@ -174,6 +175,7 @@ CommandDef feature_reorder() {
       .handler = reorder_feature,
       .command_class = CommandClass::journaled,
       .needs_document = true,
+      .beside = beside_when_large,
   };
 }
 

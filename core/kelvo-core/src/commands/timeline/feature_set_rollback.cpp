@@ -7,6 +7,7 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "modelling/feature_lookup.hpp"
@@ -117,6 +118,7 @@ CommandDef feature_set_rollback() {
       .handler = set_rollback,
       .command_class = CommandClass::journaled,
       .needs_document = true,
+      .beside = beside_when_large,
   };
 }
 

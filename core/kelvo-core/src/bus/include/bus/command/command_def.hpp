@@ -109,6 +109,12 @@ struct CommandDef {
   // this definition's schema and handler, and only then is the command added. It throws
   // std::logic_error when a definition it reads is not registered.
   std::function<void(CommandDef& command, const Registry& registry)> after_registration;
+  // A change whose kernel work may take seconds on real inputs (a modelled thread, a face removal,
+  // a blend, a replay of the recipe): when this says it is worth it for the call (it is asked only
+  // of a live caller's, never of a replay's or an in-process one's), the handler runs beside the
+  // command thread on a copy of the caller's slot and its result is put in on the command thread
+  // (pending_work.hpp, "the handler beside"). Empty for a command that always answers at once.
+  std::function<bool(const Context& context)> beside;
 
   // The schema read once, by the registry when it adds the command: what the arguments of each
   // call are filled in and checked with. A command made outside a registry has none, and is

@@ -25,7 +25,16 @@
 //                      worker over a copy of what it   BUSY, their reads see the     (with the rebuild
 //                      reads; a long recipe's replay   state before; its own         states a replay was
 //                      (open, recover, rebuild) in a   connection's later commands   lent: the session goes
-//                      session of its own              wait their turn               on with fresh ones)
+//                      session of its own; the         wait their turn               on with fresh ones)
+//                      handler beside (CommandDef::
+//                      beside: a modelled thread, a
+//                      face removal, blends, shells,
+//                      patterns, exact booleans,
+//                      reorders, rollbacks, undo,
+//                      redo and jumps that rebuild)
+//                      whole, in a scratch session
+//                      holding a copy of the slot;
+//                      the rest swaps it in
 //   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
 //   outcome_from_copy, in a copy of the core forked    documents as they stood at
 //   handled_in_copy    on the command thread,          its fork; the rest writes
@@ -201,6 +210,17 @@ using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 // replay makes the same bytes; so does one whose work is too small to be worth handing over
 // (`beside` false).
 Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
+
+// A recipe this long, or a document past a few dozen faces, takes long enough to rebuild or to
+// change by a costly kernel operation that the work goes beside the command thread; below it the
+// hand-over costs more than it saves.
+inline constexpr std::size_t records_worth_beside = 16;
+// What a command's CommandDef::beside is made of. Both are false for a caller that cannot be
+// answered later (a replay, an in-process caller: the handler runs at once, making the same bytes)
+// and for a held slot. The caller's document is past a few dozen faces or its recipe is long:
+bool beside_when_large(const Context& context);
+// Whatever the document: for a change whose kernel work may run long on the smallest input.
+bool beside_when_live(const Context& context);
 
 // Runs in a copy of the core forked on the command thread, the copy's only thread: through the
 // handler's context it reads the documents and the session as they stood at the fork (the caller's

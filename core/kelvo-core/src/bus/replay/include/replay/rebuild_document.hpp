@@ -17,6 +17,7 @@
 
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
+#include "bus/command/pending_work.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"
@@ -141,13 +142,11 @@ struct RebuildApart {
 };
 RebuildApart rebuild_apart(Context& context);
 void give_back_states(Context& context, RebuildApart& apart);
-// A rebuild of a recipe this long, or of a document past a few dozen faces, takes long enough that
-// the caller's document is rebuilt beside the command thread; below it the hand-over costs more.
-inline constexpr std::size_t records_worth_beside = 16;
 // Runs a replay beside the command thread with every kernel operation in it bounded as a command's
 // are, and ended at its next step once `stop` is asked (nobody waits for the result any more).
 void replay_bounded(std::stop_token stop, const std::function<void()>& replay);
-// The caller is answered live, and its document's rebuild is worth working out beside.
+// The caller is answered live, and its document's rebuild is worth working out beside
+// (beside_when_large).
 bool rebuild_worth_beside(const Context& context);
 
 // The handler's return for a command that rebuilds the caller's document: `find` (find_rebuild
