@@ -13,6 +13,7 @@
 
 #include "analysis/design_variants.hpp"
 #include "bench_pairs.hpp"
+#include "bus/command/session_settings.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "grown_boxes_recipe.hpp"
@@ -52,7 +53,7 @@ void BM_DesignCheckCommand(benchmark::State& state) {
   file.calibrations.push_back({.printer = "P", .material = "M", .nozzle = 0.4, .holes = {{5, 4.8}, {10, 9.8}}, .pins = {}});
   if (!kelvo::print::save_fit_calibrations(file, store).empty()) state.SkipWithError("no calibration store");
   kelvo::bench::CommandPath path;
-  path.session.fit_calibrations_file = store;
+  path.session.settings().fit_calibrations_file = store;
   path.add_body(thousand_face_plate());
   const json args{{"subjectId", "bd:1"},
                   {"profile", "fdm-0.4mm"},

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "base/credential_store.hpp"
 #include "bench_pairs.hpp"
+#include "bus/command/session_settings.hpp"
 #include "command_path.hpp"
 #include "http_test_server.hpp"
 #include "net/http.hpp"
@@ -27,8 +29,8 @@ constexpr const char* job_answer =
 struct Printers {
   Printers() {
     printer.route("/api/job", {200, job_answer});
-    path.session.printers_file = folder / "printers.json";
-    path.session.credentials = kelvo::platform::memory_credential_store();
+    path.session.settings().printers_file = folder / "printers.json";
+    path.session.settings().credentials = kelvo::platform::memory_credential_store();
     for (int i = 0; i < 20; ++i) {
       const json made = path.run("core.set_printer", {{"name", "Printer " + std::to_string(i)},
                                                       {"kind", "octoprint"},
@@ -83,7 +85,7 @@ BENCHMARK(BM_PrintersCommand)->Unit(benchmark::kMicrosecond);
 void BM_BarePrintersLoad(benchmark::State& state) {
   Printers& p = printers();
   for (auto _ : state) {
-    print::PrinterFile file = print::load_printers(p.path.session.printers_file);
+    print::PrinterFile file = print::load_printers(p.path.session.settings().printers_file);
     benchmark::DoNotOptimize(file);
   }
 }

@@ -17,6 +17,7 @@
 #include "bus/bus_server.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "commands/command_families.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
@@ -38,7 +39,7 @@ public:
       writer_ = kelvo::journal::open(kelvo::journal::Options{journal_folder, "", "bench", 0});
       options_.journal_sink = [this](const kelvo::journal::Record& record) { writer_->append(record); };
     }
-    session_.journal_folder = journal_folder;
+    session_.settings().journal_folder = journal_folder;
     server_ = std::make_unique<bus::Server>(registry_, session_, options_);
     std::string failure;
     if (!server_->start(failure)) throw std::runtime_error(failure);

@@ -10,6 +10,7 @@
 #include "bench_pairs.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "commands/command_families.hpp"
 #include "document/body.hpp"
 #include "fake_connection.hpp"
@@ -158,7 +159,7 @@ BENCHMARK(BM_ShapeSignatureOfPlate)->Unit(benchmark::kMillisecond);
 
 void BM_ShapeSearchWarmTwentyFiles(benchmark::State& state) {
   SavedParts parts(state.range(0));
-  parts.session.shape_index_file = parts.dir / "index" / "shape-index.json";
+  parts.session.settings().shape_index_file = parts.dir / "index" / "shape-index.json";
   parts.run("query.shape_search", {{"body", "bd:1"}, {"paths", {parts.dir.path().string()}}});
   search(state, parts, kFiles);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/build_info.hpp"
+#include "base/credential_store.hpp"
 #include "base/console.hpp"
 #include "base/journal.hpp"
 #include "base/files.hpp"
@@ -16,6 +17,7 @@
 #include "bus/bus_server.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "commands/command_families.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/operation_budget.hpp"
@@ -123,8 +125,8 @@ public:
     if (prepare_session_) prepare_session_(session_);
     open_journal();
     holder_ = std::make_shared<process::Background>();
-    session_.render_worker_start = render_worker_hook(holder_, logger_);
-    session_.stop_core = [] { console::stop_requested.store(true); };
+    session_.settings().render_worker_start = render_worker_hook(holder_, logger_);
+    session_.settings().stop_core = [] { console::stop_requested.store(true); };
     if (!start_bus()) return exit_bus_failed;
     const int exit_code = main_loop();
     shut_down(exit_code);
@@ -168,14 +170,14 @@ private:
 
   void load_user_stores() {
     const fs::path preferences = settings::preferences_file_path(env_);
-    for (const std::string& warning : settings::load_preferences(session_.preferences, preferences)) warn(warning);
-    session_.on_preferences_changed = [preferences, logger = logger_](const bus::Preferences& store) {
+    for (const std::string& warning : settings::load_preferences(session_.settings().preferences, preferences)) warn(warning);
+    session_.settings().on_preferences_changed = [preferences, logger = logger_](const bus::Preferences& store) {
       std::string problem = settings::save_preferences(store, preferences);
       if (!problem.empty() && logger) logger->log(log::warning, problem);
     };
     const fs::path shortcuts = settings::shortcuts_file_path(env_);
-    for (const std::string& warning : settings::load_shortcuts(session_.shortcuts, shortcuts)) warn(warning);
-    session_.on_shortcuts_changed = [shortcuts, logger = logger_](const bus::Shortcuts& store) {
+    for (const std::string& warning : settings::load_shortcuts(session_.settings().shortcuts, shortcuts)) warn(warning);
+    session_.settings().on_shortcuts_changed = [shortcuts, logger = logger_](const bus::Shortcuts& store) {
       std::string problem = settings::save_shortcuts(store, shortcuts);
       if (!problem.empty() && logger) logger->log(log::warning, problem);
     };
@@ -183,20 +185,20 @@ private:
 
   // Safe mode reads them too: a broken overlay only costs the rows it breaks.
   void load_catalogs() {
-    for (const std::string& warning : catalog::load_catalogs(env_, session_.catalogs)) warn(warning);
+    for (const std::string& warning : catalog::load_catalogs(env_, session_.settings().catalogs)) warn(warning);
   }
 
   void store_settings_places() {
-    session_.recent_file = settings::recent_file_path(env_);
-    session_.thumbnails_file = settings::thumbnails_file_path(env_);
-    session_.shape_index_file = settings::shape_index_path(env_);
-    session_.fit_calibrations_file = settings::fit_calibrations_file_path(env_);
-    session_.printers_file = settings::printers_file_path(env_);
-    session_.credentials = platform::secret_service_store();
-    session_.templates_folder = settings::templates_folder_path(env_);
-    session_.build = build_info();
-    session_.log_level = level_;
-    if (log_is_usable()) session_.log_file = logger_->path();
+    session_.settings().recent_file = settings::recent_file_path(env_);
+    session_.settings().thumbnails_file = settings::thumbnails_file_path(env_);
+    session_.settings().shape_index_file = settings::shape_index_path(env_);
+    session_.settings().fit_calibrations_file = settings::fit_calibrations_file_path(env_);
+    session_.settings().printers_file = settings::printers_file_path(env_);
+    session_.settings().credentials = platform::secret_service_store();
+    session_.settings().templates_folder = settings::templates_folder_path(env_);
+    session_.settings().build = build_info();
+    session_.settings().log_level = level_;
+    if (log_is_usable()) session_.settings().log_file = logger_->path();
   }
 
   bool journal_is_usable() const { return journal_ && journal_->failure().empty(); }
@@ -204,12 +206,12 @@ private:
   void open_journal() {
     if (options_.safe_mode) return;
     const fs::path folder = journal::folder(env_);
-    session_.journal_folder = folder;
+    session_.settings().journal_folder = folder;
     if (!journal::enabled(env_)) return;
     journal::Options journal_options;
     journal_options.coreVersion = build_info().id;
     journal_ = journal::open(journal_options);
-    session_.journal_file = journal_->path();
+    session_.settings().journal_file = journal_->path();
     if (!journal_->failure().empty()) print_problem(journal_->failure());
 
     if (journal_is_usable()) {

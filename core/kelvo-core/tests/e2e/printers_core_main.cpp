@@ -7,14 +7,15 @@
 
 #include "base/credential_store.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "core_entry.hpp"
 #include "port_mapping_dialer.hpp"
 
 int main(int argc, char** argv) {
   return kelvo::entry::run_core(argc, argv, {}, [](kelvo::bus::Session& session) {
-    session.credentials = kelvo::platform::memory_credential_store();
+    session.settings().credentials = kelvo::platform::memory_credential_store();
     const char* mapped = std::getenv("KELVO_TEST_PORT_990");
     const int port = mapped ? std::atoi(mapped) : 0;
-    session.printer_dialer = [port] { return std::make_unique<kelvo::test::PortMappingDialer>(port); };
+    session.settings().printer_dialer = [port] { return std::make_unique<kelvo::test::PortMappingDialer>(port); };
   });
 }

@@ -17,6 +17,7 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "document/assembly.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/component_steps.hpp"
@@ -328,7 +329,7 @@ Outcome hold_command_thread(Context& context) {
   };
   context.connection->send_event(bus::Event{"test.holding", json::object()});
   while ((!released() || still_there()) && std::chrono::steady_clock::now() < until) {
-    if (tell_done && context.session->pending_work.has_done()) {
+    if (tell_done && context.session->work().pending_work.has_done()) {
       context.connection->send_event(bus::Event{"test.work_done", json::object()});
       tell_done = false;
     }
@@ -355,11 +356,11 @@ Outcome waited_cube(Context& context) {
 Outcome pending_work_now(Context& context) {
   const bus::Session& session = *context.session;
   json holds = json::array();
-  for (const bus::OutsideRead& read : session.outside_reads) {
+  for (const bus::OutsideRead& read : session.work().outside_reads) {
     holds.push_back({{"document", read.document}, {"command", read.command}, {"client", read.client}});
   }
-  return Outcome::success({{"pending", session.pending_work.pending_count()},
-                           {"done", session.pending_work.has_done()},
+  return Outcome::success({{"pending", session.work().pending_work.pending_count()},
+                           {"done", session.work().pending_work.has_done()},
                            {"holds", std::move(holds)}});
 }
 

@@ -12,6 +12,8 @@
 #include "bus/command/context.hpp"
 #include "bus/command/recording.hpp"
 #include "bus/command/schema.hpp"
+#include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "kelvo/json.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
@@ -383,8 +385,8 @@ void CommandRunner::refuse(const ClientPtr& client, const std::string& request_i
 
 void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text) {
   using namespace command_execution_detail;
-  if (session.outside_reads.empty() && waiting_turn.empty()) return run_frame(client, text);
-  const OutsideRead* own = session.outside_read_by(client->client_id());
+  if (session.work().outside_reads.empty() && waiting_turn.empty()) return run_frame(client, text);
+  const OutsideRead* own = session.work().outside_read_by(client->client_id());
   const std::size_t waiting = static_cast<std::size_t>(std::count_if(
       waiting_turn.begin(), waiting_turn.end(), [&](const WaitingFrame& frame) { return frame.client == client; }));
   if (!own && waiting == 0) return run_frame(client, text);
@@ -404,7 +406,7 @@ void CommandRunner::run_waiting_turns() {
   for (auto it = waiting_turn.begin(); it != waiting_turn.end();) {
     const Client* client = it->client.get();
     if (std::find(still_waiting.begin(), still_waiting.end(), client) != still_waiting.end() ||
-        session.outside_read_by(it->client->client_id())) {
+        session.work().outside_read_by(it->client->client_id())) {
       if (std::find(still_waiting.begin(), still_waiting.end(), client) == still_waiting.end()) {
         still_waiting.push_back(client);
       }
@@ -481,7 +483,7 @@ void CommandRunner::run_frame(const ClientPtr& client, const std::string& text) 
     refuse(client, id, prepared.error);
     return;
   }
-  if (session.pause.holds(client->client_id(), *command)) {
+  if (session.work().pause.holds(client->client_id(), *command)) {
     hold_command(client, id, *command, std::move(prepared.args), std::move(recorded));
   } else {
     execute_command(client, id, *command, std::move(prepared.args), std::move(recorded));
@@ -622,7 +624,7 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     }
   }
   if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
-  if (!session.pause.paused && !held.empty()) release_held();
+  if (!session.work().pause.paused && !held.empty()) release_held();
 }
 
 }  // namespace kelvo::bus

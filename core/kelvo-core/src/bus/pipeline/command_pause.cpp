@@ -1,6 +1,8 @@
 // The AI pause queue, the rate limit and the activity announcements of the command thread.
 #include <chrono>
 
+#include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "kelvo/messages.hpp"
 #include "pipeline/command_runner.hpp"
 
@@ -55,10 +57,10 @@ void CommandRunner::hold_command(const ClientPtr& client, const std::string& req
       command_def.name + " held: AI control is paused (" + std::to_string(queued) + " queued for " + client->client_id() + ")");
   held.push_back(HeldCommand{client, request_id, &command_def, std::move(args), std::move(record_args), steady_ns(),
                              document_stamp(client->client_id())});
-  session.pause.held = held.size();
+  session.work().pause.held = held.size();
   json payload = {{"commandId", request_id}, {"cmd", command_def.name}, {"queued", queued}, {"queueLimit", held_command_limit}};
-  if (!session.pause.pausedBy.empty()) payload["pausedBy"] = session.pause.pausedBy;
-  if (!session.pause.reason.empty()) payload["reason"] = session.pause.reason;
+  if (!session.work().pause.pausedBy.empty()) payload["pausedBy"] = session.work().pause.pausedBy;
+  if (!session.work().pause.reason.empty()) payload["reason"] = session.work().pause.reason;
   client->send_event(Event{"ai.command_queued", std::move(payload)});
 }
 
@@ -70,10 +72,10 @@ void CommandRunner::release_held() {
     const std::string& id = command.client->client_id();
     if (!baselines.contains(id)) baselines.emplace(id, document_stamp(id));
   }
-  while (!session.pause.paused && !held.empty()) {
+  while (!session.work().pause.paused && !held.empty()) {
     HeldCommand command = std::move(held.front());
     held.pop_front();
-    session.pause.held = held.size();
+    session.work().pause.held = held.size();
     auto baseline = baselines.find(command.client->client_id());
     const DocumentStamp current = baseline != baselines.end() ? baseline->second : DocumentStamp{};
     if (command.stamp == current) {
@@ -113,9 +115,9 @@ void CommandRunner::cancel_held() {
     refuse(command.client, command.requestId, make_error(shut_down_while_paused, json::object()));
   }
   held.clear();
-  session.pause.held = 0;
+  session.work().pause.held = 0;
   // Before the last replies are flushed, so that a command still waiting on a peer hears why.
-  session.pending_work.shut_down();
+  session.work().pending_work.shut_down();
   // After the changes they waited for have had their answers, in the order they were sent.
   cancel_waiting_turns();
 }
@@ -157,7 +159,7 @@ bool CommandRunner::refuse_if_rate_limited(const ClientPtr& client, const std::s
 void CommandRunner::announce_activity() {
   for (const auto& client : clients.clients()) {
     const std::string& id = client->client_id();
-    const ActivityView view = activity_view(session.activity, id, session.identities);
+    const ActivityView view = activity_view(session.work().activity, id, session.identities);
     auto last = announced.find(id);
     const std::uint64_t before = last == announced.end() ? 0 : last->second;
     if (view.active == before) continue;
@@ -168,21 +170,21 @@ void CommandRunner::announce_activity() {
 
 void CommandRunner::begin_activity(const std::string& client_id, const std::string& command,
                                   const std::string& document_id) {
-  ++session.activity.running[client_id];
-  session.activity.current = CurrentActivity{client_id, command, document_id};
+  ++session.work().activity.running[client_id];
+  session.work().activity.current = CurrentActivity{client_id, command, document_id};
   announce_activity();
 }
 
 void CommandRunner::end_activity(const std::string& client_id) {
-  auto running = session.activity.running.find(client_id);
-  if (running != session.activity.running.end() && --running->second == 0) session.activity.running.erase(running);
-  if (session.activity.running.empty()) session.activity.current.reset();
+  auto running = session.work().activity.running.find(client_id);
+  if (running != session.work().activity.running.end() && --running->second == 0) session.work().activity.running.erase(running);
+  if (session.work().activity.running.empty()) session.work().activity.current.reset();
   announce_activity();
 }
 
 void CommandRunner::forget_client(const std::string& client_id) {
-  session.activity.running.erase(client_id);
-  if (session.activity.running.empty()) session.activity.current.reset();
+  session.work().activity.running.erase(client_id);
+  if (session.work().activity.running.empty()) session.work().activity.current.reset();
   announced.erase(client_id);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "bus/command/connections.hpp"
+#include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {
@@ -19,18 +21,18 @@ void CommandRunner::handle_connect(const std::vector<std::string>& peers) { noti
 
 void CommandRunner::handle_disconnect(const ClientPtr& client, const std::vector<std::string>& peers) {
   const std::string& id = client->client_id();
-  if (session.render_router.provider_disconnected(id)) log.write(log::info, "", "render provider on " + id + " disconnected");
+  if (session.work().render_router.provider_disconnected(id)) log.write(log::info, "", "render provider on " + id + " disconnected");
   buckets.erase(id);
   // Nobody is left to answer: what it waits for no longer counts against the others.
-  session.pending_work.client_left(id);
+  session.work().pending_work.client_left(id);
   std::erase_if(held, [&](const HeldCommand& command) { return command.client == client; });
   std::erase_if(waiting_turn, [&](const WaitingFrame& frame) { return frame.client == client; });
-  session.pause.held = held.size();
-  if (session.pause.paused && session.pause.pausedBy == id) {
-    const std::uint64_t released = session.pause.held;
-    session.pause.clear();
-    session.pause.held = released;
-    broadcast(pause_changed_event(session.pause, released));
+  session.work().pause.held = held.size();
+  if (session.work().pause.paused && session.work().pause.pausedBy == id) {
+    const std::uint64_t released = session.work().pause.held;
+    session.work().pause.clear();
+    session.work().pause.held = released;
+    broadcast(pause_changed_event(session.work().pause, released));
     release_held();
   }
   forget_client(id);
@@ -93,15 +95,15 @@ void CommandRunner::install_hooks() {
     for (const auto& client : clients.clients()) ids.push_back(client->client_id());
     return ids;
   };
-  session.render_router.set_hooks({session.send_to_client, session.broadcast, session.client_document});
+  session.work().render_router.set_hooks({session.send_to_client, session.broadcast, session.client_document});
   session.write_held_log = [this] { log.write_kept(); };
 }
 
 void CommandRunner::remove_hooks() {
   session.write_held_log = nullptr;
-  session.render_router.shut_down();
-  session.render_router.set_hooks({});
-  session.pending_work.shut_down();
+  session.work().render_router.shut_down();
+  session.work().render_router.set_hooks({});
+  session.work().pending_work.shut_down();
   cancel_held();
   // Every hook refers to this runner: none may outlive it.
   session.send_to_client = nullptr;

@@ -17,11 +17,12 @@
 #include "api/server_log.hpp"
 #include "bus/command/ai_pause.hpp"
 #include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
 #include "bus/server_options.hpp"
 #include "schema/handler_runner.hpp"
 
 namespace kelvo::bus {
+
+class Session;
 
 // A client's document as it stood: the slot's generation and the document's revision.
 struct DocumentStamp {

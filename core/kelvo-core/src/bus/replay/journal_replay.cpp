@@ -11,6 +11,7 @@
 #include "bus/command/preference_registry.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document/recipe_json.hpp"
 #include "kelvo/error_code.hpp"
 #include "kelvo/messages.hpp"
@@ -338,7 +339,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
 std::string replay_setting(const bus::Session& session, const bus::Registry& registry,
                            const bus::ReplayContext& replay_context) {
   json setting = {{"registry", reinterpret_cast<std::uintptr_t>(&registry)},
-                  {"preferences", bus::preference_values_json(session.preferences.values)},
+                  {"preferences", bus::preference_values_json(session.settings().preferences.values)},
                   {"renames", replay_context.renames}};
   return setting.dump();
 }

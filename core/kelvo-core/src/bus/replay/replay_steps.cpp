@@ -5,6 +5,7 @@
 
 #include "bus/command/arg_expressions.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document/document.hpp"
 
 namespace kelvo::bus {
@@ -15,8 +16,8 @@ bool is_history_move(const std::string& command) {
 }
 
 void lend_preferences(const Session& live, Session& scratch) {
-  scratch.preferences = live.preferences;
-  scratch.catalogs = live.catalogs;
+  scratch.settings().preferences = live.settings().preferences;
+  scratch.settings().catalogs = live.settings().catalogs;
 }
 
 }  // namespace replay_steps_detail

@@ -13,6 +13,8 @@
 #include "base/build_info.hpp"
 #include "base/platform.hpp"
 #include "bus/command/command_thread.hpp"
+#include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "bus/server_options.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
@@ -186,7 +188,7 @@ bool Server::Impl::start(std::string& error) {
     discovery_written = path;
   }
   runner.install_hooks();
-  runner.session.pending_work.set_wake([this] { roster.wake(); });
+  runner.session.work().pending_work.set_wake([this] { roster.wake(); });
   started = true;
   log.write(log::info, "", "bus listening on 127.0.0.1:" + std::to_string(discovery.port) + bus_path);
   return true;
@@ -241,11 +243,11 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     unsettled = {};
   }
   batch.clear();
-  runner.session.render_router.expire_requests(runner.session.render_router.now());
+  runner.session.work().render_router.expire_requests(runner.session.work().render_router.now());
   // What the workers found is answered here, on the command thread, in the order it was found.
   const bool finished =
-      runner.session.pending_work.has_done() &&
-      runner.session.pending_work.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
+      runner.session.work().pending_work.has_done() &&
+      runner.session.work().pending_work.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
   // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
   // system once the answers are out, as a long command's does.
   if (finished) platform::hand_back_free_memory();
@@ -256,7 +258,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.
   if (idle) {
     const auto wanted = [this] {
-      return roster.waiting() || runner.session.pending_work.has_done() || (options.stopping && options.stopping());
+      return roster.waiting() || runner.session.work().pending_work.has_done() || (options.stopping && options.stopping());
     };
     if (runner.keep_states_ahead(wanted)) platform::hand_back_free_memory();
   }
@@ -329,7 +331,7 @@ void Server::Impl::upkeep_discovery() {
 
 void Server::Impl::teardown() {
   log.write_kept();
-  runner.session.pending_work.set_wake({});
+  runner.session.work().pending_work.set_wake({});
   runner.remove_hooks();
   roster.close_inbox();
   if (listener) listener->stop();

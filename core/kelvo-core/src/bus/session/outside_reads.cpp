@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <utility>
 
 #include "bus/command/ai_control.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/outside_read.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
@@ -50,6 +52,49 @@ Error busy(const Refusal& refusal, const OutsideRead& read, std::string_view com
 
 }  // namespace outside_reads_detail
 
+// Numbered on from every read before, never again: a hold names only its own.
+std::uint64_t SessionWork::begin_outside_read(OutsideRead read) {
+  read.number = ++last_outside_read_;
+  outside_reads.push_back(std::move(read));
+  return outside_reads.back().number;
+}
+
+void SessionWork::end_outside_read(std::uint64_t number) {
+  std::erase_if(outside_reads, [&](const OutsideRead& read) { return read.number == number; });
+}
+
+DocumentHold::DocumentHold(Session& session, OutsideRead read)
+    : work_(&session.work()), number_(session.work().begin_outside_read(std::move(read))) {}
+
+DocumentHold::DocumentHold(DocumentHold&& other) noexcept
+    : work_(std::exchange(other.work_, nullptr)), number_(std::exchange(other.number_, 0)) {}
+
+DocumentHold& DocumentHold::operator=(DocumentHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    work_ = std::exchange(other.work_, nullptr);
+    number_ = std::exchange(other.number_, 0);
+  }
+  return *this;
+}
+
+void DocumentHold::release() noexcept {
+  if (SessionWork* work = std::exchange(work_, nullptr)) work->end_outside_read(number_);
+}
+
+const OutsideRead* SessionWork::outside_read_by(std::string_view client_id) const {
+  const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
+                                  [&](const OutsideRead& read) { return read.client == client_id; });
+  return found == outside_reads.end() ? nullptr : &*found;
+}
+
+const OutsideRead* SessionWork::outside_read_into(std::string_view document_id) const {
+  if (document_id.empty()) return nullptr;
+  const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
+                                  [&](const OutsideRead& read) { return read.document == document_id; });
+  return found == outside_reads.end() ? nullptr : &*found;
+}
+
 Error document_taking_read(const OutsideRead& read, std::string_view command) {
   using namespace outside_reads_detail;
   return busy(read.computing ? document_computing : document_taking, read, command);
@@ -65,14 +110,14 @@ std::optional<Error> outside_read_guard(const Session& session, std::string_view
   // A save is read-only to the model, yet it names the document after its file and moves its lock:
   // it waits for the read as every other change does.
   const bool changes = is_journaled_command(command);
-  if ((command.readOnly && !changes) || session.outside_reads.empty()) return std::nullopt;
-  if (const OutsideRead* own = session.outside_read_by(client_id); own && (changes || command.copies_document)) {
+  if ((command.readOnly && !changes) || session.work().outside_reads.empty()) return std::nullopt;
+  if (const OutsideRead* own = session.work().outside_read_by(client_id); own && (changes || command.copies_document)) {
     return own_read_pending(*own, command.name);
   }
   if (!changes) return std::nullopt;
   const std::string* document = session.documents[session.slot_index_for(client_id)].document_id();
   if (!document) return std::nullopt;
-  if (const OutsideRead* read = session.outside_read_into(*document)) return document_taking_read(*read, command.name);
+  if (const OutsideRead* read = session.work().outside_read_into(*document)) return document_taking_read(*read, command.name);
   return std::nullopt;
 }
 

@@ -19,6 +19,7 @@
 #include "bus/command/outside_read.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/hidden_lines.hpp"
@@ -205,7 +206,7 @@ Outcome fork_copy(const std::shared_ptr<CopyChain>& chain, std::shared_ptr<Pendi
 
 // On the command thread: forks at once when a slot is free, else waits for one in order.
 Outcome start_copy(const std::shared_ptr<CopyChain>& chain) {
-  PendingWork& pending = chain->context.session->pending_work;
+  PendingWork& pending = chain->context.session->work().pending_work;
   if (std::shared_ptr<PendingWork::CopySlot> slot = pending.try_copy_slot()) return fork_copy(chain, std::move(slot));
   auto stop = std::make_shared<std::stop_source>();
   Outcome outcome = answer_later(
@@ -640,13 +641,13 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   job.hold = std::move(hold);
   const std::string client = job.client;
   std::string id;
-  switch (context.session->pending_work.start(std::move(job), &id)) {
+  switch (context.session->work().pending_work.start(std::move(job), &id)) {
     case PendingWork::Started::started: break;
     case PendingWork::Started::client_full:
-      return Outcome::failure(too_much_pending_for_client, {{"count", context.session->pending_work.pending_for(client)}});
+      return Outcome::failure(too_much_pending_for_client, {{"count", context.session->work().pending_work.pending_for(client)}});
     case PendingWork::Started::core_full:
     case PendingWork::Started::stopped:
-      return Outcome::failure(too_much_pending, {{"count", context.session->pending_work.pending_count()}});
+      return Outcome::failure(too_much_pending, {{"count", context.session->work().pending_work.pending_count()}});
   }
   Outcome outcome;
   outcome.deferred = true;
@@ -656,7 +657,7 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
 }
 
 Outcome answer_on_command_thread(Context& context, LaterAnswer rest, DocumentHold hold) {
-  if (!context.finish || !context.session || context.session->pending_work.on_finishing_thread()) return rest();
+  if (!context.finish || !context.session || context.session->work().pending_work.on_finishing_thread()) return rest();
   Outcome outcome = answer_later(
       context, PendingWork::Kind::back, [rest = std::move(rest)]() -> LaterAnswer { return rest; }, {},
       std::move(hold));

@@ -7,6 +7,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/session_settings.hpp"
+#include "bus/command/session_work.hpp"
 
 namespace kelvo::bus {
 
@@ -18,8 +20,8 @@ std::optional<ClientIdentity> lookup_author(const Session& session, std::string_
 
 std::unique_ptr<Session> make_scratch_session(const Session& live) {
   auto scratch = std::make_unique<Session>();
-  scratch->preferences = live.preferences;
-  scratch->catalogs = live.catalogs;
+  scratch->settings().preferences = live.settings().preferences;
+  scratch->settings().catalogs = live.settings().catalogs;
   scratch->rebuild_cache = live.rebuild_cache;
   return scratch;
 }
@@ -33,50 +35,11 @@ const std::string& Context::running_command_name() const {
 
 std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
 
-Session::Session() { documents.emplace_back(); }
-
-// Numbered on from every read before, never again: a hold names only its own.
-std::uint64_t Session::begin_outside_read(OutsideRead read) {
-  read.number = ++last_outside_read_;
-  outside_reads.push_back(std::move(read));
-  return outside_reads.back().number;
+Session::Session() : settings_(std::make_unique<SessionSettings>()), work_(std::make_unique<SessionWork>()) {
+  documents.emplace_back();
 }
 
-void Session::end_outside_read(std::uint64_t number) {
-  std::erase_if(outside_reads, [&](const OutsideRead& read) { return read.number == number; });
-}
-
-DocumentHold::DocumentHold(Session& session, OutsideRead read)
-    : session_(&session), number_(session.begin_outside_read(std::move(read))) {}
-
-DocumentHold::DocumentHold(DocumentHold&& other) noexcept
-    : session_(std::exchange(other.session_, nullptr)), number_(std::exchange(other.number_, 0)) {}
-
-DocumentHold& DocumentHold::operator=(DocumentHold&& other) noexcept {
-  if (this != &other) {
-    release();
-    session_ = std::exchange(other.session_, nullptr);
-    number_ = std::exchange(other.number_, 0);
-  }
-  return *this;
-}
-
-void DocumentHold::release() noexcept {
-  if (Session* session = std::exchange(session_, nullptr)) session->end_outside_read(number_);
-}
-
-const OutsideRead* Session::outside_read_by(std::string_view client_id) const {
-  const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
-                                  [&](const OutsideRead& read) { return read.client == client_id; });
-  return found == outside_reads.end() ? nullptr : &*found;
-}
-
-const OutsideRead* Session::outside_read_into(std::string_view document_id) const {
-  if (document_id.empty()) return nullptr;
-  const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
-                                  [&](const OutsideRead& read) { return read.document == document_id; });
-  return found == outside_reads.end() ? nullptr : &*found;
-}
+Session::~Session() = default;
 
 std::size_t Session::first_unheld_slot() const {
   for (std::size_t i = 0; i < documents.size(); ++i) {

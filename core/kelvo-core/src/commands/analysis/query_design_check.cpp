@@ -9,6 +9,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/pending_work.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "print/fit_calibration.hpp"
 
@@ -105,7 +106,7 @@ Outcome check_design(Context& context) {
   const sketch::Sketch* sketch = body ? nullptr : document.find(doc::parse_number<doc::SketchNumber>(subject));
   if (!body && !sketch) return Outcome::failure(unknown_subject, {{"id", subject}}, {subject});
 
-  const catalog::Catalogs& catalogs = context.session->catalogs;
+  const catalog::Catalogs& catalogs = context.session->settings().catalogs;
   analysis::DesignCheckRequest request;
   request.category = fields.category.find(args).value_or("");
   if (!request.category.empty() && !analysis::is_design_rule_category(request.category)) {
@@ -129,7 +130,7 @@ Outcome check_design(Context& context) {
     const auto nozzle_member = sent->find("nozzle");
     const double nozzle = nozzle_member != sent->end() && nozzle_member->is_number() ? nozzle_member->get<double>()
                                                                                      : std::nan("");
-    const std::filesystem::path& store_path = context.session->fit_calibrations_file;
+    const std::filesystem::path& store_path = context.session->settings().fit_calibrations_file;
     const print::FitCalibrationFile store =
         store_path.empty() ? print::FitCalibrationFile{} : print::load_fit_calibrations(store_path);
     const print::FitCalibration* matched =

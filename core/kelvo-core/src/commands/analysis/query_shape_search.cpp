@@ -19,6 +19,7 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document/document.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/path_arguments.hpp"
@@ -234,7 +235,7 @@ CopiedOutcome search_in_copy(Context& context) {
   const std::optional<analysis::FilesToRead> too_much = analysis::search_shape_files(
       search, list.files, [](std::string_view text) { return parse_document_file(text).operations.size(); },
       [&](const fs::path& file, std::string_view text) { return rebuild_file(registry, *preferences, file, text, skips); },
-      {session.shape_index_file, analysis::shape_scheme(session.build.id), kMaxDocumentFileBytes});
+      {session.settings().shape_index_file, analysis::shape_scheme(session.settings().build.id), kMaxDocumentFileBytes});
   if (too_much && too_much->bytes > analysis::max_shape_search_bytes) {
     const json details = {{"files", too_much->files}, {"bytes", too_much->bytes}, {"limit", analysis::max_shape_search_bytes}};
     return {invalid_argument_with_details(too_much_to_read, details, {}, details), {}, {}};
@@ -257,7 +258,7 @@ Outcome search_shapes(Context& context) {
   if (resolved.refusal) return std::move(*resolved.refusal);
   return outcome_from_copy(context, search_in_copy, [](Context& context, CopiedOutcome copied) {
     if (copied.outcome.ok && !copied.bytes.empty()) {
-      analysis::file_shape_index_use(context.session->shape_index_file, shape_index_from_text(copied.bytes));
+      analysis::file_shape_index_use(context.session->settings().shape_index_file, shape_index_from_text(copied.bytes));
     }
     return std::move(copied.outcome);
   });

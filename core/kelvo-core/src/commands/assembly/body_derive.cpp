@@ -16,7 +16,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/session.hpp"
 #include "component_frame/component_build.hpp"
 #include "component_frame/component_file.hpp"
 #include "document/body_steps.hpp"

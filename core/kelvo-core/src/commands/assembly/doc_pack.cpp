@@ -14,6 +14,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
@@ -155,7 +156,7 @@ Outcome pack_document(Context& context) {
   const fs::path& target = where.path;
 
   const assembly::PackDocument document{
-      recipe_for_pack(plain_records(slot.timeline), "kelvo-core " + context.session->build.id,
+      recipe_for_pack(plain_records(slot.timeline), "kelvo-core " + context.session->settings().build.id,
                       geometry_digest(*slot.document)),
       slot.file_path};
   json part_failure;

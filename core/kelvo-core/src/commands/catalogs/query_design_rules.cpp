@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace query_design_rules_detail {
@@ -25,7 +26,7 @@ json design_rule_to_json(const catalog::DesignRuleEntry& rule) {
 
 Outcome list_design_rules(Context& context) {
   json rules = json::array();
-  for (const catalog::DesignRuleEntry& rule : context.session->catalogs.design_rules) {
+  for (const catalog::DesignRuleEntry& rule : context.session->settings().catalogs.design_rules) {
     rules.push_back(design_rule_to_json(rule));
   }
   return Outcome::success({{"version", 1}, {"rules", std::move(rules)}});

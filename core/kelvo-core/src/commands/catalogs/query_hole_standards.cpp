@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace query_hole_standards_detail {
@@ -127,7 +128,7 @@ json hole_standard_to_json(const catalog::HoleStandardEntry& standard) {
 
 Outcome list_hole_standards(Context& context) {
   json standards = json::array();
-  for (const catalog::HoleStandardEntry& standard : context.session->catalogs.hole_standards) {
+  for (const catalog::HoleStandardEntry& standard : context.session->settings().catalogs.hole_standards) {
     standards.push_back(hole_standard_to_json(standard));
   }
   return Outcome::success({{"standards", std::move(standards)}});

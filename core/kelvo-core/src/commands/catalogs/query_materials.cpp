@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document/body.hpp"
 #include "modelling/record_json.hpp"
 
@@ -22,7 +23,7 @@ json material_entry_to_json(const catalog::MaterialEntry& entry) {
 
 Outcome list_materials(Context& context) {
   json materials = json::array();
-  for (const catalog::MaterialEntry& entry : context.session->catalogs.materials) {
+  for (const catalog::MaterialEntry& entry : context.session->settings().catalogs.materials) {
     materials.push_back(material_entry_to_json(entry));
   }
   // The version names the shipped table's shape, not the user's file.

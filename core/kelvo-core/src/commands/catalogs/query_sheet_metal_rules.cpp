@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document/body.hpp"
 #include "modelling/record_json.hpp"
 
@@ -23,7 +24,7 @@ json sheet_metal_rule_entry_to_json(const catalog::SheetMetalRuleEntry& entry) {
 
 Outcome list_sheet_metal_rules(Context& context) {
   json rules = json::array();
-  for (const catalog::SheetMetalRuleEntry& entry : context.session->catalogs.sheet_metal_rules) {
+  for (const catalog::SheetMetalRuleEntry& entry : context.session->settings().catalogs.sheet_metal_rules) {
     rules.push_back(sheet_metal_rule_entry_to_json(entry));
   }
   // The version names the shipped table's shape, not the user's file.

@@ -6,6 +6,7 @@
 #include "bus/command/preference_registry.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "component_frame/component_build.hpp"
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
@@ -28,7 +29,7 @@ std::string component_build_key(const json& recipe, std::string_view name, const
   assembly::BuildCaller caller;
   caller.units = caller_units(context);
   caller.connection_id = context.caller_id();
-  caller.preferences = preference_values_json(context.session->preferences.values)
+  caller.preferences = preference_values_json(context.session->settings().preferences.values)
                            .dump(-1, ' ', false, json::error_handler_t::replace);
   caller.registry = reinterpret_cast<std::uintptr_t>(&registry);
   return assembly::component_build_key(assembly::recipe_text(recipe), name, caller);

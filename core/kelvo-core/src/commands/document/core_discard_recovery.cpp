@@ -7,7 +7,6 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "recovery_recordings.hpp"
 #include "kelvo/messages.hpp"

@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document_commands.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "kelvo/messages.hpp"
@@ -68,21 +69,21 @@ Outcome set_thumbnail(Context& context) {
   const Session& session = *context.session;
   const std::int64_t cap = recent_count(session);
   std::vector<std::filesystem::path> pinned;
-  for (TemplateFile& file : list_document_files(session.templates_folder)) pinned.push_back(std::move(file.path));
+  for (TemplateFile& file : list_document_files(session.settings().templates_folder)) pinned.push_back(std::move(file.path));
   const std::filesystem::path document(path);
   const bool is_pinned = contains_document_path(pinned, document);
 
   bool stored = false;
   std::size_t cached = 0;
-  if (!session.thumbnails_file.empty() && (cap >= 1 || is_pinned)) {
-    const std::string failure = record_thumbnail(session.thumbnails_file, document, base64_encode(*bytes),
+  if (!session.settings().thumbnails_file.empty() && (cap >= 1 || is_pinned)) {
+    const std::string failure = record_thumbnail(session.settings().thumbnails_file, document, base64_encode(*bytes),
                                                  utc_timestamp_now(), cap, pinned, &cached);
     if (!failure.empty()) {
-      return Outcome::failure(write_failed, {{"path", path_to_utf8(session.thumbnails_file)}, {"reason", failure}});
+      return Outcome::failure(write_failed, {{"path", path_to_utf8(session.settings().thumbnails_file)}, {"reason", failure}});
     }
     stored = true;
   }
-  if (!stored) cached = read_thumbnail_cache(session.thumbnails_file).size();
+  if (!stored) cached = read_thumbnail_cache(session.settings().thumbnails_file).size();
   return Outcome::success(
       {{"bytes", bytes->size()}, {"cached", cached}, {"path", path}, {"pinned", is_pinned}, {"stored", stored}});
 }

@@ -10,6 +10,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document_frame/branch_file.hpp"
 #include "backups.hpp"
 #include "document_commands.hpp"
@@ -74,12 +75,12 @@ Outcome save_document(Context& context) {
 
   const json branches = has_branch_data(slot) ? write_branches(slot) : json(nullptr);
   const std::string digest = geometry_digest(*slot.document);
-  const std::string generator = "kelvo-core " + context.session->build.id;
+  const std::string generator = "kelvo-core " + context.session->settings().build.id;
   const std::string text =
       serialise_document_file(recipe_with_rollback_marker(slot), utc_timestamp_now(), generator, digest, branches);
 
   const Destination destination = choose_destination(requested);
-  const json& backup_count = context.session->preferences.entry("files.backupCount");
+  const json& backup_count = context.session->settings().preferences.entry("files.backupCount");
   const BackupResult backup =
       back_up_before_save(destination.path, backup_count.is_number_integer() ? backup_count.get<std::int64_t>() : 0);
   files::AtomicWriteOptions options;

@@ -4,6 +4,7 @@
 
 #include "base/build_info.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document/document.hpp"
 #include "replay/journal_replay.hpp"
 #include "stores/recent_documents.hpp"
@@ -33,13 +34,13 @@ json kept_beside(const DocumentSlot& slot) {
 }
 
 std::int64_t recent_count(const Session& session) {
-  const json& count = session.preferences.entry("files.recentCount");
+  const json& count = session.settings().preferences.entry("files.recentCount");
   return count.is_number_integer() ? count.get<std::int64_t>() : 0;
 }
 
 std::string note_recent_document(const Session& session, const std::filesystem::path& document) {
-  if (session.recent_file.empty()) return {};
-  return record_recent_document(session.recent_file, document, utc_timestamp_now(), recent_count(session));
+  if (session.settings().recent_file.empty()) return {};
+  return record_recent_document(session.settings().recent_file, document, utc_timestamp_now(), recent_count(session));
 }
 
 bool rename_document_if_changed(doc::Document& document, const std::string& name) {

@@ -6,6 +6,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document_commands.hpp"
 #include "stores/recent_documents.hpp"
 
@@ -14,7 +15,7 @@ namespace query_recent_detail {
 
 Outcome list_recent(Context& context) {
   json recent = json::array();
-  for (const RecentEntry& entry : recent_documents(context.session->recent_file, recent_count(*context.session))) {
+  for (const RecentEntry& entry : recent_documents(context.session->settings().recent_file, recent_count(*context.session))) {
     std::error_code error;
     const bool exists = std::filesystem::is_regular_file(entry.path, error) && !error;
     recent.push_back({{"exists", exists}, {"openedAt", entry.openedAt}, {"path", path_to_utf8(entry.path)}});

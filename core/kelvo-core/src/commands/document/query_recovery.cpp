@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace query_recovery_detail {
@@ -14,10 +15,10 @@ namespace query_recovery_detail {
 Outcome list_recoveries(Context& context) {
   const Session& session = *context.session;
   json recoveries = json::array();
-  if (session.journal_folder.empty()) return Outcome::success({{"recoveries", std::move(recoveries)}});
-  std::vector<std::filesystem::path> paths = journal::list_journals(session.journal_folder);
+  if (session.settings().journal_folder.empty()) return Outcome::success({{"recoveries", std::move(recoveries)}});
+  std::vector<std::filesystem::path> paths = journal::list_journals(session.settings().journal_folder);
   std::erase_if(paths, [&session](const std::filesystem::path& path) {
-    return !session.journal_file.empty() && path.lexically_normal() == session.journal_file.lexically_normal();
+    return !session.settings().journal_file.empty() && path.lexically_normal() == session.settings().journal_file.lexically_normal();
   });
   // They come oldest first, and the newest is wanted first.
   std::reverse(paths.begin(), paths.end());

@@ -4,13 +4,14 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "stores/template_files.hpp"
 
 namespace kelvo::bus {
 namespace query_templates_detail {
 
 Outcome list_templates(Context& context) {
-  const std::filesystem::path& folder = context.session->templates_folder;
+  const std::filesystem::path& folder = context.session->settings().templates_folder;
   json templates = json::array();
   for (const TemplateFile& file : list_document_files(folder)) {
     templates.push_back({{"name", file.name}, {"path", path_to_utf8(file.path)}});

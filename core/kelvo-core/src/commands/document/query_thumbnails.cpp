@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "stores/thumbnail_cache.hpp"
 
@@ -30,7 +31,7 @@ Outcome read_thumbnails(Context& context) {
     if (std::optional<Outcome> refused = refuse_bad_path_entry(text, i, "kelvo")) return std::move(*refused);
     asked.push_back(text);
   }
-  const std::vector<ThumbnailEntry> cache = read_thumbnail_cache(context.session->thumbnails_file);
+  const std::vector<ThumbnailEntry> cache = read_thumbnail_cache(context.session->settings().thumbnails_file);
   json thumbnails = json::array();
   for (const std::string& path : asked) {
     const std::optional<ThumbnailEntry> found = find_thumbnail(cache, std::filesystem::path(path));

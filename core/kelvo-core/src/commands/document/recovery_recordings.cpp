@@ -3,6 +3,7 @@
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "kelvo/messages.hpp"
 
@@ -25,12 +26,12 @@ constexpr Refusal still_running{
 
 std::optional<Outcome> refuse_unrecoverable_recording(const Session& session, const std::filesystem::path& path) {
   using namespace recovery_recordings_detail;
-  const std::filesystem::path& folder = session.journal_folder;
+  const std::filesystem::path& folder = session.settings().journal_folder;
   if (folder.empty() || path.parent_path().lexically_normal() != folder.lexically_normal() ||
       path.extension() != ".jsonl") {
     return Outcome::failure(not_recoverable, {{"path", path_to_utf8(path)}});
   }
-  if (!session.journal_file.empty() && path.lexically_normal() == session.journal_file.lexically_normal()) {
+  if (!session.settings().journal_file.empty() && path.lexically_normal() == session.settings().journal_file.lexically_normal()) {
     return Outcome::failure(own_session);
   }
   if (journal::file_in_use(path)) return Outcome::failure(still_running);

@@ -8,7 +8,6 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/pending_work.hpp"
-#include "bus/command/session.hpp"
 #include "bus/command/registry.hpp"
 #include "document_frame/document_file.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "bus/command/session.hpp"
+
 namespace kelvo::bus {
 
 const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& caller, const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "kelvo/messages.hpp"
@@ -175,7 +176,7 @@ std::optional<Outcome> read_one_profile(const std::string& path, SlicePlan& plan
 }
 
 print::PrinterPlace printer_place(const Session& session) {
-  return {session.printers_file, session.credentials.get(), session.printer_credential_prefix};
+  return {session.settings().printers_file, session.settings().credentials.get(), session.settings().printer_credential_prefix};
 }
 
 std::optional<Outcome> plan_send(const Context& context, const json& send, const fs::path& sliced, SlicePlan& plan) {
@@ -334,7 +335,7 @@ std::optional<Outcome> plan_slice(const Context& context, const json* given, boo
 }
 
 SliceRun prepare_slice_run(const SlicePlan& plan, const fs::path& model, const Context& context) {
-  SliceRun run{plan, model, nullptr, printer_place(*context.session), context.session->printer_dialer};
+  SliceRun run{plan, model, nullptr, printer_place(*context.session), context.session->settings().printer_dialer};
   if (plan.send) {
     run.keys = print::copy_printer_key(run.place.store, run.place.prefix, plan.send->printer);
     run.place.store = run.keys.get();

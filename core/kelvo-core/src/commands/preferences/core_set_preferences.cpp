@@ -7,6 +7,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/preference_checks.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace core_set_preferences_detail {
@@ -49,11 +50,11 @@ Outcome set_preferences(Context& context) {
   Session& session = *context.session;
   json changed = json::array();
   for (auto& [key, value] : checked) {
-    if (session.preferences.set(key, std::move(value))) changed.push_back(key);
+    if (session.settings().preferences.set(key, std::move(value))) changed.push_back(key);
   }
-  if (!changed.empty() && session.on_preferences_changed) session.on_preferences_changed(session.preferences);
+  if (!changed.empty() && session.settings().on_preferences_changed) session.settings().on_preferences_changed(session.settings().preferences);
 
-  json result = {{"preferences", preference_values_json(session.preferences.values)}, {"changed", changed}};
+  json result = {{"preferences", preference_values_json(session.settings().preferences.values)}, {"changed", changed}};
   std::vector<Event> events;
   if (!changed.empty()) events.push_back(Event{"preferences.changed", result});
   return Outcome::success(std::move(result), std::move(events));

@@ -4,6 +4,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/preference_registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace query_preferences_detail {
@@ -11,7 +12,7 @@ namespace query_preferences_detail {
 Outcome list_preferences(Context& context) {
   json declared = json::array();
   for (const PreferenceSpec& preference : preference_specs()) declared.push_back(describe_preference(preference));
-  return Outcome::success({{"preferences", preference_values_json(context.session->preferences.values)},
+  return Outcome::success({{"preferences", preference_values_json(context.session->settings().preferences.values)},
                            {"defaults", preference_defaults_json()},
                            {"declared", std::move(declared)}});
 }

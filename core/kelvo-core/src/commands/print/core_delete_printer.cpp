@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "bus/command/settings_refusals.hpp"
 #include "print/printer_access.hpp"
 #include "printer_shared.hpp"
@@ -23,9 +24,9 @@ Outcome forget(Context& context) {
   if (!printer) return unknown_printer_refusal(store.file, name.name);
   const std::string credential =
       printer->keyRef.empty() ? std::string()
-                              : print::printer_credential_name(context.session->printer_credential_prefix, printer->keyRef);
+                              : print::printer_credential_name(context.session->settings().printer_credential_prefix, printer->keyRef);
   store.file.printers.erase(store.file.printers.begin() + (printer - store.file.printers.data()));
-  if (const Reason failure = print::save_printers(store.file, context.session->printers_file); !failure.empty()) {
+  if (const Reason failure = print::save_printers(store.file, context.session->settings().printers_file); !failure.empty()) {
     return refuse_not_saved(failure);
   }
   // Only once the file no longer names it, so that a failed write leaves the printer whole.

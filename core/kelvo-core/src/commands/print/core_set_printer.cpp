@@ -9,6 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/peer_waits.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "bus/command/settings_refusals.hpp"
 #include "kelvo/messages.hpp"
 #include "print/printer_access.hpp"
@@ -239,9 +240,9 @@ Outcome save_printer(Context& context, const print::BambuReach* reach, std::opti
   existing->host = host;
   existing->certificate = kind == "bambu" ? certificate.pin : std::nullopt;
   const std::size_t index = static_cast<std::size_t>(existing - store.file.printers.data());
-  const std::filesystem::path& path = context.session->printers_file;
+  const std::filesystem::path& path = context.session->settings().printers_file;
   const print::KeyedSave saved =
-      print::save_with_key(store.file, index, key, credentials, context.session->printer_credential_prefix,
+      print::save_with_key(store.file, index, key, credentials, context.session->settings().printer_credential_prefix,
                            [&path](const print::PrinterFile& file) { return print::save_printers(file, path); });
   if (!saved.keyFailure.empty()) return Outcome::failure(key_not_kept, {{"reason", saved.keyFailure.to_message()}});
   if (!saved.fileFailure.empty()) return refuse_not_saved(saved.fileFailure);

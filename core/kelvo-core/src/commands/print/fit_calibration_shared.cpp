@@ -3,6 +3,7 @@
 #include "base/build_info.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "bus/command/settings_refusals.hpp"
 #include "print/identity_name.hpp"
 
@@ -76,7 +77,7 @@ FitIdentityRead read_fit_identity(const FitIdentityFields& fields, const json& a
 
 FitStoreForChange open_fit_store_for_change(const Context& context) {
   FitStoreForChange opened;
-  const std::filesystem::path& path = context.session->fit_calibrations_file;
+  const std::filesystem::path& path = context.session->settings().fit_calibrations_file;
   if (path.empty()) {
     opened.refusal = refuse_no_calibration_store(nowhere, nowhere_hint, json::object());
     return opened;
@@ -93,7 +94,7 @@ FitStoreForChange open_fit_store_for_change(const Context& context) {
 json fit_store_not_read(const Context& context, const print::FitCalibrationFile& file) {
   if (file.understood && file.readable) return nullptr;
   const MessageTemplate& why = file.understood ? unreadable_file : newer_file;
-  const json args = {{"path", path_to_utf8(context.session->fit_calibrations_file)}};
+  const json args = {{"path", path_to_utf8(context.session->settings().fit_calibrations_file)}};
   return message_payload(render_message(why.text, args), why.id, args);
 }
 
@@ -123,12 +124,12 @@ json fit_calibration_json(const print::FitCalibration& calibration) {
 }
 
 print::FitCalibrationFile load_fit_store_for_read(const Context& context) {
-  const std::filesystem::path& path = context.session->fit_calibrations_file;
+  const std::filesystem::path& path = context.session->settings().fit_calibrations_file;
   return path.empty() ? print::FitCalibrationFile{} : print::load_fit_calibrations(path);
 }
 
 Outcome saved_fit_store(const Context& context, const print::FitCalibrationFile& file, json result) {
-  const Reason failure = print::save_fit_calibrations(file, context.session->fit_calibrations_file);
+  const Reason failure = print::save_fit_calibrations(file, context.session->settings().fit_calibrations_file);
   if (!failure.empty()) return refuse_not_saved(failure);
   return Outcome::success(std::move(result), {Event{"calibration.changed", json::object()}});
 }

@@ -7,6 +7,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/peer_waits.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "kelvo/messages.hpp"
 #include "print/printer_access.hpp"
 
@@ -64,7 +65,7 @@ PrinterNameRead read_printer_name(const TextField& name, const json& args) {
 
 PrinterStoreForChange load_printers_for_change(const Context& context) {
   PrinterStoreForChange opened;
-  const std::filesystem::path& path = context.session->printers_file;
+  const std::filesystem::path& path = context.session->settings().printers_file;
   if (path.empty()) {
     opened.refusal = Outcome::failure(printer_shared_detail::nowhere);
     return opened;
@@ -79,7 +80,7 @@ PrinterStoreForChange load_printers_for_change(const Context& context) {
 }
 
 print::PrinterFile load_printers_for_read(const Context& context) {
-  const std::filesystem::path& path = context.session->printers_file;
+  const std::filesystem::path& path = context.session->settings().printers_file;
   return path.empty() ? print::PrinterFile{} : print::load_printers(path);
 }
 
@@ -111,7 +112,7 @@ json certificate_json(const print::PrinterCertificate& certificate) {
 json printers_not_read(const Context& context, const print::PrinterFile& file) {
   if (file.understood && file.readable) return nullptr;
   const Refusal& why = file.understood ? printer_shared_detail::unreadable_file : printer_shared_detail::newer_file;
-  const json args = {{"path", path_to_utf8(context.session->printers_file)}};
+  const json args = {{"path", path_to_utf8(context.session->settings().printers_file)}};
   return message_payload(render_message(why.text, args), why.id, args);
 }
 
@@ -122,21 +123,21 @@ Outcome unknown_printer_refusal(const print::PrinterFile& file, std::string_view
 }
 
 platform::CredentialStore& credential_store(const Context& context) {
-  if (context.session->credentials) return *context.session->credentials;
+  if (context.session->settings().credentials) return *context.session->settings().credentials;
   static printer_shared_detail::NoCredentialStore none;
   return none;
 }
 
 PrinterExchangeKit printer_exchange_kit(const Context& context, const print::PrinterRecord& printer) {
-  return {print::copy_printer_key(&credential_store(context), context.session->printer_credential_prefix, printer),
-          context.session->printer_credential_prefix, context.session->printer_dialer};
+  return {print::copy_printer_key(&credential_store(context), context.session->settings().printer_credential_prefix, printer),
+          context.session->settings().printer_credential_prefix, context.session->settings().printer_dialer};
 }
 
 json printer_json(const Context& context, const print::PrinterRecord& printer) {
   return {{"name", printer.name},
           {"kind", printer.kind},
           {"host", printer.host},
-          {"hasKey", print::printer_key_stored(credential_store(context), context.session->printer_credential_prefix,
+          {"hasKey", print::printer_key_stored(credential_store(context), context.session->settings().printer_credential_prefix,
                                                printer)},
           {"certificate",
            printer.certificate ? certificate_json(*printer.certificate) : json(nullptr)}};

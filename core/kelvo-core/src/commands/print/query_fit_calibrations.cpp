@@ -5,6 +5,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "fit_calibration_shared.hpp"
 
 namespace kelvo::bus {
@@ -16,7 +17,7 @@ Outcome list(Context& context) {
   for (const print::FitCalibration& calibration : store.calibrations) {
     listed.push_back(fit_calibration_json(calibration));
   }
-  const std::filesystem::path& path = context.session->fit_calibrations_file;
+  const std::filesystem::path& path = context.session->settings().fit_calibrations_file;
   return Outcome::success({{"calibrations", std::move(listed)},
                            {"path", path.empty() ? json(nullptr) : json(path_to_utf8(path))},
                            {"notRead", fit_store_not_read(context, store)}});

@@ -4,6 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "printer_shared.hpp"
 
 namespace kelvo::bus {
@@ -13,7 +14,7 @@ Outcome list(Context& context) {
   const print::PrinterFile file = load_printers_for_read(context);
   json printers = json::array();
   for (const print::PrinterRecord& printer : file.printers) printers.push_back(printer_json(context, printer));
-  const std::filesystem::path& path = context.session->printers_file;
+  const std::filesystem::path& path = context.session->settings().printers_file;
   return Outcome::success({{"printers", std::move(printers)},
                            {"canStoreKeys", credential_store(context).available()},
                            {"notRead", printers_not_read(context, file)},

@@ -6,6 +6,8 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
+#include "bus/command/session_work.hpp"
 
 namespace kelvo::bus {
 
@@ -20,10 +22,10 @@ CommandDef core_shutdown() {
       .handler =
           [](Context& context) {
             const std::size_t windows =
-                context.session->render_router.count_other_windows(context.connection->client_id());
+                context.session->work().render_router.count_other_windows(context.connection->client_id());
             if (windows != 0) return Outcome::success({{"stopping", false}, {"attachedWindows", windows}});
-            if (!context.session->stop_core) throw std::logic_error("core.shutdown runs in a session that cannot stop");
-            context.session->stop_core();
+            if (!context.session->settings().stop_core) throw std::logic_error("core.shutdown runs in a session that cannot stop");
+            context.session->settings().stop_core();
             return Outcome::success({{"stopping", true}});
           },
       .command_class = CommandClass::other,

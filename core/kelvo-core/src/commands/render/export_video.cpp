@@ -11,6 +11,8 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
+#include "bus/command/session_work.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "render_commands.hpp"
@@ -220,10 +222,10 @@ Outcome export_video_handler(Context& context) {
   job->done = context.complete;
 
   Session& session = *context.session;
-  if (replay && !session.render_router.has_headless_provider(screenshot_capability) && session.render_worker_start) {
-    const RenderWorkerStart started = session.render_worker_start();
+  if (replay && !session.work().render_router.has_headless_provider(screenshot_capability) && session.settings().render_worker_start) {
+    const RenderWorkerStart started = session.settings().render_worker_start();
     if (!started.started) return Outcome::failure(could_not_start, {{"problem", started.problem}});
-    session.render_router.wait_for_provider([job](bool connected) { renderer_connected(job, connected); },
+    session.work().render_router.wait_for_provider([job](bool connected) { renderer_connected(job, connected); },
                                             renderer_wait_ms, std::string(screenshot_capability));
     return deferred_outcome("");
   }

@@ -3,13 +3,14 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "render_commands.hpp"
 
 namespace kelvo::bus {
 namespace query_render_providers_detail {
 
 Outcome list_providers(Context& context) {
-  const RenderRouter& router = context.session->render_router;
+  const RenderRouter& router = context.session->work().render_router;
   return Outcome::success({{"providers", router.providers_json()}, {"count", router.providers().size()}});
 }
 

@@ -5,6 +5,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "render_commands.hpp"
 #include "document_frame/view_states.hpp"
 #include "document/assembly.hpp"
@@ -77,7 +78,7 @@ Outcome request_picture(Context& context, const RenderCallState& wanted, const R
   };
   Error refusal;
   std::string request_id;
-  if (!session.render_router.request(wanted, std::move(completion), refusal, &request_id, ask)) {
+  if (!session.work().render_router.request(wanted, std::move(completion), refusal, &request_id, ask)) {
     return Outcome::failure(std::move(refusal));
   }
   return deferred_outcome(request_id);

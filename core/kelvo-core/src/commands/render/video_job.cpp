@@ -9,6 +9,7 @@
 #include "base/files.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document/assembly_records.hpp"
@@ -218,7 +219,7 @@ bool ask_frame(const std::shared_ptr<VideoJob>& job, Error& refusal, std::string
   }
   wanted.camera = doc::camera_to_json(camera);
   auto completion = [job, index](const RenderResult& result) { frame_arrived(job, index, result); };
-  const bool asked = job->session->render_router.request(wanted, std::move(completion), refusal, label,
+  const bool asked = job->session->work().render_router.request(wanted, std::move(completion), refusal, label,
                                                          RenderAsk{std::string(screenshot_capability), std::nullopt});
   if (!asked && job->replay && refusal.code == ErrorCode::no_render_provider) {
     refusal.message = std::string(replay_needs_renderer);

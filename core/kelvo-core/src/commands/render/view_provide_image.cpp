@@ -4,6 +4,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "render_commands.hpp"
 
 namespace kelvo::bus {
@@ -52,7 +53,7 @@ Outcome provide_image(Context& context) {
     error.hint = "Check the provider log; a simpler view or display style usually still renders.";
     failed = std::move(error);
   }
-  if (std::optional<Error> refused = context.session->render_router.provide_image(
+  if (std::optional<Error> refused = context.session->work().render_router.provide_image(
           context.connection->client_id(), request_id, std::move(image), std::move(failed))) {
     return Outcome::failure(std::move(*refused));
   }

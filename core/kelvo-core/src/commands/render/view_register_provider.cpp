@@ -4,6 +4,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "render_commands.hpp"
 
 namespace kelvo::bus {
@@ -57,7 +58,7 @@ Outcome register_provider(Context& context) {
     }
   }
   const ProviderInfo info =
-      context.session->render_router.register_provider(client_id, arguments.name.read(args), kind, capabilities);
+      context.session->work().render_router.register_provider(client_id, arguments.name.read(args), kind, capabilities);
   return Outcome::success({{"providerId", info.provider_id},
                            {"name", info.name},
                            {"kind", provider_kind_name(info.kind)},

@@ -4,6 +4,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 
 namespace kelvo::bus {
 namespace core_pause_detail {
@@ -16,7 +17,7 @@ struct PauseArguments {
 };
 
 Outcome pause_ai_control(Context& context) {
-  PauseRecord& pause = context.session->pause;
+  PauseRecord& pause = context.session->work().pause;
   const bool already_paused = pause.paused;
   // Whoever asks again, the first pause stands; the answer describes that one.
   pause.pause(context.connection->client_id(), argument_fields<PauseArguments>().reason.read(context.args), "");

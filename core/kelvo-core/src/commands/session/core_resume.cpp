@@ -4,6 +4,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 
 namespace kelvo::bus {
 namespace core_resume_detail {
@@ -20,7 +21,7 @@ struct ResumeArguments {
 };
 
 Outcome resume_ai_control(Context& context) {
-  PauseRecord& pause = context.session->pause;
+  PauseRecord& pause = context.session->work().pause;
   if (!pause.paused) return Outcome::success({{"paused", false}, {"wasPaused", false}, {"released", 0}});
   if (pause.pausedBy != context.connection->client_id() &&
       !argument_fields<ResumeArguments>().confirm.read(context.args)) {

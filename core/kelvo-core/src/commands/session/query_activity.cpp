@@ -5,6 +5,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 
 namespace kelvo::bus {
 namespace query_activity_detail {
@@ -12,7 +13,7 @@ namespace query_activity_detail {
 Outcome report_activity(Context& context) {
   const Session& session = *context.session;
   return Outcome::success(
-      activity_payload(activity_view(session.activity, context.connection->client_id(), session.identities)));
+      activity_payload(activity_view(session.work().activity, context.connection->client_id(), session.identities)));
 }
 
 }  // namespace query_activity_detail

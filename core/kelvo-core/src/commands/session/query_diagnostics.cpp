@@ -8,6 +8,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace query_diagnostics_detail {
@@ -31,13 +32,13 @@ Outcome core_log_query(Context& context) {
   // Ids restart at every launch and the file is shared by every core: one id means this process's.
   if (!filter.command_id.empty()) filter.pid = platform::current_pid();
   if (session.write_held_log) session.write_held_log();
-  log::ReadBackResult tail = log::read_back(session.log_file, filter);
+  log::ReadBackResult tail = log::read_back(session.settings().log_file, filter);
 
-  const bool has_file = !session.log_file.empty();
+  const bool has_file = !session.settings().log_file.empty();
   return Outcome::success(
-      {{"path", has_file ? json(path_to_utf8(session.log_file)) : json(nullptr)},
-       {"process", has_file ? json(path_to_utf8(session.log_file.stem())) : json(nullptr)},
-       {"level", log::level_word(session.log_level)},
+      {{"path", has_file ? json(path_to_utf8(session.settings().log_file)) : json(nullptr)},
+       {"process", has_file ? json(path_to_utf8(session.settings().log_file.stem())) : json(nullptr)},
+       {"level", log::level_word(session.settings().log_level)},
        {"lines", std::move(tail.lines)},
        {"matched", tail.matched},
        {"failure", tail.error.empty() ? json(nullptr) : json(tail.error)}});

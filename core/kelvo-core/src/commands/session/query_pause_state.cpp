@@ -3,12 +3,13 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 
 namespace kelvo::bus {
 namespace query_pause_state_detail {
 
 Outcome report_pause_state(Context& context) {
-  const PauseRecord& pause = context.session->pause;
+  const PauseRecord& pause = context.session->work().pause;
   json result = {{"paused", pause.paused}, {"queued", pause.held}, {"queueLimit", held_command_limit}};
   if (!pause.pausedBy.empty()) result["pausedBy"] = pause.pausedBy;
   if (!pause.pausedAt.empty()) result["pausedAt"] = pause.pausedAt;

@@ -5,6 +5,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace query_version_detail {
@@ -18,7 +19,7 @@ json capabilities_json(const Registry& registry) {
 }
 
 Outcome version_result(Context& context) {
-  const BuildInfo& build = context.session->build;
+  const BuildInfo& build = context.session->settings().build;
   return Outcome::success({{"id", build.id},
                            {"version", build.version},
                            {"commit", build.commit},

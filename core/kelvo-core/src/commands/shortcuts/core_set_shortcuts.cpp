@@ -5,6 +5,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "bus/command/shortcut_table.hpp"
 
 namespace kelvo::bus {
@@ -78,7 +79,7 @@ Outcome set_shortcuts(Context& context) {
   }
   // Judged together, so two actions can swap keys in one call although either half alone collides.
   Session& session = *context.session;
-  const BindingClash clash = find_binding_clash(effective_bindings(session.shortcuts, pending));
+  const BindingClash clash = find_binding_clash(effective_bindings(session.settings().shortcuts, pending));
   if (clash.found()) {
     return Outcome::failure(binding_clash, {{"binding", clash.binding},
                                             {"firstLabel", shortcut_label_of(clash.first)},
@@ -89,11 +90,11 @@ Outcome set_shortcuts(Context& context) {
 
   json changed = json::array();
   for (const auto& [id, binding] : pending) {
-    if (session.shortcuts.set(id, binding)) changed.push_back(id);
+    if (session.settings().shortcuts.set(id, binding)) changed.push_back(id);
   }
-  if (!changed.empty() && session.on_shortcuts_changed) session.on_shortcuts_changed(session.shortcuts);
+  if (!changed.empty() && session.settings().on_shortcuts_changed) session.settings().on_shortcuts_changed(session.settings().shortcuts);
 
-  json result = {{"shortcuts", shortcut_rows(session.shortcuts)}, {"changed", changed}};
+  json result = {{"shortcuts", shortcut_rows(session.settings().shortcuts)}, {"changed", changed}};
   std::vector<Event> events;
   if (!changed.empty()) events.push_back(Event{"shortcut.changed", result});
   return Outcome::success(std::move(result), std::move(events));

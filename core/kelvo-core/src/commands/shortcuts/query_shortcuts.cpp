@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "bus/command/shortcut_table.hpp"
 
 namespace kelvo::bus {
@@ -12,7 +13,7 @@ namespace query_shortcuts_detail {
 constexpr int shortcut_row_version = 1;
 
 Outcome list_shortcuts(Context& context) {
-  return Outcome::success({{"version", shortcut_row_version}, {"shortcuts", shortcut_rows(context.session->shortcuts)}});
+  return Outcome::success({{"version", shortcut_row_version}, {"shortcuts", shortcut_rows(context.session->settings().shortcuts)}});
 }
 
 }  // namespace query_shortcuts_detail

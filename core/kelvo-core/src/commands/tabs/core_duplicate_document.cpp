@@ -10,6 +10,7 @@
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "replay/replay_failures.hpp"
 #include "document_frame/document_file.hpp"
 #include "kelvo/messages.hpp"
@@ -53,7 +54,7 @@ Outcome duplicate_document(Context& context) {
   const std::filesystem::path source_file = source.lock.document_path();
 
   const std::string text = serialise_document_file(recipe_with_rollback_marker(source), utc_timestamp_now(),
-                                                   "kelvo-core " + session.build.id, "", nullptr);
+                                                   "kelvo-core " + session.settings().build.id, "", nullptr);
   DocumentFileContents file = parse_document_file(text);
   if (file.failed()) {
     return Outcome::failure(copy_not_made, {{"reason", document_file_error_payload(file)}});

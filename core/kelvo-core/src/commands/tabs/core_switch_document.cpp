@@ -4,6 +4,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "tabs_commands.hpp"
 
 namespace kelvo::bus {
@@ -24,7 +25,7 @@ Outcome switch_document(Context& context) {
   const DocumentSlot& current = context.document_slot();
   const bool moved = !(current.document && current.document->id() == id);
   // A file this connection is reading goes into the document it is on: it stays there until then.
-  if (const OutsideRead* reading = session.outside_read_by(context.connection->client_id()); moved && reading) {
+  if (const OutsideRead* reading = session.work().outside_read_by(context.connection->client_id()); moved && reading) {
     return Outcome::failure(own_read_pending(*reading, "core.switch_document"));
   }
   if (moved) session.slot_index[context.connection->client_id()] = *found;

@@ -3,8 +3,8 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/session.hpp"
 #include "tabs_commands.hpp"
 #include "kelvo/messages.hpp"
 

@@ -4,6 +4,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "tabs_commands.hpp"
 
 namespace kelvo::bus {
@@ -37,7 +38,7 @@ Outcome close_document(Context& context) {
   if (!found) return refuse_not_open_document(id, false);
   const std::size_t removed = *found;
   // A file being read into it goes in when it has been read: the document stays open until then.
-  if (const OutsideRead* reading = session.outside_read_into(id)) {
+  if (const OutsideRead* reading = session.work().outside_read_into(id)) {
     return Outcome::failure(document_taking_read(*reading, "doc.close"));
   }
   if (holds_unsaved_work_of_others(session.documents[removed], context.connection->client_id())) {

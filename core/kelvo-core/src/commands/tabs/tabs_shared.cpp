@@ -5,6 +5,7 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {
@@ -18,7 +19,7 @@ constexpr MessageTemplate not_open_document_hint_tab{"tab.not_open_document.hint
                                                      "Call query.documents for the doc: IDs that are open."};
 
 bool is_headless_provider(const Session& session, const std::string& client_id) {
-  const std::optional<ProviderInfo> provider = session.render_router.find_provider(client_id);
+  const std::optional<ProviderInfo> provider = session.work().render_router.find_provider(client_id);
   return provider && provider->kind == ProviderKind::headless;
 }
 

@@ -2,7 +2,6 @@
 
 #include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
 
 namespace kelvo::bus {
 namespace {

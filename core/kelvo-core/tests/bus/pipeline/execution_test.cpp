@@ -5,6 +5,8 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/session_settings.hpp"
+#include "bus/command/session_work.hpp"
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "document/naming.hpp"
@@ -54,16 +56,16 @@ void add_test_commands(Registry& registry) {
   registry.add(test_command(
       "core.test_pause", CommandClass::other,
       [](Context& context) {
-        context.session->pause.pause(context.connection->client_id(), "lunch", "");
-        return Outcome::success({}, {pause_changed_event(context.session->pause, 0)});
+        context.session->work().pause.pause(context.connection->client_id(), "lunch", "");
+        return Outcome::success({}, {pause_changed_event(context.session->work().pause, 0)});
       },
       json::object()));
   registry.add(test_command(
       "core.test_resume", CommandClass::other,
       [](Context& context) {
-        const std::uint64_t released = context.session->pause.held;
-        context.session->pause.clear();
-        return Outcome::success({}, {pause_changed_event(context.session->pause, released)});
+        const std::uint64_t released = context.session->work().pause.held;
+        context.session->work().pause.clear();
+        return Outcome::success({}, {pause_changed_event(context.session->work().pause, released)});
       },
       json::object()));
   registry.add(test::reading_command("query.test_throw", [](Context&) -> Outcome { throw std::runtime_error("boom"); }));
@@ -488,7 +490,7 @@ TEST_F(Execution, AHandlerSeesItsCommandAndTheRegistry) {
 
 TEST_F(Execution, RemoteShutdownAnswersThenStops) {
   std::atomic<bool> stop{false};
-  bus.session.stop_core = [&] { stop = true; };
+  bus.session.settings().stop_core = [&] { stop = true; };
   bus.registry.add(core_shutdown());
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();

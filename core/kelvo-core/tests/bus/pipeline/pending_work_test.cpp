@@ -13,6 +13,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -315,17 +316,17 @@ TEST(PendingWork, AJobsHoldOnItsDocumentEndsHoweverTheJobEnds) {
                                       }
                                       return [&] {
                                         finished = true;
-                                        held_at_finish = !session.outside_reads.empty();
+                                        held_at_finish = !session.work().outside_reads.empty();
                                       };
                                     });
       job.hold = hold();
-      ASSERT_EQ(session.outside_reads.size(), 1u);
+      ASSERT_EQ(session.work().outside_reads.size(), 1u);
       const PendingWork::Started started = work.start(std::move(job));
       EXPECT_EQ(started, end == End::refused ? PendingWork::Started::stopped : PendingWork::Started::started);
       if (end == End::left_running || end == End::shut_down || end == End::destroyed) gate.await_waiting(1);
       if (end == End::handed_back) EXPECT_TRUE(work.has_done());
       if (end == End::finished || end == End::left_done) ASSERT_TRUE(work.has_done() || work.wait_done(60'000));
-      if (end != End::refused && end != End::destroyed) EXPECT_EQ(session.outside_reads.size(), 1u);
+      if (end != End::refused && end != End::destroyed) EXPECT_EQ(session.work().outside_reads.size(), 1u);
       switch (end) {
         case End::finished:
         case End::handed_back: EXPECT_EQ(work.finish_done(), 1u); break;
@@ -336,11 +337,11 @@ TEST(PendingWork, AJobsHoldOnItsDocumentEndsHoweverTheJobEnds) {
         case End::refused:
         case End::destroyed: break;
       }
-      if (end != End::destroyed) EXPECT_TRUE(session.outside_reads.empty());
+      if (end != End::destroyed) EXPECT_TRUE(session.work().outside_reads.empty());
       gate.open();
       if (end == End::left_done) EXPECT_EQ(work.finish_done(), 0u);
     }
-    EXPECT_TRUE(session.outside_reads.empty());
+    EXPECT_TRUE(session.work().outside_reads.empty());
     EXPECT_EQ(finished, end == End::finished || end == End::handed_back);
     if (finished) EXPECT_FALSE(held_at_finish);
   }
@@ -377,7 +378,7 @@ TEST(PendingWork, PastItsBoundWorkIsRefusedAndWithoutALaterReplyItRunsAtOnce) {
   EXPECT_EQ(direct.result, (json{{"found", true}}));
 
   std::size_t finished = 0;
-  finish_until(session.pending_work, PendingWork::max_per_client, finished);
+  finish_until(session.work().pending_work, PendingWork::max_per_client, finished);
   for (const Outcome& reply : replies) EXPECT_EQ(reply.result, (json{{"found", true}}));
 }
 
@@ -426,8 +427,8 @@ TEST(PendingWork, AnOutcomeFromACopyIsTheOutcomeTheWorkCameTo) {
     ASSERT_TRUE(outcome_from_copy(later, [&](Context&) { return CopiedOutcome{made(), {}, {}}; }).deferred);
     // The copy may first be handed to the command thread, then answer: finished until it has.
     while (replies.empty()) {
-      ASSERT_TRUE(session.pending_work.has_done() || session.pending_work.wait_done(60'000));
-      session.pending_work.finish_done();
+      ASSERT_TRUE(session.work().pending_work.has_done() || session.work().pending_work.wait_done(60'000));
+      session.work().pending_work.finish_done();
     }
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(text_of(replies.front()), text_of(made()));

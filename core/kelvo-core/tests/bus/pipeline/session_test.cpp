@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
+#include "bus/command/session_work.hpp"
 #include "document/assembly_records.hpp"
 
 namespace kelvo::bus {
@@ -37,12 +39,12 @@ TEST(Session, StartsWithOneEmptySlotAndItsDefaults) {
 
   EXPECT_TRUE(session.slot_index.empty());
   EXPECT_EQ(session.mesh_cache_hits + session.mesh_cache_misses, 0u);
-  EXPECT_EQ(session.render_router.default_timeout_ms(), 15000);
-  EXPECT_TRUE(session.render_router.providers().empty());
-  EXPECT_FALSE(session.pause.paused);
-  EXPECT_EQ(session.printer_credential_prefix, "Kelvo/printer/");
-  EXPECT_EQ(session.printer_credential_prefix.size(), 14u);
-  EXPECT_EQ(session.log_level, 1);
+  EXPECT_EQ(session.work().render_router.default_timeout_ms(), 15000);
+  EXPECT_TRUE(session.work().render_router.providers().empty());
+  EXPECT_FALSE(session.work().pause.paused);
+  EXPECT_EQ(session.settings().printer_credential_prefix, "Kelvo/printer/");
+  EXPECT_EQ(session.settings().printer_credential_prefix.size(), 14u);
+  EXPECT_EQ(session.settings().log_level, 1);
 }
 
 TEST(Session, SlotLookupFallsBackToTheFirstUnheldSlot) {

@@ -48,6 +48,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "commands/command_families.hpp"
 #include "core_runner.hpp"
 #include "document/assembly.hpp"
@@ -4164,7 +4165,7 @@ protected:
     };
     next_options.discovery_path = dir / "next.json";
     next_options.rate_limit = false;
-    next_session.journal_folder = dir / "lost";
+    next_session.settings().journal_folder = dir / "lost";
     std::filesystem::create_directories(dir / "twin");
   }
 
@@ -4192,7 +4193,7 @@ protected:
     next = std::make_unique<kelvo::test::WsClient>();
     std::string error;
     ASSERT_TRUE(next->connect(next_server->discovery().port, next_server->discovery().token, &error)) << error;
-    std::filesystem::create_directories(next_session.journal_folder);
+    std::filesystem::create_directories(next_session.settings().journal_folder);
   }
 
   void TearDown() override {
@@ -4308,7 +4309,7 @@ protected:
   // (f) What the journal holds now is what a kill would leave: another session recovers it, and
   // every document open here must come back in its tab as it stands, history and all.
   void recover_as_after_a_crash() {
-    const std::filesystem::path lost = next_session.journal_folder / ("session-" + std::to_string(++crashes) + ".jsonl");
+    const std::filesystem::path lost = next_session.settings().journal_folder / ("session-" + std::to_string(++crashes) + ".jsonl");
     std::filesystem::copy_file(writer->path(), lost);
     const json recovered = result(*next, "doc.recover", {{"path", lost.string()}});
     EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
@@ -5209,7 +5210,7 @@ protected:
         return;
       }
     }
-    const std::filesystem::path recording = next_session.journal_folder / recordings.front().filename();
+    const std::filesystem::path recording = next_session.settings().journal_folder / recordings.front().filename();
     std::filesystem::copy_file(recordings.front(), recording);
     if (std::filesystem::exists(journal::kept_apart_folder(recordings.front()))) {
       std::filesystem::copy(journal::kept_apart_folder(recordings.front()), journal::kept_apart_folder(recording),

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bus/command/session.hpp"
+#include "bus/command/document_slot.hpp"
 #include "document/document.hpp"
 #include "replay/reference_rewrite.hpp"
 

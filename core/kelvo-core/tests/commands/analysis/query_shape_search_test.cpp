@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "analysis_commands.hpp"
+#include "bus/command/session_settings.hpp"
 #include "document/document.hpp"
 #include "geometry_family.hpp"
 #include "test_support.hpp"
@@ -45,7 +46,7 @@ TEST_F(ShapeSearchCommand, AProbeWithoutASurfaceIsRefusedByTheHandlerToo) {
 TEST_F(ShapeSearchCommand, AProbeAloneFindsNothingAndReadsNoFile) {
   made("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   kelvo::test::TempDir dir;
-  session.shape_index_file = dir / "shape-index.json";
+  session.settings().shape_index_file = dir / "shape-index.json";
   for (const json& args : {json{{"body", "bd:1"}}, json{{"body", "bd:1"}, {"paths", json::array()}}}) {
     const Outcome outcome = run("query.shape_search", args);
     ASSERT_TRUE(outcome.ok) << outcome.error.message;
@@ -60,7 +61,7 @@ TEST_F(ShapeSearchCommand, AProbeAloneFindsNothingAndReadsNoFile) {
                                     {"notCompared", json::array()}}));
     EXPECT_GT(outcome.result["size"].get<double>(), 5);
   }
-  EXPECT_FALSE(fs::exists(session.shape_index_file));
+  EXPECT_FALSE(fs::exists(session.settings().shape_index_file));
 }
 
 TEST_F(ShapeSearchCommand, AMeshProbeIsSearchedByItsOwnTriangles) {

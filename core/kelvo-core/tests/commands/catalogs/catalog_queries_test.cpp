@@ -5,6 +5,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "catalogs_commands.hpp"
 #include "fake_connection.hpp"
 
@@ -42,7 +43,7 @@ TEST_F(CatalogQueries, WhatARowLacksIsLeftOutAndListsAreAlwaysThere) {
   insert.id = insert.label = insert.thread = "M3";
   insert.boss = 7.0;
   odd.inserts.push_back(insert);
-  session.catalogs.hole_standards = {empty, odd};
+  session.settings().catalogs.hole_standards = {empty, odd};
 
   const json standards = run("query.hole_standards")["standards"];
   ASSERT_EQ(standards.size(), 2u);
@@ -60,7 +61,7 @@ TEST_F(CatalogQueries, WhatARowLacksIsLeftOutAndListsAreAlwaysThere) {
   EXPECT_FALSE(second.contains("outerDiameter"));
   EXPECT_FALSE(second.contains("clearance"));
 
-  session.catalogs.design_rules.clear();
+  session.settings().catalogs.design_rules.clear();
   EXPECT_EQ(run("query.design_rules"), json::parse(R"({"rules":[],"version":1})"));
 }
 

@@ -1,5 +1,6 @@
 #include "document_family.hpp"
 
+#include "bus/command/session_settings.hpp"
 #include "stores/recent_documents.hpp"
 #include "document/document.hpp"
 #include "test_support.hpp"
@@ -68,11 +69,11 @@ TEST(DocumentFamilyHelpers, NamingAndTheRecentListFollowTheSession) {
   Session session;
   EXPECT_EQ(note_recent_document(session, "/p/a.kelvo"), "");
   kelvo::test::TempDir dir;
-  session.recent_file = dir / "recent.json";
-  session.preferences.set("files.recentCount", 1);
+  session.settings().recent_file = dir / "recent.json";
+  session.settings().preferences.set("files.recentCount", 1);
   EXPECT_EQ(note_recent_document(session, "/p/a.kelvo"), "");
   EXPECT_EQ(note_recent_document(session, "/p/b.kelvo"), "");
-  const std::vector<RecentEntry> recent = read_recent_list(session.recent_file);
+  const std::vector<RecentEntry> recent = read_recent_list(session.settings().recent_file);
   ASSERT_EQ(recent.size(), 1u);
   EXPECT_EQ(recent[0].path, "/p/b.kelvo");
 }

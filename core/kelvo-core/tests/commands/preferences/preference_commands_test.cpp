@@ -5,6 +5,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "preferences_commands.hpp"
 #include "fake_connection.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 struct PreferenceCommands : ::testing::Test {
   PreferenceCommands() {
     register_preferences_commands(registry);
-    session.on_preferences_changed = [this](const Preferences& store) { saved.push_back(store.values); };
+    session.settings().on_preferences_changed = [this](const Preferences& store) { saved.push_back(store.values); };
   }
 
   Outcome run(json args) {
@@ -59,11 +60,11 @@ TEST_F(PreferenceCommands, SavedOnceForEveryCallThatChangedSomething) {
   EXPECT_EQ(saved.size(), 1u);
 
   // A core without a save hook (a scratch session) changes its values all the same.
-  session.on_preferences_changed = nullptr;
+  session.settings().on_preferences_changed = nullptr;
   const Outcome outcome = run({{"preferences", {{"ui.theme", nullptr}}}});
   ASSERT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.result["changed"], json::array({"ui.theme"}));
-  EXPECT_EQ(session.preferences.entry("ui.theme"), "dark");
+  EXPECT_EQ(session.settings().preferences.entry("ui.theme"), "dark");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "bus/command/registry.hpp"
+#include "bus/command/session_settings.hpp"
 #include "commands/command_families.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/primitives.hpp"
@@ -33,7 +34,7 @@ protected:
 };
 
 TEST_F(PrintCommands, WithNowhereToKeepCalibrationsChangesAreRefusedAndTheListHasNoPath) {
-  ASSERT_TRUE(part.session.fit_calibrations_file.empty());
+  ASSERT_TRUE(part.session.settings().fit_calibrations_file.empty());
   const Outcome listed = run("query.fit_calibrations");
   EXPECT_EQ(listed.result, (json{{"calibrations", json::array()}, {"path", nullptr}, {"notRead", nullptr}}));
   const json identity = {{"printer", "Prusa MK4"}, {"material", "PLA"}, {"nozzle", 0.4},

@@ -5,6 +5,8 @@
 
 #include "base/base64.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/command/session_settings.hpp"
+#include "bus/command/session_work.hpp"
 #include "render_commands.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"
@@ -19,8 +21,8 @@ constexpr std::int64_t ms = 1'000'000;
 
 struct VideoJobTest : TimelineFixture {
   VideoJobTest() {
-    session.render_router.set_clock([this] { return clock; });
-    session.render_router.set_hooks({[this](const std::string&, const Event& event) {
+    session.work().render_router.set_clock([this] { return clock; });
+    session.work().render_router.set_hooks({[this](const std::string&, const Event& event) {
                                        if (event.type == "render.requested") requests.push_back(event.payload);
                                      },
                                      nullptr, nullptr});
@@ -36,7 +38,7 @@ struct VideoJobTest : TimelineFixture {
   }
   void answer_frame(const json& request) {
     const std::string png = kelvo::test::png_file(64, 64, 3, std::vector<std::uint8_t>(64 * 64 * 3, 128));
-    ASSERT_FALSE(session.render_router.provide_image("cl:2", request["requestId"], RenderImage{"png", 64, 64, base64_encode(png)},
+    ASSERT_FALSE(session.work().render_router.provide_image("cl:2", request["requestId"], RenderImage{"png", 64, 64, base64_encode(png)},
                                                      std::nullopt));
   }
   std::size_t held_slots() const {
@@ -51,7 +53,7 @@ struct VideoJobTest : TimelineFixture {
 
 TEST_F(VideoJobTest, AFrameThatTimesOutEndsTheVideoNamingItsPlace) {
   build({box(10)});
-  session.render_router.register_provider("cl:2", "P", ProviderKind::headless, {});
+  session.work().render_router.register_provider("cl:2", "P", ProviderKind::headless, {});
   const Outcome started = export_video({{"frames", 4}, {"width", 64}, {"height", 64}, {"preview", true}});
   ASSERT_TRUE(started.deferred);
   EXPECT_EQ(started.deferredAs, requests.at(0)["requestId"]);
@@ -59,19 +61,19 @@ TEST_F(VideoJobTest, AFrameThatTimesOutEndsTheVideoNamingItsPlace) {
   answer_frame(requests.at(1));
   ASSERT_EQ(requests.size(), 3u);
   clock += 15000 * ms;
-  session.render_router.expire_requests(clock);
+  session.work().render_router.expire_requests(clock);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].error.code, ErrorCode::render_timeout);
   EXPECT_EQ(answers[0].error.message.rfind("Frame 3 of 4 could not be drawn: P did not return an image within", 0), 0u)
       << answers[0].error.message;
-  EXPECT_EQ(session.render_router.pending_count(), 0u);
+  EXPECT_EQ(session.work().render_router.pending_count(), 0u);
 }
 
 TEST_F(VideoJobTest, AReplayWaitsForItsRendererAndRefusesWhenItCannotHaveOne) {
   build({box(10), grow("bd:1", 1)});
   // Started, but nothing connects within 20 seconds.
   int starts = 0;
-  session.render_worker_start = [&] {
+  session.settings().render_worker_start = [&] {
     ++starts;
     return RenderWorkerStart{true, ""};
   };
@@ -79,10 +81,10 @@ TEST_F(VideoJobTest, AReplayWaitsForItsRendererAndRefusesWhenItCannotHaveOne) {
   ASSERT_TRUE(waiting.deferred);
   EXPECT_EQ(starts, 1);
   clock += 19999 * ms;
-  session.render_router.expire_requests(clock);
+  session.work().render_router.expire_requests(clock);
   EXPECT_TRUE(answers.empty());
   clock += 1 * ms;
-  session.render_router.expire_requests(clock);
+  session.work().render_router.expire_requests(clock);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].error.code, ErrorCode::no_render_provider);
   EXPECT_EQ(answers[0].error.messageMark->id, "render_worker.no_connect");
@@ -90,7 +92,7 @@ TEST_F(VideoJobTest, AReplayWaitsForItsRendererAndRefusesWhenItCannotHaveOne) {
 
   // Started, and a renderer connects: it is asked for the first step at once.
   export_video({{"kind", "replay"}, {"width", 64}, {"height", 64}, {"preview", true}});
-  session.render_router.register_provider("cl:2", "worker", ProviderKind::headless, {});
+  session.work().render_router.register_provider("cl:2", "worker", ProviderKind::headless, {});
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(held_slots(), 1u);
   EXPECT_EQ(requests[0]["documentId"], session.documents.back().document->id());
@@ -100,15 +102,15 @@ TEST_F(VideoJobTest, AReplayWaitsForItsRendererAndRefusesWhenItCannotHaveOne) {
   EXPECT_TRUE(answers[1].ok) << answers[1].error.message;
   EXPECT_EQ(answers[1].result["steps"].size(), 2u);
   EXPECT_EQ(held_slots(), 0u);
-  session.render_router.provider_disconnected("cl:2");
+  session.work().render_router.provider_disconnected("cl:2");
 
-  session.render_worker_start = [] { return RenderWorkerStart{false, "this build carries no renderer."}; };
+  session.settings().render_worker_start = [] { return RenderWorkerStart{false, "this build carries no renderer."}; };
   const Outcome refused = export_video({{"kind", "replay"}, {"preview", true}});
   EXPECT_EQ(refused.error.messageMark->id, "render_worker.could_not_start");
   EXPECT_EQ(refused.error.messageArgs, json({{"problem", "this build carries no renderer."}}));
 
   // No way to start one: the router's refusal, reworded for a replay.
-  session.render_worker_start = nullptr;
+  session.settings().render_worker_start = nullptr;
   const Outcome alone = export_video({{"kind", "replay"}, {"preview", true}});
   EXPECT_EQ(alone.error.code, ErrorCode::no_render_provider);
   EXPECT_EQ(alone.error.message.rfind("No kelvo-render is connected to draw the replay", 0), 0u);
@@ -122,7 +124,7 @@ TEST_F(VideoJobTest, AStepThatCannotBeRebuiltEndsTheReplayAndLeavesNothingHeld) 
   std::vector<journal::Record> records = plain_records(slot().timeline);
   records[3].args["body"] = "bd:9";
   slot().timeline = shared_records(records);
-  session.render_router.register_provider("cl:2", "worker", ProviderKind::headless, {});
+  session.work().render_router.register_provider("cl:2", "worker", ProviderKind::headless, {});
   ASSERT_TRUE(export_video({{"kind", "replay"}, {"width", 64}, {"height", 64}, {"preview", true}}).deferred);
   answer_frame(requests.at(0));
   answer_frame(requests.at(1));
@@ -135,7 +137,7 @@ TEST_F(VideoJobTest, AStepThatCannotBeRebuiltEndsTheReplayAndLeavesNothingHeld) 
   EXPECT_EQ(error.entities, std::vector<std::string>{error.messageArgs["feature"].get<std::string>()});
   EXPECT_EQ(error.messageArgs["feature"].get<std::string>().rfind("ft:", 0), 0u);
   EXPECT_EQ(held_slots(), 0u);
-  EXPECT_EQ(session.render_router.pending_count(), 0u);
+  EXPECT_EQ(session.work().render_router.pending_count(), 0u);
 }
 
 TEST_F(VideoJobTest, StatesResolveIntoWhatAProviderDrawsFrom) {

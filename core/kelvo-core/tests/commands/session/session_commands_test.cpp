@@ -9,6 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "kernel/primitives.hpp"
@@ -173,8 +174,8 @@ TEST_F(SessionFamily, WithoutAServerTheRosterIsEmptyAndIdentitiesStay) {
 
 TEST_F(SessionFamily, ActivityCountsOtherClientsOnly) {
   session.identities["cl:2"] = ClientIdentity{"ai", "Claude (MCP)"};
-  session.activity.running = {{"cl:1", 1}, {"cl:2", 2}};
-  session.activity.current = CurrentActivity{"cl:2", "doc.set_units", "doc:4"};
+  session.work().activity.running = {{"cl:1", 1}, {"cl:2", 2}};
+  session.work().activity.current = CurrentActivity{"cl:2", "doc.set_units", "doc:4"};
   EXPECT_EQ(run("query.activity").result,
             json({{"active", 2}, {"cmd", "doc.set_units"}, {"by", "Claude (MCP)"}, {"documentId", "doc:4"}}));
   // Its own latest command is never news to a client, whatever others run.

@@ -5,6 +5,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/registry.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "shortcuts_commands.hpp"
 #include "fake_connection.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 struct ShortcutCommands : ::testing::Test {
   ShortcutCommands() {
     register_shortcuts_commands(registry);
-    session.on_shortcuts_changed = [this](const Shortcuts& store) { saved.push_back(store); };
+    session.settings().on_shortcuts_changed = [this](const Shortcuts& store) { saved.push_back(store); };
   }
 
   Outcome run(json args) {
@@ -59,11 +60,11 @@ TEST_F(ShortcutCommands, SavedOnceForEveryCallThatChangedSomething) {
   EXPECT_EQ(saved.size(), 1u);
 
   // A core without a save hook (a scratch session) changes its bindings all the same.
-  session.on_shortcuts_changed = nullptr;
+  session.settings().on_shortcuts_changed = nullptr;
   const Outcome outcome = run({{"shortcuts", {{"view.top", nullptr}}}});
   ASSERT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.result["changed"], json::array({"view.top"}));
-  EXPECT_EQ(session.shortcuts.binding_of("view.top"), "5");
+  EXPECT_EQ(session.settings().shortcuts.binding_of("view.top"), "5");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "bus/command/client_identity.hpp"
 #include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
@@ -39,11 +40,6 @@ struct CurrentActivity {
 struct Activity {
   std::map<std::string, std::uint64_t, std::less<>> running;  // per client, only while above 0
   std::optional<CurrentActivity> current;
-};
-
-struct ClientIdentity {
-  std::string kind;
-  std::string name;
 };
 
 struct ActivityView {

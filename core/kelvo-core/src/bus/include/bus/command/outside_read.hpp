@@ -15,6 +15,7 @@
 namespace kelvo::bus {
 
 class Session;
+class SessionWork;
 struct CommandDef;
 
 struct OutsideRead {
@@ -28,8 +29,8 @@ struct OutsideRead {
 
 // A document kept still for work beside the command thread, as an OutsideRead of the session: a
 // value owned by the work that took it (its pending job), which lets it go on every way that work
-// ends. Made, moved on and let go only by the holder of the right to run commands; the session
-// outlives every hold of its own.
+// ends. Made, moved on and let go only by the holder of the right to run commands; the session's
+// work (session_work.hpp) outlives every hold of its own.
 class DocumentHold {
 public:
   DocumentHold() = default;
@@ -42,10 +43,10 @@ public:
 
   // Lets the document go now; a hold let go already, or never taken, does nothing.
   void release() noexcept;
-  explicit operator bool() const { return session_ != nullptr; }
+  explicit operator bool() const { return work_ != nullptr; }
 
 private:
-  Session* session_ = nullptr;
+  SessionWork* work_ = nullptr;
   std::uint64_t number_ = 0;
 };
 

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <string>
 
-#include "bus/command/session.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
+
+class Session;
+struct DocumentSlot;
 
 // The tab of this process, other than the caller's, that holds the lock of the file at `path`.
 const DocumentSlot* slot_holding(const Session& session, const DocumentSlot& caller, const std::filesystem::path& path);
