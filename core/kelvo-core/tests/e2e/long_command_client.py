@@ -649,12 +649,7 @@ async def open_beside(uri, headers, folder):
         while not await holding(long, "param.set"):
             pass
         open(release, "w").close()
-        replies = []
-        while len(replies) < len(requests):
-            frame = json.loads(await asyncio.wait_for(other.socket.recv(), GUARD))
-            if "id" in frame:
-                replies.append(frame)
-        assert [reply["id"] for reply in replies] == requests, replies
+        replies = await in_order(other, requests)
         assert all(reply.get("ok") is True for reply in replies), replies
         volume = replies[1]["result"]["entities"][0]["volume"]
         assert abs(volume - drilled_volume(OPENED_HOLES, 3)) <= 1e-6 * volume, volume
@@ -729,12 +724,7 @@ async def recover_beside(uri, headers, journal, folder):
         await other.ok("body.box", width=5, depth=5, height=5)
         assert await holding(other, "doc.recover")
         open(release, "w").close()
-        replies = []
-        while len(replies) < len(requests):
-            frame = json.loads(await asyncio.wait_for(long.socket.recv(), GUARD))
-            if "id" in frame:
-                replies.append(frame)
-        assert [reply["id"] for reply in replies] == requests, replies
+        replies = await in_order(long, requests)
         assert all(reply.get("ok") is True for reply in replies), replies
         recovered = replies[0]["result"]
         lines = len(recorded_work(release))
