@@ -55,8 +55,9 @@ asked while the copies there are all taken by comparisons that wait for the rele
 client is answered meanwhile, and once released the view answers as the same view of a document
 cheap enough to draw at once.
 changes: on a drilled plate whose recipe is long, each long change of a table (a modelled thread, a
-face removal, blends, a pattern, a shell, a boolean, a reorder, a rollback, moves through the
-history that rebuild) works beside the command thread, where the core started with
+face removal, blends, a pattern, a shell, a boolean, the extrude, hole, revolve, loft and sweep that
+build a tool, a mirror, a split, a press-pull, a reorder, a rollback, moves through the history
+that rebuild) works beside the command thread, where the core started with
 KELVO_TEST_BESIDE_RELEASE set to the release file keeps it until the file exists: meanwhile another
 client's query.version is answered, its read of the document sees the state before, and its change
 of that document is refused DOCUMENT_BUSY naming the change; the changing client's read sent after
@@ -836,6 +837,33 @@ async def one_match(bus, **query):
     return (await bus.ok("query.find_entities", **query))["matches"]
 
 
+def circle(x, y, radius):
+    return {"type": "circle", "center": {"x": x, "y": y}, "radius": radius}
+
+
+def rectangle(x0, y0, x1, y1):
+    return {"type": "rectangle", "start": {"x": x0, "y": y0}, "end": {"x": x1, "y": y1}}
+
+
+def line(x0, y0, x1, y1):
+    return {"type": "line", "start": {"x": x0, "y": y0}, "end": {"x": x1, "y": y1}}
+
+
+async def drawn(bus, support, curves):
+    """A new sketch on the support holding the curves; its number."""
+    sketch = (await bus.ok("sketch.new", **support))["sketchId"]
+    await bus.ok("sketch.draw", sketchId=sketch, curves=curves)
+    return sketch[3:]
+
+
+def profile(sketch):
+    return "pr:%s.0" % sketch
+
+
+def curve(sketch, index):
+    return "cu:%s.%d" % (sketch, index)
+
+
 async def changes_beside(uri, headers, release):
     folder = os.path.dirname(release)
     path = os.path.join(folder, "changed.kelvo")
@@ -857,6 +885,21 @@ async def changes_beside(uri, headers, release):
         edges = [match["id"] for match in await one_match(long, kind="edge", bodies=[block])]
         top = [match["id"] for match in await one_match(long, kind="face", bodies=[cup],
                                                         normal={"direction": {"x": 0, "y": 0, "z": 1}})]
+        # Sketches for the features that build a tool of their own, each clear of the others: a disc
+        # under the plate to cut a pocket and a point to drill, a bar turned about a line beside it,
+        # a square lofted into a disc above it, a disc swept along a line.
+        under = await drawn(long, {"plane": "XY"}, [circle(100, 60, 4), {"type": "point", "start": {"x": 90, "y": 72}}])
+        turned = await drawn(long, {"plane": "XZ"}, [rectangle(201, 0, 202, 4), line(200, 0, 200, 4)])
+        low = await drawn(long, {"plane": "XY"}, [rectangle(300, 0, 302, 2)])
+        raised = (await long.ok("construct.plane", type="offset", plane="XY", distance=5))["planeId"]
+        high = await drawn(long, {"constructionPlane": raised}, [circle(301, 1, 0.75)])
+        disc = await drawn(long, {"plane": "XZ"}, [circle(400, 1, 0.5)])
+        spine = await drawn(long, {"plane": "XY"}, [line(400, 0, 400, 5)])
+        bar = (await long.ok("body.box", width=10, depth=10, height=10, origin={"x": 0, "y": 0, "z": 90}))["bodyId"]
+        knife = (await long.ok("construct.plane", type="offset", plane="YZ", distance=5))["planeId"]
+        puck = (await long.ok("body.box", width=10, depth=10, height=10, origin={"x": 0, "y": 0, "z": 120}))["bodyId"]
+        lid = [match["id"] for match in await one_match(long, kind="face", bodies=[puck],
+                                                        normal={"direction": {"x": 0, "y": 0, "z": 1}})]
         document = (await long.ok("query.documents"))["current"]
         await other.ok("core.switch_document", document=document)
         # The moves of the recipe first, while a replay of it is quick; then the edits of bodies.
@@ -875,7 +918,17 @@ async def changes_beside(uri, headers, release):
                  ("feature.shell", lambda: {"faces": top, "thickness": 1}),
                  ("feature.combine", lambda: {"target": block, "tools": [tool], "operation": "join"}),
                  ("feature.pattern", lambda: {"body": block, "type": "rectangular", "count": 2,
-                                              "direction": {"x": 1, "y": 0, "z": 0}, "spacing": 20}))
+                                              "direction": {"x": 1, "y": 0, "z": 0}, "spacing": 20}),
+                 ("feature.extrude", lambda: {"profiles": [profile(under)], "operation": "cut", "targets": [plate],
+                                              "extent": {"end": {"type": "distance", "distance": 5}}}),
+                 ("feature.hole", lambda: {"points": [curve(under, 1)], "diameter": 4, "depth": 10}),
+                 ("feature.revolve", lambda: {"profiles": [profile(turned)], "axis": curve(turned, 4),
+                                              "extent": {"end": {"angle": 360}}}),
+                 ("feature.loft", lambda: {"sections": [profile(low), profile(high)]}),
+                 ("feature.sweep", lambda: {"profiles": [profile(disc)], "path": [curve(spine, 0)]}),
+                 ("feature.mirror", lambda: {"body": block, "plane": "YZ"}),
+                 ("feature.split", lambda: {"body": bar, "constructionPlane": knife}),
+                 ("feature.press_pull", lambda: {"faces": lid, "distance": 2}))
         for command, arguments in cases:
             os.remove(release)
             before = await other.ok("query.history")

@@ -154,11 +154,14 @@ TEST_F(LongCommands, LongChangesWorkBesideOnACopyOfTheirDocument) {
   const std::vector<std::string> commands = core->journaled_commands();
   const auto first = std::find(commands.begin(), commands.end(), "feature.reorder");
   ASSERT_NE(first, commands.end());
-  const std::vector<std::string> changes(first, first + std::min<std::ptrdiff_t>(commands.end() - first, 14));
+  const std::vector<std::string> changes(first, first + std::min<std::ptrdiff_t>(commands.end() - first, 22));
   EXPECT_EQ(changes, (std::vector<std::string>{"feature.reorder", "doc.undo", "doc.redo", "doc.set_step", "doc.set_step",
                                                "feature.set_rollback", "feature.set_rollback", "feature.thread",
                                                "feature.delete_face", "feature.fillet", "feature.chamfer",
-                                               "feature.shell", "feature.combine", "feature.pattern"}));
+                                               "feature.shell", "feature.combine", "feature.pattern",
+                                               "feature.extrude", "feature.hole", "feature.revolve", "feature.loft",
+                                               "feature.sweep", "feature.mirror", "feature.split",
+                                               "feature.press_pull"}));
 }
 
 }  // namespace

@@ -29,9 +29,13 @@
 //                      handler beside (CommandDef::
 //                      beside: a modelled thread, a
 //                      face removal, blends, shells,
-//                      patterns, exact booleans,
-//                      reorders, rollbacks, undo,
-//                      redo and jumps that rebuild)
+//                      patterns, exact booleans, the
+//                      cuts and joins of extrudes,
+//                      holes, revolves, lofts and
+//                      sweeps, mirrors, splits,
+//                      press-pulls, reorders,
+//                      rollbacks, undo, redo and
+//                      jumps that rebuild)
 //                      whole, in a scratch session
 //                      holding a copy of the slot;
 //                      the rest swaps it in
