@@ -59,6 +59,10 @@ TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   const auto box = [](double size) {
     return json{{"width", size}, {"depth", size}, {"height", size}, {"origin", xyz(3 * size, 0, 0)}};
   };
+  // The process's first box pays for the kernel's start, often past what an idle core replays
+  // ahead; it is made in a document of its own, which the next one replaces.
+  ok("doc.new");
+  ok("body.box", box(1));
   ok("doc.new");
   for (int i = 1; i <= 3; ++i) ok("body.box", box(i));
   const auto kept_ahead = [&] { return core->log().find("ahead of its next edit (4 records)") != std::string::npos; };
