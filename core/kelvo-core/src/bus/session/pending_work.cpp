@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.hpp"
 #include "base/platform.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/command_thread.hpp"
@@ -23,6 +24,7 @@
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/hidden_lines.hpp"
+#include "kernel/operation_budget.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 
@@ -678,7 +680,13 @@ Outcome compute_beside(Context& context, BesideWork work, bool beside) {
   return answer_later(
       context, PendingWork::Kind::processor,
       [work = std::move(work), stop, kept]() -> LaterAnswer {
-        BesideRest rest = work(stop->get_token());
+        BesideRest rest;
+        {
+          // The command's kernel time goes on here, and ends with its stop as on the command thread.
+          const kernel::OperationBudgetScope budget(
+              {.time = kept->kernel_time, .client_left = stop->get_token(), .core_stopping = &console::stop_requested});
+          rest = work(stop->get_token());
+        }
         return [rest = std::move(rest), kept] { return rest(*kept); };
       },
       [stop] { stop->request_stop(); }, std::move(hold));
