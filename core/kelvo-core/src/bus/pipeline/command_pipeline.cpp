@@ -111,8 +111,9 @@ constexpr Refusal stopped_client_left{
     ErrorCode::kernel_op_failed, "bus.kernel_operation_stopped_client_left",
     "{command} was stopped: its client left while {operation} ran",
     "Nothing was changed. Send it again from a connection that waits for the answer."};
+// As every other command the stop finds unanswered is told.
 constexpr Refusal stopped_core_stopping{
-    ErrorCode::kernel_op_failed, "bus.kernel_operation_stopped_core_stopping",
+    ErrorCode::cancelled, "bus.kernel_operation_stopped_core_stopping",
     "{command} was stopped: the core is stopping, and {operation} was broken off",
     "Nothing was changed. Send it again once the core is running again."};
 

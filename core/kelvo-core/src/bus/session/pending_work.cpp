@@ -56,10 +56,6 @@ Error thrown_on_worker(const std::string& command, const std::string& text, bool
   return error;
 }
 
-// How long a core that shuts down waits for a job to end before it leaves the thread behind: a
-// printer may hold its connection for minutes, and nothing it finds is wanted any more.
-constexpr auto leave_after = std::chrono::milliseconds(200);
-
 constexpr Refusal copy_out_of_time{
     ErrorCode::kernel_op_failed, "copy_work.out_of_processor_time",
     "{command} was stopped: its work used up the {seconds} seconds of processor time it is given.",
@@ -230,7 +226,7 @@ Outcome start_copy(const std::shared_ptr<CopyChain>& chain) {
 
 }  // namespace pending_work_detail
 
-// Shared with the threads, which may outlive the PendingWork when a peer holds one at shutdown.
+// Shared with the threads; each is joined before the PendingWork ends.
 struct PendingWork::State {
   struct Entry {
     std::uint64_t number = 0;
@@ -262,7 +258,11 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
-  std::size_t threads = 0;          // every thread, the waits' and the processor workers'
+  std::size_t threads = 0;          // every thread whose work has not ended, the waits' and the processor workers'
+  // Every thread started and not yet joined, and the ids of those whose work has ended, for the
+  // owner to join (at its next start, at join, at its end).
+  std::vector<std::thread> started;
+  std::vector<std::thread::id> ended;
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
   std::uint64_t next_number = 0;
@@ -309,18 +309,39 @@ struct PendingWork::State {
     if (wake) wake();
   }
 
+  // With the lock held, as a thread's work ends: the thread is there to be joined.
+  void thread_ended() {
+    --threads;
+    ended.push_back(std::this_thread::get_id());
+    done_ready.notify_all();
+  }
+
+  // Joins the threads whose work has ended; none of them waits on anything any more.
+  void join_ended() {
+    std::vector<std::thread> joining;
+    {
+      std::lock_guard lock(mutex);
+      for (const std::thread::id id : ended) {
+        const auto it = std::find_if(started.begin(), started.end(), [&](const std::thread& t) { return t.get_id() == id; });
+        if (it == started.end()) continue;
+        joining.push_back(std::move(*it));
+        started.erase(it);
+      }
+      ended.clear();
+    }
+    for (std::thread& thread : joining) thread.join();
+  }
+
   // A wait, on a thread of its own from start to end.
   static void wait_alone(const std::shared_ptr<State>& state, std::uint64_t number, Work work) {
     // answer_later's work catches what it throws and answers with it.
     Finish finish = work();
     work = nullptr;
     std::vector<Finish> dropped;
-    {
-      std::lock_guard lock(state->mutex);
-      state->found(number, std::move(finish), dropped);
-      --state->threads;
-      state->done_ready.notify_all();
-    }
+    std::lock_guard lock(state->mutex);
+    state->found(number, std::move(finish), dropped);
+    state->thread_ended();
+    // What a dropped finding holds goes before the thread can be joined.
   }
 
   static void serve_processor(const std::shared_ptr<State>& state) {
@@ -346,8 +367,7 @@ struct PendingWork::State {
       lock.lock();
     }
     --state->processor_threads;
-    --state->threads;
-    state->done_ready.notify_all();
+    state->thread_ended();
   }
 };
 
@@ -371,23 +391,31 @@ private:
 PendingWork::PendingWork() : state_(std::make_shared<State>()) {}
 
 PendingWork::~PendingWork() {
-  using namespace pending_work_detail;
-  // A session run without a bus (no shutdown) still ends its holds here, while it lasts.
+  // A session run without a bus (no shutdown) still ends its holds here, while it lasts, and asks
+  // its running work to stop.
   std::vector<DocumentHold> let_go;
+  std::vector<Abandon> abandons;
   std::unique_lock lock(state_->mutex);
   for (State::Queued& job : state_->queued) let_go.push_back(std::move(job.entry.hold));
-  for (State::Entry& entry : state_->running) let_go.push_back(std::move(entry.hold));
+  for (State::Entry& entry : state_->running) {
+    let_go.push_back(std::move(entry.hold));
+    if (entry.abandon) abandons.push_back(std::move(entry.abandon));
+  }
   for (State::Done& entry : state_->done) let_go.push_back(std::move(entry.hold));
-  lock.unlock();
-  let_go.clear();
-  lock.lock();
+  state_->queued.clear();
   state_->stopping = true;
   state_->wake = nullptr;
   state_->work_ready.notify_all();
   state_->copy_freed.notify_all();
-  // Idle threads leave at once; one still waiting on a peer is left to end by itself, holding only
-  // the shared state.
-  state_->done_ready.wait_for(lock, leave_after, [&] { return state_->threads == 0; });
+  lock.unlock();
+  let_go.clear();
+  for (Abandon& abandon : abandons) abandon();
+  // What the threads run may use what the PendingWork's owner holds (the commands, the session's
+  // settings): each is joined before anything of that can go.
+  lock.lock();
+  state_->done_ready.wait(lock, [&] { return state_->threads == 0; });
+  lock.unlock();
+  state_->join_ended();
 }
 
 void PendingWork::set_wake(std::function<void()> wake) {
@@ -404,6 +432,7 @@ bool PendingWork::on_finishing_thread() const {
 }
 
 PendingWork::Started PendingWork::start(Job job, std::string* id) {
+  state_->join_ended();
   // Made before the lock: it is the work's own code, however little it does.
   Finish back = job.kind == Kind::back ? job.work() : Finish();
   std::lock_guard lock(state_->mutex);
@@ -420,7 +449,7 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   } else if (job.kind == Kind::wait) {
     state_->running.push_back(std::move(entry));
     try {
-      std::thread(State::wait_alone, state_, number, std::move(job.work)).detach();
+      state_->started.emplace_back(State::wait_alone, state_, number, std::move(job.work));
     } catch (const std::system_error&) {
       // The system has no thread to give: refused as a full core is, with nothing left behind.
       state_->running.pop_back();
@@ -439,7 +468,7 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
     state_->queued.push_back(State::Queued{std::move(entry), std::move(work)});
     if (state_->idle < state_->queued.size() && state_->processor_threads < processor_workers) {
       try {
-        std::thread(State::serve_processor, state_).detach();
+        state_->started.emplace_back(State::serve_processor, state_);
         ++state_->processor_threads;
         ++state_->threads;
       } catch (const std::system_error&) {
@@ -566,6 +595,16 @@ void PendingWork::shut_down() {
   std::lock_guard lock(state_->mutex);
   state_->work_ready.notify_all();
   state_->copy_freed.notify_all();
+}
+
+bool PendingWork::join(std::chrono::milliseconds within) {
+  bool all = false;
+  {
+    std::unique_lock lock(state_->mutex);
+    all = state_->done_ready.wait_for(lock, within, [&] { return state_->threads == 0; });
+  }
+  state_->join_ended();
+  return all;
 }
 
 std::shared_ptr<PendingWork::CopySlot> PendingWork::try_copy_slot() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 #include <condition_variable>
 #include <mutex>
@@ -162,7 +163,11 @@ TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
   EXPECT_EQ(abandoned.load(), static_cast<int>(jobs));
   EXPECT_EQ(work.start(job_of(Kind::wait, "cl:1", []() -> PendingWork::Finish { return nullptr; })),
             PendingWork::Started::stopped);
+  // The work asked to stop has not ended while it stands at the gate: the join says so, and joins
+  // every thread once it has.
+  EXPECT_FALSE(work.join(std::chrono::milliseconds(10)));
   gate.open();
+  EXPECT_TRUE(work.join(std::chrono::minutes(1)));
   EXPECT_EQ(work.finish_done(), 0u);
 }
 

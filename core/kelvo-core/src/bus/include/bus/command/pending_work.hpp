@@ -5,7 +5,8 @@
 // does: meanwhile the command thread goes on answering every client. The work touches no document
 // and no part of the session; what it found comes back to the command thread, where the command
 // ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
-// answered as cancelled; what a client that has gone asked for is dropped.
+// answered as cancelled and asked to stop, and every thread is joined before what its work uses
+// goes; what a client that has gone asked for is dropped.
 //
 // Every way off the command thread (command_thread.hpp says which thread the caller is):
 //
@@ -153,8 +154,13 @@ public:
   // but the core's own bound, while it still runs, and the documents all of them held are let go.
   void client_left(std::string_view client);
   // On the command thread: every job not yet finished is answered through its cancel, queued ones
-  // never run and a running one's finding is dropped; later starts are refused.
+  // never run, a running one is asked to stop (its abandon step) and its finding dropped; later
+  // starts are refused.
   void shut_down();
+  // After shut_down: waits until the work of every thread has ended, at most `within`, and joins
+  // those it ended on; whether all had. The end of the PendingWork joins every thread, however long
+  // it takes: what the threads run may use what the PendingWork's owner holds.
+  bool join(std::chrono::milliseconds within);
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
