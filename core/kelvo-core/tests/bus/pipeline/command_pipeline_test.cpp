@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 
+#include "base/console.hpp"
 #include "base/document_lock.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
@@ -138,11 +139,13 @@ TEST(CommandPipeline, AHandlerThatThrowsAfterChangingTheDocumentChangesNothing) 
   EXPECT_NE(call(*client, "after", "query.test_state")["result"], before);
 }
 
-// A kernel operation stopped past its command's time refuses the whole command, whatever its
-// handler made of the failure: here the handler changed the document first and answers success all
-// the same. The time is the whole command's, wherever its parts run: a change whose work beside the
-// command thread used it up is stopped at the first operation of its rest.
-TEST(CommandPipeline, AKernelOperationStoppedPastItsCommandsTimeRefusesTheCommandAndChangesNothing) {
+// A kernel operation stopped refuses the whole command, whatever its handler made of the failure:
+// here the handler changed the document first and answers success all the same. Past its command's
+// time it is the core's failure, and the time is the whole command's, wherever its parts run: a
+// change whose work beside the command thread used it up is stopped at the first operation of its
+// rest. Broken off by the core's stop, the command is cancelled, as every command the stop finds
+// unanswered is.
+TEST(CommandPipeline, AKernelOperationStoppedRefusesTheCommandAndChangesNothing) {
   BusFixture bus;
   bus.registry.add(recorded_command("doc.test_new", [](Context& context) {
     context.document_slot().put_document(doc::Document("Part", "mm"));
@@ -181,10 +184,17 @@ TEST(CommandPipeline, AKernelOperationStoppedPastItsCommandsTimeRefusesTheComman
     const char* name;
     json args;
     std::chrono::milliseconds limit;
+    bool core_stopping;
+    const char* code;
+    const char* message_id;
   };
   const std::vector<Case> cases{
-      {"no time at all", json::object(), std::chrono::milliseconds(0)},
-      {"its time used beside", {{"beside", true}, {"spend", true}}, std::chrono::minutes(10)},
+      {"no time at all", json::object(), std::chrono::milliseconds(0), false, "KERNEL_OP_FAILED",
+       "bus.kernel_operation_ran_past_limit"},
+      {"its time used beside", {{"beside", true}, {"spend", true}}, std::chrono::minutes(10), false, "KERNEL_OP_FAILED",
+       "bus.kernel_operation_ran_past_limit"},
+      {"the core stopping", json::object(), std::chrono::minutes(10), true, "CANCELLED",
+       "bus.kernel_operation_stopped_core_stopping"},
   };
   for (const Case& c : cases) {
     // Within its time the cut is made and the change kept.
@@ -197,17 +207,21 @@ TEST(CommandPipeline, AKernelOperationStoppedPastItsCommandsTimeRefusesTheComman
     const json before = call(*client, "before", "query.test_state")["result"];
     const std::size_t journaled = bus.journaled().size();
     kernel::set_default_operation_time_limit(c.limit);
+    console::stop_requested.store(c.core_stopping);
     const json reply = call(*client, "stopped", "body.test_break", c.args);
+    console::stop_requested.store(false);
     kernel::set_default_operation_time_limit(kernel::default_operation_time_limit);
     EXPECT_EQ(reply["ok"], false) << c.name;
-    EXPECT_EQ(reply["error"]["code"], "KERNEL_OP_FAILED") << c.name << reply;
-    EXPECT_EQ(reply["error"]["messageId"], "bus.kernel_operation_ran_past_limit") << c.name << reply;
+    EXPECT_EQ(reply["error"]["code"], c.code) << c.name << reply;
+    EXPECT_EQ(reply["error"]["messageId"], c.message_id) << c.name << reply;
     EXPECT_EQ(reply["error"]["messageArgs"]["operation"], "the boolean") << c.name << reply;
-    EXPECT_EQ(reply["error"]["messageArgs"]["limit"], std::chrono::duration<double>(c.limit).count()) << c.name;
-    EXPECT_GE(reply["error"]["messageArgs"]["ran"], reply["error"]["messageArgs"]["limit"]) << c.name << reply;
-    EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with(
-        "body.test_break was stopped in the boolean: its kernel work had run "))
-        << c.name << reply;
+    if (!c.core_stopping) {
+      EXPECT_EQ(reply["error"]["messageArgs"]["limit"], std::chrono::duration<double>(c.limit).count()) << c.name;
+      EXPECT_GE(reply["error"]["messageArgs"]["ran"], reply["error"]["messageArgs"]["limit"]) << c.name << reply;
+      EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with(
+          "body.test_break was stopped in the boolean: its kernel work had run "))
+          << c.name << reply;
+    }
     EXPECT_EQ(call(*client, "after", "query.test_state")["result"], before) << c.name;
     EXPECT_EQ(bus.journaled().size(), journaled) << c.name;
     // And the next command has its whole time again.
