@@ -4,6 +4,7 @@
 // it, what the replay knows.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,10 @@
 #include "bus/command/outcome.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
+
+namespace kelvo::kernel {
+class CommandBudget;
+}  // namespace kelvo::kernel
 
 namespace kelvo::bus {
 
@@ -81,6 +86,10 @@ struct Context {
   std::function<void(const std::function<Outcome()>& answer)> finish;
   std::string requestId;
   const ReplayContext* replay = nullptr;
+  // The kernel time of the whole command, carried with its work wherever it goes (a worker, a copy
+  // of the core, its rest); set by the live command road, none elsewhere (a replay's records draw
+  // on the replay's).
+  std::shared_ptr<kernel::CommandBudget> kernel_time;
   // The outcome goes straight into the caller's reply frame, so a handler may put large members in
   // Outcome::writtenResult as text. Set only by the live command road: whoever else runs a handler
   // reads its result as json, and a handler that copies its context to run another clears it.

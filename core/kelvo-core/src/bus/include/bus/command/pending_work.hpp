@@ -5,7 +5,8 @@
 // does: meanwhile the command thread goes on answering every client. The work touches no document
 // and no part of the session; what it found comes back to the command thread, where the command
 // ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
-// answered as cancelled; what a client that has gone asked for is dropped.
+// answered as cancelled and asked to stop, and every thread is joined before what its work uses
+// goes; what a client that has gone asked for is dropped.
 //
 // Every way off the command thread (command_thread.hpp says which thread the caller is):
 //
@@ -42,7 +43,9 @@
 //   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
 //   outcome_from_copy, in a copy of the core forked    documents as they stood at
 //   handled_in_copy    on the command thread,          its fork; the rest writes
-//                      collected by a wait             what is kept
+//                      collected by a wait, ended at   what is kept
+//                      what its command's kernel time
+//                      has left
 //   after_reads_ahead, STEP and IGES reads in copies   a DocumentHold each batch's   the copies stopped, the
 //   an import of STEP  forked on the command thread,   job owns, as compute_beside   hold let go
 //   or IGES            a wait per batch
@@ -153,8 +156,13 @@ public:
   // but the core's own bound, while it still runs, and the documents all of them held are let go.
   void client_left(std::string_view client);
   // On the command thread: every job not yet finished is answered through its cancel, queued ones
-  // never run and a running one's finding is dropped; later starts are refused.
+  // never run, a running one is asked to stop (its abandon step) and its finding dropped; later
+  // starts are refused.
   void shut_down();
+  // After shut_down: waits until the work of every thread has ended, at most `within`, and joins
+  // those it ended on; whether all had. The end of the PendingWork joins every thread, however long
+  // it takes: what the threads run may use what the PendingWork's owner holds.
+  bool join(std::chrono::milliseconds within);
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
@@ -240,9 +248,10 @@ using CopyRest = std::function<Outcome(Context&, process::CopyAnswer answer)>;
 // the documents hold and fork readers): the work runs in a copy of the core under `bounds` while
 // every client is answered, at most PendingWork::copies_at_once copies at a time, the others
 // queued in order; the copy is forked on the command thread, and again should it stall (a lock
-// another thread held at the fork). The client leaving ends the copy. It changes no document and
-// writes no file: the rest writes what is to be kept, from the answer. A caller that cannot be
-// answered later runs the work here, at once.
+// another thread held at the fork). The client leaving ends the copy, and so do the core's stop
+// and the end of what its command's kernel time has left (Context::kernel_time; the copy's time is
+// counted in it). It changes no document and writes no file: the rest writes what is to be kept,
+// from the answer. A caller that cannot be answered later runs the work here, at once.
 Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest);
 // What a copy that ran a command's reading part hands back: the outcome it came to, what the rest
 // needs to know besides, and bytes for the rest to write (a file's).
@@ -258,12 +267,13 @@ using OutcomeRest = std::function<Outcome(Context&, CopiedOutcome)>;
 // of processor time, half the machine's memory. A copy that did not finish is answered with
 // copy_unfinished.
 Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest = {});
-// When a command's work is worth a copy of the core: whatever it is given (a rebuild of files), or
-// only once the caller's document is past a few dozen faces or some thousands of mesh triangles,
-// below which the work takes less than making the copy; for a drawing, also once its exact bodies'
-// hidden lines cost more than that many flat faces (kernel::hidden_line_cost), as a few faces of a
-// modelled thread or a round part's curved ones do.
-enum class CopyWhen : std::uint8_t { always, large_document, costly_to_draw };
+// When a command's work is worth a copy of the core: whatever it is given (a rebuild of files);
+// once the caller's document is past a few dozen faces or some thousands of mesh triangles, below
+// which a read or a file written through the handlers of the command thread takes less than making
+// the copy; or, told by what the work is, never by a guess at its cost, whenever that document
+// holds an exact body, whose hidden lines the work removes (a drawing's views, a quote's or a
+// booklet's pictures): no stop can end that inside the process.
+enum class CopyWhen : std::uint8_t { always, large_document, exact_bodies };
 bool worth_a_copy(const Context& context, CopyWhen when);
 // The handler of a reading command of seconds to minutes, run as outcome_from_copy runs work: only
 // answered live, and worth it, does it run in a copy; any other caller runs it at once.
