@@ -157,7 +157,7 @@ class CoreStops : public CoreBounds, public ::testing::WithParamInterface<Work> 
 
 // Each stop, during each long work beside the command thread, caught at a moment the test knows:
 // a recovery's and a rebuild's replay waiting at their last record (the test-only cube), a quote
-// drawing its pictures in a copy of the core, a view's copy held at the test-only wait point. The
+// and a view each held in their copy of the core at the test-only wait point. The
 // work is answered CANCELLED, the core ends with status 0, every worker having ended and been
 // joined (the core says when one did not), and the copy it forked is gone.
 TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
@@ -174,7 +174,7 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
     const fs::path release = folder / "release";
     const fs::path copy_release = folder / "copy-release";
     std::map<std::string, std::string> env;
-    if (work == Work::view) env["KELVO_TEST_COPY_RELEASE"] = copy_release.string();
+    if (work == Work::view || work == Work::quote) env["KELVO_TEST_COPY_RELEASE"] = copy_release.string();
     core = std::make_unique<Core>(core_env(env), geometry_core_binary());
     launch({"--allow-remote-shutdown"});
     auto other = core->connect();
@@ -188,10 +188,14 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
         request = {{"cmd", "feature.suppress"},
                    {"args", {{"feature", long_recipe(folder, release)}, {"suppressed", true}}}};
         break;
-      case Work::quote:
-        request = {{"cmd", "export.quote"},
-                   {"args", {{"bodyId", threaded_block()}, {"print", json::object()}, {"preview", true}}}};
+      case Work::quote: {
+        // Any exact body's quote draws its pictures in a copy, held at the wait point: a plain
+        // block keeps the row cheap under a memory checker.
+        ok("doc.new");
+        const std::string block = result_of("body.box", {{"width", 40}, {"depth", 40}, {"height", 20}})["bodyId"];
+        request = {{"cmd", "export.quote"}, {"args", {{"bodyId", block}, {"print", json::object()}, {"preview", true}}}};
         break;
+      }
       case Work::view: {
         ok("doc.new");
         const std::string box = result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}})["bodyId"];
@@ -245,7 +249,7 @@ std::string work_name(const ::testing::TestParamInfo<Work>& info) {
     case Work::rebuild:
       return "ARebuildOfALongRecipe";
     case Work::quote:
-      return "AQuoteOfAThreadedBlock";
+      return "AQuoteOfABlock";
     case Work::view:
       return "AViewDrawnInACopy";
   }

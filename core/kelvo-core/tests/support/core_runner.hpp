@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,7 +135,18 @@ public:
     for (std::string& text : texts) env.push_back(text.data());
     env.push_back(nullptr);
     ASSERT_FALSE(program_.empty()) << "KELVO_CORE_BINARY names no kelvo-core program to test";
-    pid_ = spawn(program_, arguments, env.data(), dir / "stdout", dir / "stderr");
+    // A checker the core runs under (a memory checker), its words split at spaces: the core keeps
+    // its pid, its signals and its status, which the checker makes its own where it finds a fault.
+    std::string program = program_;
+    std::vector<std::string> all = arguments;
+    if (const char* under = std::getenv("KELVO_TEST_CORE_UNDER"); under && *under) {
+      std::istringstream words(under);
+      std::vector<std::string> checker{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+      all.insert(all.begin(), program_);
+      all.insert(all.begin(), checker.begin() + 1, checker.end());
+      program = checker.front();
+    }
+    pid_ = spawn(program, all, env.data(), dir / "stdout", dir / "stderr");
     ASSERT_GT(pid_, 0);
   }
 
