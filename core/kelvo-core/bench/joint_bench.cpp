@@ -71,7 +71,7 @@ void BM_SocketToolInOneStep(benchmark::State& state) {
     benchmark::DoNotOptimize(tool);
   }
   state.counters["blocks"] = static_cast<double>(corner.layout.sockets.size());
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 // The same blocks, made as the tool makes them, gathered one at a time: each step wraps the
@@ -100,7 +100,7 @@ void BM_SocketToolBlockByBlock(benchmark::State& state) {
     if (error.reports_failure()) state.SkipWithError(error.message.c_str());
     benchmark::DoNotOptimize(tool);
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 void BM_SocketCut(benchmark::State& state) {
@@ -113,7 +113,7 @@ void BM_SocketCut(benchmark::State& state) {
     if (error.reports_failure() || cut.empty()) state.SkipWithError("the cut failed");
     benchmark::DoNotOptimize(cut);
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 void BM_BareCut(benchmark::State& state) {
@@ -133,7 +133,7 @@ void BM_BareCut(benchmark::State& state) {
     if (!cut.IsDone()) state.SkipWithError("the cut failed");
     benchmark::DoNotOptimize(cut.Shape());
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 json box(double width, double depth, double height, double x, double y, double z) {

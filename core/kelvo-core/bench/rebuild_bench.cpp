@@ -93,7 +93,7 @@ void BM_BareBoxesOfARecipeOfSteps(benchmark::State& state) {
       benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(11.0 + i, 11.0 + i, 10.0).Shape());
     }
   }
-  state.SetComplexityN(2 * state.range(0));
+  kelvo::bench::declare_size(state, 2 * state.range(0));
 }
 BENCHMARK(BM_BareBoxesOfARecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
 KELVO_BENCH_PAIR("BM_RebuildRecipeOfSteps", "BM_BareBoxesOfARecipeOfSteps", "part");
@@ -108,7 +108,7 @@ void BM_RebuildRecipeOfSteps(benchmark::State& state) {
     if (!result.ok) state.SkipWithError(result.message.c_str());
     benchmark::DoNotOptimize(result);
   }
-  state.SetComplexityN(2 * state.range(0));
+  kelvo::bench::declare_size(state, 2 * state.range(0));
 }
 BENCHMARK(BM_RebuildRecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
 
