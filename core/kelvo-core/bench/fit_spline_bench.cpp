@@ -19,6 +19,7 @@
 #include <TColgp_Array1OfVec2d.hxx>
 #include <TColgp_HArray1OfPnt2d.hxx>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bench_pairs.hpp"
@@ -75,16 +76,25 @@ std::vector<FitTangent> handles_for(const std::vector<Vec2>& points, Handles han
   return out;
 }
 
-void BM_FitSpline_Sketch(benchmark::State& state, bool closed, Handles handles) {
+// `fit` timed on the case's points: what it answers is why it refused them, which fails the run.
+template <typename Fit>
+void time_fit(benchmark::State& state, bool closed, Handles handles, const Fit& fit) {
   const auto n = static_cast<std::size_t>(state.range(0));
   FitSplineSpec input{fit_points(n, closed), 3, closed, false, {}};
   input.fitTangents = handles_for(input.fitPoints, handles);
   for (auto _ : state) {
     BuiltShape shape;
-    const kelvo::sketch::SketchError e = kelvo::sketch::interpolate_spline(input, shape);
-    if (!e.code.empty()) state.SkipWithError(e.message.c_str());
+    const std::string refused = fit(input, shape);
+    if (!refused.empty()) state.SkipWithError(refused.c_str());
     benchmark::DoNotOptimize(shape.curves.data());
   }
+}
+
+void BM_FitSpline_Sketch(benchmark::State& state, bool closed, Handles handles) {
+  time_fit(state, closed, handles, [](const FitSplineSpec& input, BuiltShape& shape) {
+    const kelvo::sketch::SketchError refused = kelvo::sketch::interpolate_spline(input, shape);
+    return refused.code.empty() ? std::string() : refused.message;
+  });
 }
 
 void BM_FitSpline_Occt(benchmark::State& state, bool closed, Handles handles) {
@@ -195,14 +205,9 @@ bool library_fit(const FitSplineSpec& input, BuiltShape& shape) {
 }
 
 void BM_FitSpline_OcctChecked(benchmark::State& state, bool closed, Handles handles) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  FitSplineSpec input{fit_points(n, closed), 3, closed, false, {}};
-  input.fitTangents = handles_for(input.fitPoints, handles);
-  for (auto _ : state) {
-    BuiltShape shape;
-    if (!library_fit(input, shape)) state.SkipWithError("the library's fit was refused where the sketch's is not");
-    benchmark::DoNotOptimize(shape.curves.data());
-  }
+  time_fit(state, closed, handles, [](const FitSplineSpec& input, BuiltShape& shape) {
+    return library_fit(input, shape) ? std::string() : std::string("the library's fit refused what the sketch's takes");
+  });
 }
 
 BENCHMARK_CAPTURE(BM_FitSpline_Sketch, open, false, Handles::none)->Arg(8)->Arg(64)->Arg(512)->Arg(1000);
