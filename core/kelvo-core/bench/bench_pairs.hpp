@@ -15,12 +15,14 @@
 // way it once went, or could), kept to show what the road it takes saves; the table lists it
 // apart from the pairs of what the product does.
 //
-// A partner "BM_Run.counter" is a counter of microseconds the measured run keeps of its partner's
-// work, timed in turn with its own in the same iterations.
+// Either side may be "BM_Run.counter": a counter of microseconds a run keeps of work beside its own
+// time, its partner's timed in turn with its own in the same iterations, or its own on another
+// clock (the processor time of a process it drives).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kelvo::bench {
@@ -39,6 +41,14 @@ struct PairDeclaration {
     benchmark::AddCustomContext(std::string("pair ") + measured + " | " + partner, kind);
   }
 };
+
+// The size a run stands for, which the table fits a growth over: the triangles of a mesh whose
+// argument is its edge length, say. Google Benchmark's report leaves the complexity's size out of
+// every run it writes, so the size travels as the counter "size" as well.
+inline void declare_size(benchmark::State& state, std::int64_t size) {
+  state.SetComplexityN(size);
+  state.counters["size"] = benchmark::Counter(static_cast<double>(size), benchmark::Counter::kAvgThreads);
+}
 
 }  // namespace kelvo::bench
 

@@ -5,7 +5,9 @@
 // A reply built of json values for an in-process caller (a mesh's numbers, say) is no like-for-like
 // partner of the same reply written straight to text: it writes the same text, and besides builds
 // a json value per number and frees them again, which the library does by moving every element of
-// an array aside before destroying it. Those pairs are declared as the text doing part of the work.
+// an array aside before destroying it. Those pairs are declared as the text doing part of the work;
+// the like-for-like partner of such a reply is the library building the same values from the same
+// numbers and writing them out.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
@@ -722,6 +724,58 @@ void tessellate_in_process(benchmark::State& state, const char* encoding, bool a
   }
 }
 
+// A reply's result as a bare reader of the library builds it: each array of numbers from the
+// numbers themselves, of the type the command built it from, every other member as it is; then
+// the reply written whole by the library.
+class BareValuesReply {
+public:
+  explicit BareValuesReply(const json& result) {
+    for (const auto& [name, value] : result.items()) {
+      if (!value.is_array() || value.empty() || !value.front().is_number()) {
+        rest_[name] = value;
+      } else if (value.front().is_number_float()) {
+        reals_.emplace_back(name, value.get<std::vector<double>>());
+      } else {
+        counts_.emplace_back(name, value.get<std::vector<std::uint32_t>>());
+      }
+    }
+  }
+  std::string write() const {
+    json result = rest_;
+    for (const auto& [name, numbers] : reals_) result[name] = json::array_t(numbers.begin(), numbers.end());
+    for (const auto& [name, numbers] : counts_) result[name] = json::array_t(numbers.begin(), numbers.end());
+    return json{{"id", "b"}, {"ok", true}, {"result", std::move(result)}}.dump();
+  }
+
+private:
+  json rest_ = json::object();
+  std::vector<std::pair<std::string, std::vector<double>>> reals_;
+  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> counts_;
+};
+
+// The reply as values once, the numbers taken from it, then the library's build and write of the
+// same values timed; the values it writes are checked to be the command's.
+void bare_values_reply(benchmark::State& state, const bus::Outcome& answered) {
+  const BareValuesReply bare(answered.result);
+  if (json::parse(bare.write())["result"] != answered.result) state.SkipWithError("the bare reply holds other values");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = bare.write();
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_TessellationJsonValuesBare(benchmark::State& state) {
+  HandlersInProcess core(false);
+  core.run("doc.new", json::object());
+  core.run("body.sphere", {{"radius", 50}});
+  bare_values_reply(state, core.run("query.tessellate", {{"bodyId", "bd:1"}, {"segments", kDenseSegments}, {"encoding", "json"}}));
+}
+BENCHMARK(BM_TessellationJsonValuesBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TessellateJsonValuesInProcess", "BM_TessellationJsonValuesBare", "same");
+
 void BM_TessellateBinaryInProcess(benchmark::State& state) { tessellate_in_process(state, "binary"); }
 BENCHMARK(BM_TessellateBinaryInProcess)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_TessellateBinaryInProcess", "BM_MeshFrameEncodeBare", "part");
@@ -761,10 +815,12 @@ BENCHMARK(BM_TessellateJsonValuesInProcess)->Unit(benchmark::kMillisecond);
 
 // A scan's reply: a 300 x 300 grid of gently curved squares (180,000 triangles) read in as a
 // reference mesh, answered with its numbers written straight to text or built as json values first.
-void reference_mesh_in_process(benchmark::State& state, bool as_text) {
-  HandlersInProcess core(as_text);
-  const auto run = [&](const std::string& command, const json& args) { return core.run(command, args); };
-  constexpr int kSide = 300;
+constexpr int kSide = 300;
+
+// The core holding the scan as rm:1; nothing when it was not read.
+std::unique_ptr<HandlersInProcess> core_with_a_scan(benchmark::State& state, bool as_text) {
+  auto core = std::make_unique<HandlersInProcess>(as_text);
+  const auto run = [&](const std::string& command, const json& args) { return core->run(command, args); };
   std::string obj;
   for (int y = 0; y <= kSide; ++y) {
     for (int x = 0; x <= kSide; ++x) {
@@ -783,17 +839,30 @@ void reference_mesh_in_process(benchmark::State& state, bool as_text) {
   }
   run("doc.new", json::object());
   const bus::Outcome imported = run("import.obj", {{"content", kelvo::base64url_encode(obj)}});
-  if (!imported.ok) {
-    state.SkipWithError(imported.error.message.c_str());
-    return;
+  if (!imported.ok || imported.result["meshId"] != "rm:1") {
+    state.SkipWithError(imported.ok ? "the scan was not read in as rm:1" : imported.error.message.c_str());
+    return nullptr;
   }
-  const json args = {{"meshId", imported.result["meshId"]}};
+  return core;
+}
+
+void reference_mesh_in_process(benchmark::State& state, bool as_text) {
+  const std::unique_ptr<HandlersInProcess> core = core_with_a_scan(state, as_text);
+  if (!core) return;
+  const json args = {{"meshId", "rm:1"}};
   for (auto _ : state) {
-    bus::Outcome outcome = run("query.reference_mesh", args);
-    bus::send_reply(core.session, core.channel, nullptr, "b", outcome);
+    bus::Outcome outcome = core->run("query.reference_mesh", args);
+    bus::send_reply(core->session, core->channel, nullptr, "b", outcome);
   }
   state.counters["triangles"] = 2.0 * kSide * kSide;
 }
+
+void BM_ReferenceMeshJsonValuesBare(benchmark::State& state) {
+  const std::unique_ptr<HandlersInProcess> core = core_with_a_scan(state, false);
+  if (core) bare_values_reply(state, core->run("query.reference_mesh", {{"meshId", "rm:1"}}));
+}
+BENCHMARK(BM_ReferenceMeshJsonValuesBare)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ReferenceMeshJsonValuesInProcess", "BM_ReferenceMeshJsonValuesBare", "same");
 
 void BM_ReferenceMeshInProcess(benchmark::State& state) { reference_mesh_in_process(state, true); }
 BENCHMARK(BM_ReferenceMeshInProcess)->Unit(benchmark::kMillisecond);

@@ -169,7 +169,7 @@ kelvo::kernel::IdfBoard read_grown(const std::string& text) {
 void BM_IdfGrownRead(benchmark::State& state, Growth growth) {
   const std::string text = grown_board(growth, static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(read_grown(text));
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 void BM_IdfGrownLoopCheck(benchmark::State& state, Growth growth) {
@@ -188,7 +188,7 @@ void BM_IdfGrownLoopCheck(benchmark::State& state, Growth growth) {
       throw std::runtime_error("the loops were refused");
     }
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 void BM_IdfGrownBoard(benchmark::State& state, Growth growth) {
@@ -198,7 +198,7 @@ void BM_IdfGrownBoard(benchmark::State& state, Growth growth) {
     if (made.board.empty()) throw std::runtime_error("the board was not made");
     benchmark::DoNotOptimize(made);
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 // The board of drilled holes straight from Open CASCADE: its face, a circle wire per hole, the prism.
@@ -218,7 +218,7 @@ void BM_BareGrownHoles(benchmark::State& state) {
     BRepPrimAPI_MakePrism board(face.Face(), gp_Vec(0, 0, 1.6));
     benchmark::DoNotOptimize(board.Shape());
   }
-  state.SetComplexityN(count);
+  kelvo::bench::declare_size(state, count);
 }
 
 // Each stage of each growth at its sizes, with the growth's order fitted over them.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pairs.hpp"
 #include "expr/expression.hpp"
 #include "expr/parameters.hpp"
 
@@ -74,7 +75,7 @@ void BM_EvaluateLongSum(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(kelvo::expr::evaluate(text, kelvo::expr::Lookup()));
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 // Up to the longest text an expression may be: 2000 terms are 3999 bytes.
 BENCHMARK(BM_EvaluateLongSum)->Range(100, 2'000)->Complexity();

@@ -10,7 +10,16 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRep_Builder.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <cstdint>
 #include <vector>
@@ -71,20 +80,71 @@ void BM_SocketToolInOneStep(benchmark::State& state) {
     benchmark::DoNotOptimize(tool);
   }
   state.counters["blocks"] = static_cast<double>(corner.layout.sockets.size());
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
+}
+
+// The tool's blocks: its profile in the corner's frame, and the stretch along the corner of each.
+struct SocketBlocks {
+  explicit SocketBlocks(const Corner& corner) : frame(corner.frame), intervals(corner.layout.sockets) {
+    profile.frame = corner.frame;
+    profile.outer = feature::quad_loop(corners[0], corners[1], corners[2], corners[3]);
+    intervals.front().first = -1;
+    intervals.back().second = corner.length + 1;
+  }
+  PlaneFrame frame;
+  kelvo::Vec2 corners[4] = {{-5 - kClearance, -0.5}, {1, -0.5}, {1, kThickness + 1}, {-5 - kClearance, kThickness + 1}};
+  kelvo::SketchRegion profile;
+  std::vector<feature::Interval> intervals;
+};
+
+// The same blocks straight from Open CASCADE: per block its square, its face on the plane it lies in
+// and its prism, all of them
+// gathered into one compound, and the compound's faces, edges and vertices listed, as the kernel's
+// tool holds them.
+void BM_BareSocketToolInOneStep(benchmark::State& state) {
+  const Corner corner(static_cast<std::uint64_t>(state.range(0)));
+  const SocketBlocks blocks(corner);
+  const auto at = [&](const kelvo::Vec2& p, double along) {
+    const PlaneFrame& f = blocks.frame;
+    return gp_Pnt(f.origin.x + p.x * f.x_axis.x + p.y * f.y_axis.x + along * f.normal.x,
+                  f.origin.y + p.x * f.x_axis.y + p.y * f.y_axis.y + along * f.normal.y,
+                  f.origin.z + p.x * f.x_axis.z + p.y * f.y_axis.z + along * f.normal.z);
+  };
+  const gp_Vec normal(blocks.frame.normal.x, blocks.frame.normal.y, blocks.frame.normal.z);
+  const gp_Dir direction(normal);
+  const gp_Dir x_direction(blocks.frame.x_axis.x, blocks.frame.x_axis.y, blocks.frame.x_axis.z);
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    BRep_Builder builder;
+    TopoDS_Compound tool;
+    builder.MakeCompound(tool);
+    for (const auto& [lo, hi] : blocks.intervals) {
+      BRepBuilderAPI_MakePolygon square(at(blocks.corners[0], lo), at(blocks.corners[1], lo), at(blocks.corners[2], lo),
+                                        at(blocks.corners[3], lo), Standard_True);
+      const gp_Pln plane(gp_Ax3(at({0, 0}, lo), direction, x_direction));
+      builder.Add(tool, BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(plane, square.Wire(), Standard_True).Face(),
+                                              normal * (hi - lo))
+                            .Shape());
+    }
+    TopTools_IndexedMapOfShape listed[3];
+    TopExp::MapShapes(tool, TopAbs_FACE, listed[0]);
+    TopExp::MapShapes(tool, TopAbs_EDGE, listed[1]);
+    TopExp::MapShapes(tool, TopAbs_VERTEX, listed[2]);
+    faces = static_cast<std::size_t>(listed[0].Extent());
+    benchmark::DoNotOptimize(tool);
+  }
+  kernel::KernelError error;
+  if (faces != corner.tool(error).shape.face_count()) state.SkipWithError("the bare tool has other faces");
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 // The same blocks, made as the tool makes them, gathered one at a time: each step wraps the
 // compound made so far anew.
 void BM_SocketToolBlockByBlock(benchmark::State& state) {
   const Corner corner(static_cast<std::uint64_t>(state.range(0)));
-  kelvo::SketchRegion profile;
-  profile.frame = corner.frame;
-  profile.outer = feature::quad_loop({-5 - kClearance, -0.5}, {1, -0.5}, {1, kThickness + 1},
-                                     {-5 - kClearance, kThickness + 1});
-  std::vector<feature::Interval> intervals = corner.layout.sockets;
-  intervals.front().first = -1;
-  intervals.back().second = corner.length + 1;
+  const SocketBlocks blocks(corner);
+  const kelvo::SketchRegion& profile = blocks.profile;
+  const std::vector<feature::Interval>& intervals = blocks.intervals;
   for (auto _ : state) {
     kernel::KernelError error;
     kernel::Solid tool;
@@ -100,7 +160,7 @@ void BM_SocketToolBlockByBlock(benchmark::State& state) {
     if (error.reports_failure()) state.SkipWithError(error.message.c_str());
     benchmark::DoNotOptimize(tool);
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 void BM_SocketCut(benchmark::State& state) {
@@ -113,7 +173,7 @@ void BM_SocketCut(benchmark::State& state) {
     if (error.reports_failure() || cut.empty()) state.SkipWithError("the cut failed");
     benchmark::DoNotOptimize(cut);
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 void BM_BareCut(benchmark::State& state) {
@@ -133,7 +193,7 @@ void BM_BareCut(benchmark::State& state) {
     if (!cut.IsDone()) state.SkipWithError("the cut failed");
     benchmark::DoNotOptimize(cut.Shape());
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 json box(double width, double depth, double height, double x, double y, double z) {
@@ -173,6 +233,11 @@ BENCHMARK(BM_SocketToolInOneStep)
     ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 4001); })
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSocketToolInOneStep)
+    ->Apply([](benchmark::internal::Benchmark* b) { finger_counts(b, 4001); })
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_SocketToolInOneStep", "BM_BareSocketToolInOneStep", "same");
 // The tool built a block at a time is the road the socket command no longer takes.
 KELVO_BENCH_PAIR("BM_SocketToolBlockByBlock", "BM_SocketToolInOneStep", "same road");
 BENCHMARK(BM_SocketToolBlockByBlock)

@@ -20,17 +20,18 @@ std::string servers_text(std::int64_t members) {
   return text + "}}";
 }
 
+// A parse's size is its text's length, which the member count only stands for.
 void BM_ParseOrderedCapped(benchmark::State& state) {
   const std::string text = servers_text(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(kelvo::parse_ordered_json_capped(text));
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseOrderedCapped)->RangeMultiplier(8)->Range(8, 4096)->Complexity();
 
 void BM_ParseOrderedLibrary(benchmark::State& state) {
   const std::string text = servers_text(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(kelvo::ordered_json::parse(text));
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseOrderedLibrary)->RangeMultiplier(8)->Range(8, 4096)->Complexity();
 KELVO_BENCH_PAIR("BM_ParseOrderedCapped", "BM_ParseOrderedLibrary", "same");

@@ -1,6 +1,7 @@
 // Naming a rebuilt body and finding stored references again, at the sizes a detailed part reaches.
 #include <benchmark/benchmark.h>
 
+#include "bench_pairs.hpp"
 #include "document/document.hpp"
 #include "document/naming.hpp"
 
@@ -41,7 +42,7 @@ void BM_ApplyStepAllNew(benchmark::State& state) {
     benchmark::DoNotOptimize(kelvo::naming::apply_naming_step(table, step));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 BENCHMARK(BM_ApplyStepAllNew)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity();
 
@@ -66,7 +67,7 @@ void BM_FallbackStep(benchmark::State& state) {
     copy.apply_face_step(Step{});
     benchmark::DoNotOptimize(copy.face_numbers.size());
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 BENCHMARK(BM_FallbackStep)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity()->Unit(benchmark::kMillisecond);
 
@@ -79,7 +80,7 @@ void BM_ReferenceKeyAfterFallback(benchmark::State& state) {
   document.bodies().put(std::move(body));
   const std::string id = "fc:1." + std::to_string(2 * count - 1);
   for (auto _ : state) benchmark::DoNotOptimize(document.reference_key_of(id));
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 BENCHMARK(BM_ReferenceKeyAfterFallback)->Arg(1000)->Arg(5000)->Arg(20000)->Complexity();
 

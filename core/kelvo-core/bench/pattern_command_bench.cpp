@@ -105,7 +105,7 @@ void BM_PatternOfPinsCutFromAPlate(benchmark::State& state) {
                                      {"operation", "cut"}, {"targets", {"bd:1"}}});
     if (!row.ok || !cut.ok) state.SkipWithError((row.ok ? cut : row).error.message.c_str());
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 BENCHMARK(BM_PatternOfPinsCutFromAPlate)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
@@ -134,7 +134,7 @@ void BM_HoleOfTheSamePoints(benchmark::State& state) {
     const kelvo::bus::Outcome drilled = path.run("feature.hole", hole);
     if (!drilled.ok) state.SkipWithError(drilled.error.message.c_str());
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 BENCHMARK(BM_HoleOfTheSamePoints)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_PatternOfPinsCutFromAPlate", "BM_HoleOfTheSamePoints", "part");

@@ -7,6 +7,16 @@
 // (a rebuild of every record after it), the first undo and redo of that edit, and doc.open of the
 // saved file; and what the open document holds in memory. A memory benchmark's time is its
 // megabytes, a millisecond to a megabyte (10^6 bytes), so that a pair's ratio is one of memories.
+//
+// And the live build as a client makes it: the real kelvo-core program, started for each build,
+// sent every command over its WebSocket and answering each before the next is sent, with its
+// journal and log as it writes them. Its time is the build's wall-clock time; the counter
+// core_cpu_us is the processor time the core spent on it, all its threads counted, the figure to
+// set beside the bare cuts' own on a loaded machine.
+//
+// A plate of 400 pockets takes minutes each way: those runs are registered only when the filter
+// names the size (--benchmark_filter=/400, or any filter holding "400"), so that a run without one
+// stays short.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -41,6 +51,7 @@
 #include "fake_connection.hpp"
 #include "kernel/solid.hpp"
 #include "pipeline/timeline_entry.hpp"
+#include "real_core.hpp"
 #include "replay/rebuild_cache.hpp"
 
 namespace {
@@ -76,10 +87,12 @@ double bytes_held_by(const std::function<void()>& make) {
   return bytes_in_use() - before;
 }
 
+int pockets_of(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
 void report_megabytes(benchmark::State& state, double bytes) {
   for (auto _ : state) state.SetIterationTime(bytes * 1e-9);
   state.counters["MB"] = bytes * 1e-6;
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, pockets_of(state));
 }
 
 // ---- Bare Open CASCADE ------------------------------------------------------------------------
@@ -117,6 +130,25 @@ json plate_arguments(double width) {
   return {{"width", width}, {"depth", kPlate}, {"height", kThickness}};
 }
 
+// The plate's records after doc.new, each sent through `run`, which answers the command's result.
+template <typename Run>
+void build_pocketed_plate(Run&& run, int pockets) {
+  run("body.box", plate_arguments(kPlate));
+  run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", kThickness}});
+  for (int k = 0; k < pockets; ++k) {
+    const std::string sketch = run("sketch.new", {{"constructionPlane", "pl:1"}})["sketchId"];
+    const double x = pocket_x(k);
+    const double y = pocket_y(k);
+    run("sketch.draw", {{"sketchId", sketch},
+                        {"curves", {{{"type", "rectangle"},
+                                     {"start", {{"x", x}, {"y", y}}},
+                                     {"end", {{"x", x + kSide}, {"y", y + kSide}}}}}}});
+    run("feature.extrude", {{"profiles", {"pr:" + sketch.substr(3) + ".0"}},
+                            {"operation", "cut"},
+                            {"extent", {{"end", {{"type", "distance"}, {"distance", -kDepth}}}}}});
+  }
+}
+
 struct PocketedPlate {
   PocketedPlate() {
     bus::register_command_families(registry);
@@ -131,20 +163,8 @@ struct PocketedPlate {
 
   void build(int pockets) {
     run("doc.new", json::object());
-    run("body.box", plate_arguments(kPlate));
-    run("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", kThickness}});
-    for (int k = 0; k < pockets; ++k) {
-      const std::string sketch = run("sketch.new", {{"constructionPlane", "pl:1"}}).result["sketchId"];
-      const double x = pocket_x(k);
-      const double y = pocket_y(k);
-      run("sketch.draw", {{"sketchId", sketch},
-                          {"curves", {{{"type", "rectangle"},
-                                       {"start", {{"x", x}, {"y", y}}},
-                                       {"end", {{"x", x + kSide}, {"y", y + kSide}}}}}}});
-      run("feature.extrude", {{"profiles", {"pr:" + sketch.substr(3) + ".0"}},
-                              {"operation", "cut"},
-                              {"extent", {{"end", {{"type", "distance"}, {"distance", -kDepth}}}}}});
-    }
+    build_pocketed_plate([this](const std::string& name, json args) { return run(name, std::move(args)).result; },
+                         pockets);
   }
 
   const kelvo::kernel::Solid& plate() const {
@@ -198,18 +218,50 @@ Built& built(int pockets) {
   return *found;
 }
 
-int pockets_of(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
-
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->Arg(25)->Arg(100)->Complexity();
 }
 void large(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Unit(benchmark::kMillisecond)->Arg(400)->Iterations(1)->Repetitions(1);
+  benchmark->Unit(benchmark::kMillisecond)->Arg(400)->Iterations(1);
 }
 
 void BM_BarePocketedPlate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bare_plates(pockets_of(state)));
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, pockets_of(state));
+}
+
+// The bare plate's volume, against which each build through the core is checked.
+double bare_volume(int pockets) {
+  static std::map<int, double> volumes;
+  auto [at, added] = volumes.try_emplace(pockets, 0.0);
+  if (added) {
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(bare_plates(pockets).back(), volume);
+    at->second = volume.Mass();
+  }
+  return at->second;
+}
+
+// A fresh core each build, started and stopped off the clock.
+void BM_PocketedPlateThroughTheCore(benchmark::State& state) {
+  const int pockets = pockets_of(state);
+  const double expected = bare_volume(pockets);
+  double processor = 0.0;
+  for (auto _ : state) {
+    kelvo::bench::RealCore core;
+    core.ask("doc.new");
+    const double spent_before = core.processor_seconds();
+    const auto started = std::chrono::steady_clock::now();
+    build_pocketed_plate([&core](const std::string& name, json args) { return core.ask(name, std::move(args)); },
+                         pockets);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    processor += core.processor_seconds() - spent_before;
+    const json weighed = core.ask("query.mass_properties", {{"entities", {"bd:1"}}});
+    const double volume = weighed["bodies"][0]["volume"].get<double>();
+    if (std::abs(volume - expected) > 1e-6 * expected) state.SkipWithError("the core made another plate than the bare cuts");
+  }
+  state.counters["core_cpu_us"] = benchmark::Counter(processor * 1e6, benchmark::Counter::kAvgIterations);
+  kelvo::bench::declare_size(state, pockets);
 }
 
 void BM_PocketedPlateBuild(benchmark::State& state) {
@@ -220,7 +272,7 @@ void BM_PocketedPlateBuild(benchmark::State& state) {
     plate.reset();
     state.ResumeTiming();
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, pockets_of(state));
 }
 
 void edit_width(Built& plate) {
@@ -233,7 +285,7 @@ void edit_width(Built& plate) {
 void BM_PocketedPlateEdit(benchmark::State& state) {
   Built& plate = built(pockets_of(state));
   for (auto _ : state) edit_width(plate);
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, pockets_of(state));
 }
 
 // Undo and redo of an edit, from the first after it (counter first_ms): the edit is made off the
@@ -250,7 +302,7 @@ void BM_PocketedPlateUndoRedo(benchmark::State& state) {
   }
   plate.edited = false;
   state.counters["first_ms"] = first.value_or(0.0);
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, pockets_of(state));
 }
 
 void BM_PocketedPlateOpen(benchmark::State& state) {
@@ -264,7 +316,7 @@ void BM_PocketedPlateOpen(benchmark::State& state) {
     plate.reset();
     state.ResumeTiming();
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, pockets_of(state));
 }
 
 void BM_PocketedPlateMemory(benchmark::State& state) {
@@ -275,24 +327,44 @@ void BM_BarePocketedPlateMemory(benchmark::State& state) {
   report_megabytes(state, built(pockets_of(state)).bare_bytes);
 }
 
-// A plate of 400 pockets takes a minute or more to make, through the commands or bare: one of
-// each is enough to read its ratios.
-BENCHMARK(BM_BarePocketedPlate)->Apply(sizes);
-BENCHMARK(BM_BarePocketedPlate)->Apply(large);
-BENCHMARK(BM_PocketedPlateBuild)->Apply(sizes);
-BENCHMARK(BM_PocketedPlateBuild)->Apply(large);
-BENCHMARK(BM_PocketedPlateEdit)->Apply(sizes);
-BENCHMARK(BM_PocketedPlateEdit)->Apply(large);
-BENCHMARK(BM_PocketedPlateUndoRedo)->Apply(sizes);
-BENCHMARK(BM_PocketedPlateUndoRedo)->Apply(large);
-BENCHMARK(BM_PocketedPlateOpen)->Apply(sizes);
-BENCHMARK(BM_PocketedPlateOpen)->Apply(large);
-BENCHMARK(BM_PocketedPlateMemory)->Apply(sizes)->Arg(400)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_BarePocketedPlateMemory)->Apply(sizes)->Arg(400)->UseManualTime()->Iterations(1);
+// Registered in main, once the filter is known.
+void register_benchmarks(bool large_sizes) {
+  const auto both = [large_sizes](const char* name, void (*run)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, run)->Apply(sizes);
+    if (large_sizes) benchmark::RegisterBenchmark(name, run)->Apply(large);
+  };
+  both("BM_BarePocketedPlate", BM_BarePocketedPlate);
+  both("BM_PocketedPlateBuild", BM_PocketedPlateBuild);
+  auto* through = benchmark::RegisterBenchmark("BM_PocketedPlateThroughTheCore", BM_PocketedPlateThroughTheCore)
+                      ->Apply(sizes)
+                      ->UseManualTime()
+                      ->Iterations(1);
+  if (large_sizes) through->Arg(400);
+  both("BM_PocketedPlateEdit", BM_PocketedPlateEdit);
+  both("BM_PocketedPlateUndoRedo", BM_PocketedPlateUndoRedo);
+  both("BM_PocketedPlateOpen", BM_PocketedPlateOpen);
+  using Run = void (*)(benchmark::State&);
+  for (const auto& [name, run] : {std::pair<const char*, Run>{"BM_PocketedPlateMemory", BM_PocketedPlateMemory},
+                                  std::pair<const char*, Run>{"BM_BarePocketedPlateMemory", BM_BarePocketedPlateMemory}}) {
+    auto* registered = benchmark::RegisterBenchmark(name, run)->Apply(sizes)->UseManualTime()->Iterations(1);
+    if (large_sizes) registered->Arg(400);
+  }
+}
 KELVO_BENCH_PAIR("BM_PocketedPlateBuild", "BM_BarePocketedPlate", "part");
+KELVO_BENCH_PAIR("BM_PocketedPlateThroughTheCore", "BM_BarePocketedPlate", "part wall");
+KELVO_BENCH_PAIR("BM_PocketedPlateThroughTheCore.core_cpu_us", "BM_BarePocketedPlate", "part");
 KELVO_BENCH_PAIR("BM_PocketedPlateEdit", "BM_BarePocketedPlate", "part");
 KELVO_BENCH_PAIR("BM_PocketedPlateUndoRedo", "BM_BarePocketedPlate", "part");
 KELVO_BENCH_PAIR("BM_PocketedPlateOpen", "BM_BarePocketedPlate", "part");
 KELVO_BENCH_PAIR("BM_PocketedPlateMemory", "BM_BarePocketedPlateMemory", "part wall");
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  register_benchmarks(benchmark::GetBenchmarkFilter().find("400") != std::string::npos);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

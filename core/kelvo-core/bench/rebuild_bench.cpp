@@ -24,6 +24,7 @@
 #include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_with_edits.hpp"
 #include "replay/session_recovery.hpp"
+#include "test_support.hpp"
 #include "timeline_test_commands.hpp"
 
 namespace {
@@ -93,7 +94,7 @@ void BM_BareBoxesOfARecipeOfSteps(benchmark::State& state) {
       benchmark::DoNotOptimize(BRepPrimAPI_MakeBox(11.0 + i, 11.0 + i, 10.0).Shape());
     }
   }
-  state.SetComplexityN(2 * state.range(0));
+  kelvo::bench::declare_size(state, 2 * state.range(0));
 }
 BENCHMARK(BM_BareBoxesOfARecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
 KELVO_BENCH_PAIR("BM_RebuildRecipeOfSteps", "BM_BareBoxesOfARecipeOfSteps", "part");
@@ -108,7 +109,7 @@ void BM_RebuildRecipeOfSteps(benchmark::State& state) {
     if (!result.ok) state.SkipWithError(result.message.c_str());
     benchmark::DoNotOptimize(result);
   }
-  state.SetComplexityN(2 * state.range(0));
+  kelvo::bench::declare_size(state, 2 * state.range(0));
 }
 BENCHMARK(BM_RebuildRecipeOfSteps)->RangeMultiplier(4)->Range(25, 400)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -237,6 +238,31 @@ void BM_RecoverEditedDocumentFromItsCheckpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_RecoverEditedDocumentFromItsCheckpoint)->RangeMultiplier(4)->Range(4, 64)->Unit(benchmark::kMillisecond);
 KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsCheckpoint", "BM_RebuildFiftyFeatureRecipe", "part");
+
+// The same edited document saved, then opened in a core that has just started: what was written
+// of the recipe read back, the recipe rebuilt once and the document given its history, as its
+// recovery from the checkpoint does.
+void BM_OpenEditedDocumentFile(benchmark::State& state) {
+  FiftyFeatures recipe;
+  for (const kelvo::journal::Record& line : edit_lines(static_cast<int>(state.range(0)))) {
+    if (!recipe.run(line.command, line.args).ok) state.SkipWithError("an edit was refused");
+  }
+  const kelvo::test::TempDir folder;
+  const std::string file = (folder / "edited.kelvo").string();
+  if (!recipe.run("doc.save", {{"path", file}}).ok) state.SkipWithError("the document was not saved");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<bus::Session>();
+    state.ResumeTiming();
+    const bus::Outcome opened = bus::run_in_process(*fresh, recipe.registry, recipe.connection, "doc.open", {{"path", file}});
+    if (!opened.ok || opened.result.contains("firstFailure")) state.SkipWithError("the file did not open whole");
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenEditedDocumentFile)->RangeMultiplier(4)->Range(4, 64)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsCheckpoint", "BM_OpenEditedDocumentFile", "same");
 // Recovery reads from the last checkpoint: from the journal's first line is the road it does not take.
 KELVO_BENCH_PAIR("BM_RecoverEditedDocumentFromItsFirstLine", "BM_RecoverEditedDocumentFromItsCheckpoint",
                  "same road");

@@ -5,6 +5,11 @@
 // written as numbers (0). An open replays the recipe's records through the same handlers the live
 // build ran, so the pair is like for like: what the open adds is reading the file, the check of
 // its geometry's fingerprint and the lock.
+//
+// And the file of a recipe whose `t` was changed after its features, `sets` times (param.set
+// steps down to the same last value), opened beside the file of the same recipe with `t` at that
+// value from the start: the file keeps each change as an operation, and its open should still
+// cost one build.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -61,9 +66,20 @@ void follow_t(json& args, const std::string& slot, bool parameters) {
 
 int hole_columns(int holes) { return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(holes)))); }
 
-void build_recipe(Core& core, Kind kind, int steps, bool parameters) {
+void build_features(Core& core, Kind kind, int steps, bool parameters);
+
+// `sets` param.set steps after the features take `t` down to kThickness, from as many millimetres
+// more.
+void build_recipe(Core& core, Kind kind, int steps, bool parameters, int sets = 0) {
   core.run("doc.new", json::object());
-  if (parameters) core.run("param.create", {{"name", "t"}, {"expression", std::to_string(kThickness)}});
+  if (parameters) core.run("param.create", {{"name", "t"}, {"expression", std::to_string(kThickness + sets)}});
+  build_features(core, kind, steps, parameters);
+  for (int set = sets - 1; set >= 0; --set) {
+    core.run("param.set", {{"name", "t"}, {"expression", std::to_string(kThickness + set)}});
+  }
+}
+
+void build_features(Core& core, Kind kind, int steps, bool parameters) {
   const double side = kind == Kind::holes ? kHolePitch * (hole_columns(steps) + 1) : kPocketPitch * kPocketColumns;
   json plate = {{"width", side}, {"depth", side}, {"height", kThickness}};
   follow_t(plate, "height", parameters);
@@ -107,14 +123,15 @@ int steps_of(const benchmark::State& state) { return static_cast<int>(state.rang
 bool parameters_of(const benchmark::State& state) { return state.range(2) != 0; }
 
 // The saved file of each recipe, built once.
-const fs::path& saved_recipe(Kind kind, int steps, bool parameters) {
-  static std::map<std::tuple<Kind, int, bool>, fs::path> files;
-  fs::path& file = files[{kind, steps, parameters}];
+const fs::path& saved_recipe(Kind kind, int steps, bool parameters, int sets = 0) {
+  static std::map<std::tuple<Kind, int, bool, int>, fs::path> files;
+  fs::path& file = files[{kind, steps, parameters, sets}];
   if (file.empty()) {
     Core core;
-    build_recipe(core, kind, steps, parameters);
+    build_recipe(core, kind, steps, parameters, sets);
     file = fs::temp_directory_path() / ("kelvo-bench-recipe-open-" + std::to_string(static_cast<int>(kind)) + "-" +
-                                        std::to_string(steps) + "-" + std::to_string(parameters) + ".kelvo");
+                                        std::to_string(steps) + "-" + std::to_string(parameters) + "-" +
+                                        std::to_string(sets) + ".kelvo");
     core.run("doc.save", {{"path", file.string()}});
   }
   return file;
@@ -130,8 +147,7 @@ void BM_RecipeBuiltLive(benchmark::State& state) {
   }
 }
 
-void BM_RecipeOpened(benchmark::State& state) {
-  const fs::path& file = saved_recipe(kind_of(state), steps_of(state), parameters_of(state));
+void open_in_fresh_cores(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) {
     state.PauseTiming();
     auto core = std::make_unique<Core>();
@@ -146,6 +162,18 @@ void BM_RecipeOpened(benchmark::State& state) {
   }
 }
 
+void BM_RecipeOpened(benchmark::State& state) {
+  open_in_fresh_cores(state, saved_recipe(kind_of(state), steps_of(state), parameters_of(state)));
+}
+
+void BM_RecipeOpenedAfterParameterSets(benchmark::State& state) {
+  open_in_fresh_cores(state, saved_recipe(kind_of(state), steps_of(state), true, static_cast<int>(state.range(2))));
+}
+
+void BM_RecipeOpenedWithItsFinalValues(benchmark::State& state) {
+  open_in_fresh_cores(state, saved_recipe(kind_of(state), steps_of(state), true));
+}
+
 // Each run takes seconds, a 200-hole plate ten or more: one iteration a repetition is enough.
 void recipes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"pockets", "steps", "parameters"})->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -158,5 +186,19 @@ void recipes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_RecipeBuiltLive)->Apply(recipes);
 BENCHMARK(BM_RecipeOpened)->Apply(recipes);
 KELVO_BENCH_PAIR("BM_RecipeOpened", "BM_RecipeBuiltLive", "same");
+
+void after_sets(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"pockets", "steps", "sets"})->Unit(benchmark::kMillisecond)->Iterations(1);
+  for (int kind : {0, 1}) {
+    for (int sets : {1, 3}) benchmark->Args({kind, 100, sets});
+  }
+}
+void final_values(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"pockets", "steps"})->Unit(benchmark::kMillisecond)->Iterations(1);
+  for (int kind : {0, 1}) benchmark->Args({kind, 100});
+}
+BENCHMARK(BM_RecipeOpenedAfterParameterSets)->Apply(after_sets);
+BENCHMARK(BM_RecipeOpenedWithItsFinalValues)->Apply(final_values);
+KELVO_BENCH_PAIR("BM_RecipeOpenedAfterParameterSets", "BM_RecipeOpenedWithItsFinalValues", "same");
 
 }  // namespace

@@ -442,7 +442,7 @@ void BM_ScanToSolidOfAScan(benchmark::State& state) {
     converted = conversion.status == kelvo::feature::MeshConversionStatus::converted;
     benchmark::DoNotOptimize(conversion.fitted.flat_faces.data());
   }
-  state.SetComplexityN(static_cast<std::int64_t>(scan.triangles.size() / 3));
+  kelvo::bench::declare_size(state, static_cast<std::int64_t>(scan.triangles.size() / 3));
   state.counters["triangles"] = static_cast<double>(scan.triangles.size() / 3);
   state.counters["converted"] = converted ? 1 : 0;
 }
@@ -456,7 +456,7 @@ void BM_ScanWeldOfAScan(benchmark::State& state) {
     if (!mesh::scan::weld_mesh(pass, scan.positions, scan.triangles)) state.SkipWithError("not closed");
     benchmark::DoNotOptimize(pass.across.data());
   }
-  state.SetComplexityN(static_cast<std::int64_t>(scan.triangles.size() / 3));
+  kelvo::bench::declare_size(state, static_cast<std::int64_t>(scan.triangles.size() / 3));
   state.counters["triangles"] = static_cast<double>(scan.triangles.size() / 3);
 }
 

@@ -4,7 +4,8 @@
 // At the fit's own stop they are not: ours stops when the normal residual has fallen to a
 // millionth of its first value, Eigen's when it has fallen to a millionth of Aᵀb, which the good
 // start a fit round has makes far sooner (9 iterations against 32); those pairs say what the
-// stricter stop costs.
+// stricter stop costs. Eigen's conjugate gradients on the normal equations run for as many
+// iterations as ours takes to its own stop are its like-for-like partner there.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/IterativeLinearSolvers>
@@ -150,15 +151,15 @@ KELVO_BENCH_PAIR("BM_OwnSolverOnARound/0", "BM_EigenLeastSquaresConjugateGradien
 // Eigen's ConjugateGradient on the normal matrix AᵀA, formed in the timing, as a caller of the bare
 // solver would have to: the same method as ours, which forms the normal matrix of the scaled
 // columns and solves the three coordinates together.
-void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
+void eigen_on_the_normal_equations(benchmark::State& state, std::uint64_t most, double tolerance) {
   const RoundSystem& system = round_system();
   const Eigen::SparseMatrix<double> A = eigen_matrix(system);
   Eigen::Index iterations = 0;
   for (auto _ : state) {
     const Eigen::SparseMatrix<double> normal = A.transpose() * A;
     Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper> solver;
-    solver.setMaxIterations(static_cast<Eigen::Index>(most_iterations(state)));
-    solver.setTolerance(tolerance(state));
+    solver.setMaxIterations(static_cast<Eigen::Index>(most));
+    solver.setTolerance(tolerance);
     solver.compute(normal);
     iterations = 0;
     for (int c = 0; c < 3; ++c) {
@@ -170,7 +171,23 @@ void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
   }
   state.counters["iterations"] = static_cast<double>(iterations);
 }
+
+void BM_EigenConjugateGradientOnTheNormalEquations(benchmark::State& state) {
+  eigen_on_the_normal_equations(state, most_iterations(state), tolerance(state));
+}
 BENCHMARK(BM_EigenConjugateGradientOnTheNormalEquations)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(40);
+
+// Argument 0: as many iterations as ours takes to its own stop, with no stop of Eigen's own.
+void BM_EigenConjugateGradientForOurIterations(benchmark::State& state) {
+  static const std::uint64_t ours = [] {
+    const RoundSystem& system = round_system();
+    std::vector<Vec3> X = system.start;
+    return solve_sparse_least_squares(system.rows, system.rhs, X, 200, 1e-6);
+  }();
+  eigen_on_the_normal_equations(state, ours, 0.0);
+}
+BENCHMARK(BM_EigenConjugateGradientForOurIterations)->Unit(benchmark::kMillisecond)->Arg(0);
+KELVO_BENCH_PAIR("BM_OwnSolverOnARound/0", "BM_EigenConjugateGradientForOurIterations/0", "same");
 KELVO_BENCH_PAIR("BM_OwnSolverOnARound/40", "BM_EigenConjugateGradientOnTheNormalEquations/40", "same");
 KELVO_BENCH_PAIR("BM_OwnSolverOnARound/0", "BM_EigenConjugateGradientOnTheNormalEquations/0", "part");
 

@@ -182,7 +182,7 @@ void BM_ThreadManyHoles(benchmark::State& state) {
   for (auto _ : state) {
     if (!thread_once(state, plate, walls)) break;
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 void BM_ThreadOneHoleEach(benchmark::State& state) {
@@ -193,7 +193,7 @@ void BM_ThreadOneHoleEach(benchmark::State& state) {
     for (int i = 0; cut && i < state.range(0); ++i) cut = thread_once(state, plate, walls);
     if (!cut) break;
   }
-  state.SetComplexityN(state.range(0));
+  kelvo::bench::declare_size(state, state.range(0));
 }
 
 BENCHMARK(BM_ThreadOneHoleEach)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);

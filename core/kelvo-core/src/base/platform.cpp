@@ -12,6 +12,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -74,12 +75,18 @@ std::uint64_t peak_resident_bytes() {
 }
 
 std::uint64_t resident_bytes() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
+  // Read without the C library's streams, which would take and free a buffer from the heap the
+  // figure is asked about.
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) return 0;
+  text[length] = '\0';
   unsigned long long size = 0, resident = 0;
-  const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
-  std::fclose(statm);
-  return read ? resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+  if (std::sscanf(text, "%llu %llu", &size, &resident) != 2) return 0;
+  return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 std::uint64_t physical_memory_bytes() {
@@ -92,6 +99,25 @@ bool hand_back_free_memory(std::size_t threshold) {
   const struct mallinfo2 heap = ::mallinfo2();
   if (heap.fordblks < threshold) return false;
   ::malloc_trim(0);
+  return true;
+}
+
+FreeMemoryReturn::FreeMemoryReturn(std::uint64_t growth) : growth_(growth), settled_(resident_bytes()) {}
+
+bool FreeMemoryReturn::after_work() {
+  worked_ = true;
+  const std::uint64_t now = resident_bytes();
+  settled_ = std::min(settled_, now);
+  if (now < settled_ + std::max(growth_, settled_ / 8)) return false;
+  return hand_back();
+}
+
+bool FreeMemoryReturn::on_quiet_spell() { return worked_ && hand_back(); }
+
+bool FreeMemoryReturn::hand_back() {
+  hand_back_free_memory(static_cast<std::size_t>(growth_));
+  settled_ = resident_bytes();
+  worked_ = false;
   return true;
 }
 

@@ -163,13 +163,15 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
   for (std::size_t at = 0; at < A.values.size(); ++at) scale[A.columns[at]] += A.values[at] * A.values[at];
   for (double& s : scale) s = s > 0.0 ? 1.0 / std::sqrt(s) : 1.0;
 
-  // The columns of A as rows (Aᵀ), so that each row of the normal matrix is gathered at once.
+  // The columns of A as rows (Aᵀ), so that each row of the normal matrix is gathered at once; with
+  // each entry, where it stands in A.
   SparseRows transposed;
   transposed.row_ends.assign(n + 1, 0);
   for (const std::uint32_t j : A.columns) ++transposed.row_ends[j + 1];
   for (std::size_t j = 0; j < n; ++j) transposed.row_ends[j + 1] += transposed.row_ends[j];
   transposed.columns.resize(A.columns.size());
   transposed.values.resize(A.values.size());
+  std::vector<std::uint64_t> in_a(A.columns.size());
   {
     std::vector<std::uint64_t> next(transposed.row_ends.begin(), transposed.row_ends.end() - 1);
     for (std::uint64_t i = 0; i < rows; ++i) {
@@ -177,14 +179,17 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
         const std::uint64_t to = next[A.columns[at]]++;
         transposed.columns[to] = static_cast<std::uint32_t>(i);
         transposed.values[to] = A.values[at];
+        in_a[to] = at;
       }
     }
   }
   // The normal equations of the scaled columns, S Aᵀ A S y = S Aᵀ b, formed once: A has many more
   // rows than columns, so each iteration then reads a matrix a small part of A's size, as a
-  // conjugate-gradient solver handed the normal matrix does.
-  SparseRows normal;
-  normal.row_ends.reserve(n + 1);
+  // conjugate-gradient solver handed the normal matrix does. Entry (j, k) sums A's rows in their
+  // order, the same products as entry (k, j), so the two are equal to the bit: each row is gathered
+  // from column j on (A's rows ascend), half the work, and the half below mirrored from it.
+  SparseRows upper;
+  upper.row_ends.reserve(n + 1);
   std::vector<Vec3> rhs(n);
   {
     RowAccumulator gather(n);
@@ -193,14 +198,50 @@ std::uint64_t solve_sparse_least_squares(const SparseRows& A, const std::vector<
       for (std::uint64_t at = transposed.row_ends[j]; at < transposed.row_ends[j + 1]; ++at) {
         const std::uint64_t i = transposed.columns[at];
         const double w = transposed.values[at];
-        gather.add_row(A, i, w);
+        for (std::uint64_t from = in_a[at]; from < A.row_ends[i + 1]; ++from) {
+          gather.add(A.columns[from], w * A.values[from]);
+        }
         sum = add3(sum, scale3(b[i], w));
       }
-      gather.flush_row(normal);
+      gather.flush_row(upper);
       rhs[j] = scale3(sum, scale[j]);
-      for (std::uint64_t at = normal.row_ends[j]; at < normal.row_ends[j + 1]; ++at) {
-        normal.values[at] *= scale[j] * scale[normal.columns[at]];
+      for (std::uint64_t at = upper.row_ends[j]; at < upper.row_ends[j + 1]; ++at) {
+        upper.values[at] *= scale[j] * scale[upper.columns[at]];
       }
+    }
+  }
+  // Row k of the normal matrix: the entries (j, k) of the rows j above it, in their order, then its
+  // own from the diagonal on.
+  SparseRows normal;
+  normal.row_ends.assign(n + 1, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    normal.row_ends[j + 1] += upper.row_ends[j + 1] - upper.row_ends[j];
+    for (std::uint64_t at = upper.row_ends[j]; at < upper.row_ends[j + 1]; ++at) {
+      if (upper.columns[at] != j) ++normal.row_ends[upper.columns[at] + 1];
+    }
+  }
+  for (std::size_t j = 0; j < n; ++j) normal.row_ends[j + 1] += normal.row_ends[j];
+  normal.columns.resize(normal.row_ends[n]);
+  normal.values.resize(normal.row_ends[n]);
+  {
+    std::vector<std::uint64_t> next(normal.row_ends.begin(), normal.row_ends.end() - 1);
+    for (std::size_t j = 0; j < n; ++j) {
+      for (std::uint64_t at = upper.row_ends[j]; at < upper.row_ends[j + 1]; ++at) {
+        const std::uint32_t k = upper.columns[at];
+        if (k == j) continue;
+        const std::uint64_t to = next[k]++;
+        normal.columns[to] = static_cast<std::uint32_t>(j);
+        normal.values[to] = upper.values[at];
+      }
+      // Every row above j has been mirrored into row j by now: its own half follows.
+      const std::uint64_t own = upper.row_ends[j + 1] - upper.row_ends[j];
+      std::copy(upper.columns.begin() + static_cast<std::ptrdiff_t>(upper.row_ends[j]),
+                upper.columns.begin() + static_cast<std::ptrdiff_t>(upper.row_ends[j + 1]),
+                normal.columns.begin() + static_cast<std::ptrdiff_t>(next[j]));
+      std::copy(upper.values.begin() + static_cast<std::ptrdiff_t>(upper.row_ends[j]),
+                upper.values.begin() + static_cast<std::ptrdiff_t>(upper.row_ends[j + 1]),
+                normal.values.begin() + static_cast<std::ptrdiff_t>(next[j]));
+      next[j] += own;
     }
   }
   const auto times_normal = [&](const std::vector<Vec3>& v, std::vector<Vec3>& out) {

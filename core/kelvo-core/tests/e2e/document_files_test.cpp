@@ -345,6 +345,41 @@ TEST_F(DocumentFiles, OnlyTheDocumentsOwnOperationsReplay) {
   EXPECT_EQ(json::parse(test::read_text(files / "older.kelvo"))["kelvo"], 1);
 }
 
+// A parameter changed after the features that read it stays a step of the file, and the file keeps
+// the parameters its recipe leaves beside the recipe, which an open replays it against: the model
+// reopens as it was saved, a file without them (from an older build) opens to the same, and the
+// change is still undone.
+TEST_F(DocumentFiles, AParameterChangeAfterTheFeaturesReopensAsSavedAndIsStillUndone) {
+  result_of("doc.new");
+  result_of("param.create", {{"name", "w"}, {"expression", "10"}});
+  result_of("body.box", {{"width", 1}, {"depth", 20}, {"height", 30}, {"expressions", {{"width", "w"}}}});
+  result_of("param.set", {{"name", "w"}, {"expression", "20"}});
+  const auto volume = [this] {
+    return result_of("query.mass_properties", {{"entities", {"bd:1"}}})["bodies"][0]["volume"].get<double>();
+  };
+  ASSERT_NEAR(volume(), 12000, 1e-6);
+  const fs::path path = files / "plate.kelvo";
+  result_of("doc.save", {{"path", path.string()}});
+  const json file = json::parse(test::read_text(path));
+  EXPECT_EQ(file["parameters"], json::parse(R"([{"expression": "20", "kind": "length", "name": "w"}])"));
+  EXPECT_EQ(file["operations"].back()["command"], "param.set");
+  json older = file;
+  older.erase("parameters");
+  test::write_text(files / "older.kelvo", dump_json(older, 2));
+
+  for (const fs::path& opened_file : {path, files / "older.kelvo"}) {
+    SCOPED_TRACE(opened_file.filename().string());
+    result_of("doc.new", {{"name", "Other"}});
+    const json opened = result_of("doc.open", {{"path", opened_file.string()}});
+    EXPECT_FALSE(opened.contains("geometryDigest")) << opened;
+    EXPECT_FALSE(opened.contains("firstFailure")) << opened;
+    EXPECT_NEAR(volume(), 12000, 1e-6);
+    result_of("doc.undo", {{"confirm", true}});
+    EXPECT_EQ(result_of("query.parameters")["parameters"][0]["expression"], "10");
+    EXPECT_NEAR(volume(), 6000, 1e-6);
+  }
+}
+
 // Numbers a file reserves past what an id can carry are not handed out: the numbering after them
 // never wraps round to a number already used or to none at all.
 TEST_F(DocumentFiles, NumbersPastTheRangeOfAnIdAreNotReserved) {

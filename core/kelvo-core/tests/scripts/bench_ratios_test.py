@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """scripts/bench-ratios' tables on run names as Google Benchmark writes them: which runs of a pair
 stand beside which, which runs are one benchmark at several sizes, and the exponent fitted over
-them."""
+them; and the tables of a report a benchmark program of this build writes."""
 import importlib.machinery
 import importlib.util
 import os
 import unittest
+from pathlib import Path
 
 SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "scripts", "bench-ratios")
 
@@ -100,16 +101,57 @@ class PairRows(unittest.TestCase):
         self.assertIn("| same road |", roads[0])
         self.assertIn("50.00× |", roads[0])
 
-    def test_a_counter_of_the_run_is_its_partner(self):
+    def test_a_counter_of_the_run_stands_on_either_side_at_the_runs_size(self):
         report = {"benchmarks": [
-            {"run_name": "BM_Trip/manual_time", "run_type": "iteration", "repetition_index": index,
-             "time_unit": "ns", "cpu_time": 900.0, "real_time": 1300.0, "echo_us": 1.0, "ratio": 1.3}
-            for index in (0, 1)]}
+            {"run_name": f"BM_Trip/{size}/manual_time", "run_type": "iteration", "repetition_index": index,
+             "time_unit": "ns", "cpu_time": 900.0, "real_time": 1300.0 * size, "echo_us": 1.0 * size,
+             "core_us": 2.0 * size * size, "ratio": 1.3, "size": 10 * size}
+            for index in (0, 1) for size in (1, 4)] + [
+            {"run_name": f"BM_Bare/{size}", "run_type": "iteration", "repetition_index": index, "time_unit": "ns",
+             "cpu_time": 1000.0 * size, "real_time": 1000.0 * size}
+            for index in (0, 1) for size in (1, 4)]}
         times = bench_ratios.collect(report)
-        self.assertNotIn("BM_Trip.ratio/manual_time", times)
-        rows, _ = bench_ratios.pair_rows_of("p", times, [pair("BM_Trip", "BM_Trip.echo_us", "part wall")])
-        self.assertEqual(rows, ["| p | `BM_Trip/manual_time` | `BM_Trip.echo_us/manual_time` | part | wall | 1.30× | "
-                                "1.30–1.30 | 1.3 µs | 1 µs |"])
+        self.assertNotIn("BM_Trip.ratio/1/manual_time", times)
+        rows, _ = bench_ratios.pair_rows_of("p", times, [pair("BM_Trip", "BM_Trip.echo_us", "part wall"),
+                                                         pair("BM_Trip.core_us", "BM_Bare")])
+        self.assertEqual(rows, [
+            "| p | `BM_Trip/1/manual_time` | `BM_Trip.echo_us/1/manual_time` | part | wall | 1.30× | 1.30–1.30 | "
+            "1.3 µs | 1 µs |",
+            "| p | `BM_Trip/4/manual_time` | `BM_Trip.echo_us/4/manual_time` | part | wall | 1.30× | 1.30–1.30 | "
+            "5.2 µs | 4 µs |",
+            "| p | `BM_Trip.core_us/1/manual_time` | `BM_Bare/1` | part | cpu | 2.00× | 2.00–2.00 | 2 µs | 1 µs |",
+            "| p | `BM_Trip.core_us/4/manual_time` | `BM_Bare/4` | part | cpu | 8.00× | 8.00–8.00 | 32 µs | 4 µs |"])
+        growth = bench_ratios.growth_rows("p", times)
+        self.assertIn("| p | `BM_Trip.core_us/*/manual_time` | wall | 10, 40 | 2.00 |", growth)
+        self.assertIn("| p | `BM_Trip/*/manual_time` | wall | 10, 40 | 1.00 |", growth)
+
+
+class ARealReport(unittest.TestCase):
+    """A report the JSON benchmark program of this build writes, run as the table runs a program:
+    its declared pair's rows, and each parse's growth fitted over the text lengths the runs declare
+    rather than over the member counts their arguments give."""
+
+    def test_its_pairs_and_its_growth_over_the_declared_sizes(self):
+        program = Path(os.environ.get("KELVO_BENCH_REPORTER") or bench_ratios.BENCH_DIR / "kelvo_bench_json")
+        self.assertTrue(program.is_file(), f"{program} is not built")
+        report = bench_ratios.run_program(program, ["--benchmark_filter=^BM_ParseOrdered", "--benchmark_repetitions=2",
+                                                    "--benchmark_min_time=0.001"], 120)
+        self.assertIsNotNone(report)
+        declared = {entry["run_name"]: entry["size"] for entry in report["benchmarks"]
+                    if entry.get("run_type") == "iteration"}
+        pairs = bench_ratios.declared_pairs(report["context"])
+        self.assertEqual(pairs, [pair("BM_ParseOrderedCapped", "BM_ParseOrderedLibrary", "same")])
+        times = bench_ratios.collect(report)
+        rows, roads = bench_ratios.pair_rows_of("json", times, pairs)
+        members = (8, 64, 512, 4096)
+        self.assertEqual([row.split(" | ")[1:4] for row in rows],
+                         [[f"`BM_ParseOrderedCapped/{n}`", f"`BM_ParseOrderedLibrary/{n}`", "same"] for n in members])
+        self.assertEqual(roads, [])
+        growth = {row.split(" | ")[1]: row.split(" | ")[3] for row in bench_ratios.growth_rows("json", times)}
+        for family in ("BM_ParseOrderedCapped", "BM_ParseOrderedLibrary"):
+            lengths = [int(declared[f"{family}/{n}"]) for n in members]
+            self.assertTrue(all(length > n for length, n in zip(lengths, members)), lengths)
+            self.assertEqual(growth[f"`{family}/*`"], ", ".join(map(str, lengths)))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,16 @@ void add_replay_counts(ReplayCounts& counts, const journal::ReplayResult& replay
   }
 }
 
+// The same table for a replay: the names, expressions and kinds, in order. A note of intent is no
+// part of what an expression reads.
+template <typename Parameters>
+bool same_table(const Parameters& left, const std::vector<doc::DocumentParameter>& saved) {
+  return std::equal(left.begin(), left.end(), saved.begin(), saved.end(),
+                    [](const doc::DocumentParameter& a, const doc::DocumentParameter& b) {
+                      return a.name == b.name && a.expression == b.expression && a.kind == b.kind;
+                    });
+}
+
 }  // namespace branch_replay_detail
 
 void backfill_from_replay(std::vector<journal::Record>& records, const journal::ReplayResult& replay) {
@@ -38,7 +48,7 @@ void backfill_from_replay(std::vector<journal::Record>& records, const journal::
 }
 
 LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
-                         const std::filesystem::path& document_path) {
+                         const std::filesystem::path& document_path, const std::vector<doc::DocumentParameter>* saved) {
   using namespace branch_replay_detail;
   const std::vector<journal::Record> resolved = journal::resolve_recipe_paths(records, document_path);
   const auto replay_once = [&](const std::vector<doc::DocumentParameter>& parameters) {
@@ -47,14 +57,25 @@ LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Regi
     loaded.replay = journal::replay(resolved, registry, *loaded.scratch, parameters);
     return loaded;
   };
-  LoadedRecipe first = replay_once({});
-  if (!first.scratch->documents.front().document || !timeline_uses_expressions(shared_records(records))) {
-    return first;
-  }
+  const bool expressions = timeline_uses_expressions(shared_records(records));
   // A replay stops at the rollback marker.
   const auto marker = std::find_if(resolved.begin(), resolved.end(), [](const journal::Record& record) {
     return record.command == rollback_marker_command;
   });
+  // Against the parameters the recipe was saved leaving, one replay is the last of the passes
+  // below when it refuses nothing and leaves them again; without the first, which builds every
+  // feature at the values its records had before the recipe's later parameter changes. Any other
+  // replay, or a table that is not what the recipe leaves (the file edited since), goes the whole
+  // way below as a file without one does, where it stands for the first pass should the table
+  // the first replay leaves be the saved one.
+  std::optional<LoadedRecipe> seeded;
+  if (saved && !saved->empty() && expressions && marker == resolved.end()) {
+    seeded = replay_once(*saved);
+    const std::optional<doc::Document>& made = seeded->scratch->documents.front().document;
+    if (made && seeded->replay.refused == 0 && same_table(made->parameters(), *saved)) return std::move(*seeded);
+  }
+  LoadedRecipe first = replay_once({});
+  if (!first.scratch->documents.front().document || !expressions) return first;
   std::vector<journal::Record> rolled_to_end;
   if (marker != resolved.end()) {
     rolled_to_end.assign(resolved.begin(), marker);
@@ -71,9 +92,10 @@ LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Regi
   std::vector<doc::DocumentParameter> left = parameters_left(first);
   LoadedRecipe last;
   for (int pass = 0; pass < max_parameter_passes; ++pass) {
-    LoadedRecipe next = replay_once(marker == resolved.end()
-                                        ? left
-                                        : rolled_back_parameters(left, rolled_to_end, registry, live));
+    const bool replayed = pass == 0 && seeded && same_table(left, *saved);
+    LoadedRecipe next = replayed                        ? std::move(*seeded)
+                        : marker == resolved.end() ? replay_once(left)
+                                                   : replay_once(rolled_back_parameters(left, rolled_to_end, registry, live));
     if (!next.scratch->documents.front().document) break;
     std::vector<doc::DocumentParameter> now = parameters_left(next);
     last = std::move(next);

@@ -452,6 +452,11 @@ std::vector<journal::Record> recipe_with_rollback_marker(const SlotState& slot) 
   return records;
 }
 
+std::optional<std::vector<doc::DocumentParameter>> recipe_parameters(const SlotState& slot) {
+  if (slot.rolled_back || !slot.document) return std::nullopt;
+  return rollback_detail::parameters_of(*slot.document);
+}
+
 void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Registry& registry) {
   using namespace rollback_detail;
   slot.rolled_back.reset();

@@ -78,9 +78,10 @@ struct Server::Impl {
   void run_lent(InboxItem& item);
   void run_and_settle(InboxItem& item, const std::shared_ptr<net::WebSocketConnection>& sender);
   static constexpr std::chrono::milliseconds kSettleAfter{1};
-  // Time quick commands have run since the heap was last asked what lies free. Only the holder of
-  // the right to run commands touches it, and the right changes hands under the inbox's lock.
+  // Time quick commands have run since the process's size was last read. Only the holder of the
+  // right to run commands touches it or `memory`, and the right changes hands under the inbox's lock.
   std::chrono::steady_clock::duration unsettled{};
+  platform::FreeMemoryReturn memory;
   void upkeep_discovery();
   void teardown();
 };
@@ -233,24 +234,24 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   }
   if (!roster.waiting()) log.write_kept();
   // Once the replies are on their way: what quick commands built and let go, together, goes back to
-  // the system (see run_and_settle for the long ones). Asking the allocator walks every thread's
-  // heap, so it is asked once quick commands have run a millisecond between them, the time it
-  // takes to write the 64 MiB the hand-back waits for, or once the core falls quiet; not after
-  // every poll, which under many clients runs one or two commands each.
+  // the system once it has grown the process (see run_and_settle for the long ones). Its size is
+  // read once quick commands have run a millisecond between them, the least it takes to write the
+  // 64 MiB the hand-back waits for; not after every poll, which under many clients runs one or two
+  // commands each.
   const bool ran = ran_elsewhere || !batch.empty();
-  if (unsettled >= kSettleAfter || (!ran && unsettled.count() > 0)) {
-    platform::hand_back_free_memory();
+  if (unsettled >= kSettleAfter) {
+    memory.after_work();
     unsettled = {};
   }
   batch.clear();
   runner.session.work().render_router.expire_requests(runner.session.work().render_router.now());
   // What the workers found is answered here, on the command thread, in the order it was found.
+  PendingWork& pending = runner.session.work().pending_work;
   const bool finished =
-      runner.session.work().pending_work.has_done() &&
-      runner.session.work().pending_work.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
+      pending.has_done() && pending.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
   // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
   // system once the answers are out, as a long command's does.
-  if (finished) platform::hand_back_free_memory();
+  if (finished) memory.after_work();
   // A client's own frames sent after its change run once it has been finished.
   if (finished && !runner.waiting_turn.empty()) runner.run_waiting_turns();
   const bool idle = period_ms != 0 && !ran && !finished;
@@ -260,17 +261,20 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     const auto wanted = [this] {
       return roster.waiting() || runner.session.work().pending_work.has_done() || (options.stopping && options.stopping());
     };
-    if (runner.keep_states_ahead(wanted)) platform::hand_back_free_memory();
+    if (runner.keep_states_ahead(wanted)) memory.after_work();
   }
+  // A period without a command and nothing beside the command thread: whatever the work since
+  // let go goes back, once. Not while work runs beside, when a poll finds nothing to run each
+  // time a long cut or rebuild holds a worker.
+  if (idle && pending.pending_count() == 0) memory.on_quiet_spell();
   return true;
 }
 
 // What one item sends to `sender` leaves in one write when it is done. Then, if it ran long enough
-// to have touched much memory, what it let go goes back to the system before anything else runs, so
-// a client that reads the core's memory after a later answer finds it handed back. Only then:
-// asking the allocator walks every thread's heap, dearer than a quick command once many clients
-// have come and gone, and a command of under a millisecond cannot have written the 64 MiB the
-// hand-back waits for (that takes several).
+// to have touched much memory and grew the process by it, what it let go goes back to the system
+// before anything else runs, so a client that reads the core's memory after a later answer finds
+// it handed back. A command of under a millisecond cannot have written the 64 MiB the hand-back
+// waits for (that takes several): its time is only added up.
 void Server::Impl::run_and_settle(InboxItem& item, const std::shared_ptr<net::WebSocketConnection>& sender) {
   const auto started_at = std::chrono::steady_clock::now();
   {
@@ -280,9 +284,10 @@ void Server::Impl::run_and_settle(InboxItem& item, const std::shared_ptr<net::We
   }
   const auto took = std::chrono::steady_clock::now() - started_at;
   if (took >= kSettleAfter) {
-    platform::hand_back_free_memory();
+    memory.after_work();
   } else {
     unsettled += took;
+    memory.note_work();
   }
 }
 

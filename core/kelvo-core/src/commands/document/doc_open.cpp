@@ -106,7 +106,7 @@ OpenedFile replay_opened(const DocumentFileContents& file, const fs::path& path,
   // A document past the linked-document limit is refused whole, in the limit's words: its records
   // that linked past it would build only part of it, under failures nested a level per link.
   const assembly::LinkLimitWatch links;
-  opened.loaded = load_recipe(file.operations, registry, live, path);
+  opened.loaded = load_recipe(file.operations, registry, live, path, file.parameters ? &*file.parameters : nullptr);
   if (links.reached()) {
     const assembly::AssemblyRefusal limit = assembly::too_many_linked_documents(path);
     opened.refusal = Outcome::failure(

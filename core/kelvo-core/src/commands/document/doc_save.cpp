@@ -76,8 +76,8 @@ Outcome save_document(Context& context) {
   const json branches = has_branch_data(slot) ? write_branches(slot) : json(nullptr);
   const std::string digest = geometry_digest(*slot.document);
   const std::string generator = "kelvo-core " + context.session->settings().build.id;
-  const std::string text =
-      serialise_document_file(recipe_with_rollback_marker(slot), utc_timestamp_now(), generator, digest, branches);
+  const std::string text = serialise_document_file(recipe_with_rollback_marker(slot), utc_timestamp_now(), generator,
+                                                   digest, branches, recipe_parameters(slot));
 
   const Destination destination = choose_destination(requested);
   const json& backup_count = context.session->settings().preferences.entry("files.backupCount");

@@ -99,6 +99,38 @@ void add_body_bytes(DigestBytes& bytes, const doc::Body& body) {
   }
 }
 
+json parameters_json(const std::vector<doc::DocumentParameter>& parameters) {
+  json list = json::array();
+  for (const doc::DocumentParameter& parameter : parameters) {
+    list.push_back({{"expression", parameter.expression},
+                    {"kind", doc::parameter_kind_name(parameter.kind)},
+                    {"name", parameter.name}});
+  }
+  return list;
+}
+
+// A list this build cannot read whole is no start for a replay: none.
+SavedParameters read_parameters(const json& file) {
+  auto list = file.find("parameters");
+  if (list == file.end() || !list->is_array() || list->size() > kMaxDocumentOperations) return std::nullopt;
+  std::vector<doc::DocumentParameter> parameters;
+  parameters.reserve(list->size());
+  for (const json& entry : *list) {
+    if (!entry.is_object()) return std::nullopt;
+    const auto name = entry.find("name");
+    const auto expression = entry.find("expression");
+    const auto kind = entry.find("kind");
+    if (name == entry.end() || !name->is_string() || expression == entry.end() || !expression->is_string() ||
+        kind == entry.end() || !kind->is_string()) {
+      return std::nullopt;
+    }
+    const std::optional<doc::ParameterKind> read_kind = doc::parse_parameter_kind(kind->get<std::string>());
+    if (!read_kind) return std::nullopt;
+    parameters.push_back({name->get<std::string>(), expression->get<std::string>(), *read_kind, std::nullopt});
+  }
+  return parameters;
+}
+
 }  // namespace document_file_detail
 
 void DocumentFileContents::fail(const MessageTemplate& message, json arguments) {
@@ -110,12 +142,15 @@ void DocumentFileContents::fail(const MessageTemplate& message, json arguments) 
 }
 
 std::string serialise_document_file(const std::vector<journal::Record>& operations, const std::string& saved_at,
-                                    const std::string& generator, const std::string& digest, const json& branches) {
+                                    const std::string& generator, const std::string& digest, const json& branches,
+                                    const SavedParameters& parameters) {
   json file = {{"kelvo", kDocumentFormatVersion}, {"generator", generator}, {"savedAt", saved_at}};
   if (!digest.empty()) file["geometryDigest"] = digest;
   json list = json::array();
   for (const journal::Record& record : operations) list.push_back(journal::operation_to_json(record));
   file["operations"] = std::move(list);
+  // A document without parameters writes the file it always did.
+  if (parameters && !parameters->empty()) file["parameters"] = document_file_detail::parameters_json(*parameters);
   if (branches.is_object()) {
     for (const char* key : {"currentBranch", "otherBranches"}) {
       if (auto member = branches.find(key); member != branches.end()) file[key] = *member;
@@ -130,6 +165,9 @@ json document_file_json(const DocumentFileContents& contents) {
   json list = json::array();
   for (const journal::Record& record : contents.operations) list.push_back(journal::operation_to_json(record));
   file["operations"] = std::move(list);
+  if (contents.parameters && !contents.parameters->empty()) {
+    file["parameters"] = document_file_detail::parameters_json(*contents.parameters);
+  }
   if (contents.currentBranch.is_object()) file["currentBranch"] = contents.currentBranch;
   if (contents.otherBranches.is_array()) file["otherBranches"] = contents.otherBranches;
   return file;
@@ -201,6 +239,7 @@ DocumentFileContents read_document_json(const json& file) {
     }
     contents.operations.push_back(std::move(*record));
   }
+  contents.parameters = read_parameters(file);
   if (auto current = file.find("currentBranch"); current != file.end() && current->is_object()) {
     contents.currentBranch = *current;
   }

@@ -54,14 +54,16 @@ Outcome duplicate_document(Context& context) {
   const std::filesystem::path source_file = source.lock.document_path();
 
   const std::string text = serialise_document_file(recipe_with_rollback_marker(source), utc_timestamp_now(),
-                                                   "kelvo-core " + session.settings().build.id, "", nullptr);
+                                                   "kelvo-core " + session.settings().build.id, "", nullptr,
+                                                   recipe_parameters(source));
   DocumentFileContents file = parse_document_file(text);
   if (file.failed()) {
     return Outcome::failure(copy_not_made, {{"reason", document_file_error_payload(file)}});
   }
   if (!file.operations.empty() && file.operations.front().command == "doc.new") file.operations.front().args["name"] = name;
 
-  LoadedRecipe loaded = load_recipe(file.operations, registry, session, source_file);
+  LoadedRecipe loaded =
+      load_recipe(file.operations, registry, session, source_file, file.parameters ? &*file.parameters : nullptr);
   const journal::ReplayResult& replay = loaded.replay;
   std::optional<doc::Document>& replayed = loaded.scratch->documents.front().document;
   if (!replayed) {

@@ -42,8 +42,35 @@ std::uint64_t resident_bytes();
 std::uint64_t physical_memory_bytes();
 // Hands the heap's free pages back to the system once more than `threshold` bytes lie free in it;
 // true when it did. The allocator keeps what a command built and let go, so one large command
-// would otherwise leave the process that large for the rest of the session.
+// would otherwise leave the process that large for the rest of the session. Asking what lies free
+// walks every arena's free blocks, which costs the more the longer the process has run: callers
+// that could ask after every piece of work ask a FreeMemoryReturn instead.
 bool hand_back_free_memory(std::size_t threshold = std::size_t{64} << 20);
+
+// When to hand memory back: after work that grew the process, told from its resident size (one
+// system call, whatever the heap holds), or at once on a quiet spell. Work that built much and let
+// it go has grown the process by what it let go. The growth that is enough is `growth`, or an
+// eighth of what the process held after the last hand-back when that is more, so a process that
+// keeps growing (a long document) walks its heap a few times as it doubles rather than once every
+// `growth` bytes. Used by one thread at a time.
+class FreeMemoryReturn {
+public:
+  explicit FreeMemoryReturn(std::uint64_t growth = std::uint64_t{64} << 20);
+  // After a piece of work: hands back when the process has grown by enough since the last time;
+  // true when the heap was asked.
+  bool after_work();
+  // Once work is done and nothing waits: hands back whatever lies free if any work came since the
+  // last time; true when the heap was asked.
+  bool on_quiet_spell();
+  // Work ran that after_work did not look at (quick commands): the next quiet spell hands back.
+  void note_work() { worked_ = true; }
+
+private:
+  bool hand_back();
+  std::uint64_t growth_;
+  std::uint64_t settled_ = 0;  // resident bytes after the last hand-back, or the least seen since
+  bool worked_ = false;
+};
 
 // Whether a process with this id exists (also when it belongs to another user).
 bool process_alive(std::int64_t pid);

@@ -37,14 +37,16 @@ void backfill_from_replay(std::vector<journal::Record>& records, const journal::
 // once, and when its records use expressions again against the parameters the whole recipe sets
 // up, which is what every rebuild of it reads (a reorder may have put a record before the
 // parameter it reads), until a replay leaves the parameters it read. That replay is kept unless it
-// refused a record the first did not.
+// refused a record the first did not. `saved`, the parameters the recipe left when it was saved,
+// is where the replays start: a recipe that leaves them again is replayed once.
 struct LoadedRecipe {
   std::unique_ptr<Session> scratch;  // the document, when one was made, in its first slot
   journal::ReplayResult replay;      // of the replay kept
   std::string rebuild_failure;       // the last replay's first failure, when the first was kept
 };
 LoadedRecipe load_recipe(const std::vector<journal::Record>& records, const Registry& registry, const Session& live,
-                         const std::filesystem::path& document_path);
+                         const std::filesystem::path& document_path,
+                         const std::vector<doc::DocumentParameter>* saved = nullptr);
 
 // The parameters the part of a recipe before its rollback marker reads: `own`, those its records
 // set up, as they set them up; then those only the records after the marker set up, with the

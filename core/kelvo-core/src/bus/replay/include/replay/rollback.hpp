@@ -57,6 +57,9 @@ journal::Record rollback_marker_record();
 // The recipe to save or copy: the live records, then, when rolled back, the marker and the held
 // records; numbered from 1.
 std::vector<journal::Record> recipe_with_rollback_marker(const SlotState& slot);
+// The parameters that recipe leaves, as the document holds them once every record has run; none
+// while rolled back, when the document holds those of the part before the marker.
+std::optional<std::vector<doc::DocumentParameter>> recipe_parameters(const SlotState& slot);
 
 // After a recipe was loaded into the slot and its document built by a replay that stopped at the
 // marker: cuts the marker and what follows it out of the timeline and holds what follows, with
