@@ -112,28 +112,6 @@ struct Ground {
 // nearer side, on the far side (its extension lines across the picture), or across the part.
 enum class Lane : std::uint8_t { near, far, across };
 
-// The paper all of an item's ink reaches, a little grown.
-std::optional<PaperBox> ink_reach(const InkItem& item) {
-  std::optional<PaperBox> all;
-  const auto add = [&](const PaperBox& b) {
-    all = all ? PaperBox{std::min(all->min_x, b.min_x), std::min(all->min_y, b.min_y), std::max(all->max_x, b.max_x),
-                         std::max(all->max_y, b.max_y)}
-              : b;
-  };
-  for (const PaperBox& b : item.boxes) add(b);
-  for (const PaperBox& b : item.on_parent) add(b);
-  for (const InkWord& w : item.words) add(w.box);
-  for (const InkWord& w : item.parent_words) add(w.box);
-  if (item.frame) add(*item.frame);
-  for (const std::vector<Stroke>* strokes : {&item.strokes, &item.edges, &item.measure_lines}) {
-    for (const Stroke& s : *strokes) {
-      add({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)});
-    }
-  }
-  constexpr double kNear = 1.0;
-  if (all) all = PaperBox{all->min_x - kNear, all->min_y - kNear, all->max_x + kNear, all->max_y + kNear};
-  return all;
-}
 
 // A candidate, drawn, is clear: its boxes and the view's caption where it would push it keep
 // off every other item's boxes and the title block's corner and stay on the page; its lines run
@@ -149,7 +127,7 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
     }
     if (ground.reserved && grown(box, kClearance).overlaps(*ground.reserved)) return false;
   }
-  std::optional<PaperBox> near = ink_reach(mine);
+  std::optional<PaperBox> near = ink_extent(mine);
   if (near && caption) near = PaperBox{std::min(near->min_x, caption->min_x), std::min(near->min_y, caption->min_y),
                                        std::max(near->max_x, caption->max_x), std::max(near->max_y, caption->max_y)};
   if (near) near = grown(*near, kClearance);
@@ -192,7 +170,7 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
 // pushes down lands on another; counted no further than past `most`.
 int items_met(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption, int most) {
   int met = 0;
-  const std::optional<PaperBox> near = ink_reach(mine);
+  const std::optional<PaperBox> near = ink_extent(mine);
   for (std::size_t n = 0; n < ground.items.size() && met <= most; ++n) {
     if (!near || !ground.reach[n] || !near->overlaps(*ground.reach[n])) continue;
     const InkItem& other = n == ground.own ? ground.own_uncaptioned : ground.items[n];
@@ -607,24 +585,49 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   const SceneView probe = search.mark_at({search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)});
   const Vec2 fallback{search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)};
   if (ground.own >= scene.views.size()) return fallback;
-  // The mark keeps off the part's own lines, not only its box.
-  std::optional<OwnPicture> drawn_here;
-  const OwnPicture* picture = search.picture;
-  if (picture == nullptr) picture = &drawn_here.emplace(own_picture(document, search.view, faces));
-  put_own_picture(*picture, scene.views[ground.own]);
   PlotOwners owners;
-  const plot::SheetPlot plot = plot_sheet(scene, &owners);
-  ground.items = sheet_ink(sheet, scene, plot, owners);
+  plot::SheetPlot plot;
+  // What the sheet prints as it stands; what of it a mark weighs itself against.
+  const auto settle = [&] {
+    owners = {};
+    plot = plot_sheet(scene, &owners);
+    ground.items = sheet_ink(sheet, scene, plot, owners);
+    ground.drawn = scene.views[ground.own];
+    ground.own_uncaptioned = ground.items[ground.own];
+    std::erase_if(ground.own_uncaptioned.words, [&](const InkWord& w) {
+      return ground.items[ground.own].caption && w.box == *ground.items[ground.own].caption;
+    });
+    ground.reach.clear();
+    for (const InkItem& item : ground.items) ground.reach.push_back(ink_extent(item));
+  };
+  settle();
   ground.asme = scene.standard == "asme";
   ground.page = {kPageMargin, kPageMargin, sheet.width - kPageMargin, sheet.height - kPageMargin};
   if (!sheet.titleBlock) ground.reserved = title_block_corner(sheet);
-  ground.drawn = scene.views[ground.own];
   ground.picture = ground.items[ground.own].frame.value_or(PaperBox{probe.x, probe.y, probe.x, probe.y});
-  ground.own_uncaptioned = ground.items[ground.own];
-  for (const InkItem& item : ground.items) ground.reach.push_back(ink_reach(item));
-  std::erase_if(ground.own_uncaptioned.words, [&](const InkWord& w) {
-    return ground.items[ground.own].caption && w.box == *ground.items[ground.own].caption;
-  });
+  std::vector<PaperCircle> circles;
+  const auto find_circles = [&] {
+    circles = picture_circles(ground.drawn);
+    const std::vector<PaperCircle> holes = hole_circles(document, sheet, search.view, probe);
+    circles.insert(circles.end(), holes.begin(), holes.end());
+  };
+  find_circles();
+  // The draft draws the view as its bodies' box. A mark keeps off the part's own lines, not only
+  // its box, but those cost a projection: they are drawn in once a place comes near the box, the
+  // places weighed before it standing clear of it whatever the lines inside.
+  std::optional<OwnPicture> drawn_here;
+  bool drawn_in = false;
+  const PaperBox near_part = grown(ground.picture, kLineClearance);
+  const auto draw_in = [&] {
+    if (drawn_in) return;
+    drawn_in = true;
+    const OwnPicture* picture = search.picture;
+    if (picture == nullptr) picture = &drawn_here.emplace(own_picture(document, search.view, faces));
+    if (!picture->drawn) return;
+    put_own_picture(*picture, scene.views[ground.own]);
+    settle();
+    find_circles();
+  };
   if (search.view.detail) {
     const doc::DetailWindow& w = *search.view.detail;
     ground.window = PaperWindow{on_paper(probe, {w.x, w.y}), w.radius * probe.scale};
@@ -634,13 +637,10 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   }
 
   const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
+  // A diameter written across the step it measures is sought along the step's own lines.
+  if (search.kind == Kind::dimension && !probe.dimensions.empty() && probe.dimensions.front().edge_on) draw_in();
   std::vector<Lane> lanes;
   std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink, lanes);
-  std::vector<PaperCircle> circles = picture_circles(ground.drawn);
-  if (ground.own < sheet.views.size()) {
-    const std::vector<PaperCircle> holes = hole_circles(document, sheet, search.view, probe);
-    circles.insert(circles.end(), holes.begin(), holes.end());
-  }
   const SceneDimension* measured =
       search.kind == Kind::dimension && !probe.dimensions.empty() ? &probe.dimensions.front() : nullptr;
   const std::string dimension_kind = measured ? measured->kind : std::string();
@@ -672,6 +672,7 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   const auto weigh = [&](Vec2 paper, std::size_t order, Lane lane, bool keep_lanes) {
     const SceneView mark = search.mark_at(at_of(paper));
     InkItem ink = mark_ink(mark, search.kind, ground.asme);
+    if (!drawn_in && reaches_into(ink, near_part)) draw_in();
     const std::optional<PaperBox> caption = caption_with(ground.drawn, mark, search.kind);
     const bool page = on_page(ground, ink);
     Cost cost{};

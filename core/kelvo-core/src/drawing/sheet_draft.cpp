@@ -290,7 +290,14 @@ MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& shee
                            const FaceReader& faces) {
   // A caption that moves less than this has not moved.
   constexpr double kStill = 1e-6;
-  const std::vector<InkItem> ink = drafted_ink(document, sheet, faces, view_number);
+  // The view is drawn as its box unless the mark comes near it; then with the part's own lines.
+  std::vector<InkItem> ink = drafted_ink(document, sheet, faces);
+  const auto item_of = [&](const auto& is) { return std::find_if(ink.begin(), ink.end(), is); };
+  const auto placed = item_of([&](const InkItem& i) { return i.item.record == record; });
+  const auto drawn = item_of([&](const InkItem& i) { return i.kind == InkOwner::Kind::view && i.item.record == SheetRecord::of(view_number); });
+  if (placed != ink.end() && drawn != ink.end() && drawn->frame && reaches_into(*placed, *drawn->frame)) {
+    ink = drafted_ink(document, sheet, faces, view_number);
+  }
   MarkFindings findings{findings_for(ink, std::span(&record, 1), sheet.width, sheet.height), {}};
   const auto mark = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) { return i.item.record == record; });
   if (mark == ink.end() || !caption_before) return findings;

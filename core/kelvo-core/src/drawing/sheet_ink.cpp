@@ -108,6 +108,10 @@ std::optional<std::size_t> child_of(const doc::Sheet& sheet, std::size_t parent,
   return std::nullopt;
 }
 
+PaperBox stroke_box(const Stroke& s) {
+  return {std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)};
+}
+
 bool stroke_misses_box(const Stroke& s, const PaperBox& box) {
   return std::max(s.a.x, s.b.x) <= box.min_x || std::min(s.a.x, s.b.x) >= box.max_x ||
          std::max(s.a.y, s.b.y) <= box.min_y || std::min(s.a.y, s.b.y) >= box.max_y;
@@ -249,6 +253,36 @@ bool InkWord::meets(const InkWord& other) const {
   return !apart_along_axes(*this, corners_of(other)) && !apart_along_axes(other, corners_of(*this));
 }
 
+std::optional<PaperBox> ink_extent(const InkItem& item) {
+  std::optional<PaperBox> all;
+  const auto add = [&](const PaperBox& b) {
+    all = all ? PaperBox{std::min(all->min_x, b.min_x), std::min(all->min_y, b.min_y), std::max(all->max_x, b.max_x),
+                         std::max(all->max_y, b.max_y)}
+              : b;
+  };
+  for (const PaperBox& b : item.boxes) add(b);
+  for (const PaperBox& b : item.on_parent) add(b);
+  for (const InkWord& w : item.words) add(w.box);
+  for (const InkWord& w : item.parent_words) add(w.box);
+  if (item.frame) add(*item.frame);
+  for (const std::vector<Stroke>* strokes : {&item.strokes, &item.edges, &item.measure_lines}) {
+    for (const Stroke& s : *strokes) add(stroke_box(s));
+  }
+  constexpr double kNear = 1.0;
+  if (all) all = PaperBox{all->min_x - kNear, all->min_y - kNear, all->max_x + kNear, all->max_y + kNear};
+  return all;
+}
+
+bool reaches_into(const InkItem& mark, const PaperBox& picture) {
+  const auto inside = [&](const PaperBox& b) { return b.overlaps(picture); };
+  if (std::any_of(mark.words.begin(), mark.words.end(), [&](const InkWord& w) { return inside(w.box); })) return true;
+  if (std::any_of(mark.boxes.begin(), mark.boxes.end(), inside)) return true;
+  // A radius or a diameter runs across its circle by rule.
+  if (mark.kind == Kind::dimension && !mark.lands.empty()) return false;
+  return std::any_of(mark.measure_lines.begin(), mark.measure_lines.end(),
+                     [&](const Stroke& s) { return segment_inside(s.a, s.b, picture).has_value(); });
+}
+
 std::vector<SheetItem> table_items(const doc::Sheet& sheet) {
   std::vector<SheetItem> items;
   for (const doc::View& view : sheet.views) {
@@ -293,12 +327,17 @@ bool strokes_cross(const Stroke& s, const Stroke& t) { return crossing(s, t).has
 // inside of `t` at a joint, from one side of it to the other: a crossing no one stroke of it shows.
 std::optional<Vec2> joint_crossing(std::span<const Stroke> chain, const Stroke& t) {
   const Vec2 e{t.b.x - t.a.x, t.b.y - t.a.y};
-  const double lt = std::hypot(e.x, e.y);
-  if (lt < 1e-9) return std::nullopt;
+  const double ee = e.x * e.x + e.y * e.y;
+  if (ee < 1e-18) return std::nullopt;
+  const double lt = std::sqrt(ee);
+  const double x0 = std::min(t.a.x, t.b.x) - kGraze, x1 = std::max(t.a.x, t.b.x) + kGraze;
+  const double y0 = std::min(t.a.y, t.b.y) - kGraze, y1 = std::max(t.a.y, t.b.y) + kGraze;
   const auto side = [&](Vec2 p) { return (e.x * (p.y - t.a.y) - e.y * (p.x - t.a.x)) / lt; };
   for (std::size_t i = 1; i < chain.size(); ++i) {
     const Vec2 p = chain[i].a;
-    if (std::hypot(p.x - chain[i - 1].b.x, p.y - chain[i - 1].b.y) > 1e-9) continue;
+    if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
+    const Vec2 q = chain[i - 1].b;
+    if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) > 1e-18) continue;
     const double along = ((p.x - t.a.x) * e.x + (p.y - t.a.y) * e.y) / lt;
     if (along <= kGraze || along >= lt - kGraze || std::fabs(side(p)) > kGraze) continue;
     if (side(chain[i - 1].a) * side(chain[i].b) < 0.0) return p;
@@ -391,8 +430,23 @@ void add_measured(const SceneView& view, const SceneDimension& dimension, InkIte
 
 }  // namespace sheet_ink_detail
 
+// The paper a list of strokes reaches, grown by a graze; none for no strokes.
+std::optional<PaperBox> strokes_extent(std::span<const Stroke> strokes) {
+  if (strokes.empty()) return std::nullopt;
+  PaperBox all = stroke_box(strokes.front());
+  for (const Stroke& s : strokes) {
+    const PaperBox b = stroke_box(s);
+    all = {std::min(all.min_x, b.min_x), std::min(all.min_y, b.min_y), std::max(all.max_x, b.max_x),
+           std::max(all.max_y, b.max_y)};
+  }
+  return PaperBox{all.min_x - kGraze, all.min_y - kGraze, all.max_x + kGraze, all.max_y + kGraze};
+}
+
 bool mark_lines_cross(const InkItem& a, const InkItem& b) {
   if (!is_mark(a) || !is_mark(b)) return false;
+  // The lines a dimension measures along are among its strokes.
+  const std::optional<PaperBox> reach_a = strokes_extent(a.strokes), reach_b = strokes_extent(b.strokes);
+  if (!reach_a || !reach_b || !reach_a->overlaps(*reach_b)) return false;
   // Two dimension lines laid along one another read as one chain.
   for (const Stroke& s : a.measure_lines) {
     for (const Stroke& t : b.measure_lines) {

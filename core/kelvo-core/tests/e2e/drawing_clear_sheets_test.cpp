@@ -539,7 +539,7 @@ struct PartCase {
 };
 void PrintTo(const PartCase& c, std::ostream* out) { *out << c.name; }
 
-class ThePartsDrawn : public ClearSheets, public ::testing::WithParamInterface<PartCase> {
+class TurnedParts : public ClearSheets {
 protected:
   // The corner a view draws at (x, y) of its own millimetres.
   std::string at(const std::string& view, double x, double y) {
@@ -620,6 +620,8 @@ protected:
     return {holes, thread};
   }
 };
+
+class ThePartsDrawn : public TurnedParts, public ::testing::WithParamInterface<PartCase> {};
 
 // Read back as the outside programs read the print, no line a reader follows crosses another or a
 // letter, no leader a cutting line, no angle's arc the part and no dimension line lies along it:
@@ -715,6 +717,31 @@ TEST_P(ThePartsDrawn, EveryItemPlacedByDefaultCrossesNothingAndADetailsMarksStay
       EXPECT_GT(apart, 2.0) << row << " stands in a row with " << theirs;
     }
   }
+}
+
+// The shaft's section left to its default name, whose long letters stand over and under the view at
+// the cutting line's ends, just past the line: a length from the shoulder to the cone crosses one
+// with an extension line wherever it stands. Its reply names the section, the export names the
+// pair, and the print shows the line through the letters.
+TEST_F(TurnedParts, ACrossingNoPlaceAvoidsIsNamedByItsReplyAndTheExportAndShowsOnThePrint) {
+  shaft();
+  result_of("drawing.create", {{"standard", "iso"}});
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
+  const std::string front = result_of("drawing.place_view", {{"sheet", "sh:1"}})["view"];
+  const std::string section = result_of("drawing.section_view", {{"view", front}, {"side", "right"}, {"position", 72}})["view"];
+  const json length = result_of("drawing.add_dimension",
+                                {{"view", front}, {"kind", "horizontal"}, {"entities", {at(front, 40, 18), at(front, 85, 18)}}});
+  ASSERT_TRUE(length.contains("overlaps")) << length;
+  EXPECT_EQ(length["overlaps"], (json::array({{{"id", section}, {"name", "View2"}}}))) << length;
+  for (const char* format : {"pdf", "dxf"}) {
+    const auto [answer, found] = exported("sh:1", "unavoidable", format);
+    EXPECT_EQ(answer["overlaps"], (json::array({json::array({{{"id", section}, {"name", "View2"}},
+                                                             {{"id", length["id"]}, {"name", "dimension"}}})})))
+        << format;
+  }
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", "unavoidable");
+  checks.expect_all();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,6 +82,14 @@ struct InkItem {
   std::vector<Stroke> measure_lines;
   bool along_arc = false;
 };
+// The paper all of an item's ink reaches, a millimetre grown (none for an item that prints
+// nothing): an item further off cannot print over it.
+std::optional<PaperBox> ink_extent(const InkItem& item);
+// Whether a mark's words or the lines it measures along come into `picture` (a view's box): where
+// the part's own lines, not its box, say what it prints over. Extension lines and leaders start at
+// the part by design, and a radius or a diameter runs across its circle.
+bool reaches_into(const InkItem& mark, const PaperBox& picture);
+
 // The sheet's tables in the order a scene lists them.
 std::vector<SheetItem> table_items(const doc::Sheet& sheet);
 // The views, each view's dimensions, annotations and symbols, the tables and the title block, in
