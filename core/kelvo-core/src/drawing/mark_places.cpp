@@ -176,7 +176,8 @@ int items_met(const Ground& ground, const InkItem& mine, const std::optional<Pap
     const InkItem& other = n == ground.own ? ground.own_uncaptioned : ground.items[n];
     const bool among_lines =
         n != ground.own && other.kind == Kind::view && other.frame &&
-        (std::any_of(mine.boxes.begin(), mine.boxes.end(), [&](const PaperBox& b) { return b.overlaps(*other.frame); }) ||
+        (std::any_of(mine.boxes.begin(), mine.boxes.end(),
+                     [&](const PaperBox& b) { return b.overlaps(*other.frame); }) ||
          std::any_of(mine.strokes.begin(), mine.strokes.end(),
                      [&](const Stroke& s) { return crosses(s, grown(*other.frame, kLineClearance)); }));
     if (among_lines || inks_meet(mine, other)) ++met;
@@ -401,7 +402,8 @@ std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe, st
     for (double inside = kAcrossStep; inside < std::max(sides[0].reach, sides[1].reach); inside += kAcrossStep) {
       for (const Side& side : sides) {
         const Vec2 by = scale2(n, side.sign * inside);
-        if (inside < side.reach && along_outline(p0, add2(p0, by), outline) && along_outline(p1, add2(p1, by), outline)) {
+        const bool along = along_outline(p0, add2(p0, by), outline) && along_outline(p1, add2(p1, by), outline);
+        if (inside < side.reach && along) {
           across.push_back(add2(mid, scale2(n, side.sign * inside - dot2(sub2(mid, p0), n))));
         }
       }
@@ -697,15 +699,17 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
                 lane == Lane::far ? 1 : 0,
                 static_cast<int>(std::min<std::size_t>(order, 1u << 30))};
   };
-  const auto perfect = [](const Cost& cost) { return std::all_of(cost.begin(), cost.end() - 1, [](int c) { return c == 0; }); };
+  const auto perfect = [](const Cost& cost) {
+    return std::all_of(cost.begin(), cost.end() - 1, [](int c) { return c == 0; });
+  };
   const auto consider = [&](Vec2 paper, std::size_t order, Lane lane, bool keep_lanes = true) {
     const Cost cost = weigh(paper, order, lane, keep_lanes);
-
     if (!best || cost < best->first) best = {cost, at_of(paper)};
     return perfect(cost);
   };
-  if (search.preferred && usable(on_paper(probe, *search.preferred)) && consider(on_paper(probe, *search.preferred), 0, Lane::near, false)) {
-    return best->second;
+  if (search.preferred) {
+    const Vec2 first = on_paper(probe, *search.preferred);
+    if (usable(first) && consider(first, 0, Lane::near, false)) return best->second;
   }
   for (std::size_t n = 0; n < places.size(); ++n) {
     if (!usable(places[n])) break;

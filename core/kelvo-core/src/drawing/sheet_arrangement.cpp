@@ -257,7 +257,8 @@ std::optional<Vec2> least_crossed_anchor(const Unit& unit, Vec2 near, const Obst
   for (double i = i0; i <= i1; ++i) {
     for (double j = j0; j <= j1; ++j) {
       const Vec2 at{near.x + place_step * i, near.y + place_step * j};
-      const std::pair<Crossing, double> cost{crossing(unit, {at.x - unit.at.x, at.y - unit.at.y}, obstacles), i * i + j * j};
+      const std::pair<Crossing, double> cost{crossing(unit, {at.x - unit.at.x, at.y - unit.at.y}, obstacles),
+                                             i * i + j * j};
       if (cost < least) least = cost, chosen = at;
     }
   }

@@ -263,7 +263,8 @@ std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet
   SheetScene scene = draft_sheet(document, sheet, faces);
   if (drawn) {
     for (std::size_t i = 0; i < sheet.views.size() && i < scene.views.size(); ++i) {
-      if (doc::number_of(sheet.views[i]) == *drawn) put_own_picture(own_picture(document, sheet.views[i], faces), scene.views[i]);
+      if (doc::number_of(sheet.views[i]) != *drawn) continue;
+      put_own_picture(own_picture(document, sheet.views[i], faces), scene.views[i]);
     }
   }
   PlotOwners owners;
@@ -294,7 +295,9 @@ MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& shee
   std::vector<InkItem> ink = drafted_ink(document, sheet, faces);
   const auto item_of = [&](const auto& is) { return std::find_if(ink.begin(), ink.end(), is); };
   const auto placed = item_of([&](const InkItem& i) { return i.item.record == record; });
-  const auto drawn = item_of([&](const InkItem& i) { return i.kind == InkOwner::Kind::view && i.item.record == SheetRecord::of(view_number); });
+  const auto drawn = item_of([&](const InkItem& i) {
+    return i.kind == InkOwner::Kind::view && i.item.record == SheetRecord::of(view_number);
+  });
   if (placed != ink.end() && drawn != ink.end() && drawn->frame && reaches_into(*placed, *drawn->frame)) {
     ink = drafted_ink(document, sheet, faces, view_number);
   }

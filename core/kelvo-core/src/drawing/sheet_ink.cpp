@@ -462,19 +462,27 @@ bool mark_lines_cross(const InkItem& a, const InkItem& b) {
       }
     }
   }
-  for (const Stroke& s : a.strokes) {
-    for (const Stroke& t : b.strokes) {
-      const std::optional<Vec2> at = crossing(s, t);
-      if (at && !by_rule(*at, a, b)) return true;
+  const auto crossed = [&](std::span<const Stroke> mine, std::span<const Stroke> theirs) {
+    for (const Stroke& s : mine) {
+      for (const Stroke& t : theirs) {
+        const std::optional<Vec2> at = crossing(s, t);
+        if (at && !by_rule(*at, a, b)) return true;
+      }
     }
-  }
-  for (const auto& [chain, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-    for (const Stroke& t : other->strokes) {
-      const std::optional<Vec2> at = joint_crossing(chain->strokes, t);
-      if (at && !by_rule(*at, a, b)) return true;
+    for (const auto& [chain, lines] : {std::pair{mine, theirs}, std::pair{theirs, mine}}) {
+      for (const Stroke& t : lines) {
+        const std::optional<Vec2> at = joint_crossing(chain, t);
+        if (at && !by_rule(*at, a, b)) return true;
+      }
     }
+    return false;
+  };
+  // Two dimensions' extension lines may cross where they meet at a corner the part rounds off, as a
+  // print marks the corner; a dimension's line or arc across the other's lines reads wrong.
+  if (a.kind == Kind::dimension && b.kind == Kind::dimension) {
+    return crossed(a.measure_lines, b.strokes) || crossed(b.measure_lines, a.strokes);
   }
-  return false;
+  return crossed(a.strokes, b.strokes);
 }
 
 bool mark_crosses_view(const InkItem& mark, const InkItem& view) {

@@ -147,9 +147,9 @@ TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
       {"a dimension line ending on another's extension line", dimension_lines({{{0, 0}, {0, 20}}}),
        dimension_lines({{{0, 10}, {30, 10}}}), false},
       {"an extension line across another dimension's line", dimension_lines({{{0, 0}, {0, 20}}}),
-       dimension_lines({{{-5, 10}, {5, 10}}}), true},
-      {"an extension line across another dimension's arrowhead", dimension_lines({{{0, 0}, {0, 20}}}),
-       dimension_lines({{{-3, 10}, {-1, 10.6}}, {{-1, 10.6}, {1, 11}}}), true},
+       measured({{{-5, 10}, {5, 10}}}), true},
+      {"two extension lines across one another, marking a rounded corner", dimension_lines({{{0, 5}, {0, -12}}}),
+       dimension_lines({{{5, 0}, {-12, 0}}}), false},
       {"two diameters across one another at the centre they share",
        measured({{{-10, 0}, {10, 0}}}, false, Vec2{0, 0}), measured({{{0, -10}, {0, 10}}}, false, Vec2{0, 0}), false},
       // A child view's marks on its parent are lines a reader follows too.

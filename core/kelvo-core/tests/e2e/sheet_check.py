@@ -21,8 +21,8 @@ two tables on one another (a table being the ruled frame its lines draw); a titl
 but the lower-right corner, 10 mm in (where the facts ask for it there); a caption that does not stand centred under its own
 picture, within a few millimetres of it and its marks; a cutting line whose strokes reach further
 from the view it cuts than its thick end and arrow do. Lines a reader follows that cross: a
-dimension's line (extension line, dimension line, arrowhead) across another dimension's, a leader
-or a cutting line and its arrows; a leader across a cutting line; an angle's arc across the part's
+dimension line or an angle's arc across another dimension's lines (two extension lines cross where
+a rounded corner is marked), a dimension's line across a leader or a cutting line and its arrows; a leader across a cutting line; an angle's arc across the part's
 lines; a dimension line (one with arrowheads at an end) laid along a line of the part or along
 another dimension line. A detail's
 thin boundary is crossed by its own dimensions by design, and does not count.
@@ -420,9 +420,14 @@ def line_faults(facts, curves):
             (p, q), (r, t) = a.strokes[0], b.strokes[0]
             if lies_along(p, q, r, t) or lies_along(r, t, p, q):
                 findings.append("two dimension lines lie along one another at (%.1f, %.1f)" % p)
+    def measures(curve):
+        return curve.kind == "ARC" or is_dimension_line(curve)
+
     for i, a in enumerate(dimension):
         for b in dimension[i + 1:]:
-            crosses(a, b, "two dimensions' lines cross")
+            # Two extension lines cross where a rounded corner is marked.
+            if measures(a) or measures(b):
+                crosses(a, b, "two dimensions' lines cross")
         for b in leaders:
             crosses(a, b, "a dimension's line and a leader cross")
         for b in cutting:

@@ -127,8 +127,8 @@ Placed<Number> placed_mark(const doc::Document& document, Number number, const s
   Placed<Number> placed{number, {}, {}, {}, std::nullopt};
   const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
   if (place.sheet == nullptr) return placed;
-  MarkFindings found =
-      mark_findings(document, *place.sheet, doc::number_of(*place.view), SheetRecord::of(number), caption_before, faces);
+  MarkFindings found = mark_findings(document, *place.sheet, doc::number_of(*place.view), SheetRecord::of(number),
+                                     caption_before, faces);
   placed.overlaps = std::move(found.found.overlaps);
   placed.off_sheet = std::move(found.found.off_sheet);
   placed.moved = std::move(found.moved);

@@ -108,8 +108,9 @@ PastEdges past_edges(std::span<const PaperBox> boxes, double width, double heigh
 // dimension lines and arrowheads, a symbol's), where a reader can follow the wrong one, or two
 // dimension lines lie along one another, read as one. Other lines that only meet end to end or run
 // along one another do not: stacked dimensions share extension lines and a datum stands on one by
-// design; nor do two leaders that point at one place (a hole's callout and its thread's), which
-// cannot be mistaken for one another.
+// design; nor do two dimensions' extension lines, which cross where a rounded corner is marked; nor
+// two leaders that point at one place (a hole's callout and its thread's), which cannot be
+// mistaken for one another.
 bool mark_lines_cross(const InkItem& a, const InkItem& b);
 // Whether a mark's lines run across the marks a child view puts on its parent (a cutting line and
 // its arrows, a detail's circle, an auxiliary view's arrow), or a dimension's measured lines lie
