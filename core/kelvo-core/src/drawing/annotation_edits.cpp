@@ -83,17 +83,19 @@ MarkAt at_each_place(const SceneView& bare, SceneAnnotation mark) {
 void place_balloons(const doc::Document& document, doc::ViewNumber view_number, const ViewBasis& basis,
                     const FaceReader& faces, std::vector<doc::Annotation>& balloons) {
   doc::Document scratch = document;
-  // Balloons change no body, so what is read of the bodies holds for every balloon.
+  // Balloons change no body, so what is read of the bodies, and the picture, hold for every balloon.
   ReferenceResolver references(scratch);
+  std::optional<OwnPicture> picture;
   for (doc::Annotation& balloon : balloons) {
     const doc::DrawingPlace<doc::View> place = scratch.drawings().locate<doc::View>(view_number.value);
     if (!place) return;
     HeldHoles holes(scratch, *place.view);
     const SceneView bare = bare_view(scratch, *place.sheet, *place.view);
     const MarkAt mark_at = at_each_place(bare, annotation_mark(scratch, *place.view, basis, balloon, faces, references, holes));
+    if (!picture) picture = own_picture(scratch, *place.view, faces);
     const Vec2 at = place_mark(scratch,
                                {*place.sheet, *place.view, InkOwner::Kind::annotation, mark_at, std::nullopt,
-                                std::nullopt, Vec2{balloon.x, balloon.y}, &references},
+                                std::nullopt, Vec2{balloon.x, balloon.y}, &references, &*picture},
                                faces);
     balloon.x = at.x;
     balloon.y = at.y;

@@ -24,6 +24,9 @@ void measure_dimension(const doc::DrawingDimension& dimension, const ViewBasis& 
     const CircularDimensionPoints measured = circular_dimension_points(dimension, basis, circle);
     label.value = measured.value;
     label.points = {measured.points[0], measured.points[1]};
+    constexpr double kOnEdge = 1e-6;
+    const ViewCircle seen = project_circle_to_view(basis, circle);
+    label.edge_on = dimension.kind == doc::DimensionKind::diameter && seen.direction_known && seen.ratio < kOnEdge;
     return;
   }
   std::vector<Vec2> at;

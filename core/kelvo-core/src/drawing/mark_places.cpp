@@ -36,6 +36,13 @@ constexpr int kSteps = 24;
 constexpr double kLaneText = 4.0;
 // How much longer a leader square to the page's edges is taken to be than it is.
 constexpr double kSquareLeader = 15.0;
+// How far apart the places tried across the part are.
+constexpr double kAcrossStep = 2.5;
+// The shortest arc an angle is given: room for its two arrowheads and its number.
+constexpr double kShortestArc = 8.0;
+// How far past its window a detail's marks may reach, paper millimetres: two dimension lines and
+// their numbers.
+constexpr double kDetailReach = 25.0;
 
 Vec2 unit(Vec2 a) {
   const double n = length2(a);
@@ -77,22 +84,40 @@ double exit_distance(Vec2 p, Vec2 u, const PaperBox& box) {
   return std::isfinite(t) ? t : 0.0;
 }
 
+// A detail's window on the paper, where its marks keep near.
+struct PaperWindow {
+  Vec2 centre;
+  double radius = 0.0;
+};
+
 // What stands on the sheet, and the view the mark goes on.
 struct Ground {
   std::vector<InkItem> items;
   std::size_t own = 0;  // the view's item
+  // The view's item as a mark weighs it: its caption left out, which moves with the mark.
+  InkItem own_uncaptioned;
   PaperBox picture;
   std::optional<PaperBox> reserved;
   PaperBox page;
   SceneView drawn;  // the view as it is drawn now, marks and all
   bool asme = false;
+  std::optional<PaperWindow> window;  // on a detail view
+  std::optional<std::size_t> parent;  // the item of the view a detail enlarges
+  // Beside each item, the paper all its ink reaches (none for an item that prints nothing): a mark
+  // far from an item cannot print over it, which spares weighing the two ink by ink.
+  std::vector<std::optional<PaperBox>> reach;
 };
+
+// Where a linear dimension's place stands against what it measures: beside the picture on the
+// nearer side, on the far side (its extension lines across the picture), or across the part.
+enum class Lane : std::uint8_t { near, far, across };
+
 
 // A candidate, drawn, is clear: its boxes and the view's caption where it would push it keep
 // off every other item's boxes and the title block's corner and stay on the page; its lines run
 // through no other item's boxes but the view's own picture, nor along another mark's line but
 // where two dimensions share an extension line; no other item's line runs through its boxes.
-bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption) {
+bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption, bool on_own_picture) {
   std::vector<PaperBox> boxes = mine.boxes;
   if (caption) boxes.push_back(*caption);
   for (const PaperBox& box : boxes) {
@@ -102,7 +127,12 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
     }
     if (ground.reserved && grown(box, kClearance).overlaps(*ground.reserved)) return false;
   }
+  std::optional<PaperBox> near = ink_extent(mine);
+  if (near && caption) near = PaperBox{std::min(near->min_x, caption->min_x), std::min(near->min_y, caption->min_y),
+                                       std::max(near->max_x, caption->max_x), std::max(near->max_y, caption->max_y)};
+  if (near) near = grown(*near, kClearance);
   for (std::size_t n = 0; n < ground.items.size(); ++n) {
+    if (near && ground.reach[n] && !near->overlaps(*ground.reach[n])) continue;
     const InkItem& other = ground.items[n];
     const bool own = n == ground.own;
     std::vector<PaperBox> their_boxes = other.boxes;
@@ -110,6 +140,8 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
     for (const PaperBox& theirs : their_boxes) {
       // The caption the view had moves with the mark, and is weighed where it goes.
       if (own && other.caption && theirs == *other.caption) continue;
+      // A mark written across the part stands on its own picture by design.
+      if (own && on_own_picture && other.frame && theirs == *other.frame) continue;
       for (const PaperBox& box : boxes) {
         if (grown(box, kClearance).overlaps(theirs)) return false;
       }
@@ -133,17 +165,67 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
   return true;
 }
 
-// Whether a line of the mark runs across a line of another mark on the sheet: what the findings
-// report, and a symbol's leader across a dimension's or another symbol's, which is best avoided too.
-bool crosses_other_marks(const Ground& ground, const InkItem& mine) {
-  return std::any_of(ground.items.begin(), ground.items.end(), [&](const InkItem& other) {
-    if (mark_lines_cross(mine, other)) return true;
-    const bool marks = other.kind == Kind::dimension || other.kind == Kind::gdt || other.kind == Kind::annotation;
-    if (!marks || (mine.kind == Kind::dimension && other.kind == Kind::dimension)) return false;
-    InkItem as_leader = mine;
-    as_leader.kind = Kind::annotation;
-    return mark_lines_cross(as_leader, other);
-  });
+// How many items the mark's ink prints over, as the findings name them, or stands inside the
+// picture of (a mark among another view's lines reads as that view's), and whether the caption it
+// pushes down lands on another; counted no further than past `most`.
+int items_met(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption, int most) {
+  int met = 0;
+  const std::optional<PaperBox> near = ink_extent(mine);
+  for (std::size_t n = 0; n < ground.items.size() && met <= most; ++n) {
+    if (!near || !ground.reach[n] || !near->overlaps(*ground.reach[n])) continue;
+    const InkItem& other = n == ground.own ? ground.own_uncaptioned : ground.items[n];
+    const bool among_lines =
+        n != ground.own && other.kind == Kind::view && other.frame &&
+        (std::any_of(mine.boxes.begin(), mine.boxes.end(),
+                     [&](const PaperBox& b) { return b.overlaps(*other.frame); }) ||
+         std::any_of(mine.strokes.begin(), mine.strokes.end(),
+                     [&](const Stroke& s) { return crosses(s, grown(*other.frame, kLineClearance)); }));
+    if (among_lines || inks_meet(mine, other)) ++met;
+  }
+  if (!caption || (ground.items[ground.own].caption && *ground.items[ground.own].caption == *caption)) return met;
+  InkItem moved;
+  moved.kind = Kind::caption;
+  moved.boxes = {*caption};
+  moved.words = {InkWord::square(*caption)};
+  for (std::size_t n = 0; n < ground.items.size(); ++n) {
+    if (n == ground.own || !ground.reach[n] || !ground.reach[n]->overlaps(*caption)) continue;
+    if (inks_meet(moved, ground.items[n])) return met + 1;
+  }
+  return met;
+}
+
+// Whether all of the mark's ink lies within `reach` of a detail's window.
+bool near_window(const PaperWindow& window, const InkItem& ink, double reach) {
+  const double far = window.radius + reach;
+  const auto near = [&](Vec2 p) { return length2(sub2(p, window.centre)) <= far; };
+  for (const PaperBox& box : ink.boxes) {
+    if (!near({box.min_x, box.min_y}) || !near({box.max_x, box.min_y}) || !near({box.min_x, box.max_y}) ||
+        !near({box.max_x, box.max_y})) {
+      return false;
+    }
+  }
+  return std::all_of(ink.strokes.begin(), ink.strokes.end(), [&](const Stroke& s) { return near(s.a) && near(s.b); });
+}
+
+// Whether a dimension on a detail stands in a row with one of the view's it enlarges: its line
+// along the same line as the other's, where a reader takes the two for one chain of the parent's.
+bool in_a_row(const Ground& ground, const InkItem& mine) {
+  constexpr double kSameLine = 1.5;
+  constexpr double kSameWay = 0.02;
+  if (!ground.parent || mine.kind != Kind::dimension || mine.along_arc) return false;
+  for (const InkItem& other : ground.items) {
+    if (other.kind != Kind::dimension || other.view != ground.items[*ground.parent].view || other.along_arc) continue;
+    for (const Stroke& s : mine.measure_lines) {
+      for (const Stroke& t : other.measure_lines) {
+        const Vec2 d = sub2(s.b, s.a), e = sub2(t.b, t.a);
+        const double ls = length2(d), lt = length2(e);
+        if (ls < 1e-9 || lt < 1e-9 || std::abs(d.x * e.y - d.y * e.x) / (ls * lt) > kSameWay) continue;
+        const Vec2 n{-e.y / lt, e.x / lt};
+        if (std::abs(dot2(sub2(s.a, t.a), n)) < kSameLine) return true;
+      }
+    }
+  }
+  return false;
 }
 
 // A hole's circle as the view draws it on the paper.
@@ -259,9 +341,31 @@ bool in_lanes(const PaperBox& picture, const InkItem& ink) {
   return std::any_of(ink.strokes.begin(), ink.strokes.end(), [&](const Stroke& s) { return crosses(s, under); });
 }
 
+// Whether the segment runs along the part's own lines over its whole length, as an extension line
+// continuing a step's side does.
+bool along_outline(Vec2 a, Vec2 b, std::span<const Stroke> outline) {
+  constexpr double kStep = 0.5;
+  constexpr double kOn = 0.1;
+  constexpr double kSameWay = 0.02;
+  const double length = length2(sub2(b, a));
+  if (length < 1e-9) return true;
+  const Vec2 u = scale2(sub2(b, a), 1.0 / length);
+  for (double t = 0.0; t <= length + 1e-9; t += kStep) {
+    const Vec2 p = add2(a, scale2(u, std::min(t, length)));
+    const bool on = std::any_of(outline.begin(), outline.end(), [&](const Stroke& s) {
+      const Vec2 e = sub2(s.b, s.a);
+      const double l = length2(e);
+      return l > 1e-9 && std::abs(u.x * e.y - u.y * e.x) / l < kSameWay && point_to_segment(p, s) < kOn;
+    });
+    if (!on) return false;
+  }
+  return true;
+}
+
 // A linear dimension's places: its line on each side of what it measures, the nearer side first,
 // at the first line's distance off the picture and then each further line's.
-std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
+// `lanes`, beside them, holds where each stands against what it measures.
+std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe, std::vector<Lane>& lanes) {
   const SceneDimension& d = probe.dimensions.front();
   if (d.points.size() < 2) return {};
   const Vec2 p0 = on_paper(probe, d.points[0]), p1 = on_paper(probe, d.points[1]);
@@ -287,7 +391,25 @@ std::vector<Vec2> linear_places(const Ground& ground, const SceneView& probe) {
     for (int k = 0; k < kSteps; ++k) {
       const double offset = side.sign * (side.reach + kFirstLine + kNextLine * k);
       places.push_back(add2(mid, scale2(n, offset - dot2(sub2(mid, p0), n))));
+      lanes.push_back(&side != &sides[0] ? Lane::far : Lane::near);
     }
+  }
+  // A diameter seen on edge is written across the step it measures first, where its extension
+  // lines run along the step's own sides, and the lanes beside the picture are left to lengths.
+  if (d.edge_on) {
+    const std::vector<Stroke>& outline = ground.items[ground.own].outline;
+    std::vector<Vec2> across;
+    for (double inside = kAcrossStep; inside < std::max(sides[0].reach, sides[1].reach); inside += kAcrossStep) {
+      for (const Side& side : sides) {
+        const Vec2 by = scale2(n, side.sign * inside);
+        const bool along = along_outline(p0, add2(p0, by), outline) && along_outline(p1, add2(p1, by), outline);
+        if (inside < side.reach && along) {
+          across.push_back(add2(mid, scale2(n, side.sign * inside - dot2(sub2(mid, p0), n))));
+        }
+      }
+    }
+    places.insert(places.begin(), across.begin(), across.end());
+    lanes.insert(lanes.begin(), across.size(), Lane::across);
   }
   return places;
 }
@@ -368,14 +490,18 @@ Vec2 anchor_beyond(Vec2 q, Vec2 u, const PaperBox& words) {
   return {x, y};
 }
 
-std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind kind, const InkItem& probe_ink) {
+std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind kind, const InkItem& probe_ink,
+                             std::vector<Lane>& lanes) {
   if (kind == Kind::dimension) {
     const SceneDimension& d = probe.dimensions.front();
     if (d.points.size() < 2) return {};
-    if (d.kind == "radial" || d.kind == "diameter") {
+    if (d.kind == "radial" || (d.kind == "diameter" && !d.edge_on)) {
       const Vec2 a = on_paper(probe, d.points[0]), b = on_paper(probe, d.points[1]);
       const Vec2 centre = d.kind == "radial" ? a : scale2(add2(a, b), 0.5);
-      return rays(ground, centre, ways_out(ground, centre), kLeaderReach);
+      std::vector<Vec2> places = rays(ground, centre, ways_out(ground, centre), kLeaderReach);
+      const std::vector<Vec2> between = rays(ground, centre, ways_between(ground, centre), kLeaderReach);
+      places.insert(places.end(), between.begin(), between.end());
+      return places;
     }
     if (d.kind == "angular") {
       if (d.points.size() < 3) return {};
@@ -383,7 +509,13 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
       const Vec2 l1 = unit(sub2(on_paper(probe, d.points[1]), v)), l2 = unit(sub2(on_paper(probe, d.points[2]), v));
       Vec2 bisector = add2(l1, l2);
       bisector = length2(bisector) > 1e-9 ? unit(bisector) : Vec2{-l1.y, l1.x};
-      return rays(ground, v, {bisector}, kFirstLine);
+      // Out past the picture first; then any radius from the shortest that holds its arrows, where
+      // the arc keeps inside the part's corner when nothing outside is clear.
+      std::vector<Vec2> places = rays(ground, v, {bisector}, kFirstLine);
+      for (double r = kShortestArc; r < exit_distance(v, bisector, ground.picture) + kFirstLine; r += kLeaderStep) {
+        places.push_back(add2(v, scale2(bisector, r)));
+      }
+      return places;
     }
     if (d.kind == "ordinate_x" || d.kind == "ordinate_y") {
       const Vec2 c = on_paper(probe, d.points[1]);
@@ -401,7 +533,7 @@ std::vector<Vec2> candidates(const Ground& ground, const SceneView& probe, Kind 
       }
       return places;
     }
-    return linear_places(ground, probe);
+    return linear_places(ground, probe, lanes);
   }
   // A note, a callout, a frame or a datum: its words or boxes out beyond the point its leader goes to.
   std::vector<Vec2> points;
@@ -448,48 +580,82 @@ PaperBox title_block_corner(const doc::Sheet& sheet) {
 Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces) {
   const doc::Sheet& sheet = search.sheet;
   Ground ground;
-  const SheetScene scene = draft_sheet(document, sheet, faces, search.references);
-  PlotOwners owners;
-  const plot::SheetPlot plot = plot_sheet(scene, &owners);
-  ground.items = sheet_ink(sheet, scene, plot, owners);
-  ground.asme = scene.standard == "asme";
-  ground.page = {kPageMargin, kPageMargin, sheet.width - kPageMargin, sheet.height - kPageMargin};
-  if (!sheet.titleBlock) ground.reserved = title_block_corner(sheet);
+  SheetScene scene = draft_sheet(document, sheet, faces, search.references);
   const auto own = std::find_if(sheet.views.begin(), sheet.views.end(),
                                 [&](const doc::View& v) { return v.number == search.view.number; });
   ground.own = static_cast<std::size_t>(own - sheet.views.begin());
   const SceneView probe = search.mark_at({search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)});
   const Vec2 fallback{search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)};
   if (ground.own >= scene.views.size()) return fallback;
-  ground.drawn = scene.views[ground.own];
+  PlotOwners owners;
+  plot::SheetPlot plot;
+  // What the sheet prints as it stands; what of it a mark weighs itself against.
+  const auto settle = [&] {
+    owners = {};
+    plot = plot_sheet(scene, &owners);
+    ground.items = sheet_ink(sheet, scene, plot, owners);
+    ground.drawn = scene.views[ground.own];
+    ground.own_uncaptioned = ground.items[ground.own];
+    std::erase_if(ground.own_uncaptioned.words, [&](const InkWord& w) {
+      return ground.items[ground.own].caption && w.box == *ground.items[ground.own].caption;
+    });
+    ground.reach.clear();
+    for (const InkItem& item : ground.items) ground.reach.push_back(ink_extent(item));
+  };
+  settle();
+  ground.asme = scene.standard == "asme";
+  ground.page = {kPageMargin, kPageMargin, sheet.width - kPageMargin, sheet.height - kPageMargin};
+  if (!sheet.titleBlock) ground.reserved = title_block_corner(sheet);
   ground.picture = ground.items[ground.own].frame.value_or(PaperBox{probe.x, probe.y, probe.x, probe.y});
-
-  const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
-  std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink);
-  std::vector<PaperCircle> circles = picture_circles(ground.drawn);
-  if (ground.own < sheet.views.size()) {
+  std::vector<PaperCircle> circles;
+  const auto find_circles = [&] {
+    circles = picture_circles(ground.drawn);
     const std::vector<PaperCircle> holes = hole_circles(document, sheet, search.view, probe);
     circles.insert(circles.end(), holes.begin(), holes.end());
+  };
+  find_circles();
+  // The draft draws the view as its bodies' box. A mark keeps off the part's own lines, not only
+  // its box, but those cost a projection: they are drawn in once a place comes near the box, the
+  // places weighed before it standing clear of it whatever the lines inside.
+  std::optional<OwnPicture> drawn_here;
+  bool drawn_in = false;
+  const PaperBox near_part = grown(ground.picture, kLineClearance);
+  const auto draw_in = [&] {
+    if (drawn_in) return;
+    drawn_in = true;
+    const OwnPicture* picture = search.picture;
+    if (picture == nullptr) picture = &drawn_here.emplace(own_picture(document, search.view, faces));
+    if (!picture->drawn) return;
+    put_own_picture(*picture, scene.views[ground.own]);
+    settle();
+    find_circles();
+  };
+  if (search.view.detail) {
+    const doc::DetailWindow& w = *search.view.detail;
+    ground.window = PaperWindow{on_paper(probe, {w.x, w.y}), w.radius * probe.scale};
+    for (std::size_t i = 0; i < sheet.views.size() && i < scene.views.size(); ++i) {
+      if (doc::number_of(sheet.views[i]) == search.view.parent) ground.parent = i;
+    }
   }
+
+  const InkItem probe_ink = mark_ink(probe, search.kind, ground.asme);
+  // A diameter written across the step it measures is sought along the step's own lines.
+  if (search.kind == Kind::dimension && !probe.dimensions.empty() && probe.dimensions.front().edge_on) draw_in();
+  std::vector<Lane> lanes;
+  std::vector<Vec2> places = candidates(ground, probe, search.kind, probe_ink, lanes);
+  const SceneDimension* measured =
+      search.kind == Kind::dimension && !probe.dimensions.empty() ? &probe.dimensions.front() : nullptr;
+  const std::string dimension_kind = measured ? measured->kind : std::string();
+  const bool round = dimension_kind == "radial" || (dimension_kind == "diameter" && !measured->edge_on);
   // Dimensions other than radii and diameters run their lines past holes by rule, off the picture.
-  const std::string dimension_kind =
-      search.kind == Kind::dimension && !probe.dimensions.empty() ? probe.dimensions.front().kind : std::string();
-  const bool leads_to_holes = search.kind != Kind::dimension || dimension_kind == "radial" || dimension_kind == "diameter";
+  const bool leads_to_holes = search.kind != Kind::dimension || round;
   // A diameter's line runs through its circle's centre, and a radius's from it.
   std::optional<Vec2> through;
-  if ((dimension_kind == "radial" || dimension_kind == "diameter") && probe.dimensions.front().points.size() >= 2) {
-    const Vec2 a = on_paper(probe, probe.dimensions.front().points[0]);
-    const Vec2 b = on_paper(probe, probe.dimensions.front().points[1]);
+  if (round && measured->points.size() >= 2) {
+    const Vec2 a = on_paper(probe, measured->points[0]);
+    const Vec2 b = on_paper(probe, measured->points[1]);
     through = dimension_kind == "radial" ? a : scale2(add2(a, b), 0.5);
   }
-  // A linear dimension's places on the far side of what it measures run its extension lines
-  // across the picture: never better than clear.
-  const bool linear = search.kind == Kind::dimension && !leads_to_holes && dimension_kind != "angular" &&
-                      dimension_kind != "ordinate_x" && dimension_kind != "ordinate_y";
-  std::optional<Vec2> first;
-  std::optional<Vec2> first_clear;
-  std::optional<Vec2> first_off_holes;
-  std::optional<Vec2> first_on_page;
   const auto at_of = [&](Vec2 paper) {
     return Vec2{search.sent_x.value_or((paper.x - probe.x) / probe.scale),
                 search.sent_y.value_or((paper.y - probe.y) / probe.scale)};
@@ -497,45 +663,59 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   const auto usable = [&](Vec2 paper) {
     return probe.scale > 0.0 && std::isfinite(probe.scale) && std::isfinite(paper.x) && std::isfinite(paper.y);
   };
-  // Whether a place is the best: on the page, its words out of the lanes its view's dimensions take
-  // where `keep_lanes`, clear, its lines across no hole it does not name and (where `best_allowed`)
-  // across no other mark's line. Failing that, the first place clear and off those holes, then the
-  // first clear, then the first on the page are kept.
-  const auto try_place = [&](Vec2 paper, bool keep_lanes, bool best_allowed) {
-    const Vec2 at = at_of(paper);
-    if (!first) first = at;
-    const SceneView mark = search.mark_at(at);
-    const InkItem ink = mark_ink(mark, search.kind, ground.asme);
-    if (!on_page(ground, ink)) return false;
-    if (!first_on_page) first_on_page = at;
-    if (keep_lanes && in_lanes(ground.picture, ink)) return false;
-    if (!clear(ground, ink, caption_with(ground.drawn, mark, search.kind))) return false;
-    if (!first_clear) first_clear = at;
-    if (leads_to_holes && crosses_other_holes(ink, circles, through)) return false;
-    if (!first_off_holes) first_off_holes = at;
-    return best_allowed && !crosses_other_marks(ground, ink);
-  };
-  if (search.preferred && usable(on_paper(probe, *search.preferred)) &&
-      try_place(on_paper(probe, *search.preferred), false, true)) {
-    return at_of(on_paper(probe, *search.preferred));
-  }
-  // A dimension takes the lanes nearest its view; words and frames leave them to it where they can.
-  const bool leaves_lanes = search.kind != Kind::dimension;
-  for (const bool keep_lanes : {leaves_lanes, false}) {
-    for (std::size_t n = 0; n < places.size(); ++n) {
-      if (!usable(places[n])) break;
-      if (try_place(places[n], keep_lanes, !(linear && n >= static_cast<std::size_t>(kSteps)))) {
-        return at_of(places[n]);
-      }
+  // What a place costs, least first: off the page; out of a detail's reach; the items it prints
+  // over, as the reply would name them; short of the gap words keep; across a hole it does not
+  // name; in a row with the dimensions of the view a detail enlarges; words in the lanes the view's
+  // dimensions take (a dimension takes them, words and frames leave them to it); extension lines
+  // across the picture; then the order the places were found in.
+  using Cost = std::array<int, 9>;
+  std::optional<std::pair<Cost, Vec2>> best;
+  // A place is weighed no further than it takes to see that it costs more than the best so far.
+  const auto weigh = [&](Vec2 paper, std::size_t order, Lane lane, bool keep_lanes) {
+    const SceneView mark = search.mark_at(at_of(paper));
+    InkItem ink = mark_ink(mark, search.kind, ground.asme);
+    if (!drawn_in && reaches_into(ink, near_part)) draw_in();
+    const std::optional<PaperBox> caption = caption_with(ground.drawn, mark, search.kind);
+    const bool page = on_page(ground, ink);
+    Cost cost{};
+    cost[0] = page ? 0 : 1;
+    cost[1] = ground.window && !near_window(*ground.window, ink, kDetailReach) ? 1 : 0;
+    cost.back() = static_cast<int>(std::min<std::size_t>(order, 1u << 30));
+    constexpr int kWorse = 1 << 20;
+    if (best && std::pair(cost[0], cost[1]) > std::pair(best->first[0], best->first[1])) {
+      cost[2] = kWorse;
+      return cost;
     }
-    if (!keep_lanes) break;
+    const bool level = best && std::pair(cost[0], cost[1]) == std::pair(best->first[0], best->first[1]);
+    cost[2] = items_met(ground, ink, caption, level ? best->first[2] : kWorse);
+    if (level && cost[2] > best->first[2]) return cost;
+    return Cost{cost[0],
+                cost[1],
+                cost[2],
+                page && clear(ground, ink, caption, lane == Lane::across) ? 0 : 1,
+                leads_to_holes && crosses_other_holes(ink, circles, through) ? 1 : 0,
+                in_a_row(ground, ink) ? 1 : 0,
+                keep_lanes && search.kind != Kind::dimension && in_lanes(ground.picture, ink) ? 1 : 0,
+                lane == Lane::far ? 1 : 0,
+                static_cast<int>(std::min<std::size_t>(order, 1u << 30))};
+  };
+  const auto perfect = [](const Cost& cost) {
+    return std::all_of(cost.begin(), cost.end() - 1, [](int c) { return c == 0; });
+  };
+  const auto consider = [&](Vec2 paper, std::size_t order, Lane lane, bool keep_lanes = true) {
+    const Cost cost = weigh(paper, order, lane, keep_lanes);
+    if (!best || cost < best->first) best = {cost, at_of(paper)};
+    return perfect(cost);
+  };
+  if (search.preferred) {
+    const Vec2 first = on_paper(probe, *search.preferred);
+    if (usable(first) && consider(first, 0, Lane::near, false)) return best->second;
   }
-  // The first clear place found, out of the lanes where one was, off the holes it does not name
-  // where one is.
-  if (first_off_holes) return *first_off_holes;
-  if (first_clear) return *first_clear;
-  if (first_on_page) return *first_on_page;
-  return first.value_or(fallback);
+  for (std::size_t n = 0; n < places.size(); ++n) {
+    if (!usable(places[n])) break;
+    if (consider(places[n], n + 1, n < lanes.size() ? lanes[n] : Lane::near)) return best->second;
+  }
+  return best ? best->second : fallback;
 }
 
 }  // namespace kelvo::drawing

@@ -146,6 +146,25 @@ void plot_label(plot::SheetPlot& plot, const Placement& place, const SceneDimens
   put_label(plot, label, add2(place.at(placement_point), {0.0, lift_of(label)}), 0.0);
 }
 
+// An angle's number stands out past its arc, centred on the line from the vertex through the place
+// it was given, where the arc runs through none of it.
+void plot_angular_label(plot::SheetPlot& plot, const Placement& place, const SceneDimension& dimension,
+                        const AngularLayout& layout) {
+  constexpr double kGap = 1.0;
+  const Label label = dimension_label(dimension);
+  const Vec2 vertex = place.at(layout.vertex), at = place.at({dimension.x, dimension.y});
+  const Vec2 out = sub2(at, vertex);
+  const double r = length2(out);
+  if (!(r > 0.0)) {
+    plot_label(plot, place, dimension);
+    return;
+  }
+  const Vec2 u = scale2(out, 1.0 / r);
+  const double half_u = (label.u1 - label.u0) / 2.0, half_v = (label.v1 - label.v0) / 2.0;
+  const Vec2 centre = add2(vertex, scale2(u, r + kGap + std::abs(u.x) * half_u + std::abs(u.y) * half_v));
+  put_label(plot, label, sub2(centre, {(label.u0 + label.u1) / 2.0, (label.v0 + label.v1) / 2.0}), 0.0);
+}
+
 void plot_angular(plot::SheetPlot& plot, const Placement& place, const AngularLayout& layout) {
   const double scale = std::isfinite(place.scale) && place.scale > 0.0 ? place.scale : 1.0;
   const double radius = layout.radius * scale;
@@ -197,7 +216,8 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
   line(plot, plot::pens::dimension, p0, f0, false);
   line(plot, plot::pens::dimension, p1, f1, false);
   const Vec2 at = place.at({dimension.x, dimension.y});
-  const bool along_line = (dimension.kind == "vertical" || dimension.kind == "aligned") && length2(sub2(f1, f0)) > 0.0;
+  const bool along_line = (dimension.kind == "vertical" || dimension.kind == "aligned" || dimension.edge_on) &&
+                          length2(sub2(f1, f0)) > 0.0;
   if (!along_line) {
     plot_label(plot, place, dimension);
     line(plot, plot::pens::dimension, f0, f1, false);
@@ -229,7 +249,7 @@ LinearLayout linear_layout(const SceneDimension& dimension) {
   layout.first = p0;
   layout.second = p1;
   layout.valid = true;
-  if (kind == "radial" || kind == "diameter") {
+  if (kind == "radial" || (kind == "diameter" && !dimension.edge_on)) {
     layout.first_foot = p1;
     layout.second_foot = at;
     layout.radial = true;
@@ -305,9 +325,13 @@ void plot_dimensions(plot::SheetPlot& plot, const SceneView& view, bool asme, Re
   for (const SceneDimension& dimension : view.dimensions) {
     ++plot.counters.dimensions;
     if (dimension.kind == "angular") {
-      plot_label(plot, place, dimension);
       const AngularLayout layout = angular_layout(dimension);
-      if (layout.valid) plot_angular(plot, place, layout);
+      if (layout.valid) {
+        plot_angular_label(plot, place, dimension, layout);
+        plot_angular(plot, place, layout);
+      } else {
+        plot_label(plot, place, dimension);
+      }
     } else if (is_ordinate_kind(dimension.kind)) {
       plot_label(plot, place, dimension);
       const OrdinateLeader leader = ordinate_leader(dimension);

@@ -461,7 +461,10 @@ void plot_detail_circles(plot::SheetPlot& plot, const SceneView& view, TextRoom&
       moved.y += step * kDiagonal;
       return moved;
     };
-    const auto on_a_line = [&](double step) { return runs_through(lines, text_box(out_by(step))); };
+    // Off the picture's lines, and off the lines already printed beside it (a cutting line's).
+    const auto on_a_line = [&](double step) {
+      return runs_through(lines, text_box(out_by(step))) || runs_through(room.lines, text_box(out_by(step)));
+    };
     constexpr double kStep = 0.25;
     double off_lines = 0.0;
     while (off_lines < 4.0 * kLetterReach && on_a_line(off_lines)) off_lines += kStep;
@@ -871,8 +874,30 @@ plot::SheetPlot plot_sheet(const SheetScene& scene, PlotOwners* owners) {
     plot_view_edges(plot, view);
     claim(plot, owners, {InkOwner::Kind::view, i, 0});
     RecordEnds sections, details, arrows, dimensions, annotations, symbols;
+    // A cutting line's letters, a detail's and an arrow's keep off the view's own marks, words and
+    // lines, which stand where they were placed whatever is set beside them.
+    {
+      plot::SheetPlot marks;
+      plot_dimensions(marks, view, asme);
+      plot_annotations(marks, view, asme);
+      plot_gdt_symbols(marks, view);
+      for (const plot::PlotText& t : marks.texts) room.taken.push_back(text_box(t));
+      for (const plot::PlotCurve& c : marks.curves) append_pieces(c.curve, room.lines);
+    }
+    // A cutting line's letters keep off the circles its view's details put on it, as off its lines.
+    for (const SceneDetailCircle& detail : view.detail_circles) {
+      if (!(detail.radius > 0.0) || !finite({detail.x, detail.y})) continue;
+      CurveGeometry circle;
+      circle.kind = CurveGeometryKind::circle;
+      circle.center = placement(view).at({detail.x, detail.y});
+      circle.radius = detail.radius * placement(view).guarded;
+      append_pieces(circle, room.lines);
+    }
+    const std::size_t before_sections = plot.curves.size();
     plot_section_lines(plot, view, asme, room, &sections);
     claim_records(plot, owners, sections, InkOwner::Kind::section_mark, i);
+    // A letter set after them keeps off the cutting lines as off the pictures' own.
+    for (std::size_t c = before_sections; c < plot.curves.size(); ++c) append_pieces(plot.curves[c].curve, room.lines);
     plot_detail_circles(plot, view, room, &details);
     claim_records(plot, owners, details, InkOwner::Kind::detail_circle, i);
     plot_view_arrows(plot, view, room, &arrows);

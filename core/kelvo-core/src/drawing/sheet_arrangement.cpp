@@ -184,6 +184,87 @@ std::optional<double> seek_offset(const Unit& unit, std::span<const PaperBox> ob
   return std::nullopt;
 }
 
+// What stands in the way of an item where nothing is clear: the paper the others take, and of that
+// what prints solid (a view's picture, a table, its words), which is worse to stand on than room.
+struct Obstacles {
+  std::vector<PaperBox> room;
+  std::vector<PaperBox> solid;
+};
+
+// A unit's boxes as they print solid: each view's picture in place of its room.
+std::vector<PaperBox> solids_of(const Unit& unit, std::size_t from = 0, std::size_t count = SIZE_MAX) {
+  std::vector<PaperBox> solid;
+  for (std::size_t b = from; b < unit.boxes.size() && b - from < count; ++b) {
+    solid.push_back(b < unit.pictures.size() && unit.pictures[b] ? *unit.pictures[b] : unit.boxes[b]);
+  }
+  return solid;
+}
+
+double shared_paper(std::span<const PaperBox> boxes, Vec2 by, std::span<const PaperBox> others) {
+  double shared = 0.0;
+  for (const PaperBox& box : boxes) {
+    const PaperBox at = box.moved(by.x, by.y);
+    for (const PaperBox& other : others) {
+      const double w = std::min(at.max_x, other.max_x) - std::max(at.min_x, other.min_x);
+      const double h = std::min(at.max_y, other.max_y) - std::max(at.min_y, other.min_y);
+      if (w > kTouch && h > kTouch) shared += w * h;
+    }
+  }
+  return shared;
+}
+
+// How badly a unit moved by `by` stands: how far its boxes reach past the page, then how much of
+// what it prints solid stands on what others print solid, then how much paper its boxes share with
+// theirs. Compared as they stand, least first.
+using Crossing = std::tuple<double, double, double>;
+Crossing crossing(const Unit& unit, Vec2 by, const Obstacles& obstacles) {
+  double past = 0.0;
+  for (const PaperBox& box : unit.boxes) {
+    const PaperBox at = box.moved(by.x, by.y);
+    past += std::max(0.0, unit.page.min_x - at.min_x) + std::max(0.0, unit.page.min_y - at.min_y) +
+            std::max(0.0, at.max_x - unit.page.max_x) + std::max(0.0, at.max_y - unit.page.max_y);
+  }
+  return {past, shared_paper(solids_of(unit), by, obstacles.solid), shared_paper(unit.boxes, by, obstacles.room)};
+}
+
+// Where along its line a slider prints over least, from its own offset out to where it leaves the
+// page (its own offset when it already leaves it there): off the page only where nothing on it is.
+double least_crossed_offset(const Unit& unit, const Obstacles& obstacles) {
+  double chosen = unit.at.x;
+  Crossing least{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  for (double extra = 0.0; extra <= 1000.0; extra += place_step) {
+    const Crossing cost = crossing(unit, {unit.along.x * extra, unit.along.y * extra}, obstacles);
+    if (extra > 0.0 && std::get<0>(cost) > kTouch) break;
+    if (cost < least) least = cost, chosen = unit.at.x + extra;
+  }
+  return chosen;
+}
+
+// The anchor on the grid through `near` at which the unit, on its page, prints over least, the
+// nearest of those alike; none when its boxes are larger than the page.
+std::optional<Vec2> least_crossed_anchor(const Unit& unit, Vec2 near, const Obstacles& obstacles) {
+  if (unit.boxes.empty()) return std::nullopt;
+  const PaperBox all = joined(unit.boxes);
+  const double dx = near.x - unit.at.x, dy = near.y - unit.at.y;
+  const double i0 = std::ceil((unit.page.min_x - all.min_x - dx - kTouch) / place_step);
+  const double i1 = std::floor((unit.page.max_x - all.max_x - dx + kTouch) / place_step);
+  const double j0 = std::ceil((unit.page.min_y - all.min_y - dy - kTouch) / place_step);
+  const double j1 = std::floor((unit.page.max_y - all.max_y - dy + kTouch) / place_step);
+  constexpr double kMostSteps = 4000.0;
+  if (!(i0 <= i1) || !(j0 <= j1) || !(i1 - i0 < kMostSteps) || !(j1 - j0 < kMostSteps)) return std::nullopt;
+  std::optional<Vec2> chosen;
+  std::pair<Crossing, double> least{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, HUGE_VAL};
+  for (double i = i0; i <= i1; ++i) {
+    for (double j = j0; j <= j1; ++j) {
+      const Vec2 at{near.x + place_step * i, near.y + place_step * j};
+      const std::pair<Crossing, double> cost{crossing(unit, {at.x - unit.at.x, at.y - unit.at.y}, obstacles),
+                                             i * i + j * j};
+      if (cost < least) least = cost, chosen = at;
+    }
+  }
+  return chosen;
+}
+
 // The base or detail view at the top of the view's chain of views folded along their parents'
 // lines, by its place in the sheet's views.
 std::size_t root_of(const doc::Sheet& sheet, std::size_t index) {
@@ -256,8 +337,13 @@ ViewPaper view_paper(const doc::Sheet& sheet, std::span<const InkItem> ink, std:
 struct Layout {
   std::vector<Unit> units;
   std::optional<std::size_t> newcomer;  // its unit, or the unit of the group it joins
-  // The offset of a newcomer placed along its base's line in a group that may move.
+  // The offset of a newcomer placed along its base's line in a group that may move, which of the
+  // group's boxes are its own (its picture's room, its caption) and the paper direction its offset
+  // runs in.
   std::optional<double> folded_offset;
+  std::size_t folded_first = 0;
+  std::size_t folded_count = 0;
+  Vec2 folded_along{};
   // The corner the title block takes by default, kept free while the sheet carries none.
   std::optional<PaperBox> reserved;
   PaperBox title_corner;
@@ -407,6 +493,9 @@ Layout build_layout(const doc::Document& document, const doc::Sheet& trial, cons
       }
       layout.newcomer = group->second;
       layout.folded_offset = view.offset + extra;
+      layout.folded_first = unit.boxes.size();
+      layout.folded_count = paper.boxes.size();
+      layout.folded_along = along;
     }
     add_boxes(unit, paper.boxes, view.number, paper.pictures);
   }
@@ -426,6 +515,19 @@ std::vector<PaperBox> obstacles_but(const Layout& layout, std::optional<std::siz
     obstacles.insert(obstacles.end(), layout.units[u].boxes.begin(), layout.units[u].boxes.end());
   }
   if (keep_corner && layout.reserved) obstacles.push_back(*layout.reserved);
+  return obstacles;
+}
+
+// What every placed unit but `skip` takes and prints solid, and the corner kept for the title block.
+Obstacles obstacles_of(const Layout& layout, std::optional<std::size_t> skip, bool keep_corner) {
+  Obstacles obstacles;
+  obstacles.room = obstacles_but(layout, skip, keep_corner);
+  for (std::size_t u = 0; u < layout.units.size(); ++u) {
+    if (u == skip) continue;
+    const std::vector<PaperBox> solid = solids_of(layout.units[u]);
+    obstacles.solid.insert(obstacles.solid.end(), solid.begin(), solid.end());
+  }
+  if (keep_corner && layout.reserved) obstacles.solid.push_back(*layout.reserved);
   return obstacles;
 }
 
@@ -629,28 +731,88 @@ Outcome place_newcomer(Layout layout, const doc::Sheet& sheet, bool first_only) 
   return {std::move(layout), true};
 }
 
-// Where nothing is clear: a title block or table at its family's place, a view where its own
-// boxes stand clear nearest that (else there), a view on its parent's line at its even spacing.
+// A newcomer folded off a base view in a group that may move, slid alone along its line with the
+// group where it stands: to the first offset out from its even spacing where it stands clear, or
+// (not `clear_only`) where it prints over least, off the page only where nothing on it is. None
+// when it is not such a newcomer, or `clear_only` and no offset is clear.
+std::optional<Layout> slid_alone(Layout layout, bool clear_only) {
+  if (!layout.newcomer || !layout.folded_offset) return std::nullopt;
+  const std::size_t n = *layout.newcomer;
+  Unit& group = layout.units[n];
+  const std::size_t first = layout.folded_first, count = layout.folded_count;
+  if (first + count > group.boxes.size() || first + count > group.pictures.size()) return std::nullopt;
+  Unit alone;
+  alone.role = Role::slider;
+  alone.at = {*layout.folded_offset, 0.0};
+  alone.along = layout.folded_along;
+  alone.page = group.page;
+  const auto from = static_cast<std::ptrdiff_t>(first), to = static_cast<std::ptrdiff_t>(first + count);
+  alone.boxes.assign(group.boxes.begin() + from, group.boxes.begin() + to);
+  alone.pictures.assign(group.pictures.begin() + from, group.pictures.begin() + to);
+  // Its group's other boxes stand in its way as the other units' do.
+  Obstacles obstacles = obstacles_of(layout, n, true);
+  const std::vector<PaperBox> before = solids_of(group, 0, first), after = solids_of(group, first + count);
+  obstacles.room.insert(obstacles.room.end(), group.boxes.begin(), group.boxes.begin() + from);
+  obstacles.room.insert(obstacles.room.end(), group.boxes.begin() + to, group.boxes.end());
+  obstacles.solid.insert(obstacles.solid.end(), before.begin(), before.end());
+  obstacles.solid.insert(obstacles.solid.end(), after.begin(), after.end());
+  std::optional<double> offset = seek_offset(alone, obstacles.room);
+  if (!offset && clear_only) return std::nullopt;
+  if (!offset) offset = least_crossed_offset(alone, obstacles);
+  const double by = *offset - alone.at.x;
+  for (std::size_t b = first; b < first + count; ++b) {
+    group.boxes[b] = group.boxes[b].moved(alone.along.x * by, alone.along.y * by);
+    if (group.pictures[b]) group.pictures[b] = group.pictures[b]->moved(alone.along.x * by, alone.along.y * by);
+  }
+  layout.folded_offset = *offset;
+  return layout;
+}
+
+// Where nothing is clear: a title block or a parts list at its family's place; a view folded off
+// another along its line where it prints over least, or its group moved with it evenly spaced where
+// that prints over less; any other newcomer where its own boxes stand clear nearest its family's
+// place, else on the page where it prints over least, off the page only where nothing on it is.
 Layout fall_back(Layout layout, const doc::Sheet& sheet) {
   if (!layout.newcomer) return layout;
   const std::size_t n = *layout.newcomer;
   Unit& unit = layout.units[n];
-  if (unit.role == Role::slider) return layout;
-  // A view folded off a base placed by default keeps its even spacing, its group where it stood.
-  if (layout.folded_offset) return layout;
+  const Obstacles obstacles = obstacles_of(layout, n, unit.role != Role::title_block);
+  if (std::optional<Layout> slid = slid_alone(layout, false)) {
+    const Crossing kept = crossing(slid->units[n], {0.0, 0.0}, obstacles);
+    if (is_group(unit) && unit.movable) {
+      if (const std::optional<Vec2> at = least_crossed_anchor(unit, unit.at, obstacles)) {
+        if (crossing(unit, {at->x - unit.at.x, at->y - unit.at.y}, obstacles) < kept) {
+          move_unit(unit, *at);
+          return layout;
+        }
+      }
+    }
+    return std::move(*slid);
+  }
+  if (unit.role == Role::slider) {
+    slide_unit(unit, least_crossed_offset(unit, obstacles));
+    return layout;
+  }
   const std::vector<Vec2> wanted = preferred(layout, unit, sheet, {});
-  if (is_group(unit) && unit.newcomer && !unit.boxes.empty()) {
+  if (unit.role == Role::title_block || unit.role == Role::parts_list) {
+    move_unit(unit, {unit.sent_x.value_or(wanted.front().x), unit.sent_y.value_or(wanted.front().y)});
+    return layout;
+  }
+  if (!unit.newcomer) return layout;
+  if (is_group(unit) && !unit.boxes.empty()) {
     Unit own = unit;
     own.boxes.resize(1);
-    const std::vector<PaperBox> obstacles = obstacles_but(layout, n, true);
-    if (const std::optional<Vec2> at = seek(own, wanted, wanted.back(), obstacles)) {
+    if (const std::optional<Vec2> at = seek(own, wanted, wanted.back(), obstacles.room)) {
       move_unit(unit, *at);
       return layout;
     }
   }
-  if (unit.newcomer || unit.role == Role::title_block || unit.role == Role::parts_list) {
-    move_unit(unit, {unit.sent_x.value_or(wanted.front().x), unit.sent_y.value_or(wanted.front().y)});
+  Vec2 at{wanted.front()};
+  if (!unit.sent_x && !unit.sent_y) {
+    const Obstacles kept{detail_obstacles(layout, n, obstacles.room), obstacles.solid};
+    if (const std::optional<Vec2> least = least_crossed_anchor(unit, wanted.back(), kept)) at = *least;
   }
+  move_unit(unit, {unit.sent_x.value_or(at.x), unit.sent_y.value_or(at.y)});
   return layout;
 }
 
@@ -714,6 +876,11 @@ Arrangement arrange_sheet(const doc::Document& document, const doc::Sheet& trial
   if (!outcome.clear) {
     Outcome all = lay_out_again(start, trial);
     outcome = all.clear ? std::move(all) : place_newcomer(start, trial, false);
+  }
+  // A view folded off a group that cannot move to hold it evenly spaced goes further along its
+  // line, past what stands there, the group where it stands.
+  if (!outcome.clear) {
+    if (std::optional<Layout> slid = slid_alone(start, true)) outcome = {std::move(*slid), true};
   }
   Arrangement arranged;
   arranged.clear = outcome.clear;

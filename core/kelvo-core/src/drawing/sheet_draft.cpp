@@ -14,6 +14,7 @@
 #include "drawing/table_layout.hpp"
 #include "drawing/view_captions.hpp"
 #include "drawing/view_chains.hpp"
+#include "drawing/view_geometry.hpp"
 #include "drawing/view_marks.hpp"
 #include "drawing/view_rows.hpp"
 #include "drawing/view_room.hpp"
@@ -234,8 +235,38 @@ SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, cons
   return drawn;
 }
 
-std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces) {
-  const SheetScene scene = draft_sheet(document, sheet, faces);
+OwnPicture own_picture(const doc::Document& document, const doc::View& view, const FaceReader& faces) {
+  OwnPicture picture;
+  if (view.flatPattern) return picture;
+  ViewPicture drawn = compute_view_geometry(document, view, {nullptr, faces}, false);
+  if (drawn.refusal) return picture;
+  picture.drawn = true;
+  picture.hidden_lines = view.hiddenLines;
+  picture.visible = std::move(drawn.visible);
+  picture.hidden = std::move(drawn.hidden);
+  picture.cut = std::move(drawn.cut);
+  picture.threads = std::move(drawn.threads);
+  return picture;
+}
+
+void put_own_picture(const OwnPicture& picture, SceneView& drafted) {
+  if (!picture.drawn) return;
+  drafted.hidden_lines = picture.hidden_lines;
+  drafted.visible = picture.visible;
+  drafted.hidden = picture.hidden;
+  drafted.cut = picture.cut;
+  drafted.threads = picture.threads;
+}
+
+std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces,
+                                 std::optional<doc::ViewNumber> drawn) {
+  SheetScene scene = draft_sheet(document, sheet, faces);
+  if (drawn) {
+    for (std::size_t i = 0; i < sheet.views.size() && i < scene.views.size(); ++i) {
+      if (doc::number_of(sheet.views[i]) != *drawn) continue;
+      put_own_picture(own_picture(document, sheet.views[i], faces), scene.views[i]);
+    }
+  }
   PlotOwners owners;
   const plot::SheetPlot plot = plot_sheet(scene, &owners);
   return sheet_ink(sheet, scene, plot, owners);
@@ -255,11 +286,21 @@ std::optional<PaperBox> printed_caption(const doc::Document& document, const doc
   return std::nullopt;
 }
 
-MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, const SheetRecord& record,
-                           const std::optional<PaperBox>& caption_before, const FaceReader& faces) {
+MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view_number,
+                           const SheetRecord& record, const std::optional<PaperBox>& caption_before,
+                           const FaceReader& faces) {
   // A caption that moves less than this has not moved.
   constexpr double kStill = 1e-6;
-  const std::vector<InkItem> ink = drafted_ink(document, sheet, faces);
+  // The view is drawn as its box unless the mark comes near it; then with the part's own lines.
+  std::vector<InkItem> ink = drafted_ink(document, sheet, faces);
+  const auto item_of = [&](const auto& is) { return std::find_if(ink.begin(), ink.end(), is); };
+  const auto placed = item_of([&](const InkItem& i) { return i.item.record == record; });
+  const auto drawn = item_of([&](const InkItem& i) {
+    return i.kind == InkOwner::Kind::view && i.item.record == SheetRecord::of(view_number);
+  });
+  if (placed != ink.end() && drawn != ink.end() && drawn->frame && reaches_into(*placed, *drawn->frame)) {
+    ink = drafted_ink(document, sheet, faces, view_number);
+  }
   MarkFindings findings{findings_for(ink, std::span(&record, 1), sheet.width, sheet.height), {}};
   const auto mark = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) { return i.item.record == record; });
   if (mark == ink.end() || !caption_before) return findings;

@@ -9,6 +9,7 @@
 #include "drawing/gdt_cells.hpp"
 #include "drawing/vocabulary.hpp"
 #include "plot/pdf_writer.hpp"
+#include "plot_ink.hpp"
 
 namespace kelvo::drawing {
 namespace sheet_ink_detail {
@@ -105,6 +106,10 @@ std::optional<std::size_t> child_of(const doc::Sheet& sheet, std::size_t parent,
     if (met++ == index) return j;
   }
   return std::nullopt;
+}
+
+PaperBox stroke_box(const Stroke& s) {
+  return {std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)};
 }
 
 bool stroke_misses_box(const Stroke& s, const PaperBox& box) {
@@ -248,6 +253,36 @@ bool InkWord::meets(const InkWord& other) const {
   return !apart_along_axes(*this, corners_of(other)) && !apart_along_axes(other, corners_of(*this));
 }
 
+std::optional<PaperBox> ink_extent(const InkItem& item) {
+  std::optional<PaperBox> all;
+  const auto add = [&](const PaperBox& b) {
+    all = all ? PaperBox{std::min(all->min_x, b.min_x), std::min(all->min_y, b.min_y), std::max(all->max_x, b.max_x),
+                         std::max(all->max_y, b.max_y)}
+              : b;
+  };
+  for (const PaperBox& b : item.boxes) add(b);
+  for (const PaperBox& b : item.on_parent) add(b);
+  for (const InkWord& w : item.words) add(w.box);
+  for (const InkWord& w : item.parent_words) add(w.box);
+  if (item.frame) add(*item.frame);
+  for (const std::vector<Stroke>* strokes : {&item.strokes, &item.edges, &item.measure_lines}) {
+    for (const Stroke& s : *strokes) add(stroke_box(s));
+  }
+  constexpr double kNear = 1.0;
+  if (all) all = PaperBox{all->min_x - kNear, all->min_y - kNear, all->max_x + kNear, all->max_y + kNear};
+  return all;
+}
+
+bool reaches_into(const InkItem& mark, const PaperBox& picture) {
+  const auto inside = [&](const PaperBox& b) { return b.overlaps(picture); };
+  if (std::any_of(mark.words.begin(), mark.words.end(), [&](const InkWord& w) { return inside(w.box); })) return true;
+  if (std::any_of(mark.boxes.begin(), mark.boxes.end(), inside)) return true;
+  // A radius or a diameter runs across its circle by rule.
+  if (mark.kind == Kind::dimension && !mark.lands.empty()) return false;
+  return std::any_of(mark.measure_lines.begin(), mark.measure_lines.end(),
+                     [&](const Stroke& s) { return segment_inside(s.a, s.b, picture).has_value(); });
+}
+
 std::vector<SheetItem> table_items(const doc::Sheet& sheet) {
   std::vector<SheetItem> items;
   for (const doc::View& view : sheet.views) {
@@ -265,36 +300,202 @@ bool is_mark(const InkItem& item) {
   return item.kind == Kind::dimension || item.kind == Kind::annotation || item.kind == Kind::gdt;
 }
 
-// Whether the two segments cross at a point inside both, by more than a graze: two lines that
-// only meet end to end, or touch, do not.
-bool strokes_cross(const Stroke& s, const Stroke& t) {
+// Where the two segments cross at a point inside both, by more than a graze: two lines that only
+// meet end to end, or touch, do not.
+std::optional<Vec2> crossing(const Stroke& s, const Stroke& t) {
+  if (std::max(s.a.x, s.b.x) < std::min(t.a.x, t.b.x) || std::max(t.a.x, t.b.x) < std::min(s.a.x, s.b.x) ||
+      std::max(s.a.y, s.b.y) < std::min(t.a.y, t.b.y) || std::max(t.a.y, t.b.y) < std::min(s.a.y, s.b.y)) {
+    return std::nullopt;
+  }
   const Vec2 d{s.b.x - s.a.x, s.b.y - s.a.y}, e{t.b.x - t.a.x, t.b.y - t.a.y};
-  const double ls = std::hypot(d.x, d.y), lt = std::hypot(e.x, e.y);
-  if (ls < 1e-9 || lt < 1e-9) return false;
+  const double dd = d.x * d.x + d.y * d.y, ee = e.x * e.x + e.y * e.y;
+  if (dd < 1e-18 || ee < 1e-18) return std::nullopt;
   const double denominator = d.x * e.y - d.y * e.x;
-  if (std::fabs(denominator) < 1e-12 * ls * lt) return false;
+  if (std::fabs(denominator) < 1e-12 * std::sqrt(dd * ee)) return std::nullopt;
   const Vec2 w{t.a.x - s.a.x, t.a.y - s.a.y};
   const double u = (w.x * e.y - w.y * e.x) / denominator;
   const double v = (w.x * d.y - w.y * d.x) / denominator;
-  return u * ls > kGraze && (1.0 - u) * ls > kGraze && v * lt > kGraze && (1.0 - v) * lt > kGraze;
+  if (!(u > 0.0 && u < 1.0 && v > 0.0 && v < 1.0)) return std::nullopt;
+  const double ls = std::sqrt(dd), lt = std::sqrt(ee);
+  if (!(u * ls > kGraze && (1.0 - u) * ls > kGraze && v * lt > kGraze && (1.0 - v) * lt > kGraze)) return std::nullopt;
+  return Vec2{s.a.x + u * d.x, s.a.y + u * d.y};
+}
+
+bool strokes_cross(const Stroke& s, const Stroke& t) { return crossing(s, t).has_value(); }
+
+// Where a curve drawn in short strokes, each starting where the last ended, passes through the
+// inside of `t` at a joint, from one side of it to the other: a crossing no one stroke of it shows.
+std::optional<Vec2> joint_crossing(std::span<const Stroke> chain, const Stroke& t) {
+  const Vec2 e{t.b.x - t.a.x, t.b.y - t.a.y};
+  const double ee = e.x * e.x + e.y * e.y;
+  if (ee < 1e-18) return std::nullopt;
+  const double lt = std::sqrt(ee);
+  const double x0 = std::min(t.a.x, t.b.x) - kGraze, x1 = std::max(t.a.x, t.b.x) + kGraze;
+  const double y0 = std::min(t.a.y, t.b.y) - kGraze, y1 = std::max(t.a.y, t.b.y) + kGraze;
+  const auto side = [&](Vec2 p) { return (e.x * (p.y - t.a.y) - e.y * (p.x - t.a.x)) / lt; };
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    const Vec2 p = chain[i].a;
+    if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
+    const Vec2 q = chain[i - 1].b;
+    if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) > 1e-18) continue;
+    const double along = ((p.x - t.a.x) * e.x + (p.y - t.a.y) * e.y) / lt;
+    if (along <= kGraze || along >= lt - kGraze || std::fabs(side(p)) > kGraze) continue;
+    if (side(chain[i - 1].a) * side(chain[i].b) < 0.0) return p;
+  }
+  return std::nullopt;
+}
+
+// Whether the two segments lie along one line over more than a graze of their lengths, as a line
+// drawn over another reads as one.
+bool lies_along(const Stroke& s, const Stroke& t) {
+  constexpr double kSameWay = 0.01;  // about half a degree, as a sine
+  constexpr double kOnLine = 0.1;
+  const Vec2 d{s.b.x - s.a.x, s.b.y - s.a.y}, e{t.b.x - t.a.x, t.b.y - t.a.y};
+  const double ls = std::hypot(d.x, d.y), lt = std::hypot(e.x, e.y);
+  if (ls < 1e-9 || lt < 1e-9) return false;
+  if (std::fabs(d.x * e.y - d.y * e.x) / (ls * lt) > kSameWay) return false;
+  const Vec2 u{d.x / ls, d.y / ls};
+  const auto off = [&](Vec2 p) { return std::fabs((p.x - s.a.x) * u.y - (p.y - s.a.y) * u.x); };
+  if (off(t.a) > kOnLine || off(t.b) > kOnLine) return false;
+  const double ta = (t.a.x - s.a.x) * u.x + (t.a.y - s.a.y) * u.y, tb = (t.b.x - s.a.x) * u.x + (t.b.y - s.a.y) * u.y;
+  return std::min(ls, std::max(ta, tb)) - std::max(0.0, std::min(ta, tb)) > kGraze;
+}
+
+// A crossing where either mark's lines run by rule: through a circle's centre that a radius or a
+// diameter is measured from (concentric diameters cross there), or in a datum's triangle, which
+// stands on the line of what it marks.
+bool by_rule(Vec2 at, const InkItem& a, const InkItem& b) {
+  constexpr double kSamePlace = 0.5;
+  constexpr double kTriangle = 3.0;
+  for (const InkItem* item : {&a, &b}) {
+    if (item->kind != Kind::dimension && item->kind != Kind::gdt) continue;
+    const double near = item->kind == Kind::gdt ? kTriangle : kSamePlace;
+    for (const Vec2 p : item->lands) {
+      if (std::hypot(p.x - at.x, p.y - at.y) < near) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Vec2> gdt_lands(const SceneView& view, const SceneGdt& symbol) {
+  std::vector<Vec2> lands;
+  for (const Vec2 p : symbol.points) lands.push_back({view.x + view.scale * p.x, view.y + view.scale * p.y});
+  return lands;
+}
+
+bool strokes_cross_any(std::span<const Stroke> a, std::span<const Stroke> b) {
+  for (const Stroke& s : a) {
+    for (const Stroke& t : b) {
+      if (strokes_cross(s, t)) return true;
+    }
+  }
+  for (const Stroke& t : b) {
+    if (joint_crossing(a, t)) return true;
+  }
+  for (const Stroke& s : a) {
+    if (joint_crossing(b, s)) return true;
+  }
+  return false;
+}
+
+// The lines a dimension measures along, placed on the sheet: its dimension line, the line of a
+// radius or a diameter, an angle's arc in short strokes; and the centre a radius or a diameter is
+// measured from.
+void add_measured(const SceneView& view, const SceneDimension& dimension, InkItem& item) {
+  const ink::Placement place = ink::placement(view);
+  if (dimension.kind == "angular") {
+    const AngularLayout layout = angular_layout(dimension);
+    if (!layout.valid) return;
+    CurveGeometry arc;
+    arc.kind = CurveGeometryKind::arc;
+    arc.center = place.at(layout.vertex);
+    arc.radius = layout.radius * (std::isfinite(place.scale) && place.scale > 0.0 ? place.scale : 1.0);
+    arc.start_angle = layout.start_angle;
+    arc.end_angle = layout.end_angle;
+    append_strokes(arc, item.measure_lines);
+    item.along_arc = true;
+    return;
+  }
+  if (dimension.kind == "ordinate_x" || dimension.kind == "ordinate_y") return;
+  const LinearLayout layout = linear_layout(dimension);
+  if (!layout.valid) return;
+  if (layout.radial) {
+    item.measure_lines.push_back({place.at(layout.first), place.at(layout.second)});
+    item.lands.push_back(place.at(dimension.kind == "radial" ? layout.first
+                                                              : scale2(add2(layout.first, layout.second), 0.5)));
+  } else {
+    item.measure_lines.push_back({place.at(layout.first_foot), place.at(layout.second_foot)});
+  }
 }
 
 }  // namespace sheet_ink_detail
 
+// The paper a list of strokes reaches, grown by a graze; none for no strokes.
+std::optional<PaperBox> strokes_extent(std::span<const Stroke> strokes) {
+  if (strokes.empty()) return std::nullopt;
+  PaperBox all = stroke_box(strokes.front());
+  for (const Stroke& s : strokes) {
+    const PaperBox b = stroke_box(s);
+    all = {std::min(all.min_x, b.min_x), std::min(all.min_y, b.min_y), std::max(all.max_x, b.max_x),
+           std::max(all.max_y, b.max_y)};
+  }
+  return PaperBox{all.min_x - kGraze, all.min_y - kGraze, all.max_x + kGraze, all.max_y + kGraze};
+}
+
 bool mark_lines_cross(const InkItem& a, const InkItem& b) {
   if (!is_mark(a) || !is_mark(b)) return false;
-  // A note's, a callout's or a balloon's leader is what a reader follows; a datum's triangle
-  // stands on an extension line by design, and stacked dimensions share theirs.
-  if (a.kind != Kind::annotation && b.kind != Kind::annotation) return false;
-  constexpr double kSamePlace = 0.5;
-  for (const Vec2 p : a.lands) {
-    for (const Vec2 q : b.lands) {
-      if (std::hypot(p.x - q.x, p.y - q.y) < kSamePlace) return false;
+  // The lines a dimension measures along are among its strokes.
+  const std::optional<PaperBox> reach_a = strokes_extent(a.strokes), reach_b = strokes_extent(b.strokes);
+  if (!reach_a || !reach_b || !reach_a->overlaps(*reach_b)) return false;
+  // Two dimension lines laid along one another read as one chain.
+  for (const Stroke& s : a.measure_lines) {
+    for (const Stroke& t : b.measure_lines) {
+      if (lies_along(s, t) || lies_along(t, s)) return true;
     }
   }
-  for (const Stroke& s : a.strokes) {
-    for (const Stroke& t : b.strokes) {
-      if (strokes_cross(s, t)) return true;
+  if (a.kind == Kind::annotation || b.kind == Kind::annotation) {
+    // Leaders that point at one place cannot be followed to the wrong one.
+    constexpr double kSamePlace = 0.5;
+    for (const Vec2 p : a.lands) {
+      for (const Vec2 q : b.lands) {
+        if (std::hypot(p.x - q.x, p.y - q.y) < kSamePlace) return false;
+      }
+    }
+  }
+  const auto crossed = [&](std::span<const Stroke> mine, std::span<const Stroke> theirs) {
+    for (const Stroke& s : mine) {
+      for (const Stroke& t : theirs) {
+        const std::optional<Vec2> at = crossing(s, t);
+        if (at && !by_rule(*at, a, b)) return true;
+      }
+    }
+    for (const auto& [chain, lines] : {std::pair{mine, theirs}, std::pair{theirs, mine}}) {
+      for (const Stroke& t : lines) {
+        const std::optional<Vec2> at = joint_crossing(chain, t);
+        if (at && !by_rule(*at, a, b)) return true;
+      }
+    }
+    return false;
+  };
+  // Two dimensions' extension lines may cross where they meet at a corner the part rounds off, as a
+  // print marks the corner; a dimension's line or arc across the other's lines reads wrong.
+  if (a.kind == Kind::dimension && b.kind == Kind::dimension) {
+    return crossed(a.measure_lines, b.strokes) || crossed(b.measure_lines, a.strokes);
+  }
+  return crossed(a.strokes, b.strokes);
+}
+
+bool mark_crosses_view(const InkItem& mark, const InkItem& view) {
+  if (!is_mark(mark) || view.kind != Kind::view) return false;
+  if (view.parent && strokes_cross_any(mark.strokes, view.strokes)) return true;
+  for (const Stroke& line : mark.measure_lines) {
+    for (const Stroke& part : view.outline) {
+      if (lies_along(line, part) || (mark.along_arc && strokes_cross(line, part))) return true;
+    }
+  }
+  if (mark.along_arc) {
+    for (const Stroke& part : view.outline) {
+      if (joint_crossing(mark.measure_lines, part)) return true;
     }
   }
   return false;
@@ -309,6 +510,7 @@ bool inks_meet(const InkItem& a, const InkItem& b) {
   }
   if (crossed(all_strokes(a), words_b) || crossed(all_strokes(b), words_a)) return true;
   if (mark_lines_cross(a, b)) return true;
+  if (mark_crosses_view(a, b) || mark_crosses_view(b, a)) return true;
   if (frames_meet(a, b)) return true;
   if (is_table(b) && !is_table(a) && on_table(a, b)) return true;
   if (is_table(a) && !is_table(b) && on_table(b, a)) return true;
@@ -411,6 +613,10 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
       add_to(box, started, one.min_x, one.min_y);
       add_to(box, started, one.max_x, one.max_y);
       append_strokes(curve, item->edges);
+      const std::uint8_t pen = plot.curves[n].pen;
+      const bool part = pen == plot::pens::visible || pen == plot::pens::cut || pen == plot::pens::thread ||
+                        pen == plot::pens::thread_dashed;
+      if (owner.kind == Kind::view && part) append_strokes(curve, item->outline);
     } else if (owner.kind == Kind::annotation && curve.kind == CurveGeometryKind::circle) {
       // A balloon's circle is as solid as its number.
       item->boxes.push_back(curve_box(curve));
@@ -425,10 +631,14 @@ std::vector<InkItem> sheet_ink(const doc::Sheet& sheet, const SheetScene& scene,
     items[n].frame = frames[n].first;
   }
   for (InkItem& item : items) {
+    if (item.kind == Kind::dimension && item.index < scene.views[item.view].dimensions.size()) {
+      add_measured(scene.views[item.view], scene.views[item.view].dimensions[item.index], item);
+    }
     if (item.kind == Kind::annotation && item.index < scene.views[item.view].annotations.size()) {
       item.lands = annotation_lands(scene.views[item.view], scene.views[item.view].annotations[item.index]);
     }
     if (item.kind == Kind::gdt && item.index < scene.views[item.view].gdt.size()) {
+      item.lands = gdt_lands(scene.views[item.view], scene.views[item.view].gdt[item.index]);
       const PaperBox frame = gdt_frame(scene.views[item.view], scene.views[item.view].gdt[item.index]);
       item.boxes.push_back(frame);
       item.words.push_back(InkWord::square(frame));
@@ -447,14 +657,26 @@ InkItem mark_ink(const SceneView& view, InkOwner::Kind kind, bool asme) {
   ink.kind = kind;
   const std::size_t texts = ends.texts.empty() ? 0 : ends.texts.front();
   const std::size_t curves = ends.curves.empty() ? 0 : ends.curves.front();
-  for (std::size_t n = 0; n < texts; ++n) ink.boxes.push_back(paper_box(text_box(plot.texts[n])));
+  for (std::size_t n = 0; n < texts; ++n) {
+    ink.boxes.push_back(paper_box(text_box(plot.texts[n])));
+    ink.words.push_back(InkWord::of(plot.texts[n]));
+  }
   for (std::size_t n = 0; n < curves; ++n) {
     const CurveGeometry& curve = plot.curves[n].curve;
-    if (kind == Kind::annotation && curve.kind == CurveGeometryKind::circle) ink.boxes.push_back(curve_box(curve));
-    else append_strokes(curve, ink.strokes);
+    if (kind == Kind::annotation && curve.kind == CurveGeometryKind::circle) {
+      ink.boxes.push_back(curve_box(curve));
+      ink.words.push_back(InkWord::disc(curve.center, curve.radius));
+    } else {
+      append_strokes(curve, ink.strokes);
+    }
   }
-  if (kind == Kind::gdt && !view.gdt.empty()) ink.boxes.push_back(gdt_frame(view, view.gdt.front()));
+  if (kind == Kind::gdt && !view.gdt.empty()) {
+    ink.lands = gdt_lands(view, view.gdt.front());
+    ink.boxes.push_back(gdt_frame(view, view.gdt.front()));
+    ink.words.push_back(InkWord::square(ink.boxes.back()));
+  }
   if (kind == Kind::annotation && !view.annotations.empty()) ink.lands = annotation_lands(view, view.annotations.front());
+  if (kind == Kind::dimension && !view.dimensions.empty()) add_measured(view, view.dimensions.front(), ink);
   return ink;
 }
 

@@ -2,10 +2,11 @@
 // front at 1:1: dimensions stand the first line's distance off the picture on the side nearer
 // what they measure and stack outward, notes, frames and datums stand outside the picture at the
 // end of their leaders, balloons at their standoff where it is clear and elsewhere where it is not,
-// and the drafted sheet then holds no two items over one another and none past the page. With no
-// room left a mark takes the first place on the page and says what it covers, and what its view's
-// caption, pushed down, lands on, as does a balloon at the standoff sent; a child view's letters on
-// its parent stand there by design. A dimension whose lines cross a note's leader says so.
+// and the drafted sheet then holds no two items over one another and none past the page. A
+// dimension whose lines would cross notes' leaders on one side stands on the other. With no room
+// left a mark takes the first of the places that print over least and says what it covers, and
+// what its view's caption, pushed down, lands on, as does a balloon at the standoff sent; a child
+// view's letters on its parent stand there by design.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -109,30 +110,38 @@ TEST_F(MarkPlaces, EachMarkReadsBesideWhatItPointsAtClearOfEveryOther) {
   ASSERT_FALSE(kept.refusal);
   const doc::DrawingDimension& sent = *document.drawings().locate<doc::DrawingDimension>(kept.result.record.value).item;
   EXPECT_EQ(sent.y, 4.0);
-  EXPECT_GT(sent.x, 100.0) << "right of the picture, where the right edge it measures stands";
+  // Right of the picture, where the edge it measures stands, it would cross the frame's leader
+  // running in to its corner: it stands on the other side, crossing nothing.
+  EXPECT_LT(sent.x, 0.0);
+  EXPECT_TRUE(kept.result.overlaps.empty()) << kept.result.overlaps.front().id();
+  DimensionFields right = fields;
+  right.x = 110.0;
+  const auto there = add_dimension(document, {doc::ViewNumber{1}, right}, options(), {});
+  ASSERT_FALSE(there.refusal);
+  EXPECT_EQ(there.result.overlaps, (std::vector<SheetItem>{{SheetRecord::of(doc::GdtNumber{2}), "frame"}}));
 }
 
 TEST_F(MarkPlaces, NotesLeaveTheLanesNearestTheViewToItsDimensions) {
   // A 10 mm cube against the block's right end: two of its corners stand on the picture's right
   // edge. Notes pointing at them, placed first, keep their words out of the band beside the picture
-  // where its first two dimension lines go, so the height of that edge still takes the first line.
+  // where its first two dimension lines go.
   kernel::KernelError error;
   add_body(kernel::make_box({90, -10, 5}, 10, 10, 10, error));
   for (const double z : {5.0, 15.0}) {
     AnnotationFields note{.text = "SEE NOTE", .entities = std::vector<std::string>{corner({100, -10, z}, "bd:2")}};
     ASSERT_FALSE(add_annotation(document, {doc::ViewNumber{1}, note}, options(), {}, {}).refusal);
   }
+  const doc::View& front = view(1);
+  for (const doc::Annotation& note : front.annotations) {
+    EXPECT_FALSE(note.x > 100 && note.x < 121 && note.y > 0 && note.y < 20) << note.x << ", " << note.y << " is in the lanes";
+  }
+  // The notes' leaders leave the edge through every line that side could take: the height of that
+  // edge stands on the free side instead, its extension lines across the picture, crossing neither.
   const Placed<doc::DimensionNumber> placed = dimension(K::vertical, {corner({100, 0, 0}), corner({100, 0, 20})});
   const doc::DrawingDimension& beside = *document.drawings().locate<doc::DrawingDimension>(placed.record.value).item;
-  EXPECT_NEAR(beside.x, 110, 1e-9);
-  // The notes' leaders leave the edge through every line that side could take, so the dimension's
-  // lines cross them wherever it stands there; its reply says so, and nothing else meets.
-  std::vector<std::string> named;
-  for (const SheetItem& item : placed.overlaps) named.push_back(item.id());
-  EXPECT_EQ(named, (std::vector<std::string>{"nt:1", "nt:2"}));
-  for (const auto& pair : findings().overlaps) {
-    EXPECT_EQ(pair[0].id(), "dm:1") << pair[0].id() << " over " << pair[1].id();
-  }
+  EXPECT_NEAR(beside.x, -10, 1e-9);
+  EXPECT_TRUE(placed.overlaps.empty()) << placed.overlaps.front().id();
+  EXPECT_TRUE(findings().overlaps.empty());
 }
 
 TEST_F(MarkPlaces, WithNoRoomLeftAMarkTakesTheFirstPlaceOnThePageAndSaysWhatItCovers) {

@@ -2,9 +2,11 @@
 // block drawn on an ISO A3 sheet in first angle. A projection moves the view it is folded off, and
 // the views already folded off that, to room that holds them all, but never an item someone
 // placed; the title block takes the lower-right corner whatever came first and the parts list
-// stands directly above it, or beside it where the sheet has no room above; what the sheet cannot
-// hold at its scale is said, with the largest standard scale that would hold it. Every move is
-// part of the one step that needed it.
+// stands directly above it, or beside it where the sheet has no room above; a view its group cannot
+// hold evenly spaced goes on along its line past what stands there, and where no place is clear it
+// stands where it prints over least, never where its rule first put it; what the sheet cannot hold
+// at its scale is said, with the largest standard scale that would hold it. Every move is part of
+// the one step that needed it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -176,6 +178,68 @@ TEST_F(SheetArrangement, TheTitleBlockKeepsClearOfANoteSomeonePutInItsCorner) {
   ASSERT_FALSE(block.refusal);
   EXPECT_TRUE(block.result.overlaps.empty());
   EXPECT_NE((Vec2{sheet().titleBlock->x, sheet().titleBlock->y}), (Vec2{230, 10}));
+  expect_clear();
+}
+
+// A block tall enough that its front view and a side view beside it fill most of the sheet's
+// height, between two 10 mm cubes someone drew as views of their own, level with its middle: one
+// 41 mm left of its room, one 2 mm right of it, where the side view would stand evenly spaced.
+class GroupHemmedIn : public SheetArrangement {
+protected:
+  void SetUp() override {
+    SheetArrangement::SetUp();
+    fresh(190, 40, 150);
+    kernel::KernelError error;
+    add_body(kernel::make_box({0, 0, 0}, 10, 10, 10, error));
+    for (const double x : {40.0, 331.0}) {
+      ASSERT_FALSE(place_view(document, {.sheet = doc::SheetNumber{1}, .bodies = {doc::BodyNumber{2}}, .x = x, .y = 140.0},
+                              options())
+                       .refused());
+    }
+    ASSERT_FALSE(place_view(document, {.sheet = doc::SheetNumber{1}, .bodies = {doc::BodyNumber{1}}}, options()).refused());
+    ASSERT_TRUE(sheet().views[2].placedByDefault);
+    even = 190 + 2 * view_dimension_room + 40;
+  }
+  double even = 0.0;
+};
+
+TEST_F(GroupHemmedIn, AViewItsGroupCannotHoldEvenlySpacedGoesOnAlongItsLinePastWhatStandsThere) {
+  // Neither way along the sheet nor up or down can the group take the side view at its even
+  // spacing: it stays, and the side view goes on past the cube, clear, on the page.
+  const Vec2 was = at(3);
+  const ViewAnswer side = fold(3, Side::right);
+  ASSERT_FALSE(side.refused());
+  EXPECT_TRUE(side.moved.empty());
+  EXPECT_EQ(at(3), was);
+  const doc::View& made = *sheet().find_view(side.view);
+  EXPECT_GT(made.offset, even) << "further along its line than its even spacing";
+  EXPECT_TRUE(made.placedByDefault);
+  EXPECT_TRUE(side.overlaps.empty()) << side.overlaps.front().id();
+  EXPECT_TRUE(side.off_sheet.empty());
+  expect_clear();
+}
+
+TEST_F(GroupHemmedIn, WhereNoPlaceIsClearAViewStandsWhereItPrintsOverLeast) {
+  // A third cube a little past the second: no place along the side view's line is clear, and
+  // nowhere does the group's room hold the side view evenly spaced. Evenly spaced it would stand on
+  // the second cube's picture; instead it stands where no picture is on another, the group moved
+  // with it over the first cube's room alone, and nothing prints over anything.
+  ASSERT_FALSE(place_view(document, {.sheet = doc::SheetNumber{1}, .bodies = {doc::BodyNumber{2}}, .x = 390.0, .y = 140.0},
+                          options())
+                   .refused());
+  const Vec2 was = at(3);
+  const ViewAnswer side = fold(3, Side::right);
+  ASSERT_FALSE(side.refused());
+  EXPECT_NE(at(3), was);
+  EXPECT_TRUE(side.overlaps.empty()) << side.overlaps.front().id();
+  EXPECT_TRUE(side.off_sheet.empty());
+  const doc::View& made = *sheet().find_view(side.view);
+  const PaperBox picture = view_picture_box(document, sheet(), made, doc::ProjectionAngle::first);
+  for (const std::uint64_t cube : {1u, 2u, 4u}) {
+    const PaperBox theirs =
+        view_picture_box(document, sheet(), *sheet().find_view(doc::ViewNumber{cube}), doc::ProjectionAngle::first);
+    EXPECT_FALSE(picture.overlaps(theirs)) << "on the picture of vw:" << cube;
+  }
   expect_clear();
 }
 

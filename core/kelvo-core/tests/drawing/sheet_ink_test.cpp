@@ -67,6 +67,44 @@ InkItem dimension_lines(std::vector<Stroke> strokes) {
   return item;
 }
 
+// A dimension whose lines are `strokes`, measured along the first of them (an arc's pieces, when
+// `arc`), and measured from `centre` when it is a radius or a diameter.
+InkItem measured(std::vector<Stroke> strokes, bool arc = false, std::optional<Vec2> centre = std::nullopt) {
+  InkItem item = dimension_lines(strokes);
+  item.measure_lines = arc ? strokes : std::vector<Stroke>{strokes.front()};
+  item.along_arc = arc;
+  if (centre) item.lands = {*centre};
+  return item;
+}
+
+// An arc round `centre` from `from` to `to` degrees, in short strokes.
+std::vector<Stroke> arc(Vec2 centre, double radius, double from, double to) {
+  std::vector<Stroke> strokes;
+  constexpr int kPieces = 16;
+  const auto at = [&](int i) {
+    const double a = (from + (to - from) * i / kPieces) * std::numbers::pi / 180.0;
+    return Vec2{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+  };
+  for (int i = 0; i < kPieces; ++i) strokes.push_back({at(i), at(i + 1)});
+  return strokes;
+}
+
+// A view whose part is the box `frame`, its lines the part's.
+InkItem part(std::uint64_t view, const PaperBox& frame) {
+  InkItem item = picture(view, frame);
+  item.outline = item.edges;
+  return item;
+}
+
+// A section view elsewhere whose cutting line runs down its parent at x 20 from y -5 to 25, an
+// arrow at each end.
+InkItem cut_across() {
+  InkItem item = picture(2, {100, 0, 130, 20});
+  item.parent = 0;
+  item.strokes = {{{20, -5}, {20, 25}}, {{20, 25}, {26, 25}}, {{26, 25}, {24, 26}}, {{26, 25}, {24, 24}}};
+  return item;
+}
+
 TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
   const InkWord at_ten = word(10, 10, "TEN");
   const double wide = at_ten.box.max_x - at_ten.box.min_x;
@@ -103,8 +141,31 @@ TEST(SheetInk, WhatPrintsOverWhatIsReadFromTheInk) {
       {"two leaders across one another to one hole's rim", leader({0, 0}, {20, 20}, Vec2{22, 20}),
        leader({0, 22}, {21, 18}, Vec2{22, 20}), false},
       {"a leader across a dimension line", leader({0, 0}, {20, 20}), dimension_lines({{{0, 10}, {30, 10}}}), true},
+      // Dimensions stacked on one feature share an extension line, or end on one.
       {"two dimensions sharing an extension line's run", dimension_lines({{{0, 0}, {0, 20}}}),
-       dimension_lines({{{-5, 10}, {5, 10}}}), false},
+       dimension_lines({{{0, 5}, {0, 25}}}), false},
+      {"a dimension line ending on another's extension line", dimension_lines({{{0, 0}, {0, 20}}}),
+       dimension_lines({{{0, 10}, {30, 10}}}), false},
+      {"an extension line across another dimension's line", dimension_lines({{{0, 0}, {0, 20}}}),
+       measured({{{-5, 10}, {5, 10}}}), true},
+      {"two extension lines across one another, marking a rounded corner", dimension_lines({{{0, 5}, {0, -12}}}),
+       dimension_lines({{{5, 0}, {-12, 0}}}), false},
+      {"two diameters across one another at the centre they share",
+       measured({{{-10, 0}, {10, 0}}}, false, Vec2{0, 0}), measured({{{0, -10}, {0, 10}}}, false, Vec2{0, 0}), false},
+      // A child view's marks on its parent are lines a reader follows too.
+      {"a leader across a cutting line", leader({0, 10}, {40, 12}), cut_across(), true},
+      {"a leader across a cutting line's arrow", leader({25, 35}, {25, 20}), cut_across(), true},
+      {"a leader short of a cutting line", leader({0, 10}, {15, 12}), cut_across(), false},
+      {"a dimension's extension line across a cutting line", dimension_lines({{{10, 22}, {30, 22}}}), cut_across(), true},
+      // What a dimension measures along reads as the part's own line laid on one, or an arc across one.
+      {"an angle's arc across the part's outline", measured(arc({40, 20}, 25, 180, 270), true), part(1, block),
+       true},
+      {"an angle's arc inside the part's corner", measured(arc({40, 20}, 8, 180, 270), true), part(1, block), false},
+      {"an angle's arc outside the part", measured(arc({40, 20}, 8, 0, 90), true), part(1, block), false},
+      {"a diameter's line along the part's outline", measured({{{40, 2}, {40, 18}}}, false, Vec2{40, 10}),
+       part(1, block), true},
+      {"a dimension line a gap off the part's outline", measured({{{0, 30}, {40, 30}}}), part(1, block), false},
+      {"a dimension line across the part", measured({{{20, -5}, {20, 25}}}), part(1, block), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

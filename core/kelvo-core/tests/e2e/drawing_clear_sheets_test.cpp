@@ -8,8 +8,12 @@
 // nor the export's answer names anything. A crowded sheet filled at given places: each reply names
 // exactly what the item it placed or moved prints over and what of it leaves the page, as the test
 // measures them, and so does the export's answer, pair by pair. A parts list whose description runs
-// long: the words wrap inside the column and the row grows to hold them. Each sheet is kept as a
-// picture.
+// long: the words wrap inside the column and the row grows to hold them. A turned shaft (a section
+// through its cross hole, a detail of its groove, lengths, diameters, an angle, a callout and a
+// chamfer note) and a tapped plate (three views, callouts, a hole chart and a section folded off
+// its plan) on an ISO A3 and an ANSI B sheet, the marks in either order: no line a reader follows
+// crosses another, a letter, a cutting line or the part, and a detail's marks stand beside its
+// circle. Each sheet is kept as a picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -477,7 +481,7 @@ TEST_P(TheFlange, EveryItemPlacedByDefaultPrintsClearOfEveryOtherAndOnThePage) {
             }
             EXPECT_EQ(barbs, 2) << "an arrowhead on the rim at " << ex << ", " << ey;
             const auto near_words = std::any_of(words.begin(), words.end(), [&](const Box& w) {
-              return callout.words.starts_with(w.name) && fx > w.x0 - 4.0 && fx < w.x1 + 4.0 && fy > w.y0 - 4.0 &&
+              return callout.words.find(w.name) != std::string::npos && fx > w.x0 - 4.0 && fx < w.x1 + 4.0 && fy > w.y0 - 4.0 &&
                      fy < w.y1 + 4.0;
             });
             EXPECT_TRUE(near_words) << "the leader starts at the words, at " << fx << ", " << fy;
@@ -523,5 +527,231 @@ INSTANTIATE_TEST_SUITE_P(Sheets, TheFlange,
                                            SheetCase{"asme_reversed", "asme", 431.8, 279.4, "left", "right", "above",
                                                      true}),
                          [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+
+// A turned shaft and a plate, each drawn on a sheet of each standard with every item placed by
+// default, the marks in one order and in the other.
+struct PartCase {
+  const char* name;
+  const char* part;  // "shaft" or "plate"
+  const char* standard;
+  double width, height;
+  bool reversed = false;  // the marks placed last first; on the plate the section before its chart
+};
+void PrintTo(const PartCase& c, std::ostream* out) { *out << c.name; }
+
+class TurnedParts : public ClearSheets {
+protected:
+  // The corner a view draws at (x, y) of its own millimetres.
+  std::string at(const std::string& view, double x, double y) {
+    return corner_drawn_at(unchanged_result("query.view_geometry", {{"view", view}}), x, y);
+  }
+  // The feature of a hole drilled `depth` down from the points `at` of a sketch `z` up, `across`
+  // mm wide.
+  std::string hole(double z, const std::vector<std::pair<double, double>>& where, double across, double depth) {
+    return result_of("feature.hole", {{"points", points_at(z, where)}, {"diameter", across}, {"depth", depth}})["featureId"];
+  }
+
+  // A shaft turned about X, 125 long: a 24 mm journal chamfered 1 at its end, a shoulder up to a
+  // 36 mm collar with a 4 mm wide, 2 mm deep groove, a 60 degree cone down to a 20 mm end chamfered
+  // 2 at 45 degrees, and an 8 mm cross hole through the collar at x 72. Answers the cross hole's
+  // feature.
+  std::string shaft() {
+    const std::string sketch = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+    const std::vector<std::pair<double, double>> outline{
+        {0, 0},   {0, 11},  {1, 12},  {40, 12},     {40, 18},  {60, 18}, {60, 16},
+        {64, 16}, {64, 18}, {85, 18}, {89.619, 10}, {123, 10}, {125, 8}, {125, 0}};
+    json curves = json::array();
+    for (std::size_t i = 0; i + 1 < outline.size(); ++i) {
+      curves.push_back({{"type", "line"},
+                        {"start", xy(outline[i].first, outline[i].second)},
+                        {"end", xy(outline[i + 1].first, outline[i + 1].second)}});
+    }
+    curves.push_back({{"type", "line"}, {"start", xy(125, 0)}, {"end", xy(0, 0)}});
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    const std::string profile = result_of("query.profiles", {{"sketchId", sketch}})["profiles"][0]["id"];
+    result_of("feature.revolve", {{"profiles", {profile}},
+                                  {"axis", "cu:" + sketch.substr(3) + "." + std::to_string(outline.size() - 1)},
+                                  {"extent", {{"end", {{"angle", 360}}}}}});
+    const std::string plane = result_of("construct.plane", {{"type", "offset"}, {"plane", "XZ"}, {"distance", 25}})["planeId"];
+    const std::string marks = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    ok("sketch.draw", {{"sketchId", marks}, {"curves", {{{"type", "point"}, {"start", xy(72, 0)}}}}});
+    return result_of("feature.hole", {{"points", {"cu:" + marks.substr(3) + ".0"}}, {"diameter", 8}, {"depth", -60}})["featureId"];
+  }
+
+  // The circular edge the view draws at x with that radius.
+  std::string circle(const std::string& view, double x, double radius) {
+    const json picture = unchanged_result("query.view_geometry", {{"view", view}});
+    for (const json& row : picture["circles"]) {
+      if (std::abs(row["x"].get<double>() - x) < 1e-6 && std::abs(row["radius"].get<double>() - radius) < 1e-6) return row["id"];
+    }
+    ADD_FAILURE() << "no circle of radius " << radius << " at x " << x;
+    return "";
+  }
+
+  // A 60 x 40 plate 10 thick, its corners rounded 5, two 8 mm holes through it and a 5 mm one
+  // tapped M6 (a cosmetic thread). Answers the two holes' feature and the thread's.
+  std::pair<std::string, std::string> plate() {
+    result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 10}, {"origin", xyz(0, 0, 0)}});
+    json upright = json::array();
+    const json edges = result_of("query.edges", {{"bodyId", "bd:1"}});
+    json ids = json::array();
+    for (const json& edge : edges["edges"]) ids.push_back(edge["id"]);
+    const json measured = result_of("query.measure", {{"entities", ids}});
+    for (const json& edge : measured["entities"]) {
+      if (edge.value("curve", "") == "line" && std::abs(edge.value("length", 0.0) - 10) < 1e-6) {
+        upright.push_back({{"edge", edge["id"]}, {"radius", 5}});
+      }
+    }
+    EXPECT_EQ(upright.size(), 4u);
+    ok("feature.fillet", {{"edges", upright}});
+    const std::string holes = hole(10, {{12, 12}, {48, 12}}, 8, -10);
+    hole(10, {{30, 28}}, 5, -10);
+    json walls = json::array();
+    for (int i = 0;; ++i) {
+      const json reply = ask("query.measure", {{"entities", {"fc:1." + std::to_string(i)}}});
+      if (!reply["ok"].get<bool>()) break;
+      const json& face = reply["result"]["entities"][0];
+      if (face.value("surface", "") == "cylinder" && std::abs(face.value("radius", 0.0) - 2.5) < 1e-6) {
+        walls.push_back("fc:1." + std::to_string(i));
+      }
+    }
+    EXPECT_EQ(walls.size(), 1u);
+    const std::string thread = result_of("feature.thread", {{"faces", walls}, {"pitch", 1}})["featureId"];
+    return {holes, thread};
+  }
+};
+
+class ThePartsDrawn : public TurnedParts, public ::testing::WithParamInterface<PartCase> {};
+
+// Read back as the outside programs read the print, no line a reader follows crosses another or a
+// letter, no leader a cutting line, no angle's arc the part and no dimension line lies along it:
+// every one had a clear place. A detail's marks stand beside its circle, none further from it than
+// two dimension lines, none in a row with a dimension of the view it enlarges. The plate's section
+// folded last off its lower view finds its place past the hole chart there.
+TEST_P(ThePartsDrawn, EveryItemPlacedByDefaultCrossesNothingAndADetailsMarksStayBesideItsCircle) {
+  const PartCase& c = GetParam();
+  const bool shafted = std::string(c.part) == "shaft";
+  const std::string cross = shafted ? shaft() : std::string();
+  const auto [holes, thread] = shafted ? std::pair<std::string, std::string>{} : plate();
+  result_of("drawing.create", {{"standard", c.standard}});
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", c.width}, {"height", c.height}});
+  std::vector<json> replies;
+  const auto place = [&](const std::string& command, const json& args) {
+    replies.push_back(result_of(command, args));
+    return replies.back();
+  };
+  place("drawing.insert_title_block", {{"sheet", "sh:1"}});
+  const std::string front = place("drawing.place_view", {{"sheet", "sh:1"}})["view"];
+  std::vector<std::pair<std::string, json>> marks;
+  std::string detail;
+  if (shafted) {
+    // Named as a shop names them, by a letter each.
+    place("drawing.section_view", {{"view", front}, {"side", "right"}, {"position", 72}, {"name", "A"}});
+    detail = place("drawing.detail_view",
+                   {{"view", front}, {"detail", {{"x", 62}, {"y", 17}, {"radius", 6}}}, {"name", "B"}})["view"];
+    marks = {
+        {"drawing.add_dimension", {{"view", front}, {"kind", "horizontal"}, {"entities", {at(front, 0, 11), at(front, 125, 8)}}}},
+        {"drawing.add_dimension", {{"view", front}, {"kind", "horizontal"}, {"entities", {at(front, 0, 11), at(front, 40, 12)}}}},
+        {"drawing.add_dimension", {{"view", front}, {"kind", "diameter"}, {"entities", {circle(front, 40, 12)}}}},
+        {"drawing.add_dimension", {{"view", front}, {"kind", "diameter"}, {"entities", {circle(front, 40, 18)}}}},
+        {"drawing.add_dimension", {{"view", front}, {"kind", "diameter"}, {"entities", {circle(front, 89.619, 10)}}}},
+        {"drawing.add_dimension", {{"view", front}, {"kind", "angular"},
+                                   {"entities", {at(front, 89.619, 10), at(front, 85, 18), at(front, 123, 10)}}}},
+        {"drawing.add_annotation", {{"view", front}, {"kind", "callout"}, {"entities", {cross}}}},
+        {"drawing.add_annotation", {{"view", front}, {"text", "1 \u00d7 45\u00b0"}, {"entities", {at(front, 1, 12)}}}},
+        {"drawing.add_dimension", {{"view", detail}, {"kind", "horizontal"}, {"entities", {at(detail, 60, 16), at(detail, 64, 16)}}}},
+        {"drawing.add_dimension", {{"view", detail}, {"kind", "vertical"}, {"entities", {at(detail, 64, 16), at(detail, 64, 18)}}}},
+    };
+  } else {
+    const std::string lower = place("drawing.project_view", {{"view", front}, {"side", "below"}})["view"];
+    place("drawing.project_view", {{"view", front}, {"side", "right"}});
+    const std::string origin = unchanged_result("query.view_geometry", {{"view", lower}})["vertices"][0]["id"];
+    marks = {
+        {"drawing.add_annotation", {{"view", lower}, {"kind", "callout"}, {"entities", {holes}}}},
+        {"drawing.add_annotation", {{"view", lower}, {"kind", "callout"}, {"entities", {thread}}}},
+        {"drawing.insert_hole_table", {{"view", lower}, {"origin", origin}}},
+        {"drawing.section_view", {{"view", lower}, {"side", "right"}}},
+    };
+  }
+  if (c.reversed) std::reverse(marks.begin(), marks.end());
+  for (const auto& [command, args] : marks) place(command, args);
+  for (const json& reply : replies) {
+    EXPECT_FALSE(reply.contains("overlaps")) << reply;
+    EXPECT_FALSE(reply.contains("offSheet")) << reply;
+  }
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", std::string("parts_") + c.name);
+  checks.expect_all();
+  for (const char* format : {"pdf", "dxf"}) {
+    const auto [answer, found] = exported("sh:1", std::string("parts_") + c.name, format);
+    EXPECT_EQ(answer["overlaps"], json::array()) << format;
+    EXPECT_EQ(answer["offSheet"], json::array()) << format;
+  }
+  if (detail.empty()) return;
+
+  // Each of the detail's dimensions stands within two lines of its circle, and never level with
+  // one of the front view's lengths.
+  json views;
+  const json drawings = result_of("query.drawings");
+  for (const json& view : drawings["drawings"][0]["sheets"][0]["views"]) views[view["id"].get<std::string>()] = view;
+  const auto paper = [&](const std::string& view, const json& p) {
+    const json& v = views[view];
+    const double s = v["effectiveScale"];
+    return std::pair<double, double>{v["x"].get<double>() + s * p["x"].get<double>(),
+                                     v["y"].get<double>() + s * p["y"].get<double>()};
+  };
+  const json& window = views[detail]["detail"];
+  const auto [cx, cy] = paper(detail, window);
+  const double radius = views[detail]["effectiveScale"].get<double>() * window["radius"].get<double>();
+  constexpr double kBeside = 30.0;
+  const json parent_rows = unchanged_result("query.view_geometry", {{"view", front}})["dimensions"];
+  const json rows = unchanged_result("query.view_geometry", {{"view", detail}})["dimensions"];
+  ASSERT_EQ(rows.size(), 2u);
+  for (const json& row : rows) {
+    const auto [x, y] = paper(detail, row);
+    EXPECT_LT(std::hypot(x - cx, y - cy), radius + kBeside) << row;
+    for (const json& theirs : parent_rows) {
+      if (theirs["kind"] != row["kind"] || (row["kind"] != "horizontal" && row["kind"] != "vertical")) continue;
+      const auto [u, v] = paper(front, theirs);
+      const double apart = row["kind"] == "horizontal" ? std::abs(v - y) : std::abs(u - x);
+      EXPECT_GT(apart, 2.0) << row << " stands in a row with " << theirs;
+    }
+  }
+}
+
+// The shaft's section left to its default name, whose long letters stand over and under the view at
+// the cutting line's ends, just past the line: a length from the shoulder to the cone crosses one
+// with an extension line wherever it stands. Its reply names the section, the export names the
+// pair, and the print shows the line through the letters.
+TEST_F(TurnedParts, ACrossingNoPlaceAvoidsIsNamedByItsReplyAndTheExportAndShowsOnThePrint) {
+  shaft();
+  result_of("drawing.create", {{"standard", "iso"}});
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"width", 420}, {"height", 297}});
+  const std::string front = result_of("drawing.place_view", {{"sheet", "sh:1"}})["view"];
+  const std::string section = result_of("drawing.section_view", {{"view", front}, {"side", "right"}, {"position", 72}})["view"];
+  const json length = result_of("drawing.add_dimension",
+                                {{"view", front}, {"kind", "horizontal"}, {"entities", {at(front, 40, 18), at(front, 85, 18)}}});
+  ASSERT_TRUE(length.contains("overlaps")) << length;
+  EXPECT_EQ(length["overlaps"], (json::array({{{"id", section}, {"name", "View2"}}}))) << length;
+  for (const char* format : {"pdf", "dxf"}) {
+    const auto [answer, found] = exported("sh:1", "unavoidable", format);
+    EXPECT_EQ(answer["overlaps"], (json::array({json::array({{{"id", section}, {"name", "View2"}},
+                                                             {{"id", length["id"]}, {"name", "dimension"}}})})))
+        << format;
+  }
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", "unavoidable");
+  checks.expect_all();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, ThePartsDrawn,
+    ::testing::Values(PartCase{"shaft_iso", "shaft", "iso", 420, 297}, PartCase{"shaft_asme", "shaft", "asme", 431.8, 279.4},
+                      PartCase{"shaft_iso_reversed", "shaft", "iso", 420, 297, true},
+                      PartCase{"shaft_asme_reversed", "shaft", "asme", 431.8, 279.4, true},
+                      PartCase{"plate_iso", "plate", "iso", 420, 297}, PartCase{"plate_asme", "plate", "asme", 431.8, 279.4},
+                      PartCase{"plate_iso_reversed", "plate", "iso", 420, 297, true},
+                      PartCase{"plate_asme_reversed", "plate", "asme", 431.8, 279.4, true}),
+    [](const ::testing::TestParamInfo<PartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace kelvo::drawing_clear_sheets_test

@@ -172,7 +172,7 @@ TEST_F(DrawingExport, TheDxfPutsThePensOnNamedLayersAndWordsCannotAddEntities) {
 // A detail of a shaft's end is bounded as a print draws one: its window cuts the material, and
 // where it does the wall of the cut is no edge of the part, so nothing on the visible pen runs
 // along the window; a thin circle bounds the detail instead, and another marks its window on the
-// view it enlarges.
+// view it enlarges, both on the layer the command's own account of the file gives them.
 TEST_F(DrawingExport, ADetailIsBoundedByThinCirclesAndDrawsNoEdgeAlongItsWindow) {
   ok("doc.new");
   result_of("body.cylinder", {{"radius", 10}, {"height", 60}, {"origin", xyz(0, 0, 0)}});
@@ -197,6 +197,17 @@ TEST_F(DrawingExport, ADetailIsBoundedByThinCirclesAndDrawsNoEdgeAlongItsWindow)
     }
     return true;
   };
+  // The layer the account names last before it speaks of a detail's circles.
+  const std::string summary = result_of("query.commands", {{"filter", "drawing.export"}})["commands"][0]["summary"];
+  const std::size_t told = summary.find("a detail");
+  ASSERT_NE(told, std::string::npos) << summary;
+  std::string told_layer;
+  for (const char* layer : {"VISIBLE", "HIDDEN", "TANGENT", "CUT", "HATCH", "CENTER", "SECTION", "DIMENSIONS",
+                            "ANNOTATIONS", "TABLE", "THIN"}) {
+    const std::size_t at = summary.rfind(layer, told);
+    if (at != std::string::npos && (told_layer.empty() || at > summary.rfind(told_layer, told))) told_layer = layer;
+  }
+  EXPECT_EQ(told_layer, "ANNOTATIONS") << summary;
   for (const Window& window : {Window{266, 220, 12}, Window{108, 160, 6}}) {
     SCOPED_TRACE(window.x);
     for (const char* layer : {"VISIBLE", "CUT"}) {
@@ -208,7 +219,7 @@ TEST_F(DrawingExport, ADetailIsBoundedByThinCirclesAndDrawsNoEdgeAlongItsWindow)
     for (const json& c : sheet["circles"]) {
       if (std::hypot(c[1].get<double>() - window.x, c[2].get<double>() - window.y) < 1e-6 &&
           std::abs(c[3].get<double>() - window.r) < 1e-6) {
-        EXPECT_EQ(c[0], "ANNOTATIONS") << "a thin circle bounds the window";
+        EXPECT_EQ(c[0], told_layer) << "a thin circle bounds the window";
         ++thin;
       }
     }

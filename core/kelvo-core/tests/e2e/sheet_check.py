@@ -20,7 +20,12 @@ border aside); two views' pictures on one another, or a picture on a table or th
 two tables on one another (a table being the ruled frame its lines draw); a title block anywhere
 but the lower-right corner, 10 mm in (where the facts ask for it there); a caption that does not stand centred under its own
 picture, within a few millimetres of it and its marks; a cutting line whose strokes reach further
-from the view it cuts than its thick end and arrow do.
+from the view it cuts than its thick end and arrow do. Lines a reader follows that cross: a
+dimension line or an angle's arc across another dimension's lines (two extension lines cross where
+a rounded corner is marked), a dimension's line across a leader or a cutting line and its arrows; a leader across a cutting line; an angle's arc across the part's
+lines; a dimension line (one with arrowheads at an end) laid along a line of the part or along
+another dimension line. A detail's
+thin boundary is crossed by its own dimensions by design, and does not count.
 
 Usage: sheet_check.py <facts.json> <sheet.pdf> <sheet.dxf> [<picture.png>]
        sheet_check.py <sheets.json>
@@ -136,14 +141,27 @@ class Text:
         return t0 < t1
 
 
-def dxf_read(path):
+class Curve:
+    """A DXF curve as the print draws it: its layer, its kind, and the straight strokes it is drawn
+    with; a circle's centre and radius."""
+
+    def __init__(self, layer, kind, points, centre=None, radius=None):
+        self.layer, self.kind, self.centre, self.radius = layer, kind, centre, radius
+        self.strokes = [((a[0], a[1]), (b[0], b[1])) for a, b in zip(points, points[1:])]
+
+
+def dxf_read(path, curves=None):
+    """Whether ezdxf reads the file soundly, its texts and every stroke (layer, start, end); with
+    `curves` a list, each curve apart too."""
     from ezdxf import recover
     document, auditor = recover.readfile(path)
     texts, strokes = [], []
 
-    def add(points, layer):
+    def add(points, layer, kind, centre=None, radius=None):
         for a, b in zip(points, points[1:]):
             strokes.append((layer, (a[0], a[1]), (b[0], b[1])))
+        if curves is not None:
+            curves.append(Curve(layer, kind, points, centre, radius))
 
     for entity in document.modelspace():
         kind = entity.dxftype()
@@ -151,10 +169,13 @@ def dxf_read(path):
         if kind == "TEXT":
             texts.append(Text(entity))
         elif kind == "LINE":
-            add([entity.dxf.start, entity.dxf.end], layer)
+            add([entity.dxf.start, entity.dxf.end], layer, kind)
         elif kind in ("ARC", "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLYLINE"):
             try:
-                add([(p.x, p.y) for p in entity.flattening(0.05)], layer)
+                round_ = kind in ("ARC", "CIRCLE")
+                add([(p.x, p.y) for p in entity.flattening(0.05)], layer, kind,
+                    (entity.dxf.center.x, entity.dxf.center.y) if round_ else None,
+                    entity.dxf.radius if round_ else None)
             except Exception:
                 pass
     return not auditor.has_errors, texts, strokes
@@ -274,8 +295,162 @@ def table_frames(strokes, block):
     return frames + ([Box(block.x0, block.y0, block.x1, block.y1, "title block")] if block is not None else [])
 
 
-def check(facts, words, texts, strokes):
+def crossing(p, q, r, t):
+    """Where the segments p-q and r-t cross inside both, by more than a graze; None where they only
+    meet end to end, touch, or run alike."""
+    d = (q[0] - p[0], q[1] - p[1])
+    e = (t[0] - r[0], t[1] - r[1])
+    ld, le = math.hypot(*d), math.hypot(*e)
+    if ld < 1e-9 or le < 1e-9:
+        return None
+    den = d[0] * e[1] - d[1] * e[0]
+    if abs(den) < 1e-9 * ld * le:
+        return None
+    w = (r[0] - p[0], r[1] - p[1])
+    u = (w[0] * e[1] - w[1] * e[0]) / den
+    v = (w[0] * d[1] - w[1] * d[0]) / den
+    if u * ld > GRAZE and (1 - u) * ld > GRAZE and v * le > GRAZE and (1 - v) * le > GRAZE:
+        return (p[0] + u * d[0], p[1] + u * d[1])
+    return None
+
+
+def lies_along(p, q, r, t):
+    """Whether the segment r-t lies on the line of p-q over more than a graze of p-q's length."""
+    d = (q[0] - p[0], q[1] - p[1])
+    e = (t[0] - r[0], t[1] - r[1])
+    ld, le = math.hypot(*d), math.hypot(*e)
+    if ld < 1e-9 or le < 1e-9 or abs(d[0] * e[1] - d[1] * e[0]) / (ld * le) > 0.01:
+        return False
+    u = (d[0] / ld, d[1] / ld)
+    off = lambda a: abs((a[0] - p[0]) * u[1] - (a[1] - p[1]) * u[0])
+    if off(r) > 0.1 or off(t) > 0.1:
+        return False
+    a = (r[0] - p[0]) * u[0] + (r[1] - p[1]) * u[1]
+    b = (t[0] - p[0]) * u[0] + (t[1] - p[1]) * u[1]
+    return min(ld, max(a, b)) - max(0.0, min(a, b)) > GRAZE
+
+
+def detail_circles(facts):
+    """Where each detail's thin circles stand on the sheet, its boundary round its picture and its
+    window on the view it enlarges: their centres and radii."""
+    views = {v["id"]: v for v in facts["sheet"]["views"]}
+    circles = []
+    for view in views.values():
+        window = view.get("detail")
+        if not window:
+            continue
+        for on in (view, views.get(view.get("parent"))):
+            if on is not None:
+                s = on["effectiveScale"]
+                circles.append(((on["x"] + s * window["x"], on["y"] + s * window["y"]), s * window["radius"]))
+    return circles
+
+
+def measured_centres(facts):
+    """Where lines cross by rule, on the sheet, and how near: at the centre a radius or a diameter is
+    measured from, and in a datum's triangle, which stands on the line of what it marks."""
+    centres = []
+    for view in facts["sheet"]["views"]:
+        s, x, y = view["effectiveScale"], view["x"], view["y"]
+        for row in facts["geometry"].get(view["id"], {}).get("dimensions", []):
+            points = row.get("points", [])
+            if row.get("kind") not in ("radial", "diameter") or len(points) < 2:
+                continue
+            u = points[0]["x"] if row["kind"] == "radial" else (points[0]["x"] + points[1]["x"]) / 2.0
+            v = points[0]["y"] if row["kind"] == "radial" else (points[0]["y"] + points[1]["y"]) / 2.0
+            centres.append(((x + s * u, y + s * v), 0.5))
+        for row in facts["geometry"].get(view["id"], {}).get("gdt", []):
+            for p in row.get("points", []):
+                centres.append(((x + s * p["x"], y + s * p["y"]), 3.0))
+    return centres
+
+
+def line_faults(facts, curves):
+    """The lines a reader follows that cross what they should not, as sentences."""
+    boundaries = detail_circles(facts)
+    centres = measured_centres(facts)
+
+    def is_boundary(curve):
+        return curve.kind == "CIRCLE" and any(
+            math.hypot(curve.centre[0] - c[0], curve.centre[1] - c[1]) < 1e-3 and abs(curve.radius - r) < 1e-3
+            for c, r in boundaries)
+
+    def by_rule(at):
+        return any(math.hypot(at[0] - c[0], at[1] - c[1]) < near for c, near in centres)
+
+    dimension = [c for c in curves if c.layer == "DIMENSIONS"]
+    leaders = [c for c in curves if c.layer == "ANNOTATIONS" and not is_boundary(c)]
+    cutting = [c for c in curves if c.layer == "SECTION"]
+    part = [st for c in curves if c.layer in ("VISIBLE", "CUT", "THIN") for st in c.strokes]
+    # A dimension's barbs: short strokes off a point, two to an arrowhead.
+    barbs = [c.strokes[0] for c in dimension if c.kind == "LINE" and 2.3 < math.hypot(
+        c.strokes[0][1][0] - c.strokes[0][0][0], c.strokes[0][1][1] - c.strokes[0][0][1]) < 2.8]
+
+    def has_arrow(end, other):
+        """Whether two barbs leave `end` back along the line toward `other`."""
+        length = math.hypot(other[0] - end[0], other[1] - end[1])
+        if length < 1e-9:
+            return False
+        along = ((other[0] - end[0]) / length, (other[1] - end[1]) / length)
+        count = 0
+        for a, b in barbs:
+            back = math.hypot(b[0] - a[0], b[1] - a[1])
+            if math.hypot(a[0] - end[0], a[1] - end[1]) < 1e-3 and \
+                    ((b[0] - a[0]) * along[0] + (b[1] - a[1]) * along[1]) / back > math.cos(math.radians(20)):
+                count += 1
+        return count >= 2
+
     findings = []
+
+    def crosses(a, b, what):
+        for p, q in a.strokes:
+            for r, t in b.strokes:
+                at = crossing(p, q, r, t)
+                if at and not by_rule(at):
+                    findings.append("%s at (%.1f, %.1f)" % (what, at[0], at[1]))
+                    return True
+        return False
+
+    def is_dimension_line(curve):
+        return curve.kind == "LINE" and (has_arrow(*curve.strokes[0]) or has_arrow(curve.strokes[0][1], curve.strokes[0][0]))
+
+    measuring = [c for c in dimension if is_dimension_line(c)]
+    for i, a in enumerate(measuring):
+        for b in measuring[i + 1:]:
+            (p, q), (r, t) = a.strokes[0], b.strokes[0]
+            if lies_along(p, q, r, t) or lies_along(r, t, p, q):
+                findings.append("two dimension lines lie along one another at (%.1f, %.1f)" % p)
+    def measures(curve):
+        return curve.kind == "ARC" or is_dimension_line(curve)
+
+    for i, a in enumerate(dimension):
+        for b in dimension[i + 1:]:
+            # Two extension lines cross where a rounded corner is marked.
+            if measures(a) or measures(b):
+                crosses(a, b, "two dimensions' lines cross")
+        for b in leaders:
+            crosses(a, b, "a dimension's line and a leader cross")
+        for b in cutting:
+            crosses(a, b, "a dimension's line crosses a cutting line")
+        if a.kind == "ARC":
+            for p, q in a.strokes:
+                hit = next((crossing(p, q, r, t) for r, t in part if crossing(p, q, r, t)), None)
+                if hit:
+                    findings.append("an angle's arc crosses the part's lines at (%.1f, %.1f)" % hit)
+                    break
+        elif is_dimension_line(a):
+            p, q = a.strokes[0]
+            if math.hypot(q[0] - p[0], q[1] - p[1]) > 3.0 and any(lies_along(p, q, r, t) for r, t in part):
+                findings.append("a dimension line from (%.1f, %.1f) to (%.1f, %.1f) lies along a line of the part" %
+                                (p[0], p[1], q[0], q[1]))
+    for a in leaders:
+        for b in cutting:
+            crosses(a, b, "a leader crosses a cutting line")
+    return findings
+
+
+def check(facts, words, texts, strokes, curves=()):
+    findings = line_faults(facts, curves)
     sheet = facts["sheet"]
     width, height = sheet["width"], sheet["height"]
     page = Box(0, 0, width, height, "page")
@@ -502,8 +677,9 @@ def check_sheet(facts_path, pdf, dxf, picture=None):
     if problem:
         found["pdftotext"] = problem
         words = []
-    found["dxfOk"], texts, strokes = dxf_read(dxf)
-    found["findings"] = check(facts, words, texts, strokes)
+    curves = []
+    found["dxfOk"], texts, strokes = dxf_read(dxf, curves)
+    found["findings"] = check(facts, words, texts, strokes, curves)
     if "items" in facts:
         found["measured"] = measured(facts, texts, strokes)
     found["words"] = len(words)

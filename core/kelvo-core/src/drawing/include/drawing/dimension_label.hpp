@@ -23,6 +23,9 @@ struct DimensionLabel {
   std::vector<Vec2> points;  // view millimetres, by kind (see the view geometry's rows)
   std::optional<double> value;  // millimetres, or degrees on an angle; signed on an ordinate
   bool dangling = false;
+  // A diameter whose circle the view sees on edge, as a turned part's side view sees its steps: it
+  // is measured across the part's side, between extension lines, as a length is.
+  bool edge_on = false;
   std::string tolerance_type = "none";
   double upper = 0.0;  // millimetres (degrees on an angle); a symmetric amount here, its negative below
   double lower = 0.0;

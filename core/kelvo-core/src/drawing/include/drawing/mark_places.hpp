@@ -1,13 +1,16 @@
 #pragma once
 // Where a dimension, an annotation or a GD&T symbol goes when its caller leaves its place out:
-// where it reads beside what it points at - a dimension's line outside the picture on the side
-// nearer what it measures, a radius or an angle out along its own line, a note's, a callout's or a
-// frame's words at the end of a leader outside the picture - with its words and lines clear of
-// every other item's ink, its view's caption still clear once the mark pushes it down, all on the
-// page and off the title block's corner, its leader or radius line across no hole it does not name
-// and its lines across no other mark's leader. Failing that, the first such place whose lines only
-// cross other marks' lines, else the first clear one, else the first on the page, else the first it
-// would read at. A sent coordinate stays. Nothing in the document changes.
+// where it reads beside what it points at - a dimension's line outside the picture on either side
+// of what it measures, the nearer first, at each distance its lanes allow; a radius, a diameter or
+// an angle out along its own line, in each direction and at each radius; a note's, a callout's or
+// a frame's words at the end of a leader out of the picture in each direction - with its words and
+// lines clear of every other item's ink and of the part's own lines (an angle's arc across none, no
+// dimension line along one), its lines across no other mark's line, arrow or cutting line, its
+// view's caption still clear once the mark pushes it down, all on the page and off the title
+// block's corner, its leader or radius line across no hole it does not name. A detail's marks stay
+// within reach of its window and out of a row with the dimensions of the view it enlarges. Failing
+// that, the place that prints over the fewest items, weighed as its reply would name them. A sent
+// coordinate stays. Nothing in the document changes.
 #include <functional>
 #include <optional>
 
@@ -25,6 +28,8 @@ namespace kelvo::drawing {
 // millimetres) and nothing else: its measured points follow the place where they depend on it.
 using MarkAt = std::function<SceneView(Vec2 at)>;
 
+struct OwnPicture;
+
 struct MarkSearch {
   const doc::Sheet& sheet;
   const doc::View& view;
@@ -37,6 +42,9 @@ struct MarkSearch {
   std::optional<Vec2> preferred = std::nullopt;
   // The caller's resolver over the document, for a caller placing one mark after another.
   ReferenceResolver* references = nullptr;
+  // The view's own picture, drawn by a caller placing one mark after another on it; drawn here
+  // when not given.
+  const OwnPicture* picture = nullptr;
 };
 // The mark's place in view millimetres.
 Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces);

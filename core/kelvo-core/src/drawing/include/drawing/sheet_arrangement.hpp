@@ -5,7 +5,10 @@
 // view with the views folded off it along its lines as one group whose pictures, dimension lanes
 // and captions are placed together in free room, the isometric and other free views in the room
 // left, a detail beside its parent. An item whose place someone gave never moves: it is what the
-// rest keeps clear of. The search weighs the paper each item takes on a draft of the sheet (a
+// rest keeps clear of. A view folded off a group that cannot hold it evenly spaced goes on along its
+// line past what stands there; where no place is clear, an item stands where it prints over least
+// on the page (a picture on a picture counting before room on room), off the page only where
+// nothing on it is. The search weighs the paper each item takes on a draft of the sheet (a
 // view's picture with its dimension lanes and caption, its marks, the marks its child views put
 // on it; a table's frame), so it knows every kind of item. Nothing in the document changes.
 #include <cstdint>

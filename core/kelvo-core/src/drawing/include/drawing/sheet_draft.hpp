@@ -68,8 +68,25 @@ SheetScene draft_sheet(const doc::Document& document, const doc::Sheet& sheet, c
 // The view standing where it stands on its sheet, at its scale, holding nothing yet.
 SceneView bare_view(const doc::Document& document, const doc::Sheet& sheet, const doc::View& view);
 
-// What each item of the sheet as it stands now prints: the draft plotted and its ink read.
-std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces);
+// The lines a view's picture draws now, as the print draws them (visible, hidden, cut, threads): what
+// a mark placed on the view keeps off, so that it reads clear of the part and not only of its box.
+// Worked out once for a caller placing one mark after another on a part that does not change.
+struct OwnPicture {
+  bool drawn = false;  // false for a flat pattern, or a view the kernel cannot draw: its box stands
+  bool hidden_lines = false;
+  std::vector<kernel::Curve2d> visible;
+  std::vector<kernel::Curve2d> hidden;
+  std::vector<kernel::Curve2d> cut;
+  std::vector<ThreadStroke> threads;
+};
+OwnPicture own_picture(const doc::Document& document, const doc::View& view, const FaceReader& faces);
+// The draft's outline of the view replaced by its own picture, where it was drawn.
+void put_own_picture(const OwnPicture& picture, SceneView& drafted);
+
+// What each item of the sheet as it stands now prints: the draft plotted and its ink read, the view
+// `drawn` (when given) with its own picture.
+std::vector<InkItem> drafted_ink(const doc::Document& document, const doc::Sheet& sheet, const FaceReader& faces,
+                                 std::optional<doc::ViewNumber> drawn = std::nullopt);
 // What the items of `records` cover on the sheet as it stands now, and which of them reach past
 // its page.
 ItemFindings sheet_item_findings(const doc::Document& document, const doc::Sheet& sheet,
@@ -93,22 +110,25 @@ Placed<Number> placed_on_sheet(const doc::Document& document, Number number, con
 // Where the view's caption prints on its sheet as it stands now, if it prints one.
 std::optional<PaperBox> printed_caption(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view,
                                         const FaceReader& faces);
-// What a mark just placed covers and whether it leaves the page; where it pushed its view's
-// caption from `caption_before` onto another item or past the page, the view as moved, and what
-// the caption prints over there and how far it leaves the page, with them.
+// What a mark just placed on `view` covers (the view drawn with its own picture) and whether it
+// leaves the page; where it pushed its view's caption from `caption_before` onto another item or
+// past the page, the view as moved, and what the caption prints over there and how far it leaves
+// the page, with them.
 struct MarkFindings {
   ItemFindings found;
   std::vector<SheetItem> moved;
 };
-MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, const SheetRecord& record,
-                           const std::optional<PaperBox>& caption_before, const FaceReader& faces);
+MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view,
+                           const SheetRecord& record, const std::optional<PaperBox>& caption_before,
+                           const FaceReader& faces);
 template <typename Record, typename Number>
 Placed<Number> placed_mark(const doc::Document& document, Number number, const std::optional<PaperBox>& caption_before,
                            const FaceReader& faces) {
   Placed<Number> placed{number, {}, {}, {}, std::nullopt};
   const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
   if (place.sheet == nullptr) return placed;
-  MarkFindings found = mark_findings(document, *place.sheet, SheetRecord::of(number), caption_before, faces);
+  MarkFindings found = mark_findings(document, *place.sheet, doc::number_of(*place.view), SheetRecord::of(number),
+                                     caption_before, faces);
   placed.overlaps = std::move(found.found.overlaps);
   placed.off_sheet = std::move(found.found.off_sheet);
   placed.moved = std::move(found.moved);

@@ -60,7 +60,8 @@ struct InkItem {
   // What a new mark keeps off: the frame, the words' boxes and the solid marks.
   std::vector<PaperBox> boxes;
   std::vector<Stroke> strokes;  // a mark's lines, a child view's marks on its parent
-  // A note's, a callout's or a balloon's points on the paper, where its leaders may end.
+  // A note's, a callout's, a balloon's or a GD&T symbol's points on the paper, where its leaders
+  // end; the centre a radius or a diameter is measured from.
   std::vector<Vec2> lands;
   // A child view's letters on its parent, which stand on the parent's picture by design.
   std::vector<PaperBox> on_parent;
@@ -72,7 +73,23 @@ struct InkItem {
   std::vector<InkWord> words;
   std::vector<InkWord> parent_words;
   std::vector<Stroke> edges;
+  // Of a view's edges, the lines of the part itself: what it draws visible, cut or threaded, not
+  // its hatching nor the thin circle bounding a detail.
+  std::vector<Stroke> outline;
+  // Of a dimension's lines, those a reader measures along: its dimension line, the line of a radius
+  // or a diameter, an angle's arc (`along_arc`). Laid along a line of the part, or (an arc) across
+  // one, they read as the part's own.
+  std::vector<Stroke> measure_lines;
+  bool along_arc = false;
 };
+// The paper all of an item's ink reaches, a millimetre grown (none for an item that prints
+// nothing): an item further off cannot print over it.
+std::optional<PaperBox> ink_extent(const InkItem& item);
+// Whether a mark's words or the lines it measures along come into `picture` (a view's box): where
+// the part's own lines, not its box, say what it prints over. Extension lines and leaders start at
+// the part by design, and a radius or a diameter runs across its circle.
+bool reaches_into(const InkItem& mark, const PaperBox& picture);
+
 // The sheet's tables in the order a scene lists them.
 std::vector<SheetItem> table_items(const doc::Sheet& sheet);
 // The views, each view's dimensions, annotations and symbols, the tables and the title block, in
@@ -87,12 +104,18 @@ InkItem mark_ink(const SceneView& view, InkOwner::Kind kind, bool asme);
 // How far a set of boxes reaches past each edge of a page.
 PastEdges past_edges(std::span<const PaperBox> boxes, double width, double height);
 
-// Whether a note's, a callout's or a balloon's leader runs across a line of another mark (a
-// leader, a dimension's lines, a symbol's), where a reader can follow the wrong one. Dimensions
-// and symbols among themselves are never said to: stacked dimensions share extension lines and a
-// datum stands on one by design; nor two leaders that point at one place (a hole's callout and
-// its thread's), which cannot be mistaken for one another.
+// Whether a line of one mark runs across a line of another (a leader, a dimension's extension and
+// dimension lines and arrowheads, a symbol's), where a reader can follow the wrong one, or two
+// dimension lines lie along one another, read as one. Other lines that only meet end to end or run
+// along one another do not: stacked dimensions share extension lines and a datum stands on one by
+// design; nor do two dimensions' extension lines, which cross where a rounded corner is marked; nor
+// two leaders that point at one place (a hole's callout and its thread's), which cannot be
+// mistaken for one another.
 bool mark_lines_cross(const InkItem& a, const InkItem& b);
+// Whether a mark's lines run across the marks a child view puts on its parent (a cutting line and
+// its arrows, a detail's circle, an auxiliary view's arrow), or a dimension's measured lines lie
+// along the part's lines in a view or, an arc, run across them.
+bool mark_crosses_view(const InkItem& mark, const InkItem& view);
 
 // Whether the ink of two items prints over one another.
 bool inks_meet(const InkItem& a, const InkItem& b);
