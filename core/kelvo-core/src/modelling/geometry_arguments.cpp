@@ -133,4 +133,28 @@ HelixFrame read_helix_frame(const json& args, const HelixFrameFields& fields) {
 PointField::PointField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
 
+std::vector<Vec3> PointListField::read(const json& args) const {
+  std::vector<Vec3> points;
+  for (const json& point : list(args)) points.push_back(point3_from_json(point));
+  return points;
+}
+
+AxisField::AxisField(std::string name, AxisWords words, bool required)
+    : AxisField(std::move(name), std::move(words.description),
+                PointField(std::move(words.vector_name), point3_schema_described(std::move(words.direction)), true),
+                PointField("origin", point3_schema_described(std::move(words.origin))), required) {}
+
+AxisField::AxisField(std::string name, std::string description, PointField vector, PointField origin, bool required)
+    : ArgumentField(std::move(name), object_schema(std::move(description), {vector, origin}), required),
+      vector_(std::move(vector)),
+      origin_(std::move(origin)) {}
+
+std::optional<AxisSent> AxisField::read(const json& args) const {
+  const json* axis = given(args);
+  if (!axis) return std::nullopt;
+  AxisSent sent{.direction = vector_.read(*axis)};
+  if (origin_.present(*axis)) sent.origin = origin_.read(*axis);
+  return sent;
+}
+
 }  // namespace kelvo::bus

@@ -19,7 +19,6 @@
 #include "mesh/texture.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "modelling/point_arguments.hpp"
 #include "modelling/record_json.hpp"
 #include "picture/picture_decoding.hpp"
 
@@ -113,33 +112,19 @@ json size_schema(const char* description) {
   return {{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 10000000}, {"description", description}};
 }
 
-json axis_schema() {
-  return {{"type", "object"},
-          {"description",
-           "For mapping cylinder or plane (and refused for box): the axis the pattern wraps round or is projected "
-           "along."},
-          {"properties",
-           {{"direction", point3_schema_described("Which way the axis points. Its length does not matter. Seen from "
-                                                  "its far end the pattern runs across to the right and up toward "
-                                                  "world Z.")},
-            {"origin", point3_schema_described("A point the axis passes through. Left out, the centre of the box "
-                                               "round the part being textured, so a cylinder wraps round the body's "
-                                               "own axis; the reply says the point used.")}}},
-          {"required", {"direction"}},
-          {"additionalProperties", false}};
-}
+// The members of `region`.
+struct TextureRegionMembers {
+  PointField min{"min", point3_schema_described("The box's lowest corner, mm."), true};
+  PointField max{"max", point3_schema_described("The box's highest corner, mm."), true};
+};
 
 json region_schema() {
-  return {{"type", "object"},
-          {"description",
-           "Texture only the part of the body inside this box, in the document's own axes - a band round a handle, "
-           "one face of a panel. Corners outside it are not moved, so the texture ends in a crisp shoulder. Left "
-           "out, the whole body is textured."},
-          {"properties",
-           {{"min", point3_schema_described("The box's lowest corner, mm.")},
-            {"max", point3_schema_described("The box's highest corner, mm.")}}},
-          {"required", {"min", "max"}},
-          {"additionalProperties", false}};
+  const TextureRegionMembers& members = argument_fields<TextureRegionMembers>();
+  return object_schema(
+      "Texture only the part of the body inside this box, in the document's own axes - a band round a handle, one "
+      "face of a panel. Corners outside it are not moved, so the texture ends in a crisp shoulder. Left out, the "
+      "whole body is textured.",
+      {members.min, members.max});
 }
 
 struct TextureMeshArguments {
@@ -177,7 +162,14 @@ struct TextureMeshArguments {
       "round axis, a WHOLE number of repeats round so it closes with no seam (the reply says how many) - a handle, a "
       "knob, a grip. plane: projected straight along axis, like a slide projector - a flat panel.",
       {.fallback = "box", .choices = {"box", "cylinder", "plane"}}};
-  SchemaField axis{"axis", axis_schema()};
+  AxisField axis{"axis",
+                 {.description = "For mapping cylinder or plane (and refused for box): the axis the pattern wraps "
+                                 "round or is projected along.",
+                  .direction = "Which way the axis points. Its length does not matter. Seen from its far end the "
+                               "pattern runs across to the right and up toward world Z.",
+                  .origin = "A point the axis passes through. Left out, the centre of the box round the part being "
+                            "textured, so a cylinder wraps round the body's own axis; the reply says the point "
+                            "used."}};
   TextField canvas{"canvas",
                    "For pattern image (and refused for any other): the canvas whose picture is the texture (cv:N). "
                    "Import a picture with import.png or import.jpeg first; query.tree's Reference folder lists every "
@@ -248,7 +240,7 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFindin
   const std::string& id = found.text;
   const mesh::TextureSettings& settings = plan.settings;
   const std::optional<double>& edge_length = plan.edge_length;
-  const json* axis = fields.axis.find(args);
+  const bool axis = fields.axis.present(args);
   const double suggested = texture.suggested;
   switch (texture.status) {
     case mesh::SurfaceTextureStatus::textured: break;
@@ -332,14 +324,14 @@ Outcome texture_mesh(Context& context) {
   const std::string mode = fields.mode.read(args);
   settings.cut = mode == "cut";
 
-  const json* axis = fields.axis.find(args);
+  const std::optional<AxisSent> axis = fields.axis.read(args);
   if (settings.mapping == mesh::TextureMapping::box) {
     if (axis) return Outcome::failure(box_takes_no_axis);
   } else {
     if (!axis) return Outcome::failure(mapping_needs_axis, {{"mapping", mapping_text}});
-    settings.axis = point3_from_json(axis->at("direction"));
-    if (axis->contains("origin")) {
-      settings.origin = point3_from_json(axis->at("origin"));
+    settings.axis = axis->direction;
+    if (axis->origin) {
+      settings.origin = *axis->origin;
       settings.origin_given = true;
     }
     if (!(dot3(settings.axis, settings.axis) > 0)) return Outcome::failure(axis_no_length);
@@ -367,9 +359,10 @@ Outcome texture_mesh(Context& context) {
   }
 
   if (const json* region = fields.region.find(args)) {
+    const TextureRegionMembers& members = argument_fields<TextureRegionMembers>();
     settings.region_given = true;
-    settings.region_min = point3_from_json(region->at("min"));
-    settings.region_max = point3_from_json(region->at("max"));
+    settings.region_min = members.min.read(*region);
+    settings.region_max = members.max.read(*region);
     for (std::size_t axis_index = 0; axis_index < 3; ++axis_index) {
       if (settings.region_min[axis_index] > settings.region_max[axis_index]) {
         const char* names[] = {"x", "y", "z"};
