@@ -72,12 +72,21 @@ bool within_modelling_volume(const Box& box) { return within_modelling_volume(bo
 
 std::string modelling_limit_text() { return format_double_f(kCoordinateLimit); }
 
+// The coordinates of a point whose omitted ones are 0.
+struct DefaultedPointMembers {
+  NumberField x{"x", coordinate_default_schema(), false};
+  NumberField y{"y", coordinate_default_schema(), false};
+  NumberField z{"z", coordinate_default_schema(), false};
+};
+
 json point3_schema() {
-  return {{"type", "object"},
-          {"description", "A point in document space, millimetres, Z-up."},
-          {"properties",
-           {{"x", coordinate_default_schema()}, {"y", coordinate_default_schema()}, {"z", coordinate_default_schema()}}},
-          {"additionalProperties", false}};
+  const DefaultedPointMembers& members = argument_fields<DefaultedPointMembers>();
+  return object_schema("A point in document space, millimetres, Z-up.", {members.x, members.y, members.z});
+}
+
+Vec3 read_defaulted_point(const json& value) {
+  const DefaultedPointMembers& members = argument_fields<DefaultedPointMembers>();
+  return {members.x.read(value), members.y.read(value), members.z.read(value)};
 }
 
 json point3_schema_described(std::string description) {

@@ -35,6 +35,9 @@ std::string modelling_limit_text();
 
 // A point whose omitted coordinates are 0: no member is required, none but x, y and z allowed.
 json point3_schema();
+// That point read through the fields of its coordinates: one left out, or that is no number, is
+// their default 0; (0, 0, 0) for a value that is no object.
+Vec3 read_defaulted_point(const json& value);
 // A point or direction given whole: x, y and z required, each described by its axis.
 json point3_schema_described(std::string description);
 
