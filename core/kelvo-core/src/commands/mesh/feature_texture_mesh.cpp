@@ -200,7 +200,9 @@ std::string texture_phrase(mesh::TexturePattern pattern, const std::string& canv
   return "a texture";
 }
 
-// What the handler read for the texture, which the work and the rest of the command share.
+// What the handler found and read for the texture, which the work and the rest of the command
+// share. The rest runs with the document held still since, so the body it was handed is the one
+// found; the work never reads it.
 struct TexturePlan {
   mesh::TextureSettings settings;
   std::shared_ptr<const mesh::GreyImage> picture;  // what settings.picture points at, when it does
@@ -209,6 +211,10 @@ struct TexturePlan {
   std::string mapping;
   std::string mode;
   std::string canvas_name;
+  bool axis_given = false;
+  bool preview = false;
+  const doc::Body* body = nullptr;
+  std::string body_id;  // as sent
 };
 
 // What the texture found beside the command thread, with the measures of the meshes before and
@@ -228,19 +234,15 @@ void texture_beside(const mesh::Triangles& input, const TexturePlan& plan, std::
   finding.described = describe_mesh(finding.texture.textured ? *finding.texture.textured : input, texture_members);
 }
 
-// What the texture found, put into the body on the command thread: the body found again in the
-// document as it stands, the refusals of a texture that could not be made, or the change.
+// What the texture found, put into the body the handler found, on the command thread: the refusals
+// of a texture that could not be made, or the change.
 Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFinding finding) {
   mesh::SurfaceTexture& texture = finding.texture;
-  const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
-  FoundMeshBody found = find_mesh_body(context, texture_words);
-  if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.record;
-  const json& args = context.args;
-  const std::string& id = found.text;
+  const doc::Body& body = *plan.body;
+  const std::string& id = plan.body_id;
   const mesh::TextureSettings& settings = plan.settings;
   const std::optional<double>& edge_length = plan.edge_length;
-  const bool axis = fields.axis.present(args);
+  const bool axis = plan.axis_given;
   const double suggested = texture.suggested;
   switch (texture.status) {
     case mesh::SurfaceTextureStatus::textured: break;
@@ -295,7 +297,7 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFindin
   if (axis) reply["axis"] = {{"origin", doc::vec3_json(result.origin)}, {"direction", doc::vec3_json(settings.axis)}};
   std::string label = "Texture " + body.name + " with " + texture_phrase(settings.pattern, plan.canvas_name);
   MeshReplyMembers members = texture_members;
-  members.preview = fields.preview.read(args);
+  members.preview = plan.preview;
   return finish_mesh_change(context, body, texture_words, std::move(reply), std::move(texture.textured),
                             std::move(label), members, mesh::SelfIntersection::unknown,
                             finding.described ? &*finding.described : nullptr);
@@ -372,7 +374,8 @@ Outcome texture_mesh(Context& context) {
   }
 
   const std::optional<double> edge_length = fields.edge_length.find(args);
-  TexturePlan plan{settings, picture, edge_length, pattern_text, mapping_text, mode, std::move(canvas_name)};
+  TexturePlan plan{settings,     picture, edge_length, pattern_text, mapping_text, mode, std::move(canvas_name),
+                   axis.has_value(), fields.preview.read(args), &body, found.text};
   // The evening-out and the texture take seconds on a fine surface: they work on a copy of the
   // triangles while the command thread answers others, and the body changes when they are done.
   return compute_beside(context, [mesh = body.mesh, plan = std::move(plan)](std::stop_token stop) -> BesideRest {
