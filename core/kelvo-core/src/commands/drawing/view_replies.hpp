@@ -91,4 +91,14 @@ struct ProjectedFields {
 };
 ProjectedFields projected_fields();
 
+// A projected view as sent: the view it is folded off, where it sits and the settings it draws
+// with; the refusal of a parent or a body that names none.
+struct ProjectedRead {
+  drawing::ProjectView request;
+  std::optional<Outcome> refusal;
+};
+ProjectedRead read_projected(const IdField<doc::View>& view, const ChoiceField<doc::ProjectionSide>& side,
+                             const BoolField& hidden_lines, const ProjectedFields& shared, const doc::Document& document,
+                             const json& args);
+
 }  // namespace kelvo::bus
