@@ -67,8 +67,8 @@ CommandDef feature_require() {
           "or before it can be measured (a mass before doc.set_material), and is then reported unmeasured with the "
           "reason. What is refused is a malformed check and anything the read refuses; nothing refuses because a "
           "requirement fails. feature.edit changes one and feature.suppress switches it off. Undoable.",
-      .schema = object_schema({f.requirement.statement, f.requirement.quantity, f.requirement.entities, f.requirement.axis,
-                               f.requirement.at_least, f.requirement.at_most, f.group}),
+      .schema = object_schema({f.requirement.statement, f.requirement.quantity, f.requirement.entities,
+                               f.requirement.axis, f.requirement.at_least, f.requirement.at_most, f.group}),
       .handler = require,
       .command_class = CommandClass::recorded,
       .needs_document = true,

@@ -47,7 +47,9 @@ constexpr const char* print_description =
 
 // The members of one variant and of one of its inputs, each described by the field that holds it.
 struct VariantInputMembers {
-  SchemaField name{"name", {{"type", "string"}, {"description", "A parameter of this document, as query.parameters lists it."}}, true};
+  SchemaField name{"name",
+                   {{"type", "string"}, {"description", "A parameter of this document, as query.parameters lists it."}},
+                   true};
   SchemaField expression{
       "expression",
       {{"type", "string"},

@@ -58,9 +58,10 @@ struct RangeMembers {
 };
 
 struct RadiusMembers {
-  NumberField value{"value",
-                    {{"type", "number"}, {"exclusiveMinimum", 0}, {"description", "The value to match, in millimetres."}},
-                    true};
+  NumberField value{
+      "value",
+      {{"type", "number"}, {"exclusiveMinimum", 0}, {"description", "The value to match, in millimetres."}},
+      true};
   NumberField tolerance{"tolerance",
                         {{"type", "number"},
                          {"minimum", 0},

@@ -192,10 +192,10 @@ FaceReading resolve_strength_face(const doc::Body& body, const std::string& body
 analysis::StrengthMaterial read_material(const json* sent, analysis::StrengthMaterial material) {
   if (!sent || !sent->is_object()) return material;
   const MaterialMembers& members = argument_fields<MaterialMembers>();
-  for (const auto& [field, value] :
-       {std::pair{&members.youngs_modulus, &material.youngsModulus}, std::pair{&members.poisson_ratio, &material.poissonRatio},
-        std::pair{&members.yield_strength, &material.yieldStrength},
-        std::pair{&members.layer_strength, &material.layerStrength}}) {
+  for (const auto& [field, value] : {std::pair{&members.youngs_modulus, &material.youngsModulus},
+                                     std::pair{&members.poisson_ratio, &material.poissonRatio},
+                                     std::pair{&members.yield_strength, &material.yieldStrength},
+                                     std::pair{&members.layer_strength, &material.layerStrength}}) {
     if (const std::optional<double> sent_value = field->find(*sent)) *value = *sent_value;
   }
   return material;

@@ -20,7 +20,9 @@ const json* member(const json& object, std::string_view name) {
 }
 
 // A member as text: empty when it is left out or no text.
-std::string text_of(const json* value) { return value && value->is_string() ? value->get<std::string>() : std::string(); }
+std::string text_of(const json* value) {
+  return value && value->is_string() ? value->get<std::string>() : std::string();
+}
 
 std::optional<double> number_of(const json* value) {
   if (!value || !value->is_number()) return std::nullopt;

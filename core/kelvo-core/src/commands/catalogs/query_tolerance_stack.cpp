@@ -100,10 +100,11 @@ struct ContributorMembers {
         "A drawing dimension, e.g. \"dm:3\": its measured size and its own tolerance (a fit's deviations at that "
         "size) are read off the drawing. Linear, radial (the radius) or diameter kinds; an angular or ordinate "
         "dimension is refused. query.drawings lists them."}}};
-  SchemaField nominal{"nominal",
-                      {{"type", "number"},
-                       {"exclusiveMinimum", 0},
-                       {"description", "A size in millimetres - a length, always positive; which way it runs is sign's."}}};
+  SchemaField nominal{
+      "nominal",
+      {{"type", "number"},
+       {"exclusiveMinimum", 0},
+       {"description", "A size in millimetres - a length, always positive; which way it runs is sign's."}}};
   SchemaField tolerance{
       "tolerance",
       [] {
@@ -121,8 +122,8 @@ struct ContributorMembers {
                     {"description",
                      "1 when this size adds to the result, -1 when it takes away (a gap is the housing's length, -1 "
                      "times each part inside it). 1 when omitted."}}};
-  SchemaField name{"name",
-                   {{"type", "string"}, {"description", "What this size is, echoed in the reply - \"lid thickness\"."}}};
+  SchemaField name{
+      "name", {{"type", "string"}, {"description", "What this size is, echoed in the reply - \"lid thickness\"."}}};
 };
 
 struct RequirementMembers {

@@ -445,8 +445,8 @@ Outcome chamfer_edges(Context& context) {
   std::vector<kernel::SetbackChamfer> requests;
   const ChamferItemMembers& members = argument_fields<ChamferItemMembers>();
   for (const json& item : items) {
-    if (std::optional<Outcome> refusal =
-            resolve_edge(context, argument_fields<ChamferArguments>().edges, members.edge, item, chamfer_refusals, named))
+    if (std::optional<Outcome> refusal = resolve_edge(context, argument_fields<ChamferArguments>().edges, members.edge,
+                                                      item, chamfer_refusals, named))
       return std::move(*refusal);
     const double distance = members.distance.find(item).value_or(0.0);
     requests.push_back({named.indices.back(), distance, members.other_distance.find(item).value_or(distance)});

@@ -150,10 +150,11 @@ struct HollowArguments {
 
 // The members of one `wallThicknesses` entry.
 struct WallMembers {
-  IdArgument face{"face",
-                  "A face that KEEPS its wall and is to have a thickness of its own, e.g. \"fc:1.4\". It must be a face "
-                  "of the same body and must NOT be one of `faces`: a face that is about to be opened has no wall to "
-                  "give a thickness to."};
+  IdArgument face{
+      "face",
+      "A face that KEEPS its wall and is to have a thickness of its own, e.g. \"fc:1.4\". It must be a face of the "
+      "same body and must NOT be one of `faces`: a face that is about to be opened has no wall to give a thickness "
+      "to."};
   NumberField thickness{"thickness",
                         positive_length_schema("This face's wall thickness in mm, always positive. `side` governs it "
                                                "exactly as it governs the shell's own thickness \u2014 every wall of "

@@ -140,9 +140,10 @@ struct PatchArguments {
                          "One continuity word per `edges` entry, index-aligned with `edges`. Send at most one of "
                          "`continuity` and `continuities`; both left out means G0 everywhere.",
                          continuity_item(), {.least = 1, .most = 1000}};
-  PointListField points{"points", "Interior through-points; a point off a flat boundary's plane turns the patch into a dome.",
-                   point3_schema_described("A point the surface must pass through, in document millimetres."),
-                   {.least = 1, .most = 64}};
+  PointListField points{"points",
+                        "Interior through-points; a point off a flat boundary's plane turns the patch into a dome.",
+                        point3_schema_described("A point the surface must pass through, in document millimetres."),
+                        {.least = 1, .most = 64}};
   IdsField<TextListField, RailCurve> rails{
       "rails",
       "Interior rail curves: sketch curve IDs, each an independent constraint from its own sketch, that "

@@ -77,8 +77,9 @@ json text_field(const char* description) { return {{"description", description}}
 
 // The members of `fields`, in the order they are written into the record.
 struct MetadataMembers {
-  SchemaField part_number{"partNumber", text_field("The part number a BOM row shows, e.g. \"PN-0042\". A string of at "
-                                                   "most 500 characters, stored exactly as sent, or null to clear it.")};
+  SchemaField part_number{"partNumber",
+                          text_field("The part number a BOM row shows, e.g. \"PN-0042\". A string of at most 500 "
+                                     "characters, stored exactly as sent, or null to clear it.")};
   SchemaField description{"description",
                           text_field("One line saying what this part is, e.g. \"M8 flanged bracket, left hand\". A "
                                      "string of at most 500 characters, or null to clear it.")};
@@ -162,12 +163,14 @@ std::optional<Outcome> apply_fields(const json& fields, doc::PartMetadata& recor
   const SchemaField* const members[] = {&m.part_number, &m.description,      &m.material,
                                         &m.revision,    &m.exclude_from_bom, &m.custom};
   for (const auto& [key, value] : fields.items()) {
-    if (std::none_of(std::begin(members), std::end(members), [&](const SchemaField* member) { return member->name() == key; })) {
+    if (std::none_of(std::begin(members), std::end(members),
+                     [&](const SchemaField* member) { return member->name() == key; })) {
       return Outcome::failure(field_unknown, {{"key", key}});
     }
   }
-  for (auto [member, text] : {std::pair{&m.part_number, &record.partNumber}, std::pair{&m.description, &record.description},
-                              std::pair{&m.material, &record.material}, std::pair{&m.revision, &record.revision}}) {
+  for (auto [member, text] :
+       {std::pair{&m.part_number, &record.partNumber}, std::pair{&m.description, &record.description},
+        std::pair{&m.material, &record.material}, std::pair{&m.revision, &record.revision}}) {
     if (std::optional<Outcome> refusal = read_metadata_text_field(fields, *member, *text)) return refusal;
   }
   if (const json* exclude = m.exclude_from_bom.find(fields)) {

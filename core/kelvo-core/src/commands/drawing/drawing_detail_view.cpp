@@ -11,11 +11,11 @@ struct DrawingDetailViewArguments {
   IdField<doc::View> view{"view",
                           "The view to enlarge a region of, e.g. \"vw:1\" - a base view, a projected view or a section "
                           "view; the detail circle is drawn on THIS view and the new one is placed on the same sheet."};
-  WindowField detail{"detail",
-                     "The window: the centre (x, y) and the radius of the circle to enlarge, on the view named above "
-                     "and in that view's own millimetres. Any subset; whatever is left out is defaulted - the centre to "
-                     "the middle of what that view draws, the radius to a quarter of its shorter span. The radius must "
-                     "be greater than zero."};
+  WindowField detail{
+      "detail",
+      "The window: the centre (x, y) and the radius of the circle to enlarge, on the view named above and in that "
+      "view's own millimetres. Any subset; whatever is left out is defaulted - the centre to the middle of what that "
+      "view draws, the radius to a quarter of its shorter span. The radius must be greater than zero."};
   NumberField x{"x",
                 "Millimetres from the sheet's lower-left corner to where the detail's model origin lands, exactly as a "
                 "base view's x. Left out, the detail is put to the right of the view it enlarges with its circle "

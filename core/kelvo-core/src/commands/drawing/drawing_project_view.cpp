@@ -26,7 +26,8 @@ Outcome project(Context& context) {
   const DrawingProjectViewArguments& fields = argument_fields<DrawingProjectViewArguments>();
   const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  const ProjectedRead read = read_projected(fields.view, fields.side, fields.hidden_lines, fields.shared, document, args);
+  const ProjectedRead read =
+      read_projected(fields.view, fields.side, fields.hidden_lines, fields.shared, document, args);
   if (read.refusal) return *read.refusal;
   const drawing::ProjectView& request = read.request;
   // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the

@@ -131,8 +131,8 @@ ChildRead read_child(const ChildFields& fields, const doc::Document& document, c
 }
 
 ProjectedRead read_projected(const IdField<doc::View>& view, const ChoiceField<doc::ProjectionSide>& side,
-                             const BoolField& hidden_lines, const ProjectedFields& shared, const doc::Document& document,
-                             const json& args) {
+                             const BoolField& hidden_lines, const ProjectedFields& shared,
+                             const doc::Document& document, const json& args) {
   ChildRead read =
       read_child({view, shared.name, shared.bodies, shared.scale, hidden_lines, shared.tangent_edges}, document, args);
   if (read.refusal) return {.refusal = std::move(read.refusal)};

@@ -98,7 +98,7 @@ struct ProjectedRead {
   std::optional<Outcome> refusal;
 };
 ProjectedRead read_projected(const IdField<doc::View>& view, const ChoiceField<doc::ProjectionSide>& side,
-                             const BoolField& hidden_lines, const ProjectedFields& shared, const doc::Document& document,
-                             const json& args);
+                             const BoolField& hidden_lines, const ProjectedFields& shared,
+                             const doc::Document& document, const json& args);
 
 }  // namespace kelvo::bus

@@ -102,7 +102,9 @@ Outcome slice_check_refusal(const Reason& failure, const MessageTemplate& hint, 
 // The members of `slice.send` and of `slice`, each described by the field that holds it.
 struct SendMembers {
   SchemaField printer{
-      "printer", {{"type", "string"}, {"minLength", 1}, {"description", "The printer, exactly as query.printers lists it."}}, true};
+      "printer",
+      {{"type", "string"}, {"minLength", 1}, {"description", "The printer, exactly as query.printers lists it."}},
+      true};
   SchemaField start{"start",
                     {{"type", "boolean"},
                      {"description",

@@ -276,12 +276,13 @@ Outcome convert(Context& context) {
   // Fitting a scan's faces and sewing them takes seconds: it works on a copy of the triangles while
   // the command thread answers others, and the new body is made when it is done.
   auto shared = std::make_shared<const ScanRead>(std::move(read));
-  return compute_beside(context, [scan = *shared->found.scan, request, shared](std::stop_token stop) mutable -> BesideRest {
-    request.scan = &scan;
-    request.stop = std::move(stop);
-    auto conversion = std::make_shared<feature::MeshConversion>(feature::convert_mesh(request));
-    return [conversion, shared](Context& context) { return converted(context, *shared, std::move(*conversion)); };
-  });
+  return compute_beside(
+      context, [scan = *shared->found.scan, request, shared](std::stop_token stop) mutable -> BesideRest {
+        request.scan = &scan;
+        request.stop = std::move(stop);
+        auto conversion = std::make_shared<feature::MeshConversion>(feature::convert_mesh(request));
+        return [conversion, shared](Context& context) { return converted(context, *shared, std::move(*conversion)); };
+      });
 }
 
 // What the conversion built, made a body on the command thread beside the scan the handler found.

@@ -112,9 +112,9 @@ json configuration_row(const doc::Feature& feature, const ParameterRecords& reco
     if (current.is_null() || current != expression) active = false;
     rows.push_back({{"name", name}, {"expression", expression}, {"value", value}, {"current", current}});
   }
+  const bool named = arguments.is_object() && arguments.contains("name") && arguments["name"].is_string();
   return {{"featureId", naming::feature_id_of(feature.number)},
-          {"name", arguments.is_object() && arguments.contains("name") && arguments["name"].is_string() ? arguments["name"]
-                                                                                                    : json("")},
+          {"name", named ? arguments["name"] : json("")},
           {"suppressed", feature.suppressed},
           {"inputs", std::move(rows)},
           {"active", active},

@@ -63,7 +63,8 @@ bool is_declared_input(const json& inputs, const std::string& name) {
 
 // The members of one input sent, each described by the field that holds it.
 struct GivenInputMembers {
-  SchemaField name{"name", {{"type", "string"}, {"description", "The input to set, as the reply's inputs names it."}}, true};
+  SchemaField name{
+      "name", {{"type", "string"}, {"description", "The input to set, as the reply's inputs names it."}}, true};
   SchemaField expression{"expression",
                          {{"type", "string"},
                           {"description",

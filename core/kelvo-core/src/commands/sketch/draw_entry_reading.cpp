@@ -199,8 +199,8 @@ struct EntryFields {
 };
 
 // The first of `members` the entry lacks, refused with the field list.
-std::optional<Outcome> require(const EntryFields& e, std::initializer_list<const SchemaField*> members, const char* kind,
-                               const FieldList& list, std::uint64_t at) {
+std::optional<Outcome> require(const EntryFields& e, std::initializer_list<const SchemaField*> members,
+                               const char* kind, const FieldList& list, std::uint64_t at) {
   for (const SchemaField* member : members) {
     if (!e.has(*member)) return missing_field_refusal(member->name().c_str(), kind, list, at);
   }
@@ -386,7 +386,8 @@ std::optional<Outcome> read_arc_entry(const sketch::Sketch& sketch, const EntryF
   sketch::ArcInput input;
   input.construction = e.construction;
   if (mode.empty() || mode == "centerAngles") {
-    if (auto refusal = require(e, {&m.center, &m.radius, &m.start_angle, &m.end_angle}, "arc", kArcFields, at)) return refusal;
+    if (auto refusal = require(e, {&m.center, &m.radius, &m.start_angle, &m.end_angle}, "arc", kArcFields, at))
+      return refusal;
     input.startAngle = e.number(m.start_angle, 0.0) / kDegreesPerRadian;
     input.endAngle = e.number(m.end_angle, 0.0) / kDegreesPerRadian;
     if (!(input.endAngle > input.startAngle)) {
@@ -543,7 +544,8 @@ std::optional<Outcome> read_slot_entry(const EntryFields& e, std::uint64_t at, s
     if (auto refusal = require(e, {&m.center, &m.end}, "slot", kSlotCenterPoint, at)) return refusal;
   } else if (mode == "arc") {
     input.mode = sketch::SlotMode::arc;
-    if (auto refusal = require(e, {&m.center, &m.radius, &m.start_angle, &m.end_angle}, "slot", kSlotArc, at)) return refusal;
+    if (auto refusal = require(e, {&m.center, &m.radius, &m.start_angle, &m.end_angle}, "slot", kSlotArc, at))
+      return refusal;
     input.startAngle = e.number(m.start_angle, 0.0) / kDegreesPerRadian;
     input.endAngle = e.number(m.end_angle, 0.0) / kDegreesPerRadian;
   } else {
