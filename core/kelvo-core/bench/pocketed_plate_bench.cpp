@@ -45,14 +45,9 @@
 #include <vector>
 
 #include "bench_pairs.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
-#include "commands/command_families.hpp"
-#include "fake_connection.hpp"
+#include "in_process_core.hpp"
 #include "kernel/solid.hpp"
-#include "pipeline/timeline_entry.hpp"
 #include "real_core.hpp"
-#include "replay/rebuild_cache.hpp"
 
 namespace {
 
@@ -149,18 +144,7 @@ void build_pocketed_plate(Run&& run, int pockets) {
   }
 }
 
-struct PocketedPlate {
-  PocketedPlate() {
-    bus::register_command_families(registry);
-    session.rebuild_cache = std::make_shared<bus::RebuildCache>();  // as the bus gives it
-  }
-
-  bus::Outcome run(const std::string& name, json args) {
-    bus::Outcome outcome = bus::run_in_process(session, registry, connection, name, std::move(args));
-    if (!outcome.ok) throw std::runtime_error(name + ": " + outcome.error.message);
-    return outcome;
-  }
-
+struct PocketedPlate : kelvo::bench::InProcessCore {
   void build(int pockets) {
     run("doc.new", json::object());
     build_pocketed_plate([this](const std::string& name, json args) { return run(name, std::move(args)).result; },
@@ -170,10 +154,6 @@ struct PocketedPlate {
   const kelvo::kernel::Solid& plate() const {
     return *session.documents.front().document->bodies().front().shape;
   }
-
-  bus::Registry registry;
-  bus::Session session;
-  bus::test::FakeConnection connection{"cl:1"};
 };
 
 // One plate per size, built once through the commands and shared by the benchmarks that edit,

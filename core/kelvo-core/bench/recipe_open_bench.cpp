@@ -21,12 +21,7 @@
 #include <tuple>
 
 #include "bench_pairs.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
-#include "commands/command_families.hpp"
-#include "fake_connection.hpp"
-#include "pipeline/timeline_entry.hpp"
-#include "replay/rebuild_cache.hpp"
+#include "in_process_core.hpp"
 
 namespace {
 
@@ -42,22 +37,7 @@ constexpr double kPocketPitch = 5.0;
 constexpr double kPocketSide = 3.0;
 constexpr int kPocketColumns = 20;
 
-struct Core {
-  Core() {
-    bus::register_command_families(registry);
-    session.rebuild_cache = std::make_shared<bus::RebuildCache>();  // as the bus gives it
-  }
-
-  bus::Outcome run(const std::string& name, json args) {
-    bus::Outcome outcome = bus::run_in_process(session, registry, connection, name, std::move(args));
-    if (!outcome.ok) throw std::runtime_error(name + ": " + outcome.error.message);
-    return outcome;
-  }
-
-  bus::Registry registry;
-  bus::Session session;
-  bus::test::FakeConnection connection{"cl:1"};
-};
+using Core = kelvo::bench::InProcessCore;
 
 // `value` as sent: a number, or with `parameters` the expression "t" in its slot.
 void follow_t(json& args, const std::string& slot, bool parameters) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/bit_mix.hpp"
 #include "base/journal_reader.hpp"
 
 namespace kelvo::journal {
@@ -119,12 +120,7 @@ std::uint64_t hash_bytes(std::string_view bytes, std::uint64_t seed) {
     tail |= std::uint64_t(static_cast<unsigned char>(bytes[i + j])) << (8 * j);
   }
   h ^= tail * k2;
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
+  return bits::mix64(h);
 }
 
 }  // namespace

@@ -5,19 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bit_mix.hpp"
+
 namespace kelvo::mesh {
 namespace lattice_graph_detail {
 
-std::uint64_t finalised(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  h ^= h >> 33;
-  return h;
+std::uint64_t edge_hash(std::uint64_t key) {
+  return bits::mix64((key ^ 0x14650fb0739d0383ull) * 0x8a97b0004e7feabull);
 }
-
-std::uint64_t edge_hash(std::uint64_t key) { return finalised((key ^ 0x14650fb0739d0383ull) * 0x8a97b0004e7feabull); }
 
 std::uint64_t position_hash(const Vec3& p) {
   std::uint64_t h = 0x14650fb0739d0383ull;
@@ -26,7 +21,7 @@ std::uint64_t position_hash(const Vec3& p) {
     std::memcpy(&bits, &coordinate, sizeof bits);
     h = (h ^ bits) * 0x100000001b3ull;
   }
-  return finalised(h);
+  return bits::mix64(h);
 }
 
 constexpr std::uint32_t kNone = ~std::uint32_t{0};

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <unordered_set>
 
+#include "base/bit_mix.hpp"
 #include "surface_weld.hpp"
 #include "vector_ops.hpp"
 
@@ -29,15 +30,6 @@ std::int64_t saturating_int64(double value) {
 
 // Two's-complement wrap to 32 bits, defined for every int64.
 std::uint32_t wrap32(std::int64_t value) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)); }
-
-std::uint32_t mix(std::uint32_t x) {
-  x ^= x >> 15;
-  x *= 0x2C1B3C6Du;
-  x ^= x >> 12;
-  x *= 0x297A2D39u;
-  x ^= x >> 15;
-  return x;
-}
 
 double scales_height(double U, double V) {
   double e = 0;
@@ -71,7 +63,7 @@ double leather_height(double U, double V, std::uint64_t period) {
       std::int64_t chosen = saturating_int64(c);
       if (p != 0) chosen = (p + chosen % p) % p;
       const std::uint32_t S = wrap32(saturating_int64(r)) * 0x7A143589u + wrap32(chosen) * 0x61C8864Fu;
-      const std::uint32_t hx = mix(~(S + 0x3D4D51C2u)), hy = mix(~(S + 0x7A9AA385u));
+      const std::uint32_t hx = bits::mix32(~(S + 0x3D4D51C2u)), hy = bits::mix32(~(S + 0x7A9AA385u));
       const double px = c + 0.5 + (hx * 0x1p-32 - 0.5) * 0.8;
       const double py = r + 0.5 + (hy * 0x1p-32 - 0.5) * 0.8;
       const double d = std::hypot(U - px, V - py);

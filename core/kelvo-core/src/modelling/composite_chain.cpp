@@ -103,22 +103,8 @@ std::optional<Outcome> add_body_edge(Resolution& r, const std::string& text) {
       return Outcome::failure(named_twice, {{"text", text}}, {text});
     }
   }
-  kernel::KernelError error;
-  const kernel::EdgeMeasure measure = kernel::measure_edge(body->brep_solid().shape, edge, error);
-  if (error.reports_failure()) {
-    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, kEntityUnreadableEdge,
-                                                     kEntityUnreadableEdgeHint,
-                                                     {{"edge", text}, {"reason", kernel::kernel_error_message(error)}},
-                                                     {text}));
-  }
-  const std::vector<double>& points = lines[edge].points;
-  const std::size_t last = points.size() - 3;
   feature::ChainMember member;
-  member.id = edge;
-  member.text = text;
-  member.closed = measure.closed;
-  member.start = {points[0], points[1], points[2]};
-  member.end = {points[last], points[last + 1], points[last + 2]};
+  if (std::optional<Outcome> refusal = edge_chain_member(*body, edge, text, lines[edge].points, member)) return refusal;
   r.resolved.chain.members.push_back(std::move(member));
   r.owners.push_back({nullptr, body});
   return std::nullopt;

@@ -234,22 +234,10 @@ std::optional<Outcome> resolve_chain_edges(const doc::Document& document, const 
     if (edge >= polylines.size() || polylines[edge].points.size() < 6) {
       return chain_refusal(chain_edge_no_polyline, role, {{"text", text}}, {text, body_id});
     }
-    kernel::KernelError error;
-    const kernel::EdgeMeasure measure = kernel::measure_edge(body->brep_solid().shape, edge, error);
-    if (error.reports_failure()) {
-      return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, kEntityUnreadableEdge,
-                                                       kEntityUnreadableEdgeHint,
-                                                       {{"edge", text}, {"reason", kernel::kernel_error_message(error)}},
-                                                       {text}));
-    }
-    const std::vector<double>& points = polylines[edge].points;
-    const std::size_t last = points.size() - 3;
     feature::ChainMember member;
-    member.id = edge;
-    member.text = text;
-    member.closed = measure.closed;
-    member.start = {points[0], points[1], points[2]};
-    member.end = {points[last], points[last + 1], points[last + 2]};
+    if (std::optional<Outcome> refusal = edge_chain_member(*body, edge, text, polylines[edge].points, member)) {
+      return refusal;
+    }
     chain.members.push_back(std::move(member));
   }
   return std::nullopt;
@@ -360,6 +348,25 @@ std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const 
     return std::nullopt;
   }
   return order_curve_chain(chain, role, chain.order);
+}
+
+std::optional<Outcome> edge_chain_member(const doc::Body& body, std::uint64_t edge, const std::string& text,
+                                         const std::vector<double>& points, feature::ChainMember& member) {
+  kernel::KernelError error;
+  const kernel::EdgeMeasure measure = kernel::measure_edge(body.brep_solid().shape, edge, error);
+  if (error.reports_failure()) {
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, kEntityUnreadableEdge,
+                                                     kEntityUnreadableEdgeHint,
+                                                     {{"edge", text}, {"reason", kernel::kernel_error_message(error)}},
+                                                     {text}));
+  }
+  const std::size_t last = points.size() - 3;
+  member.id = edge;
+  member.text = text;
+  member.closed = measure.closed;
+  member.start = {points[0], points[1], points[2]};
+  member.end = {points[last], points[last + 1], points[last + 2]};
+  return std::nullopt;
 }
 
 feature::ChainMember sketch_chain_member(const sketch::Sketch& sketch, std::uint64_t number) {

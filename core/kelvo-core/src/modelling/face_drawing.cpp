@@ -58,14 +58,15 @@ bool is_number(const json& value) { return value.is_number(); }
 // Checked before any face is read, so a bad entry late in the list is reported before an unknown
 // face early in it.
 bool entry_complete(const json& entry) {
+  const SheetFaceMembers& m = argument_fields<SheetFaceMembers>();
   if (!entry.is_object()) return false;
-  const auto face = entry.find("face");
-  const auto position = entry.find("position");
-  if (face == entry.end() || !face->is_string()) return false;
-  if (position == entry.end() || !position->is_array() || position->size() != 2) return false;
+  const json* face = m.face.find(entry);
+  const json* position = m.position.find(entry);
+  if (face == nullptr || !face->is_string()) return false;
+  if (position == nullptr || !position->is_array() || position->size() != 2) return false;
   if (!is_number((*position)[0]) || !is_number((*position)[1])) return false;
-  const auto rotation = entry.find("rotation");
-  return rotation == entry.end() || rotation->is_number();
+  const json* rotation = m.rotation.find(entry);
+  return rotation == nullptr || rotation->is_number();
 }
 
 bool move_all(std::vector<sketch::SketchCurve>& curves, const sketch::Placement2d& placement) {
@@ -131,15 +132,17 @@ bool lay_out_sheet(const doc::Document& document, const json* faces, const FaceD
       return false;
     }
   }
+  const SheetFaceMembers& m = argument_fields<SheetFaceMembers>();
   layout = {};
-  for (const json& entry : *faces) layout.entity_ids.push_back(entry["face"].get<std::string>());
+  for (const json& entry : *faces) layout.entity_ids.push_back(m.face.find(entry)->get<std::string>());
   layout.faces = faces->size();
   layout.subject = std::to_string(faces->size()) + (faces->size() == 1 ? " face on one sheet" : " faces on one sheet");
   for (const json& entry : *faces) {
-    const std::string id = entry["face"].get<std::string>();
+    const std::string id = m.face.find(entry)->get<std::string>();
     std::vector<sketch::SketchCurve> part;
     if (!read_face_drawing(document, id, request, part, refusal)) return false;
-    const double degrees = entry.contains("rotation") ? entry["rotation"].get<double>() : 0.0;
+    const json* rotation = m.rotation.find(entry);
+    const double degrees = rotation ? rotation->get<double>() : 0.0;
     if (degrees != 0.0 &&
         !move_all(part, sketch::rotation2d_about({0.0, 0.0}, degrees * std::numbers::pi / 180.0))) {
       refusal = Outcome::failure(unturned, {{"id", id}}, {id});
@@ -150,7 +153,8 @@ bool lay_out_sheet(const doc::Document& document, const json* faces, const FaceD
       refusal = Outcome::failure(no_outline, {{"id", id}}, {id});
       return false;
     }
-    const double x = entry["position"][0].get<double>(), y = entry["position"][1].get<double>();
+    const json& position = *m.position.find(entry);
+    const double x = position[0].get<double>(), y = position[1].get<double>();
     if (!move_all(part, sketch::translation2d(x - box.min_x, y - box.min_y))) {
       refusal = Outcome::failure(unplaced, {{"id", id}}, {id});
       return false;
@@ -160,5 +164,28 @@ bool lay_out_sheet(const doc::Document& document, const json* faces, const FaceD
   }
   return true;
 }
+
+SheetFaceMembers::SheetFaceMembers()
+    : face{"face",
+           {{"type", "string"},
+            {"description",
+             "Face entity ID of a FLAT face, e.g. \"fc:1.5\". The same face may appear more than once - two of one part "
+             "on one sheet is the ordinary case, not a mistake."}},
+           true},
+      position{"position",
+               {{"type", "array"},
+                {"minItems", 2},
+                {"maxItems", 2},
+                {"items", {{"type", "number"}}},
+                {"description",
+                 "[x, y] in millimetres: where this part's bottom-left corner lands on the sheet. Required, because "
+                 "there is no sensible default - parts with no position would all stack on the origin, which is a "
+                 "drawing that opens cleanly and cuts wrong."}},
+               true},
+      rotation{"rotation",
+               {{"type", "number"},
+                {"description",
+                 "Degrees counter-clockwise, applied before the part is placed, so the corner still lands exactly on "
+                 "position. Omit it for none. Turning a long part is how it fits across the stock."}}} {}
 
 }  // namespace kelvo::bus

@@ -72,12 +72,21 @@ bool within_modelling_volume(const Box& box) { return within_modelling_volume(bo
 
 std::string modelling_limit_text() { return format_double_f(kCoordinateLimit); }
 
+// The coordinates of a point whose omitted ones are 0.
+struct DefaultedPointMembers {
+  NumberField x{"x", coordinate_default_schema(), false};
+  NumberField y{"y", coordinate_default_schema(), false};
+  NumberField z{"z", coordinate_default_schema(), false};
+};
+
 json point3_schema() {
-  return {{"type", "object"},
-          {"description", "A point in document space, millimetres, Z-up."},
-          {"properties",
-           {{"x", coordinate_default_schema()}, {"y", coordinate_default_schema()}, {"z", coordinate_default_schema()}}},
-          {"additionalProperties", false}};
+  const DefaultedPointMembers& members = argument_fields<DefaultedPointMembers>();
+  return object_schema("A point in document space, millimetres, Z-up.", {members.x, members.y, members.z});
+}
+
+Vec3 read_defaulted_point(const json& value) {
+  const DefaultedPointMembers& members = argument_fields<DefaultedPointMembers>();
+  return {members.x.read(value), members.y.read(value), members.z.read(value)};
 }
 
 json point3_schema_described(std::string description) {
@@ -132,5 +141,29 @@ HelixFrame read_helix_frame(const json& args, const HelixFrameFields& fields) {
 
 PointField::PointField(std::string name, json fragment, bool required)
     : ArgumentField(std::move(name), std::move(fragment), required) {}
+
+std::vector<Vec3> PointListField::read(const json& args) const {
+  std::vector<Vec3> points;
+  for (const json& point : list(args)) points.push_back(point3_from_json(point));
+  return points;
+}
+
+AxisField::AxisField(std::string name, AxisWords words, bool required)
+    : AxisField(std::move(name), std::move(words.description),
+                PointField(std::move(words.vector_name), point3_schema_described(std::move(words.direction)), true),
+                PointField("origin", point3_schema_described(std::move(words.origin))), required) {}
+
+AxisField::AxisField(std::string name, std::string description, PointField vector, PointField origin, bool required)
+    : ArgumentField(std::move(name), object_schema(std::move(description), {vector, origin}), required),
+      vector_(std::move(vector)),
+      origin_(std::move(origin)) {}
+
+std::optional<AxisSent> AxisField::read(const json& args) const {
+  const json* axis = given(args);
+  if (!axis) return std::nullopt;
+  AxisSent sent{.direction = vector_.read(*axis)};
+  if (origin_.present(*axis)) sent.origin = origin_.read(*axis);
+  return sent;
+}
 
 }  // namespace kelvo::bus

@@ -66,7 +66,6 @@ constexpr double kFullTurn = 6.283185307179586;
 constexpr double kWholeTurnTolerance = 1e-12;
 
 bool member_given(const json& args, const ArgumentField& field) { return field.present(args); }
-bool member_given(const json& value, const char* name) { return value.is_object() && value.contains(name); }
 
 // `args` null: the message arguments are written as none at all rather than as an empty object.
 MoveMotion refused_motion(const Refusal& refusal, json args) {
@@ -96,11 +95,11 @@ MoveMotion read_rotation(const json& args, const MotionFields& f, const MoveMoti
   if (!member_given(args, f.axis) || !member_given(args, f.angle)) {
     return refused_motion(words.rotate_incomplete, json::object());
   }
-  const json& axis = *f.axis.find(args);
+  const AxisSent axis = *f.axis.read(args);
   MoveMotion motion;
   motion.kind = MoveKind::rotate;
-  motion.axis_direction = point3_from_json(axis.at("direction"));
-  if (member_given(axis, "origin")) motion.axis_origin = point3_from_json(axis.at("origin"));
+  motion.axis_direction = axis.direction;
+  if (axis.origin) motion.axis_origin = *axis.origin;
   const Vec3& d = motion.axis_direction;
   if (!(std::hypot(std::hypot(d.x, d.y), d.z) > 0.0)) {
     return refused_motion(words.axis_without_length, {{"example", "{x:0, y:0, z:1}"}});

@@ -212,6 +212,40 @@ class CheckLayers(unittest.TestCase):
                       "../feature/include/feature/extrude.hpp", lines)
         self.assertEqual(code, 1)
 
+    def test_argument_members_are_read_through_their_fields(self):
+        command = CORE + "src/commands/solid/feature_spin.cpp"
+        field = ('class AxisField : public ArgumentField {\npublic:\n  double read(const json& args) const {\n'
+                 '    return args.at("axis").value("turn", 0.0);\n  }\n};\n')
+        helper = ('double number_member(const json& item, const char* name) { return item.value(name, 0.0); }\n')
+        cases = [
+            # (the command's file, what the check says of it)
+            ("by name in a handler", 'Outcome spin(Context& context) {\n  return turn(context.args.at("axis").value("turn", 0.0));\n}\n',
+             [f'member: {command}:2 reads "axis" by name in spin', f'member: {command}:2 reads "turn" by name in spin']),
+            ("a subscript read", 'double radius(const json& entry) {\n  return entry["radius"].get<double>();\n}\n',
+             [f'member: {command}:2 reads "radius" by name in radius']),
+            ("through a reader that takes the name", helper + 'double size(const json& item) {\n  return number_member(item, "size");\n}\n',
+             [f'member: {command}:3 reads "size" by name in size']),
+            ("in a field's own read", field, []),
+            ("written, not read", 'json reply() {\n  json out;\n  out["axis"] = 1;\n  out["list"].push_back(2);\n  return out;\n}\n', []),
+            ("in a comment or a text", '// item.value("turn", 0.0)\nconst char* hint = "send item.at(\\"turn\\")";\n', []),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                tree = self.tree()
+                tree.write(command, text)
+                code, lines = tree.run()
+                self.assertEqual([line.split(", outside")[0] for line in lines], expected)
+                self.assertEqual(code, 1 if expected else 0)
+
+    def test_a_listed_reader_that_reads_no_member_by_name_is_stale(self):
+        listed = next(iter(load_script().MEMBER_DECODERS))
+        path, function = listed.split(": ")
+        tree = self.tree()
+        tree.write(CORE + "src/" + path, f"double {function}(const json& value) {{ return 0.0; }}\n")
+        code, lines = tree.run()
+        self.assertEqual([line.split(" reads")[0] for line in lines], [f"stale: {listed}"])
+        self.assertEqual(code, 1)
+
 
 if __name__ == "__main__":
     unittest.main()

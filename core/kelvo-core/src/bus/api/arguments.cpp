@@ -202,6 +202,12 @@ json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentFi
   return schema;
 }
 
+json object_schema(std::string description, std::initializer_list<std::reference_wrapper<const ArgumentField>> fields) {
+  json schema = object_schema(fields);
+  schema["description"] = std::move(description);
+  return schema;
+}
+
 bool is_blank_text(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 }  // namespace kelvo::bus

@@ -14,37 +14,7 @@ namespace kelvo::bus {
 namespace feature_require_detail {
 
 struct RequireArguments {
-  SchemaField statement{
-      "statement",
-      {{"type", "string"},
-       {"minLength", 1},
-       {"maxLength", 500},
-       {"description",
-        "The requirement in plain words - \"an M3 passes through the mounting hole\", \"the lid clears the base by "
-        "0.5 mm\". Stored as sent and shown on the timeline; nothing reads it, so the check is what quantity, "
-        "entities and the bounds say."}},
-      true};
-  TextField quantity{
-      "quantity",
-      "What is measured, and by which read: diameter (mm) of one round - a cylindrical face (fc:) or a circular edge "
-      "(eg:) - read by query.measure; distance (mm), the shortest between two bodies, faces or edges, read by "
-      "query.measure; wallThickness (mm), the thinnest wall of one body (bd:), read by query.wall_thickness, which "
-      "samples each face, so the true minimum may be a little smaller; size (mm), how big one body (bd:) is along "
-      "axis, read by query.build_fit; volume (mm3) one body (bd:) encloses and mass (g) of one body (bd:) at its "
-      "material, read by query.mass_properties.",
-      {.choices = {"diameter", "distance", "wallThickness", "size", "volume", "mass"}, .required = true}};
-  IdListField entities{"entities", "What the quantity is measured on: one ID, or two for distance.",
-                       "A body (bd:), face (fc:) or edge (eg:) id.", {.least = 1, .most = 2, .required = true}};
-  TextField axis{"axis",
-                 "For size only: which axis. \"Fits a 256 mm bed\" is two requirements, x and y, each atMost 256. "
-                 "Refused beside any other quantity.",
-                 {.choices = {"x", "y", "z"}}};
-  NumberField at_least{"atLeast",
-                       "The smallest value that meets the requirement, in the quantity's unit (mm, mm3 or g). Send "
-                       "atLeast, atMost or both."};
-  NumberField at_most{"atMost",
-                      "The largest value that meets the requirement, in the quantity's unit. Send atLeast, atMost or "
-                      "both."};
+  RequirementFields requirement;
   SchemaField group{"group", group_schema()};
 };
 
@@ -97,7 +67,8 @@ CommandDef feature_require() {
           "or before it can be measured (a mass before doc.set_material), and is then reported unmeasured with the "
           "reason. What is refused is a malformed check and anything the read refuses; nothing refuses because a "
           "requirement fails. feature.edit changes one and feature.suppress switches it off. Undoable.",
-      .schema = object_schema({f.statement, f.quantity, f.entities, f.axis, f.at_least, f.at_most, f.group}),
+      .schema = object_schema({f.requirement.statement, f.requirement.quantity, f.requirement.entities,
+                               f.requirement.axis, f.requirement.at_least, f.requirement.at_most, f.group}),
       .handler = require,
       .command_class = CommandClass::recorded,
       .needs_document = true,

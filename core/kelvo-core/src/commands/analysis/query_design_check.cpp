@@ -42,18 +42,20 @@ constexpr Refusal no_calibration{
     "This installation has {any, select, no {no calibrations at all} other {{roster}}}. query.fit_calibrations lists "
     "them exactly as they must be sent, and core.set_fit_calibration records a new one."};
 
+// The members of `calibration`.
+struct CalibrationMembers {
+  TextField printer{"printer", "The printer, as the calibration names it.", {.required = true}};
+  TextField material{"material", "The material, as the calibration names it.", {.required = true}};
+  NumberField nozzle{"nozzle", "The nozzle diameter in mm, e.g. 0.4.", {.required = true}};
+};
+
 json calibration_schema() {
-  return {{"type", "object"},
-          {"description",
-           "The fit calibration the fit rules judge round holes and pins against, exactly as query.fit_calibrations "
-           "lists it: printer, material and nozzle (mm). There is no default: omit it and the fit rules are SKIPPED "
-           "and listed as such."},
-          {"properties",
-           {{"printer", {{"type", "string"}, {"description", "The printer, as the calibration names it."}}},
-            {"material", {{"type", "string"}, {"description", "The material, as the calibration names it."}}},
-            {"nozzle", {{"type", "number"}, {"description", "The nozzle diameter in mm, e.g. 0.4."}}}}},
-          {"required", {"printer", "material", "nozzle"}},
-          {"additionalProperties", false}};
+  const CalibrationMembers& members = argument_fields<CalibrationMembers>();
+  return object_schema(
+      "The fit calibration the fit rules judge round holes and pins against, exactly as query.fit_calibrations lists "
+      "it: printer, material and nozzle (mm). There is no default: omit it and the fit rules are SKIPPED and listed "
+      "as such.",
+      {members.printer, members.material, members.nozzle});
 }
 
 struct DesignCheckArguments {
@@ -74,11 +76,6 @@ struct DesignCheckArguments {
           "does not matter and its SIGN does. There is no default: omit it and the overhang rules are SKIPPED and "
           "listed as such, rather than judged against an axis you did not choose.")};
 };
-
-std::string text_of(const json& object, const char* name) {
-  const auto member = object.find(name);
-  return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
-}
 
 json finding_json(const analysis::DesignFinding& finding) {
   json row{{"ruleId", finding.rule->id},
@@ -125,11 +122,10 @@ Outcome check_design(Context& context) {
     request.build_direction = direction;
   }
   if (const json* sent = fields.calibration.find(args); sent && sent->is_object()) {
-    const std::string printer = text_of(*sent, "printer");
-    const std::string material = text_of(*sent, "material");
-    const auto nozzle_member = sent->find("nozzle");
-    const double nozzle = nozzle_member != sent->end() && nozzle_member->is_number() ? nozzle_member->get<double>()
-                                                                                     : std::nan("");
+    const CalibrationMembers& members = argument_fields<CalibrationMembers>();
+    const std::string printer = members.printer.find(*sent).value_or("");
+    const std::string material = members.material.find(*sent).value_or("");
+    const double nozzle = members.nozzle.find(*sent).value_or(std::nan(""));
     const std::filesystem::path& store_path = context.session->settings().fit_calibrations_file;
     const print::FitCalibrationFile store =
         store_path.empty() ? print::FitCalibrationFile{} : print::load_fit_calibrations(store_path);

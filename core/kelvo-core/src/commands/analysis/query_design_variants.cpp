@@ -45,30 +45,38 @@ constexpr const char* print_description =
     "printer profile, buildDirection and the rates (materialPerKg, machinePerHour, setupPerPart, currency). {} is the "
     "generic PLA profile, unpriced. Omit it for a part that is not printed.";
 
+// The members of one variant and of one of its inputs, each described by the field that holds it.
+struct VariantInputMembers {
+  SchemaField name{"name",
+                   {{"type", "string"}, {"description", "A parameter of this document, as query.parameters lists it."}},
+                   true};
+  SchemaField expression{
+      "expression",
+      {{"type", "string"},
+       {"description", "Its value in this version - a number (\"30\") or an expression (\"w * 2\")."}},
+      true};
+};
+
+struct VariantMembers {
+  SchemaField inputs{"inputs",
+                     {{"type", "array"},
+                      {"description",
+                       "The parameters this version changes, each by name with its new expression - exactly what "
+                       "param.set would be sent. Parameters not named keep their current expressions, and one "
+                       "written in terms of a named one follows it."},
+                      {"items",
+                       [] {
+                         const VariantInputMembers& input = argument_fields<VariantInputMembers>();
+                         return object_schema({input.name, input.expression});
+                       }()},
+                      {"minItems", 1}},
+                     true};
+  SchemaField label{"label", {{"type", "string"}, {"description", "What to call this version - echoed on its row."}}};
+};
+
 json variants_schema() {
-  const json input{{"type", "object"},
-                   {"properties",
-                    {{"name", {{"type", "string"}, {"description", "A parameter of this document, as query.parameters lists it."}}},
-                     {"expression",
-                      {{"type", "string"},
-                       {"description",
-                        "Its value in this version - a number (\"30\") or an expression (\"w * 2\")."}}}}},
-                   {"required", {"name", "expression"}},
-                   {"additionalProperties", false}};
-  const json variant{
-      {"type", "object"},
-      {"properties",
-       {{"inputs",
-         {{"type", "array"},
-          {"description",
-           "The parameters this version changes, each by name with its new expression - exactly what param.set would "
-           "be sent. Parameters not named keep their current expressions, and one written in terms of a named one "
-           "follows it."},
-          {"items", input},
-          {"minItems", 1}}},
-        {"label", {{"type", "string"}, {"description", "What to call this version - echoed on its row."}}}}},
-      {"required", {"inputs"}},
-      {"additionalProperties", false}};
+  const VariantMembers& members = argument_fields<VariantMembers>();
+  const json variant = object_schema({members.inputs, members.label});
   return {{"type", "array"},
           {"description", "The versions to build, each a set of parameter values. Up to 12 - each is a whole rebuild of "
                           "the part."},
@@ -86,9 +94,9 @@ json print_schema(const CommandDef& estimate) {
   return schema;
 }
 
-json member_or_null(const json& object, const char* name) {
-  const auto member = object.find(name);
-  return member != object.end() ? *member : json(nullptr);
+json member_or_null(const json& object, const SchemaField& member) {
+  const json* found = member.find(object);
+  return found != nullptr ? *found : json(nullptr);
 }
 
 json totals_json(const std::optional<analysis::PrintTotals>& totals) {
@@ -305,14 +313,16 @@ Outcome design_variants(const Registry& registry, Context& context, const Schema
   for (const json& entry : given && given->is_array() ? *given : json::array()) {
     if (!entry.is_object()) continue;
     analysis::DesignVariant variant;
-    const json inputs = member_or_null(entry, "inputs");
+    const VariantMembers& members = argument_fields<VariantMembers>();
+    const VariantInputMembers& input_members = argument_fields<VariantInputMembers>();
+    const json inputs = member_or_null(entry, members.inputs);
     for (const json& input : inputs.is_array() ? inputs : json::array()) {
-      const json name = input.is_object() ? member_or_null(input, "name") : json();
-      const json expression = input.is_object() ? member_or_null(input, "expression") : json();
+      const json name = input.is_object() ? member_or_null(input, input_members.name) : json();
+      const json expression = input.is_object() ? member_or_null(input, input_members.expression) : json();
       if (name.is_string() && expression.is_string()) variant.inputs.push_back({name, expression});
     }
     sent.push_back(std::move(variant));
-    labels.push_back(member_or_null(entry, "label"));
+    labels.push_back(member_or_null(entry, members.label));
   }
   const analysis::DesignVariantsRead read = analysis::read_design_variants(sent, parameters);
   if (read.fault) return refuse_input(*read.fault, parameters);

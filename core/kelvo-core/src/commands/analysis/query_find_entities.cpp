@@ -51,46 +51,59 @@ constexpr Refusal body_named_twice{ErrorCode::invalid_argument, "find_entities.n
 // Shorter than this, a direction points nowhere.
 constexpr double kShortestDirection = 1e-7;
 
+// The members of a range, a radius and a direction predicate.
+struct RangeMembers {
+  NumberField min{"min", "Inclusive lower bound."};
+  NumberField max{"max", "Inclusive upper bound."};
+};
+
+struct RadiusMembers {
+  NumberField value{
+      "value",
+      {{"type", "number"}, {"exclusiveMinimum", 0}, {"description", "The value to match, in millimetres."}},
+      true};
+  NumberField tolerance{"tolerance",
+                        {{"type", "number"},
+                         {"minimum", 0},
+                         {"description",
+                          "How close counts as equal, in millimetres. Absent: the kernel's own linear precision (1e-7 "
+                          "mm), right for radii that are exact surface constants; a looser number matches "
+                          "manufactured sizes."}},
+                        false};
+};
+
+struct DirectionMembers {
+  explicit DirectionMembers(double largest_angle)
+      : within{"within",
+               {{"type", "number"},
+                {"minimum", 0},
+                {"maximum", largest_angle},
+                {"description",
+                 "How far off parallel still matches, in DEGREES. Absent means 0: parallel to within the kernel's own "
+                 "angular precision."}},
+               false} {}
+
+  PointField direction{"direction",
+                       point3_schema_described(
+                           "The direction to compare against, as {x, y, z}. Its length does not matter as long as it "
+                           "has one."),
+                       true};
+  NumberField within;
+};
+
 json range_predicate_schema(std::string description) {
-  return {{"type", "object"},
-          {"description", std::move(description)},
-          {"properties",
-           {{"min", {{"type", "number"}, {"description", "Inclusive lower bound."}}},
-            {"max", {{"type", "number"}, {"description", "Inclusive upper bound."}}}}},
-          {"additionalProperties", false}};
+  const RangeMembers& members = argument_fields<RangeMembers>();
+  return object_schema(std::move(description), {members.min, members.max});
 }
 
 json radius_predicate_schema(std::string description) {
-  return {{"type", "object"},
-          {"description", std::move(description)},
-          {"properties",
-           {{"value",
-             {{"type", "number"}, {"exclusiveMinimum", 0}, {"description", "The value to match, in millimetres."}}},
-            {"tolerance",
-             {{"type", "number"},
-              {"minimum", 0},
-              {"description",
-               "How close counts as equal, in millimetres. Absent: the kernel's own linear precision (1e-7 mm), "
-               "right for radii that are exact surface constants; a looser number matches manufactured sizes."}}}}},
-          {"required", {"value"}},
-          {"additionalProperties", false}};
+  const RadiusMembers& members = argument_fields<RadiusMembers>();
+  return object_schema(std::move(description), {members.value, members.tolerance});
 }
 
 json direction_predicate_schema(std::string description, double largest_angle) {
-  return {{"type", "object"},
-          {"description", std::move(description)},
-          {"properties",
-           {{"direction", point3_schema_described("The direction to compare against, as {x, y, z}. Its length does "
-                                                  "not matter as long as it has one.")},
-            {"within",
-             {{"type", "number"},
-              {"minimum", 0},
-              {"maximum", largest_angle},
-              {"description",
-               "How far off parallel still matches, in DEGREES. Absent means 0: parallel to within the kernel's own "
-               "angular precision."}}}}},
-          {"required", {"direction"}},
-          {"additionalProperties", false}};
+  const DirectionMembers members(largest_angle);
+  return object_schema(std::move(description), {members.direction, members.within});
 }
 
 // The kind as sent; none when the call carries no word of the list, as one that bypassed the
@@ -162,20 +175,14 @@ struct FindArguments {
                       {.choices = {"solid", "sheet", "wire"}}};
 };
 
-std::optional<double> number_in(const json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) return std::nullopt;
-  return found->get<double>();
-}
-
 std::optional<Outcome> read_range_predicate(const json& args, const SchemaField& field, RangePredicate& range) {
   const json* sent = field.find(args);
   if (!sent) return std::nullopt;
   const std::string& key = field.name();
+  const RangeMembers& members = argument_fields<RangeMembers>();
   range.active = true;
-  range.min = number_in(*sent, "min");
-  range.max = number_in(*sent, "max");
+  range.min = members.min.find(*sent);
+  range.max = members.max.find(*sent);
   if (!range.min && !range.max) return Outcome::failure(range_unbounded, {{"key", key}});
   if (range.min && range.max && *range.min > *range.max) return Outcome::failure(range_inverted, {{"key", key}});
   return std::nullopt;
@@ -184,9 +191,10 @@ std::optional<Outcome> read_range_predicate(const json& args, const SchemaField&
 void read_radius_predicate(const json& args, const SchemaField& field, RadiusPredicate& radius) {
   const json* sent = field.find(args);
   if (!sent) return;
+  const RadiusMembers& members = argument_fields<RadiusMembers>();
   radius.active = true;
-  radius.value = number_in(*sent, "value").value_or(0.0);
-  radius.tolerance = number_in(*sent, "tolerance").value_or(tolerance::kLinear);
+  radius.value = members.value.find(*sent).value_or(0.0);
+  radius.tolerance = members.tolerance.find(*sent).value_or(tolerance::kLinear);
 }
 
 std::optional<Outcome> read_direction_predicate(const json& args, const SchemaField& field, bool is_signed,
@@ -194,16 +202,16 @@ std::optional<Outcome> read_direction_predicate(const json& args, const SchemaFi
   const json* sent = field.find(args);
   if (!sent) return std::nullopt;
   const std::string& key = field.name();
-  const json vector = sent->is_object() ? sent->value("direction", json::object()) : json::object();
-  const Vec3 d{number_in(vector, "x").value_or(0.0), number_in(vector, "y").value_or(0.0),
-               number_in(vector, "z").value_or(0.0)};
+  // The angle's bound is the schema's alone: the members read the same whatever it is.
+  static const DirectionMembers members(180);
+  const Vec3 d = members.direction.read(*sent);
   const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (!(length >= kShortestDirection) || !std::isfinite(length)) {
     return Outcome::failure(direction_zero, {{"key", key}, {"example", "{\"x\": 0, \"y\": 0, \"z\": 1}"}});
   }
   direction.active = true;
   direction.direction = {d.x / length, d.y / length, d.z / length};
-  direction.min_cosine = std::cos(number_in(*sent, "within").value_or(0.0) * std::numbers::pi / 180.0);
+  direction.min_cosine = std::cos(members.within.find(*sent).value_or(0.0) * std::numbers::pi / 180.0);
   direction.is_signed = is_signed;
   return std::nullopt;
 }

@@ -21,6 +21,7 @@
 #include "kelvo/entity_id.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_sentences.hpp"
+#include "modelling/geometry_arguments.hpp"
 #include "modelling/point_arguments.hpp"
 #include "modelling/topology_reference.hpp"
 
@@ -89,33 +90,46 @@ json positive(std::string description) {
   return schema;
 }
 
+// The members of one `loads` entry.
+struct LoadMembers {
+  TextField face{"face", "The face the force acts on, e.g. \"fc:1.2\".", {.required = true}};
+  PointField force{"force",
+                   xyz_schema("The TOTAL force on that face, newtons, as a vector in model space (Z up): 20 kg hanging "
+                              "is {\"z\": -196.1}.",
+                              false),
+                   true};
+};
+
 json load_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"face", {{"type", "string"}, {"description", "The face the force acts on, e.g. \"fc:1.2\"."}}},
-            {"force", xyz_schema("The TOTAL force on that face, newtons, as a vector in model space (Z up): 20 kg "
-                                 "hanging is {\"z\": -196.1}.",
-                                 false)}}},
-          {"required", {"face", "force"}},
-          {"additionalProperties", false}};
+  const LoadMembers& members = argument_fields<LoadMembers>();
+  return object_schema({members.face, members.force});
 }
 
-json material_schema() {
+json poisson_schema() {
   json poisson = positive("");
   poisson["exclusiveMaximum"] = 0.5;
-  return {{"type", "object"},
-          {"description",
-           "What the part is made of. Leave it out, or any field of it, for the body's own material (doc.set_material) "
-           "when this check knows it - the metals and printing plastics of query.materials but TPU - and otherwise "
-           "PLA as printed: youngsModulus 3500, poissonRatio 0.36, yieldStrength 50, layerStrength 30 (megapascals). "
-           "The reply echoes what was used and names the material the figures are for."},
-          {"properties",
-           {{"youngsModulus", positive("Stiffness, MPa (N/mm2).")},
-            {"poissonRatio", std::move(poisson)},
-            {"yieldStrength", positive("The stress it gives way at, MPa.")},
-            {"layerStrength", positive("The stress that pulls two printed layers apart, MPa. Read only with "
-                                       "buildDirection.")}}},
-          {"additionalProperties", false}};
+  return poisson;
+}
+
+// The members of `material`, each left as the base material's where not sent.
+struct MaterialMembers {
+  NumberField youngs_modulus{"youngsModulus", positive("Stiffness, MPa (N/mm2)."), false};
+  NumberField poisson_ratio{"poissonRatio", poisson_schema(), false};
+  NumberField yield_strength{"yieldStrength", positive("The stress it gives way at, MPa."), false};
+  NumberField layer_strength{"layerStrength",
+                             positive("The stress that pulls two printed layers apart, MPa. Read only with "
+                                      "buildDirection."),
+                             false};
+};
+
+json material_schema() {
+  const MaterialMembers& members = argument_fields<MaterialMembers>();
+  return object_schema(
+      "What the part is made of. Leave it out, or any field of it, for the body's own material (doc.set_material) "
+      "when this check knows it - the metals and printing plastics of query.materials but TPU - and otherwise PLA as "
+      "printed: youngsModulus 3500, poissonRatio 0.36, yieldStrength 50, layerStrength 30 (megapascals). The reply "
+      "echoes what was used and names the material the figures are for.",
+      {members.youngs_modulus, members.poisson_ratio, members.yield_strength, members.layer_strength});
 }
 
 struct StrengthArguments {
@@ -177,13 +191,13 @@ FaceReading resolve_strength_face(const doc::Body& body, const std::string& body
 // The sent fields over the base, each replacing its own.
 analysis::StrengthMaterial read_material(const json* sent, analysis::StrengthMaterial material) {
   if (!sent || !sent->is_object()) return material;
-  const auto take = [&](const char* key, double& value) {
-    if (const auto found = sent->find(key); found != sent->end() && found->is_number()) value = found->get<double>();
-  };
-  take("youngsModulus", material.youngsModulus);
-  take("poissonRatio", material.poissonRatio);
-  take("yieldStrength", material.yieldStrength);
-  take("layerStrength", material.layerStrength);
+  const MaterialMembers& members = argument_fields<MaterialMembers>();
+  for (const auto& [field, value] : {std::pair{&members.youngs_modulus, &material.youngsModulus},
+                                     std::pair{&members.poisson_ratio, &material.poissonRatio},
+                                     std::pair{&members.yield_strength, &material.yieldStrength},
+                                     std::pair{&members.layer_strength, &material.layerStrength}}) {
+    if (const std::optional<double> sent_value = field->find(*sent)) *value = *sent_value;
+  }
   return material;
 }
 
@@ -293,8 +307,8 @@ Outcome refuse_too_many_cells(const StrengthResult& result, const std::string& b
 
 // The faces as sent, which a refusal names.
 struct StrengthFaces {
-  json fixed;
-  json loads;
+  std::vector<std::string> fixed;
+  std::vector<std::string> loads;
   std::string body_id;
 };
 
@@ -302,8 +316,7 @@ Outcome strength_outcome(const StrengthResult& result, const StrengthFaces& face
   const std::string& body_id = faces.body_id;
   const std::string cell = feature::format_number_6dp(result.cell_size);
   const auto face_text = [&] {
-    return result.face_is_load ? faces.loads[result.entry]["face"].get<std::string>()
-                               : faces.fixed[result.entry].get<std::string>();
+    return result.face_is_load ? faces.loads[result.entry] : faces.fixed[result.entry];
   };
   switch (result.fault) {
     case StrengthResult::none: break;
@@ -372,20 +385,21 @@ Outcome check_strength(Context& context) {
   const std::uint64_t face_count = shape.face_count();
 
   analysis::StrengthRequest request;
+  StrengthFaces faces{.body_id = body_id};
   for (const json& entry : fields.fixed.list(context.args)) {
-    FaceReading reading = resolve_strength_face(*body, body_id, entry.is_string() ? entry.get<std::string>() : "",
-                                                face_count);
+    std::string text = entry.is_string() ? entry.get<std::string>() : "";
+    FaceReading reading = resolve_strength_face(*body, body_id, text, face_count);
     if (reading.refusal) return std::move(*reading.refusal);
     request.fixed.push_back(reading.index);
+    faces.fixed.push_back(std::move(text));
   }
-  const json& loads = fields.loads.list(context.args);
-  for (const json& entry : loads) {
-    const json* face = entry.is_object() && entry.contains("face") ? &entry["face"] : nullptr;
-    FaceReading reading =
-        resolve_strength_face(*body, body_id, face && face->is_string() ? face->get<std::string>() : "", face_count);
+  const LoadMembers& load = argument_fields<LoadMembers>();
+  for (const json& entry : fields.loads.list(context.args)) {
+    std::string text = load.face.find(entry).value_or("");
+    FaceReading reading = resolve_strength_face(*body, body_id, text, face_count);
     if (reading.refusal) return std::move(*reading.refusal);
-    const json force = entry.is_object() ? entry.value("force", json::object()) : json::object();
-    request.loads.push_back({reading.index, point3_from_json(force)});
+    request.loads.push_back({reading.index, load.force.read(entry)});
+    faces.loads.push_back(std::move(text));
   }
   const MaterialBase base = material_base(*body, body_id);
   request.material = read_material(fields.material.find(context.args), base.material);
@@ -403,7 +417,6 @@ Outcome check_strength(Context& context) {
   // read, while every other client is answered.
   analysis::StrengthPreparation prepared =
       analysis::prepare_strength(shape, request, [&](std::uint64_t face) { return body->face_id(face); });
-  StrengthFaces faces{fields.fixed.list(context.args), loads, body_id};
   if (prepared.result.fault != StrengthResult::none) return strength_outcome(prepared.result, faces, base);
   SolvedFor solved{context.session, document.id(), doc::BodyNumber{body->number}, body->shape, body->material ? std::optional<std::string>(body->material->name) : std::nullopt};
   return answer_later(context, PendingWork::Kind::processor,

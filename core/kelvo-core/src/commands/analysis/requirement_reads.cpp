@@ -19,15 +19,14 @@ const json* member(const json& object, std::string_view name) {
   return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<double> number_member(const json& object, std::string_view name) {
-  const json* value = member(object, name);
-  if (!value || !value->is_number()) return std::nullopt;
-  return value->get<double>();
+// A member as text: empty when it is left out or no text.
+std::string text_of(const json* value) {
+  return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-std::string text_member(const json& object, std::string_view name) {
-  const json* value = member(object, name);
-  return value && value->is_string() ? value->get<std::string>() : std::string();
+std::optional<double> number_of(const json* value) {
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
 }
 
 // The command a read kind stands for, and its arguments: what a row says was read, so that the
@@ -131,28 +130,27 @@ std::optional<Outcome> read_answer(const doc::Document& document, const analysis
   return std::nullopt;
 }
 
-json number_or_null(const json& object, std::string_view name) {
-  const json* value = member(object, name);
-  return value && value->is_number() ? *value : json(nullptr);
-}
+json number_or_null(const json* value) { return value && value->is_number() ? *value : json(nullptr); }
 
 }  // namespace requirement_reads_detail
 
 using namespace requirement_reads_detail;
 
 analysis::Requirement requirement_of(const json& arguments) {
+  const RequirementFields& fields = argument_fields<RequirementFields>();
   analysis::Requirement requirement;
-  requirement.statement = text_member(arguments, "statement");
-  requirement.quantity = text_member(arguments, "quantity");
-  if (const json* entities = member(arguments, "entities"); entities && entities->is_array()) {
-    for (const json& entry : *entities) {
+  requirement.statement = text_of(fields.statement.find(arguments));
+  requirement.quantity = fields.quantity.find(arguments).value_or("");
+  if (const json& entities = fields.entities.list(arguments); entities.is_array()) {
+    for (const json& entry : entities) {
       requirement.entities.push_back(
           {entry.is_string() ? entry.get<std::string>() : entry.dump(), entry.is_string()});
     }
   }
-  if (member(arguments, "axis")) requirement.axis = text_member(arguments, "axis");
-  for (const auto& [name, bound] : {std::pair{"atLeast", &requirement.at_least}, std::pair{"atMost", &requirement.at_most}}) {
-    if (member(arguments, name)) *bound = analysis::RequirementBound{number_member(arguments, name)};
+  if (fields.axis.present(arguments)) requirement.axis = fields.axis.find(arguments).value_or("");
+  for (const auto& [field, bound] :
+       {std::pair{&fields.at_least, &requirement.at_least}, std::pair{&fields.at_most, &requirement.at_most}}) {
+    if (const json* sent = field->find(arguments)) *bound = analysis::RequirementBound{number_of(sent)};
   }
   return requirement;
 }
@@ -208,16 +206,17 @@ const char* requirement_status(const json& requirement, bool suppressed, const M
 
 json requirement_status_row(std::string_view feature_id, const json& requirement, bool suppressed,
                             const MeasuredRequirement* measured) {
-  const json* entities = member(requirement, "entities");
-  const analysis::QuantitySpec* quantity = analysis::find_quantity(text_member(requirement, "quantity"));
-  const std::string axis = text_member(requirement, "axis");
+  const RequirementFields& fields = argument_fields<RequirementFields>();
+  const std::string quantity_text = fields.quantity.find(requirement).value_or("");
+  const analysis::QuantitySpec* quantity = analysis::find_quantity(quantity_text);
+  const std::string axis = fields.axis.find(requirement).value_or("");
   json row{{"featureId", feature_id},
-           {"statement", text_member(requirement, "statement")},
-           {"quantity", text_member(requirement, "quantity")},
-           {"entities", entities ? *entities : json::array()},
+           {"statement", text_of(fields.statement.find(requirement))},
+           {"quantity", quantity_text},
+           {"entities", fields.entities.list(requirement)},
            {"axis", axis.empty() ? json(nullptr) : json(axis)},
-           {"atLeast", number_or_null(requirement, "atLeast")},
-           {"atMost", number_or_null(requirement, "atMost")},
+           {"atLeast", number_or_null(fields.at_least.find(requirement))},
+           {"atMost", number_or_null(fields.at_most.find(requirement))},
            {"unit", quantity ? std::string(quantity->unit) : std::string()},
            {"status", requirement_status(requirement, suppressed, measured)},
            {"measured", nullptr},

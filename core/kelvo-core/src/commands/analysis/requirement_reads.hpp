@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/requirements.hpp"
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
@@ -16,6 +17,46 @@ class Document;
 
 namespace kelvo::bus {
 
+// A requirement's members, feature.require's arguments beside its group: what the command
+// declares and every check reads, whether sent now or recorded.
+struct RequirementFields {
+  SchemaField statement{
+      "statement",
+      {{"type", "string"},
+       {"minLength", 1},
+       {"maxLength", 500},
+       {"description",
+        "The requirement in plain words - \"an M3 passes through the mounting hole\", \"the lid clears the base by "
+        "0.5 mm\". Stored as sent and shown on the timeline; nothing reads it, so the check is what quantity, "
+        "entities and the bounds say."}},
+      true};
+  TextField quantity{
+      "quantity",
+      "What is measured, and by which read: diameter (mm) of one round - a cylindrical face (fc:) or a circular edge "
+      "(eg:) - read by query.measure; distance (mm), the shortest between two bodies, faces or edges, read by "
+      "query.measure; wallThickness (mm), the thinnest wall of one body (bd:), read by query.wall_thickness, which "
+      "samples each face, so the true minimum may be a little smaller; size (mm), how big one body (bd:) is along "
+      "axis, read by query.build_fit; volume (mm3) one body (bd:) encloses and mass (g) of one body (bd:) at its "
+      "material, read by query.mass_properties.",
+      {.choices = {"diameter", "distance", "wallThickness", "size", "volume", "mass"}, .required = true}};
+  IdListField entities{"entities", "What the quantity is measured on: one ID, or two for distance.",
+                       "A body (bd:), face (fc:) or edge (eg:) id.", {.least = 1, .most = 2, .required = true}};
+  TextField axis{"axis",
+                 "For size only: which axis. \"Fits a 256 mm bed\" is two requirements, x and y, each atMost 256. "
+                 "Refused beside any other quantity.",
+                 {.choices = {"x", "y", "z"}}};
+  // Read as sent, so that a row echoes each bound as the caller wrote it.
+  SchemaField at_least{"atLeast",
+                       {{"type", "number"},
+                        {"description",
+                         "The smallest value that meets the requirement, in the quantity's unit (mm, mm3 or g). Send "
+                         "atLeast, atMost or both."}}};
+  SchemaField at_most{"atMost",
+                      {{"type", "number"},
+                       {"description",
+                        "The largest value that meets the requirement, in the quantity's unit. Send atLeast, atMost or "
+                        "both."}}};
+};
 
 // A requirement's arguments as the checks read them.
 analysis::Requirement requirement_of(const json& arguments);

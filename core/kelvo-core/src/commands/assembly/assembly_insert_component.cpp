@@ -217,7 +217,8 @@ Outcome build_and_insert(Context& context, InsertPlan& plan) {
   // The file's bytes travel in place of its path, so that the step replays without the file.
   if (by_path && !link) {
     recorded["content"] = base64url_encode(source.fileBytes);
-    if (!recorded.contains("name") && !source.sourceName.empty()) recorded["name"] = source.sourceName;
+    const InsertComponentArguments& fields = argument_fields<InsertComponentArguments>();
+    if (!fields.name.present(recorded) && !source.sourceName.empty()) recorded[fields.name.name()] = source.sourceName;
     outcome.recordedArgs = std::move(recorded);
   }
   return outcome;

@@ -51,23 +51,32 @@ constexpr MessageTemplate prefix_failed{"replace_component.prefix_rebuild_failed
 constexpr MessageTemplate prefix_failed_hint{"replace_component.prefix_rebuild_failed.hint",
                                              "Fix what the message names, then replace it again."};
 
+// The members of one measured anchor, and of where its component has the corner.
+struct AnchorAtMembers {
+  NumberField x{"x", {{"type", "number"}}, true};
+  NumberField y{"y", {{"type", "number"}}, true};
+  NumberField z{"z", {{"type", "number"}}, true};
+};
+
+struct AnchorMembers {
+  SchemaField corner{"corner", {{"type", "string"}}, true};
+  SchemaField at{"at",
+                 [] {
+                   const AnchorAtMembers& at = argument_fields<AnchorAtMembers>();
+                   return object_schema({at.x, at.y, at.z});
+                 }(),
+                 true};
+};
+
 json anchors_schema() {
-  const json number = {{"type", "number"}};
-  const json at = {{"type", "object"},
-                   {"properties", {{"x", number}, {"y", number}, {"z", number}}},
-                   {"required", {"x", "y", "z"}},
-                   {"additionalProperties", false}};
+  const AnchorMembers& anchor = argument_fields<AnchorMembers>();
   return {{"type", "array"},
           {"minItems", 3},
           {"description",
            "Leave this out. It is what Kelvo measures and records - corners of the placed part, each with where its own "
            "component has it - so that rebuilding the model finds the placement again wherever it has been moved "
            "since; feature.edit carries it back as query.features reports it."},
-          {"items",
-           {{"type", "object"},
-            {"properties", {{"corner", {{"type", "string"}}}, {"at", at}}},
-            {"required", {"corner", "at"}},
-            {"additionalProperties", false}}}};
+          {"items", object_schema({anchor.corner, anchor.at})}};
 }
 
 struct ReplaceComponentArguments {
@@ -125,17 +134,18 @@ assembly::JointList joint_list(const TextListField& field, const json& args) {
 }
 
 assembly::AnchorEntry anchor_entry(const json& item) {
+  const AnchorMembers& members = argument_fields<AnchorMembers>();
+  const AnchorAtMembers& axes = argument_fields<AnchorAtMembers>();
   assembly::AnchorEntry anchor;
   if (!item.is_object()) return anchor;
-  if (const auto corner = item.find("corner"); corner != item.end() && corner->is_string()) {
+  if (const json* corner = members.corner.find(item); corner && corner->is_string()) {
     anchor.corner = corner->get<std::string>();
   }
-  const auto at = item.find("at");
-  if (at == item.end() || !at->is_object()) return anchor;
-  for (const char* axis : {"x", "y", "z"}) {
-    if (!at->contains(axis) || !at->at(axis).is_number()) return anchor;
-  }
-  anchor.at = Vec3{at->at("x").get<double>(), at->at("y").get<double>(), at->at("z").get<double>()};
+  const json* at = members.at.find(item);
+  if (!at || !at->is_object()) return anchor;
+  const std::optional<double> x = axes.x.find(*at), y = axes.y.find(*at), z = axes.z.find(*at);
+  if (!x || !y || !z) return anchor;
+  anchor.at = Vec3{*x, *y, *z};
   return anchor;
 }
 
@@ -307,16 +317,17 @@ Outcome replace_now(Context& context) {
   const bool by_path = fields.path.present(context.args);
   json recorded = context.args;
   if (!had_anchors) {
+    const AnchorMembers& members = argument_fields<AnchorMembers>();
     json anchors = json::array();
     for (const assembly::Anchor& anchor : pose.measured) {
-      anchors.push_back({{"corner", anchor.corner}, {"at", vec_json(anchor.at)}});
+      anchors.push_back({{members.corner.name(), anchor.corner}, {members.at.name(), vec_json(anchor.at)}});
     }
     recorded["anchors"] = std::move(anchors);
   }
   if (by_path) {
     recorded.erase("path");
     recorded["content"] = base64url_encode(file.source.fileBytes);
-    if (!recorded.contains("name") && !part.name.empty()) recorded["name"] = part.name;
+    if (!fields.name.present(recorded) && !part.name.empty()) recorded[fields.name.name()] = part.name;
   }
   json feature_args = recorded;
   if (part.from_file) {

@@ -21,6 +21,7 @@
 #include "kernel/solid.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/entity_lookups.hpp"
+#include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {
 namespace assembly_shared_detail {
@@ -71,14 +72,21 @@ Outcome assembly_refusal(assembly::AssemblyRefusal refusal) {
                                                    std::move(refusal.entities)));
 }
 
+// The two bounds of one freedom's limits, which the joint's own schema only describes.
+struct LimitMembers {
+  SchemaField minimum{"minimum", json::object()};
+  SchemaField maximum{"maximum", json::object()};
+};
+
 assembly::SentLimits sent_limits(const json& limits) {
+  const LimitMembers& members = argument_fields<LimitMembers>();
   assembly::SentLimits sent;
   sent.shaped = limits.is_object() || limits.is_array();
   if (!sent.shaped) return sent;
-  const auto bound = [](const json& entry, const char* key) {
+  const auto bound = [](const json& entry, const SchemaField& member) {
     assembly::SentBound read;
-    const auto found = entry.find(key);
-    read.given = found != entry.end() && !found->is_null();
+    const json* found = member.find(entry);
+    read.given = found != nullptr && !found->is_null();
     if (read.given && found->is_number()) read.number = found->get<double>();
     return read;
   };
@@ -89,13 +97,13 @@ assembly::SentLimits sent_limits(const json& limits) {
     if (!limit.object) continue;
     // The object's members come in name order, so the first stranger found is the first by name.
     for (const auto& [key, value] : entry.items()) {
-      if (key != "minimum" && key != "maximum") {
+      if (key != members.minimum.name() && key != members.maximum.name()) {
         limit.stranger = key;
         break;
       }
     }
-    limit.minimum = bound(entry, "minimum");
-    limit.maximum = bound(entry, "maximum");
+    limit.minimum = bound(entry, members.minimum);
+    limit.maximum = bound(entry, members.maximum);
   }
   return sent;
 }
@@ -217,11 +225,7 @@ json offset_schema(std::string description) {
 Vec3 optional_point_argument(const ArgumentField& field, const json& args) {
   const json* found = member_of(field, args);
   if (!found || !found->is_object()) return {};
-  const auto member = [&](const char* name) {
-    const auto at = found->find(name);
-    return at != found->end() && at->is_number() ? at->get<double>() : 0.0;
-  };
-  return {member("x"), member("y"), member("z")};
+  return read_defaulted_point(*found);
 }
 
 bool joint_origin_from_face(const doc::Document& document, const std::string& face, std::string_view whose,

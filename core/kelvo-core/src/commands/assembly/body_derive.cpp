@@ -301,7 +301,7 @@ Outcome derive_now(Context& context) {
     json recorded = context.args;
     recorded.erase("path");
     recorded["content"] = base64url_encode(source.fileBytes);
-    if (!recorded.contains("name") && !source.sourceName.empty()) recorded["name"] = source.sourceName;
+    if (!fields.name.present(recorded) && !source.sourceName.empty()) recorded[fields.name.name()] = source.sourceName;
     answer.recordedArgs = std::move(recorded);
   }
   return answer;

@@ -81,7 +81,6 @@ constexpr const char* kCameraExample =
 
 std::string text_of(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
-double number_or_zero(const json& value) { return value.is_number() ? value.get<double>() : 0.0; }
 
 Outcome plane_refusal(const MessageTemplate& message, const MessageTemplate& hint, const char* example) {
   return Outcome::failure(make_error(ErrorCode::invalid_argument, message, hint, {{"example", example}}));
@@ -128,32 +127,36 @@ json section_state_json(const doc::SectionState& state) {
           {"normal", vec3_json(state.normal)}};
 }
 
-json camera_schema(std::string description) {
+json camera_target_schema() {
   json target = point3_schema();
   target["description"] = "What the camera looks at. A point in document space, millimetres, Z-up.";
-  json elevation = {{"type", "number"},
-                    {"minimum", -90},
-                    {"maximum", 90},
-                    {"description",
-                     "Degrees above the XY plane. 90 is straight down from the top, -90 straight up from underneath, "
-                     "and both poles are legal."}};
-  return {{"type", "object"},
-          {"description", std::move(description)},
-          {"properties",
-           {{"target", std::move(target)},
-            {"distance", positive_length_schema("Millimetres from the target to the eye - the zoom.")},
-            {"azimuth",
-             {{"type", "number"},
-              {"description",
-               "Degrees around +Z measured from +X, so -90 looks along +Y at the front of the model. Any angle is "
-               "accepted and stored wrapped into (-180, 180]."}}},
-            {"elevation", std::move(elevation)},
-            {"projection",
-             {{"type", "string"},
-              {"enum", {"perspective", "orthographic"}},
-              {"description", "Which lens this view was saved through."}}}}},
-          {"required", {"target", "distance", "azimuth", "elevation", "projection"}},
-          {"additionalProperties", false}};
+  return target;
+}
+
+// The members of a camera, all five required.
+struct CameraMembers {
+  SchemaField target{"target", camera_target_schema(), true};
+  NumberField distance{"distance", positive_length_schema("Millimetres from the target to the eye - the zoom."), true};
+  NumberField azimuth{"azimuth",
+                      "Degrees around +Z measured from +X, so -90 looks along +Y at the front of the model. Any angle "
+                      "is accepted and stored wrapped into (-180, 180].",
+                      {.required = true}};
+  NumberField elevation{"elevation",
+                        {{"type", "number"},
+                         {"minimum", -90},
+                         {"maximum", 90},
+                         {"description",
+                          "Degrees above the XY plane. 90 is straight down from the top, -90 straight up from "
+                          "underneath, and both poles are legal."}},
+                        true};
+  TextField projection{"projection", "Which lens this view was saved through.",
+                       {.choices = {"perspective", "orthographic"}, .required = true}};
+};
+
+json camera_schema(std::string description) {
+  const CameraMembers& members = argument_fields<CameraMembers>();
+  return object_schema(std::move(description), {members.target, members.distance, members.azimuth, members.elevation,
+                                                members.projection});
 }
 
 const std::vector<std::string>& display_style_words() {
@@ -163,22 +166,17 @@ const std::vector<std::string>& display_style_words() {
 
 std::variant<doc::ViewCamera, Outcome> read_camera_argument(const json& value) {
   if (!value.is_object()) return Outcome::failure(camera_required_object, {{"example", kCameraExample}});
-  for (const char* key : {"target", "distance", "azimuth", "elevation", "projection"}) {
-    if (!value.contains(key)) return Outcome::failure(camera_field_required, {{"key", key}});
+  const CameraMembers& members = argument_fields<CameraMembers>();
+  for (const ArgumentField* member : std::initializer_list<const ArgumentField*>{
+           &members.target, &members.distance, &members.azimuth, &members.elevation, &members.projection}) {
+    if (!member->present(value)) return Outcome::failure(camera_field_required, {{"key", member->name()}});
   }
   doc::ViewCamera camera;
-  const json& target = value["target"];
-  if (target.is_object()) {
-    camera.target = {target.contains("x") ? number_or_zero(target["x"]) : 0.0,
-                     target.contains("y") ? number_or_zero(target["y"]) : 0.0,
-                     target.contains("z") ? number_or_zero(target["z"]) : 0.0};
-  } else {
-    camera.target = {};
-  }
-  camera.distance = number_or_zero(value["distance"]);
-  camera.azimuth = number_or_zero(value["azimuth"]);
-  camera.elevation = number_or_zero(value["elevation"]);
-  camera.projection = text_of(value["projection"]);
+  camera.target = read_defaulted_point(*members.target.find(value));
+  camera.distance = members.distance.find(value).value_or(0.0);
+  camera.azimuth = members.azimuth.find(value).value_or(0.0);
+  camera.elevation = members.elevation.find(value).value_or(0.0);
+  camera.projection = members.projection.find(value).value_or("");
   if (!(camera.distance > 0.0)) return Outcome::failure(camera_distance);
   if (!(camera.elevation >= -90.0 && camera.elevation <= 90.0)) return Outcome::failure(camera_elevation);
   if (camera.projection != "perspective" && camera.projection != "orthographic") {

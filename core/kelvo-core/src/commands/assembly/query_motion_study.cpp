@@ -18,6 +18,12 @@ json end_schema(std::string description) {
   return {{"type", {"number", "array"}}, {"items", {{"type", "number"}}}, {"description", std::move(description)}};
 }
 
+// The members of one motion link.
+struct LinkMembers {
+  SchemaField joint{"joint", {{"type", "string"}}, true};
+  NumberField ratio{"ratio", {{"type", "number"}}, true};
+};
+
 struct StudyArguments {
   TextField joint{"joint", "The joint to drive, e.g. \"jt:1\". A rigid joint has no motion to study and is refused.",
                   {.required = true}};
@@ -48,11 +54,7 @@ struct StudyArguments {
       {{"type", "array"},
        {"minItems", 1},
        {"maxItems", assembly::kMostStudyLinks},
-       {"items",
-        {{"type", "object"},
-         {"properties", {{"joint", {{"type", "string"}}}, {"ratio", {{"type", "number"}}}}},
-         {"required", {"joint", "ratio"}},
-         {"additionalProperties", false}}},
+       {"items", object_schema({argument_fields<LinkMembers>().joint, argument_fields<LinkMembers>().ratio})},
        {"description",
         "Motion links: other joints that move WITH the one studied, e.g. [{\"joint\": \"jt:2\", \"ratio\": -0.5}] for "
         "a gear with twice the teeth turning the other way. As the studied joint moves by d, each linked joint moves "
@@ -129,12 +131,14 @@ assembly::StudyRequest study_request(const json& args) {
   request.touching = fields.touching.read(args);
   if (const json* links = member_of(fields.links, args)) {
     request.links = sent_list<assembly::SentLink>(*links, [](const json& entry) {
+      const LinkMembers& members = argument_fields<LinkMembers>();
       assembly::SentLink link;
-      link.shaped = entry.is_object() && entry.size() == 2 && entry.contains("joint") && entry["joint"].is_string() &&
-                    entry.contains("ratio") && entry["ratio"].is_number();
+      const json* joint = members.joint.find(entry);
+      const std::optional<double> ratio = members.ratio.find(entry);
+      link.shaped = entry.is_object() && entry.size() == 2 && joint && joint->is_string() && ratio;
       if (link.shaped) {
-        link.joint = entry["joint"].get<std::string>();
-        link.ratio = entry["ratio"].get<double>();
+        link.joint = joint->get<std::string>();
+        link.ratio = *ratio;
       }
       return link;
     });

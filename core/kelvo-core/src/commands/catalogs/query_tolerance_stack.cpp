@@ -82,17 +82,63 @@ struct StackContributor {
   std::optional<std::string> designation;
 };
 
-bool has_exactly_keys(const json& tolerance, std::initializer_list<const char*> keys) {
-  if (tolerance.size() != keys.size() + 1 || !tolerance.contains("type")) return false;
-  for (const char* key : keys) {
-    if (!tolerance.contains(key)) return false;
+// The members of a size's tolerance, of a contributor and of the requirement, each described by the
+// field that holds it.
+struct ToleranceMembers {
+  SchemaField type{"type", {{"type", "string"}, {"enum", {"none", "symmetric", "deviation", "limits", "fit"}}}, true};
+  NumberField value{"value", {{"type", "number"}}, false};
+  NumberField upper{"upper", {{"type", "number"}}, false};
+  NumberField lower{"lower", {{"type", "number"}}, false};
+  SchemaField designation{"designation", {{"type", "string"}}};
+};
+
+struct ContributorMembers {
+  SchemaField dimension_id{
+      "dimensionId",
+      {{"type", "string"},
+       {"description",
+        "A drawing dimension, e.g. \"dm:3\": its measured size and its own tolerance (a fit's deviations at that "
+        "size) are read off the drawing. Linear, radial (the radius) or diameter kinds; an angular or ordinate "
+        "dimension is refused. query.drawings lists them."}}};
+  SchemaField nominal{
+      "nominal",
+      {{"type", "number"},
+       {"exclusiveMinimum", 0},
+       {"description", "A size in millimetres - a length, always positive; which way it runs is sign's."}}};
+  SchemaField tolerance{
+      "tolerance",
+      [] {
+        const ToleranceMembers& m = argument_fields<ToleranceMembers>();
+        return object_schema(
+            "The nominal's tolerance in query.drawings' own spelling: {type: \"none\"}, {type: \"symmetric\", value: "
+            "0.1}, {type: \"deviation\" or \"limits\", upper: 0.1, lower: -0.05} (deviations from the nominal, "
+            "signed), or {type: \"fit\", designation: \"H7\"} (ISO 286, looked up at the nominal). Omitted, the size "
+            "is exact. Not with dimensionId - its tolerance is the drawing's.",
+            {m.type, m.value, m.upper, m.lower, m.designation});
+      }()};
+  SchemaField sign{"sign",
+                   {{"type", "integer"},
+                    {"enum", {1, -1}},
+                    {"description",
+                     "1 when this size adds to the result, -1 when it takes away (a gap is the housing's length, -1 "
+                     "times each part inside it). 1 when omitted."}}};
+  SchemaField name{
+      "name", {{"type", "string"}, {"description", "What this size is, echoed in the reply - \"lid thickness\"."}}};
+};
+
+struct RequirementMembers {
+  SchemaField min{"min", {{"type", "number"}}};
+  SchemaField max{"max", {{"type", "number"}}};
+};
+
+// The tolerance holds its type and exactly `members` beside it.
+bool has_exactly(const json& tolerance, std::initializer_list<const ArgumentField*> members) {
+  const ToleranceMembers& m = argument_fields<ToleranceMembers>();
+  if (tolerance.size() != members.size() + 1 || !m.type.present(tolerance)) return false;
+  for (const ArgumentField* member : members) {
+    if (!member->present(tolerance)) return false;
   }
   return true;
-}
-
-bool is_number_at(const json& object, const char* key) {
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number();
 }
 
 Outcome refuse_spelling(const MessageTemplate& message, json args) {
@@ -101,34 +147,38 @@ Outcome refuse_spelling(const MessageTemplate& message, json args) {
 
 // The tolerance of a size in hand, in query.drawings' spelling; a fit is looked up at the nominal.
 std::optional<Outcome> parse_contributor_tolerance(const json& tolerance, std::size_t n, StackContributor& c) {
-  const std::string type = tolerance.value("type", std::string("none"));
+  const ToleranceMembers& m = argument_fields<ToleranceMembers>();
+  const json* sent_type = m.type.find(tolerance);
+  const std::string type = sent_type ? sent_type->get<std::string>() : std::string("none");
   if (type == "none") {
-    if (!has_exactly_keys(tolerance, {})) return refuse_spelling(none_takes_nothing, {{"n", n}});
+    if (!has_exactly(tolerance, {})) return refuse_spelling(none_takes_nothing, {{"n", n}});
     return std::nullopt;
   }
   if (type == "symmetric") {
-    if (!has_exactly_keys(tolerance, {"value"}) || !is_number_at(tolerance, "value") ||
-        !(tolerance.at("value").get<double>() > 0.0)) {
+    const std::optional<double> value = m.value.find(tolerance);
+    if (!has_exactly(tolerance, {&m.value}) || !value || !(*value > 0.0)) {
       return refuse_spelling(symmetric_needs_value, {{"n", n}});
     }
-    c.size.upper = tolerance.at("value").get<double>();
+    c.size.upper = *value;
     c.size.lower = -c.size.upper;
     return std::nullopt;
   }
   if (type == "deviation" || type == "limits") {
     // Limits too are deviations from the nominal, as the drawings spell them.
-    if (!has_exactly_keys(tolerance, {"upper", "lower"}) || !is_number_at(tolerance, "upper") ||
-        !is_number_at(tolerance, "lower") || tolerance.at("upper").get<double>() < tolerance.at("lower").get<double>()) {
+    const std::optional<double> upper = m.upper.find(tolerance);
+    const std::optional<double> lower = m.lower.find(tolerance);
+    if (!has_exactly(tolerance, {&m.upper, &m.lower}) || !upper || !lower || *upper < *lower) {
       return refuse_spelling(bounds_needed, {{"n", n}, {"type", type}});
     }
-    c.size.upper = tolerance.at("upper").get<double>();
-    c.size.lower = tolerance.at("lower").get<double>();
+    c.size.upper = *upper;
+    c.size.lower = *lower;
     return std::nullopt;
   }
-  if (!has_exactly_keys(tolerance, {"designation"}) || !tolerance.at("designation").is_string()) {
+  const json* sent_designation = m.designation.find(tolerance);
+  if (!has_exactly(tolerance, {&m.designation}) || !sent_designation->is_string()) {
     return refuse_spelling(fit_needs_designation, {{"n", n}});
   }
-  const std::string& designation = tolerance.at("designation").get_ref<const std::string&>();
+  const std::string& designation = sent_designation->get_ref<const std::string&>();
   catalog::FitLookup lookup = catalog::lookup_fit(designation, c.size.nominal);
   if (lookup.refusal) {
     const catalog::FitRefusal& why = *lookup.refusal;
@@ -208,38 +258,16 @@ struct QueryToleranceStackArguments {
       "chain",
       "The sizes in the loop, in order. Each is a drawing dimension (dimensionId) or a size you have in hand "
       "(nominal, with an optional tolerance), with sign saying which way it runs.",
-      json::parse(R"({
-        "type": "object",
-        "additionalProperties": false,
-        "properties": {
-          "dimensionId": {"type": "string", "description": "A drawing dimension, e.g. \"dm:3\": its measured size and its own tolerance (a fit's deviations at that size) are read off the drawing. Linear, radial (the radius) or diameter kinds; an angular or ordinate dimension is refused. query.drawings lists them."},
-          "nominal": {"type": "number", "exclusiveMinimum": 0, "description": "A size in millimetres - a length, always positive; which way it runs is sign's."},
-          "tolerance": {
-            "type": "object",
-            "additionalProperties": false,
-            "required": ["type"],
-            "properties": {
-              "type": {"type": "string", "enum": ["none", "symmetric", "deviation", "limits", "fit"]},
-              "value": {"type": "number"},
-              "upper": {"type": "number"},
-              "lower": {"type": "number"},
-              "designation": {"type": "string"}
-            },
-            "description": "The nominal's tolerance in query.drawings' own spelling: {type: \"none\"}, {type: \"symmetric\", value: 0.1}, {type: \"deviation\" or \"limits\", upper: 0.1, lower: -0.05} (deviations from the nominal, signed), or {type: \"fit\", designation: \"H7\"} (ISO 286, looked up at the nominal). Omitted, the size is exact. Not with dimensionId - its tolerance is the drawing's."
-          },
-          "sign": {"type": "integer", "enum": [1, -1], "description": "1 when this size adds to the result, -1 when it takes away (a gap is the housing's length, -1 times each part inside it). 1 when omitted."},
-          "name": {"type": "string", "description": "What this size is, echoed in the reply - \"lid thickness\"."}
-        }
-      })"),
+      [] {
+        const ContributorMembers& m = argument_fields<ContributorMembers>();
+        return object_schema({m.dimension_id, m.nominal, m.tolerance, m.sign, m.name});
+      }(),
       {.least = 1, .most = 500, .required = true}};
   SchemaField requirement{
       "requirement",
-      {{"type", "object"},
-       {"additionalProperties", false},
-       {"properties", {{"min", {{"type", "number"}}}, {"max", {{"type", "number"}}}}},
-       {"description",
-        "What the result must stay within, e.g. {min: 0.05} for a gap that must never close. The reply says whether "
-        "each method meets it; missing it is an answer, never a refusal."}}};
+      object_schema("What the result must stay within, e.g. {min: 0.05} for a gap that must never close. The reply "
+                    "says whether each method meets it; missing it is an answer, never a refusal.",
+                    {argument_fields<RequirementMembers>().min, argument_fields<RequirementMembers>().max})};
 };
 
 json band_to_json(const catalog::StackBand& band) {
@@ -251,17 +279,25 @@ Outcome refuse(const catalog::StackRefusal& refusal) {
       make_error(ErrorCode::invalid_argument, refusal.message, refusal.hint, message_arguments_json(refusal.args)));
 }
 
-std::optional<double> bound(const json& requirement, const char* name) {
-  const auto found = requirement.find(name);
-  return found != requirement.end() && found->is_number() ? std::optional<double>(found->get<double>()) : std::nullopt;
+std::optional<double> bound(const json& requirement, const SchemaField& member) {
+  const json* found = member.find(requirement);
+  return found != nullptr && found->is_number() ? std::optional<double>(found->get<double>()) : std::nullopt;
+}
+
+// A member as sent, null when it was left out.
+json sent_or_null(const json& requirement, const SchemaField& member) {
+  const json* found = member.find(requirement);
+  return found != nullptr ? *found : json();
 }
 
 Outcome add_up_stack(Context& context) {
   const QueryToleranceStackArguments& fields = argument_fields<QueryToleranceStackArguments>();
+  const RequirementMembers& limits = argument_fields<RequirementMembers>();
+  const ContributorMembers& m = argument_fields<ContributorMembers>();
   catalog::ToleranceStackRequest request;
   const json* requirement = fields.requirement.find(context.args);
   if (requirement && requirement->is_object()) {
-    request.requirement = catalog::StackLimits{bound(*requirement, "min"), bound(*requirement, "max")};
+    request.requirement = catalog::StackLimits{bound(*requirement, limits.min), bound(*requirement, limits.max)};
     if (std::optional<catalog::StackRefusal> refusal = catalog::check_stack_limits(*request.requirement)) {
       return refuse(*refusal);
     }
@@ -274,23 +310,23 @@ Outcome add_up_stack(Context& context) {
     const json& entry = entries[i];
     const std::size_t n = i + 1;
     StackContributor c;
-    if (entry.contains("sign") && entry.at("sign").is_number() && entry.at("sign").get<double>() < 0) c.size.sign = -1;
-    if (const auto name = entry.find("name"); name != entry.end()) c.name = &*name;
-    const bool by_dimension = entry.contains("dimensionId");
-    const bool by_nominal = entry.contains("nominal");
+    if (const json* sign = m.sign.find(entry); sign && sign->is_number() && sign->get<double>() < 0) c.size.sign = -1;
+    c.name = m.name.find(entry);
+    const bool by_dimension = m.dimension_id.present(entry);
+    const bool by_nominal = m.nominal.present(entry);
     if (by_dimension == by_nominal) {
       return Outcome::failure(make_error(ErrorCode::invalid_argument, by_dimension ? both_given : neither_given,
                                          both_or_neither_hint, {{"n", n}}));
     }
     if (by_nominal) {
-      c.size.nominal = entry.at("nominal").get<double>();
-      if (const auto tolerance = entry.find("tolerance"); tolerance != entry.end() && tolerance->is_object()) {
+      c.size.nominal = m.nominal.find(entry)->get<double>();
+      if (const json* tolerance = m.tolerance.find(entry); tolerance && tolerance->is_object()) {
         if (std::optional<Outcome> refusal = parse_contributor_tolerance(*tolerance, n, c)) return std::move(*refusal);
       }
     } else {
-      const std::string id = entry.at("dimensionId").get<std::string>();
+      const std::string id = m.dimension_id.find(entry)->get<std::string>();
       c.dimension_id = id;
-      if (entry.contains("tolerance")) return Outcome::failure(dimension_owns_tolerance, {{"n", n}, {"id", id}}, {id});
+      if (m.tolerance.present(entry)) return Outcome::failure(dimension_owns_tolerance, {{"n", n}, {"id", id}}, {id});
       if (std::optional<Outcome> refusal = read_dimension(context, id, n, c, references)) return std::move(*refusal);
     }
     chain.push_back(std::move(c));
@@ -305,8 +341,8 @@ Outcome add_up_stack(Context& context) {
   rss["mean"] = stack.mean;
   json judged;
   if (stack.requirement) {
-    judged = {{"min", requirement->value("min", json())},
-              {"max", requirement->value("max", json())},
+    judged = {{"min", sent_or_null(*requirement, limits.min)},
+              {"max", sent_or_null(*requirement, limits.max)},
               {"worstCaseMet", stack.requirement->worst_case_met},
               {"rssMet", stack.requirement->rss_met}};
   }

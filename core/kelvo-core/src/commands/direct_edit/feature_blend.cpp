@@ -152,6 +152,70 @@ std::string owner_body_id(std::uint64_t number) {
   return doc::format_entity_id(doc::make_entity_id(doc::EntityKind::body, number));
 }
 
+// The members of one stop of a radius law.
+struct StopMembers {
+  NumberField position{"position",
+                       {{"type", "number"},
+                        {"minimum", 0},
+                        {"maximum", 1},
+                        {"description",
+                         "Where along the contour this stop sits: 0 at one end of the run, 1 at the other. A RELATIVE "
+                         "parameter, never a length \u2014 a fillet rounds the whole chain of tangent edges the named "
+                         "edge belongs to, so the run is longer than the edge you picked and its length is not a "
+                         "number you have."}},
+                       true};
+  NumberField radius{"radius",
+                     positive_length_schema("Blend radius, mm, at this stop. Bounded exactly as a constant radius is, "
+                                            "per stop rather than per run: a law that dips below the modelling "
+                                            "tolerance in its middle is refused rather than built into a solid that "
+                                            "is not one."),
+                     true};
+};
+
+// The members of one `edges` entry of a fillet.
+struct FilletItemMembers {
+  IdArgument edge{"edge",
+                  "The edge to round, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs \u2014 a boolean "
+                  "retires the IDs of the edges it splits, so the list is the answer rather than a range."};
+  NumberField radius{"radius",
+                     positive_length_schema("Blend radius, mm, for a round that does not vary. The limit is the WHOLE "
+                                            "face the round sits on, not half of it: 6 mm of round on a 10 mm cube is "
+                                            "fine. A radius the geometry cannot take is RESULT_INVALID. Exactly one of "
+                                            "this and stops."),
+                     false};
+  ListField stops{"stops",
+                  "A radius law, for a round that VARIES along its contour: at least two stops, positions strictly "
+                  "increasing, the radius interpolated between them. Send this OR radius, never both and never "
+                  "neither \u2014 one stop is a constant radius spelled the expensive way, which is what radius is "
+                  "for. WHICH END of the contour position 0 sits at is not promised: send a law with different ends "
+                  "and look at the answer.",
+                  [] {
+                    const StopMembers& stop = argument_fields<StopMembers>();
+                    return object_schema({stop.position, stop.radius});
+                  }(),
+                  {.least = 2, .most = 1000}};
+};
+
+// The members of one `edges` entry of a chamfer.
+struct ChamferItemMembers {
+  IdArgument edge{"edge",
+                  "The edge to chamfer, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs \u2014 a boolean "
+                  "retires the IDs of the edges it splits, so the list is the answer rather than a range. The edge "
+                  "must sit between two distinct faces: a cylinder's seam has no second side to measure on."};
+  NumberField distance{"distance",
+                       positive_length_schema("Setback in mm on one of the edge's two adjacent faces \u2014 the "
+                                              "lower-numbered one in the body's own face order. A setback the geometry "
+                                              "cannot take is RESULT_INVALID."),
+                       true};
+  NumberField other_distance{"otherDistance",
+                             positive_length_schema("Setback in mm on the edge's OTHER adjacent face. Omit it for a "
+                                                    "symmetric chamfer, which is the same as sending distance twice; "
+                                                    "swap the two numbers to flip an asymmetric one to the other side. "
+                                                    "There is no default declared: an absent otherDistance and an "
+                                                    "explicitly equal one stay distinguishable."),
+                             false};
+};
+
 // Each item names its edge in `edge`.
 struct BlendedEdge : OfKind<doc::EntityKind::edge> {
   static Outcome malformed(const std::string& text, bool) {
@@ -162,10 +226,9 @@ struct BlendedEdge : OfKind<doc::EntityKind::edge> {
 using BlendedEdges = IdsField<ListField, BlendedEdge>;
 
 // Resolves one item's `edge` and appends it; the refusal when it names no edge of the body.
-std::optional<Outcome> resolve_edge(const Context& context, const BlendedEdges& field, const json& item,
-                                    const BlendRefusals& words, NamedEdges& named) {
-  const auto found = item.find("edge");
-  SentId sent = field.read_entry(found != item.end() ? *found : json());
+std::optional<Outcome> resolve_edge(const Context& context, const BlendedEdges& field, const IdArgument& edge,
+                                    const json& item, const BlendRefusals& words, NamedEdges& named) {
+  SentId sent = field.read_entry(edge.text(item));
   if (sent.refusal) return std::move(sent.refusal);
   const std::string& text = sent.text;
   const std::optional<doc::EntityId>& id = sent.id;
@@ -203,29 +266,25 @@ std::optional<Outcome> resolve_edge(const Context& context, const BlendedEdges& 
   return std::nullopt;
 }
 
-double number_member(const json& item, const char* name, double fallback) {
-  const auto found = item.find(name);
-  return found != item.end() && found->is_number() ? found->get<double>() : fallback;
-}
-
 // A fillet item's size: a constant radius or a law of stops in order inside the contour.
 std::optional<Outcome> read_round(const json& item, const std::string& edge, kernel::FilletEdge& request) {
-  const auto radius = item.find("radius");
-  const auto stops = item.find("stops");
-  const bool has_radius = radius != item.end() && radius->is_number();
-  const bool has_stops = stops != item.end() && stops->is_array();
-  if (has_radius && has_stops) return Outcome::failure(both_radius_and_law, {{"edge", edge}}, {edge});
-  if (has_radius) {
-    request.radius = radius->get<double>();
+  const FilletItemMembers& members = argument_fields<FilletItemMembers>();
+  const StopMembers& law = argument_fields<StopMembers>();
+  const std::optional<double> radius = members.radius.find(item);
+  const json& stops = members.stops.list(item);
+  const bool has_stops = members.stops.present(item) && stops.is_array();
+  if (radius && has_stops) return Outcome::failure(both_radius_and_law, {{"edge", edge}}, {edge});
+  if (radius) {
+    request.radius = *radius;
     return std::nullopt;
   }
   if (!has_stops) return Outcome::failure(no_size, {{"edge", edge}}, {edge});
-  if (stops->size() < 2) return Outcome::failure(one_stop, {{"edge", edge}}, {edge});
+  if (stops.size() < 2) return Outcome::failure(one_stop, {{"edge", edge}}, {edge});
   double previous = -1.0;  // below every position, so that a first stop at 0 is in order
   std::uint64_t ordinal = 0;
-  for (const json& stop : *stops) {
+  for (const json& stop : stops) {
     ++ordinal;
-    const double position = number_member(stop, "position", -1.0);
+    const double position = law.position.find(stop).value_or(-1.0);
     if (position < 0.0 || position > 1.0) {
       return Outcome::failure(stop_outside, {{"edge", edge}, {"ordinal", ordinal}}, {edge});
     }
@@ -234,7 +293,7 @@ std::optional<Outcome> read_round(const json& item, const std::string& edge, ker
                               {{"edge", edge}, {"ordinal", std::to_string(ordinal)}, {"previous", std::to_string(ordinal - 1)}},
                               {edge});
     }
-    request.stops.push_back({position, number_member(stop, "radius", 0.0)});
+    request.stops.push_back({position, law.radius.find(stop).value_or(0.0)});
     previous = position;
   }
   return std::nullopt;
@@ -318,69 +377,13 @@ std::vector<Request> requests_at(const std::vector<Request>& requests, const std
 // ---- Arguments ----------------------------------------------------------------------------------
 
 json fillet_item_schema() {
-  json stop = {{"type", "object"},
-               {"properties",
-                {{"position",
-                  {{"type", "number"},
-                   {"minimum", 0},
-                   {"maximum", 1},
-                   {"description",
-                    "Where along the contour this stop sits: 0 at one end of the run, 1 at the other. A RELATIVE "
-                    "parameter, never a length \u2014 a fillet rounds the whole chain of tangent edges the named edge "
-                    "belongs to, so the run is longer than the edge you picked and its length is not a number you "
-                    "have."}}},
-                 {"radius",
-                  positive_length_schema("Blend radius, mm, at this stop. Bounded exactly as a constant radius is, per "
-                                         "stop rather than per run: a law that dips below the modelling tolerance in "
-                                         "its middle is refused rather than built into a solid that is not one.")}}},
-               {"required", {"position", "radius"}},
-               {"additionalProperties", false}};
-  return {{"type", "object"},
-          {"properties",
-           {{"edge",
-             {{"type", "string"},
-              {"description",
-               "The edge to round, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs \u2014 a boolean "
-               "retires the IDs of the edges it splits, so the list is the answer rather than a range."}}},
-            {"radius",
-             positive_length_schema("Blend radius, mm, for a round that does not vary. The limit is the WHOLE face the "
-                                    "round sits on, not half of it: 6 mm of round on a 10 mm cube is fine. A radius "
-                                    "the geometry cannot take is RESULT_INVALID. Exactly one of this and stops.")},
-            {"stops",
-             {{"type", "array"},
-              {"minItems", 2},
-              {"maxItems", 1000},
-              {"items", std::move(stop)},
-              {"description",
-               "A radius law, for a round that VARIES along its contour: at least two stops, positions strictly "
-               "increasing, the radius interpolated between them. Send this OR radius, never both and never neither "
-               "\u2014 one stop is a constant radius spelled the expensive way, which is what radius is for. WHICH "
-               "END of the contour position 0 sits at is not promised: send a law with different ends and look at "
-               "the answer."}}}}},
-          {"required", {"edge"}},
-          {"additionalProperties", false}};
+  const FilletItemMembers& members = argument_fields<FilletItemMembers>();
+  return object_schema({members.edge, members.radius, members.stops});
 }
 
 json chamfer_item_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"edge",
-             {{"type", "string"},
-              {"description",
-               "The edge to chamfer, e.g. \"eg:1.3\". query.edges lists one body's live edge IDs \u2014 a boolean "
-               "retires the IDs of the edges it splits, so the list is the answer rather than a range. The edge must "
-               "sit between two distinct faces: a cylinder's seam has no second side to measure on."}}},
-            {"distance",
-             positive_length_schema("Setback in mm on one of the edge's two adjacent faces \u2014 the lower-numbered "
-                                    "one in the body's own face order. A setback the geometry cannot take is "
-                                    "RESULT_INVALID.")},
-            {"otherDistance",
-             positive_length_schema("Setback in mm on the edge's OTHER adjacent face. Omit it for a symmetric chamfer, "
-                                    "which is the same as sending distance twice; swap the two numbers to flip an "
-                                    "asymmetric one to the other side. There is no default declared: an absent "
-                                    "otherDistance and an explicitly equal one stay distinguishable.")}}},
-          {"required", {"edge", "distance"}},
-          {"additionalProperties", false}};
+  const ChamferItemMembers& members = argument_fields<ChamferItemMembers>();
+  return object_schema({members.edge, members.distance, members.other_distance});
 }
 
 struct FilletArguments {
@@ -415,7 +418,8 @@ Outcome fillet_edges(Context& context) {
   std::vector<kernel::FilletEdge> requests;
   for (const json& item : items) {
     if (std::optional<Outcome> refusal =
-            resolve_edge(context, argument_fields<FilletArguments>().edges, item, fillet_refusals, named))
+            resolve_edge(context, argument_fields<FilletArguments>().edges, argument_fields<FilletItemMembers>().edge,
+                         item, fillet_refusals, named))
       return std::move(*refusal);
     kernel::FilletEdge& request = requests.emplace_back();
     request.edge = named.indices.back();
@@ -439,12 +443,13 @@ Outcome chamfer_edges(Context& context) {
   const json& items = argument_fields<ChamferArguments>().edges.list(context.args);
   NamedEdges named;
   std::vector<kernel::SetbackChamfer> requests;
+  const ChamferItemMembers& members = argument_fields<ChamferItemMembers>();
   for (const json& item : items) {
-    if (std::optional<Outcome> refusal =
-            resolve_edge(context, argument_fields<ChamferArguments>().edges, item, chamfer_refusals, named))
+    if (std::optional<Outcome> refusal = resolve_edge(context, argument_fields<ChamferArguments>().edges, members.edge,
+                                                      item, chamfer_refusals, named))
       return std::move(*refusal);
-    const double distance = number_member(item, "distance", 0.0);
-    requests.push_back({named.indices.back(), distance, number_member(item, "otherDistance", distance)});
+    const double distance = members.distance.find(item).value_or(0.0);
+    requests.push_back({named.indices.back(), distance, members.other_distance.find(item).value_or(distance)});
   }
   const kernel::Solid& solid = named.body->brep_solid();
   kernel::KernelError error;

@@ -50,7 +50,7 @@ struct FillArguments {
                      "apart into sheets, and feature.combine is where solids meet).",
                      "A sheet body's ID, e.g. \"bd:1\".",
                      {.least = 1, .most = 1000, .required = true}};
-  ListField keep{"keep",
+  PointListField keep{"keep",
                  "Which cells to keep, one point per cell. Left out, every enclosed cell becomes a body. Two points in "
                  "one cell are one keep.",
                  point3_schema_described(
@@ -69,10 +69,7 @@ Outcome fill_between_sheets(Context& context) {
           resolve_sheet_bodies(document, fields.bodies.read(context.args), fill_refusals, bodies)) {
     return std::move(*refusal);
   }
-  std::vector<Vec3> keep;
-  for (const json& point : fields.keep.list(context.args)) {
-    keep.push_back({point.value("x", 0.0), point.value("y", 0.0), point.value("z", 0.0)});
-  }
+  std::vector<Vec3> keep = fields.keep.read(context.args);
   std::vector<kernel::Shape> sheets;
   for (const doc::Body* body : bodies) sheets.push_back(body->brep_solid().shape);
   kernel::KernelError error;

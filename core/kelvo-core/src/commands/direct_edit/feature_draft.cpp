@@ -73,27 +73,28 @@ constexpr MessageTemplate curved_neutral_plane_hint{
     "A draft is measured from a flat section \u2014 pick a planar face, a base plane (XY, XZ or YZ) or a construction "
     "plane."};
 
+// The members of one `faces` entry.
+struct DraftFaceMembers {
+  IdArgument face{"face",
+                  "A face id such as \"fc:1.3\". query.tree at depth 3 lists one body's live face ids and "
+                  "query.tessellate reports them beside the mesh; a boolean retires the ids of the faces it splits. "
+                  "Only flat, cylindrical and conical faces can be tapered."};
+  NumberField angle{"angle",
+                    {{"type", "number"},
+                     {"exclusiveMinimum", -90},
+                     {"exclusiveMaximum", 90},
+                     {"description",
+                      "The face's resulting draft angle in degrees, signed and absolute. Positive: material grows "
+                      "along the neutral plane's normal (the same convention as the taper of feature.extrude, the "
+                      "opposite of the mould shop's reading). A face lying in the neutral plane keeps its size "
+                      "whatever the angle. Zero is refused. To steepen an existing draft send the total, or edit the "
+                      "earlier draft feature with feature.edit."}},
+                    true};
+};
+
 json face_item_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"face",
-             {{"type", "string"},
-              {"description",
-               "A face id such as \"fc:1.3\". query.tree at depth 3 lists one body's live face ids and "
-               "query.tessellate reports them beside the mesh; a boolean retires the ids of the faces it splits. "
-               "Only flat, cylindrical and conical faces can be tapered."}}},
-            {"angle",
-             {{"type", "number"},
-              {"exclusiveMinimum", -90},
-              {"exclusiveMaximum", 90},
-              {"description",
-               "The face's resulting draft angle in degrees, signed and absolute. Positive: material grows along the "
-               "neutral plane's normal (the same convention as the taper of feature.extrude, the opposite of the "
-               "mould shop's reading). A face lying in the neutral plane keeps its size whatever the angle. Zero is "
-               "refused. To steepen an existing draft send the total, or edit the earlier draft feature with "
-               "feature.edit."}}}}},
-          {"required", {"face", "angle"}},
-          {"additionalProperties", false}};
+  const DraftFaceMembers& members = argument_fields<DraftFaceMembers>();
+  return object_schema({members.face, members.angle});
 }
 
 json neutral_plane_schema() {
@@ -127,9 +128,8 @@ struct NamedDraft {
 
 // The checks of one item, all of them before the next item is looked at.
 std::optional<Outcome> add_draft_face(const DocumentSlot& slot, const json& item, NamedDraft& draft) {
-  const auto face = item.find("face");
-  SentId sent = argument_fields<DraftArguments>().faces.read_entry(
-      face != item.end() && face->is_string() ? face->get<std::string>() : std::string());
+  const DraftFaceMembers& members = argument_fields<DraftFaceMembers>();
+  SentId sent = argument_fields<DraftArguments>().faces.read_entry(members.face.text(item));
   if (sent.refusal) return std::move(sent.refusal);
   const std::string& text = sent.text;
   const std::optional<doc::EntityId>& id = sent.id;
@@ -149,8 +149,7 @@ std::optional<Outcome> add_draft_face(const DocumentSlot& slot, const json& item
     return refusal;
   }
   if (std::optional<Outcome> refusal = draft.named.refuse_repeat(index, text, face_named_twice)) return refusal;
-  const auto angle = item.find("angle");
-  const double degrees = angle != item.end() && angle->is_number() ? angle->get<double>() : 0.0;
+  const double degrees = members.angle.find(item).value_or(0.0);
   if (degrees == 0.0) return Outcome::failure(zero_degrees, {{"face", text}}, {text});
   draft.named.add(index, text);
   draft.faces.push_back({index, degrees});

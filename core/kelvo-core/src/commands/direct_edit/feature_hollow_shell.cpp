@@ -148,21 +148,23 @@ struct HollowArguments {
   FlagField preview = body_preview_field();
 };
 
+// The members of one `wallThicknesses` entry.
+struct WallMembers {
+  IdArgument face{
+      "face",
+      "A face that KEEPS its wall and is to have a thickness of its own, e.g. \"fc:1.4\". It must be a face of the "
+      "same body and must NOT be one of `faces`: a face that is about to be opened has no wall to give a thickness "
+      "to."};
+  NumberField thickness{"thickness",
+                        positive_length_schema("This face's wall thickness in mm, always positive. `side` governs it "
+                                               "exactly as it governs the shell's own thickness \u2014 every wall of "
+                                               "one shell goes to the same side of the skin."),
+                        true};
+};
+
 json wall_item_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"face",
-             {{"type", "string"},
-              {"description",
-               "A face that KEEPS its wall and is to have a thickness of its own, e.g. \"fc:1.4\". It must be a face "
-               "of the same body and must NOT be one of `faces`: a face that is about to be opened has no wall to "
-               "give a thickness to."}}},
-            {"thickness",
-             positive_length_schema("This face's wall thickness in mm, always positive. `side` governs it exactly as "
-                                    "it governs the shell's own thickness \u2014 every wall of one shell goes to the "
-                                    "same side of the skin.")}}},
-          {"required", {"face", "thickness"}},
-          {"additionalProperties", false}};
+  const WallMembers& members = argument_fields<WallMembers>();
+  return object_schema({members.face, members.thickness});
 }
 
 struct ShellArguments {
@@ -309,9 +311,9 @@ Outcome shell_body(Context& context) {
   NamedFaces walled;
   std::vector<kernel::FaceWall> walls;
   if (fields.walls.present(context.args)) {
+    const WallMembers& members = argument_fields<WallMembers>();
     for (const json& entry : fields.walls.list(context.args)) {
-      const json* face = entry.is_object() && entry.contains("face") ? &entry["face"] : nullptr;
-      SentId sent = fields.walls.read_entry(face ? *face : json());
+      SentId sent = fields.walls.read_entry(members.face.text(entry));
       if (sent.refusal) return std::move(*sent.refusal);
       const std::string& text = sent.text;
       const std::optional<doc::EntityId>& id = sent.id;
@@ -331,7 +333,7 @@ Outcome shell_body(Context& context) {
       if (std::optional<Outcome> refusal = walled.refuse_repeat(index, text, wall_named_twice)) {
         return std::move(*refusal);
       }
-      const double own = entry.value("thickness", 0.0);
+      const double own = members.thickness.find(entry).value_or(0.0);
       walls.push_back({index, side == Side::middle ? own : signed_wall(side, own)});
       walled.add(index, text);
     }

@@ -140,9 +140,10 @@ struct PatchArguments {
                          "One continuity word per `edges` entry, index-aligned with `edges`. Send at most one of "
                          "`continuity` and `continuities`; both left out means G0 everywhere.",
                          continuity_item(), {.least = 1, .most = 1000}};
-  ListField points{"points", "Interior through-points; a point off a flat boundary's plane turns the patch into a dome.",
-                   point3_schema_described("A point the surface must pass through, in document millimetres."),
-                   {.least = 1, .most = 64}};
+  PointListField points{"points",
+                        "Interior through-points; a point off a flat boundary's plane turns the patch into a dome.",
+                        point3_schema_described("A point the surface must pass through, in document millimetres."),
+                        {.least = 1, .most = 64}};
   IdsField<TextListField, RailCurve> rails{
       "rails",
       "Interior rail curves: sketch curve IDs, each an independent constraint from its own sketch, that "
@@ -258,10 +259,7 @@ Outcome fill_boundary(Context& context) {
   const std::string continuity = fields.continuity.find(args).value_or("G0");
   if (curves && continuity != "G0") return Outcome::failure(tangent_to_curves);
 
-  std::vector<Vec3> points;
-  for (const json& point : fields.points.list(args)) {
-    points.push_back({point.value("x", 0.0), point.value("y", 0.0), point.value("z", 0.0)});
-  }
+  std::vector<Vec3> points = fields.points.read(args);
   std::vector<kernel::CurveChain> rails;
   if (const json* named = fields.rails.find(args)) {
     if (std::optional<Outcome> refusal = read_rails(document, *named, rails)) return std::move(*refusal);

@@ -54,7 +54,7 @@ struct TrimArguments {
                  "refused: feature.combine with \"cut\" removes solid material, and feature.split divides a solid on "
                  "this same tool vocabulary.",
                  {.required = true}};
-  ListField remove{"remove",
+  PointListField remove{"remove",
                    "Which pieces go, one point per removal. The tool splits the sheet into pieces along their "
                    "intersection; each point removes the piece nearest it. Two points naming one piece are one "
                    "removal; removing every piece is refused \u2014 a trim is not a delete.",
@@ -88,10 +88,7 @@ Outcome trim_sheet(Context& context) {
   if (!exact) return refusal;
   if (!exact->shape.is_sheet()) return Outcome::failure(solid_body, {{"body", body->id}}, {body->id});
 
-  std::vector<Vec3> points;
-  for (const json& point : fields.remove.list(context.args)) {
-    points.push_back({point.value("x", 0.0), point.value("y", 0.0), point.value("z", 0.0)});
-  }
+  std::vector<Vec3> points = fields.remove.read(context.args);
   CuttingTool tool;
   if (std::optional<Outcome> refused =
           resolve_cutting_tool(context.args, document, *body, body->id, trim_tool_wording, tool)) {

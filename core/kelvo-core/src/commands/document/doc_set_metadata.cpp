@@ -73,17 +73,46 @@ constexpr Refusal custom_not_object{ErrorCode::invalid_argument, "metadata.custo
                                     "Send an object of string values - {example} - with null clearing a key, or null "
                                     "in place of the object to clear every key."};
 
-constexpr std::array<std::string_view, 6> kFieldNames = {"partNumber", "description",    "material",
-                                                         "revision",   "excludeFromBom", "custom"};
+json text_field(const char* description) { return {{"description", description}}; }
+
+// The members of `fields`, in the order they are written into the record.
+struct MetadataMembers {
+  SchemaField part_number{"partNumber",
+                          text_field("The part number a BOM row shows, e.g. \"PN-0042\". A string of at most 500 "
+                                     "characters, stored exactly as sent, or null to clear it.")};
+  SchemaField description{"description",
+                          text_field("One line saying what this part is, e.g. \"M8 flanged bracket, left hand\". A "
+                                     "string of at most 500 characters, or null to clear it.")};
+  SchemaField material{
+      "material",
+      text_field("The material as a free name, e.g. \"6061-T6\". A name today - a later material library resolves it, "
+                 "and a name it does not know is a fact to disclose there, never a reason to refuse a record here. A "
+                 "string of at most 500 characters, or null to clear it.")};
+  SchemaField revision{"revision", text_field("The revision as a free string, e.g. \"B\" or \"3\". A string of at "
+                                              "most 500 characters, or null to clear it.")};
+  SchemaField exclude_from_bom{
+      "excludeFromBom",
+      text_field("true keeps this part out of the BOM, where the omission is counted rather than silent. false is the "
+                 "default and is stored as absence, so false and null are the same clearing.")};
+  SchemaField custom{
+      "custom",
+      text_field("Fields a schema cannot foresee, e.g. {\"supplier\": \"Misumi\", \"finish\": \"anodised\"}. An "
+                 "object of string values, upserted per key: a key left out is untouched, a key sent as null is "
+                 "cleared, and null in place of the whole object clears every key. Keys are at most 120 characters, "
+                 "values at most 500, and a record holds at most 64 - a map a person cannot read in a table has "
+                 "stopped being metadata.")};
+};
+
 
 Outcome refuse(ErrorCode code, const MessageTemplate& message, const MessageTemplate& hint, json args) {
   return Outcome::failure(make_error(code, message, hint, std::move(args)));
 }
 
-// A string stored as sent, null clearing, anything else refused; an absent key leaves `value`.
-std::optional<Outcome> read_metadata_text_field(const json& fields, const char* key, std::string& value) {
-  const auto sent = fields.find(key);
-  if (sent == fields.end()) return std::nullopt;
+// A string stored as sent, null clearing, anything else refused; an absent member leaves `value`.
+std::optional<Outcome> read_metadata_text_field(const json& fields, const SchemaField& member, std::string& value) {
+  const json* sent = member.find(fields);
+  if (sent == nullptr) return std::nullopt;
+  const std::string& key = member.name();
   if (sent->is_null()) {
     value.clear();
     return std::nullopt;
@@ -130,16 +159,21 @@ std::optional<Outcome> merge_custom(const json& sent, std::map<std::string, std:
 
 // Every field of `fields` written into `record`, in the fixed order; the first fault is the refusal.
 std::optional<Outcome> apply_fields(const json& fields, doc::PartMetadata& record) {
+  const MetadataMembers& m = argument_fields<MetadataMembers>();
+  const SchemaField* const members[] = {&m.part_number, &m.description,      &m.material,
+                                        &m.revision,    &m.exclude_from_bom, &m.custom};
   for (const auto& [key, value] : fields.items()) {
-    if (std::find(kFieldNames.begin(), kFieldNames.end(), key) == kFieldNames.end()) {
+    if (std::none_of(std::begin(members), std::end(members),
+                     [&](const SchemaField* member) { return member->name() == key; })) {
       return Outcome::failure(field_unknown, {{"key", key}});
     }
   }
-  for (auto [key, text] : {std::pair{"partNumber", &record.partNumber}, std::pair{"description", &record.description},
-                           std::pair{"material", &record.material}, std::pair{"revision", &record.revision}}) {
-    if (std::optional<Outcome> refusal = read_metadata_text_field(fields, key, *text)) return refusal;
+  for (auto [member, text] :
+       {std::pair{&m.part_number, &record.partNumber}, std::pair{&m.description, &record.description},
+        std::pair{&m.material, &record.material}, std::pair{&m.revision, &record.revision}}) {
+    if (std::optional<Outcome> refusal = read_metadata_text_field(fields, *member, *text)) return refusal;
   }
-  if (const auto exclude = fields.find("excludeFromBom"); exclude != fields.end()) {
+  if (const json* exclude = m.exclude_from_bom.find(fields)) {
     if (exclude->is_null()) {
       record.excludeFromBom = false;
     } else if (exclude->is_boolean()) {
@@ -148,7 +182,7 @@ std::optional<Outcome> apply_fields(const json& fields, doc::PartMetadata& recor
       return Outcome::failure(exclude_not_boolean);
     }
   }
-  if (const auto custom = fields.find("custom"); custom != fields.end()) {
+  if (const json* custom = m.custom.find(fields)) {
     if (custom->is_null()) {
       record.custom.clear();
     } else if (custom->is_object()) {
@@ -160,38 +194,18 @@ std::optional<Outcome> apply_fields(const json& fields, doc::PartMetadata& recor
   return std::nullopt;
 }
 
-json text_field(const char* description) { return {{"description", description}}; }
-
 struct DocSetMetadataArguments {
   MetadataEntityField entity = metadata_entity_field();
-  SchemaField fields{
-      "fields",
-      {{"type", "object"},
-       {"description",
-        "The fields to change. An upsert: a field left out is untouched, a field sent as null is cleared, and nothing "
-        "else moves. An empty object is refused - naming nothing to set is a mistake, not a no-op."},
-       {"additionalProperties", false},
-       {"properties",
-        {{"partNumber", text_field("The part number a BOM row shows, e.g. \"PN-0042\". A string of at most 500 "
-                                   "characters, stored exactly as sent, or null to clear it.")},
-         {"description", text_field("One line saying what this part is, e.g. \"M8 flanged bracket, left hand\". A "
-                                    "string of at most 500 characters, or null to clear it.")},
-         {"material",
-          text_field("The material as a free name, e.g. \"6061-T6\". A name today - a later material library resolves "
-                     "it, and a name it does not know is a fact to disclose there, never a reason to refuse a record "
-                     "here. A string of at most 500 characters, or null to clear it.")},
-         {"revision", text_field("The revision as a free string, e.g. \"B\" or \"3\". A string of at most 500 "
-                                 "characters, or null to clear it.")},
-         {"excludeFromBom",
-          text_field("true keeps this part out of the BOM, where the omission is counted rather than silent. false is "
-                     "the default and is stored as absence, so false and null are the same clearing.")},
-         {"custom",
-          text_field("Fields a schema cannot foresee, e.g. {\"supplier\": \"Misumi\", \"finish\": \"anodised\"}. An "
-                     "object of string values, upserted per key: a key left out is untouched, a key sent as null is "
-                     "cleared, and null in place of the whole object clears every key. Keys are at most 120 "
-                     "characters, values at most 500, and a record holds at most 64 - a map a person cannot read in a "
-                     "table has stopped being metadata.")}}}},
-      true};
+  SchemaField fields{"fields",
+                     [] {
+                       const MetadataMembers& m = argument_fields<MetadataMembers>();
+                       return object_schema(
+                           "The fields to change. An upsert: a field left out is untouched, a field sent as null is "
+                           "cleared, and nothing else moves. An empty object is refused - naming nothing to set is a "
+                           "mistake, not a no-op.",
+                           {m.part_number, m.description, m.material, m.revision, m.exclude_from_bom, m.custom});
+                     }(),
+                     true};
   SchemaField group{"group", group_schema()};
 };
 

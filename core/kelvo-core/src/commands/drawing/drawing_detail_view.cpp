@@ -7,21 +7,15 @@
 namespace kelvo::bus {
 namespace drawing_detail_view_detail {
 
-json window_schema() {
-  return {{"type", "object"},
-          {"description",
-           "The window: the centre (x, y) and the radius of the circle to enlarge, on the view named above and in "
-           "that view's own millimetres. Any subset; whatever is left out is defaulted - the centre to the middle of "
-           "what that view draws, the radius to a quarter of its shorter span. The radius must be greater than zero."},
-          {"properties", {{"x", {{"type", "number"}}}, {"y", {{"type", "number"}}}, {"radius", {{"type", "number"}}}}},
-          {"additionalProperties", false}};
-}
-
 struct DrawingDetailViewArguments {
   IdField<doc::View> view{"view",
                           "The view to enlarge a region of, e.g. \"vw:1\" - a base view, a projected view or a section "
                           "view; the detail circle is drawn on THIS view and the new one is placed on the same sheet."};
-  SchemaField detail{"detail", window_schema()};
+  WindowField detail{
+      "detail",
+      "The window: the centre (x, y) and the radius of the circle to enlarge, on the view named above and in that "
+      "view's own millimetres. Any subset; whatever is left out is defaulted - the centre to the middle of what that "
+      "view draws, the radius to a quarter of its shorter span. The radius must be greater than zero."};
   NumberField x{"x",
                 "Millimetres from the sheet's lower-left corner to where the detail's model origin lands, exactly as a "
                 "base view's x. Left out, the detail is put to the right of the view it enlarges with its circle "
@@ -53,7 +47,7 @@ Outcome enlarge(Context& context) {
   ChildRead read = read_child(
       {fields.view, fields.name, fields.bodies, fields.scale, fields.hidden_lines, fields.tangent_edges}, document, args);
   if (read.refusal) return *read.refusal;
-  const drawing::DetailView request{std::move(read.child), window_change(fields.detail, args), fields.x.find(args),
+  const drawing::DetailView request{std::move(read.child), fields.detail.read(args), fields.x.find(args),
                                     fields.y.find(args)};
   // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
   // reply weighs.

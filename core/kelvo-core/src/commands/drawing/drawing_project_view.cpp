@@ -26,11 +26,10 @@ Outcome project(Context& context) {
   const DrawingProjectViewArguments& fields = argument_fields<DrawingProjectViewArguments>();
   const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  const ProjectedFields& shared = fields.shared;
-  ChildRead read = read_child(
-      {fields.view, shared.name, shared.bodies, shared.scale, fields.hidden_lines, shared.tangent_edges}, document, args);
+  const ProjectedRead read =
+      read_projected(fields.view, fields.side, fields.hidden_lines, fields.shared, document, args);
   if (read.refusal) return *read.refusal;
-  const drawing::ProjectView request{std::move(read.child), fields.side.find(args), shared.offset.find(args)};
+  const drawing::ProjectView& request = read.request;
   // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
   // reply weighs.
   Outcome unread;

@@ -32,12 +32,9 @@ Outcome section(Context& context) {
   const DrawingSectionViewArguments& fields = argument_fields<DrawingSectionViewArguments>();
   const json& args = context.args;
   doc::Document& document = *context.document_slot().document;
-  const ProjectedFields& shared = fields.shared;
-  ChildRead read = read_child(
-      {fields.view, shared.name, shared.bodies, shared.scale, fields.hidden_lines, shared.tangent_edges}, document, args);
+  ProjectedRead read = read_projected(fields.view, fields.side, fields.hidden_lines, fields.shared, document, args);
   if (read.refusal) return *read.refusal;
-  const drawing::SectionView request{{std::move(read.child), fields.side.find(args), shared.offset.find(args)},
-                                     fields.position.find(args)};
+  const drawing::SectionView request{std::move(read.request), fields.position.find(args)};
   // A thread's face the sheet's reading cannot read only leaves that callout's words out of what the
   // reply weighs.
   Outcome unread;

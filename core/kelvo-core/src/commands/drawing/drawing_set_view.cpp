@@ -16,7 +16,24 @@ json nullable(const char* type, std::string description, json members = json::ob
   return schema;
 }
 
-json number_member() { return {{"type", "number"}}; }
+// The members of a break and of a break-out, each described by the field that holds it.
+struct BreakMembers {
+  SchemaField axis{"axis", {{"type", "string"}, {"enum", {"x", "y"}}}, true};
+  NumberField from{"from", {{"type", "number"}}, true};
+  NumberField to{"to", {{"type", "number"}}, true};
+  NumberField gap{"gap", {{"type", "number"}}, false};
+};
+
+struct PocketMembers {
+  NumberField x{"x", {{"type", "number"}}, false};
+  NumberField y{"y", {{"type", "number"}}, false};
+  NumberField radius{"radius", {{"type", "number"}}, false};
+  NumberField depth{"depth", {{"type", "number"}}, false};
+};
+
+struct AuxiliaryMembers {
+  SchemaField face{"face", {{"type", "string"}}, true};
+};
 
 struct DrawingSetViewArguments {
   IdField<doc::View> view{"view", "The view to change, e.g. \"vw:1\"."};
@@ -40,24 +57,15 @@ struct DrawingSetViewArguments {
                "Where the cut crosses the view this one is projected from, in that view's own millimetres. A number "
                "moves the cut - and adds one to a view that had none, which is the same thing drawing.section_view "
                "makes. null takes the cut AWAY and leaves an ordinary projected view behind.")};
-  SchemaField detail{
-      "detail",
-      {{"type", "object"},
-       {"description",
-        "On a detail view, move or resize the circle it enlarges, on the view it enlarges and in that view's own "
-        "millimetres - any subset of x, y and radius."},
-       {"properties", {{"x", number_member()}, {"y", number_member()}, {"radius", number_member()}}},
-       {"additionalProperties", false}}};
+  WindowField detail{"detail",
+                     "On a detail view, move or resize the circle it enlarges, on the view it enlarges and in that "
+                     "view's own millimetres - any subset of x, y and radius."};
   SchemaField auxiliary{
       "auxiliary",
-      {{"type", "object"},
-       {"description",
-        "On an auxiliary view, the planar face it looks square at, e.g. {\"face\": \"fc:1.4\"}. The hinge is worked "
-        "out from the face afresh - send the same face after a model edit to re-attach a dangling auxiliary, or "
-        "another face to re-aim it."},
-       {"properties", {{"face", {{"type", "string"}}}}},
-       {"required", {"face"}},
-       {"additionalProperties", false}}};
+      object_schema("On an auxiliary view, the planar face it looks square at, e.g. {\"face\": \"fc:1.4\"}. The hinge "
+                    "is worked out from the face afresh - send the same face after a model edit to re-attach a "
+                    "dangling auxiliary, or another face to re-aim it.",
+                    {argument_fields<AuxiliaryMembers>().face})};
   SchemaField broken{
       "broken",
       nullable("object",
@@ -67,13 +75,10 @@ struct DrawingSetViewArguments {
                "greater than zero, 10 when left out. null draws the view whole again. Refused on a detail, an "
                "auxiliary, a section and an isometric view, and on a projected child along the axis it shares with "
                "the view it was projected from - send it to that view, and the child is broken by the same band.",
-               {{"properties",
-                 {{"axis", {{"type", "string"}, {"enum", {"x", "y"}}}},
-                  {"from", number_member()},
-                  {"to", number_member()},
-                  {"gap", number_member()}}},
-                {"required", {"axis", "from", "to"}},
-                {"additionalProperties", false}})};
+               [] {
+                 const BreakMembers& members = argument_fields<BreakMembers>();
+                 return object_schema({members.axis, members.from, members.to, members.gap});
+               }())};
   SchemaField breakout{
       "breakout",
       nullable(
@@ -85,9 +90,10 @@ struct DrawingSetViewArguments {
           "one, the keys given replace those stored. The floor's boundary comes back as cut, to hatch, and the "
           "window's edge as breakoutBoundary, to draw thin. null fills the pocket in. Refused on a detail, an "
           "auxiliary and a section view, and on a view drawn with a break - a view carries one of the two.",
-          {{"properties",
-            {{"x", number_member()}, {"y", number_member()}, {"radius", number_member()}, {"depth", number_member()}}},
-           {"additionalProperties", false}})};
+          [] {
+            const PocketMembers& members = argument_fields<PocketMembers>();
+            return object_schema({members.x, members.y, members.radius, members.depth});
+          }())};
   SchemaField scale = nullable_scale_field(
       "The view's own scale, the drawn length over the model length, greater than zero. null puts this view back on "
       "the scale it inherits - the view it was projected from, twice the view it is a detail of, or its sheet's.");
@@ -109,9 +115,10 @@ std::optional<std::optional<drawing::BreakChange>> break_change(const SchemaFiel
   const json* band = object_or_null(field, args, sent);
   if (!sent) return std::nullopt;
   if (band == nullptr) return std::optional<drawing::BreakChange>();
-  const std::string axis = band->value("axis", std::string());
-  return drawing::BreakChange{axis == "y", member_number(*band, "from").value_or(0.0),
-                              member_number(*band, "to").value_or(0.0), member_number(*band, "gap")};
+  const BreakMembers& members = argument_fields<BreakMembers>();
+  const json* axis = members.axis.find(*band);
+  return drawing::BreakChange{axis != nullptr && *axis == "y", members.from.find(*band).value_or(0.0),
+                              members.to.find(*band).value_or(0.0), members.gap.find(*band)};
 }
 
 std::optional<std::optional<drawing::PocketChange>> pocket_change(const SchemaField& field, const json& args) {
@@ -119,15 +126,16 @@ std::optional<std::optional<drawing::PocketChange>> pocket_change(const SchemaFi
   const json* pocket = object_or_null(field, args, sent);
   if (!sent) return std::nullopt;
   if (pocket == nullptr) return std::optional<drawing::PocketChange>();
-  return drawing::PocketChange{member_number(*pocket, "x"), member_number(*pocket, "y"),
-                               member_number(*pocket, "radius"), member_number(*pocket, "depth")};
+  const PocketMembers& members = argument_fields<PocketMembers>();
+  return drawing::PocketChange{members.x.find(*pocket), members.y.find(*pocket), members.radius.find(*pocket),
+                               members.depth.find(*pocket)};
 }
 
 std::optional<std::string> auxiliary_face(const SchemaField& field, const json& args) {
   const json* sent = field.find(args);
   if (sent == nullptr) return std::nullopt;
-  const auto face = sent->is_object() ? sent->find("face") : sent->end();
-  return face != sent->end() && face->is_string() ? face->get<std::string>() : std::string();
+  const json* face = argument_fields<AuxiliaryMembers>().face.find(*sent);
+  return face != nullptr && face->is_string() ? face->get<std::string>() : std::string();
 }
 
 Outcome set(Context& context) {
@@ -148,7 +156,7 @@ Outcome set(Context& context) {
                                  .tangent_edges = fields.tangent_edges.find(args),
                                  .offset = fields.offset.find(args),
                                  .section = nullable_number(fields.section, args),
-                                 .detail = window_change(fields.detail, args),
+                                 .detail = fields.detail.read(args),
                                  .auxiliary_face = auxiliary_face(fields.auxiliary, args),
                                  .broken = break_change(fields.broken, args),
                                  .breakout = pocket_change(fields.breakout, args)};

@@ -34,24 +34,8 @@ struct RevisionTableFields {
 };
 
 inline json revision_row_schema() {
-  const auto text = [](const char* description, json lengths) {
-    json schema{{"type", "string"}, {"description", description}};
-    schema.update(lengths);
-    return schema;
-  };
-  return {{"type", "object"},
-          {"required", {"rev", "description"}},
-          {"additionalProperties", false},
-          {"properties",
-           {{"zone", text("The sheet zone the change is in, e.g. \"B3\". Optional.", {{"maxLength", 8}})},
-            {"rev", text("The revision letter or number, e.g. \"A\". Required, non-empty, and unique within the table.",
-                         {{"minLength", 1}, {"maxLength", 8}})},
-            {"description", text("What changed, in the person's words. Required and non-empty.",
-                                 {{"minLength", 1}, {"maxLength", 1000}})},
-            {"date", text("The calendar date of the revision as YYYY-MM-DD, e.g. \"2026-09-05\". Optional - a row is "
-                          "often entered before it is dated. The print shows it as sent.",
-                          json::object())},
-            {"approved", text("Who approved it - initials or a name. Optional.", {{"maxLength", 64}})}}}};
+  const RevisionRowMembers& m = argument_fields<RevisionRowMembers>();
+  return object_schema({m.zone, m.rev, m.description, m.date, m.approved});
 }
 
 }  // namespace kelvo::bus

@@ -8,10 +8,21 @@
 namespace kelvo::bus {
 namespace table_replies_detail {
 
-std::optional<std::string> member_text(const json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
+std::optional<std::string> member_text(const json& object, const SchemaField& member) {
+  const json* found = member.find(object);
+  if (found == nullptr || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
+}
+
+// A text argument with a length limit, counted in characters.
+json string_schema(std::string description, std::size_t limit) {
+  return {{"type", "string"}, {"maxLength", limit}, {"description", std::move(description)}};
+}
+
+json text_schema(const char* description, json lengths) {
+  json schema{{"type", "string"}, {"description", description}};
+  schema.update(lengths);
+  return schema;
 }
 
 // A sheet's table with its id again under `key`, the sheet and that sheet's drawing; the drawing is
@@ -43,6 +54,33 @@ doc::DrawingPlace<Record> placed(const doc::Document& document, Number number) {
 
 using namespace table_replies_detail;
 
+RevisionRowMembers::RevisionRowMembers()
+    : zone{"zone", text_schema("The sheet zone the change is in, e.g. \"B3\". Optional.", {{"maxLength", 8}})},
+      rev{"rev",
+          text_schema("The revision letter or number, e.g. \"A\". Required, non-empty, and unique within the table.",
+                      {{"minLength", 1}, {"maxLength", 8}}),
+          true},
+      description{"description",
+                  text_schema("What changed, in the person's words. Required and non-empty.",
+                              {{"minLength", 1}, {"maxLength", 1000}}),
+                  true},
+      date{"date", text_schema("The calendar date of the revision as YYYY-MM-DD, e.g. \"2026-09-05\". Optional - a row "
+                               "is often entered before it is dated. The print shows it as sent.",
+                               json::object())},
+      approved{"approved", text_schema("Who approved it - initials or a name. Optional.", {{"maxLength", 64}})} {}
+
+TitleBlockWordMembers::TitleBlockWordMembers()
+    : company{"company",
+              string_schema("The legal owner (ISO 7200) or company (ASME Y14.100). The empty string clears it.", 120)},
+      drawn{"drawn", string_schema("Who drew it - initials or a name. The empty string clears it.", 64)},
+      checked{"checked", string_schema("Who checked it. The empty string clears it.", 64)},
+      approved{"approved", string_schema("Who approved the drawing. The empty string clears it.", 64)},
+      date{"date",
+           {{"type", "string"},
+            {"description",
+             "The date of issue as YYYY-MM-DD, e.g. \"2026-09-05\", or the empty string for a block not yet dated. "
+             "The print shows it as sent."}}} {}
+
 ChoiceField<doc::TableGrowth> table_growth_field(std::string description) {
   return {"direction", std::move(description), {{"up", doc::TableGrowth::up}, {"down", doc::TableGrowth::down}}};
 }
@@ -68,11 +106,12 @@ std::optional<std::vector<std::string>> text_list(const SchemaField& field, cons
 std::optional<std::vector<drawing::RevisionRowWords>> revision_rows(const SchemaField& field, const json& args) {
   const json* list = field.find(args);
   if (list == nullptr || !list->is_array()) return std::nullopt;
+  const RevisionRowMembers& m = argument_fields<RevisionRowMembers>();
   std::vector<drawing::RevisionRowWords> rows;
   for (const json& row : *list) {
     if (!row.is_object()) continue;
-    rows.push_back({member_text(row, "zone"), member_text(row, "rev"), member_text(row, "description"),
-                    member_text(row, "date"), member_text(row, "approved")});
+    rows.push_back({member_text(row, m.zone), member_text(row, m.rev), member_text(row, m.description),
+                    member_text(row, m.date), member_text(row, m.approved)});
   }
   return rows;
 }
@@ -80,8 +119,9 @@ std::optional<std::vector<drawing::RevisionRowWords>> revision_rows(const Schema
 drawing::TitleBlockWords title_block_words(const SchemaField& field, const json& args) {
   const json* words = field.find(args);
   if (words == nullptr || !words->is_object()) return {};
-  return {member_text(*words, "company"), member_text(*words, "drawn"), member_text(*words, "checked"),
-          member_text(*words, "approved"), member_text(*words, "date")};
+  const TitleBlockWordMembers& m = argument_fields<TitleBlockWordMembers>();
+  return {member_text(*words, m.company), member_text(*words, m.drawn), member_text(*words, m.checked),
+          member_text(*words, m.approved), member_text(*words, m.date)};
 }
 
 Outcome bom_table_outcome(const doc::Document& document, const drawing::Answer<doc::BomTableNumber>& answer) {

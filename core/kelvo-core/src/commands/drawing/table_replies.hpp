@@ -25,6 +25,23 @@ ChoiceField<doc::BomMode> bom_mode_field(std::string description);
 drawing::TablePlace table_place(const NumberField& x, const NumberField& y, const json& args);
 // The texts of a list of texts; nothing when it was left out.
 std::optional<std::vector<std::string>> text_list(const SchemaField& field, const json& args);
+// The members of a revision row and of a title block's words, which their schemas are made of.
+struct RevisionRowMembers {
+  SchemaField zone;
+  SchemaField rev;
+  SchemaField description;
+  SchemaField date;
+  SchemaField approved;
+  RevisionRowMembers();
+};
+struct TitleBlockWordMembers {
+  SchemaField company;
+  SchemaField drawn;
+  SchemaField checked;
+  SchemaField approved;
+  SchemaField date;
+  TitleBlockWordMembers();
+};
 // `rows`: each row's words as sent.
 std::optional<std::vector<drawing::RevisionRowWords>> revision_rows(const SchemaField& field, const json& args);
 // `fields`: the five words as sent.

@@ -54,13 +54,15 @@ ViewBodies parse_bodies(const doc::Document& document, const json& list) {
   return read;
 }
 
+// The members of a window, each described by the field that holds it.
+struct WindowMembers {
+  NumberField x{"x", {{"type", "number"}}, false};
+  NumberField y{"y", {{"type", "number"}}, false};
+  NumberField radius{"radius", {{"type", "number"}}, false};
+};
+
 }  // namespace view_replies_detail
 
-std::optional<double> member_number(const json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) return std::nullopt;
-  return found->get<double>();
-}
 
 using namespace view_replies_detail;
 
@@ -128,6 +130,15 @@ ChildRead read_child(const ChildFields& fields, const doc::Document& document, c
   return read;
 }
 
+ProjectedRead read_projected(const IdField<doc::View>& view, const ChoiceField<doc::ProjectionSide>& side,
+                             const BoolField& hidden_lines, const ProjectedFields& shared,
+                             const doc::Document& document, const json& args) {
+  ChildRead read =
+      read_child({view, shared.name, shared.bodies, shared.scale, hidden_lines, shared.tangent_edges}, document, args);
+  if (read.refusal) return {.refusal = std::move(read.refusal)};
+  return {.request = {std::move(read.child), side.find(args), shared.offset.find(args)}};
+}
+
 ChoiceField<doc::ViewDirection> view_direction_field(std::string description,
                                                      std::optional<doc::ViewDirection> fallback) {
   using D = doc::ViewDirection;
@@ -143,10 +154,17 @@ ChoiceField<doc::ViewDirection> view_direction_field(std::string description,
           fallback};
 }
 
-std::optional<drawing::WindowChange> window_change(const SchemaField& field, const json& args) {
-  const json* sent = field.find(args);
+WindowField::WindowField(std::string name, std::string description)
+    : ArgumentField(std::move(name), [&description] {
+        const WindowMembers& members = argument_fields<WindowMembers>();
+        return object_schema(std::move(description), {members.x, members.y, members.radius});
+      }(), false) {}
+
+std::optional<drawing::WindowChange> WindowField::read(const json& args) const {
+  const json* sent = given(args);
   if (sent == nullptr || !sent->is_object()) return std::nullopt;
-  return drawing::WindowChange{member_number(*sent, "x"), member_number(*sent, "y"), member_number(*sent, "radius")};
+  const WindowMembers& members = argument_fields<WindowMembers>();
+  return drawing::WindowChange{members.x.find(*sent), members.y.find(*sent), members.radius.find(*sent)};
 }
 
 ChoiceField<doc::ProjectionSide> projection_side_field(std::string description) {

@@ -59,11 +59,14 @@ ChildRead read_child(const ChildFields& fields, const doc::Document& document, c
 ChoiceField<doc::ViewDirection> view_direction_field(std::string description,
                                                      std::optional<doc::ViewDirection> fallback = std::nullopt);
 
-// A number member of an object a schema described; nothing when it is absent or no number.
-std::optional<double> member_number(const json& object, const char* key);
+// A detail's window: {x, y, radius}, any subset, in the millimetres of the view it enlarges.
+class WindowField : public ArgumentField {
+public:
+  WindowField(std::string name, std::string description);
 
-// `detail`'s members as sent; nothing when it was left out.
-std::optional<drawing::WindowChange> window_change(const SchemaField& field, const json& args);
+  // The members as sent; nothing when the window was left out.
+  std::optional<drawing::WindowChange> read(const json& args) const;
+};
 
 // Where a projected or a section view sits beside its parent.
 ChoiceField<doc::ProjectionSide> projection_side_field(std::string description);
@@ -87,5 +90,15 @@ struct ProjectedFields {
   BoolField tangent_edges;
 };
 ProjectedFields projected_fields();
+
+// A projected view as sent: the view it is folded off, where it sits and the settings it draws
+// with; the refusal of a parent or a body that names none.
+struct ProjectedRead {
+  drawing::ProjectView request;
+  std::optional<Outcome> refusal;
+};
+ProjectedRead read_projected(const IdField<doc::View>& view, const ChoiceField<doc::ProjectionSide>& side,
+                             const BoolField& hidden_lines, const ProjectedFields& shared,
+                             const doc::Document& document, const json& args);
 
 }  // namespace kelvo::bus

@@ -47,35 +47,14 @@ struct ExportSource {
   json sheet_parts;  // null unless the subject is a sheet
 };
 
-std::string id_example(const char* id) { return std::string("e.g. \"") + id + "\""; }
-
 json faces_schema(const std::string& article_lower) {
   return {{"type", "array"},
           {"minItems", 1},
           {"items",
-           {{"type", "object"},
-            {"additionalProperties", false},
-            {"required", {"face", "position"}},
-            {"properties",
-             {{"face",
-               {{"type", "string"},
-                {"description", "Face entity ID of a FLAT face, " + id_example("fc:1.5") +
-                                    ". The same face may appear more than once - two of one part on one sheet is the "
-                                    "ordinary case, not a mistake."}}},
-              {"position",
-               {{"type", "array"},
-                {"minItems", 2},
-                {"maxItems", 2},
-                {"items", {{"type", "number"}}},
-                {"description",
-                 "[x, y] in millimetres: where this part's bottom-left corner lands on the sheet. Required, because "
-                 "there is no sensible default - parts with no position would all stack on the origin, which is a "
-                 "drawing that opens cleanly and cuts wrong."}}},
-              {"rotation",
-               {{"type", "number"},
-                {"description",
-                 "Degrees counter-clockwise, applied before the part is placed, so the corner still lands exactly on "
-                 "position. Omit it for none. Turning a long part is how it fits across the stock."}}}}}}},
+           [] {
+             const SheetFaceMembers& m = argument_fields<SheetFaceMembers>();
+             return object_schema({m.face, m.position, m.rotation});
+           }()},
           {"description",
            "Several flat faces arranged on ONE sheet - the cutting-sheet route: six sides of a box laid out on a single "
            "piece of stock, cut in one job. You place them; Kelvo does not nest them for you. Each entry names a face "

@@ -99,31 +99,76 @@ Outcome slice_check_refusal(const Reason& failure, const MessageTemplate& hint, 
   return refuse(message, hint, slicer_args(slicer, message_arguments_json(failure.args)));
 }
 
-const json send_schema_json = {
-    {"type", "object"},
-    {"description",
-     "Then send the sliced file to a printer on your network - one query.printers lists - over its own local API "
-     "(OctoPrint, PrusaLink, Moonraker, or a Bambu printer's encrypted LAN mode), and start it if start is true. Only "
-     "the file this call sliced can be sent. The reply's slice.sent says whether the printer took it (sent), whether "
-     "it said it started (started; null when it does not say), and what to check when it did not (detail, in "
-     "English, with detailId and detailArgs naming that sentence in Kelvo's message catalogue). Nothing is sent when "
-     "the slice did not work. A Bambu printer takes a .gcode.3mf, and only once core.set_printer has trusted its "
-     "certificate and kept its access code; a printer showing a different certificate is sent nothing."},
-    {"required", {"printer", "start"}},
-    {"additionalProperties", false},
-    {"properties",
-     {{"printer",
-       {{"type", "string"}, {"minLength", 1}, {"description", "The printer, exactly as query.printers lists it."}}},
-      {"start",
-       {{"type", "boolean"},
-        {"description",
-         "true to start printing as soon as the file arrives; false to leave it on the printer for you to start "
-         "there. There is no default: say which, every time."}}},
-      {"timeoutSeconds",
-       {{"type", "integer"},
-        {"minimum", 10},
-        {"maximum", 1800},
-        {"description", "How long to wait for the file to reach the printer - 300 seconds when omitted."}}}}}};
+// The members of `slice.send` and of `slice`, each described by the field that holds it.
+struct SendMembers {
+  SchemaField printer{
+      "printer",
+      {{"type", "string"}, {"minLength", 1}, {"description", "The printer, exactly as query.printers lists it."}},
+      true};
+  SchemaField start{"start",
+                    {{"type", "boolean"},
+                     {"description",
+                      "true to start printing as soon as the file arrives; false to leave it on the printer for you to "
+                      "start there. There is no default: say which, every time."}},
+                    true};
+  SchemaField timeout_seconds{"timeoutSeconds",
+                              {{"type", "integer"},
+                               {"minimum", 10},
+                               {"maximum", 1800},
+                               {"description",
+                                "How long to wait for the file to reach the printer - 300 seconds when omitted."}}};
+};
+
+json send_schema() {
+  const SendMembers& m = argument_fields<SendMembers>();
+  return object_schema(
+      "Then send the sliced file to a printer on your network - one query.printers lists - over its own local API "
+      "(OctoPrint, PrusaLink, Moonraker, or a Bambu printer's encrypted LAN mode), and start it if start is true. Only "
+      "the file this call sliced can be sent. The reply's slice.sent says whether the printer took it (sent), whether "
+      "it said it started (started; null when it does not say), and what to check when it did not (detail, in "
+      "English, with detailId and detailArgs naming that sentence in Kelvo's message catalogue). Nothing is sent when "
+      "the slice did not work. A Bambu printer takes a .gcode.3mf, and only once core.set_printer has trusted its "
+      "certificate and kept its access code; a printer showing a different certificate is sent nothing.",
+      {m.printer, m.start, m.timeout_seconds});
+}
+
+struct SliceMembers {
+  SchemaField slicer{"slicer",
+                     {{"type", "string"},
+                      {"minLength", 1},
+                      {"description",
+                       "The id of the slicer, as query.open_with { extension: \"3mf\" } lists it. Kelvo slices with "
+                       "PrusaSlicer, Bambu Studio and OrcaSlicer, and refuses any other program by name."}},
+                     true};
+  SchemaField profiles{
+      "profiles",
+      {{"type", "array"},
+       {"items", {{"type", "string"}, {"minLength", 1}}},
+       {"minItems", 1},
+       {"maxItems", 8},
+       {"description",
+        "Absolute paths of the settings to slice with, exported from that slicer. PrusaSlicer: one or more .ini configs "
+        "(File > Export > Export Config), loaded in order. Bambu Studio and OrcaSlicer: .json presets - exactly one "
+        "printer (machine) and one process preset, and a filament preset per extruder. A profile that sets "
+        "post_process (a script run after slicing) is refused: Kelvo never hands a slicer one."}},
+      true};
+  SchemaField output{
+      "output",
+      {{"type", "string"},
+       {"minLength", 1},
+       {"description",
+        "Absolute path to write the sliced file to: ending .gcode or .bgcode for PrusaSlicer (.bgcode exactly when the "
+        "profiles make binary G-code), .gcode.3mf for Bambu Studio and OrcaSlicer. Its folder must already exist. "
+        "Leave it out to write it beside the 3MF under the 3MF's name with the slicer's own ending - hub.3mf slices to "
+        "hub.gcode."}}};
+  SchemaField timeout_seconds{"timeoutSeconds",
+                              {{"type", "integer"},
+                               {"minimum", 10},
+                               {"maximum", 1800},
+                               {"description",
+                                "How long to let the slicer run before stopping it - 300 seconds when omitted."}}};
+  SchemaField send{"send", send_schema()};
+};
 
 bool same_file(const fs::path& a, const fs::path& b) {
   if (a.lexically_normal() == b.lexically_normal()) return true;
@@ -181,13 +226,15 @@ print::PrinterPlace printer_place(const Session& session) {
 
 std::optional<Outcome> plan_send(const Context& context, const json& send, const fs::path& sliced, SlicePlan& plan) {
   const print::PrinterPlace place = printer_place(*context.session);
-  const int timeout = send.contains("timeoutSeconds") && send["timeoutSeconds"].is_number_integer()
-                          ? send["timeoutSeconds"].get<int>()
-                          : 300;
+  const SendMembers& m = argument_fields<SendMembers>();
+  const json* sent_timeout = m.timeout_seconds.find(send);
+  const int timeout = sent_timeout && sent_timeout->is_number_integer() ? sent_timeout->get<int>() : 300;
+  const json* printer = m.printer.find(send);
+  const json* start = m.start.find(send);
   print::SendPlan sending;
   const print::SendRefusal refused =
-      print::prepare_send(place, send.value("printer", ""), send.value("start", false), timeout,
-                          path_to_utf8(sliced.filename()), sending);
+      print::prepare_send(place, printer ? printer->get<std::string>() : "", start ? start->get<bool>() : false,
+                          timeout, path_to_utf8(sliced.filename()), sending);
   if (refused.certificate) {
     return Outcome::failure(make_error(ErrorCode::printer_certificate, certificate_yet, certificate_yet_hint,
                                        message_arguments_json(refused.args)));
@@ -236,47 +283,14 @@ void set_failure(json& slice, std::string_view id, std::string_view message_temp
 using namespace export_slice_detail;
 
 json slice_schema() {
-  return {
-      {"type", "object"},
-      {"additionalProperties", false},
-      {"required", {"slicer", "profiles"}},
-      {"description",
-       "Write the 3MF and then slice it with a slicer installed here, into a file a printer prints: G-code from "
-       "PrusaSlicer, or a sliced 3MF (.gcode.3mf) from Bambu Studio or OrcaSlicer. The slicer runs headless with "
-       "the profiles you exported from it, and the reply's slice says whether it worked (sliced), where the result "
-       "is, and the slicer's own last lines when it did not (error, in English, with errorId and errorArgs naming "
-       "that sentence in Kelvo's message catalogue)."},
-      {"properties",
-       {{"slicer",
-         {{"type", "string"},
-          {"minLength", 1},
-          {"description",
-           "The id of the slicer, as query.open_with { extension: \"3mf\" } lists it. Kelvo slices with PrusaSlicer, "
-           "Bambu Studio and OrcaSlicer, and refuses any other program by name."}}},
-        {"profiles",
-         {{"type", "array"},
-          {"items", {{"type", "string"}, {"minLength", 1}}},
-          {"minItems", 1},
-          {"maxItems", 8},
-          {"description",
-           "Absolute paths of the settings to slice with, exported from that slicer. PrusaSlicer: one or more .ini "
-           "configs (File > Export > Export Config), loaded in order. Bambu Studio and OrcaSlicer: .json presets - "
-           "exactly one printer (machine) and one process preset, and a filament preset per extruder. A profile "
-           "that sets post_process (a script run after slicing) is refused: Kelvo never hands a slicer one."}}},
-        {"output",
-         {{"type", "string"},
-          {"minLength", 1},
-          {"description",
-           "Absolute path to write the sliced file to: ending .gcode or .bgcode for PrusaSlicer (.bgcode exactly "
-           "when the profiles make binary G-code), .gcode.3mf for Bambu Studio and OrcaSlicer. Its folder must "
-           "already exist. Leave it out to write it beside the 3MF under the 3MF's name with the slicer's own ending "
-           "- hub.3mf slices to hub.gcode."}}},
-        {"timeoutSeconds",
-         {{"type", "integer"},
-          {"minimum", 10},
-          {"maximum", 1800},
-          {"description", "How long to let the slicer run before stopping it - 300 seconds when omitted."}}},
-        {"send", send_schema_json}}}};
+  const SliceMembers& m = argument_fields<SliceMembers>();
+  return object_schema(
+      "Write the 3MF and then slice it with a slicer installed here, into a file a printer prints: G-code from "
+      "PrusaSlicer, or a sliced 3MF (.gcode.3mf) from Bambu Studio or OrcaSlicer. The slicer runs headless with the "
+      "profiles you exported from it, and the reply's slice says whether it worked (sliced), where the result is, and "
+      "the slicer's own last lines when it did not (error, in English, with errorId and errorArgs naming that "
+      "sentence in Kelvo's message catalogue).",
+      {m.slicer, m.profiles, m.output, m.timeout_seconds, m.send});
 }
 
 std::optional<Outcome> plan_slice(const Context& context, const json* given, bool preview, const fs::path& model,
@@ -286,7 +300,9 @@ std::optional<Outcome> plan_slice(const Context& context, const json* given, boo
   if (preview) return refuse(beside_preview, beside_preview_hint, json::object());
   plan.wanted = true;
 
-  const std::string wanted = slice.value("slicer", "");
+  const SliceMembers& m = argument_fields<SliceMembers>();
+  const json* sent_slicer = m.slicer.find(slice);
+  const std::string wanted = sent_slicer ? sent_slicer->get<std::string>() : "";
   const std::vector<desktop::OpenWithCandidate> listed = desktop::open_with_candidates("3mf");
   std::string names;
   const desktop::OpenWithCandidate* program = nullptr;
@@ -303,12 +319,13 @@ std::optional<Outcome> plan_slice(const Context& context, const json* given, boo
   plan.slicer = *slicer;
   plan.program = program->id;
 
-  if (const auto output = slice.find("output"); output != slice.end() && output->is_string()) {
+  if (const json* output = m.output.find(slice); output && output->is_string()) {
     if (std::optional<Outcome> refused = check_output(model, output->get<std::string>(), plan.slicer)) return refused;
     plan.output = output->get<std::string>();
   }
-  const json profiles = slice.value("profiles", json::array());
-  for (const json& entry : profiles) {
+  static const json none = json::array();
+  const json* profiles = m.profiles.find(slice);
+  for (const json& entry : profiles ? *profiles : none) {
     if (std::optional<Outcome> refused = read_one_profile(entry.is_string() ? entry.get<std::string>() : "", plan)) {
       return refused;
     }
@@ -325,10 +342,10 @@ std::optional<Outcome> plan_slice(const Context& context, const json* given, boo
   if (const files::WriteTarget where = files::resolve_write_target(sliced_path(plan, model)); where.refusal) {
     return write_failure_refusal(*where.refusal, "sync", "export");
   }
-  if (const auto timeout = slice.find("timeoutSeconds"); timeout != slice.end() && timeout->is_number_integer()) {
+  if (const json* timeout = m.timeout_seconds.find(slice); timeout && timeout->is_number_integer()) {
     plan.timeoutSeconds = timeout->get<int>();
   }
-  if (const auto send = slice.find("send"); send != slice.end() && send->is_object()) {
+  if (const json* send = m.send.find(slice); send && send->is_object()) {
     return plan_send(context, *send, sliced_path(plan, model), plan);
   }
   return std::nullopt;

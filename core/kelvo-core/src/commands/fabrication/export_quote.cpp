@@ -165,13 +165,14 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   const json* sent_read = (print ? reads.print : reads.sheet_metal).find(args);
   json settings = sent_read && sent_read->is_object() ? *sent_read : json::object();
   // A body in a filament is printed in it, so its own density weighs the filament unless one is sent.
-  const bool density_sent = settings.contains("density");
+  const NumberField& density = argument_fields<PrintSettingsArguments>().density;
+  const bool density_sent = density.present(settings);
   std::optional<PrintEstimateRead> estimate;
   std::optional<FlatPatternRead> blank;
   json estimate_json;
   if (print) {
     if (!density_sent && body->material && print::is_filament(body->material->name)) {
-      settings["density"] = body->material->density;
+      settings[density.name()] = body->material->density;
     }
     settings = with_print_defaults(std::move(settings));
   }

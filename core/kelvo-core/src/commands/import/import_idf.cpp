@@ -247,7 +247,8 @@ Outcome import_board(Context& context) {
     recorded["content"] = base64url_encode(source.fileBytes);
     if (library.text) recorded["libraryContent"] = base64url_encode(*library.text);
     // An empty name resolves from the file's name, which a replay from the bytes no longer has.
-    if (!recorded.contains("name") || recorded["name"] == "") recorded["name"] = name;
+    const TextField& sent_name = fields.source.name;
+    if (!sent_name.present(recorded) || sent_name.find(recorded) == "") recorded[sent_name.name()] = name;
     outcome.recordedArgs = std::move(recorded);
   }
   return outcome;

@@ -48,12 +48,6 @@ constexpr Refusal no_low_site{
     "No {diameter} mm drain hole fits low on {name} ({id}) along that build direction.",
     "Pass a smaller diameter, or check the direction - the holes go where the void is lowest along it."};
 
-double coordinate(const json* point, const char* axis) {
-  if (!point || !point->is_object()) return 0.0;
-  const auto found = point->find(axis);
-  return found != point->end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
 Outcome suggest_drain_sites(Context& context) {
   const doc::Document& document = *context.document_slot().document;
   const DrainSitesArguments& fields = argument_fields<DrainSitesArguments>();
@@ -65,7 +59,7 @@ Outcome suggest_drain_sites(Context& context) {
   if (std::optional<Outcome> refusal = check_drain_body(document, *body, id, shelled)) return std::move(*refusal);
 
   const json* direction = fields.build_direction.find(context.args);
-  const Vec3 up{coordinate(direction, "x"), coordinate(direction, "y"), coordinate(direction, "z")};
+  const Vec3 up = direction ? read_defaulted_point(*direction) : Vec3{};
   if (!(dot3(up, up) > 1e-18)) {
     return invalid_argument_with_details(no_build_direction, json::object(), {}, {{"reason", "noDirection"}});
   }

@@ -251,39 +251,49 @@ FoundScan find_scan(const Context& context) {
   return {found.record, scan, std::nullopt, id};
 }
 
-Outcome converted(Context& context, feature::MeshConversion conversion);
+// What the handler found and read: the scan, and the arguments the conversion and its rest share.
+// The rest runs with the document held still since, so the scan it was handed is the one found.
+struct ScanRead {
+  FoundScan found;
+  double tolerance = 0.0;
+  bool partial = false;
+  bool preview = false;
+  std::optional<std::string> name;
+};
+
+Outcome converted(Context& context, const ScanRead& read, feature::MeshConversion conversion);
 
 Outcome convert(Context& context) {
   const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
-  FoundScan found = find_scan(context);
-  if (found.refusal) return std::move(*found.refusal);
-  const bool preview = fields.preview.read(context.args);
+  const json& args = context.args;
+  ScanRead read{find_scan(context), fields.tolerance.read(args), fields.partial.read(args), fields.preview.read(args),
+                fields.name.find(args)};
+  if (read.found.refusal) return std::move(*read.found.refusal);
   feature::MeshConversionRequest request{
-      nullptr, fields.tolerance.read(context.args), fields.partial.read(context.args),
-      preview ? std::optional<std::int32_t>(static_cast<std::int32_t>(found.source->segments)) : std::nullopt,
+      nullptr, read.tolerance, read.partial,
+      read.preview ? std::optional<std::int32_t>(static_cast<std::int32_t>(read.found.source->segments)) : std::nullopt,
       kLargestTolerance};
   // Fitting a scan's faces and sewing them takes seconds: it works on a copy of the triangles while
   // the command thread answers others, and the new body is made when it is done.
-  return compute_beside(context, [scan = *found.scan, request](std::stop_token stop) mutable -> BesideRest {
-    request.scan = &scan;
-    request.stop = std::move(stop);
-    auto conversion = std::make_shared<feature::MeshConversion>(feature::convert_mesh(request));
-    return [conversion](Context& context) { return converted(context, std::move(*conversion)); };
-  });
+  auto shared = std::make_shared<const ScanRead>(std::move(read));
+  return compute_beside(
+      context, [scan = *shared->found.scan, request, shared](std::stop_token stop) mutable -> BesideRest {
+        request.scan = &scan;
+        request.stop = std::move(stop);
+        auto conversion = std::make_shared<feature::MeshConversion>(feature::convert_mesh(request));
+        return [conversion, shared](Context& context) { return converted(context, *shared, std::move(*conversion)); };
+      });
 }
 
-// What the conversion built, made a body on the command thread beside the scan as it stands.
-Outcome converted(Context& context, feature::MeshConversion conversion) {
-  const FromMeshArguments& fields = argument_fields<FromMeshArguments>();
+// What the conversion built, made a body on the command thread beside the scan the handler found.
+Outcome converted(Context& context, const ScanRead& read, feature::MeshConversion conversion) {
   const json& args = context.args;
-  FoundScan found = find_scan(context);
-  if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& source = *found.source;
-  const std::string& id = found.text;
-  const double tolerance = fields.tolerance.read(args);
-  const bool partial = fields.partial.read(args);
-  const bool preview = fields.preview.read(args);
-  const std::uint64_t triangles = found.scan->triangles.size() / 3;
+  const doc::Body& source = *read.found.source;
+  const std::string& id = read.found.text;
+  const double tolerance = read.tolerance;
+  const bool partial = read.partial;
+  const bool preview = read.preview;
+  const std::uint64_t triangles = read.found.scan->triangles.size() / 3;
   if (std::optional<Outcome> refused = refuse_status(conversion, id, triangles, tolerance, partial)) {
     return std::move(*refused);
   }
@@ -293,7 +303,7 @@ Outcome converted(Context& context, feature::MeshConversion conversion) {
   const char* kind = sheet ? "sheet" : "solid";
   kernel::Solid& built = conversion.built;
   // An empty name is no name: the preview must answer the name the body will carry.
-  const std::optional<std::string> sent_name = fields.name.find(args);
+  const std::optional<std::string>& sent_name = read.name;
   const std::string name =
       sent_name && !sent_name->empty() ? *sent_name : source.name + (sheet ? " (surfaces)" : " (solid)");
   json counts = conversion_counts(fitted, id, triangles, tolerance);

@@ -19,7 +19,6 @@
 #include "mesh/texture.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/geometry_arguments.hpp"
-#include "modelling/point_arguments.hpp"
 #include "modelling/record_json.hpp"
 #include "picture/picture_decoding.hpp"
 
@@ -113,33 +112,19 @@ json size_schema(const char* description) {
   return {{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 10000000}, {"description", description}};
 }
 
-json axis_schema() {
-  return {{"type", "object"},
-          {"description",
-           "For mapping cylinder or plane (and refused for box): the axis the pattern wraps round or is projected "
-           "along."},
-          {"properties",
-           {{"direction", point3_schema_described("Which way the axis points. Its length does not matter. Seen from "
-                                                  "its far end the pattern runs across to the right and up toward "
-                                                  "world Z.")},
-            {"origin", point3_schema_described("A point the axis passes through. Left out, the centre of the box "
-                                               "round the part being textured, so a cylinder wraps round the body's "
-                                               "own axis; the reply says the point used.")}}},
-          {"required", {"direction"}},
-          {"additionalProperties", false}};
-}
+// The members of `region`.
+struct TextureRegionMembers {
+  PointField min{"min", point3_schema_described("The box's lowest corner, mm."), true};
+  PointField max{"max", point3_schema_described("The box's highest corner, mm."), true};
+};
 
 json region_schema() {
-  return {{"type", "object"},
-          {"description",
-           "Texture only the part of the body inside this box, in the document's own axes - a band round a handle, "
-           "one face of a panel. Corners outside it are not moved, so the texture ends in a crisp shoulder. Left "
-           "out, the whole body is textured."},
-          {"properties",
-           {{"min", point3_schema_described("The box's lowest corner, mm.")},
-            {"max", point3_schema_described("The box's highest corner, mm.")}}},
-          {"required", {"min", "max"}},
-          {"additionalProperties", false}};
+  const TextureRegionMembers& members = argument_fields<TextureRegionMembers>();
+  return object_schema(
+      "Texture only the part of the body inside this box, in the document's own axes - a band round a handle, one "
+      "face of a panel. Corners outside it are not moved, so the texture ends in a crisp shoulder. Left out, the "
+      "whole body is textured.",
+      {members.min, members.max});
 }
 
 struct TextureMeshArguments {
@@ -177,7 +162,14 @@ struct TextureMeshArguments {
       "round axis, a WHOLE number of repeats round so it closes with no seam (the reply says how many) - a handle, a "
       "knob, a grip. plane: projected straight along axis, like a slide projector - a flat panel.",
       {.fallback = "box", .choices = {"box", "cylinder", "plane"}}};
-  SchemaField axis{"axis", axis_schema()};
+  AxisField axis{"axis",
+                 {.description = "For mapping cylinder or plane (and refused for box): the axis the pattern wraps "
+                                 "round or is projected along.",
+                  .direction = "Which way the axis points. Its length does not matter. Seen from its far end the "
+                               "pattern runs across to the right and up toward world Z.",
+                  .origin = "A point the axis passes through. Left out, the centre of the box round the part being "
+                            "textured, so a cylinder wraps round the body's own axis; the reply says the point "
+                            "used."}};
   TextField canvas{"canvas",
                    "For pattern image (and refused for any other): the canvas whose picture is the texture (cv:N). "
                    "Import a picture with import.png or import.jpeg first; query.tree's Reference folder lists every "
@@ -208,7 +200,9 @@ std::string texture_phrase(mesh::TexturePattern pattern, const std::string& canv
   return "a texture";
 }
 
-// What the handler read for the texture, which the work and the rest of the command share.
+// What the handler found and read for the texture, which the work and the rest of the command
+// share. The rest runs with the document held still since, so the body it was handed is the one
+// found; the work never reads it.
 struct TexturePlan {
   mesh::TextureSettings settings;
   std::shared_ptr<const mesh::GreyImage> picture;  // what settings.picture points at, when it does
@@ -217,6 +211,10 @@ struct TexturePlan {
   std::string mapping;
   std::string mode;
   std::string canvas_name;
+  bool axis_given = false;
+  bool preview = false;
+  const doc::Body* body = nullptr;
+  std::string body_id;  // as sent
 };
 
 // What the texture found beside the command thread, with the measures of the meshes before and
@@ -236,19 +234,15 @@ void texture_beside(const mesh::Triangles& input, const TexturePlan& plan, std::
   finding.described = describe_mesh(finding.texture.textured ? *finding.texture.textured : input, texture_members);
 }
 
-// What the texture found, put into the body on the command thread: the body found again in the
-// document as it stands, the refusals of a texture that could not be made, or the change.
+// What the texture found, put into the body the handler found, on the command thread: the refusals
+// of a texture that could not be made, or the change.
 Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFinding finding) {
   mesh::SurfaceTexture& texture = finding.texture;
-  const TextureMeshArguments& fields = argument_fields<TextureMeshArguments>();
-  FoundMeshBody found = find_mesh_body(context, texture_words);
-  if (found.refusal) return std::move(*found.refusal);
-  const doc::Body& body = *found.record;
-  const json& args = context.args;
-  const std::string& id = found.text;
+  const doc::Body& body = *plan.body;
+  const std::string& id = plan.body_id;
   const mesh::TextureSettings& settings = plan.settings;
   const std::optional<double>& edge_length = plan.edge_length;
-  const json* axis = fields.axis.find(args);
+  const bool axis = plan.axis_given;
   const double suggested = texture.suggested;
   switch (texture.status) {
     case mesh::SurfaceTextureStatus::textured: break;
@@ -303,7 +297,7 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFindin
   if (axis) reply["axis"] = {{"origin", doc::vec3_json(result.origin)}, {"direction", doc::vec3_json(settings.axis)}};
   std::string label = "Texture " + body.name + " with " + texture_phrase(settings.pattern, plan.canvas_name);
   MeshReplyMembers members = texture_members;
-  members.preview = fields.preview.read(args);
+  members.preview = plan.preview;
   return finish_mesh_change(context, body, texture_words, std::move(reply), std::move(texture.textured),
                             std::move(label), members, mesh::SelfIntersection::unknown,
                             finding.described ? &*finding.described : nullptr);
@@ -332,14 +326,14 @@ Outcome texture_mesh(Context& context) {
   const std::string mode = fields.mode.read(args);
   settings.cut = mode == "cut";
 
-  const json* axis = fields.axis.find(args);
+  const std::optional<AxisSent> axis = fields.axis.read(args);
   if (settings.mapping == mesh::TextureMapping::box) {
     if (axis) return Outcome::failure(box_takes_no_axis);
   } else {
     if (!axis) return Outcome::failure(mapping_needs_axis, {{"mapping", mapping_text}});
-    settings.axis = point3_from_json(axis->at("direction"));
-    if (axis->contains("origin")) {
-      settings.origin = point3_from_json(axis->at("origin"));
+    settings.axis = axis->direction;
+    if (axis->origin) {
+      settings.origin = *axis->origin;
       settings.origin_given = true;
     }
     if (!(dot3(settings.axis, settings.axis) > 0)) return Outcome::failure(axis_no_length);
@@ -367,9 +361,10 @@ Outcome texture_mesh(Context& context) {
   }
 
   if (const json* region = fields.region.find(args)) {
+    const TextureRegionMembers& members = argument_fields<TextureRegionMembers>();
     settings.region_given = true;
-    settings.region_min = point3_from_json(region->at("min"));
-    settings.region_max = point3_from_json(region->at("max"));
+    settings.region_min = members.min.read(*region);
+    settings.region_max = members.max.read(*region);
     for (std::size_t axis_index = 0; axis_index < 3; ++axis_index) {
       if (settings.region_min[axis_index] > settings.region_max[axis_index]) {
         const char* names[] = {"x", "y", "z"};
@@ -379,7 +374,8 @@ Outcome texture_mesh(Context& context) {
   }
 
   const std::optional<double> edge_length = fields.edge_length.find(args);
-  TexturePlan plan{settings, picture, edge_length, pattern_text, mapping_text, mode, std::move(canvas_name)};
+  TexturePlan plan{settings,     picture, edge_length, pattern_text, mapping_text, mode, std::move(canvas_name),
+                   axis.has_value(), fields.preview.read(args), &body, found.text};
   // The evening-out and the texture take seconds on a fine surface: they work on a copy of the
   // triangles while the command thread answers others, and the body changes when they are done.
   return compute_beside(context, [mesh = body.mesh, plan = std::move(plan)](std::stop_token stop) -> BesideRest {

@@ -37,11 +37,14 @@ constexpr Refusal row_expression_blank{ErrorCode::invalid_argument, "parameter_r
 
 }  // namespace parameter_checks_detail
 
-std::string parameter_row_text(const json& row, const char* key) {
-  if (!row.is_object()) return {};
-  auto found = row.find(key);
-  return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+std::string parameter_row_text(const json& row, const SchemaField& member) {
+  const json* found = member.find(row);
+  return found != nullptr && found->is_string() ? found->get<std::string>() : std::string();
 }
+
+ParameterRowMembers::ParameterRowMembers()
+    : name{"name", parameter_name_schema("A parameter of this document, by name."), true},
+      expression{"expression", expression_schema(), true} {}
 
 std::optional<Outcome> check_parameter_name(std::string_view name, std::string_view field) {
   using namespace parameter_checks_detail;
@@ -119,12 +122,10 @@ json parameter_rows_schema(std::string description) {
           {"minItems", 1},
           {"maxItems", 100},
           {"items",
-           {{"type", "object"},
-            {"properties",
-             {{"name", parameter_name_schema("A parameter of this document, by name.")},
-              {"expression", expression_schema()}}},
-            {"required", {"name", "expression"}},
-            {"additionalProperties", false}}},
+           [] {
+             const ParameterRowMembers& row = argument_fields<ParameterRowMembers>();
+             return object_schema({row.name, row.expression});
+           }()},
           {"description", std::move(description)}};
 }
 
@@ -132,12 +133,13 @@ std::optional<Outcome> check_parameter_rows(const json& rows, const std::functio
   using namespace parameter_checks_detail;
   std::set<std::string> seen;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string name = parameter_row_text(rows[i], "name");
+    const ParameterRowMembers& row = argument_fields<ParameterRowMembers>();
+    const std::string name = parameter_row_text(rows[i], row.name);
     if (!known(name)) return refusal_for_input(unknown_parameter_refusal(name), i);
     if (!seen.insert(name).second) {
       return refusal_for_input(refuse_invalid_argument(row_named_twice, {{"name", name}}, nullptr), i);
     }
-    if (is_blank_text(parameter_row_text(rows[i], "expression"))) {
+    if (is_blank_text(parameter_row_text(rows[i], row.expression))) {
       return refusal_for_input(refuse_invalid_argument(row_expression_blank, {{"name", name}}, nullptr), i);
     }
   }
@@ -149,11 +151,12 @@ ParameterRecords install_row_expressions(const ParameterRecords& records, const 
   ParameterRecords installed = records;
   for (const json& row : rows) {
     if (!row.is_object()) continue;
-    const std::string name = parameter_row_text(row, "name");
+    const ParameterRowMembers& members = argument_fields<ParameterRowMembers>();
+    const std::string name = parameter_row_text(row, members.name);
     bool matched = false;
     for (doc::DocumentParameter& record : installed) {
       if (record.name != name) continue;
-      record.expression = parameter_row_text(row, "expression");
+      record.expression = parameter_row_text(row, members.expression);
       matched = true;
     }
     if (!matched && unknown && !*unknown) *unknown = name;

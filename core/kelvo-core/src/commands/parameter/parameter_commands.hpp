@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
 #include "document/document.hpp"
@@ -66,10 +67,16 @@ json expression_schema();
 // What expression_schema says of an expression, for a field that writes the same schema.
 extern const char* const kExpressionDescription;
 
+// The members of one row of param.set_many and feature.configuration.
+struct ParameterRowMembers {
+  SchemaField name;
+  SchemaField expression;
+  ParameterRowMembers();
+};
 // The rows of param.set_many and feature.configuration: {name, expression}, 1 to 100 of them.
 json parameter_rows_schema(std::string description);
-// The text under `key` of a row, or empty when the row is no object or the member no string.
-std::string parameter_row_text(const json& row, const char* key);
+// The text of a row's member, or empty when the row is no object or the member no string.
+std::string parameter_row_text(const json& row, const SchemaField& member);
 // `known` tells whether the document has a parameter of that name.
 std::optional<Outcome> check_parameter_rows(const json& rows, const std::function<bool(std::string_view)>& known);
 // A copy of the list with each row's expression on the parameters of its name. The first row

@@ -98,8 +98,9 @@ json configuration_row(const doc::Feature& feature, const ParameterRecords& reco
   json rows = json::array();
   for (const json& input : inputs) {
     if (!input.is_object()) continue;
-    const std::string name = parameter_row_text(input, "name");
-    const std::string expression = parameter_row_text(input, "expression");
+    const ParameterRowMembers& row = argument_fields<ParameterRowMembers>();
+    const std::string name = parameter_row_text(input, row.name);
+    const std::string expression = parameter_row_text(input, row.expression);
     json current = nullptr;
     json value = nullptr;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -111,8 +112,9 @@ json configuration_row(const doc::Feature& feature, const ParameterRecords& reco
     if (current.is_null() || current != expression) active = false;
     rows.push_back({{"name", name}, {"expression", expression}, {"value", value}, {"current", current}});
   }
+  const bool named = arguments.is_object() && arguments.contains("name") && arguments["name"].is_string();
   return {{"featureId", naming::feature_id_of(feature.number)},
-          {"name", parameter_row_text(arguments, "name")},
+          {"name", named ? arguments["name"] : json("")},
           {"suppressed", feature.suppressed},
           {"inputs", std::move(rows)},
           {"active", active},

@@ -18,10 +18,11 @@ std::optional<std::vector<std::string>> parameters_read_by(const journal::Record
     };
     for (const json& input : *inputs) {
       if (!input.is_object()) continue;
-      add(parameter_row_text(input, "name"));
-      const json expression = input.value("expression", json(""));
-      if (!expression.is_string()) continue;
-      expr::NameReferences read = expr::referenced_names(expression.get_ref<const std::string&>());
+      const ParameterRowMembers& row = argument_fields<ParameterRowMembers>();
+      add(parameter_row_text(input, row.name));
+      const json* expression = row.expression.find(input);
+      if (expression && !expression->is_string()) continue;
+      expr::NameReferences read = expr::referenced_names(expression ? expression->get_ref<const std::string&>() : "");
       if (read.ok) std::for_each(read.names.begin(), read.names.end(), add);
     }
     return names;
@@ -104,7 +105,7 @@ Outcome unknown_parameter_refusal(std::string_view name) {
 std::string set_parameters_label(const json& rows) {
   std::vector<std::string> names;
   for (const json& row : rows) {
-    names.push_back(parameter_row_text(row, "name"));
+    names.push_back(parameter_row_text(row, argument_fields<ParameterRowMembers>().name));
   }
   if (names.size() == 1) return "Set parameter " + names[0];
   std::string label = "Set parameters ";

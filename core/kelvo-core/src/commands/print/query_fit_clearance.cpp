@@ -32,17 +32,19 @@ constexpr MessageTemplate printed_smaller_hint{
     "fit_clearance.printed_smaller.hint",
     "Record that calibration again with core.set_fit_calibration, each measured diameter beside its own nominal one."};
 
+// The members of `calibration`.
+struct CalibrationMembers {
+  TextField printer{"printer", "The printer's name, exactly as recorded.", {.required = true}};
+  TextField material{"material", "The material, exactly as recorded.", {.required = true}};
+  NumberField nozzle{"nozzle", "The nozzle diameter in millimetres, e.g. 0.4.", {.required = true}};
+};
+
 json calibration_schema() {
-  return {{"type", "object"},
-          {"description",
-           "The fit calibration of the printer the joint will be made on - its printer, material and nozzle exactly "
-           "as query.fit_calibrations lists them."},
-          {"properties",
-           {{"printer", {{"type", "string"}, {"description", "The printer's name, exactly as recorded."}}},
-            {"material", {{"type", "string"}, {"description", "The material, exactly as recorded."}}},
-            {"nozzle", {{"type", "number"}, {"description", "The nozzle diameter in millimetres, e.g. 0.4."}}}}},
-          {"required", {"printer", "material", "nozzle"}},
-          {"additionalProperties", false}};
+  const CalibrationMembers& members = argument_fields<CalibrationMembers>();
+  return object_schema(
+      "The fit calibration of the printer the joint will be made on - its printer, material and nozzle exactly as "
+      "query.fit_calibrations lists them.",
+      {members.printer, members.material, members.nozzle});
 }
 
 struct ClearanceArguments {
@@ -63,18 +65,14 @@ struct ClearanceArguments {
 Outcome clearance(Context& context) {
   const ClearanceArguments& fields = argument_fields<ClearanceArguments>();
   const json& args = context.args;
+  const CalibrationMembers& members = argument_fields<CalibrationMembers>();
   const json* sent = fields.calibration.find(args);
-  const json named_by = sent && sent->is_object() ? *sent : json::object();
   // Read totally: a composite command may run this read without the schema's check.
-  const auto text = [&](const char* name) {
-    const auto member = named_by.find(name);
-    return member != named_by.end() && member->is_string() ? member->get<std::string>() : std::string();
-  };
-  const std::string printer = text("printer");
-  const std::string material = text("material");
-  const auto nozzle_member = named_by.find("nozzle");
-  const double nozzle =
-      nozzle_member != named_by.end() && nozzle_member->is_number() ? nozzle_member->get<double>() : 0.0;
+  static const json none = json::object();
+  const json& named_by = sent ? *sent : none;
+  const std::string printer = members.printer.find(named_by).value_or("");
+  const std::string material = members.material.find(named_by).value_or("");
+  const double nozzle = members.nozzle.find(named_by).value_or(0.0);
   const double size = fields.size.read(args);
   const double gap = fields.gap.read(args);
 

@@ -61,12 +61,30 @@ bool is_declared_input(const json& inputs, const std::string& name) {
   return false;
 }
 
+// The members of one input sent, each described by the field that holds it.
+struct GivenInputMembers {
+  SchemaField name{
+      "name", {{"type", "string"}, {"description", "The input to set, as the reply's inputs names it."}}, true};
+  SchemaField expression{"expression",
+                         {{"type", "string"},
+                          {"description",
+                           "What to build it at, e.g. \"40\" or \"width * 2\" - a parameter expression, evaluated "
+                           "when the step runs."}},
+                         true};
+};
+
+json recipe_input_schema() {
+  const GivenInputMembers& members = argument_fields<GivenInputMembers>();
+  return object_schema({members.name, members.expression});
+}
+
 // The values given, by name, or the refusal of the first that cannot be one.
 std::variant<std::map<std::string, std::string>, Outcome> read_given_inputs(const json& given, const json& declared) {
+  const GivenInputMembers& members = argument_fields<GivenInputMembers>();
   std::map<std::string, std::string> values;
   for (const json& entry : given) {
-    const std::string& name = entry["name"].get_ref<const std::string&>();
-    const std::string& expression = entry["expression"].get_ref<const std::string&>();
+    const std::string& name = members.name.find(entry)->get_ref<const std::string&>();
+    const std::string& expression = members.expression.find(entry)->get_ref<const std::string&>();
     if (values.contains(name)) return recipe_input_refusal(recipe_input_twice_given, name);
     if (!is_declared_input(declared, name)) {
       return recipe_input_refusal(recipe_input_unknown, name, declared_input_names(declared));
@@ -77,19 +95,6 @@ std::variant<std::map<std::string, std::string>, Outcome> read_given_inputs(cons
     values.emplace(name, expression);
   }
   return values;
-}
-
-json recipe_input_schema() {
-  return {{"type", "object"},
-          {"properties",
-           {{"name", {{"type", "string"}, {"description", "The input to set, as the reply's inputs names it."}}},
-            {"expression",
-             {{"type", "string"},
-              {"description",
-               "What to build it at, e.g. \"40\" or \"width * 2\" - a parameter expression, evaluated when the step "
-               "runs."}}}}},
-          {"required", json::array({"name", "expression"})},
-          {"additionalProperties", false}};
 }
 
 struct QueryRecipeArguments {

@@ -30,65 +30,56 @@ std::optional<sketch::ConstraintKind> read_constraint_kind(std::string_view name
   return std::nullopt;
 }
 
+PointRefMembers::PointRefMembers()
+    : curve{"curve", "Sketch curve entity ID, e.g. \"cu:1.0\".", {.required = true}},
+      point{"point",
+            "Which point. A point curve has start only; a line has start and end; a circle has center; an arc has all "
+            "three.",
+            {.fallback = "start", .choices = {"start", "end", "center"}}} {}
+
 json point_ref_schema(std::string description) {
-  return {{"type", "object"},
-          {"description", std::move(description)},
-          {"properties",
-           {{"curve", {{"type", "string"}, {"description", "Sketch curve entity ID, e.g. \"cu:1.0\"."}}},
-            {"point",
-             {{"type", "string"},
-              {"enum", {"start", "end", "center"}},
-              {"default", "start"},
-              {"description",
-               "Which point. A point curve has start only; a line has start and end; a circle has center; an arc has "
-               "all three."}}}}},
-          {"required", {"curve"}},
-          {"additionalProperties", false}};
+  const PointRefMembers& members = argument_fields<PointRefMembers>();
+  return object_schema(std::move(description), {members.curve, members.point});
 }
 
+ConstraintMembers::ConstraintMembers()
+    : type{"type", "The kind of constraint or dimension.",
+           {.choices = constraint_kinds().get<std::vector<std::string>>(), .required = true}},
+      points{"points",
+             {{"type", "array"},
+              {"items", point_ref_schema("One of a curve's points.")},
+              {"maxItems", 3},
+              {"description", "Point operands, in order."}}},
+      curves{"curves", "Curve operands, in order. Sketch curve entity IDs.", false, {.max_items = 2}},
+      value{"value",
+            coordinate_schema(
+                "The dimension's value: millimetres for distance, radius, diameter (the whole diameter in both of its "
+                "forms, not the half-distance the axis form measures), minorRadius, majorRadius, lockX and lockY, and "
+                "**degrees** for angle \u2014 measured from the first line's direction to the second's, "
+                "counter-clockwise, or from the sketch's +X axis when only one line is named. Required on a driving "
+                "dimension and refused on anything that is not a dimension. majorRadius is driven only, because an "
+                "ellipse's major radius is derived from what is stored. offset is the one signed dimension, "
+                "sketch.offset's own distance: positive to the left of the source curve's direction of travel, so a "
+                "positive offset of a circle or an arc names a smaller one; zero is refused on a driving offset."),
+            false},
+      driving{"driving",
+              "False makes this a reference dimension: it measures the sketch and never moves it, and its value comes "
+              "back in `measurements` rather than being applied.",
+              true} {}
+
 json constraint_schema() {
-  return {
-      {"type", "object"},
-      {"description",
-       "One constraint. `points` and `curves` carry its operands; how many of each depends on `type`, and a wrong "
-       "count is refused with the counts named. Four kinds take either of two shapes: tangent takes two curves, or two "
-       "of their points, which makes the curves share a tangent direction there but does not join them - pair it with "
-       "a coincident, as the built-in shapes do; symmetric takes two points and the line they mirror across, or three "
-       "points, the first two mirrored through the third; diameter takes a circle or arc, or a point and a centerline "
-       "(a turned part's diameter across its axis), and refuses an ordinary line by name; angle takes two lines, or "
-       "one line, whose angle is then its bearing from the sketch's +X axis. curvature joins two curve ends with a "
-       "shared signed curvature (with coincident and point-form tangent, a G2 join), at least one side a spline of "
-       "degree 2 or more."},
-      {"properties",
-       {{"type", {{"type", "string"}, {"enum", constraint_kinds()}, {"description", "The kind of constraint or dimension."}}},
-        {"points",
-         {{"type", "array"},
-          {"items", point_ref_schema("One of a curve's points.")},
-          {"maxItems", 3},
-          {"description", "Point operands, in order."}}},
-        {"curves",
-         {{"type", "array"},
-          {"items", {{"type", "string"}}},
-          {"maxItems", 2},
-          {"description", "Curve operands, in order. Sketch curve entity IDs."}}},
-        {"value",
-         coordinate_schema(
-           "The dimension's value: millimetres for distance, radius, diameter (the whole diameter in both of its "
-           "forms, not the half-distance the axis form measures), minorRadius, majorRadius, lockX and lockY, and "
-           "**degrees** for angle \u2014 measured from the first line's direction to the second's, counter-clockwise, "
-           "or from the sketch's +X axis when only one line is named. Required on a driving dimension and refused on "
-           "anything that is not a dimension. majorRadius is driven only, because an ellipse's major radius is derived "
-           "from what is stored. offset is the one signed dimension, sketch.offset's own distance: positive to the "
-           "left of the source curve's direction of travel, so a positive offset of a circle or an arc names a smaller "
-           "one; zero is refused on a driving offset.")},
-        {"driving",
-         {{"type", "boolean"},
-          {"default", true},
-          {"description",
-           "False makes this a reference dimension: it measures the sketch and never moves it, and its value comes back "
-           "in `measurements` rather than being applied."}}}}},
-      {"required", {"type"}},
-      {"additionalProperties", false}};
+  const ConstraintMembers& members = argument_fields<ConstraintMembers>();
+  return object_schema(
+      "One constraint. `points` and `curves` carry its operands; how many of each depends on `type`, and a wrong "
+      "count is refused with the counts named. Four kinds take either of two shapes: tangent takes two curves, or two "
+      "of their points, which makes the curves share a tangent direction there but does not join them - pair it with "
+      "a coincident, as the built-in shapes do; symmetric takes two points and the line they mirror across, or three "
+      "points, the first two mirrored through the third; diameter takes a circle or arc, or a point and a centerline "
+      "(a turned part's diameter across its axis), and refuses an ordinary line by name; angle takes two lines, or "
+      "one line, whose angle is then its bearing from the sketch's +X axis. curvature joins two curve ends with a "
+      "shared signed curvature (with coincident and point-form tangent, a G2 join), at least one side a spline of "
+      "degree 2 or more.",
+      {members.type, members.points, members.curves, members.value, members.driving});
 }
 
 std::string constraint_id_text(const sketch::Sketch& sketch, std::uint64_t number) {

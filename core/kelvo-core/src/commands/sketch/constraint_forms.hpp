@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "kelvo/json.hpp"
 #include "sketch/sketch.hpp"
 
@@ -20,6 +21,23 @@ inline constexpr double kDegreesPerRadian = 57.29577951308232;
 json constraint_kinds();
 // Exact, case-sensitive; nothing for an unknown name.
 std::optional<sketch::ConstraintKind> read_constraint_kind(std::string_view name);
+
+// The members of a point of a sketch curve: the curve, and which of its points.
+struct PointRefMembers {
+  TextField curve;
+  TextField point;
+  PointRefMembers();
+};
+
+// The members of one constraint.
+struct ConstraintMembers {
+  TextField type;
+  SchemaField points;
+  TextListField curves;
+  NumberField value;
+  BoolField driving;
+  ConstraintMembers();
+};
 
 json point_ref_schema(std::string description);
 json constraint_schema();

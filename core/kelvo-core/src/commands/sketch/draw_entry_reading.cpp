@@ -6,6 +6,7 @@
 
 #include "bus/command/refusals.hpp"
 #include "constraint_forms.hpp"
+#include "draw_entry_schema.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "sketch_edit_support.hpp"
 #include "kelvo/messages.hpp"
@@ -162,37 +163,46 @@ std::optional<Outcome> built(const sketch::SketchError& r, std::uint64_t at) {
   return curve_rejected_refusal(r, at);
 }
 
-// What the common reading makes of an entry before its kind is looked at.
+// What the common reading makes of an entry before its kind is looked at, and its members read
+// through the fields that declare them.
 struct EntryFields {
   const json& entry;
   bool construction = false;
 
-  bool has(const char* key) const {
-    const auto found = entry.find(key);
-    if (found == entry.end()) return false;
-    const std::string name = key;
-    if (name == "start" || name == "end" || name == "center" || name == "third" || name == "from" || name == "near") {
-      return found->is_object();
+  // A point or a reference is there only as an object, the curves to touch only as an array.
+  bool has(const SchemaField& field) const {
+    const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+    const json* found = field.find(entry);
+    if (found == nullptr) return false;
+    for (const SchemaField* point : {&m.start, &m.end, &m.center, &m.third, &m.from, &m.near}) {
+      if (&field == point) return found->is_object();
     }
-    if (name == "tangentTo") return found->is_array();
+    if (&field == &m.tangent_to) return found->is_array();
     return true;
   }
-  Vec2 point(const char* key) const {
-    const auto found = entry.find(key);
-    return found != entry.end() && found->is_object() ? point2_from_json(*found) : Vec2{};
+  Vec2 point(const SchemaField& field) const {
+    const json* found = field.find(entry);
+    return found != nullptr && found->is_object() ? point2_from_json(*found) : Vec2{};
   }
-  double number(const char* key, double fallback) const { return entry.value(key, fallback); }
-  std::string text(const char* key, const char* fallback = "") const {
-    const auto found = entry.find(key);
-    return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string(fallback);
+  double number(const SchemaField& field, double fallback) const {
+    const json* found = field.find(entry);
+    return found != nullptr ? found->get<double>() : fallback;
+  }
+  std::string text(const SchemaField& field) const {
+    const json* found = field.find(entry);
+    return found != nullptr && found->is_string() ? found->get<std::string>() : std::string();
+  }
+  const json* array(const SchemaField& field) const {
+    const json* found = field.find(entry);
+    return found != nullptr && found->is_array() ? found : nullptr;
   }
 };
 
-// The first of `keys` the entry lacks, refused with the field list.
-std::optional<Outcome> require(const EntryFields& e, std::initializer_list<const char*> keys, const char* kind,
-                               const FieldList& list, std::uint64_t at) {
-  for (const char* key : keys) {
-    if (!e.has(key)) return missing_field_refusal(key, kind, list, at);
+// The first of `members` the entry lacks, refused with the field list.
+std::optional<Outcome> require(const EntryFields& e, std::initializer_list<const SchemaField*> members,
+                               const char* kind, const FieldList& list, std::uint64_t at) {
+  for (const SchemaField* member : members) {
+    if (!e.has(*member)) return missing_field_refusal(member->name().c_str(), kind, list, at);
   }
   return std::nullopt;
 }
@@ -246,16 +256,18 @@ constexpr FieldList kTextFields{"sketch_fields.text",
                                 "optionally `rotation`, `align` and `onPath`"};
 
 std::optional<Outcome> read_point_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
-  if (auto refusal = require(e, {"start"}, "point", kPointFields, at)) return refusal;
-  const Vec2 p = e.point("start");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  if (auto refusal = require(e, {&m.start}, "point", kPointFields, at)) return refusal;
+  const Vec2 p = e.point(m.start);
   shape.curves.push_back({sketch::CurveKind::point, {p.x, p.y}, e.construction, std::nullopt});
   return std::nullopt;
 }
 
 std::optional<Outcome> read_line_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
-  if (auto refusal = require(e, {"start", "end"}, "line", kLineFields, at)) return refusal;
-  const Vec2 a = e.point("start");
-  const Vec2 b = e.point("end");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  if (auto refusal = require(e, {&m.start, &m.end}, "line", kLineFields, at)) return refusal;
+  const Vec2 a = e.point(m.start);
+  const Vec2 b = e.point(m.end);
   if (std::hypot(b.x - a.x, b.y - a.y) < 1e-6) {
     return Outcome::failure(curve_line_zero_length, {{"at", at}, {"minimum", "0.000001"}});
   }
@@ -297,40 +309,41 @@ std::optional<Outcome> read_tangent_curves(const sketch::Sketch& sketch, const j
 
 std::optional<Outcome> read_circle_entry(const sketch::Sketch& sketch, const EntryFields& e, std::uint64_t at,
                                          sketch::BuiltShape& shape) {
-  const std::string mode = e.text("mode");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  const std::string mode = e.text(m.mode);
   sketch::CircleInput input;
   input.construction = e.construction;
   if (mode.empty() || mode == "centerRadius") {
-    if (auto refusal = require(e, {"center", "radius"}, "circle", kCircleFields, at)) return refusal;
+    if (auto refusal = require(e, {&m.center, &m.radius}, "circle", kCircleFields, at)) return refusal;
   } else if (mode == "twoPoint") {
     input.mode = sketch::CircleMode::two_point;
-    if (auto refusal = require(e, {"start", "end"}, "circle", kCircleTwoPoint, at)) return refusal;
+    if (auto refusal = require(e, {&m.start, &m.end}, "circle", kCircleTwoPoint, at)) return refusal;
   } else if (mode == "threePoint") {
     input.mode = sketch::CircleMode::three_point;
-    if (auto refusal = require(e, {"start", "end", "third"}, "circle", kCircleThreePoint, at)) return refusal;
+    if (auto refusal = require(e, {&m.start, &m.end, &m.third}, "circle", kCircleThreePoint, at)) return refusal;
   } else if (mode == "twoTangent" || mode == "threeTangent") {
     const bool two = mode == "twoTangent";
     input.mode = two ? sketch::CircleMode::two_tangent : sketch::CircleMode::three_tangent;
     const FieldList& list = two ? kCircleTwoTangent : kCircleThreeTangent;
-    if (auto refusal = require(e, {"tangentTo"}, "circle", list, at)) return refusal;
-    const json& items = e.entry.at("tangentTo");
+    if (auto refusal = require(e, {&m.tangent_to}, "circle", list, at)) return refusal;
+    const json& items = *m.tangent_to.find(e.entry);
     if (items.size() != (two ? 2u : 3u)) {
       return Outcome::failure(curve_tangent_circle_count, {{"at", at}, {"mode", mode}, {"count", items.size()}});
     }
     if (two) {
-      if (auto refusal = require(e, {"radius", "near"}, "circle", list, at)) return refusal;
+      if (auto refusal = require(e, {&m.radius, &m.near}, "circle", list, at)) return refusal;
     }
-    input.near = e.point("near");
-    input.hasNear = e.has("near");
+    input.near = e.point(m.near);
+    input.hasNear = e.has(m.near);
     if (auto refusal = read_tangent_curves(sketch, items, at, input.tangents)) return refusal;
   } else {
     return mode_refusal(circle_mode, mode, at);
   }
-  input.center = e.point("center");
-  input.radius = e.number("radius", 0.0);
-  input.start = e.point("start");
-  input.end = e.point("end");
-  input.third = e.point("third");
+  input.center = e.point(m.center);
+  input.radius = e.number(m.radius, 0.0);
+  input.start = e.point(m.start);
+  input.end = e.point(m.end);
+  input.third = e.point(m.third);
   return built(sketch::build_circle(input, shape), at);
 }
 
@@ -344,11 +357,12 @@ constexpr Refusal kNoDirection{
 
 std::optional<Outcome> read_reference(const sketch::Sketch& sketch, const json& from, std::uint64_t at,
                                       sketch::ArcInput& input) {
-  const std::string id = from.contains("curve") && from["curve"].is_string() ? from["curve"].get<std::string>() : "";
+  const PointRefMembers& reference = argument_fields<PointRefMembers>();
+  const std::string id = reference.curve.find(from).value_or("");
   std::uint64_t number = 0;
   Outcome refusal;
   if (!read_curve_id(sketch, id, number, refusal)) return refusal;
-  const std::string which = from.contains("point") && from["point"].is_string() ? from["point"].get<std::string>() : "start";
+  const std::string which = reference.point.read(from);
   const int role = which == "end" ? 1 : which == "center" ? 2 : 0;
   const sketch::SketchCurve& curve = *sketch.find_curve(number);
   const std::optional<sketch::CurveLeaving> leaving =
@@ -367,53 +381,56 @@ std::optional<Outcome> read_reference(const sketch::Sketch& sketch, const json& 
 
 std::optional<Outcome> read_arc_entry(const sketch::Sketch& sketch, const EntryFields& e, std::uint64_t at,
                                       sketch::BuiltShape& shape) {
-  const std::string mode = e.text("mode");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  const std::string mode = e.text(m.mode);
   sketch::ArcInput input;
   input.construction = e.construction;
   if (mode.empty() || mode == "centerAngles") {
-    if (auto refusal = require(e, {"center", "radius", "startAngle", "endAngle"}, "arc", kArcFields, at)) return refusal;
-    input.startAngle = e.number("startAngle", 0.0) / kDegreesPerRadian;
-    input.endAngle = e.number("endAngle", 0.0) / kDegreesPerRadian;
+    if (auto refusal = require(e, {&m.center, &m.radius, &m.start_angle, &m.end_angle}, "arc", kArcFields, at))
+      return refusal;
+    input.startAngle = e.number(m.start_angle, 0.0) / kDegreesPerRadian;
+    input.endAngle = e.number(m.end_angle, 0.0) / kDegreesPerRadian;
     if (!(input.endAngle > input.startAngle)) {
       return Outcome::failure(curves_arc_whose_endangle, {{"index", at}});
     }
   } else if (mode == "centerPoint") {
     input.mode = sketch::ArcMode::center_point;
-    if (auto refusal = require(e, {"center", "start", "end"}, "arc", kArcCenterPoint, at)) return refusal;
+    if (auto refusal = require(e, {&m.center, &m.start, &m.end}, "arc", kArcCenterPoint, at)) return refusal;
   } else if (mode == "threePoint") {
     input.mode = sketch::ArcMode::three_point;
-    if (auto refusal = require(e, {"start", "end", "third"}, "arc", kArcThreePoint, at)) return refusal;
+    if (auto refusal = require(e, {&m.start, &m.end, &m.third}, "arc", kArcThreePoint, at)) return refusal;
   } else if (mode == "tangent") {
     input.mode = sketch::ArcMode::tangent;
-    if (auto refusal = require(e, {"from", "end"}, "arc", kArcTangent, at)) return refusal;
-    if (auto refusal = read_reference(sketch, e.entry.at("from"), at, input)) return refusal;
+    if (auto refusal = require(e, {&m.from, &m.end}, "arc", kArcTangent, at)) return refusal;
+    if (auto refusal = read_reference(sketch, *m.from.find(e.entry), at, input)) return refusal;
   } else {
     return mode_refusal(arc_mode, mode, at);
   }
-  input.center = e.point("center");
-  input.radius = e.number("radius", 0.0);
-  input.start = e.point("start");
-  input.end = e.point("end");
-  input.third = e.point("third");
+  input.center = e.point(m.center);
+  input.radius = e.number(m.radius, 0.0);
+  input.start = e.point(m.start);
+  input.end = e.point(m.end);
+  input.third = e.point(m.third);
   return built(sketch::build_arc(input, shape), at);
 }
 
 std::optional<Outcome> read_ellipse_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
-  const std::string mode = e.text("mode");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  const std::string mode = e.text(m.mode);
   sketch::EllipseInput input;
   input.construction = e.construction;
   if (mode.empty() || mode == "center") {
-    if (auto refusal = require(e, {"center", "end", "minorRadius"}, "ellipse", kEllipseFields, at)) return refusal;
-    input.minorRadius = e.number("minorRadius", 0.0);
+    if (auto refusal = require(e, {&m.center, &m.end, &m.minor_radius}, "ellipse", kEllipseFields, at)) return refusal;
+    input.minorRadius = e.number(m.minor_radius, 0.0);
   } else if (mode == "threePoint") {
     input.mode = sketch::EllipseMode::three_point;
-    if (auto refusal = require(e, {"center", "end", "third"}, "ellipse", kEllipseThreePoint, at)) return refusal;
+    if (auto refusal = require(e, {&m.center, &m.end, &m.third}, "ellipse", kEllipseThreePoint, at)) return refusal;
   } else {
     return mode_refusal(ellipse_mode, mode, at);
   }
-  input.center = e.point("center");
-  input.axisPoint = e.point("end");
-  input.third = e.point("third");
+  input.center = e.point(m.center);
+  input.axisPoint = e.point(m.end);
+  input.third = e.point(m.third);
   return built(sketch::build_ellipse(input, shape), at);
 }
 
@@ -425,132 +442,135 @@ std::vector<Vec2> point_list(const json& items) {
 }
 
 std::optional<Outcome> read_spline_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
-  const std::string mode = e.text("mode");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  const std::string mode = e.text(m.mode);
   if (!mode.empty()) {
     return mode_refusal(spline_mode, mode, at);
   }
-  const auto array = [&](const char* key) {
-    const auto found = e.entry.find(key);
-    return found != e.entry.end() && found->is_array() ? &*found : nullptr;
-  };
-  const json* control = array("controlPoints");
-  const json* fit = array("fitPoints");
+  const json* control = e.array(m.control_points);
+  const json* fit = e.array(m.fit_points);
   if (control && fit) {
     return Outcome::failure(curves_spline_both_controlpoints, {{"at", at}});
   }
-  if (!control && !fit) return missing_field_refusal("controlPoints", "spline", kSplineFields, at);
-  const bool closed = e.entry.value("closed", false);
-  const auto degree = static_cast<std::uint32_t>(e.entry.value("degree", 3));
-  if (fit && array("weights")) {
+  if (!control && !fit) return missing_field_refusal(m.control_points.name().c_str(), "spline", kSplineFields, at);
+  const bool closed = m.closed.read(e.entry);
+  const auto degree = static_cast<std::uint32_t>(m.degree.read(e.entry));
+  if (fit && e.array(m.weights)) {
     return Outcome::failure(curves_fit_point_spline, {{"at", at}});
   }
-  if (control && array("fitTangents")) {
+  if (control && e.array(m.fit_tangents)) {
     return Outcome::failure(curves_control_point_spline, {{"at", at}});
   }
   if (fit) {
     sketch::FitSplineSpec fit_input{point_list(*fit), degree, closed, e.construction, {}};
-    if (const json* handles = array("fitTangents")) {
+    if (const json* handles = e.array(m.fit_tangents)) {
       for (const json& handle : *handles) fit_input.fitTangents.push_back(parse_spline_tangent(handle));
     }
     return built(sketch::interpolate_spline(fit_input, shape), at);
   }
   sketch::ControlSplineSpec control_input{point_list(*control), {}, degree, closed, e.construction};
-  if (const json* weights = array("weights")) {
+  if (const json* weights = e.array(m.weights)) {
     for (const json& w : *weights) control_input.weights.push_back(w.get<double>());
   }
   return built(sketch::control_point_spline(control_input, shape), at);
 }
 
 std::optional<Outcome> read_conic_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
-  const std::string mode = e.text("mode");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  const std::string mode = e.text(m.mode);
   if (!mode.empty()) {
     return mode_refusal(conic_mode, mode, at);
   }
-  if (auto refusal = require(e, {"start", "end", "third"}, "conic", kConicFields, at)) return refusal;
-  const sketch::ConicInput input{e.point("start"), e.point("end"), e.point("third"), e.number("rho", 0.5),
+  if (auto refusal = require(e, {&m.start, &m.end, &m.third}, "conic", kConicFields, at)) return refusal;
+  const sketch::ConicInput input{e.point(m.start), e.point(m.end), e.point(m.third), m.rho.read(e.entry),
                                  e.construction};
   return built(sketch::build_conic(input, shape), at);
 }
 
 std::optional<Outcome> read_rectangle_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
-  const std::string mode = e.text("mode");
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  const std::string mode = e.text(m.mode);
   sketch::RectangleInput input;
   if (mode.empty() || mode == "corner") {
-    if (auto refusal = require(e, {"start", "end"}, "rectangle", kRectangleFields, at)) return refusal;
+    if (auto refusal = require(e, {&m.start, &m.end}, "rectangle", kRectangleFields, at)) return refusal;
   } else if (mode == "center") {
     input.mode = sketch::RectangleMode::center;
-    if (auto refusal = require(e, {"center", "end"}, "rectangle", kRectangleCenter, at)) return refusal;
+    if (auto refusal = require(e, {&m.center, &m.end}, "rectangle", kRectangleCenter, at)) return refusal;
   } else if (mode == "threePoint") {
     input.mode = sketch::RectangleMode::three_point;
-    if (auto refusal = require(e, {"start", "end", "third"}, "rectangle", kRectangleThreePoint, at)) return refusal;
+    if (auto refusal = require(e, {&m.start, &m.end, &m.third}, "rectangle", kRectangleThreePoint, at)) return refusal;
   } else {
     return mode_refusal(rectangle_mode, mode, at);
   }
-  input.start = e.point("start");
-  input.end = e.point("end");
-  input.center = e.point("center");
-  input.third = e.point("third");
+  input.start = e.point(m.start);
+  input.end = e.point(m.end);
+  input.center = e.point(m.center);
+  input.third = e.point(m.third);
   input.construction = e.construction;
   return built(sketch::build_rectangle(input, shape), at);
 }
 
 std::optional<Outcome> read_polygon_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
   // The fields are judged before the mode here, unlike the other kinds.
-  if (auto refusal = require(e, {"center", "end", "sides"}, "polygon", kPolygonFields, at)) return refusal;
-  const std::string mode = e.text("mode");
+  if (auto refusal = require(e, {&m.center, &m.end, &m.sides}, "polygon", kPolygonFields, at)) return refusal;
+  const std::string mode = e.text(m.mode);
   sketch::PolygonInput input;
   if (mode == "circumscribed") {
     input.mode = sketch::PolygonMode::circumscribed;
   } else if (!mode.empty() && mode != "inscribed") {
     return mode_refusal(polygon_mode, mode, at);
   }
-  input.center = e.point("center");
-  input.reference = e.point("end");
-  input.sides = e.entry.at("sides").get<std::int32_t>();
+  input.center = e.point(m.center);
+  input.reference = e.point(m.end);
+  input.sides = m.sides.find(e.entry)->get<std::int32_t>();
   input.construction = e.construction;
   return built(sketch::build_polygon(input, shape), at);
 }
 
 std::optional<Outcome> read_slot_entry(const EntryFields& e, std::uint64_t at, sketch::BuiltShape& shape) {
-  if (auto refusal = require(e, {"width"}, "slot", kSlotFields, at)) return refusal;
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  if (auto refusal = require(e, {&m.width}, "slot", kSlotFields, at)) return refusal;
   sketch::SlotInput input;
-  input.width = e.number("width", 0.0);
-  const std::string mode = e.text("mode");
+  input.width = e.number(m.width, 0.0);
+  const std::string mode = e.text(m.mode);
   if (mode.empty() || mode == "centerToCenter") {
-    if (auto refusal = require(e, {"start", "end"}, "slot", kSlotCenterToCenter, at)) return refusal;
+    if (auto refusal = require(e, {&m.start, &m.end}, "slot", kSlotCenterToCenter, at)) return refusal;
   } else if (mode == "overall") {
     input.mode = sketch::SlotMode::overall;
-    if (auto refusal = require(e, {"start", "end"}, "slot", kSlotOverall, at)) return refusal;
+    if (auto refusal = require(e, {&m.start, &m.end}, "slot", kSlotOverall, at)) return refusal;
   } else if (mode == "centerPoint") {
     input.mode = sketch::SlotMode::center_point;
-    if (auto refusal = require(e, {"center", "end"}, "slot", kSlotCenterPoint, at)) return refusal;
+    if (auto refusal = require(e, {&m.center, &m.end}, "slot", kSlotCenterPoint, at)) return refusal;
   } else if (mode == "arc") {
     input.mode = sketch::SlotMode::arc;
-    if (auto refusal = require(e, {"center", "radius", "startAngle", "endAngle"}, "slot", kSlotArc, at)) return refusal;
-    input.startAngle = e.number("startAngle", 0.0) / kDegreesPerRadian;
-    input.endAngle = e.number("endAngle", 0.0) / kDegreesPerRadian;
+    if (auto refusal = require(e, {&m.center, &m.radius, &m.start_angle, &m.end_angle}, "slot", kSlotArc, at))
+      return refusal;
+    input.startAngle = e.number(m.start_angle, 0.0) / kDegreesPerRadian;
+    input.endAngle = e.number(m.end_angle, 0.0) / kDegreesPerRadian;
   } else {
     return mode_refusal(slot_mode, mode, at);
   }
-  input.start = e.point("start");
-  input.end = e.point("end");
-  input.center = e.point("center");
-  input.radius = e.number("radius", 0.0);
+  input.start = e.point(m.start);
+  input.end = e.point(m.end);
+  input.center = e.point(m.center);
+  input.radius = e.number(m.radius, 0.0);
   input.construction = e.construction;
   return built(sketch::build_slot(input, shape), at);
 }
 
 std::optional<Outcome> read_text_entry(const sketch::Sketch& sketch, const EntryFields& e, std::uint64_t at,
                                        sketch::BuiltShape& shape) {
-  if (auto refusal = require(e, {"text", "font", "size"}, "text", kTextFields, at)) return refusal;
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
+  if (auto refusal = require(e, {&m.text, &m.font, &m.size}, "text", kTextFields, at)) return refusal;
   sketch::TextRequest request;
-  request.text = e.text("text");
-  request.fontPath = e.text("font");
+  request.text = e.text(m.text);
+  request.fontPath = e.text(m.font);
   if (std::optional<Outcome> refused = refuse_path_trouble(request.fontPath)) return refused;
-  request.size = e.number("size", 0.0);
-  request.position = e.point("position");
-  request.rotation = e.number("rotation", 0.0);
-  const std::string align = e.text("align", "left");
+  request.size = e.number(m.size, 0.0);
+  request.position = e.point(m.position);
+  request.rotation = e.number(m.rotation, 0.0);
+  const std::string align = m.align.read(e.entry);
   if (align == "center") {
     request.align = sketch::TextAlign::center;
   } else if (align == "right") {
@@ -560,17 +580,18 @@ std::optional<Outcome> read_text_entry(const sketch::Sketch& sketch, const Entry
   }
   const sketch::SketchCurve* path = nullptr;
   double offset = 0.0;
-  if (e.entry.contains("onPath")) {
-    if (e.entry.contains("position") || e.entry.contains("rotation")) {
+  if (m.on_path.present(e.entry)) {
+    if (m.position.present(e.entry) || m.rotation.present(e.entry)) {
       return Outcome::failure(curves_text_both_onpath, {{"at", at}});
     }
-    const json& on_path = e.entry.at("onPath");
-    const std::string id = on_path.contains("curve") && on_path["curve"].is_string() ? on_path["curve"].get<std::string>() : "";
+    const json& on_path = *m.on_path.find(e.entry);
+    const OnPathMembers& path_members = argument_fields<OnPathMembers>();
+    const std::string id = path_members.curve.find(on_path).value_or("");
     std::uint64_t number = 0;
     Outcome refusal;
     if (!read_curve_id(sketch, id, number, refusal)) return refusal;
     path = sketch.find_curve(number);
-    offset = on_path.value("offset", 0.0);
+    offset = path_members.offset.read(on_path);
   }
   sketch::TextOutlines outlines;
   if (auto refusal = built(sketch::text_outlines(request, outlines), at)) return refusal;
@@ -582,11 +603,12 @@ std::optional<Outcome> read_text_entry(const sketch::Sketch& sketch, const Entry
 
 std::optional<Outcome> read_draw_entry(const sketch::Sketch& sketch, const json& entry, std::uint64_t at,
                                        sketch::BuiltShape& shape) {
+  const DrawEntryMembers& m = argument_fields<DrawEntryMembers>();
   using namespace draw_entry_reading_detail;
   shape = {};
   EntryFields e{entry};
-  e.construction = entry.value("construction", false);
-  const std::string type = e.text("type");
+  e.construction = m.construction.read(entry);
+  const std::string type = m.type.find(entry).value_or("");
   if (type == "point") return read_point_entry(e, at, shape);
   if (type == "line") return read_line_entry(e, at, shape);
   if (type == "circle") return read_circle_entry(sketch, e, at, shape);

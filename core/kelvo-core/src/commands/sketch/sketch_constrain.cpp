@@ -55,28 +55,33 @@ Outcome constraint_check_refusal(const sketch::Sketch& sketch, const sketch::Ske
 // nothing when it may go in.
 std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const json& args, const json& entry,
                                              std::uint64_t i, sketch::SketchConstraint& constraint) {
-  const std::string type = entry.value("type", std::string());
+  const ConstraintMembers& members = argument_fields<ConstraintMembers>();
+  const PointRefMembers& point_ref = argument_fields<PointRefMembers>();
+  static const json none = json::array();
+  const std::string type = members.type.find(entry).value_or("");
   const std::optional<sketch::ConstraintKind> kind = read_constraint_kind(type);
   if (!kind) {
     return Outcome::failure(constrain_unknown_type, {{"i", i}, {"type", type}});
   }
   constraint.kind = *kind;
   Outcome refusal;
-  for (const json& point : entry.value("points", json::array())) {
+  const json* points = members.points.find(entry);
+  for (const json& point : points ? *points : none) {
     sketch::PointRef ref;
-    if (!read_curve_id(sketch, point.value("curve", std::string()), ref.curve, refusal)) return refusal;
-    ref.which = constrain_point_selector(point.value("point", std::string("start")));
+    if (!read_curve_id(sketch, point_ref.curve.find(point).value_or(""), ref.curve, refusal)) return refusal;
+    ref.which = constrain_point_selector(point_ref.point.read(point));
     constraint.points.push_back(ref);
   }
-  for (const json& curve : entry.value("curves", json::array())) {
+  const json* curves = members.curves.find(entry);
+  for (const json& curve : curves ? *curves : none) {
     std::uint64_t number = 0;
     if (!read_curve_id(sketch, curve.is_string() ? curve.get<std::string>() : std::string(), number, refusal)) {
       return refusal;
     }
     constraint.curves.push_back(number);
   }
-  constraint.driving = entry.value("driving", true);
-  const bool has_value = entry.contains("value");
+  constraint.driving = members.driving.read(entry);
+  const bool has_value = members.value.present(entry);
   if (!sketch::is_dimensional_constraint(*kind)) {
     if (has_value) {
       return Outcome::failure(constrain_geometric_value, {{"index", i}, {"type", type}});
@@ -87,8 +92,7 @@ std::optional<Outcome> read_constraint_entry(const sketch::Sketch& sketch, const
       return Outcome::failure(
           make_error(ErrorCode::invalid_argument, constrain_no_value, hint, {{"index", i}, {"type", type}}));
     }
-    const json value = entry.value("value", json(0.0));
-    constraint.value = value.is_number() ? value.get<double>() : 0.0;
+    constraint.value = members.value.find(entry).value_or(0.0);
     if (sketch::is_angular(*kind)) constraint.value /= kDegreesPerRadian;
     constraint.expression = expression_text_at(args, constraint_value_path(i));
   }

@@ -88,7 +88,7 @@ Outcome draw_into_sketch(Context& context) {
       constraint_ids.push_back(entry_constraints.back());
     }
     entities.push_back({{"index", i},
-                        {"type", entry.value("type", std::string())},
+                        {"type", argument_fields<DrawEntryMembers>().type.find(entry).value_or("")},
                         {"curveIds", std::move(entry_curves)},
                         {"constraintIds", std::move(entry_constraints)}});
   }

@@ -26,23 +26,23 @@ const sketch::SketchConstraint& stored_constraint(const sketch::Sketch& sketch, 
   return *sketch.find_constraint(number);
 }
 
+// The members of one `constraints` entry.
+struct SetConstraintMembers {
+  TextField constraint{"constraint", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension.",
+                       {.required = true}};
+  NumberField value{"value",
+                    coordinate_schema("The new number the drawing should demand \u2014 millimetres for lengths, "
+                                      "degrees for angles; signed for angle, offset, lockX and lockY. Refused when the "
+                                      "dimension is (or is becoming) driven."),
+                    false};
+  BoolField driving{"driving",
+                    "True to make the dimension drive the geometry, false to make it a driven (reference) readout. "
+                    "Flipping to driving with no value pins the dimension at its current measurement."};
+};
+
 json set_constraint_entry_schema() {
-  return {
-      {"type", "object"},
-      {"properties",
-       {{"constraint",
-         {{"type", "string"}, {"description", "Sketch constraint entity ID, e.g. \"cn:1.0\". Must name a dimension."}}},
-        {"value",
-         coordinate_schema(
-             "The new number the drawing should demand \u2014 millimetres for lengths, degrees for angles; signed for "
-             "angle, offset, lockX and lockY. Refused when the dimension is (or is becoming) driven.")},
-        {"driving",
-         {{"type", "boolean"},
-          {"description",
-           "True to make the dimension drive the geometry, false to make it a driven (reference) readout. Flipping "
-           "to driving with no value pins the dimension at its current measurement."}}}}},
-      {"required", {"constraint"}},
-      {"additionalProperties", false}};
+  const SetConstraintMembers& members = argument_fields<SetConstraintMembers>();
+  return object_schema({members.constraint, members.value, members.driving});
 }
 
 struct SketchSetConstraintArguments {
@@ -60,14 +60,15 @@ Outcome set_dimensions(Context& context) {
 
   const ConstraintListField& constraints = argument_fields<SketchSetConstraintArguments>().constraints;
   const json& entries = constraints.list(context.args);
+  const SetConstraintMembers& members = argument_fields<SetConstraintMembers>();
   NamedConstraints named;
   for (std::uint64_t i = 0; i < entries.size(); ++i) {
     const json& entry = entries[i];
-    const std::string text = entry.value("constraint", std::string());
+    const std::string text = members.constraint.find(entry).value_or("");
     if (std::optional<Outcome> refusal = name_constraint(sketch, constraints.read_entry(text), named)) {
       return std::move(*refusal);
     }
-    if (!entry.contains("value") && !entry.contains("driving")) {
+    if (!members.value.present(entry) && !members.driving.present(entry)) {
       return Outcome::failure(set_nothing_to_change, {{"i", i}, {"text", text}}, {text});
     }
   }
@@ -75,13 +76,9 @@ Outcome set_dimensions(Context& context) {
 
   for (std::uint64_t j = 0; j < entries.size(); ++j) {
     const json& entry = entries[j];
-    std::optional<bool> driving;
-    if (const auto flag = entry.find("driving"); flag != entry.end() && flag->is_boolean()) driving = flag->get<bool>();
-    std::optional<double> value;
-    if (const auto given = entry.find("value"); given != entry.end() && given->is_number()) {
-      value = given->get<double>();
-      if (sketch::is_angular(stored_constraint(sketch, numbers[j]).kind)) *value /= kDegreesPerRadian;
-    }
+    const std::optional<bool> driving = members.driving.find(entry);
+    std::optional<double> value = members.value.find(entry);
+    if (value && sketch::is_angular(stored_constraint(sketch, numbers[j]).kind)) *value /= kDegreesPerRadian;
     const sketch::SketchError checked = sketch.set_constraint(numbers[j], value, driving);
     if (!checked.code.empty())
       return Outcome::failure(sketch_check_refusal(checked, {named.texts[j].get<std::string>()}));

@@ -107,18 +107,6 @@ constexpr MessageTemplate not_exact_target{
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kSmallestPathSpacing = 1e-6;
 
-json axis_schema() {
-  return {{"type", "object"},
-          {"description",
-           "Type circular: the axis the instances turn about. The direction's length does not matter but its sign "
-           "does; `origin` is a point the axis passes through, the document origin when left out."},
-          {"properties",
-           {{"direction", point3_schema_described("Which way the axis runs.")},
-            {"origin", point3_schema_described("A point the axis passes through.")}}},
-          {"required", {"direction"}},
-          {"additionalProperties", false}};
-}
-
 // A text that reads as an id of another kind is named as an entity.
 struct PatternedBody : NamedBodies<unknown_body_hint> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
@@ -169,7 +157,12 @@ struct FeaturePatternArguments {
                       "other way along `direction`). Type path: arc length between adjacent instances, positive. "
                       "Never zero.",
                       {.minimum = -kCoordinateLimit, .maximum = kCoordinateLimit}};
-  SchemaField axis{"axis", axis_schema()};
+  AxisField axis{"axis",
+                 {.description = "Type circular: the axis the instances turn about. The direction's length does not "
+                                 "matter but its sign does; `origin` is a point the axis passes through, the document "
+                                 "origin when left out.",
+                  .direction = "Which way the axis runs.",
+                  .origin = "A point the axis passes through."}};
   NumberField angle{"angle",
                     "Type circular: degrees between adjacent instances, signed; positive turns counter-clockwise seen "
                     "from the far end of the axis. Not zero and not a whole turn. Instances that coincide because the "
@@ -270,9 +263,9 @@ std::optional<Outcome> read_layout(const FeaturePatternArguments& fields, const 
   Vec3 direction;
   switch (request.kind) {
     case PatternKind::circular: {
-      const json& axis = *fields.axis.find(args);
-      direction = point3_from_json(axis.at("direction"));
-      if (axis.contains("origin")) request.axis_origin = point3_from_json(axis.at("origin"));
+      const AxisSent axis = *fields.axis.read(args);
+      direction = axis.direction;
+      if (axis.origin) request.axis_origin = *axis.origin;
       const double degrees = fields.angle.read(args);
       if (degrees == 0.0 || std::fabs(degrees) == 360.0) return Outcome::failure(angle_whole_turn);
       request.angle = degrees / kDegreesPerRadian;

@@ -104,11 +104,12 @@ struct MoveCageArguments {
   SchemaField delta{"delta", point3_schema_described(
                                  "For type translate: how far to slide, in millimetres - a displacement, not a "
                                  "destination, so {x:0, y:0, z:5} lifts the points 5 mm wherever they are. Not zero.")};
-  SchemaField axis{"axis", cage_axis_schema("For type rotate: the axis the points turn about.", "direction",
-                                            "Which way the axis points. Its length does not matter; its SIGN does, "
-                                            "because reversing it turns the points the other way.",
-                                            "A point the axis passes through. Left out, the document origin - send the "
-                                            "selection's centre to turn the points in place.")};
+  AxisField axis{"axis",
+                 {.description = "For type rotate: the axis the points turn about.",
+                  .direction = "Which way the axis points. Its length does not matter; its SIGN does, because "
+                               "reversing it turns the points the other way.",
+                  .origin = "A point the axis passes through. Left out, the document origin - send the selection's "
+                            "centre to turn the points in place."}};
   NumberField angle{"angle",
                     whole_bounded_number_schema("For type rotate: how far to turn, in degrees, signed - positive is "
                                                 "counter-clockwise seen from the far end of the axis. Not zero or a "

@@ -53,15 +53,17 @@ struct SymmetryCageArguments {
                  "mirror: the cage stays a mirror image of itself across `plane`. circular: the cage stays `count` "
                  "identical copies round `axis`. none: no symmetry - every point moves alone again.",
                  {.choices = {"mirror", "circular", "none"}, .required = true}};
-  SchemaField plane{
-      "plane", cage_axis_schema("For type mirror: the mirror plane.", "normal",
-                                "The plane's normal - across the plane, e.g. {x:1, y:0, z:0} for a plane that mirrors "
+  AxisField plane{"plane",
+                  {.description = "For type mirror: the mirror plane.",
+                   .direction = "The plane's normal - across the plane, e.g. {x:1, y:0, z:0} for a plane that mirrors "
                                 "left and right. Its length and sign do not matter.",
-                                "A point the plane passes through. Left out, the document origin - send the middle of "
-                                "the body (its cageBoundingBox's centre) to mirror it about itself.")};
-  SchemaField axis{"axis", cage_axis_schema("For type circular: the axis the copies repeat round.", "direction",
-                                            "Which way the axis points. Its length does not matter.",
-                                            "A point the axis passes through. Left out, the document origin.")};
+                   .origin = "A point the plane passes through. Left out, the document origin - send the middle of "
+                             "the body (its cageBoundingBox's centre) to mirror it about itself.",
+                   .vector_name = "normal"}};
+  AxisField axis{"axis",
+                 {.description = "For type circular: the axis the copies repeat round.",
+                  .direction = "Which way the axis points. Its length does not matter.",
+                  .origin = "A point the axis passes through. Left out, the document origin."}};
   IntegerField count{"count",
                      "For type circular: how many identical copies round the axis - 4 for a four-lobed knob, 6 for a "
                      "hex-like grip.",
@@ -100,16 +102,16 @@ std::optional<Outcome> read_symmetry(const json& args, const std::string& type,
   if (mirror ? !fields.plane.present(args) : !fields.axis.present(args) || !fields.count.present(args)) {
     return Outcome::failure(missing, {{"mirror", mirror ? "yes" : "no"}});
   }
-  const json& own = *(mirror ? fields.plane : fields.axis).find(args);
-  const char* key = mirror ? "normal" : "direction";
-  const Vec3 vector = point3_from_json(own.value(key, json::object()));
+  const AxisField& field = mirror ? fields.plane : fields.axis;
+  const AxisSent own = *field.read(args);
+  const Vec3& vector = own.direction;
   const double length = std::hypot(vector.x, vector.y, vector.z);
   if (!(length > 0.0) || !std::isfinite(length)) {
-    return Outcome::failure(no_length, {{"own", mirror ? "plane" : "axis"}, {"key", key}});
+    return Outcome::failure(no_length, {{"own", field.name()}, {"key", field.vector_name()}});
   }
   asked = doc::CageSymmetry{
       .type = type,
-      .origin = own.contains("origin") ? point3_from_json(own.at("origin")) : Vec3{},
+      .origin = own.origin.value_or(Vec3{}),
       .direction = {vector.x / length, vector.y / length, vector.z / length},
       .count = mirror ? 0 : static_cast<std::uint64_t>(fields.count.read(args)),
   };

@@ -152,9 +152,6 @@ json id_list_message(const std::vector<json>& items);
 
 // A list of cage element ids of one body: at least one, each a text the handler checks itself.
 CageIdsField cage_id_list_field(std::string name, std::string description);
-// An axis or a plane: its direction member required, its `origin` optional, both full points.
-json cage_axis_schema(std::string description, const char* direction, std::string direction_description,
-                      std::string origin_description);
 // A number between two whole bounds, written as integers the way the schema shows them.
 json whole_bounded_number_schema(std::string description, std::int64_t minimum, std::int64_t maximum);
 

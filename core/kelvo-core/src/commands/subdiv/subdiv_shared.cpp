@@ -64,17 +64,6 @@ CageIdsField cage_id_list_field(std::string name, std::string description) {
   return CageIdsField(std::move(name), std::move(description), true, ListBounds{.min_items = 1});
 }
 
-json cage_axis_schema(std::string description, const char* direction, std::string direction_description,
-                      std::string origin_description) {
-  return {{"type", "object"},
-          {"description", std::move(description)},
-          {"properties",
-           {{direction, point3_schema_described(std::move(direction_description))},
-            {"origin", point3_schema_described(std::move(origin_description))}}},
-          {"required", {direction}},
-          {"additionalProperties", false}};
-}
-
 json whole_bounded_number_schema(std::string description, std::int64_t minimum, std::int64_t maximum) {
   return {{"type", "number"}, {"description", std::move(description)}, {"minimum", minimum}, {"maximum", maximum}};
 }

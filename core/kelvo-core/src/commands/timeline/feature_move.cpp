@@ -84,18 +84,6 @@ json moved_id_list_schema(const char* item, const char* description) {
           {"description", description}};
 }
 
-json axis_schema() {
-  return {{"type", "object"},
-          {"description", "For type rotate: the axis the bodies turn about."},
-          {"properties",
-           {{"direction", point3_schema_described("Which way the axis points. Its length does not matter; its SIGN "
-                                                  "does, because reversing it turns the bodies the other way.")},
-            {"origin", point3_schema_described("A point the axis passes through. Left out, the document origin -- so "
-                                               "the plain Z axis is direction {x:0,y:0,z:1} and nothing else.")}}},
-          {"required", {"direction"}},
-          {"additionalProperties", false}};
-}
-
 // "not a body id" and "not a placement id" name the text as an entity only when it is an id at all.
 struct MovedBody : NamedBodies<> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
@@ -146,7 +134,12 @@ struct MoveArguments {
                        "For type translate: how far to slide, in millimetres. This is a displacement rather than a "
                        "destination, so {x:10, y:0, z:0} moves everything 10 mm along +X wherever it started. Must "
                        "not be zero, because that would move nothing.")};
-  SchemaField axis{"axis", axis_schema()};
+  AxisField axis{"axis",
+                 {.description = "For type rotate: the axis the bodies turn about.",
+                  .direction = "Which way the axis points. Its length does not matter; its SIGN does, because "
+                               "reversing it turns the bodies the other way.",
+                  .origin = "A point the axis passes through. Left out, the document origin -- so the plain Z axis is "
+                            "direction {x:0,y:0,z:1} and nothing else."}};
   NumberField angle{"angle",
                     "For type rotate: how far to turn, in degrees, signed. Positive turns counter-clockwise seen from "
                     "the far end of the axis. Must not be zero or a whole number of turns, because neither would move "

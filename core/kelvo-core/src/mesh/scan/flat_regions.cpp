@@ -32,6 +32,17 @@ std::vector<Vec3> patch_normals(const ScanPass& pass) {
   return out;
 }
 
+// Triangle t's height over its longest edge, given twice its area.
+double triangle_height(const ScanPass& pass, std::uint32_t t, double double_area) {
+  const auto& c = pass.triangles[t];
+  double longest = 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Vec3 e = sub3(pass.vertices[c[(k + 1) % 3]], pass.vertices[c[k]]);
+    longest = std::max(longest, dot3(e, e));
+  }
+  return double_area / std::sqrt(longest);
+}
+
 // Whether triangle t lies on the plane n . p = d as a region whose corners scatter up to `scatter`
 // about its plane takes it: as plane_accepts_triangle judges it, or, where the region scatters at
 // all, every corner within the tolerance, its patch's turn from the plane within the flat angle, and its own turn
@@ -50,13 +61,7 @@ bool region_takes_triangle(const ScanPass& pass, const std::vector<Vec3>& patche
   const double flat = radians(pass.options.flat_angle);
   const Vec3& patch = patches[t];
   if (!(dot3(n, patch) >= length3(patch) * std::cos(flat))) return false;
-  const auto& c = pass.triangles[t];
-  double longest = 0.0;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const Vec3 e = sub3(pass.vertices[c[(k + 1) % 3]], pass.vertices[c[k]]);
-    longest = std::max(longest, dot3(e, e));
-  }
-  const double height = area / std::sqrt(longest);
+  const double height = triangle_height(pass, t, area);
   // No scatter turns a triangle over: past 60 degrees it is a fold, not noise.
   const double turn = std::min(flat + std::atan2(2.0 * scatter, height), radians(60.0));
   return dot3(n, pass.area_normals[t]) >= area * std::cos(turn);
@@ -179,13 +184,7 @@ std::uint64_t settle_flat_region(ScanPass& pass, const std::vector<Vec3>& patche
 bool leans_within_band(const ScanPass& pass, std::uint32_t t, const Vec3& n) {
   const double area = pass.double_areas[t];
   if (!(area > 0.0)) return true;
-  const auto& c = pass.triangles[t];
-  double longest = 0.0;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const Vec3 e = sub3(pass.vertices[c[(k + 1) % 3]], pass.vertices[c[k]]);
-    longest = std::max(longest, dot3(e, e));
-  }
-  const double height = area / std::sqrt(longest);
+  const double height = triangle_height(pass, t, area);
   // Corners this close to a line turn the triangle any way at all, over as well.
   if (height <= pass.options.tolerance) return true;
   const double turn = radians(pass.options.flat_angle) + std::atan2(2.0 * pass.options.tolerance, height);

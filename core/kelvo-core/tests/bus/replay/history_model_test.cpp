@@ -575,6 +575,15 @@ json comparable(json reply) {
     result["replayed"] = result["replayed"].get<std::uint64_t>() + result["reused"].get<std::uint64_t>();
     result.erase("reused");
   }
+  // A save's backup is named for the second it was made in, which the twin's save can fall past.
+  if (reply.contains("result") && reply["result"].is_object()) {
+    json& result = reply["result"];
+    const json path = result.value("path", json());
+    const json backup = result.value("backup", json());
+    if (path.is_string() && backup.is_string() && backup.get<std::string>().starts_with(path.get<std::string>() + ".")) {
+      result["backup"] = path.get<std::string>() + ".<when>.bak";
+    }
+  }
   return reply;
 }
 

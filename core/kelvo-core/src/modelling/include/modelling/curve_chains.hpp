@@ -45,6 +45,11 @@ std::optional<Outcome> check_chain_travellable(const feature::CurveChain& chain,
 
 // A member for curve `number` of the sketch (which holds it), its ends and closure read off the curve.
 feature::ChainMember sketch_chain_member(const sketch::Sketch& sketch, std::uint64_t number);
+// A member for edge `edge` of `body`, named `text`: its ends read off `points`, the edge's polyline
+// (x, y, z of at least two points), and whether it closes measured on the body. Nothing once
+// `member` is filled; else the refusal of an edge the kernel cannot read.
+std::optional<Outcome> edge_chain_member(const doc::Body& body, std::uint64_t edge, const std::string& text,
+                                         const std::vector<double>& points, feature::ChainMember& member);
 
 // The run's two free ends meet within 1e-7 mm, or its first member is closed: a loop has an inside,
 // which makes it a profile rather than a spine.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/messages.hpp"
@@ -40,5 +41,13 @@ struct SheetLayout {
 };
 bool lay_out_sheet(const doc::Document& document, const json* faces, const FaceDrawingRequest& request,
                    SheetLayout& layout, Outcome& refusal);
+
+// The members of one face placed on a sheet, which the exporting command's schema is made of.
+struct SheetFaceMembers {
+  SchemaField face;
+  SchemaField position;
+  SchemaField rotation;
+  SheetFaceMembers();
+};
 
 }  // namespace kelvo::bus

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/command/arguments.hpp"
 #include "bus/command/outcome.hpp"
@@ -34,6 +35,9 @@ std::string modelling_limit_text();
 
 // A point whose omitted coordinates are 0: no member is required, none but x, y and z allowed.
 json point3_schema();
+// That point read through the fields of its coordinates: one left out, or that is no number, is
+// their default 0; (0, 0, 0) for a value that is no object.
+Vec3 read_defaulted_point(const json& value);
 // A point or direction given whole: x, y and z required, each described by its axis.
 json point3_schema_described(std::string description);
 
@@ -65,6 +69,44 @@ public:
   PointField(std::string name, json fragment, bool required = false);
 
   Vec3 read(const json& args) const { return read_point_member(args, name()); }
+};
+
+// A list of point fragments, each point read with its coordinates 0 where left out.
+class PointListField : public ListField {
+public:
+  using ListField::ListField;
+
+  std::vector<Vec3> read(const json& args) const;
+};
+
+// An axis (or a plane) given as an object of a vector of any length and, optionally, a point it
+// passes through: the argument's description and its two members' own.
+struct AxisWords {
+  std::string description;
+  std::string direction;
+  std::string origin;
+  std::string vector_name = "direction";  // a plane's is its "normal"
+};
+
+struct AxisSent {
+  Vec3 direction;
+  std::optional<Vec3> origin;
+};
+
+class AxisField : public ArgumentField {
+public:
+  AxisField(std::string name, AxisWords words, bool required = false);
+
+  // The axis as sent; nothing when the arguments lack it.
+  std::optional<AxisSent> read(const json& args) const;
+  // The vector member's name, as refusals word it.
+  const std::string& vector_name() const { return vector_.name(); }
+
+private:
+  AxisField(std::string name, std::string description, PointField vector, PointField origin, bool required);
+
+  PointField vector_;
+  PointField origin_;
 };
 
 // The helix command's `origin`, `axis` (+Z when absent) and `startDirection` (+X when absent, or

@@ -10,6 +10,7 @@
 #include "bus/command/outcome.hpp"
 #include "kelvo/geometry.hpp"
 #include "kelvo/json.hpp"
+#include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {
 
@@ -61,7 +62,7 @@ struct MoveMotionWords {
 struct MotionFields {
   const TextField& type;
   const SchemaField& delta;
-  const SchemaField& axis;
+  const AxisField& axis;
   const NumberField& angle;
   const NumberField& factor;
   const SchemaField& center;

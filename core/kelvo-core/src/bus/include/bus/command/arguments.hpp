@@ -248,5 +248,7 @@ const Fields& argument_fields() {
 // {"type": "object", "properties": {...}, "required": [...] (only when some are),
 //  "additionalProperties": false}.
 json object_schema(std::initializer_list<std::reference_wrapper<const ArgumentField>> fields);
+// The same with a "description": the schema of an argument whose value is an object of fields.
+json object_schema(std::string description, std::initializer_list<std::reference_wrapper<const ArgumentField>> fields);
 
 }  // namespace kelvo::bus
