@@ -461,13 +461,15 @@ void register_geometry_test_commands(bus::Registry& registry) {
                                     {"seconds"}),
                 .readOnly = true,
                 .handler = hold_command_thread,
-                .command_class = bus::CommandClass::other});
+                .command_class = bus::CommandClass::other,
+                .road = bus::Road::session});
   registry.add({.name = "query.test_pending",
                 .summary = "Test only.",
                 .schema = object_of(json::object(), json::array()),
                 .readOnly = true,
                 .handler = pending_work_now,
-                .command_class = bus::CommandClass::other});
+                .command_class = bus::CommandClass::other,
+                .road = bus::Road::session});
   const json free_object = {{"type", "object"}};
   registry.add({.name = "drawing.test_view_cut",
                 .summary = "Test only.",

@@ -130,6 +130,10 @@ public:
   void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
                     json record_args);
   void release_held();
+  // A command a pause held meets work beside the command thread that would refuse it now: its
+  // client's own, or another's on the document it changes. It waits its turn (waiting_turn) until
+  // that is done, as it would have run after it had the pause not held it.
+  bool waits_for_work(const HeldCommand& command) const;
   void refuse_model_changed(const HeldCommand& command, const DocumentStamp& current);
   std::int64_t retry_after_ms(const std::string& client_id, const std::string* command);
   bool refuse_if_rate_limited(const ClientPtr& client, const std::string& request_id, const std::string* command);
@@ -150,10 +154,12 @@ public:
   std::uint64_t refused_model_changed = 0;
   std::uint64_t refused_rate_limited = 0;
   std::deque<HeldCommand> held;
-  // Frames kept for their turn (handle_frame), in the order they came.
+  // Frames kept for their turn (handle_frame), in the order they came; and commands a pause held,
+  // released while their client's work beside the command thread was still under way.
   struct WaitingFrame {
     ClientPtr client;
     std::string text;
+    std::optional<HeldCommand> released;
   };
   std::deque<WaitingFrame> waiting_turn;
   // Frames one client may have kept for their turn; past it the next is refused.

@@ -91,7 +91,7 @@ const OutsideRead* SessionWork::outside_read_by(std::string_view client_id) cons
 const OutsideRead* SessionWork::outside_read_into(std::string_view document_id) const {
   if (document_id.empty()) return nullptr;
   const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
-                                  [&](const OutsideRead& read) { return read.document == document_id; });
+                                  [&](const OutsideRead& read) { return read.changes && read.document == document_id; });
   return found == outside_reads.end() ? nullptr : &*found;
 }
 

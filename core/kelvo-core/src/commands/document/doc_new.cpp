@@ -73,6 +73,7 @@ CommandDef doc_new() {
       .schema = object_schema({arguments.name, arguments.units, arguments.keep_current}),
       .handler = new_document,
       .command_class = CommandClass::recorded,
+      .road = Road::tabs,
   };
 }
 

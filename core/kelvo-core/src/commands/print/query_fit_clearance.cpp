@@ -127,6 +127,7 @@ CommandDef query_fit_clearance() {
       .readOnly = true,
       .handler = clearance,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

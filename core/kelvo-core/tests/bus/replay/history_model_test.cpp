@@ -490,7 +490,8 @@ CommandDef document_state_command() {
           .schema = json::object(),
           .readOnly = true,
           .handler = [](Context& context) { return Outcome::success(document_state(context.document_slot())); },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::tabs};
 }
 
 // The caller's document's marks as a client meets them: read-only, and holding unsaved work.
@@ -505,7 +506,8 @@ CommandDef document_marks_command() {
                 return Outcome::success({{"readOnly", !slot.lock.document_path().empty() && !slot.lock.held()},
                                          {"unsaved", !slot.unsaved_authors.empty()}});
               },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::tabs};
 }
 
 // Turns the session's rebuild cache off and on, so that the twin's rebuilds replay every record.
@@ -516,10 +518,13 @@ CommandDef rebuild_cache_command() {
           .readOnly = true,
           .handler =
               [](Context& context) {
-                context.session->rebuild_cache->enabled = context.args.value("enabled", true);
+                const bool enabled = context.args.value("enabled", true);
+                if (context.session->kept_states) context.session->kept_states->set_enabled(enabled);
+                if (context.session->rebuild_cache) context.session->rebuild_cache->enabled = enabled;
                 return Outcome::success(json::object());
               },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::session};
 }
 
 // What an idle core does between commands: keeps the states the next edit's rebuild starts from.
@@ -533,7 +538,8 @@ CommandDef keep_states_ahead_command() {
                 keep_rebuild_states(*context.session, context.document_slot(), *context.registry);
                 return Outcome::success(json::object());
               },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::session};
 }
 
 // The numbers of the steps a document's state stands with applied, oldest first.
@@ -569,11 +575,9 @@ void drop_own_names(json& value) {
 json comparable(json reply) {
   reply.erase("id");
   drop_own_names(reply);
-  if (reply.contains("result") && reply["result"].is_object() && reply["result"].value("reused", json()).is_number() &&
-      reply["result"].value("replayed", json()).is_number()) {
-    json& result = reply["result"];
-    result["replayed"] = result["replayed"].get<std::uint64_t>() + result["reused"].get<std::uint64_t>();
-    result.erase("reused");
+  if (reply.contains("result") && reply["result"].is_object()) {
+    reply["result"].erase("ran");
+    reply["result"].erase("reused");
   }
   return reply;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,16 @@ struct ReplayContext {
   std::vector<ParameterRead>* reads = nullptr;
 };
 
+// What a handler run on its document's road beside the command thread (CommandDef::road) knows of
+// the road.
+struct RoadRun {
+  // Asked once the road's finding is no longer wanted: its client left, or the core is stopping.
+  std::stop_token stop;
+  // Set by work only the command thread may start (again_on_command_thread): the command runs
+  // again there, at once.
+  bool again = false;
+};
+
 struct Context {
   json args = json::object();
   Session* session = nullptr;
@@ -81,6 +92,9 @@ struct Context {
   std::function<void(const std::function<Outcome()>& answer)> finish;
   std::string requestId;
   const ReplayContext* replay = nullptr;
+  // Set while the handler runs on its document's road, on a worker beside the command thread; it
+  // is not answered later from there (`finish` is empty), but at the road's end.
+  RoadRun* road = nullptr;
   // The outcome goes straight into the caller's reply frame, so a handler may put large members in
   // Outcome::writtenResult as text. Set only by the live command road: whoever else runs a handler
   // reads its result as json, and a handler that copies its context to run another clears it.

@@ -25,6 +25,9 @@ struct OutsideRead {
   std::string command;   // "import.step"
   std::string file;      // as the refusals name it: the path sent, else the name given, else empty
   bool computing = false;  // a computation, which reads no file
+  // The work changes the document: others' changes of it wait for it (DOCUMENT_BUSY). A read keeps
+  // only its own connection's commands in their order.
+  bool changes = true;
 };
 
 // A document kept still for work beside the command thread, as an OutsideRead of the session: a

@@ -7,45 +7,48 @@
 // ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
 // answered as cancelled; what a client that has gone asked for is dropped.
 //
-// Every way off the command thread (command_thread.hpp says which thread the caller is):
+// Every way off the command thread (command_thread.hpp says which thread the caller is; what a
+// command's call takes is its CommandDef::road, whose list says what stays on the command thread):
 //
 //   way                what runs there                 its document kept still by    its client leaving
 //   -----------------  ------------------------------  ----------------------------  -----------------------
-//   the lend           one frame on its connection's   the right to run commands:    the frame runs to its
-//   (ClientRoster)     thread, while the command       one thread holds it, nothing  end; its reply goes
-//                      thread waits, nothing queued    else runs meanwhile           nowhere
+//   the lend           one frame on its connection's   the right to run commands:    the frame's kernel work
+//   (ClientRoster)     thread, while the command       one thread holds it, nothing  is stopped, the command
+//                      thread waits, nothing queued    else runs meanwhile           refused; its reply goes
+//                                                                                    nowhere
+//   the document's     every command that reads or     a change: a DocumentHold its  stop asked, so its kernel
+//   road (Road::       changes a document's geometry,  job owns (others' changes     work ends; the hold let
+//   document,          whole, on a worker of its own   DOCUMENT_BUSY, their reads    go, the result dropped;
+//   run_handler_       over a copy of the caller's     see the state before); a      the document's kept
+//   beside)            slot in a scratch session that  read: nothing. Either way     states go home however
+//                      holds the document's kept       its own connection's later    it ends
+//                      states, lent; the rest puts in  commands wait their turn
+//                      what it made, or runs it again
+//                      at once where the slot moved
+//   compute_beside     a long replay a handler at      a DocumentHold its job owns,  as the road's
+//                      once hands off (doc.open,       as the road's change
+//                      doc.recover), in a session of
+//                      its own with the caller's
+//                      kept states, lent; on a road,
+//                      its work and rest run there
 //   answer_later,      a wait on a peer or a program   nothing: it took what it      its bound ends the wait;
 //   wait (answer_      (printer, slicer), a thread     needs, the rest finds the     its finding dropped
-//   after_waits)       each                            document again
+//   after_waits)       each; on a road, on the road's  document again
+//                      worker
 //   answer_later,      a solve (query.strength), a     nothing; drawn_apart's rest   its finding dropped, the
 //   processor          body's first meshes             refuses a body changed since  work ended where an
-//   (drawn_apart)      (drawn_apart), on a few workers                               abandon step can end it
-//   compute_beside     a computation of seconds that   a DocumentHold its job owns:  stop asked, the hold let
-//                      changes the document, on a      others' changes DOCUMENT_     go, the result dropped
-//                      worker over a copy of what it   BUSY, their reads see the     (with the rebuild
-//                      reads; a long recipe's replay   state before; its own         states a replay was
-//                      (open, recover, rebuild) in a   connection's later commands   lent: the session goes
-//                      session of its own; the         wait their turn               on with fresh ones)
-//                      handler beside (CommandDef::
-//                      beside: a modelled thread, a
-//                      face removal, blends, shells,
-//                      patterns, exact booleans, the
-//                      cuts and joins of extrudes,
-//                      holes, revolves, lofts and
-//                      sweeps, mirrors, splits,
-//                      press-pulls, reorders,
-//                      rollbacks, undo, redo and
-//                      jumps that rebuild)
-//                      whole, in a scratch session
-//                      holding a copy of the slot;
-//                      the rest swaps it in
+//   (drawn_apart)      (drawn_apart), on a few         its meshing                   abandon step can end it
+//                      workers; on a road, there
 //   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
 //   outcome_from_copy, in a copy of the core forked    documents as they stood at
 //   handled_in_copy    on the command thread,          its fork; the rest writes
-//                      collected by a wait             what is kept
+//                      collected by a wait; asked for  what is kept
+//                      on a road, the command runs
+//                      again at once to fork it
 //   after_reads_ahead, STEP and IGES reads in copies   a DocumentHold each batch's   the copies stopped, the
-//   an import of STEP  forked on the command thread,   job owns, as compute_beside   hold let go
-//   or IGES            a wait per batch
+//   an import of STEP  forked on the command thread,   job owns, as a road's change  hold let go
+//   or IGES            a wait per batch; as copies
+//                      from a road
 //   answer_on_         nothing: the one way back, for  the hold given with it        dropped with its hold
 //   command_thread     a lent thread's handler that
 //                      must fork or finish there
@@ -95,6 +98,9 @@ public:
     // Working the processor (a solve, a slice): these share a few workers and queue for them in
     // order, so that many at once do not starve the command thread.
     processor,
+    // A command on its document's road: each starts at once on a worker of its own (one left idle
+    // by an earlier road, or a new one), so that one document's work never waits on another's.
+    road,
   };
 
   struct Job {
@@ -206,25 +212,19 @@ using BesideRest = std::function<Outcome(Context&)>;
 // (its client left, the core shuts down): a long loop polls it and ends early, its result dropped.
 using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 
-// The handler's return for a computation of seconds that changes the caller's document: the work
-// runs beside the command thread while every client is answered; until its rest has run, the
-// caller's document takes no other change and the caller changes nothing else (DOCUMENT_BUSY,
-// naming the command). The step and journal line are written when the rest runs, as for a command
-// that answered at once. A caller that cannot be answered later gets the whole of it at once, so a
-// replay makes the same bytes; so does one whose work is too small to be worth handing over
-// (`beside` false).
-Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
+// The handler's return for a computation of seconds that changes the caller's document (a
+// replay of a file's recipe): the work runs beside the command thread while every client is
+// answered; until its rest has run, the caller's document takes no other change and the caller
+// changes nothing else (DOCUMENT_BUSY, naming the command). The step and journal line are written
+// when the rest runs, as for a command that answered at once. A caller that cannot be answered
+// later, and a handler already on its document's road, get the whole of it at once, so a replay
+// makes the same bytes.
+Outcome compute_beside(Context& context, BesideWork work);
 
-// A recipe this long, or a document past a few dozen faces, takes long enough to rebuild or to
-// change by a costly kernel operation that the work goes beside the command thread; below it the
-// hand-over costs more than it saves.
-inline constexpr std::size_t records_worth_beside = 16;
-// What a command's CommandDef::beside is made of. Both are false for a caller that cannot be
-// answered later (a replay, an in-process caller: the handler runs at once, making the same bytes)
-// and for a held slot. The caller's document is past a few dozen faces or its recipe is long:
-bool beside_when_large(const Context& context);
-// Whatever the document: for a change whose kernel work may run long on the smallest input.
-bool beside_when_live(const Context& context);
+// A handler on its document's road (Context::road) that reaches work only the command thread may
+// start, a copy of the core forked: the road ends, and the command thread runs the handler again,
+// at once, to start it there.
+Outcome again_on_command_thread(Context& context);
 
 // Runs in a copy of the core forked on the command thread, the copy's only thread: through the
 // handler's context it reads the documents and the session as they stood at the fork (the caller's
