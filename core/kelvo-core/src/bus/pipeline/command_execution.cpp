@@ -384,14 +384,20 @@ void CommandRunner::refuse(const ClientPtr& client, const std::string& request_i
   client->send_json(refusal_reply(request_id, error));
 }
 
+bool CommandRunner::works_elsewhere(const std::string& client_id) const {
+  return session.work().outside_read_by(client_id) || session.work().pending_work.in_order_for(client_id);
+}
+
 void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text) {
   using namespace command_execution_detail;
-  if (session.work().outside_reads.empty() && waiting_turn.empty()) return run_frame(client, text);
-  const OutsideRead* own = session.work().outside_read_by(client->client_id());
+  if (session.work().outside_reads.empty() && waiting_turn.empty() && session.work().pending_work.pending_count() == 0) {
+    return run_frame(client, text);
+  }
   const std::size_t waiting = static_cast<std::size_t>(std::count_if(
       waiting_turn.begin(), waiting_turn.end(), [&](const WaitingFrame& frame) { return frame.client == client; }));
-  if (!own && waiting == 0) return run_frame(client, text);
+  if (waiting == 0 && !works_elsewhere(client->client_id())) return run_frame(client, text);
   if (waiting >= most_waiting_per_client) {
+    const OutsideRead* own = session.work().outside_read_by(client->client_id());
     const std::string id = frame_id_or_unknown(text);
     log.write(log::warning, id, "frame refused: RATE_LIMITED (" + client->client_id() + " has " +
                                     std::to_string(waiting) + " waiting for their turn)");
@@ -407,7 +413,7 @@ void CommandRunner::run_waiting_turns() {
   for (auto it = waiting_turn.begin(); it != waiting_turn.end();) {
     const Client* client = it->client.get();
     if (std::find(still_waiting.begin(), still_waiting.end(), client) != still_waiting.end() ||
-        session.work().outside_read_by(it->client->client_id()) || (it->released && waits_for_work(*it->released))) {
+        works_elsewhere(it->client->client_id()) || (it->released && waits_for_work(*it->released))) {
       if (std::find(still_waiting.begin(), still_waiting.end(), client) == still_waiting.end()) {
         still_waiting.push_back(client);
       }

@@ -79,9 +79,12 @@ public:
   CommandRunner(const CommandRunner&) = delete;
   CommandRunner& operator=(const CommandRunner&) = delete;
 
-  // Runs the frame, or keeps it for its turn while a change its client sent before still works
-  // beside the command thread: a client's own commands run in the order it sent them.
+  // Runs the frame, or keeps it for its turn while work of a document its client sent before is
+  // still under way beside the command thread (on a road, in a copy, reading ahead): a client's own
+  // commands run, and are answered, in the order it sent them (PendingWork::Job::in_order).
   void handle_frame(const ClientPtr& client, const std::string& text);
+  // The client has work under way beside the command thread, which its later frames wait for.
+  bool works_elsewhere(const std::string& client_id) const;
   // On the command thread once work beside it has been finished: runs, in the order they came, the
   // kept frames whose client no longer waits on a change of its own.
   void run_waiting_turns();

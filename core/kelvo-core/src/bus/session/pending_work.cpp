@@ -59,12 +59,14 @@ Error thrown_on_worker(const std::string& command, const std::string& text, bool
 
 // Only tests set it: work on a road, or a replay handed off, waits for this file before it starts,
 // so a test sees for certain what others are answered while it works, whatever the machine's speed.
+// The file's name followed by "." and a client's id lets that client's work through at once.
 constexpr const char* test_release_variable = "KELVO_TEST_BESIDE_RELEASE";
 
-void wait_for_test_release(std::stop_token stop) {
+void wait_for_test_release(std::stop_token stop, const std::string& client) {
   const char* const release = std::getenv(test_release_variable);
   if (!release) return;
-  while (!stop.stop_requested() && !std::filesystem::exists(release)) {
+  const std::string own = std::string(release) + "." + client;
+  while (!stop.stop_requested() && !std::filesystem::exists(release) && !std::filesystem::exists(own)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
@@ -256,6 +258,7 @@ struct PendingWork::State {
     bool cut_short = false;
     // Moved out on the command thread before the entry can go on a worker's (abandoned, cleared).
     DocumentHold hold;
+    bool in_order = false;
   };
   struct Queued {
     Entry entry;
@@ -266,6 +269,7 @@ struct PendingWork::State {
     std::string client;
     Finish finish;
     DocumentHold hold;
+    bool in_order = false;
   };
 
   mutable std::mutex mutex;
@@ -314,6 +318,7 @@ struct PendingWork::State {
       return;
     }
     const bool abandoned = it->abandoned;
+    const bool in_order = it->in_order;
     std::string client = std::move(it->client);
     DocumentHold hold = std::move(it->hold);
     running.erase(it);
@@ -321,7 +326,7 @@ struct PendingWork::State {
       dropped.push_back(std::move(finish));
       return;
     }
-    done.push_back(Done{number, std::move(client), std::move(finish), std::move(hold)});
+    done.push_back(Done{number, std::move(client), std::move(finish), std::move(hold), in_order});
     done_ready.notify_all();
     if (wake) wake();
   }
@@ -458,9 +463,10 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   if (!job.client.empty() && state_->pending_for(job.client) >= max_per_client) return Started::client_full;
   const std::uint64_t number = ++state_->next_number;
   State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false, false,
-                     std::move(job.hold)};
+                     std::move(job.hold), job.in_order};
   if (job.kind == Kind::back) {
-    state_->done.push_back(State::Done{number, std::move(entry.client), std::move(back), std::move(entry.hold)});
+    state_->done.push_back(
+        State::Done{number, std::move(entry.client), std::move(back), std::move(entry.hold), entry.in_order});
     state_->done_ready.notify_all();
     if (state_->wake) state_->wake();
   } else if (job.kind == Kind::wait) {
@@ -679,6 +685,20 @@ std::size_t PendingWork::pending_for(std::string_view client) const {
   return state_->pending_for(client);
 }
 
+bool PendingWork::in_order_for(std::string_view client) const {
+  std::lock_guard lock(state_->mutex);
+  const auto ordered = [&](const State::Entry& entry) { return entry.in_order && entry.client == client; };
+  for (const std::deque<State::Queued>* waiting : {&state_->queued, &state_->roads}) {
+    if (std::any_of(waiting->begin(), waiting->end(), [&](const State::Queued& job) { return ordered(job.entry); })) {
+      return true;
+    }
+  }
+  return std::any_of(state_->running.begin(), state_->running.end(),
+                     [&](const State::Entry& entry) { return !entry.abandoned && ordered(entry); }) ||
+         std::any_of(state_->done.begin(), state_->done.end(),
+                     [&](const State::Done& done) { return done.in_order && done.client == client; });
+}
+
 Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon,
                      DocumentHold hold) {
   using namespace pending_work_detail;
@@ -713,6 +733,7 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   };
   job.abandon = std::move(abandon);
   job.hold = std::move(hold);
+  job.in_order = context.command && !stays_on_command_thread(context.command->road);
   const std::string client = job.client;
   std::string id;
   switch (context.session->work().pending_work.start(std::move(job), &id)) {
@@ -755,7 +776,7 @@ Outcome compute_beside(Context& context, BesideWork work) {
   return answer_later(
       context, PendingWork::Kind::road,
       [work = std::move(work), stop, kept]() -> LaterAnswer {
-        wait_for_test_release(stop->get_token());
+        wait_for_test_release(stop->get_token(), kept->caller_id());
         BesideRest rest = work(stop->get_token());
         return [rest = std::move(rest), kept] { return rest(*kept); };
       },

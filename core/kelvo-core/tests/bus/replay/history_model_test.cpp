@@ -582,6 +582,18 @@ json comparable(json reply) {
   return reply;
 }
 
+// A rebuild's reply says which of the records it made again ran and which came from kept states,
+// together all of them; the twin, which keeps none, ran every one.
+void expect_rebuild_counts(const json& reply, const json& twin) {
+  const json result = reply.value("result", json::object());
+  if (!result.is_object() || !result.contains("ran")) return;
+  EXPECT_EQ(result["ran"].get<std::uint64_t>() + result["reused"].get<std::uint64_t>(), result["replayed"]) << reply;
+  const json by_twin = twin.value("result", json::object());
+  ASSERT_TRUE(by_twin.contains("ran")) << twin;
+  EXPECT_EQ(by_twin["reused"], 0) << twin;
+  EXPECT_EQ(by_twin["ran"], by_twin["replayed"]) << twin;
+}
+
 // What the generators see of the document before each step.
 struct View {
   json features;    // query.features
@@ -4435,9 +4447,12 @@ protected:
           for (std::size_t at = twin_reply.find(own); at != std::string::npos; at = twin_reply.find(own, at)) {
             twin_reply.replace(at, own.size(), dir.path().string() + "/");
           }
+          expect_rebuild_counts(reply, json::parse(twin_reply));
           EXPECT_EQ(comparable(json::parse(twin_reply)), comparable(reply)) << one.command << " " << args;
         } else if (one.mirrored) {
-          EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
+          const json twin_reply = ask_twin(one.command, args);
+          expect_rebuild_counts(reply, twin_reply);
+          EXPECT_EQ(comparable(twin_reply), comparable(reply)) << one.command << " " << args;
         }
         replies.push_back(reply);
       }

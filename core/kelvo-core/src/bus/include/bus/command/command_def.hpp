@@ -128,6 +128,10 @@ struct CommandDef {
   // Opens a copy of the caller's document in a new tab and moves the caller there: the journal
   // notes what it copied, and a recovery makes the copy again from that document as it then stood.
   bool copies_document = false;
+  // Puts a new document into a tab, never in place of one that another connection's work beside the
+  // command thread holds: that one its handler keeps open beside, as another connection's unsaved
+  // work. No such work refuses it, so a connection can always start a document of its own.
+  bool keeps_held_documents = false;
   // What a recorded call reads from outside, read from its arguments by the command's own fields;
   // none for a command that reads nothing, or a call that reads nothing. A replay that reads
   // outside files ahead of itself finds them by this.

@@ -114,6 +114,10 @@ public:
     // finish runs, when its client leaves (queued, running or done), when the core shuts down, and
     // when the job is refused at its start.
     DocumentHold hold;
+    // Work of a command of a document (its road, and what that hands on: a copy, a wait): what its
+    // client sends after it waits until it is finished, so that client is answered in the order it
+    // asked. A wait of the core's own (a printer's status) is answered whenever it ends.
+    bool in_order = false;
   };
 
   // Processor jobs that run at once; more wait in order for one of these.
@@ -164,6 +168,8 @@ public:
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
+  // The client has a job in order (Job::in_order) not yet finished.
+  bool in_order_for(std::string_view client) const;
 
   // A copy's right to compute, given back when the last holder lets it go.
   class CopySlot;
