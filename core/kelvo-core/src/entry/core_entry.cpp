@@ -1,5 +1,6 @@
 #include "core_entry.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,8 +17,10 @@
 #include "base/process.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command/registry.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus/command/session.hpp"
 #include "bus/command/session_settings.hpp"
+#include "bus/command/session_work.hpp"
 #include "commands/command_families.hpp"
 #include "kernel/kernel.hpp"
 #include "kernel/operation_budget.hpp"
@@ -34,6 +37,9 @@ namespace {
 
 constexpr int poll_period_ms = 50;
 constexpr int flush_limit_ms = 500;
+// How long the work beside the command thread has to end once it is asked to stop: the core is
+// gone within seconds of a stop, as a launcher that stops it waits no longer.
+constexpr auto work_end_limit = std::chrono::seconds(3);
 
 // One whole line per call, so lines from the bus's threads never interleave.
 void print_line(std::FILE* stream, const std::string& text) {
@@ -313,6 +319,10 @@ private:
     return counts;
   }
 
+  // Every pending command is answered and its work asked to stop, the replies go out, and each
+  // worker is joined before anything its work uses (the commands, the session) goes. Work that
+  // does not end in time is left to the process's end: the journal is settled as for any stop,
+  // then the core leaves at once, destroying nothing under it.
   void shut_down(int exit_code) {
     server_->cancel_held();
     log(log::info, bus::session_summary_text(summary_counts()));
@@ -320,10 +330,19 @@ private:
       print_problem("shutting down with bytes still unsent; a client may see a dropped connection rather than its "
                     "last reply.");
     }
+    const bool joined = session_.work().pending_work.join(work_end_limit);
     server_.reset();
     settle_journal(exit_code);
+    if (!joined) {
+      const std::string text = "work beside the command thread had not ended " +
+                               std::to_string(work_end_limit.count()) +
+                               " s after it was asked to stop; the core leaves without waiting for it";
+      log(log::warning, text);
+      if (!options_.quiet) print_problem(text);
+    }
     if (exit_code == exit_normal && !options_.quiet) print_problem("shutting down");
-    std::fflush(stderr);
+    std::fflush(nullptr);
+    if (!joined) std::_Exit(exit_code);
   }
 
   void settle_journal(int exit_code) {

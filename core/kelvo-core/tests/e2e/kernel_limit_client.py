@@ -80,8 +80,8 @@ async def main(port, token, journal, limit):
         assert error["code"] == "KERNEL_OP_FAILED", error
         assert error["messageId"] == "bus.kernel_operation_ran_past_limit", error
         message = error["message"]
-        assert message.startswith("feature.delete_face was stopped: the face removal had run "), message
-        assert message.endswith(", past the %g s one kernel operation may take" % limit), message
+        assert message.startswith("feature.delete_face was stopped in the face removal: its kernel work had run "), message
+        assert message.endswith(", past the %g s one command's may take" % limit), message
         assert error["messageArgs"]["limit"] == limit, error
         assert error["messageArgs"]["ran"] >= limit, error
         assert "KELVO_KERNEL_TIME_LIMIT" in error["hint"] and "Nothing was changed" in error["hint"], error

@@ -110,7 +110,8 @@ TEST_F(KernelTimeLimit, TheCoreAskedToStopBreaksOffTheOperationAndEnds) {
   const std::optional<json> reply = client->reply_to("stopping");
   ASSERT_TRUE(reply);
   EXPECT_EQ((*reply)["ok"], false) << *reply;
-  EXPECT_EQ((*reply)["error"]["messageId"], "pending_work.shut_down_before_answered") << *reply;
+  // Answered by the stop, or by the operation the stop broke off: cancelled either way.
+  EXPECT_EQ((*reply)["error"]["code"], "CANCELLED") << *reply;
   EXPECT_EQ(core->finish(), 0);
 }
 

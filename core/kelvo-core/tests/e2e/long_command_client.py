@@ -51,10 +51,10 @@ what a client sends after its own rebuild without waiting is answered after it, 
 recover: a long recording of a crashed session recovered, replayed beside the command thread up
 to a cube that waits for the release file: the same, and what it brings back is what the recorded
 work made live; a recovery whose client leaves leaves the document free.
-view: a drawing view's geometry in a document whose exact bodies cost a copy of the core to draw,
+view: a drawing view's geometry of an exact body, drawn in a copy of the core as every such view is,
 asked while the copies there are all taken by comparisons that wait for the release file: another
-client is answered meanwhile, and once released the view answers as the same view of a document
-cheap enough to draw at once.
+client is answered meanwhile, and once released the view answers as the same view of another
+document did while no copy was taken.
 changes: on a drilled plate whose recipe is long, each long change of a table (a modelled thread, a
 face removal, blends, a pattern, a shell, a boolean, the extrude, hole, revolve, loft and sweep that
 build a tool, a mirror, a split, a press-pull, a reorder, a rollback, moves through the history
@@ -758,22 +758,14 @@ async def more_pending(watcher, jobs):
         pass
 
 
-async def plain_view(bus, extra_cylinders):
-    """A new document of a block and that many cylinders beside it, and a drawing's front view of
-    the block alone; the view's id."""
+async def plain_view(bus):
+    """A new document of a block, and a drawing's front view of it; the view's id."""
     await bus.ok("doc.new", keepCurrent=True)
     block = (await bus.ok("body.box", width=40, depth=20, height=10))["bodyId"]
-    for k in range(extra_cylinders):
-        await bus.ok("body.cylinder", radius=2, height=5, origin={"x": 60 + 10 * k, "y": 0, "z": 0})
     drawing = (await bus.ok("drawing.create", standard="iso"))["drawing"]
     sheet = (await bus.ok("drawing.add_sheet", drawing=drawing, size="iso-a3"))["sheet"]
     placed = await bus.ok("drawing.place_view", sheet=sheet, direction="front", bodies=[block], x=150, y=150)
     return placed["view"]
-
-
-# Enough cylinders that the document's curved faces cost a copy to draw (each's wall is worth
-# several flat faces), the view drawing none of them.
-COSTLY_CYLINDERS = 8
 
 
 async def view_beside(uri, headers, copies, folder):
@@ -785,8 +777,8 @@ async def view_beside(uri, headers, copies, folder):
         viewer = Bus(viewer_socket)
         blocker = Bus(blocker_socket)
         other = Bus(other_socket)
-        at_once = await viewer.ok("query.view_geometry", view=await plain_view(viewer, 0))
-        view = await plain_view(viewer, COSTLY_CYLINDERS)
+        at_once = await viewer.ok("query.view_geometry", view=await plain_view(viewer))
+        view = await plain_view(viewer)
         # Every copy of the core taken by a comparison with a version that waits for the release file.
         await blocker.ok("doc.new", keepCurrent=True)
         await blocker.ok("body.box", width=5, depth=5, height=5)

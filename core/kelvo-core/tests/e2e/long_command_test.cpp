@@ -130,11 +130,11 @@ TEST_F(LongCommands, ARecoveryOfALongRecordingReplaysBesideOtherClients) {
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "doc.recover"), 0);
 }
 
-// A drawing view of a block, in a document whose cylinders beside it cost a copy of the core to
-// draw, asked while every copy is taken by a comparison waiting for a release file: its copy waits
-// its turn, another client is answered meanwhile, and the view answers as it does at once in a
-// document of the block alone.
-TEST_F(LongCommands, AViewOfACostlyDocumentIsDrawnInACopyWhileOthersAreAnswered) {
+// A drawing view of a block, whose hidden lines are removed in a copy of the core as every exact
+// body's are, asked while every copy is taken by a comparison waiting for a release file: its copy
+// waits its turn, another client is answered meanwhile, and the view answers as the same view of
+// another document did while no copy was taken.
+TEST_F(LongCommands, AViewOfAnExactBodyIsDrawnInACopyWhileOthersAreAnswered) {
   EXPECT_EQ(run_client({"view", std::to_string(bus::PendingWork::copies_at_once) + ":" + (scratch / "view").string()}),
             "ok: others answered while a view was drawn in a copy\n")
       << core->err();

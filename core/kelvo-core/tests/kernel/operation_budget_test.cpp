@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <stop_token>
+#include <thread>
+#include <utility>
 
 #include "kernel/face_removal.hpp"
 #include "kernel/operation_budget.hpp"
@@ -47,7 +49,7 @@ TEST(OperationBudget, AStoppedOperationMakesNothingAndTheScopeNamesItAndWhy) {
   };
   const std::vector<Case> cases{
       // No time at all: the first step the algorithm takes is past the deadline.
-      {"past its time", {.limit = std::chrono::milliseconds(0)}, Cause::time_limit,
+      {"past its time", {.time = std::make_shared<CommandBudget>(std::chrono::milliseconds(0))}, Cause::time_limit,
        "kernel.operation_ran_past_time_limit"},
       {"its client left", {.client_left = gone.get_token()}, Cause::client_left, "kernel.operation_stopped_client_left"},
       {"the core stopping", {.core_stopping = &stopping}, Cause::core_stopping, "kernel.operation_stopped_core_stopping"},
@@ -61,7 +63,7 @@ TEST(OperationBudget, AStoppedOperationMakesNothingAndTheScopeNamesItAndWhy) {
     ASSERT_TRUE(stopped) << c.name;
     EXPECT_EQ(stopped->operation, "the face removal") << c.name;
     EXPECT_EQ(stopped->cause, c.cause) << c.name;
-    EXPECT_EQ(stopped->limit, c.budget.limit) << c.name;
+    EXPECT_EQ(stopped->limit, c.budget.time ? c.budget.time->limit() : default_operation_time_limit_now()) << c.name;
 
     // A scope opened inside reads the outer one, and what the command tries next stops at once.
     const OperationBudgetScope inner({});
@@ -71,12 +73,65 @@ TEST(OperationBudget, AStoppedOperationMakesNothingAndTheScopeNamesItAndWhy) {
     EXPECT_EQ(again.key, c.key) << c.name;
   }
   // Within its time, with its client there, the same operation closes the hole.
-  const OperationBudgetScope scope({.limit = std::chrono::seconds(600)});
+  const OperationBudgetScope scope({.time = std::make_shared<CommandBudget>(std::chrono::seconds(600))});
   KernelError error;
   const Solid filled = remove_faces(holed_plate(), the_hole(), error, nullptr);
   EXPECT_FALSE(filled.empty()) << error.message;
   EXPECT_EQ(filled.shape.face_count(), 6u);
   EXPECT_FALSE(scope.stopped());
+}
+
+// A command's kernel time is one budget, whichever thread runs each part of its work: what one part
+// spent, the next has no more of, and a stop met on one thread refuses what any other runs after.
+TEST(OperationBudget, OneCommandsPartsDrawOnOneBudgetAcrossThreads) {
+  ASSERT_EQ(the_hole().size(), 1u);
+  const auto close_the_hole = [] {
+    KernelError error;
+    const Solid filled = remove_faces(holed_plate(), the_hole(), error, nullptr);
+    return std::pair(!filled.empty(), std::string(error.key));
+  };
+  // The first part takes what the limit gives (told here, as a copy of the core's time is), on
+  // another thread; the next, on this one, has none left and stops at its first step.
+  auto spent = std::make_shared<CommandBudget>(std::chrono::seconds(60));
+  std::thread([&] {
+    const OperationBudgetScope first({.time = spent});
+    EXPECT_TRUE(close_the_hole().first);
+    spent->add_spent(std::chrono::seconds(60));
+  }).join();
+  EXPECT_GE(spent->spent(), std::chrono::seconds(60));
+  EXPECT_EQ(spent->left(), std::chrono::milliseconds(0));
+  {
+    const OperationBudgetScope next({.time = spent});
+    EXPECT_EQ(close_the_hole(), std::pair(false, std::string("kernel.operation_ran_past_time_limit")));
+    ASSERT_TRUE(next.stopped());
+    EXPECT_EQ(next.stopped()->cause, Cause::time_limit);
+    EXPECT_GE(next.stopped()->ran, std::chrono::seconds(60));
+    EXPECT_EQ(next.stopped()->limit, std::chrono::seconds(60));
+  }
+
+  // A loop of the kernel's own asks between its steps: within its time it goes on; once its client
+  // has gone on a worker, the stop is kept for the command, and the part that finishes the command
+  // on the first thread is stopped at once, its cause the worker's.
+  auto shared = std::make_shared<CommandBudget>(std::chrono::seconds(600));
+  std::stop_source gone;
+  {
+    const OperationBudgetScope here({.time = shared});
+    EXPECT_FALSE(budget_spent("the loop"));
+    EXPECT_EQ(current_budget(), shared);
+  }
+  std::thread([&] {
+    const OperationBudgetScope worker({.time = shared, .client_left = gone.get_token()});
+    EXPECT_FALSE(budget_spent("the loop"));
+    gone.request_stop();
+    EXPECT_TRUE(budget_spent("the loop"));
+    EXPECT_TRUE(budget_spent("the loop's next step"));
+  }).join();
+  ASSERT_TRUE(shared->stopped());
+  EXPECT_EQ(shared->stopped()->operation, "the loop");
+  const OperationBudgetScope rest({.time = shared});
+  EXPECT_EQ(close_the_hole(), std::pair(false, std::string("kernel.operation_stopped_client_left")));
+  EXPECT_EQ(rest.stopped()->cause, Cause::client_left);
+  EXPECT_EQ(rest.stopped()->operation, "the loop");
 }
 
 TEST(OperationBudget, TheLimitIsReadInSecondsAndFallsBackOnWhatIsNoSuchNumber) {

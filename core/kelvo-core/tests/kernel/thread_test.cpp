@@ -20,7 +20,6 @@
 #include "kernel/combine.hpp"
 #include "kernel/export_meshing.hpp"
 #include "kernel/face_kinds.hpp"
-#include "kernel/hidden_lines.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/thread.hpp"
 #include "shape_probes.hpp"
@@ -335,18 +334,6 @@ TEST(Thread, AThreadedBodyCombinesWithoutMergingItsHelicalFaces) {
     if (c.operation != combine_fuse) EXPECT_LT(after, before);
     EXPECT_EQ(history.faces.size(), combined.shape.face_count());
   }
-}
-
-// A drawing chooses to work in a copy of the core by this cost: the grooves' helical faces must
-// count as the free-form faces hidden-line removal marches over, the plain block's as flat and round.
-TEST(Thread, AModelledThreadCostsAViewMoreThanItsFacesWouldWereTheyRound) {
-  const Solid plain = holed_block(3, 10);
-  KernelError error;
-  const Solid threaded = thread(plain.shape, {cylinder_face(plain, 3)}, {1, true, 0}, error);
-  ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
-  EXPECT_EQ(hidden_line_cost({&plain}), plain.shape.face_count() - 1 + 8);
-  EXPECT_GT(hidden_line_cost({&threaded}), 8 * threaded.shape.face_count());
-  EXPECT_EQ(hidden_line_cost({&plain, &threaded}), hidden_line_cost({&plain}) + hidden_line_cost({&threaded}));
 }
 
 TEST(Thread, RefusesWhatItCannotCut) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "kernel/combine.hpp"
 #include "kernel/fillet.hpp"
 #include "kernel/motion.hpp"
+#include "kernel/operation_budget.hpp"
 #include "kernel/primitives.hpp"
 #include "kernel/unstitch.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -340,11 +342,18 @@ Outcome hold_command_thread(Context& context) {
 
 // A cube made only once the release file exists (a bound of two minutes aside), each time it runs:
 // recorded, so a recipe holding it is replayed up to it and waits there, where a test makes sure
-// of what others are answered while a replay runs.
+// of what others are answered while a replay runs. Once it waits, the file named as the release
+// file with ".waiting" after it exists, for a test to act on at that moment. It stands for kernel
+// work, so it ends as that does: at its command's time limit, its client's leaving or the core's
+// stop.
 Outcome waited_cube(Context& context) {
   const std::string release = context.args["releaseFile"].get<std::string>();
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  if (!std::filesystem::exists(release)) std::ofstream(release + ".waiting").close();
   while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < until) {
+    if (kernel::budget_spent("the waited cube")) {
+      return bus::refusal_with_entities(ErrorCode::kernel_op_failed, "Stopped while it waited.", "Test only.", {});
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return make_test_body(context, "body.test_waited_cube", [](const json& args, kernel::KernelError& error) {

@@ -535,15 +535,17 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   context.registry = &registry;
   context.requestId = request_id;
   context.replyAsText = true;
+  context.kernel_time = std::make_shared<kernel::CommandBudget>();
   // The rest of a command that answers later runs as its handler did, and is recorded as it would
   // have been had it answered at once: its step, its timeline record and its journal line are
-  // made when the document changes, on this thread.
-  context.finish = [this, client, request_id, &command, marks,
+  // made when the document changes, on this thread. It draws on what the command's kernel time has
+  // left, and is refused for a stop its work met elsewhere.
+  context.finish = [this, client, request_id, &command, marks, time = context.kernel_time,
                     kept = std::make_shared<const json>(record_args)](const std::function<Outcome()>& answer) {
     StepMarks later = marks;
     later.later = true;
     run_step(client, request_id, command, *kept, later,
-             [&] { return run_guarded(command, &session, client.get(), true, answer); });
+             [&] { return run_guarded(command, &session, client.get(), true, answer, time); });
   };
   context.complete = [finish = context.finish](const Outcome& outcome) {
     finish([&outcome] { return outcome; });

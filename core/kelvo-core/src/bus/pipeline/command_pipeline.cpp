@@ -102,16 +102,18 @@ std::optional<Error> expressions_schema_refusal(const CommandDef& command, const
 
 constexpr Refusal ran_past_limit{
     ErrorCode::kernel_op_failed, "bus.kernel_operation_ran_past_limit",
-    "{command} was stopped: {operation} had run {ran} s, past the {limit} s one kernel operation may take",
-    "Nothing was changed, and the core is free again. The kernel does not finish with this input: try it on "
-    "fewer or simpler items, other values, or a simpler shape. To give every kernel operation longer, start "
+    "{command} was stopped in {operation}: its kernel work had run {ran} s, past the {limit} s one command's may "
+    "take",
+    "Nothing was changed, and the core is free again. The kernel does not finish with this input in time: try it "
+    "on fewer or simpler items, other values, or a simpler shape. To give every command's kernel work longer, start "
     "the core with KELVO_KERNEL_TIME_LIMIT set to more seconds."};
 constexpr Refusal stopped_client_left{
     ErrorCode::kernel_op_failed, "bus.kernel_operation_stopped_client_left",
     "{command} was stopped: its client left while {operation} ran",
     "Nothing was changed. Send it again from a connection that waits for the answer."};
+// As every other command the stop finds unanswered is told.
 constexpr Refusal stopped_core_stopping{
-    ErrorCode::kernel_op_failed, "bus.kernel_operation_stopped_core_stopping",
+    ErrorCode::cancelled, "bus.kernel_operation_stopped_core_stopping",
     "{command} was stopped: the core is stopping, and {operation} was broken off",
     "Nothing was changed. Send it again once the core is running again."};
 
@@ -196,14 +198,14 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
   if (command.road == Road::document && context.finish && !context.replay && !context.road &&
       (context.document_slot().document || !command.needs_document) && !context.document_slot().held) {
     return run_guarded(command, context.session, context.connection, true,
-                       [&] { return run_handler_beside(command, context); });
+                       [&] { return run_handler_beside(command, context); }, context.kernel_time);
   }
   return run_guarded(command, context.session, context.connection, context.replay == nullptr,
-                     [&] { return command.handler(context); });
+                     [&] { return command.handler(context); }, context.kernel_time);
 }
 
 HandlerRun run_guarded(const CommandDef& command, Session* session, const Connection* connection, bool live,
-                       const std::function<Outcome()>& body) {
+                       const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time) {
   using namespace command_pipeline_detail;
   std::optional<SlotRollback> rollback;
   // Run after the answer is made. A replay's records keep nothing back: their states are many and
@@ -216,9 +218,11 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
     }
   } retire_on_return{rollback, live};
   // Every kernel operation the command runs ends once its time passes, its client leaves or the
-  // core is to stop; one stopped refuses the whole command, whatever the handler made of it.
+  // core is to stop; one stopped refuses the whole command, whatever the handler made of it, and
+  // wherever it ran.
   const kernel::OperationBudgetScope budget(
-      {.client_left = connection ? connection->departure() : std::stop_token(),
+      {.time = std::move(time),
+       .client_left = connection ? connection->departure() : std::stop_token(),
        .core_stopping = &console::stop_requested});
   try {
     if (!command.readOnly) rollback.emplace(*session, connection->client_id());

@@ -5,6 +5,7 @@
 // its caller's.
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
+#include "kernel/operation_budget.hpp"
 #include "schema/handler_runner.hpp"
 
 namespace kelvo::bus {
@@ -37,9 +39,10 @@ HandlerRun run_handler(const CommandDef& command, Context& context);
 // into the slot at the cost of a swap when the rest runs.
 Outcome run_handler_beside(const CommandDef& command, Context& context);
 // The same for `body`, run as `command` for the connection: the rest of a command that answered
-// later, which its finish runs on the command thread as its handler once ran.
+// later, which its finish runs on the command thread as its handler once ran. Its kernel work draws
+// on `time`, the command's whole budget (none: a budget of its own).
 HandlerRun run_guarded(const CommandDef& command, Session* session, const Connection* connection, bool live,
-                       const std::function<Outcome()>& body);
+                       const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time = {});
 
 // While one is open on a thread, what a live command's slot held before it ran (a document a
 // rebuild replaced or a close let go, whose shapes nothing else shares) is freed when it closes

@@ -155,7 +155,8 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       // As run_handler runs it: bounded, a throw leaving the copy as it was, words for a stop.
       kernel::MeshesMadeApart meshes;
       run->done =
-          run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); });
+          run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); },
+                      apart->kernel_time);
       run->meshes = meshes.take();
     }
     // The document's kept states go home as soon as the work is done with them, however it ended.

@@ -15,6 +15,7 @@
 #include "document/recipe_json.hpp"
 #include "kelvo/error_code.hpp"
 #include "kelvo/messages.hpp"
+#include "kernel/operation_budget.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/reference_rewrite.hpp"
 #include "replay/replay_connection.hpp"
@@ -462,6 +463,9 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
     if (record.command == "feature.rollback_marker") break;
     // A replay cut short only keeps states, which it can do no more once the road has ended.
     if (stop && (!road.taken() || stop(record))) break;
+    // Its command's time is up, its client gone or the core stopping: what it has made so far is
+    // dropped with the command, refused for that.
+    if (kernel::budget_spent("the replay")) break;
     std::vector<bus::ParameterRead> reads;
     replay_context.reads = road.taken() ? &reads : nullptr;
     const std::uint64_t replays_before = NestingScope::started;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.hpp"
 #include "base/platform.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/command_def.hpp"
@@ -25,7 +26,7 @@
 #include "bus/command/session_work.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
-#include "kernel/hidden_lines.hpp"
+#include "kernel/operation_budget.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
 
@@ -71,10 +72,6 @@ void wait_for_test_release(std::stop_token stop, const std::string& client) {
   }
 }
 
-// How long a core that shuts down waits for a job to end before it leaves the thread behind: a
-// printer may hold its connection for minutes, and nothing it finds is wanted any more.
-constexpr auto leave_after = std::chrono::milliseconds(200);
-
 constexpr Refusal copy_out_of_time{
     ErrorCode::kernel_op_failed, "copy_work.out_of_processor_time",
     "{command} was stopped: its work used up the {seconds} seconds of processor time it is given.",
@@ -91,15 +88,15 @@ constexpr Refusal copy_not_started{ErrorCode::kernel_op_failed, "copy_work.not_s
                                    "{command} was not run: the system would not start a copy of the core to work in.",
                                    "Close programs or documents you no longer need, then send it again."};
 
-// A copy's outcome as bytes: a line of its members, then the texts of the members already written
-// and the bytes, each as long as the line says.
-std::string copied_text(const CopiedOutcome& copied) {
+// A copy's outcome as bytes: a line of its members (a kernel operation it stopped among them), then
+// the texts of the members already written and the bytes, each as long as the line says.
+std::string copied_text(const CopiedOutcome& copied, const std::optional<kernel::StoppedOperation>& stopped) {
   const Outcome& outcome = copied.outcome;
   json written = json::array();
   for (const auto& [name, text] : outcome.writtenResult) written.push_back({name, text.size()});
   json events = json::array();
   for (const Event& event : outcome.events) events.push_back({{"type", event.type}, {"payload", event.payload}});
-  const json line = {{"ok", outcome.ok},
+  json line = {{"ok", outcome.ok},
                      {"result", outcome.result},
                      {"written", std::move(written)},
                      {"error", outcome.ok ? json(nullptr) : outcome.error.to_json()},
@@ -107,6 +104,12 @@ std::string copied_text(const CopiedOutcome& copied) {
                      {"warnings", outcome.logWarnings},
                      {"note", copied.note},
                      {"bytes", copied.bytes.size()}};
+  if (stopped) {
+    line["stopped"] = {{"operation", stopped->operation},
+                       {"cause", static_cast<int>(stopped->cause)},
+                       {"limit", stopped->limit.count()},
+                       {"ran", stopped->ran.count()}};
+  }
   std::string text = dump_json(line);
   text += '\n';
   for (const auto& [name, member] : outcome.writtenResult) text += member;
@@ -136,8 +139,9 @@ Error error_of_reply(const json& reply) {
   return error;
 }
 
-// The outcome copied_text wrote; none for text it could not have written.
-std::optional<CopiedOutcome> copied_of_text(std::string_view text) {
+// The outcome copied_text wrote, and the operation it says was stopped; none for text it could not
+// have written.
+std::optional<CopiedOutcome> copied_of_text(std::string_view text, std::optional<kernel::StoppedOperation>& stopped) {
   const std::size_t line_end = text.find('\n');
   if (line_end == std::string_view::npos) return std::nullopt;
   const std::optional<json> line = parse_json_capped(text.substr(0, line_end));
@@ -167,16 +171,48 @@ std::optional<CopiedOutcome> copied_of_text(std::string_view text) {
     if (warning.is_string()) outcome.logWarnings.push_back(warning.get<std::string>());
   }
   copied.note = line->value("note", json());
+  if (const auto stop = line->find("stopped"); stop != line->end() && stop->is_object()) {
+    const int cause = stop->value("cause", 0);
+    if (cause < 0 || cause > static_cast<int>(kernel::StoppedOperation::Cause::core_stopping)) return std::nullopt;
+    stopped = kernel::StoppedOperation{stop->value("operation", std::string()),
+                                       static_cast<kernel::StoppedOperation::Cause>(cause),
+                                       std::chrono::milliseconds(stop->value("limit", std::int64_t{0})),
+                                       std::chrono::milliseconds(stop->value("ran", std::int64_t{0}))};
+  }
   std::optional<std::string> bytes = take(line->value("bytes", json()));
   if (!bytes || at != text.size()) return std::nullopt;
   copied.bytes = std::move(*bytes);
   return copied;
 }
 
-// Below these the work takes a few milliseconds, less than the copy: a box's wall thickness, a small
-// part's STL.
-constexpr std::uint64_t faces_worth_a_copy = 64;
-constexpr std::uint64_t triangles_worth_a_copy = 20000;
+// Below these the work takes a few milliseconds, less than the copy or the hand-over beside the
+// command thread: a box's wall thickness, a small part's STL.
+constexpr std::uint64_t faces_worth_apart = 64;
+constexpr std::uint64_t triangles_worth_apart = 20000;
+
+bool document_is_large(const doc::Document& document) {
+  std::uint64_t faces = 0;
+  std::uint64_t triangles = 0;
+  for (const doc::Body& body : document.bodies()) {
+    if (const kernel::Solid* solid = body.find_brep_solid()) faces += solid->shape.face_count();
+    if (const mesh::Triangles* mesh = body.mesh_triangles()) triangles += mesh->triangles.size() / 3;
+  }
+  return faces >= faces_worth_apart || triangles >= triangles_worth_apart;
+}
+
+// Only tests set it: a copy of the core waits for this file before its work, so a test sees for
+// certain what becomes of a copy at work (its client leaving, the core stopping), whatever the
+// machine's speed.
+constexpr const char* copy_release_variable = "KELVO_TEST_COPY_RELEASE";
+
+void wait_for_copy_release() {
+  const char* release = std::getenv(copy_release_variable);
+  if (release == nullptr) return;
+  while (!std::filesystem::exists(release)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// What the work of a command in a copy of the core is called when its kernel time runs out there.
+constexpr std::string_view copy_operation = "its copy of the core";
 
 // Forks of one command's copy: a copy that stalls on a lock held at its fork is forked again,
 // when that lock is most likely free.
@@ -197,20 +233,37 @@ Outcome start_copy(const std::shared_ptr<CopyChain>& chain);
 // reaped.
 Outcome fork_copy(const std::shared_ptr<CopyChain>& chain, std::shared_ptr<PendingWork::CopySlot> slot) {
   ++chain->forks;
+  // The copy has what is left of its command's kernel time, and is ended once that has passed:
+  // its work (hidden lines, say) is none a stop can end inside it.
+  process::CopyBounds bounds = chain->bounds;
+  const std::shared_ptr<kernel::CommandBudget> time = chain->context.kernel_time;
+  const bool timed_by_command = time && time->left() < bounds.wall;
+  if (timed_by_command) bounds.wall = time->left();
   // In the copy the work runs its handlers to the end: none of them is answered later.
   auto copy = std::make_shared<process::AnsweringCopy>(
       [&chain] {
         Context in_copy = chain->context;
         in_copy.finish = nullptr;
         in_copy.complete = nullptr;
+        wait_for_copy_release();
         return chain->work(in_copy);
       },
-      chain->bounds);
+      bounds);
+  const auto forked = std::chrono::steady_clock::now();
   Outcome outcome = answer_later(
       chain->context, PendingWork::Kind::wait,
-      [chain, copy, slot = std::move(slot)]() mutable -> LaterAnswer {
+      [chain, copy, slot = std::move(slot), time, timed_by_command, forked]() mutable -> LaterAnswer {
         auto answer = std::make_shared<process::CopyAnswer>(copy->collect());
         slot.reset();
+        if (time) {
+          // The copy's time is the command's kernel time; ended at its bound, it refuses the command
+          // as an operation stopped there would.
+          time->add_spent(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - forked));
+          if (timed_by_command && answer->end == process::CopyRunEnd::timed_out) {
+            time->note_stop({std::string(copy_operation), kernel::StoppedOperation::Cause::time_limit, time->limit(),
+                             time->spent()});
+          }
+        }
         return [chain, answer] {
           if (answer->end == process::CopyRunEnd::stalled && chain->forks < most_forks) return start_copy(chain);
           return chain->rest(chain->context, std::move(*answer));
@@ -245,7 +298,7 @@ Outcome start_copy(const std::shared_ptr<CopyChain>& chain) {
 
 }  // namespace pending_work_detail
 
-// Shared with the threads, which may outlive the PendingWork when a peer holds one at shutdown.
+// Shared with the threads; each is joined before the PendingWork ends.
 struct PendingWork::State {
   struct Entry {
     std::uint64_t number = 0;
@@ -281,7 +334,11 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
-  std::size_t threads = 0;          // every thread, the waits' and the processor workers'
+  std::size_t threads = 0;          // every thread whose work has not ended, the waits' and the processor workers'
+  // Every thread started and not yet joined, and the ids of those whose work has ended, for the
+  // owner to join (at its next start, at join, at its end).
+  std::vector<std::thread> started;
+  std::vector<std::thread::id> ended;
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
   std::size_t idle_roads = 0;       // road workers waiting for work
@@ -331,71 +388,79 @@ struct PendingWork::State {
     if (wake) wake();
   }
 
+  // With the lock held, as a thread's work ends: the thread is there to be joined.
+  void thread_ended() {
+    --threads;
+    ended.push_back(std::this_thread::get_id());
+    done_ready.notify_all();
+  }
+
+  // Joins the threads whose work has ended; none of them waits on anything any more.
+  void join_ended() {
+    std::vector<std::thread> joining;
+    {
+      std::lock_guard lock(mutex);
+      for (const std::thread::id id : ended) {
+        const auto it = std::find_if(started.begin(), started.end(), [&](const std::thread& t) { return t.get_id() == id; });
+        if (it == started.end()) continue;
+        joining.push_back(std::move(*it));
+        started.erase(it);
+      }
+      ended.clear();
+    }
+    for (std::thread& thread : joining) thread.join();
+  }
+
   // A wait, on a thread of its own from start to end.
   static void wait_alone(const std::shared_ptr<State>& state, std::uint64_t number, Work work) {
     // answer_later's work catches what it throws and answers with it.
     Finish finish = work();
     work = nullptr;
     std::vector<Finish> dropped;
-    {
-      std::lock_guard lock(state->mutex);
-      state->found(number, std::move(finish), dropped);
-      --state->threads;
-      state->done_ready.notify_all();
-    }
+    std::lock_guard lock(state->mutex);
+    state->found(number, std::move(finish), dropped);
+    state->thread_ended();
+    // What a dropped finding holds goes before the thread can be joined.
   }
 
-  static void serve_processor(const std::shared_ptr<State>& state) {
-    std::unique_lock lock(state->mutex);
+  // Takes the jobs of one line (the processor's, the roads') as they come until the core stops,
+  // and returns with the lock held; `idle` counts the line's workers waiting for one.
+  static void serve_line(State& state, std::unique_lock<std::mutex>& lock, std::deque<Queued>& jobs,
+                         std::condition_variable& ready, std::size_t& idle) {
     while (true) {
-      ++state->idle;
-      state->work_ready.wait(lock, [&] { return state->stopping || !state->queued.empty(); });
-      --state->idle;
-      if (state->stopping) break;
-      Queued job = std::move(state->queued.front());
-      state->queued.pop_front();
+      ++idle;
+      ready.wait(lock, [&] { return state.stopping || !jobs.empty(); });
+      --idle;
+      if (state.stopping) return;
+      Queued job = std::move(jobs.front());
+      jobs.pop_front();
       const std::uint64_t number = job.entry.number;
-      state->running.push_back(std::move(job.entry));
+      state.running.push_back(std::move(job.entry));
       lock.unlock();
       Finish finish = job.work();
       job.work = nullptr;
       std::vector<Finish> dropped;
       lock.lock();
-      state->found(number, std::move(finish), dropped);
+      state.found(number, std::move(finish), dropped);
       // What a dropped finding holds goes without the lock.
       lock.unlock();
       dropped.clear();
       lock.lock();
     }
+  }
+
+  static void serve_processor(const std::shared_ptr<State>& state) {
+    std::unique_lock lock(state->mutex);
+    serve_line(*state, lock, state->queued, state->work_ready, state->idle);
     --state->processor_threads;
-    --state->threads;
-    state->done_ready.notify_all();
+    state->thread_ended();
   }
 
   // A road's worker: takes the next road's work at once, and waits for another once it is done.
   static void serve_road(const std::shared_ptr<State>& state) {
     std::unique_lock lock(state->mutex);
-    while (true) {
-      ++state->idle_roads;
-      state->road_ready.wait(lock, [&] { return state->stopping || !state->roads.empty(); });
-      --state->idle_roads;
-      if (state->stopping) break;
-      Queued job = std::move(state->roads.front());
-      state->roads.pop_front();
-      const std::uint64_t number = job.entry.number;
-      state->running.push_back(std::move(job.entry));
-      lock.unlock();
-      Finish finish = job.work();
-      job.work = nullptr;
-      std::vector<Finish> dropped;
-      lock.lock();
-      state->found(number, std::move(finish), dropped);
-      lock.unlock();
-      dropped.clear();
-      lock.lock();
-    }
-    --state->threads;
-    state->done_ready.notify_all();
+    serve_line(*state, lock, state->roads, state->road_ready, state->idle_roads);
+    state->thread_ended();
   }
 };
 
@@ -419,26 +484,34 @@ private:
 PendingWork::PendingWork() : state_(std::make_shared<State>()) {}
 
 PendingWork::~PendingWork() {
-  using namespace pending_work_detail;
-  // A session run without a bus (no shutdown) still ends its holds here, while it lasts.
+  // A session run without a bus (no shutdown) still ends its holds here, while it lasts, and asks
+  // its running work to stop.
   std::vector<DocumentHold> let_go;
+  std::vector<Abandon> abandons;
   std::unique_lock lock(state_->mutex);
   for (std::deque<State::Queued>* waiting : {&state_->queued, &state_->roads}) {
     for (State::Queued& job : *waiting) let_go.push_back(std::move(job.entry.hold));
+    waiting->clear();
   }
-  for (State::Entry& entry : state_->running) let_go.push_back(std::move(entry.hold));
+  for (State::Entry& entry : state_->running) {
+    let_go.push_back(std::move(entry.hold));
+    if (entry.abandon) abandons.push_back(std::move(entry.abandon));
+  }
   for (State::Done& entry : state_->done) let_go.push_back(std::move(entry.hold));
-  lock.unlock();
-  let_go.clear();
-  lock.lock();
   state_->stopping = true;
   state_->wake = nullptr;
   state_->work_ready.notify_all();
   state_->road_ready.notify_all();
   state_->copy_freed.notify_all();
-  // Idle threads leave at once; one still waiting on a peer is left to end by itself, holding only
-  // the shared state.
-  state_->done_ready.wait_for(lock, leave_after, [&] { return state_->threads == 0; });
+  lock.unlock();
+  let_go.clear();
+  for (Abandon& abandon : abandons) abandon();
+  // What the threads run may use what the PendingWork's owner holds (the commands, the session's
+  // settings): each is joined before anything of that can go.
+  lock.lock();
+  state_->done_ready.wait(lock, [&] { return state_->threads == 0; });
+  lock.unlock();
+  state_->join_ended();
 }
 
 void PendingWork::set_wake(std::function<void()> wake) {
@@ -455,6 +528,7 @@ bool PendingWork::on_finishing_thread() const {
 }
 
 PendingWork::Started PendingWork::start(Job job, std::string* id) {
+  state_->join_ended();
   // Made before the lock: it is the work's own code, however little it does.
   Finish back = job.kind == Kind::back ? job.work() : Finish();
   std::lock_guard lock(state_->mutex);
@@ -472,7 +546,7 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   } else if (job.kind == Kind::wait) {
     state_->running.push_back(std::move(entry));
     try {
-      std::thread(State::wait_alone, state_, number, std::move(job.work)).detach();
+      state_->started.emplace_back(State::wait_alone, state_, number, std::move(job.work));
     } catch (const std::system_error&) {
       // The system has no thread to give: refused as a full core is, with nothing left behind.
       state_->running.pop_back();
@@ -492,7 +566,7 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
       state_->roads.push_back(State::Queued{std::move(entry), std::move(work)});
       if (state_->idle_roads < state_->roads.size()) {
         try {
-          std::thread(State::serve_road, state_).detach();
+          state_->started.emplace_back(State::serve_road, state_);
           ++state_->threads;
         } catch (const std::system_error&) {
           // The system has no thread to give: refused as a full core is, with nothing left behind.
@@ -505,7 +579,7 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
       state_->queued.push_back(State::Queued{std::move(entry), std::move(work)});
       if (state_->idle < state_->queued.size() && state_->processor_threads < processor_workers) {
         try {
-          std::thread(State::serve_processor, state_).detach();
+          state_->started.emplace_back(State::serve_processor, state_);
           ++state_->processor_threads;
           ++state_->threads;
         } catch (const std::system_error&) {
@@ -639,6 +713,16 @@ void PendingWork::shut_down() {
   state_->work_ready.notify_all();
   state_->road_ready.notify_all();
   state_->copy_freed.notify_all();
+}
+
+bool PendingWork::join(std::chrono::milliseconds within) {
+  bool all = false;
+  {
+    std::unique_lock lock(state_->mutex);
+    all = state_->done_ready.wait_for(lock, within, [&] { return state_->threads == 0; });
+  }
+  state_->join_ended();
+  return all;
 }
 
 std::shared_ptr<PendingWork::CopySlot> PendingWork::try_copy_slot() {
@@ -777,7 +861,13 @@ Outcome compute_beside(Context& context, BesideWork work) {
       context, PendingWork::Kind::road,
       [work = std::move(work), stop, kept]() -> LaterAnswer {
         wait_for_test_release(stop->get_token(), kept->caller_id());
-        BesideRest rest = work(stop->get_token());
+        BesideRest rest;
+        {
+          // The command's kernel time goes on here, and ends with its stop as on the command thread.
+          const kernel::OperationBudgetScope budget(
+              {.time = kept->kernel_time, .client_left = stop->get_token(), .core_stopping = &console::stop_requested});
+          rest = work(stop->get_token());
+        }
         return [rest = std::move(rest), kept] { return rest(*kept); };
       },
       [stop] { stop->request_stop(); }, std::move(hold));
@@ -820,17 +910,23 @@ Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest) 
       context,
       [work = std::move(work)](const Context& context) {
         Context here = context;
-        return copied_text(work(here));
+        CopiedOutcome copied = work(here);
+        // A kernel operation the copy stopped (its command's time ran out there) goes back with it.
+        const std::shared_ptr<kernel::CommandBudget> time = kernel::current_budget();
+        return copied_text(copied, time ? time->stopped() : std::nullopt);
       },
       bounds,
       [rest = std::move(rest), bounds](Context& context, process::CopyAnswer answer) {
         const std::string command = context.running_command_name();
         if (answer.end != process::CopyRunEnd::finished) return Outcome::failure(copy_unfinished(command, answer, bounds));
-        std::optional<CopiedOutcome> copied = copied_of_text(answer.bytes);
+        std::optional<kernel::StoppedOperation> stopped;
+        std::optional<CopiedOutcome> copied = copied_of_text(answer.bytes, stopped);
         if (!copied) {
           answer.end = process::CopyRunEnd::faulted;
           return Outcome::failure(copy_unfinished(command, answer, bounds));
         }
+        // Refused for it here, as its finish ends: nothing it made is kept.
+        if (stopped && context.kernel_time) context.kernel_time->note_stop(std::move(*stopped));
         // The registry words a refusal of an id of another kind once a handler has answered; this
         // one answered in the copy, after the registry saw it deferred.
         Outcome& outcome = copied->outcome;
@@ -846,20 +942,9 @@ bool worth_a_copy(const Context& context, CopyWhen when) {
   if (when == CopyWhen::always) return true;
   const std::optional<doc::Document>& document = context.document_slot().document;
   if (!document) return false;
-  if (when == CopyWhen::costly_to_draw) {
-    std::vector<const kernel::Solid*> drawn;
-    for (const doc::Body& body : document->bodies()) {
-      if (const kernel::Solid* solid = body.find_brep_solid()) drawn.push_back(solid);
-    }
-    if (kernel::hidden_line_cost(drawn) >= faces_worth_a_copy) return true;
-  }
-  std::uint64_t faces = 0;
-  std::uint64_t triangles = 0;
-  for (const doc::Body& body : document->bodies()) {
-    if (const kernel::Solid* solid = body.find_brep_solid()) faces += solid->shape.face_count();
-    if (const mesh::Triangles* mesh = body.mesh_triangles()) triangles += mesh->triangles.size() / 3;
-  }
-  return faces >= faces_worth_a_copy || triangles >= triangles_worth_a_copy;
+  if (when == CopyWhen::large_document) return document_is_large(*document);
+  return std::any_of(document->bodies().begin(), document->bodies().end(),
+                     [](const doc::Body& body) { return body.find_brep_solid() != nullptr; });
 }
 
 std::function<Outcome(Context&)> handled_in_copy(std::function<Outcome(Context&)> handler, CopyWhen when) {

@@ -189,7 +189,7 @@ CommandDef drawing_export_sheet() {
       .schema = object_schema({fields.sheet, fields.format, fields.path, fields.preview, fields.open, fields.captions,
                                fields.headings}),
       .readOnly = true,
-      .handler = written_in_copy(export_sheet, CopyWhen::costly_to_draw),
+      .handler = written_in_copy(export_sheet, CopyWhen::exact_bodies),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

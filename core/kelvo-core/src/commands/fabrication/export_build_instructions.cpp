@@ -139,7 +139,8 @@ CommandDef export_build_instructions() {
       .schema = object_schema(
           {fields.title, fields.direction, fields.explode, fields.path, fields.preview, fields.open}),
       .readOnly = true,
-      .handler = build_instructions,
+      // Its pictures remove the hidden lines of exact bodies, which no stop ends inside the process.
+      .handler = written_in_copy(build_instructions, CopyWhen::exact_bodies),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

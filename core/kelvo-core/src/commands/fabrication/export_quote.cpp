@@ -261,7 +261,9 @@ void complete_quote(CommandDef& command, const Registry& registry) {
                       {"sheetMetal", nested_read_schema(*flat_pattern, sheet_metal_description)}});
   command.schema = object_schema({fields.body, fields.title, fields.path, fields.preview, fields.open, reads->print,
                                   reads->sheet_metal});
-  command.handler = [reads](Context& context) { return export_quote_handler(context, *reads); };
+  // Its pictures remove the hidden lines of an exact body, which no stop ends inside the process.
+  command.handler = written_in_copy([reads](Context& context) { return export_quote_handler(context, *reads); },
+                                    CopyWhen::exact_bodies);
 }
 
 }  // namespace export_quote_detail

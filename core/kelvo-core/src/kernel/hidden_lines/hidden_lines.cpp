@@ -1,6 +1,5 @@
 #include "kernel/hidden_lines.hpp"
 
-#include <BRepAdaptor_Surface.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
@@ -113,29 +112,6 @@ MarkedViewCurves marked_view_unguarded(const std::vector<TopoDS_Shape>& plain,
 }
 
 }  // namespace
-
-std::uint64_t hidden_line_cost(const std::vector<const Solid*>& bodies) {
-  // Against a flat face's 1; a face of the usual curved kinds draws an outline besides its edges,
-  // and a free-form one is intersected by marching, which is what makes a modelled thread's view
-  // take seconds.
-  constexpr std::uint64_t curved = 8;
-  constexpr std::uint64_t free_form = 64;
-  std::uint64_t cost = 0;
-  for (const Solid* body : bodies) {
-    if (body == nullptr || !body->shape) continue;
-    for (const TopoDS_Face& face : body->shape.impl()->faces) {
-      switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
-        case GeomAbs_Plane: cost += 1; break;
-        case GeomAbs_Cylinder:
-        case GeomAbs_Cone:
-        case GeomAbs_Sphere:
-        case GeomAbs_Torus: cost += curved; break;
-        default: cost += free_form; break;
-      }
-    }
-  }
-  return cost;
-}
 
 ViewCurves project_hidden_lines(const std::vector<const Solid*>& bodies, const PlaneFrame& frame,
                                 KernelError& error) {

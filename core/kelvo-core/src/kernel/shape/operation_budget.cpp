@@ -1,5 +1,6 @@
 #include "kernel/operation_budget.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,7 +13,7 @@ namespace operation_budget_detail {
 
 constexpr MessageTemplate kRanPastLimit{
     "kernel.operation_ran_past_time_limit",
-    "{operation} ran past the {seconds} s one kernel operation may take, and was stopped"};
+    "{operation} was stopped: the command's kernel work ran past the {seconds} s it may take"};
 constexpr MessageTemplate kClientLeft{"kernel.operation_stopped_client_left",
                                       "{operation} was stopped: nobody waits for its result any more"};
 constexpr MessageTemplate kCoreStopping{"kernel.operation_stopped_core_stopping",
@@ -23,12 +24,24 @@ constexpr std::chrono::milliseconds kLongestLimit{24LL * 3600 * 1000};
 
 std::atomic<std::int64_t> default_limit_ms{std::chrono::milliseconds(default_operation_time_limit).count()};
 
+using Clock = StopProgress::Clock;
+
+// The scope open on a thread: its command's budget, and when this part of the command's work
+// began and must end.
 struct ActiveBudget {
   OperationBudget budget;
-  std::optional<StoppedOperation> stop;
+  Clock::time_point opened;
+  Clock::time_point deadline;
 };
 
 thread_local ActiveBudget* active = nullptr;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// The command's kernel time so far, this scope's open part included.
+std::chrono::milliseconds ran_so_far(const ActiveBudget& scope) { return scope.budget.time->spent() + since(scope.opened); }
 
 OperationBudget unscoped_budget() {
   OperationBudget budget;
@@ -59,32 +72,83 @@ std::chrono::milliseconds default_operation_time_limit_now() {
   return std::chrono::milliseconds(operation_budget_detail::default_limit_ms.load());
 }
 
+CommandBudget::CommandBudget(std::chrono::milliseconds limit) : limit_(limit) {}
+
+std::chrono::milliseconds CommandBudget::spent() const { return std::chrono::milliseconds(spent_ms_.load()); }
+
+std::chrono::milliseconds CommandBudget::left() const {
+  return std::max(limit_ - spent(), std::chrono::milliseconds(0));
+}
+
+void CommandBudget::add_spent(std::chrono::milliseconds time) {
+  if (time.count() > 0) spent_ms_.fetch_add(time.count());
+}
+
+std::optional<StoppedOperation> CommandBudget::stopped() const {
+  std::lock_guard lock(mutex_);
+  return stop_;
+}
+
+void CommandBudget::note_stop(StoppedOperation stop) {
+  std::lock_guard lock(mutex_);
+  if (!stop_) stop_ = std::move(stop);
+}
+
 OperationBudgetScope::OperationBudgetScope(OperationBudget budget) {
   using namespace operation_budget_detail;
   if (active) return;
-  active = new ActiveBudget{std::move(budget), std::nullopt};
+  if (!budget.time) budget.time = std::make_shared<CommandBudget>();
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point deadline = now + budget.time->left();
+  active = new ActiveBudget{std::move(budget), now, deadline};
   owner_ = true;
 }
 
 OperationBudgetScope::~OperationBudgetScope() {
   using namespace operation_budget_detail;
   if (!owner_) return;
+  active->budget.time->add_spent(since(active->opened));
   delete active;
   active = nullptr;
 }
 
 std::optional<StoppedOperation> OperationBudgetScope::stopped() const {
   using namespace operation_budget_detail;
-  return active ? active->stop : std::nullopt;
+  return active ? active->budget.time->stopped() : std::nullopt;
 }
 
-StopProgress::StopProgress(std::stop_token stop, const OperationBudget& budget, std::optional<Cause> spent)
+std::shared_ptr<CommandBudget> current_budget() {
+  using namespace operation_budget_detail;
+  return active ? active->budget.time : nullptr;
+}
+
+bool budget_spent(std::string_view operation) {
+  using namespace operation_budget_detail;
+  if (!active) return console::stop_requested.load(std::memory_order_relaxed);
+  CommandBudget& time = *active->budget.time;
+  if (time.stopped()) return true;
+  const OperationBudget& budget = active->budget;
+  std::optional<StoppedOperation::Cause> cause;
+  if (budget.core_stopping && budget.core_stopping->load(std::memory_order_relaxed)) {
+    cause = StoppedOperation::Cause::core_stopping;
+  } else if (budget.client_left.stop_requested()) {
+    cause = StoppedOperation::Cause::client_left;
+  } else if (Clock::now() >= active->deadline) {
+    cause = StoppedOperation::Cause::time_limit;
+  }
+  if (!cause) return false;
+  time.note_stop(StoppedOperation{std::string(operation), *cause, time.limit(), ran_so_far(*active)});
+  return true;
+}
+
+StopProgress::StopProgress(std::stop_token stop, const OperationBudget& budget, Clock::time_point deadline,
+                           std::optional<Cause> spent)
     : stop_(std::move(stop)),
       client_left_(budget.client_left),
       core_stopping_(budget.core_stopping),
       started_(Clock::now()),
-      deadline_(started_ + budget.limit) {
-  // A scope already refused stops what follows at its first step, and says why it was refused.
+      deadline_(deadline) {
+  // A command already refused stops what follows at its first step, and says why it was refused.
   if (spent) cause_.store(static_cast<std::uint8_t>(*spent) + 1);
 }
 
@@ -112,18 +176,23 @@ std::optional<StopProgress::Cause> StopProgress::cause() const {
 
 BoundedOperation::BoundedOperation(std::string_view operation, std::stop_token also) : operation_(operation) {
   using namespace operation_budget_detail;
-  const OperationBudget budget = active ? active->budget : unscoped_budget();
-  progress_ = new StopProgress(std::move(also), budget,
-                               active && active->stop ? std::optional(active->stop->cause) : std::nullopt);
+  if (active) {
+    const std::optional<StoppedOperation> spent = active->budget.time->stopped();
+    progress_ = new StopProgress(std::move(also), active->budget, active->deadline,
+                                 spent ? std::optional(spent->cause) : std::nullopt);
+  } else {
+    // Outside any command (a tool, a test): the operation alone is bounded, from its start.
+    progress_ = new StopProgress(std::move(also), unscoped_budget(), Clock::now() + default_operation_time_limit_now(),
+                                 std::nullopt);
+  }
 }
 
 BoundedOperation::~BoundedOperation() {
   using namespace operation_budget_detail;
   const std::optional<StopProgress::Cause> cause = progress_->cause();
-  if (!cause || !active || active->stop) return;
-  const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(StopProgress::Clock::now() -
-                                                                         progress_->started());
-  active->stop = StoppedOperation{std::string(operation_), *cause, active->budget.limit, ran};
+  if (!cause || !active) return;
+  CommandBudget& time = *active->budget.time;
+  time.note_stop(StoppedOperation{std::string(operation_), *cause, time.limit(), ran_so_far(*active)});
 }
 
 bool BoundedOperation::fail_if_stopped(KernelError& error) const {
@@ -134,7 +203,7 @@ bool BoundedOperation::fail_if_stopped(KernelError& error) const {
   error.kind = KernelError::Kind::failed;
   switch (*cause) {
     case StopProgress::Cause::time_limit: {
-      const std::chrono::milliseconds limit = active ? active->budget.limit : default_operation_time_limit_now();
+      const std::chrono::milliseconds limit = active ? active->budget.time->limit() : default_operation_time_limit_now();
       error.set(kRanPastLimit, {{"operation", what}, {"seconds", static_cast<double>(limit.count()) / 1000.0}});
       break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // An Open CASCADE algorithm that takes a progress range asks it between its steps whether to break
-// off: this one answers from the operation's budget (its deadline, its caller's leaving, the core's
+// off: this one answers from the command's budget (its deadline, its caller's leaving, the core's
 // stopping) and from a stop token of the work that runs it, so that work nobody may wait for any
 // longer ends at the algorithm's next step. Kernel-private.
 #include <IMeshTools_Parameters.hxx>
@@ -25,7 +25,9 @@ public:
   using Clock = std::chrono::steady_clock;
   using Cause = StoppedOperation::Cause;
 
-  StopProgress(std::stop_token stop, const OperationBudget& budget, std::optional<Cause> spent);
+  // Past `deadline` it breaks off for the time limit; `spent` already given, at its first step.
+  StopProgress(std::stop_token stop, const OperationBudget& budget, Clock::time_point deadline,
+               std::optional<Cause> spent);
 
   // Asked from the algorithm's own worker threads too: reads only what is safe to read there.
   Standard_Boolean UserBreak() override;

@@ -5,12 +5,15 @@
 
 #include <gp_Dir.hxx>
 
+#include <chrono>
 #include <filesystem>
 #include <new>
 
+#include "base/console.hpp"
 #include "base/document_lock.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/pending_work.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
 #include "kernel/combine.hpp"
@@ -137,25 +140,40 @@ TEST(CommandPipeline, AHandlerThatThrowsAfterChangingTheDocumentChangesNothing) 
   EXPECT_NE(call(*client, "after", "query.test_state")["result"], before);
 }
 
-// A kernel operation stopped past its time refuses the whole command, whatever its handler made of
-// the failure: here the handler changed the document first and answers success all the same.
-TEST(CommandPipeline, AKernelOperationStoppedPastItsTimeRefusesTheCommandAndChangesNothing) {
+// A kernel operation stopped refuses the whole command, whatever its handler made of the failure:
+// here the handler changed the document first and answers success all the same. Past its command's
+// time it is the core's failure, and the time is the whole command's, wherever its parts run: a
+// change whose work beside the command thread used it up is stopped at the first operation of its
+// rest. Broken off by the core's stop, the command is cancelled, as every command the stop finds
+// unanswered is.
+TEST(CommandPipeline, AKernelOperationStoppedRefusesTheCommandAndChangesNothing) {
   BusFixture bus;
   bus.registry.add(recorded_command("doc.test_new", [](Context& context) {
     context.document_slot().put_document(doc::Document("Part", "mm"));
     return Outcome::success({});
   }));
+  // A box, and a cut that stands for the rest of its work; with `beside` that rest is the rest of a
+  // computation beside the command thread, which `spend` tells has used the command's whole time.
   bus.registry.add(recorded_command("body.test_break", [](Context& context) {
-    doc::BodyDraft draft;
-    draft.shape_text = "box";
-    draft.command = "body.test_break";
-    draft.client_id = context.connection->client_id();
-    context.document_slot().document->create_body(std::move(draft));
-    kernel::KernelError error;
-    const kernel::Solid block = kernel::make_box({0, 0, 0}, 10, 10, 10, error);
-    const kernel::Solid tool = kernel::make_box({5, 5, 5}, 10, 10, 10, error);
-    const kernel::Solid cut = kernel::combine_without_history(block, tool, kernel::combine_cut, error);
-    return Outcome::success({{"cut", !cut.empty()}});
+    const auto made = [](Context& context) {
+      doc::BodyDraft draft;
+      draft.shape_text = "box";
+      draft.command = "body.test_break";
+      draft.client_id = context.connection->client_id();
+      context.document_slot().document->create_body(std::move(draft));
+      kernel::KernelError error;
+      const kernel::Solid block = kernel::make_box({0, 0, 0}, 10, 10, 10, error);
+      const kernel::Solid tool = kernel::make_box({5, 5, 5}, 10, 10, 10, error);
+      const kernel::Solid cut = kernel::combine_without_history(block, tool, kernel::combine_cut, error);
+      return Outcome::success({{"cut", !cut.empty()}});
+    };
+    if (!context.args.value("beside", false)) return made(context);
+    const bool spend = context.args.value("spend", false);
+    return compute_beside(context, [made, spend](std::stop_token) -> BesideRest {
+      const std::shared_ptr<kernel::CommandBudget> time = kernel::current_budget();
+      if (spend && time) time->add_spent(time->limit());
+      return made;
+    });
   }));
   bus.registry.add(test::reading_command("query.test_state", [](Context& context) {
     return Outcome::success(slot_state(context));
@@ -163,27 +181,53 @@ TEST(CommandPipeline, AKernelOperationStoppedPastItsTimeRefusesTheCommandAndChan
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   ASSERT_TRUE(call(*client, "new", "doc.test_new")["ok"]);
-  // Within its time the cut is made and the change kept.
-  const json made = call(*client, "made", "body.test_break");
-  ASSERT_EQ(made["ok"], true) << made;
-  EXPECT_EQ(made["result"]["cut"], true);
+  struct Case {
+    const char* name;
+    json args;
+    std::chrono::milliseconds limit;
+    bool core_stopping;
+    const char* code;
+    const char* message_id;
+  };
+  const std::vector<Case> cases{
+      {"no time at all", json::object(), std::chrono::milliseconds(0), false, "KERNEL_OP_FAILED",
+       "bus.kernel_operation_ran_past_limit"},
+      {"its time used beside", {{"beside", true}, {"spend", true}}, std::chrono::minutes(10), false, "KERNEL_OP_FAILED",
+       "bus.kernel_operation_ran_past_limit"},
+      {"the core stopping", json::object(), std::chrono::minutes(10), true, "CANCELLED",
+       "bus.kernel_operation_stopped_core_stopping"},
+  };
+  for (const Case& c : cases) {
+    // Within its time the cut is made and the change kept.
+    json within = c.args;
+    within.erase("spend");
+    const json made = call(*client, "made", "body.test_break", within);
+    ASSERT_EQ(made["ok"], true) << c.name << made;
+    EXPECT_EQ(made["result"]["cut"], true) << c.name;
 
-  // No time at all: the cut stops at its first step.
-  const json before = call(*client, "before", "query.test_state")["result"];
-  const std::size_t journaled = bus.journaled().size();
-  kernel::set_default_operation_time_limit(std::chrono::milliseconds(0));
-  const json reply = call(*client, "stopped", "body.test_break");
-  kernel::set_default_operation_time_limit(kernel::default_operation_time_limit);
-  EXPECT_EQ(reply["ok"], false);
-  EXPECT_EQ(reply["error"]["code"], "KERNEL_OP_FAILED") << reply;
-  EXPECT_EQ(reply["error"]["messageId"], "bus.kernel_operation_ran_past_limit") << reply;
-  EXPECT_EQ(reply["error"]["messageArgs"]["operation"], "the boolean") << reply;
-  EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with("body.test_break was stopped: the boolean had run "))
-      << reply;
-  EXPECT_EQ(call(*client, "after", "query.test_state")["result"], before);
-  EXPECT_EQ(bus.journaled().size(), journaled);
-  // And the next command has its whole time again.
-  EXPECT_EQ(call(*client, "again", "body.test_break")["ok"], true);
+    const json before = call(*client, "before", "query.test_state")["result"];
+    const std::size_t journaled = bus.journaled().size();
+    kernel::set_default_operation_time_limit(c.limit);
+    console::stop_requested.store(c.core_stopping);
+    const json reply = call(*client, "stopped", "body.test_break", c.args);
+    console::stop_requested.store(false);
+    kernel::set_default_operation_time_limit(kernel::default_operation_time_limit);
+    EXPECT_EQ(reply["ok"], false) << c.name;
+    EXPECT_EQ(reply["error"]["code"], c.code) << c.name << reply;
+    EXPECT_EQ(reply["error"]["messageId"], c.message_id) << c.name << reply;
+    EXPECT_EQ(reply["error"]["messageArgs"]["operation"], "the boolean") << c.name << reply;
+    if (!c.core_stopping) {
+      EXPECT_EQ(reply["error"]["messageArgs"]["limit"], std::chrono::duration<double>(c.limit).count()) << c.name;
+      EXPECT_GE(reply["error"]["messageArgs"]["ran"], reply["error"]["messageArgs"]["limit"]) << c.name << reply;
+      EXPECT_TRUE(reply["error"]["message"].get<std::string>().starts_with(
+          "body.test_break was stopped in the boolean: its kernel work had run "))
+          << c.name << reply;
+    }
+    EXPECT_EQ(call(*client, "after", "query.test_state")["result"], before) << c.name;
+    EXPECT_EQ(bus.journaled().size(), journaled) << c.name;
+    // And the next command has its whole time again.
+    EXPECT_EQ(call(*client, "again", "body.test_break", within)["ok"], true) << c.name;
+  }
 }
 
 // The lock goes back with the document: a handler that let its file go and locked another before

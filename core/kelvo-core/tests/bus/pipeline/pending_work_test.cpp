@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <utility>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "bus/command/session_work.hpp"
+#include "kernel/operation_budget.hpp"
 
 namespace kelvo::bus {
 namespace {
@@ -142,11 +146,13 @@ TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
   std::vector<std::string> answered;
   std::atomic<int> abandoned{0};
   PendingWork work;
-  const std::size_t jobs = 2 * (PendingWork::processor_workers + 2);
+  // Waits, solves and roads in turn: each wait and each road on a thread of its own.
+  const Kind kinds[] = {Kind::wait, Kind::processor, Kind::road};
+  const std::size_t jobs = 3 * (PendingWork::processor_workers + 2);
   for (std::size_t n = 0; n < jobs; ++n) {
     const std::string name = "job " + std::to_string(n);
     ASSERT_EQ(work.start(job_of(
-                  n % 2 == 0 ? Kind::wait : Kind::processor, "cl:1",
+                  kinds[n % 3], "cl:1",
                   [&, name]() -> PendingWork::Finish {
                     gate.pass();
                     return [&, name] { answered.push_back(name + " finished"); };
@@ -154,15 +160,20 @@ TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
                   [&, name] { answered.push_back(name + " cancelled"); }, [&] { ++abandoned; })),
               PendingWork::Started::started);
   }
-  // Every wait and every processor worker stands at the gate; the processor work past them is queued.
-  gate.await_waiting(static_cast<int>(jobs / 2 + PendingWork::processor_workers));
+  // Every wait, every road and every processor worker stands at the gate; the processor work past
+  // them is queued.
+  gate.await_waiting(static_cast<int>(2 * jobs / 3 + PendingWork::processor_workers));
   work.shut_down();
   EXPECT_EQ(answered.size(), jobs);
   for (const std::string& line : answered) EXPECT_TRUE(line.ends_with(" cancelled")) << line;
   EXPECT_EQ(abandoned.load(), static_cast<int>(jobs));
   EXPECT_EQ(work.start(job_of(Kind::wait, "cl:1", []() -> PendingWork::Finish { return nullptr; })),
             PendingWork::Started::stopped);
+  // The work asked to stop has not ended while it stands at the gate: the join says so, and joins
+  // every thread once it has.
+  EXPECT_FALSE(work.join(std::chrono::milliseconds(10)));
   gate.open();
+  EXPECT_TRUE(work.join(std::chrono::minutes(1)));
   EXPECT_EQ(work.finish_done(), 0u);
 }
 
@@ -432,6 +443,67 @@ TEST(PendingWork, AnOutcomeFromACopyIsTheOutcomeTheWorkCameTo) {
     }
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(text_of(replies.front()), text_of(made()));
+  }
+}
+
+// A copy's time is its command's kernel time: a copy that outlives what the command has left is
+// ended there, and a stop its work met inside it comes back with its answer, either way kept in the
+// command's budget for its finish to refuse the command with.
+TEST(PendingWork, ACopyEndsWithItsCommandsKernelTime) {
+  using Cause = kernel::StoppedOperation::Cause;
+  Session session;
+  Caller caller;
+  const CommandDef reading{.name = "query.thin_walls"};
+  std::stop_source gone;
+  gone.request_stop();
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds limit;
+    // Opened around the start, as the command's own scope is; its client gone for the second.
+    bool client_gone;
+    std::function<CopiedOutcome(Context&)> work;
+    const char* operation;
+    Cause cause;
+  };
+  const std::vector<Case> cases{
+      {"past what is left", std::chrono::milliseconds(200), false,
+       [](Context&) -> CopiedOutcome {
+         // Work no stop can end, as hidden-line removal is: only the bound ends it.
+         while (true) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+       },
+       "its copy of the core", Cause::time_limit},
+      {"stopped inside", std::chrono::minutes(10), true,
+       [](Context&) {
+         return CopiedOutcome{kernel::budget_spent("the test's loop") ? Outcome::success({{"cut", "short"}})
+                                                                      : Outcome::success({{"cut", "no"}}),
+                              {},
+                              {}};
+       },
+       "the test's loop", Cause::client_left},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Context later;
+    later.command = &reading;
+    later.session = &session;
+    later.connection = &caller;
+    later.kernel_time = std::make_shared<kernel::CommandBudget>(c.limit);
+    std::vector<Outcome> replies;
+    later.finish = [&](const std::function<Outcome()>& answer) { replies.push_back(answer()); };
+    {
+      const kernel::OperationBudgetScope scope(
+          {.time = later.kernel_time, .client_left = c.client_gone ? gone.get_token() : std::stop_token()});
+      ASSERT_TRUE(outcome_from_copy(later, c.work).deferred);
+    }
+    while (replies.empty()) {
+      ASSERT_TRUE(session.work().pending_work.has_done() || session.work().pending_work.wait_done(60'000));
+      session.work().pending_work.finish_done();
+    }
+    const std::optional<kernel::StoppedOperation> stopped = later.kernel_time->stopped();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->operation, c.operation);
+    EXPECT_EQ(stopped->cause, c.cause);
+    EXPECT_EQ(stopped->limit, c.limit);
   }
 }
 

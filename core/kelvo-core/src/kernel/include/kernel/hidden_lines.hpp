@@ -43,12 +43,6 @@ struct MarkedViewCurves {
 // an edge cannot be drawn.
 ViewCurves project_hidden_lines(const std::vector<const Solid*>& bodies, const PlaneFrame& frame,
                                 KernelError& error);
-// What removing the hidden lines of the bodies costs, in flat faces' worth: a face on a cone,
-// cylinder, sphere or torus costs several (its outline is worked out in every view), one on any
-// other surface (a spline, a swept or offset surface, as a modelled thread's flanks) many more,
-// its crossings with the others traced numerically. Read from the faces' surface kinds alone, so
-// it is cheap to ask before the work is begun.
-std::uint64_t hidden_line_cost(const std::vector<const Solid*>& bodies);
 // The plain and the marked faces of the bodies, hiding each other, drawn as two groups.
 MarkedViewCurves project_marked_view(const std::vector<MarkedBody>& bodies, const PlaneFrame& frame,
                                      KernelError& error);

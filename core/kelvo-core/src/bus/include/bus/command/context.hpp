@@ -4,6 +4,7 @@
 // it, what the replay knows.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -14,6 +15,10 @@
 #include "bus/command/outcome.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
+
+namespace kelvo::kernel {
+class CommandBudget;
+}  // namespace kelvo::kernel
 
 namespace kelvo::bus {
 
@@ -95,6 +100,10 @@ struct Context {
   // Set while the handler runs on its document's road, on a worker beside the command thread; it
   // is not answered later from there (`finish` is empty), but at the road's end.
   RoadRun* road = nullptr;
+  // The kernel time of the whole command, carried with its work wherever it goes (a worker, a copy
+  // of the core, its rest); set by the live command road, none elsewhere (a replay's records draw
+  // on the replay's).
+  std::shared_ptr<kernel::CommandBudget> kernel_time;
   // The outcome goes straight into the caller's reply frame, so a handler may put large members in
   // Outcome::writtenResult as text. Set only by the live command road: whoever else runs a handler
   // reads its result as json, and a handler that copies its context to run another clears it.

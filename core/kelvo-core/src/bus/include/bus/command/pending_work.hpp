@@ -1,57 +1,85 @@
 #pragma once
-// A command whose time goes to waiting on a peer or an outside program (a printer, a slicer, a
-// file's reader run apart), or to a numeric solve over what it has already taken from the
-// document, hands that part to a thread beside the command thread and answers later, as a render
-// does: meanwhile the command thread goes on answering every client. The work touches no document
-// and no part of the session; what it found comes back to the command thread, where the command
-// ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
-// answered as cancelled; what a client that has gone asked for is dropped.
+// Work of a command beside the command thread: a command of a document's geometry on its
+// document's road, a wait on a peer or an outside program (a printer, a slicer, a file's reader run
+// apart), a numeric solve over what a handler took, a copy of the core. Meanwhile the command
+// thread goes on answering every client; what the work found comes back to the command thread,
+// where the command ends and its reply goes out under the request's own id. What a client that has
+// gone asked for is dropped.
 //
-// Every way off the command thread (command_thread.hpp says which thread the caller is; what a
-// command's call takes is its CommandDef::road, whose list says what stays on the command thread):
+// Every way off the command thread, and the one account of each: what runs there, what it holds,
+// how it ends, and what its client leaving and the core's stop do to it. Which way a command's
+// live call takes is its CommandDef::road, whose list says what stays on the command thread and
+// why; command_thread.hpp says which thread the caller is. Every job is answered CANCELLED at a
+// stop unless its answer is out already, asked to stop (its abandon step), and its thread joined
+// before anything it uses goes: the core leaves within seconds (core_entry.cpp), settling the
+// journal first, and leaves at once should a thread not end in that time.
 //
-//   way                what runs there                 its document kept still by    its client leaving
-//   -----------------  ------------------------------  ----------------------------  -----------------------
-//   the lend           one frame on its connection's   the right to run commands:    the frame's kernel work
-//   (ClientRoster)     thread, while the command       one thread holds it, nothing  is stopped, the command
-//                      thread waits, nothing queued    else runs meanwhile           refused; its reply goes
-//                                                                                    nowhere
-//   the document's     every command that reads or     a change: a DocumentHold its  stop asked, so its kernel
-//   road (Road::       changes a document's geometry,  job owns (others' changes     work ends; the hold let
-//   document,          whole, on a worker of its own   DOCUMENT_BUSY, their reads    go, the result dropped;
-//   run_handler_       over a copy of the caller's     see the state before); a      the document's kept
-//   beside)            slot in a scratch session that  read: nothing. Either way     states go home however
-//                      holds the document's kept       its own connection's later    it ends
-//                      states, lent; the rest puts in  commands wait their turn
-//                      what it made, or runs it again
-//                      at once where the slot moved
-//   compute_beside     a long replay a handler at      a DocumentHold its job owns,  as the road's
-//                      once hands off (doc.open,       as the road's change
-//                      doc.recover), in a session of
-//                      its own with the caller's
-//                      kept states, lent; on a road,
-//                      its work and rest run there
-//   answer_later,      a wait on a peer or a program   nothing: it took what it      its bound ends the wait;
-//   wait (answer_      (printer, slicer), a thread     needs, the rest finds the     its finding dropped
-//   after_waits)       each; on a road, on the road's  document again
-//                      worker
-//   answer_later,      a solve (query.strength), a     nothing; drawn_apart's rest   its finding dropped, the
-//   processor          body's first meshes             refuses a body changed since  work ended where an
-//   (drawn_apart)      (drawn_apart), on a few         its meshing                   abandon step can end it
-//                      workers; on a road, there
-//   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
-//   outcome_from_copy, in a copy of the core forked    documents as they stood at
-//   handled_in_copy    on the command thread,          its fork; the rest writes
-//                      collected by a wait; asked for  what is kept
-//                      on a road, the command runs
-//                      again at once to fork it
-//   after_reads_ahead, STEP and IGES reads in copies   a DocumentHold each batch's   the copies stopped, the
-//   an import of STEP  forked on the command thread,   job owns, as a road's change  hold let go
-//   or IGES            a wait per batch; as copies
-//                      from a road
-//   answer_on_         nothing: the one way back, for  the hold given with it        dropped with its hold
-//   command_thread     a lent thread's handler that
-//                      must fork or finish there
+// the lend (ClientRoster)
+//   runs:   one frame on its connection's thread while the command thread waits, nothing queued
+//   holds:  the right to run commands: nothing else runs meanwhile
+//   ends:   the frame runs to its end; what must fork or finish on the command thread goes there
+//           by answer_on_command_thread
+//   gone:   its kernel work is broken off and the command refused; its reply goes nowhere
+//   stop:   its kernel work is broken off at the stop signal and it is answered CANCELLED
+//
+// the document's road (Road::document: run_handler_beside, then compute_beside)
+//   runs:   the whole handler of every command that reads or changes a document's geometry, on a
+//           road worker (an idle one, else a new one: no document's work waits on another's), over
+//           a copy of the caller's slot in a scratch session; a change takes the document's kept
+//           rebuild states with it, lent as an owned value (KeptStates), which no other document's
+//           rebuild needs
+//   holds:  a change: a DocumentHold its job owns, so others' changes of that document are refused
+//           DOCUMENT_BUSY naming it and their reads see it as it stood; a read: nothing. Either way
+//           its own connection's later commands wait their turn (Job::in_order), and no one's
+//           listing, new document, switch or read waits on it
+//   ends:   the rest, on the command thread, puts in what it made and answers as the handler did
+//           (recorded and journaled as at once); where the slot moved meanwhile, or the handler
+//           asked for a copy of the core, the command runs again at once there. The kept states go
+//           home as the work lets go of them, however it ended (answered, refused, thrown)
+//   gone:   stop asked, so its kernel work ends at its next step; the hold let go, the finding
+//           dropped, the kept states home
+//   stop:   answered CANCELLED, stop asked as for a client gone, the worker joined
+//
+// a handler's own road (Road::own: compute_beside called at once by the handler)
+//   runs:   a long replay (doc.open, doc.recover) in a session of its own with the caller's kept
+//           states, lent, on a road worker; the rest opens the tab and takes the locks there. A
+//           picture a render provider draws is a wait, below
+//   holds:  a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
+//
+// answer_later, wait (answer_after_waits)
+//   runs:   a wait on a peer or a program (printer, slicer), a thread each; asked for on a road,
+//           on the road's worker
+//   holds:  nothing: it took what it needs, the rest finds the document again
+//   ends:   by its own bound or the peer's answer
+//   gone:   its bound ends the wait; its finding dropped
+//   stop:   answered CANCELLED, its abandon step ends the wait, the thread joined
+//
+// answer_later, processor
+//   runs:   a solve over what the handler took (query.strength, a slice) on a few workers, queued
+//           in order; asked for on a road, there
+//   holds:  nothing
+//   ends:   found, the rest answers on the command thread
+//   gone:   its finding dropped, the work ended where an abandon step can end it
+//   stop:   answered CANCELLED, asked to stop, the worker joined
+//
+// answer_from_copy, outcome_from_copy, handled_in_copy (CopyWhen says when)
+//   runs:   reading work of seconds, whole, in a copy of the core forked on the command thread,
+//           collected by a wait; asked for on a road, the command runs again at once there to fork
+//   holds:  nothing: the copy has the documents as they stood at its fork; the rest writes what
+//           is kept
+//   ends:   the copy's answer, or the end of what its command's kernel time has left
+//   gone:   the copy stopped
+//   stop:   answered CANCELLED, the copy stopped, its wait's thread joined
+//
+// after_reads_ahead (an import of STEP or IGES, an open or an insert that reads them)
+//   runs:   STEP and IGES reads in copies forked on the command thread, a wait per batch; asked
+//           for on a road, from there as copies
+//   holds:  a DocumentHold each batch's job owns, as a change on a road
+//   ends, gone, stop: as the copies, the hold let go
+//
+// answer_on_command_thread
+//   runs:   nothing: the one way back, for a lent thread's handler that must fork or finish there
+//   holds:  the hold given with it; gone: dropped with its hold; stop: answered CANCELLED
 //
 // A hold ends on every way its job ends: found and finished (just before its rest runs, which may
 // take one of its own), refused at its start, its client gone (queued, running, or done but not
@@ -163,8 +191,13 @@ public:
   // but the core's own bound, while it still runs, and the documents all of them held are let go.
   void client_left(std::string_view client);
   // On the command thread: every job not yet finished is answered through its cancel, queued ones
-  // never run and a running one's finding is dropped; later starts are refused.
+  // never run, a running one is asked to stop (its abandon step) and its finding dropped; later
+  // starts are refused.
   void shut_down();
+  // After shut_down: waits until the work of every thread has ended, at most `within`, and joins
+  // those it ended on; whether all had. The end of the PendingWork joins every thread, however long
+  // it takes: what the threads run may use what the PendingWork's owner holds.
+  bool join(std::chrono::milliseconds within);
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
@@ -246,9 +279,10 @@ using CopyRest = std::function<Outcome(Context&, process::CopyAnswer answer)>;
 // the documents hold and fork readers): the work runs in a copy of the core under `bounds` while
 // every client is answered, at most PendingWork::copies_at_once copies at a time, the others
 // queued in order; the copy is forked on the command thread, and again should it stall (a lock
-// another thread held at the fork). The client leaving ends the copy. It changes no document and
-// writes no file: the rest writes what is to be kept, from the answer. A caller that cannot be
-// answered later runs the work here, at once.
+// another thread held at the fork). The client leaving ends the copy, and so do the core's stop
+// and the end of what its command's kernel time has left (Context::kernel_time; the copy's time is
+// counted in it). It changes no document and writes no file: the rest writes what is to be kept,
+// from the answer. A caller that cannot be answered later runs the work here, at once.
 Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest);
 // What a copy that ran a command's reading part hands back: the outcome it came to, what the rest
 // needs to know besides, and bytes for the rest to write (a file's).
@@ -264,12 +298,13 @@ using OutcomeRest = std::function<Outcome(Context&, CopiedOutcome)>;
 // of processor time, half the machine's memory. A copy that did not finish is answered with
 // copy_unfinished.
 Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest = {});
-// When a command's work is worth a copy of the core: whatever it is given (a rebuild of files), or
-// only once the caller's document is past a few dozen faces or some thousands of mesh triangles,
-// below which the work takes less than making the copy; for a drawing, also once its exact bodies'
-// hidden lines cost more than that many flat faces (kernel::hidden_line_cost), as a few faces of a
-// modelled thread or a round part's curved ones do.
-enum class CopyWhen : std::uint8_t { always, large_document, costly_to_draw };
+// When a command's work is worth a copy of the core: whatever it is given (a rebuild of files);
+// once the caller's document is past a few dozen faces or some thousands of mesh triangles, below
+// which a read or a file written through the handlers of the command thread takes less than making
+// the copy; or, told by what the work is, never by a guess at its cost, whenever that document
+// holds an exact body, whose hidden lines the work removes (a drawing's views, a quote's or a
+// booklet's pictures): no stop can end that inside the process.
+enum class CopyWhen : std::uint8_t { always, large_document, exact_bodies };
 bool worth_a_copy(const Context& context, CopyWhen when);
 // The handler of a reading command of seconds to minutes, run as outcome_from_copy runs work: only
 // answered live, and worth it, does it run in a copy; any other caller runs it at once.
