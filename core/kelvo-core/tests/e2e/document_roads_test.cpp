@@ -214,12 +214,8 @@ TEST_F(DocumentRoads, EveryCommandOfADocumentLeavesOthersAnsweredAndItsOwnLaterC
     ASSERT_EQ(made["ok"], true) << made;
     EXPECT_EQ(ask(*other, "doc.close", {{"document", made["result"]["documentId"]}})["ok"], true);
     std::ofstream(release) << "";
-    std::vector<json> replies;
-    while (replies.size() < 2) {
-      const std::optional<json> frame = working->next_json(std::chrono::minutes(5));
-      ASSERT_TRUE(frame.has_value()) << "no answer";
-      if (frame->contains("id")) replies.push_back(*frame);
-    }
+    const std::vector<json> replies = next_replies(*working, 2, std::chrono::minutes(5));
+    ASSERT_EQ(replies.size(), 2u) << "no answer";
     EXPECT_EQ(replies[0]["id"], id);
     EXPECT_EQ(replies[1]["id"], "after " + name);
     // Arguments the schema let through run to the handler: never a refusal of their shape.

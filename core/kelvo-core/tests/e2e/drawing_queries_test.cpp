@@ -193,12 +193,8 @@ TEST_F(ManyFacedDrawings, TheChangesItsClientSendsAfterAFirstDrawingFollowIt) {
     change["id"] = "change";
     client->send(json{{"id", "first"}, {"cmd", c.command}, {"args", {{"bodyId", plate}}}});
     client->send(change);
-    std::vector<json> replies;
-    while (replies.size() < 2) {
-      const std::optional<json> frame = client->next_json(600s);
-      ASSERT_TRUE(frame.has_value());
-      if (frame->contains("id")) replies.push_back(*frame);
-    }
+    const std::vector<json> replies = next_replies(*client, 2, 600s);
+    ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0]["id"], "first");
     EXPECT_EQ(replies[0]["ok"], true) << replies[0];
     EXPECT_EQ(replies[0]["result"]["bodyId"], plate);

@@ -354,12 +354,8 @@ TEST_F(StrengthCheck, TheChangesItsClientSendsAfterACheckFollowItsAnswer) {
                       {"args", {{"body", body}, {"fixed", {face + ".0"}}, {"loads", {{{"face", face + ".1"}, {"force", xyz(0, 0, -10)}}}},
                                 {"cellSize", 1.25}}}});
     client->send(change);
-    std::vector<json> replies;
-    while (replies.size() < 2) {
-      const std::optional<json> frame = client->next_json(600s);
-      ASSERT_TRUE(frame.has_value());
-      if (frame->contains("id")) replies.push_back(*frame);
-    }
+    const std::vector<json> replies = next_replies(*client, 2, 600s);
+    ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0]["id"], "check");
     EXPECT_EQ(replies[0]["ok"], true) << replies[0];
     EXPECT_EQ(replies[1]["id"], "change");
