@@ -246,8 +246,8 @@ Outcome answer_on_command_thread(Context& context, LaterAnswer rest, DocumentHol
 // The rest of a computation that ran beside the command thread: on the command thread, with the
 // handler's context, it puts the result into the document all or nothing and words the reply.
 using BesideRest = std::function<Outcome(Context&)>;
-// Runs on a processor worker over what the handler copied out of the document, and holds no
-// reference into a document or the session. `stop` is asked once the finding is no longer wanted
+// Runs on a road worker over what the handler copied out of the document, and holds no reference
+// into a document or the session. `stop` is asked once the finding is no longer wanted
 // (its client left, the core shuts down): a long loop polls it and ends early, its result dropped.
 using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 
