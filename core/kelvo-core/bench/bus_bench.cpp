@@ -172,10 +172,13 @@ struct LiveBus {
   std::atomic<bool> polling{true};
   std::thread poller;
 
-  // `watch` sees every record at `level` and above as it reaches the log.
+  // `watch` sees every record at `level` and above as it reaches the log; `extend` adds commands
+  // of the benchmarks' own before the bus starts.
   explicit LiveBus(bool logging = true, int level = kelvo::log::info,
-                   std::function<void(const kelvo::log::Record&)> watch = nullptr) {
+                   std::function<void(const kelvo::log::Record&)> watch = nullptr,
+                   const std::function<void(bus::Registry&)>& extend = nullptr) {
     bus::register_command_families(registry);
+    if (extend) extend(registry);
     registry.add(bus::CommandDef{.name = "bench.notify",
                                  .schema = json{{"type", "object"}, {"properties", json::object()}},
                                  .readOnly = true,
@@ -326,10 +329,35 @@ BENCHMARK(BM_BareEchoOfDocumentsRoundTrip)->Threads(8)->UseRealTime();
 KELVO_BENCH_PAIR("BM_QueryDocumentsRoundTrip", "BM_BareEchoOfDocumentsRoundTrip", "part wall");
 KELVO_BENCH_PAIR("BM_QueryDocumentsRoundTripUnlogged", "BM_BareEchoOfDocumentsRoundTrip", "part wall");
 
-// The round trip and the bare echo of the same bytes in turn, one of each per iteration, the
-// first of the two alternating: both meet the machine as it is at that moment. Taken seconds
-// apart, as the two above are, a loaded machine's swings fall on one side of their ratio only.
-// The time is the bus's round trip; `echo_us` the echo's, `ratio` the one over the other.
+// Two runs of like work in turn, one of each per iteration, the first of the two alternating:
+// both meet the machine as it is at that moment. Taken seconds apart, a loaded machine's swings
+// fall on one side of their ratio only. Each run returns its seconds; the iteration's time is the
+// measured one's. Sets `<partner>_us`, the partner's mean, and `ratio`, the one over the other.
+void in_turn(benchmark::State& state, const std::string& partner, const std::function<double()>& measured,
+             const std::function<double()>& other) {
+  double measured_total = 0;
+  double other_total = 0;
+  bool measured_first = true;
+  for (auto _ : state) {
+    double seconds = 0;
+    if (measured_first) {
+      seconds = measured();
+      other_total += other();
+    } else {
+      other_total += other();
+      seconds = measured();
+    }
+    measured_first = !measured_first;
+    measured_total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters[partner + "_us"] = other_total / iterations * 1e6;
+  state.counters["ratio"] = other_total > 0 ? measured_total / other_total : 0;
+}
+
+// The round trip and the bare echo of the same bytes in turn. The time is the bus's round trip;
+// `echo_us` the echo's, `ratio` the one over the other.
 void paired_round_trips(benchmark::State& state, LiveBus& live, const std::string& frame) {
   using clock = std::chrono::steady_clock;
   SyncClient echo(echo_of(frame).port(), "");
@@ -350,25 +378,7 @@ void paired_round_trips(benchmark::State& state, LiveBus& live, const std::strin
     if (echo.receive().size() != size) state.SkipWithError("no echo");
     return std::chrono::duration<double>(clock::now() - start).count();
   };
-  double bus_total = 0;
-  double echo_total = 0;
-  bool bus_first = true;
-  for (auto _ : state) {
-    double bus_seconds = 0;
-    if (bus_first) {
-      bus_seconds = bus_trip();
-      echo_total += echo_trip();
-    } else {
-      echo_total += echo_trip();
-      bus_seconds = bus_trip();
-    }
-    bus_first = !bus_first;
-    bus_total += bus_seconds;
-    state.SetIterationTime(bus_seconds);
-  }
-  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["echo_us"] = echo_total / iterations * 1e6;
-  state.counters["ratio"] = echo_total > 0 ? bus_total / echo_total : 0;
+  in_turn(state, "echo", bus_trip, echo_trip);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -384,6 +394,99 @@ void BM_QueryDocumentsUnloggedBesideBareEcho(benchmark::State& state) {
 BENCHMARK(BM_QueryDocumentsUnloggedBesideBareEcho)->UseManualTime();
 KELVO_BENCH_PAIR("BM_QueryDocumentsUnloggedBesideBareEcho", "BM_QueryDocumentsUnloggedBesideBareEcho.echo_us",
                  "part wall");
+
+// ---- A change on its document's road beside the same change answered at once ------------------
+//
+// Answered live, every command of a document's geometry runs on its document's road: a worker
+// beside the command thread, over a copy of the caller's slot, which the command thread puts in.
+// Its twin here is the same command answered at once on the command thread, as the commands that
+// touch no geometry are; both go through the same bus in turn, so the one over the other is what
+// the road itself costs.
+
+std::string at_once(const std::string& command) { return command + "_at_once"; }
+
+LiveBus& road_bus() {
+  static LiveBus live(true, kelvo::log::info, nullptr, [](bus::Registry& registry) {
+    for (const char* name : {"body.box", "feature.hole"}) {
+      bus::CommandDef twin = *registry.find(name);
+      twin.name = at_once(name);
+      twin.road = bus::Road::records;
+      registry.add(std::move(twin));
+    }
+  });
+  return live;
+}
+
+// The result of one command; a refusal ends the benchmark.
+json road_call(benchmark::State& state, SyncClient& client, const std::string& command, const json& args) {
+  client.send(json{{"id", "r"}, {"cmd", command}, {"args", args}}.dump());
+  const json reply = json::parse(client.receive_containing("\"ok\""), nullptr, false);
+  if (!reply.is_object() || reply.value("ok", false) != true) {
+    state.SkipWithError((command + " refused: " + reply.dump()).c_str());
+    return json::object();
+  }
+  return reply.value("result", json::object());
+}
+
+// `change` on the road and at once in turn, each after `prepare` (untimed). The time is the
+// road's; `at_once_us` the twin's, `ratio` the one over the other.
+void road_beside_at_once(benchmark::State& state, const std::function<void(SyncClient&)>& prepare,
+                         const std::function<void(SyncClient&, bool at_once)>& change) {
+  using clock = std::chrono::steady_clock;
+  LiveBus& live = road_bus();
+  SyncClient client(live.port(), live.token());
+  const auto timed = [&](bool twin) {
+    prepare(client);
+    const auto start = clock::now();
+    change(client, twin);
+    return std::chrono::duration<double>(clock::now() - start).count();
+  };
+  in_turn(state, "at_once", [&] { return timed(false); }, [&] { return timed(true); });
+}
+
+// A box on an empty document: the road's whole cost around the least a change does.
+void BM_BoxOnItsRoadBesideAtOnce(benchmark::State& state) {
+  road_beside_at_once(
+      state, [&](SyncClient& client) { road_call(state, client, "doc.new", json::object()); },
+      [&](SyncClient& client, bool twin) {
+        const std::string box = twin ? at_once("body.box") : "body.box";
+        road_call(state, client, box, {{"width", 10}, {"depth", 10}, {"height", 10}});
+      });
+}
+BENCHMARK(BM_BoxOnItsRoadBesideAtOnce)->UseManualTime()->Unit(benchmark::kMicrosecond);
+KELVO_BENCH_PAIR("BM_BoxOnItsRoadBesideAtOnce", "BM_BoxOnItsRoadBesideAtOnce.at_once_us", "same wall");
+
+// A 160 x 100 plate drilled live, hole by hole, 200 of them: a long build whose every step is a
+// change on the road, each on a larger part than the last.
+void BM_TwoHundredHolesOnTheirRoadBesideAtOnce(benchmark::State& state) {
+  constexpr int holes = 200;
+  std::string sketch;
+  road_beside_at_once(
+      state,
+      [&](SyncClient& client) {
+        road_call(state, client, "doc.new", json::object());
+        road_call(state, client, "body.box", {{"width", 160}, {"depth", 100}, {"height", 5}});
+        const std::string top =
+            road_call(state, client, "construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 5}})
+                .value("planeId", "");
+        sketch = road_call(state, client, "sketch.new", {{"constructionPlane", top}}).value("sketchId", "");
+        json points = json::array();
+        for (int i = 0; i < holes; ++i) {
+          points.push_back({{"type", "point"}, {"start", {{"x", 4 + 8 * (i % 20)}, {"y", 5 + 10 * (i / 20)}}}});
+        }
+        road_call(state, client, "sketch.draw", {{"sketchId", sketch}, {"curves", points}});
+      },
+      [&](SyncClient& client, bool twin) {
+        const std::string hole = twin ? at_once("feature.hole") : "feature.hole";
+        for (int i = 0; i < holes && !state.error_occurred(); ++i) {
+          const std::string point = "cu:" + sketch.substr(3) + "." + std::to_string(i);
+          road_call(state, client, hole, {{"points", json::array({point})}, {"diameter", 3}, {"depth", -5}});
+        }
+      });
+}
+BENCHMARK(BM_TwoHundredHolesOnTheirRoadBesideAtOnce)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_TwoHundredHolesOnTheirRoadBesideAtOnce", "BM_TwoHundredHolesOnTheirRoadBesideAtOnce.at_once_us",
+                 "same wall");
 
 // One client sends commands that each announce four events; every other client reads them.
 // Items are events delivered.

@@ -191,7 +191,9 @@ private:
 
   // Safe mode reads them too: a broken overlay only costs the rows it breaks.
   void load_catalogs() {
-    for (const std::string& warning : catalog::load_catalogs(env_, session_.settings().catalogs)) warn(warning);
+    catalog::Catalogs loaded = *session_.settings().catalogs;
+    for (const std::string& warning : catalog::load_catalogs(env_, loaded)) warn(warning);
+    session_.settings().catalogs = std::make_shared<const catalog::Catalogs>(std::move(loaded));
   }
 
   void store_settings_places() {

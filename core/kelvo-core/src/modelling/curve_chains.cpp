@@ -310,12 +310,6 @@ std::vector<std::string> chain_member_ids(const feature::CurveChain& chain) {
   return ids;
 }
 
-bool chain_names_body_edges(const json& ids) {
-  using namespace curve_chains_detail;
-  if (!ids.is_array() || ids.empty()) return false;
-  return parses_as_owned(doc::parse_entity_id(chain_element_text(ids.front())), doc::EntityKind::edge);
-}
-
 std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const json& ids, const ChainRole& role,
                                            feature::CurveChain& chain) {
   using namespace curve_chains_detail;

@@ -122,10 +122,11 @@ private:
   std::vector<journal::Record> journal;
 };
 
-// A test-only command that only reads: no class of the models, an open argument object.
+// A test-only command that only reads: no class of the models, an open argument object, answered at
+// once on the command thread whose road the tests follow.
 inline CommandDef reading_command(std::string name, Handler handler) {
   return {.name = std::move(name), .schema = json::object(), .readOnly = true, .handler = std::move(handler),
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other, .road = Road::session};
 }
 
 // Sends one envelope and waits for its reply.

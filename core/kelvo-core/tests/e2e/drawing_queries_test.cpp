@@ -164,35 +164,42 @@ TEST_F(ManyFacedDrawings, AFirstDrawingLetsOtherClientsBeAnswered) {
 
 // A drawing or an edge list meshed beside the command thread is of the body as it stood when
 // asked: changed, deleted or closed meanwhile, it is refused, naming what happened.
-TEST_F(ManyFacedDrawings, ADrawingOfABodyThatChangedWhileItWasMeshedIsRefused) {
+// The commands a drawing's client sends after its first drawing of a many-faced body wait for it:
+// an edit of the body, its deletion and the close of its document each come after the drawing,
+// which is of the body as it stood when asked.
+TEST_F(ManyFacedDrawings, TheChangesItsClientSendsAfterAFirstDrawingFollowIt) {
   start();
   const struct {
     const char* what;
     const char* command;
-    std::function<void(const std::string& body)> change;
+    std::function<json(const std::string& body)> change;
   } cases[] = {
-      {"edited", "query.tessellate", [&](const std::string& body) {
-         ok("feature.move", {{"bodies", {body}}, {"type", "translate"}, {"delta", {{"x", 0}, {"y", 0}, {"z", 5}}}});
+      {"edited", "query.tessellate", [](const std::string& body) {
+         return json{{"cmd", "feature.move"},
+                     {"args", {{"bodies", {body}}, {"type", "translate"}, {"delta", {{"x", 0}, {"y", 0}, {"z", 5}}}}}};
        }},
-      {"deleted", "query.edges", [&](const std::string& body) { ok("doc.delete", {{"entities", {body}}}); }},
-      {"closed", "query.tessellate", [&](const std::string&) {
-         ok("doc.close", {{"document", result_of("query.documents")["current"]}});
+      {"deleted", "query.edges", [](const std::string& body) {
+         return json{{"cmd", "doc.delete"}, {"args", {{"entities", {body}}}}};
+       }},
+      {"closed", "query.tessellate", [this](const std::string&) {
+         return json{{"cmd", "doc.close"}, {"args", {{"document", result_of("query.documents")["current"]}}}};
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     result_of("doc.new");
     const std::string plate = drilled_plate();
+    json change = c.change(plate);
+    change["id"] = "change";
     client->send(json{{"id", "first"}, {"cmd", c.command}, {"args", {{"bodyId", plate}}}});
-    c.change(plate);
-    EXPECT_FALSE(client->reply_to("first", 0ms).has_value()) << "the meshing ended before the change";
-    const std::optional<json> reply = client->reply_to("first", 600s);
-    ASSERT_TRUE(reply.has_value());
-    const json& error = (*reply)["error"];
-    EXPECT_EQ(error["code"], "MODEL_CHANGED") << *reply;
-    EXPECT_EQ(error["messageId"], "drawing.model_changed");
-    EXPECT_EQ(error["messageArgs"], json({{"body", plate}, {"what", c.what}, {"command", c.command}}));
-    EXPECT_EQ(error["entities"], json::array({plate}));
+    client->send(change);
+    const std::vector<json> replies = next_replies(*client, 2, 600s);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0]["id"], "first");
+    EXPECT_EQ(replies[0]["ok"], true) << replies[0];
+    EXPECT_EQ(replies[0]["result"]["bodyId"], plate);
+    EXPECT_EQ(replies[1]["id"], "change");
+    EXPECT_EQ(replies[1]["ok"], true) << replies[1];
   }
 }
 

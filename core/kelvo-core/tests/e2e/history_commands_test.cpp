@@ -134,7 +134,8 @@ TEST_F(HistoryCommands, AnEditEarlyInALongRecipeIsUndoneAndRedoneWithoutReplayin
   EXPECT_NE(after["bodies"], before["bodies"]);
   for (const char* move : {"doc.undo", "doc.redo", "doc.undo"}) {
     const json moved = result_of(move);
-    EXPECT_EQ(moved["replayed"], 0) << move;
+    EXPECT_EQ(moved["replayed"], 401) << move;
+    EXPECT_EQ(moved["ran"], 0) << move;
     EXPECT_EQ(moved["reused"], 401) << move;
   }
   EXPECT_EQ(model()["bodies"], before["bodies"]);
@@ -158,6 +159,8 @@ TEST_F(HistoryCommands, SuppressingTakesAFeatureOutOfTheRecipeAndPutsItBackAsItW
                                         {"changed", true},
                                         {"documentId", "doc:1"},
                                         {"replayed", 4},
+                                        {"ran", 4},
+                                        {"reused", 0},
                                         {"step", suppressed["result"]["step"]}}));
   EXPECT_EQ(suppressed["events"], changed_event);
   json after = model();
@@ -322,6 +325,8 @@ TEST_F(HistoryCommands, AReorderMovesOneFeatureAndKeepsEveryIdOrChangesNothing) 
                                    {"changed", true},
                                    {"documentId", "doc:1"},
                                    {"replayed", 7},
+                                   {"ran", 4},
+                                   {"reused", 3},
                                    {"step", moved["result"]["step"]}}));
   EXPECT_EQ(moved["events"], changed_event);
   EXPECT_EQ(feature_ids(), std::vector<std::string>({"ft:1", "ft:2", "ft:4", "ft:3", "ft:5"}));
@@ -365,7 +370,10 @@ TEST_F(HistoryCommands, TheRollbackMarkerHoldsWhatFollowsItAndMovesAsOneStep) {
                                     {"changed", true},
                                     {"documentId", "doc:1"},
                                     {"replayed", 4},
+                                    {"ran", rolled["result"]["ran"]},
+                                    {"reused", rolled["result"]["reused"]},
                                     {"step", rolled["result"]["step"]}}));
+  EXPECT_EQ(rolled["result"]["ran"].get<int>() + rolled["result"]["reused"].get<int>(), 4);
   EXPECT_EQ(rolled["events"], changed_event);
   json model_rolled = model();
   EXPECT_EQ(model_rolled["recipe"].size(), 4u);
@@ -460,6 +468,8 @@ TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
                                                                           {"from", "main"},
                                                                           {"operations", 4},
                                                                           {"replayed", 0},
+                                                                          {"ran", 0},
+                                                                          {"reused", 0},
                                                                           {"changed", false},
                                                                           {"documentId", "doc:1"}}));
   json switched = ask("doc.switch_branch", {{"name", "thinner-wall"}});
@@ -470,6 +480,8 @@ TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
                                       {"from", "main"},
                                       {"operations", 2},
                                       {"replayed", 2},
+                                      {"ran", 2},
+                                      {"reused", 0},
                                       {"changed", true},
                                       {"documentId", id}}));
   EXPECT_EQ(switched["events"], json({{{"type", "document.changed"}, {"payload", {{"documentId", id}}}},

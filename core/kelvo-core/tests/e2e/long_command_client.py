@@ -32,11 +32,12 @@ own read of the body and its next change, sent after the texture without waiting
 the texture, and the change goes in after it. leave: as many
 clients as there are processor workers each start a texture that would take minutes and leave;
 another client's texture then has its answer. copies: as many clients as copies of the core work
-at once each start a design variant or a shape search whose rebuild would take minutes, and a
-later query of theirs and another client's are answered meanwhile; they leave, and another
-client's design variants then have their answer. reads: a comparison with a saved version whose
-rebuild would take minutes runs in a copy of the core: another client's query and its change of its
-own document are answered meanwhile, and so is a later query of the comparing client. holds: a
+at once each start a design variant or a shape search whose rebuild would take minutes, and
+another client's query is answered meanwhile, their own later queries waiting their turn; they
+leave, and another client's design variants then have their answer. reads: a comparison with a
+saved version whose rebuild would take minutes runs in a copy of the core: another client's query
+and its change of its own document are answered meanwhile, the comparing client's later query
+waiting its turn. holds: a
 texture and a STEP file's read, each left by its client while it works and once it is done but
 before the command thread has finished it: another client's change of that document and its close
 then go through. finish: a sphere's mesh evened out to about a million triangles while another
@@ -343,12 +344,10 @@ async def rebuilds_beside(uri, headers, copies, folder):
             else:
                 path = await slow_version(bus, folder, "knurl%d.kelvo" % index)
                 request = await bus.send("query.shape_search", body="bd:1", paths=[path])
-            # Its own later query, and another client's, are answered while it rebuilds.
-            await bus.ok("query.documents")
-            assert request not in bus.kept, bus.kept[request]
+            # Another client's query is answered while it rebuilds; its own later query waits its turn.
+            await bus.send("query.documents")
             tree = await other.ok("query.tree")
             assert "bodyCount" in tree, tree
-            assert request not in bus.kept, bus.kept[request]
         await other.ok("doc.new", keepCurrent=True)
         await other.ok("param.create", name="w", expression="10")
         await other.ok("body.box", width=1, depth=10, height=10, expressions={"width": "w"})
@@ -388,12 +387,12 @@ async def reads_beside(uri, headers, folder):
         await other.ok("doc.new", keepCurrent=True)
         await knurled_part(reading, 0.5)
         path = await slow_version(reading, folder, "before.kelvo")
-        request = await reading.send("query.diff", before=path)
-        await reading.ok("query.documents")
+        await reading.send("query.diff", before=path)
+        # Its own later query waits its turn behind the comparison; another client is answered.
+        await reading.send("query.documents")
         tree = await other.ok("query.tree")
         assert "bodyCount" in tree, tree
         await other.ok("body.box", width=5, depth=5, height=5)
-        assert request not in reading.kept, reading.kept[request]
     print("ok: others answered while a comparison read beside")
 
 
@@ -786,8 +785,10 @@ async def view_beside(uri, headers, copies, folder):
         path = os.path.join(folder, "waiting.kelvo")
         await blocker.ok("doc.save", path=path)
         wait_at_the_end(path, release)
-        for _ in range(copies):
-            await blocker.send("query.diff", before=path)
+        # Each from a connection of its own: one connection's comparisons would wait their turn.
+        comparers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(copies)]
+        for comparer in comparers:
+            await comparer.send("query.diff", before=path)
         await asyncio.wait_for(more_pending(other, copies - 1), GUARD)
         request = await viewer.send("query.view_geometry", view=view)
         await asyncio.wait_for(more_pending(other, copies), GUARD)
@@ -799,6 +800,8 @@ async def view_beside(uri, headers, copies, folder):
         reply = await viewer.reply(request)
         assert reply.get("ok") is True, reply
         assert reply["result"] == at_once, (reply["result"], at_once)
+        for comparer in comparers:
+            await comparer.socket.close()
     print("ok: others answered while a view was drawn in a copy")
 
 

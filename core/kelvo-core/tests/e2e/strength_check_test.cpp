@@ -326,17 +326,20 @@ TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
 // An answer that comes after its body was changed or deleted, or its document closed, would be
 // for a part that no longer exists: it is refused, naming what happened, and the document is as
 // the change left it.
-TEST_F(StrengthCheck, AnAnswerForAPartThatChangedMeanwhileIsRefused) {
+// The commands a check's client sends after it wait for its answer, which is for the part as it
+// stood when asked: an edit of the part, its deletion and the close of its document each come
+// after the check, in the order sent.
+TEST_F(StrengthCheck, TheChangesItsClientSendsAfterACheckFollowItsAnswer) {
   const struct {
     const char* what;
-    std::function<void(const std::string& body)> change;
+    std::function<json(const std::string& body)> change;
   } cases[] = {
-      {"edited", [&](const std::string& body) {
-         ok("feature.move", {{"bodies", {body}}, {"type", "translate"}, {"delta", xyz(0, 0, 5)}});
+      {"edited", [](const std::string& body) {
+         return json{{"cmd", "feature.move"}, {"args", {{"bodies", {body}}, {"type", "translate"}, {"delta", xyz(0, 0, 5)}}}};
        }},
-      {"deleted", [&](const std::string& body) { ok("doc.delete", {{"entities", {body}}}); }},
-      {"closed", [&](const std::string&) {
-         ok("doc.close", {{"document", result_of("query.documents")["current"]}});
+      {"deleted", [](const std::string& body) { return json{{"cmd", "doc.delete"}, {"args", {{"entities", {body}}}}}; }},
+      {"closed", [this](const std::string&) {
+         return json{{"cmd", "doc.close"}, {"args", {{"document", result_of("query.documents")["current"]}}}};
        }},
   };
   for (const auto& c : cases) {
@@ -344,19 +347,19 @@ TEST_F(StrengthCheck, AnAnswerForAPartThatChangedMeanwhileIsRefused) {
     result_of("doc.new");
     const std::string body = box(100, 20, 10);
     const std::string face = "fc:" + body.substr(3);
+    json change = c.change(body);
+    change["id"] = "change";
     client->send(json{{"id", "check"},
                       {"cmd", "query.strength"},
                       {"args", {{"body", body}, {"fixed", {face + ".0"}}, {"loads", {{{"face", face + ".1"}, {"force", xyz(0, 0, -10)}}}},
                                 {"cellSize", 1.25}}}});
-    c.change(body);
-    EXPECT_FALSE(client->reply_to("check", 0ms).has_value()) << "the solve ended before the change";
-    const std::optional<json> reply = client->reply_to("check", 600s);
-    ASSERT_TRUE(reply.has_value());
-    const json& error = (*reply)["error"];
-    EXPECT_EQ(error["code"], "MODEL_CHANGED") << *reply;
-    EXPECT_EQ(error["messageId"], "strength.model_changed");
-    EXPECT_EQ(error["messageArgs"], json({{"body", body}, {"what", c.what}}));
-    EXPECT_EQ(error["entities"], json::array({body}));
+    client->send(change);
+    const std::vector<json> replies = next_replies(*client, 2, 600s);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0]["id"], "check");
+    EXPECT_EQ(replies[0]["ok"], true) << replies[0];
+    EXPECT_EQ(replies[1]["id"], "change");
+    EXPECT_EQ(replies[1]["ok"], true) << replies[1];
   }
 }
 

@@ -276,6 +276,18 @@ inline json call(test::WsClient& client, const std::string& id, const std::strin
   return client.reply_to(id, std::chrono::seconds(120)).value_or(json{{"missing", id}});
 }
 
+// The next `count` replies in the order they come, the events between them passed over: what a
+// client reads of requests it sent without waiting. Fewer once `timeout` passes with none.
+inline std::vector<json> next_replies(test::WsClient& client, std::size_t count, std::chrono::milliseconds timeout) {
+  std::vector<json> replies;
+  while (replies.size() < count) {
+    const std::optional<json> frame = client.next_json(timeout);
+    if (!frame) break;
+    if (frame->contains("id")) replies.push_back(*frame);
+  }
+  return replies;
+}
+
 // A test against one core program with one client, asking it one command at a time.
 class CoreSession : public ::testing::Test {
 protected:

@@ -373,6 +373,21 @@ Outcome pending_work_now(Context& context) {
                            {"holds", std::move(holds)}});
 }
 
+// Every command of the core with the road a live call of it takes, whether it needs a document, and
+// its schema: what a test of the roads is made from.
+Outcome roads_of_commands(Context& context) {
+  static const char* const names[] = {"document", "own", "session", "tabs", "view", "records"};
+  json commands = json::array();
+  for (const auto& [name, command] : *context.registry) {
+    commands.push_back({{"name", name},
+                        {"road", names[static_cast<std::size_t>(command.road)]},
+                        {"needsDocument", command.needs_document},
+                        {"readOnly", command.readOnly},
+                        {"schema", command.schema}});
+  }
+  return Outcome::success({{"commands", std::move(commands)}});
+}
+
 }  // namespace
 
 void register_geometry_test_commands(bus::Registry& registry) {
@@ -470,13 +485,22 @@ void register_geometry_test_commands(bus::Registry& registry) {
                                     {"seconds"}),
                 .readOnly = true,
                 .handler = hold_command_thread,
-                .command_class = bus::CommandClass::other});
+                .command_class = bus::CommandClass::other,
+                .road = bus::Road::session});
   registry.add({.name = "query.test_pending",
                 .summary = "Test only.",
                 .schema = object_of(json::object(), json::array()),
                 .readOnly = true,
                 .handler = pending_work_now,
-                .command_class = bus::CommandClass::other});
+                .command_class = bus::CommandClass::other,
+                .road = bus::Road::session});
+  registry.add({.name = "query.test_roads",
+                .summary = "Test only.",
+                .schema = object_of(json::object(), json::array()),
+                .readOnly = true,
+                .handler = roads_of_commands,
+                .command_class = bus::CommandClass::other,
+                .road = bus::Road::session});
   const json free_object = {{"type", "object"}};
   registry.add({.name = "drawing.test_view_cut",
                 .summary = "Test only.",

@@ -21,6 +21,7 @@
 #include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "replay/checkpoint.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/reference_rewrite.hpp"
 
 namespace kelvo::bus {
@@ -383,14 +384,20 @@ void CommandRunner::refuse(const ClientPtr& client, const std::string& request_i
   client->send_json(refusal_reply(request_id, error));
 }
 
+bool CommandRunner::works_elsewhere(const std::string& client_id) const {
+  return session.work().outside_read_by(client_id) || session.work().pending_work.in_order_for(client_id);
+}
+
 void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text) {
   using namespace command_execution_detail;
-  if (session.work().outside_reads.empty() && waiting_turn.empty()) return run_frame(client, text);
-  const OutsideRead* own = session.work().outside_read_by(client->client_id());
+  if (session.work().outside_reads.empty() && waiting_turn.empty() && session.work().pending_work.pending_count() == 0) {
+    return run_frame(client, text);
+  }
   const std::size_t waiting = static_cast<std::size_t>(std::count_if(
       waiting_turn.begin(), waiting_turn.end(), [&](const WaitingFrame& frame) { return frame.client == client; }));
-  if (!own && waiting == 0) return run_frame(client, text);
+  if (waiting == 0 && !works_elsewhere(client->client_id())) return run_frame(client, text);
   if (waiting >= most_waiting_per_client) {
+    const OutsideRead* own = session.work().outside_read_by(client->client_id());
     const std::string id = frame_id_or_unknown(text);
     log.write(log::warning, id, "frame refused: RATE_LIMITED (" + client->client_id() + " has " +
                                     std::to_string(waiting) + " waiting for their turn)");
@@ -406,7 +413,7 @@ void CommandRunner::run_waiting_turns() {
   for (auto it = waiting_turn.begin(); it != waiting_turn.end();) {
     const Client* client = it->client.get();
     if (std::find(still_waiting.begin(), still_waiting.end(), client) != still_waiting.end() ||
-        session.work().outside_read_by(it->client->client_id())) {
+        works_elsewhere(it->client->client_id()) || (it->released && waits_for_work(*it->released))) {
       if (std::find(still_waiting.begin(), still_waiting.end(), client) == still_waiting.end()) {
         still_waiting.push_back(client);
       }
@@ -417,7 +424,12 @@ void CommandRunner::run_waiting_turns() {
     it = waiting_turn.erase(it);
     // A frame run now may start a change of its own, which its client's later frames then wait for.
     const std::ptrdiff_t at = it - waiting_turn.begin();
-    run_frame(frame.client, frame.text);
+    if (HeldCommand* released = frame.released ? &*frame.released : nullptr) {
+      execute_command(frame.client, released->requestId, *released->command, std::move(released->args),
+                      std::move(released->recordArgs));
+    } else {
+      run_frame(frame.client, frame.text);
+    }
     it = waiting_turn.begin() + at;
   }
 }
@@ -425,7 +437,7 @@ void CommandRunner::run_waiting_turns() {
 void CommandRunner::cancel_waiting_turns() {
   using namespace command_execution_detail;
   for (const WaitingFrame& frame : waiting_turn) {
-    const std::string id = frame_id_or_unknown(frame.text);
+    const std::string id = frame.released ? frame.released->requestId : frame_id_or_unknown(frame.text);
     log.write(log::warning, id, "frame cancelled: the core shut down before its turn");
     refuse(frame.client, id, make_error(shut_down_before_its_turn, json::object()));
   }
@@ -577,7 +589,12 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
   }
 
   const auto handler_started = std::chrono::steady_clock::now();
-  HandlerRun run = body();
+  // Its replays take and keep the states of the document it works on.
+  HandlerRun run = [&] {
+    const std::string* document = session.documents[before.slot_index].document_id();
+    const DocumentStatesScope states(session, document ? *document : std::string());
+    return body();
+  }();
   // What the record costs a replay, which runs it whole and at once: for one that answered later,
   // its wait or its work as well as this rest of it.
   const auto handler_took = std::chrono::steady_clock::now() - (marks.later ? marks.started_at : handler_started);

@@ -1,6 +1,8 @@
 // The AI pause queue, the rate limit and the activity announcements of the command thread.
+#include <algorithm>
 #include <chrono>
 
+#include "bus/command/ai_control.hpp"
 #include "bus/command/session.hpp"
 #include "bus/command/session_work.hpp"
 #include "kelvo/messages.hpp"
@@ -82,6 +84,14 @@ void CommandRunner::release_held() {
       log.write(log::info, command.requestId,
           command.command->name + " released after " + std::to_string((steady_ns() - command.heldAt) / 1'000'000) +
               " ms paused");
+      const ClientPtr client = command.client;
+      const bool waits = waits_for_work(command) ||
+                         std::any_of(waiting_turn.begin(), waiting_turn.end(),
+                                     [&](const WaitingFrame& frame) { return frame.client == client; });
+      if (waits) {
+        waiting_turn.push_back(WaitingFrame{client, {}, std::move(command)});
+        continue;
+      }
       execute_command(command.client, command.requestId, *command.command, std::move(command.args),
                       std::move(command.recordArgs));
     } else {
@@ -89,6 +99,14 @@ void CommandRunner::release_held() {
     }
   }
   releasing = false;
+}
+
+bool CommandRunner::waits_for_work(const HeldCommand& command) const {
+  const std::string& client = command.client->client_id();
+  if (works_elsewhere(client)) return true;
+  if (!is_journaled_command(*command.command)) return false;
+  const std::string* document = session.documents[session.slot_index_for(client)].document_id();
+  return document && session.work().outside_read_into(*document);
 }
 
 void CommandRunner::refuse_model_changed(const HeldCommand& command, const DocumentStamp& current) {

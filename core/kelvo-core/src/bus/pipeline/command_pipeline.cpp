@@ -192,9 +192,11 @@ void RetiredStates::take(SlotState& state) {
 HandlerRun run_handler(const CommandDef& command, Context& context) {
   if (!command.handler) return {};
   context.command = &command;
-  // A command that has no document to work on is refused by its own handler, at once.
-  if (command.beside && context.finish && !context.replay && context.document_slot().document &&
-      command.beside(context)) {
+  // Answered live, a command of a document's geometry takes its document's road. One that needs a
+  // document and has none is refused by its own handler, at once; a video's held document is read
+  // there, as it stands.
+  if (command.road == Road::document && context.finish && !context.replay && !context.road &&
+      (context.document_slot().document || !command.needs_document) && !context.document_slot().held) {
     return run_guarded(command, context.session, context.connection, true,
                        [&] { return run_handler_beside(command, context); }, context.kernel_time);
   }

@@ -12,9 +12,9 @@ namespace kelvo::bus {
 CommandRunner::CommandRunner(Registry& registry, Session& session, const ServerOptions& options, ServerLog& log,
                              const ClientDirectory& clients)
     : registry(registry), session(session), options(options), log(log), clients(clients) {
-  // The commands that run here rebuild from the states earlier replays kept; a session that no
-  // bus runs replays the long way unless its owner gives it a cache.
-  if (!session.rebuild_cache) session.rebuild_cache = std::make_shared<RebuildCache>();
+  // The commands that run here rebuild from the states earlier replays of their document kept; a
+  // session that no bus runs replays the long way unless its owner gives it a cache.
+  if (!session.kept_states) session.kept_states = std::make_shared<KeptStates>();
 }
 
 void CommandRunner::handle_connect(const std::vector<std::string>& peers) { notify_peers(peers); }

@@ -79,9 +79,12 @@ public:
   CommandRunner(const CommandRunner&) = delete;
   CommandRunner& operator=(const CommandRunner&) = delete;
 
-  // Runs the frame, or keeps it for its turn while a change its client sent before still works
-  // beside the command thread: a client's own commands run in the order it sent them.
+  // Runs the frame, or keeps it for its turn while work of a document its client sent before is
+  // still under way beside the command thread (on a road, in a copy, reading ahead): a client's own
+  // commands run, and are answered, in the order it sent them (PendingWork::Job::in_order).
   void handle_frame(const ClientPtr& client, const std::string& text);
+  // The client has work under way beside the command thread, which its later frames wait for.
+  bool works_elsewhere(const std::string& client_id) const;
   // On the command thread once work beside it has been finished: runs, in the order they came, the
   // kept frames whose client no longer waits on a change of its own.
   void run_waiting_turns();
@@ -130,6 +133,10 @@ public:
   void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
                     json record_args);
   void release_held();
+  // A command a pause held meets work beside the command thread that would refuse it now: its
+  // client's own, or another's on the document it changes. It waits its turn (waiting_turn) until
+  // that is done, as it would have run after it had the pause not held it.
+  bool waits_for_work(const HeldCommand& command) const;
   void refuse_model_changed(const HeldCommand& command, const DocumentStamp& current);
   std::int64_t retry_after_ms(const std::string& client_id, const std::string* command);
   bool refuse_if_rate_limited(const ClientPtr& client, const std::string& request_id, const std::string* command);
@@ -150,10 +157,12 @@ public:
   std::uint64_t refused_model_changed = 0;
   std::uint64_t refused_rate_limited = 0;
   std::deque<HeldCommand> held;
-  // Frames kept for their turn (handle_frame), in the order they came.
+  // Frames kept for their turn (handle_frame), in the order they came; and commands a pause held,
+  // released while their client's work beside the command thread was still under way.
   struct WaitingFrame {
     ClientPtr client;
     std::string text;
+    std::optional<HeldCommand> released;
   };
   std::deque<WaitingFrame> waiting_turn;
   // Frames one client may have kept for their turn; past it the next is refused.

@@ -1,18 +1,15 @@
-// The handler beside the command thread: a change whose kernel work may take seconds runs its own
-// handler on a worker, in a scratch session that holds a copy of the caller's slot (sharing its
-// shapes, which the kernel's algorithms copy before they write) and the session's kept rebuild
-// states, lent whole. The command thread meanwhile answers everyone as compute_beside says; the
-// rest swaps what the handler made into the live slot and answers as the handler did, so the step,
-// the record and the journal line are the same as the command's answered at once.
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
+// The document's road: a command that reads or changes its caller's document's geometry runs its
+// own handler on a worker beside the command thread, in a scratch session that holds a copy of the
+// caller's slot (sharing its shapes, which the kernel's algorithms copy before they write) and, for
+// a change, the kept rebuild states of that document, lent. The command thread meanwhile answers
+// everyone as compute_beside says; the rest puts in what the handler made and answers as the
+// handler did, so the step, the record and the journal line are the same as the command's answered
+// at once.
 #include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/session.hpp"
+#include "kernel/tessellation.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "replay/rebuild_document.hpp"
 
@@ -29,26 +27,25 @@ namespace kelvo::bus {
 
 namespace handler_beside_detail {
 
-// Only tests set it: a handler beside waits for this file before its work, so a test sees for
-// certain what others are answered while a change works, whatever the machine's speed.
-constexpr const char* test_release_variable = "KELVO_TEST_BESIDE_RELEASE";
-
 constexpr Refusal stopped_before_work{ErrorCode::cancelled, "bus.beside.stopped_before_work",
                                       "{command} was stopped before its work began: its client left, or the core is "
                                       "stopping.",
                                       "Nothing was changed. Send it again from a connection that waits for the answer."};
 
 // The caller as the handler beside sees it: its id, its leaving (the stop compute_beside gives),
-// and whatever the handler sends it kept for the command thread to send.
+// and whatever the handler sends it kept for the command thread to send. Its binary frames are
+// numbered on from those the connection sent before, as they will be sent.
 class BesideConnection final : public Connection {
 public:
-  explicit BesideConnection(std::string client_id) : client_id_(std::move(client_id)) {}
+  BesideConnection(std::string client_id, std::uint64_t binaries_before)
+      : client_id_(std::move(client_id)), binaries_before_(binaries_before) {}
   const std::string& client_id() const override { return client_id_; }
   void send_event(const Event& event) override { events.push_back(event); }
   std::uint64_t send_binary(std::string bytes) override {
     binaries.push_back(std::move(bytes));
-    return binaries.size();
+    return binaries_before_ + binaries.size();
   }
+  std::uint64_t binaries_sent() const override { return binaries_before_ + binaries.size(); }
   std::stop_token departure() const override { return stop; }
 
   std::stop_token stop;
@@ -57,6 +54,7 @@ public:
 
 private:
   std::string client_id_;
+  std::uint64_t binaries_before_ = 0;
 };
 
 // What the slot is, as far as telling that it moved on goes.
@@ -74,13 +72,39 @@ struct BesideRun {
   doc::ViewCamera camera;
   // What the handler sent through the session: to one client, or (none named) to every one.
   std::vector<std::pair<std::optional<std::string>, Event>> sent;
-  std::string release;
+  RoadRun road;
   HandlerRun done;
+  // The meshes the handler made on private copies of the document's shapes, for the shapes.
+  std::vector<kernel::MeshesMadeApart::Made> meshes;
 };
 
-void wait_for_release(const std::string& release, std::stop_token stop) {
-  while (!stop.stop_requested() && !std::filesystem::exists(release)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// Sends what the handler sent meanwhile, as it would have at once.
+void send_kept(Context& context, BesideRun& run) {
+  Session& session = *context.session;
+  for (const auto& [client, event] : run.sent) {
+    if (!client) {
+      if (session.broadcast) session.broadcast(event);
+    } else if (session.send_to_client) {
+      session.send_to_client(*client, event);
+    }
+  }
+  if (context.connection) {
+    for (const Event& event : run.connection.events) context.connection->send_event(event);
+    for (std::string& bytes : run.connection.binaries) context.connection->send_binary(std::move(bytes));
+  }
+}
+
+// The slots the handler opened after the caller's, into the live session after its last, and the
+// caller moved to the one it moved to among them.
+void put_opened_slots(Context& context, Session& scratch) {
+  Session& live = *context.session;
+  const std::size_t first = live.documents.size();
+  for (std::size_t i = 1; i < scratch.documents.size(); ++i) {
+    static_cast<SlotState&>(live.documents.emplace_back()) = std::move(scratch.documents[i]);
+  }
+  const auto moved = scratch.slot_index.find(context.caller_id());
+  if (moved != scratch.slot_index.end() && moved->second >= 1) {
+    live.slot_index[context.caller_id()] = first + moved->second - 1;
   }
 }
 
@@ -90,10 +114,13 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
   using namespace handler_beside_detail;
   Session& live = *context.session;
   const DocumentSlot& slot = context.document_slot();
-  auto run = std::make_shared<BesideRun>(BesideRun{make_scratch_session(live), BesideConnection(context.caller_id()),
-                                                   mark_of(slot), slot.selection, slot.camera, {}, {}, {}});
+  auto run = std::make_shared<BesideRun>(BesideRun{
+      make_scratch_session(live),
+      BesideConnection(context.caller_id(), context.connection ? context.connection->binaries_sent() : 0),
+      mark_of(slot), slot.selection, slot.camera, {}, {}, {}});
   Session& scratch = *run->scratch;
-  scratch.rebuild_cache = lend_rebuild_cache(live);
+  // A change rebuilds from its document's kept states, lent; a read keeps none.
+  scratch.rebuild_cache = command.readOnly ? nullptr : lend_caller_states(context);
   scratch.identities = live.identities;
   static_cast<SlotState&>(scratch.documents.front()) = static_cast<const SlotState&>(slot);
   scratch.slot_index[context.caller_id()] = 0;
@@ -112,49 +139,58 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
     sending->sent.emplace_back(client, event);
   };
   scratch.broadcast = [sending](const Event& event) { sending->sent.emplace_back(std::nullopt, event); };
-  if (const char* release = std::getenv(test_release_variable)) run->release = release;
 
   auto apart = std::make_shared<Context>(context);
   apart->session = &scratch;
   apart->connection = &run->connection;
   apart->finish = nullptr;
   apart->complete = nullptr;
+  apart->road = &run->road;
   auto work = [run, apart, &command](std::stop_token stop) -> BesideRest {
     run->connection.stop = stop;
-    if (!run->release.empty()) wait_for_release(run->release, stop);
+    run->road.stop = stop;
     if (stop.stop_requested()) {
       run->done.outcome = Outcome::failure(stopped_before_work, {{"command", command.name}});
     } else {
       // As run_handler runs it: bounded, a throw leaving the copy as it was, words for a stop.
+      kernel::MeshesMadeApart meshes;
       run->done =
-          run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); });
+          run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); },
+                      apart->kernel_time);
+      run->meshes = meshes.take();
     }
+    // The document's kept states go home as soon as the work is done with them, however it ended.
+    run->scratch->rebuild_cache.reset();
     return [run, &command](Context& context) -> Outcome {
       Session& session = *context.session;
       Session& scratch = *run->scratch;
-      take_back_rebuild_cache(session, std::move(scratch.rebuild_cache));
+      // The shapes take the meshes made for them apart, unless others read them meanwhile.
+      for (const kernel::MeshesMadeApart::Made& made : run->meshes) kernel::adopt_meshes(made.shape, made.meshed, made.level);
+      run->meshes.clear();
       session.mesh_cache_hits += scratch.mesh_cache_hits;
       session.mesh_cache_misses += scratch.mesh_cache_misses;
       DocumentSlot& slot = context.document_slot();
+      // What only the command thread may start (a copy of the core), it starts now, the command
+      // run again at once there.
+      if (run->road.again) return command.handler(context);
+      const bool moved = mark_of(slot) != run->mark;
+      if (command.readOnly) {
+        send_kept(context, *run);
+        // What the read left in its copy of the document's display meshes is the document's too,
+        // while it is the same document.
+        SlotState& read = scratch.documents.front();
+        if (!moved && slot.document && read.document) slot.document->mesh_cache() = std::move(read.document->mesh_cache());
+        return std::move(run->done.outcome);
+      }
       // Changed since the copy was taken (nothing the hold lets through does that): made again
       // here from the slot as it stands, as the command answered at once would.
-      if (run->done.outcome.ok && mark_of(slot) != run->mark) {
+      if (run->done.outcome.ok && moved) {
         Context here = context;
         here.finish = nullptr;
         here.complete = nullptr;
         return command.handler(here);
       }
-      for (const auto& [client, event] : run->sent) {
-        if (!client) {
-          if (session.broadcast) session.broadcast(event);
-        } else if (session.send_to_client) {
-          session.send_to_client(*client, event);
-        }
-      }
-      if (context.connection) {
-        for (const Event& event : run->connection.events) context.connection->send_event(event);
-        for (std::string& bytes : run->connection.binaries) context.connection->send_binary(std::move(bytes));
-      }
+      send_kept(context, *run);
       if (!run->done.outcome.ok) return std::move(run->done.outcome);
       // The selection and the view are the slot's clients' to change meanwhile: the handler's are
       // taken only where it changed them.
@@ -164,6 +200,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       std::swap(static_cast<SlotState&>(slot), made);
       if (slot.selection == run->selection) slot.selection = std::move(selection);
       if (slot.camera == run->camera) slot.camera = camera;
+      put_opened_slots(context, scratch);
       // The slot as it stood goes after the reply, as a command's retired state does.
       RetiredStates::take(made);
       return std::move(run->done.outcome);

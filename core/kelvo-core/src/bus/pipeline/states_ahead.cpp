@@ -95,6 +95,7 @@ bool CommandRunner::keep_states_ahead(const std::function<bool()>& stop) {
     try {
       // Cut short for a command, it goes on from the last state it kept the next time the core is
       // idle; ended at a record it may not run, it is done until the document changes.
+      const DocumentStatesScope states(session, *id);
       if (!keep_rebuild_states(session, slot, registry, next_record) && wanted) return true;
     } catch (const std::exception& failure) {
       // Only speed is lost: the edit's rebuild replays what was not kept.
@@ -106,7 +107,7 @@ bool CommandRunner::keep_states_ahead(const std::function<bool()>& stop) {
                                   (declined ? ", up to " + *declined : std::string()) + ")");
   }
   std::erase_if(kept_ahead, [&open](const auto& entry) { return open.count(entry.first) == 0; });
-  if (session.rebuild_cache) session.rebuild_cache->keep_worlds_of(open);
+  if (session.kept_states) session.kept_states->keep_only(open);
   return replayed;
 }
 

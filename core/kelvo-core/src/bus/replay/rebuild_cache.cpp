@@ -1,8 +1,12 @@
 #include "replay/rebuild_cache.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <set>
+#include <utility>
 
+#include "bus/command/session.hpp"
 #include "document/document.hpp"
 #include "kernel/solid.hpp"
 
@@ -20,6 +24,10 @@ struct RebuildCache::Node {
 };
 
 namespace rebuild_cache_detail {
+
+// Every cache's uses are numbered on one clock, so that states of different documents compare and
+// a merged cache's tips stay apart.
+std::atomic<std::uint64_t> use_clock{0};
 
 // What `state` is reckoned to hold beyond `before`: its own share, and the elements of every shape
 // its bodies hold that no body of `before` holds.
@@ -154,6 +162,82 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
 const SlotState& RebuildCache::state(Place place) { return place->state; }
 const KeptRecordResult& RebuildCache::result(Place place) { return place->result; }
 
+void RebuildCache::graft(Node* parent, std::unique_ptr<Node> node) {
+  std::vector<Node*> walk{node.get()};
+  while (!walk.empty()) {
+    Node* at = walk.back();
+    walk.pop_back();
+    ++kept_;
+    kept_bytes_ += at->bytes;
+    if (at->children.empty()) tips_.emplace(at->last_use, at);
+    for (const std::unique_ptr<Node>& child : at->children) walk.push_back(child.get());
+  }
+  if (parent->parent && parent->children.empty()) tips_.erase(parent->last_use);
+  node->parent = parent;
+  parent->children.push_back(std::move(node));
+}
+
+void RebuildCache::merge_after(Node* ours, Node& theirs) {
+  for (std::unique_ptr<Node>& child : theirs.children) {
+    const auto same = std::find_if(ours->children.begin(), ours->children.end(), [&](const std::unique_ptr<Node>& mine) {
+      return mine->record == child->record && mine->reads == child->reads;
+    });
+    if (same == ours->children.end()) {
+      graft(ours, std::move(child));
+      continue;
+    }
+    Node* mine = same->get();
+    if (child->last_use > mine->last_use) {
+      const bool tip = mine->children.empty();
+      if (tip) tips_.erase(mine->last_use);
+      mine->last_use = child->last_use;
+      if (tip) tips_.emplace(mine->last_use, mine);
+    }
+    merge_after(mine, *child);
+  }
+}
+
+void RebuildCache::merge(RebuildCache&& other) {
+  if (starts_.empty() && worlds_.empty() && parameter_moves_.empty()) {
+    // Nothing kept here meanwhile, the common case: the other's states are these now, as they are.
+    std::swap(starts_, other.starts_);
+    std::swap(tips_, other.tips_);
+    std::swap(kept_, other.kept_);
+    std::swap(kept_bytes_, other.kept_bytes_);
+    std::swap(worlds_, other.worlds_);
+    std::swap(parameter_moves_, other.parameter_moves_);
+    std::swap(world_bytes_, other.world_bytes_);
+    other.clear();
+    while (kept_bytes_ > capacity_ && drop_least_recent(nullptr)) {
+    }
+    prune_worlds();
+    return;
+  }
+  for (auto& [setting, start] : other.starts_) {
+    auto found = starts_.find(setting);
+    if (found == starts_.end()) {
+      found = starts_.emplace(setting, std::make_unique<Node>()).first;
+      found->second->last_use = start->last_use;
+    }
+    merge_after(found->second.get(), *start);
+  }
+  other.starts_.clear();
+  other.tips_.clear();
+  for (auto& [document, worlds] : other.worlds_) worlds_.try_emplace(document, std::move(worlds));
+  for (auto& [document, move] : other.parameter_moves_) parameter_moves_.try_emplace(document, std::move(move));
+  other.clear();
+  while (kept_bytes_ > capacity_ && drop_least_recent(nullptr)) {
+  }
+  prune_worlds();
+}
+
+std::optional<std::uint64_t> RebuildCache::oldest_use() const {
+  if (tips_.empty()) return std::nullopt;
+  return tips_.begin()->first;
+}
+
+bool RebuildCache::drop_oldest() { return drop_least_recent(nullptr); }
+
 void RebuildCache::clear() {
   tips_.clear();
   starts_.clear();
@@ -245,7 +329,7 @@ std::size_t RebuildCache::kept_worlds() const {
   return count;
 }
 
-void RebuildCache::prune_worlds() {
+void RebuildCache::prune_worlds(std::size_t budget) {
   using namespace rebuild_cache_detail;
   constexpr std::size_t reach = 2;
   // Each world with its distance from where its document stands, nearest first.
@@ -283,7 +367,7 @@ void RebuildCache::prune_worlds() {
   world_bytes_ = 0;
   for (const Ranked& world : ranked) {
     DocumentWorlds::Node& node = world.worlds->nodes.at(world.number);
-    if (world.distance == 0 || world_bytes_ + node.bytes <= max_world_bytes) {
+    if (world.distance == 0 || world_bytes_ + node.bytes <= budget) {
       world_bytes_ += node.bytes;
       continue;
     }
@@ -297,7 +381,7 @@ void RebuildCache::prune_worlds() {
 void RebuildCache::touch(Place place) {
   const bool tip = place->parent && place->children.empty();
   if (tip) tips_.erase(place->last_use);
-  place->last_use = ++clock_;
+  place->last_use = ++rebuild_cache_detail::use_clock;
   if (tip) tips_.emplace(place->last_use, place);
 }
 
@@ -316,6 +400,130 @@ bool RebuildCache::drop_least_recent(Place keeping) {
   // The state before it is a tip now, unless it is where replays start.
   if (siblings.empty() && parent->parent) tips_.emplace(parent->last_use, parent);
   return true;
+}
+
+// ---- KeptStates ----------------------------------------------------------------------------------
+
+// Where lent states come back to: shared with every lent value, so that one let go after the
+// store has gone (a worker outliving its session) frees its states here rather than nowhere.
+struct KeptStates::Home {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::unique_ptr<RebuildCache>>> back;
+
+  void give_back(std::string document, std::unique_ptr<RebuildCache> states) {
+    std::lock_guard lock(mutex);
+    back.emplace_back(std::move(document), std::move(states));
+  }
+};
+
+KeptStates::KeptStates() : home_(std::make_shared<Home>()) {}
+KeptStates::~KeptStates() = default;
+
+std::shared_ptr<RebuildCache> KeptStates::at(std::string_view document) {
+  take_home();
+  auto found = states_.find(document);
+  if (found == states_.end()) {
+    found = states_.emplace(std::string(document), std::make_shared<RebuildCache>()).first;
+    found->second->enabled = enabled_;
+  }
+  return found->second;
+}
+
+std::shared_ptr<RebuildCache> KeptStates::lend(std::string_view document) {
+  take_home();
+  std::unique_ptr<RebuildCache> lent = std::make_unique<RebuildCache>();
+  lent->enabled = enabled_;
+  std::size_t& out = out_[std::string(document)];
+  if (out++ == 0) {
+    const auto found = states_.find(document);
+    if (found != states_.end()) {
+      // The states themselves go; the document keeps what is kept meanwhile, at once, in their place.
+      RebuildCache& kept = *found->second;
+      lent->merge(std::move(kept));
+      lent->enabled = kept.enabled;
+    }
+  }
+  // Sent home by the last holder, wherever it lets go: the store merges it on the command thread.
+  return std::shared_ptr<RebuildCache>(lent.release(), [home = home_, name = std::string(document)](RebuildCache* states) {
+    home->give_back(name, std::unique_ptr<RebuildCache>(states));
+  });
+}
+
+void KeptStates::take_home() {
+  std::vector<std::pair<std::string, std::unique_ptr<RebuildCache>>> back;
+  {
+    std::lock_guard lock(home_->mutex);
+    back.swap(home_->back);
+  }
+  if (back.empty()) return;
+  for (auto& [document, states] : back) {
+    const auto out = out_.find(document);
+    if (out != out_.end() && --out->second == 0) out_.erase(out);
+    const auto found = states_.find(document);
+    if (found != states_.end()) found->second->merge(std::move(*states));
+  }
+  trim();
+}
+
+void KeptStates::trim() {
+  const auto total = [this](auto bytes) {
+    std::size_t sum = 0;
+    for (const auto& [document, states] : states_) sum += bytes(*states);
+    return sum;
+  };
+  std::size_t kept = total([](const RebuildCache& states) { return states.kept_bytes(); });
+  while (kept > RebuildCache::max_kept_bytes) {
+    RebuildCache* oldest = nullptr;
+    for (const auto& [document, states] : states_) {
+      const std::optional<std::uint64_t> use = states->oldest_use();
+      if (use && (!oldest || *use < *oldest->oldest_use())) oldest = states.get();
+    }
+    const std::size_t before = oldest ? oldest->kept_bytes() : 0;
+    if (!oldest || !oldest->drop_oldest()) break;
+    kept -= before - oldest->kept_bytes();
+  }
+  const std::size_t worlds = total([](const RebuildCache& states) { return states.kept_world_bytes(); });
+  if (worlds <= RebuildCache::max_world_bytes) return;
+  // The document keeping the most worlds gives up its furthest, as far as the excess goes.
+  RebuildCache* heaviest = nullptr;
+  for (const auto& [document, states] : states_) {
+    if (!heaviest || states->kept_world_bytes() > heaviest->kept_world_bytes()) heaviest = states.get();
+  }
+  const std::size_t excess = worlds - RebuildCache::max_world_bytes;
+  heaviest->prune_worlds(heaviest->kept_world_bytes() > excess ? heaviest->kept_world_bytes() - excess : 0);
+}
+
+void KeptStates::keep_only(const std::set<std::string, std::less<>>& documents) {
+  take_home();
+  std::erase_if(states_, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
+}
+
+void KeptStates::set_enabled(bool enabled) {
+  enabled_ = enabled;
+  for (const auto& [document, states] : states_) states->enabled = enabled;
+}
+
+std::size_t KeptStates::kept_states() {
+  take_home();
+  std::size_t count = 0;
+  for (const auto& [document, states] : states_) count += states->kept_states();
+  return count;
+}
+
+std::size_t KeptStates::lent_out() const {
+  std::size_t count = 0;
+  for (const auto& [document, out] : out_) count += out;
+  return count;
+}
+
+DocumentStatesScope::DocumentStatesScope(Session& session, std::string_view document) {
+  if (!session.kept_states) return;
+  session_ = &session;
+  before_ = std::exchange(session.rebuild_cache, session.kept_states->at(document));
+}
+
+DocumentStatesScope::~DocumentStatesScope() {
+  if (session_) session_->rebuild_cache = std::move(before_);
 }
 
 }  // namespace kelvo::bus

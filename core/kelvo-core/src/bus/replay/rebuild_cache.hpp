@@ -12,6 +12,9 @@
 //
 // Beside them, the whole slot states a document stood in around the steps that rebuilt it (see
 // "Worlds" below), which the moves over those steps put back without any replay.
+//
+// Each document keeps its own (KeptStates, below): work beside the command thread takes out those
+// of the one document it rebuilds, and nothing else of the session's.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +34,8 @@
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
+
+class Session;
 
 // What the replay learnt of one record that ran: its entries of journal::ReplayResult.
 struct KeptRecordResult {
@@ -104,6 +109,16 @@ public:
   std::size_t kept_bytes() const { return kept_bytes_; }
   void clear();
 
+  // Takes in what `other` kept for the same document (its states back from work beside the command
+  // thread): a state both kept is kept once, at its later use. Their worlds, and the way back of
+  // their last parameter move, only where these hold none of their own: those were noted later.
+  void merge(RebuildCache&& other);
+  // When the least recently used state that may go was last used, on a clock every cache shares so
+  // that the states of different documents compare; none when no state may go.
+  std::optional<std::uint64_t> oldest_use() const;
+  // Drops that state; false when there is none.
+  bool drop_oldest();
+
   // ---- Worlds ---------------------------------------------------------------------------------
   // A step that rebuilt the document from its recipe (a feature edit, a suppression, a reorder, a
   // plane edit) is undone and redone by rebuilding it again, to reach a state the slot already
@@ -144,12 +159,16 @@ public:
   // Off, every replay runs all its records and keeps nothing: for comparing both roads.
   bool enabled = true;
 
+  // Drops the worlds out of reach of where their documents stand, then the furthest while over
+  // `budget` bytes; the worlds documents stand in stay whatever they weigh.
+  void prune_worlds(std::size_t budget = max_world_bytes);
+
 private:
   struct DocumentWorlds;
   std::uint64_t keep_world(DocumentWorlds& worlds, const SlotState& state);
-  // Drops the worlds out of reach of where their documents stand, then the furthest while over
-  // the budget.
-  void prune_worlds();
+  // Moves `node`, and every state after it, from a cache being merged in under `parent` here.
+  void graft(Node* parent, std::unique_ptr<Node> node);
+  void merge_after(Node* ours, Node& theirs);
 
   void touch(Place place);
   // Drops the least recently used tip other than `keeping`; false when there is none.
@@ -161,7 +180,6 @@ private:
   std::size_t capacity_;
   std::size_t kept_ = 0;
   std::size_t kept_bytes_ = 0;
-  std::uint64_t clock_ = 0;
   std::map<std::string, DocumentWorlds, std::less<>> worlds_;
   struct ParameterMove {
     SlotMark from;  // its timeline left empty
@@ -171,6 +189,64 @@ private:
   };
   std::map<std::string, ParameterMove, std::less<>> parameter_moves_;
   std::size_t world_bytes_ = 0;
+};
+
+// The kept states of every document of the live session, each document's its own. At once on the
+// command thread a replay takes and keeps those of the document its command works on, in place.
+// Work beside the command thread that rebuilds a document takes that document's out for its time
+// (lend) and holds them as a value: however the work ends (answered, refused, thrown, its client
+// gone, the core stopping), the last of its holders to let go sends them home, from whatever
+// thread that is, and the command thread merges them with whatever that document kept meanwhile
+// the next time it reads here. No other document's states leave, so every other document goes on
+// taking its own. Past RebuildCache::max_kept_bytes and max_world_bytes over all documents, the
+// least recently used states go first, then the furthest worlds. Only the command thread calls
+// these.
+class KeptStates {
+public:
+  KeptStates();
+  ~KeptStates();
+  KeptStates(const KeptStates&) = delete;
+  KeptStates& operator=(const KeptStates&) = delete;
+
+  // The states of `document` (empty for a slot holding none) for replays at once on the command
+  // thread. While its own are lent, those kept here meanwhile, merged with them when they are back.
+  std::shared_ptr<RebuildCache> at(std::string_view document);
+  // The states of `document`, out for one piece of work beside the command thread until its last
+  // holder lets go. A document whose states are out already lends an empty set: only speed is lost.
+  std::shared_ptr<RebuildCache> lend(std::string_view document);
+  // Only the documents named keep their states; the others' go, those lent out once they are home.
+  void keep_only(const std::set<std::string, std::less<>>& documents);
+  // Off, every replay runs all its records and keeps nothing: for comparing both roads.
+  void set_enabled(bool enabled);
+  bool enabled() const { return enabled_; }
+  // What the documents keep at home (those lent out are not counted until they are back).
+  std::size_t kept_states();
+  std::size_t lent_out() const;
+
+private:
+  struct Home;
+  // Merges what came home, then trims to the budgets.
+  void take_home();
+  void trim();
+  std::shared_ptr<Home> home_;
+  std::map<std::string, std::shared_ptr<RebuildCache>, std::less<>> states_;
+  std::map<std::string, std::size_t, std::less<>> out_;  // lent and not yet home, by document
+  bool enabled_ = true;
+};
+
+// For the time of a command run at once in the live session (or of a keeping ahead): the replays
+// its handler runs take and keep the states of `document`, the one it works on. Back as before once
+// it ends. Does nothing in a session that keeps no KeptStates.
+class DocumentStatesScope {
+public:
+  DocumentStatesScope(Session& session, std::string_view document);
+  ~DocumentStatesScope();
+  DocumentStatesScope(const DocumentStatesScope&) = delete;
+  DocumentStatesScope& operator=(const DocumentStatesScope&) = delete;
+
+private:
+  Session* session_ = nullptr;
+  std::shared_ptr<RebuildCache> before_;
 };
 
 }  // namespace kelvo::bus

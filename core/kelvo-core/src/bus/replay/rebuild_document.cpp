@@ -316,59 +316,23 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
                                  std::move(renames), tail, stays_applied));
 }
 
-std::shared_ptr<RebuildCache> lend_rebuild_cache(Session& session) {
-  if (!session.rebuild_cache) return nullptr;
-  auto meanwhile = std::make_shared<RebuildCache>();
-  meanwhile->enabled = session.rebuild_cache->enabled;
-  return std::exchange(session.rebuild_cache, std::move(meanwhile));
-}
-
-void take_back_rebuild_cache(Session& session, std::shared_ptr<RebuildCache> lent) {
-  if (lent) session.rebuild_cache = std::move(lent);
-}
-
-RebuildApart rebuild_apart(Context& context) {
-  RebuildApart apart;
-  apart.slot = std::make_shared<const SlotState>(context.document_slot());
-  std::shared_ptr<Session> settings = make_scratch_session(*context.session);
-  settings->rebuild_cache = lend_rebuild_cache(*context.session);
-  apart.settings = std::move(settings);
-  return apart;
-}
-
-void give_back_states(Context& context, RebuildApart& apart) {
-  if (apart.settings) take_back_rebuild_cache(*context.session, std::move(apart.settings->rebuild_cache));
+std::shared_ptr<RebuildCache> lend_caller_states(Context& context) {
+  Session& session = *context.session;
+  if (!session.kept_states) return session.rebuild_cache;
+  const std::string* document = context.document_slot().document_id();
+  return session.kept_states->lend(document ? *document : std::string());
 }
 
 Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {
-  if (!rebuild_worth_beside(context)) {
-    RebuildReport report;
-    put_found_rebuild(report, context, find(context.document_slot(), *context.session));
-    return rest(context, report);
-  }
-  auto apart = std::make_shared<RebuildApart>(rebuild_apart(context));
-  auto work = [apart, find = std::move(find), rest = std::move(rest)](std::stop_token stop) -> BesideRest {
-    auto found = std::make_shared<FoundRebuild>();
-    replay_bounded(stop, [&] { *found = find(*apart->slot, *apart->settings); });
-    return [apart, found, find, rest](Context& context) {
-      give_back_states(context, *apart);
-      RebuildReport report;
-      // Found from a slot that has moved on since, it is found again from the slot as it stands.
-      if (!put_found_rebuild(report, context, std::move(*found))) {
-        put_found_rebuild(report, context, find(context.document_slot(), *context.session));
-      }
-      return rest(context, report);
-    };
-  };
-  return compute_beside(context, std::move(work));
+  RebuildReport report;
+  put_found_rebuild(report, context, find(context.document_slot(), *context.session));
+  return rest(context, report);
 }
 
 void replay_bounded(std::stop_token stop, const std::function<void()>& replay) {
   const kernel::OperationBudgetScope budget({.client_left = std::move(stop)});
   replay();
 }
-
-bool rebuild_worth_beside(const Context& context) { return beside_when_large(context); }
 
 RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, std::vector<journal::Record> recipe,
                                    const doc::HistoryCarry& carry,
@@ -430,9 +394,9 @@ bool put_back_kept(RebuildReport& report, Context& context, doc::Document kept,
   report.replaced = std::make_shared<const SlotState>(slot);
   put_rebuilt_document(context, slot, std::move(kept), std::move(timeline));
   report.ok = true;
-  report.replayed = 0;
   report.ran = 0;
   report.reused = slot.timeline.size();
+  report.replayed = report.reused;
   report.kept_world = kept_world;
   return true;
 }
@@ -553,12 +517,18 @@ bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Re
   return !stopped;
 }
 
+void write_rebuild_counts(json& result, std::uint64_t ran, std::uint64_t reused) {
+  result["replayed"] = ran + reused;
+  result["ran"] = ran;
+  result["reused"] = reused;
+}
+
 Outcome rebuilt_document_answer(json result, Context& context, const RebuildReport& report) {
   const doc::Document& document = *context.document_slot().document;
   const std::uint64_t step = document.undo_steps()[document.undo_steps().size() - 1].step;
   keep_worlds_of_move(context, report, step, false, RedoTail::discarded);
   result["documentId"] = document.id();
-  result["replayed"] = report.replayed;
+  write_rebuild_counts(result, report.ran, report.reused);
   result["step"] = step;
   return Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
 }

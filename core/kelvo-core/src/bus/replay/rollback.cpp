@@ -417,6 +417,8 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   slot.raise_counters_over_branches();
   report.ok = true;
   report.replayed = rebuild.result.replay.replayed;
+  report.reused = rebuild.result.replay.reused;
+  report.ran = report.replayed - std::min(report.replayed, report.reused);
 }
 
 json write_rollback_result(const DocumentSlot& slot, bool changed) {

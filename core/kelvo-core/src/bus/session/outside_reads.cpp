@@ -91,7 +91,7 @@ const OutsideRead* SessionWork::outside_read_by(std::string_view client_id) cons
 const OutsideRead* SessionWork::outside_read_into(std::string_view document_id) const {
   if (document_id.empty()) return nullptr;
   const auto found = std::find_if(outside_reads.begin(), outside_reads.end(),
-                                  [&](const OutsideRead& read) { return read.document == document_id; });
+                                  [&](const OutsideRead& read) { return read.changes && read.document == document_id; });
   return found == outside_reads.end() ? nullptr : &*found;
 }
 
@@ -114,7 +114,7 @@ std::optional<Error> outside_read_guard(const Session& session, std::string_view
   if (const OutsideRead* own = session.work().outside_read_by(client_id); own && (changes || command.copies_document)) {
     return own_read_pending(*own, command.name);
   }
-  if (!changes) return std::nullopt;
+  if (!changes || command.keeps_held_documents) return std::nullopt;
   const std::string* document = session.documents[session.slot_index_for(client_id)].document_id();
   if (!document) return std::nullopt;
   if (const OutsideRead* read = session.work().outside_read_into(*document)) return document_taking_read(*read, command.name);

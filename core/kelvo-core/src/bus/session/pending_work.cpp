@@ -14,6 +14,7 @@
 
 #include "base/console.hpp"
 #include "base/platform.hpp"
+#include "bus/command/ai_control.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/command_thread.hpp"
 #include "bus/command/connection.hpp"
@@ -55,6 +56,20 @@ Error thrown_on_worker(const std::string& command, const std::string& text, bool
                                "you no longer need, or ask for less at once, then send it again."
                              : "Try smaller values or simpler inputs; the details field names the inputs involved.";
   return error;
+}
+
+// Only tests set it: work on a road, or a replay handed off, waits for this file before it starts,
+// so a test sees for certain what others are answered while it works, whatever the machine's speed.
+// The file's name followed by "." and a client's id lets that client's work through at once.
+constexpr const char* test_release_variable = "KELVO_TEST_BESIDE_RELEASE";
+
+void wait_for_test_release(std::stop_token stop, const std::string& client) {
+  const char* const release = std::getenv(test_release_variable);
+  if (!release) return;
+  const std::string own = std::string(release) + "." + client;
+  while (!stop.stop_requested() && !std::filesystem::exists(release) && !std::filesystem::exists(own)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 constexpr Refusal copy_out_of_time{
@@ -296,6 +311,7 @@ struct PendingWork::State {
     bool cut_short = false;
     // Moved out on the command thread before the entry can go on a worker's (abandoned, cleared).
     DocumentHold hold;
+    bool in_order = false;
   };
   struct Queued {
     Entry entry;
@@ -306,12 +322,15 @@ struct PendingWork::State {
     std::string client;
     Finish finish;
     DocumentHold hold;
+    bool in_order = false;
   };
 
   mutable std::mutex mutex;
   std::condition_variable work_ready;
+  std::condition_variable road_ready;
   mutable std::condition_variable done_ready;
   std::deque<Queued> queued;  // processor work waiting for a worker
+  std::deque<Queued> roads;   // road work, each about to be taken by a worker of its own
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
@@ -322,6 +341,7 @@ struct PendingWork::State {
   std::vector<std::thread::id> ended;
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
+  std::size_t idle_roads = 0;       // road workers waiting for work
   std::uint64_t next_number = 0;
   bool stopping = false;
   // Copies of the core computing now, and the tickets of those waiting for a slot, in order.
@@ -330,9 +350,9 @@ struct PendingWork::State {
   std::uint64_t next_copy_waiter = 0;
   std::condition_variable_any copy_freed;
 
-  std::size_t pending() const { return queued.size() + running.size() + done.size(); }
+  std::size_t pending() const { return queued.size() + roads.size() + running.size() + done.size(); }
   std::size_t holding() const {
-    return queued.size() + done.size() +
+    return queued.size() + roads.size() + done.size() +
            static_cast<std::size_t>(std::count_if(running.begin(), running.end(), [](const Entry& e) { return !e.cut_short; }));
   }
 
@@ -341,6 +361,7 @@ struct PendingWork::State {
       return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [&](const auto& item) { return of(item); }));
     };
     return count(queued, [&](const Queued& q) { return q.entry.client == client; }) +
+           count(roads, [&](const Queued& q) { return q.entry.client == client; }) +
            count(running, [&](const Entry& e) { return !e.abandoned && e.client == client; }) +
            count(done, [&](const Done& d) { return d.client == client; });
   }
@@ -354,6 +375,7 @@ struct PendingWork::State {
       return;
     }
     const bool abandoned = it->abandoned;
+    const bool in_order = it->in_order;
     std::string client = std::move(it->client);
     DocumentHold hold = std::move(it->hold);
     running.erase(it);
@@ -361,7 +383,7 @@ struct PendingWork::State {
       dropped.push_back(std::move(finish));
       return;
     }
-    done.push_back(Done{number, std::move(client), std::move(finish), std::move(hold)});
+    done.push_back(Done{number, std::move(client), std::move(finish), std::move(hold), in_order});
     done_ready.notify_all();
     if (wake) wake();
   }
@@ -401,29 +423,43 @@ struct PendingWork::State {
     // What a dropped finding holds goes before the thread can be joined.
   }
 
-  static void serve_processor(const std::shared_ptr<State>& state) {
-    std::unique_lock lock(state->mutex);
+  // Takes the jobs of one line (the processor's, the roads') as they come until the core stops,
+  // and returns with the lock held; `idle` counts the line's workers waiting for one.
+  static void serve_line(State& state, std::unique_lock<std::mutex>& lock, std::deque<Queued>& jobs,
+                         std::condition_variable& ready, std::size_t& idle) {
     while (true) {
-      ++state->idle;
-      state->work_ready.wait(lock, [&] { return state->stopping || !state->queued.empty(); });
-      --state->idle;
-      if (state->stopping) break;
-      Queued job = std::move(state->queued.front());
-      state->queued.pop_front();
+      ++idle;
+      ready.wait(lock, [&] { return state.stopping || !jobs.empty(); });
+      --idle;
+      if (state.stopping) return;
+      Queued job = std::move(jobs.front());
+      jobs.pop_front();
       const std::uint64_t number = job.entry.number;
-      state->running.push_back(std::move(job.entry));
+      state.running.push_back(std::move(job.entry));
       lock.unlock();
       Finish finish = job.work();
       job.work = nullptr;
       std::vector<Finish> dropped;
       lock.lock();
-      state->found(number, std::move(finish), dropped);
+      state.found(number, std::move(finish), dropped);
       // What a dropped finding holds goes without the lock.
       lock.unlock();
       dropped.clear();
       lock.lock();
     }
+  }
+
+  static void serve_processor(const std::shared_ptr<State>& state) {
+    std::unique_lock lock(state->mutex);
+    serve_line(*state, lock, state->queued, state->work_ready, state->idle);
     --state->processor_threads;
+    state->thread_ended();
+  }
+
+  // A road's worker: takes the next road's work at once, and waits for another once it is done.
+  static void serve_road(const std::shared_ptr<State>& state) {
+    std::unique_lock lock(state->mutex);
+    serve_line(*state, lock, state->roads, state->road_ready, state->idle_roads);
     state->thread_ended();
   }
 };
@@ -453,16 +489,19 @@ PendingWork::~PendingWork() {
   std::vector<DocumentHold> let_go;
   std::vector<Abandon> abandons;
   std::unique_lock lock(state_->mutex);
-  for (State::Queued& job : state_->queued) let_go.push_back(std::move(job.entry.hold));
+  for (std::deque<State::Queued>* waiting : {&state_->queued, &state_->roads}) {
+    for (State::Queued& job : *waiting) let_go.push_back(std::move(job.entry.hold));
+    waiting->clear();
+  }
   for (State::Entry& entry : state_->running) {
     let_go.push_back(std::move(entry.hold));
     if (entry.abandon) abandons.push_back(std::move(entry.abandon));
   }
   for (State::Done& entry : state_->done) let_go.push_back(std::move(entry.hold));
-  state_->queued.clear();
   state_->stopping = true;
   state_->wake = nullptr;
   state_->work_ready.notify_all();
+  state_->road_ready.notify_all();
   state_->copy_freed.notify_all();
   lock.unlock();
   let_go.clear();
@@ -498,9 +537,10 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
   if (!job.client.empty() && state_->pending_for(job.client) >= max_per_client) return Started::client_full;
   const std::uint64_t number = ++state_->next_number;
   State::Entry entry{number, std::move(job.client), std::move(job.cancel), std::move(job.abandon), false, false,
-                     std::move(job.hold)};
+                     std::move(job.hold), job.in_order};
   if (job.kind == Kind::back) {
-    state_->done.push_back(State::Done{number, std::move(entry.client), std::move(back), std::move(entry.hold)});
+    state_->done.push_back(
+        State::Done{number, std::move(entry.client), std::move(back), std::move(entry.hold), entry.in_order});
     state_->done_ready.notify_all();
     if (state_->wake) state_->wake();
   } else if (job.kind == Kind::wait) {
@@ -514,29 +554,44 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
     }
     ++state_->threads;
   } else {
-    // A worker may read the model's shapes (a replay or a drawing on a copy of a document shares
-    // them): from now until its work ends, no thread writes meshes onto a shape.
+    // A worker may read the model's shapes (a road's copy of a document, a replay or a drawing
+    // shares them): from now until its work ends, no thread writes meshes onto a shape.
     auto reader = std::make_shared<kernel::SharedShapesReader>();
     Work work = [work = std::move(job.work), reader = std::move(reader)]() mutable {
       Finish finish = work();
       reader.reset();
       return finish;
     };
-    state_->queued.push_back(State::Queued{std::move(entry), std::move(work)});
-    if (state_->idle < state_->queued.size() && state_->processor_threads < processor_workers) {
-      try {
-        state_->started.emplace_back(State::serve_processor, state_);
-        ++state_->processor_threads;
-        ++state_->threads;
-      } catch (const std::system_error&) {
-        // The workers there are take it in turn; with none at all nothing would.
-        if (state_->processor_threads == 0) {
-          state_->queued.pop_back();
+    if (job.kind == Kind::road) {
+      state_->roads.push_back(State::Queued{std::move(entry), std::move(work)});
+      if (state_->idle_roads < state_->roads.size()) {
+        try {
+          state_->started.emplace_back(State::serve_road, state_);
+          ++state_->threads;
+        } catch (const std::system_error&) {
+          // The system has no thread to give: refused as a full core is, with nothing left behind.
+          state_->roads.pop_back();
           return Started::core_full;
         }
       }
+      state_->road_ready.notify_one();
+    } else {
+      state_->queued.push_back(State::Queued{std::move(entry), std::move(work)});
+      if (state_->idle < state_->queued.size() && state_->processor_threads < processor_workers) {
+        try {
+          state_->started.emplace_back(State::serve_processor, state_);
+          ++state_->processor_threads;
+          ++state_->threads;
+        } catch (const std::system_error&) {
+          // The workers there are take it in turn; with none at all nothing would.
+          if (state_->processor_threads == 0) {
+            state_->queued.pop_back();
+            return Started::core_full;
+          }
+        }
+      }
+      state_->work_ready.notify_one();
     }
-    state_->work_ready.notify_one();
   }
   if (id) *id = "wk:" + std::to_string(number);
   return Started::started;
@@ -592,14 +647,16 @@ void PendingWork::client_left(std::string_view client) {
   std::vector<DocumentHold> let_go;
   {
     std::lock_guard lock(state_->mutex);
-    for (auto it = state_->queued.begin(); it != state_->queued.end();) {
-      if (it->entry.client != client) {
-        ++it;
-        continue;
+    for (std::deque<State::Queued>* waiting : {&state_->queued, &state_->roads}) {
+      for (auto it = waiting->begin(); it != waiting->end();) {
+        if (it->entry.client != client) {
+          ++it;
+          continue;
+        }
+        if (it->entry.abandon) abandons.push_back(std::move(it->entry.abandon));
+        never_run.push_back(std::move(*it));
+        it = waiting->erase(it);
       }
-      if (it->entry.abandon) abandons.push_back(std::move(it->entry.abandon));
-      never_run.push_back(std::move(*it));
-      it = state_->queued.erase(it);
     }
     for (State::Entry& entry : state_->running) {
       if (entry.client != client || entry.abandoned) continue;
@@ -628,10 +685,12 @@ void PendingWork::shut_down() {
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
-    for (State::Queued& job : state_->queued) {
-      cancels.push_back(std::move(job.entry.cancel));
-      if (job.entry.abandon) abandons.push_back(std::move(job.entry.abandon));
-      let_go.push_back(std::move(job.entry.hold));
+    for (std::deque<State::Queued>* waiting : {&state_->queued, &state_->roads}) {
+      for (State::Queued& job : *waiting) {
+        cancels.push_back(std::move(job.entry.cancel));
+        if (job.entry.abandon) abandons.push_back(std::move(job.entry.abandon));
+        let_go.push_back(std::move(job.entry.hold));
+      }
     }
     for (State::Entry& entry : state_->running) {
       if (!entry.abandoned) cancels.push_back(std::move(entry.cancel));
@@ -639,6 +698,7 @@ void PendingWork::shut_down() {
       let_go.push_back(std::move(entry.hold));
     }
     state_->queued.clear();
+    state_->roads.clear();
     state_->running.clear();
     // Done but not finished: its answer is on the command thread already, so it goes out.
   }
@@ -651,6 +711,7 @@ void PendingWork::shut_down() {
   for (Abandon& abandon : abandons) abandon();
   std::lock_guard lock(state_->mutex);
   state_->work_ready.notify_all();
+  state_->road_ready.notify_all();
   state_->copy_freed.notify_all();
 }
 
@@ -708,9 +769,28 @@ std::size_t PendingWork::pending_for(std::string_view client) const {
   return state_->pending_for(client);
 }
 
+bool PendingWork::in_order_for(std::string_view client) const {
+  std::lock_guard lock(state_->mutex);
+  const auto ordered = [&](const State::Entry& entry) { return entry.in_order && entry.client == client; };
+  for (const std::deque<State::Queued>* waiting : {&state_->queued, &state_->roads}) {
+    if (std::any_of(waiting->begin(), waiting->end(), [&](const State::Queued& job) { return ordered(job.entry); })) {
+      return true;
+    }
+  }
+  return std::any_of(state_->running.begin(), state_->running.end(),
+                     [&](const State::Entry& entry) { return !entry.abandoned && ordered(entry); }) ||
+         std::any_of(state_->done.begin(), state_->done.end(),
+                     [&](const State::Done& done) { return done.in_order && done.client == client; });
+}
+
 Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, PendingWork::Abandon abandon,
                      DocumentHold hold) {
   using namespace pending_work_detail;
+  if (context.road && abandon) {
+    // On a road the work runs on the road's own worker, ended as the road is.
+    const std::stop_callback ended(context.road->stop, std::move(abandon));
+    return work()();
+  }
   if (!context.finish || !context.session) return work()();
   const std::string command = context.command ? context.command->name : std::string();
   auto finish = std::make_shared<std::function<void(const LaterAnswer&)>>(context.finish);
@@ -737,6 +817,7 @@ Outcome answer_later(Context& context, PendingWork::Kind kind, LaterWork work, P
   };
   job.abandon = std::move(abandon);
   job.hold = std::move(hold);
+  job.in_order = context.command && !stays_on_command_thread(context.command->road);
   const std::string client = job.client;
   std::string id;
   switch (context.session->work().pending_work.start(std::move(job), &id)) {
@@ -763,19 +844,23 @@ Outcome answer_on_command_thread(Context& context, LaterAnswer rest, DocumentHol
   return outcome;
 }
 
-Outcome compute_beside(Context& context, BesideWork work, bool beside) {
-  if (!beside || !context.finish || !context.session) return work(std::stop_token())(context);
+Outcome compute_beside(Context& context, BesideWork work) {
+  using namespace pending_work_detail;
+  if (context.road) return work(context.road->stop)(context);
+  if (!context.finish || !context.session) return work(std::stop_token())(context);
   OutsideRead read;
   read.client = context.caller_id();
   if (const std::string* document = context.document_slot().document_id()) read.document = *document;
   read.command = context.running_command_name();
   read.computing = true;
+  read.changes = !context.command || !context.command->readOnly || is_journaled_command(*context.command);
   DocumentHold hold(*context.session, std::move(read));
   auto stop = std::make_shared<std::stop_source>();
   auto kept = std::make_shared<Context>(context);
   return answer_later(
-      context, PendingWork::Kind::processor,
+      context, PendingWork::Kind::road,
       [work = std::move(work), stop, kept]() -> LaterAnswer {
+        wait_for_test_release(stop->get_token(), kept->caller_id());
         BesideRest rest;
         {
           // The command's kernel time goes on here, and ends with its stop as on the command thread.
@@ -788,21 +873,19 @@ Outcome compute_beside(Context& context, BesideWork work, bool beside) {
       [stop] { stop->request_stop(); }, std::move(hold));
 }
 
-bool beside_when_live(const Context& context) {
-  const SlotState& slot = context.document_slot();
-  return context.finish && context.session && !context.replay && slot.document && !slot.held;
-}
-
-bool beside_when_large(const Context& context) {
-  if (!beside_when_live(context)) return false;
-  // The records a rollback holds back are the recipe's too: a move of the marker replays them.
-  const SlotState& slot = context.document_slot();
-  const std::size_t records = slot.timeline.size() + (slot.rolled_back ? slot.rolled_back->held_records.size() : 0);
-  return records >= records_worth_beside || pending_work_detail::document_is_large(*slot.document);
+Outcome again_on_command_thread(Context& context) {
+  context.road->again = true;
+  Outcome outcome;
+  outcome.deferred = true;
+  outcome.awaiting = "the command thread";
+  return outcome;
 }
 
 Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bounds, CopyRest rest) {
   using namespace pending_work_detail;
+  // Forked from the command thread alone: a fork of a worker's process would hold locks other
+  // threads took.
+  if (context.road) return again_on_command_thread(context);
   if (!context.finish || !context.session) {
     process::CopyAnswer answer;
     answer.bytes = work(context);
@@ -818,6 +901,7 @@ Outcome answer_from_copy(Context& context, CopyWork work, process::CopyBounds bo
 Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest) {
   using namespace pending_work_detail;
   const process::CopyBounds bounds = long_copy_bounds(std::chrono::minutes(30));
+  if (context.road) return again_on_command_thread(context);
   if (!context.finish || !context.session) {
     CopiedOutcome copied = work(context);
     return rest ? rest(context, std::move(copied)) : std::move(copied.outcome);

@@ -18,10 +18,13 @@ std::optional<ClientIdentity> lookup_author(const Session& session, std::string_
   return found->second;
 }
 
+const std::shared_ptr<const catalog::Catalogs>& shipped_catalogs() {
+  static const std::shared_ptr<const catalog::Catalogs> shipped = std::make_shared<const catalog::Catalogs>();
+  return shipped;
+}
+
 std::unique_ptr<Session> make_scratch_session(const Session& live) {
-  auto scratch = std::make_unique<Session>();
-  scratch->settings().preferences = live.settings().preferences;
-  scratch->settings().catalogs = live.settings().catalogs;
+  auto scratch = std::make_unique<Session>(live.settings());
   scratch->rebuild_cache = live.rebuild_cache;
   return scratch;
 }
@@ -36,6 +39,11 @@ const std::string& Context::running_command_name() const {
 std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
 
 Session::Session() : settings_(std::make_unique<SessionSettings>()), work_(std::make_unique<SessionWork>()) {
+  documents.emplace_back();
+}
+
+Session::Session(const SessionSettings& settings)
+    : settings_(std::make_unique<SessionSettings>(settings)), work_(std::make_unique<SessionWork>()) {
   documents.emplace_back();
 }
 

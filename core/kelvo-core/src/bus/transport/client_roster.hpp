@@ -28,6 +28,7 @@ public:
   const std::string& client_id() const override { return id_; }
   void send_event(const Event& event) override { send_json(event.to_json()); }
   std::uint64_t send_binary(std::string bytes) override;
+  std::uint64_t binaries_sent() const override { return binary_frames_; }
   void send_text(std::string text) override;
   void send_shared(const SharedText& text) override;
   void close(std::uint16_t code, std::string reason);

@@ -103,7 +103,7 @@ Outcome check_design(Context& context) {
   const sketch::Sketch* sketch = body ? nullptr : document.find(doc::parse_number<doc::SketchNumber>(subject));
   if (!body && !sketch) return Outcome::failure(unknown_subject, {{"id", subject}}, {subject});
 
-  const catalog::Catalogs& catalogs = context.session->settings().catalogs;
+  const catalog::Catalogs& catalogs = *context.session->settings().catalogs;
   analysis::DesignCheckRequest request;
   request.category = fields.category.find(args).value_or("");
   if (!request.category.empty() && !analysis::is_design_rule_category(request.category)) {

@@ -335,41 +335,6 @@ Outcome strength_outcome(const StrengthResult& result, const StrengthFaces& face
   return Outcome::success(report_json(result.report, body_id, base));
 }
 
-constexpr Refusal model_gone{
-    ErrorCode::model_changed, "strength.model_changed",
-    "{body} {what, select, edited {was changed} deleted {was deleted} other {was closed with its document}} while its "
-    "strength was being solved, so the answer would be for a part that no longer exists.",
-    "Send query.strength again for {body} as it is now{what, select, closed { (doc.open brings the document back)} "
-    "other {}}."};
-
-// The body the solve was for, as it was when the solve began: the answer holds only while its shape
-// and material are still the body's.
-struct SolvedFor {
-  Session* session = nullptr;
-  std::string document_id;
-  doc::BodyNumber body;
-  doc::ShapeHandle shape;
-  std::optional<std::string> material;
-};
-
-std::optional<Outcome> refuse_if_changed(const SolvedFor& solved, const std::string& body_id) {
-  const doc::Document* document = nullptr;
-  for (const DocumentSlot& slot : solved.session->documents) {
-    if (slot.document && slot.document->id() == solved.document_id) document = &*slot.document;
-  }
-  const char* what = nullptr;
-  if (!document) {
-    what = "closed";
-  } else if (const doc::Body* body = document->find(solved.body); !body) {
-    what = "deleted";
-  } else if (body->shape != solved.shape ||
-             (body->material ? std::optional<std::string>(body->material->name) : std::nullopt) != solved.material) {
-    what = "edited";
-  }
-  if (!what) return std::nullopt;
-  return Outcome::failure(model_gone, {{"body", body_id}, {"what", what}}, {body_id});
-}
-
 Outcome check_strength(Context& context) {
   const StrengthArguments& fields = argument_fields<StrengthArguments>();
   const doc::Document& document = *context.document_slot().document;
@@ -418,17 +383,11 @@ Outcome check_strength(Context& context) {
   analysis::StrengthPreparation prepared =
       analysis::prepare_strength(shape, request, [&](std::uint64_t face) { return body->face_id(face); });
   if (prepared.result.fault != StrengthResult::none) return strength_outcome(prepared.result, faces, base);
-  SolvedFor solved{context.session, document.id(), doc::BodyNumber{body->number}, body->shape, body->material ? std::optional<std::string>(body->material->name) : std::nullopt};
   return answer_later(context, PendingWork::Kind::processor,
                       [prepared = std::make_shared<analysis::StrengthPreparation>(std::move(prepared)),
-                       faces = std::move(faces), base, solved = std::move(solved)]() -> LaterAnswer {
+                       faces = std::move(faces), base]() -> LaterAnswer {
                         auto result = std::make_shared<StrengthResult>(analysis::solve_prepared(std::move(*prepared)));
-                        return [result, faces, base, solved] {
-                          if (std::optional<Outcome> changed = refuse_if_changed(solved, faces.body_id)) {
-                            return std::move(*changed);
-                          }
-                          return strength_outcome(*result, faces, base);
-                        };
+                        return [result, faces, base] { return strength_outcome(*result, faces, base); };
                       });
 }
 
@@ -461,8 +420,8 @@ CommandDef query_strength() {
           "never read as more than it is: contact between parts, large deflections, buckling, fatigue and creep, "
           "stress concentrations finer than one cube, and a hold placed only to within about one cube. Refused: a sheet or wire body, a face of another body, a face that touches no cube, material not "
           "joined to a held face, a load whose every cube is held, and more than 400,000 cubes; the solve runs while other "
-          "commands are answered, and an answer whose body was changed or deleted meanwhile, or its document closed, "
-          "is refused MODEL_CHANGED rather than given for a part that no longer exists. Lengths are "
+          "connections are answered, for the part as it stood when the check was asked, and the commands this "
+          "connection sends after it wait for its answer. Lengths are "
           "millimetres, forces newtons, stresses megapascals, Z up. Nothing is changed, nothing is recorded: this is "
           "a read.",
       .schema = object_schema({fields.body, fields.fixed, fields.loads, fields.material, fields.build_direction,

@@ -425,7 +425,7 @@ Outcome replace_now(Context& context) {
 // beside the command thread; the replacement itself runs whole, on it, as before.
 Outcome replace_component(Context& context) {
   const std::optional<std::string> path = argument_fields<ReplaceComponentArguments>().path.find(context.args);
-  if (context.finish && replace_request(context.args).from_file) {
+  if ((context.finish || context.road) && replace_request(context.args).from_file) {
     if (std::shared_ptr<ExactReadsAhead> reads = part_reads_ahead(context, context.args, path, false)) {
       return after_reads_ahead(context, std::move(reads), path.value_or(""), replace_now);
     }

@@ -311,7 +311,7 @@ Outcome derive_now(Context& context) {
 // command thread; the derive itself runs whole, on it, as before.
 Outcome derive(Context& context) {
   const DeriveArguments& fields = argument_fields<DeriveArguments>();
-  if (context.finish) {
+  if (context.finish || context.road) {
     const json* sent = fields.path.find(context.args);
     const std::optional<std::string> path =
         sent && sent->is_string() ? std::optional<std::string>(sent->get<std::string>()) : std::nullopt;

@@ -247,6 +247,7 @@ CommandDef doc_pack() {
       .command_class = CommandClass::journaled,
       .needs_document = true,
       .replayable = false,
+      .road = Road::tabs,
   };
 }
 

@@ -31,6 +31,7 @@ CommandDef query_joints() {
       .readOnly = true,
       .handler = query_joints_detail::list_joints,
       .command_class = CommandClass::other,
+      .road = Road::records,
   };
 }
 

@@ -34,6 +34,7 @@ CommandDef query_named_views() {
       .readOnly = true,
       .handler = list_named_views,
       .command_class = CommandClass::other,
+      .road = Road::records,
   };
 }
 

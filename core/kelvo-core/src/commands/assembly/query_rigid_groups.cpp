@@ -26,6 +26,7 @@ CommandDef query_rigid_groups() {
       .readOnly = true,
       .handler = query_rigid_groups_detail::list_rigid_groups,
       .command_class = CommandClass::other,
+      .road = Road::records,
   };
 }
 

@@ -33,6 +33,7 @@ CommandDef query_section_states() {
       .readOnly = true,
       .handler = list_section_states,
       .command_class = CommandClass::other,
+      .road = Road::records,
   };
 }
 

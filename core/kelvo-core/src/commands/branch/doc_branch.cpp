@@ -72,6 +72,7 @@ CommandDef doc_branch() {
       .handler = make_branch,
       .command_class = CommandClass::journaled,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

@@ -46,6 +46,7 @@ CommandDef doc_delete_branch() {
       .handler = delete_branch,
       .command_class = CommandClass::journaled,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

@@ -44,12 +44,13 @@ Outcome switch_branch(Context& context) {
   DocumentSlot& slot = context.document_slot();
   const std::string name = argument_fields<SwitchBranchArguments>().name.read(context.args);
   if (name == slot.branch.name) {
-    return Outcome::success({{"name", name},
-                             {"from", name},
-                             {"operations", recipe_with_rollback_marker(slot).size()},
-                             {"replayed", 0},
-                             {"changed", false},
-                             {"documentId", *slot.document_id()}});
+    json same = {{"name", name},
+                 {"from", name},
+                 {"operations", recipe_with_rollback_marker(slot).size()},
+                 {"changed", false},
+                 {"documentId", *slot.document_id()}};
+    write_rebuild_counts(same, 0, 0);
+    return Outcome::success(std::move(same));
   }
   const Branch* chosen = find_branch(slot, name);
   if (!chosen) return refuse_no_such_branch(slot, name);
@@ -87,9 +88,9 @@ Outcome switch_branch(Context& context) {
   json result = {{"name", name},
                  {"from", from},
                  {"operations", recipe_with_rollback_marker(slot).size()},
-                 {"replayed", replay.replayed},
                  {"changed", true},
                  {"documentId", document_id}};
+  write_rebuild_counts(result, replay.replayed - std::min(replay.replayed, replay.reused), replay.reused);
   if (replay.refused != 0 && !replay.firstFailure.empty()) {
     result["firstFailure"] = replay.firstFailure;
   } else if (!parameter_failure.empty()) {

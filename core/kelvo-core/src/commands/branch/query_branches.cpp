@@ -50,6 +50,7 @@ CommandDef query_branches() {
       .handler = list_branches,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

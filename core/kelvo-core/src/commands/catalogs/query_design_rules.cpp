@@ -26,7 +26,7 @@ json design_rule_to_json(const catalog::DesignRuleEntry& rule) {
 
 Outcome list_design_rules(Context& context) {
   json rules = json::array();
-  for (const catalog::DesignRuleEntry& rule : context.session->settings().catalogs.design_rules) {
+  for (const catalog::DesignRuleEntry& rule : context.session->settings().catalogs->design_rules) {
     rules.push_back(design_rule_to_json(rule));
   }
   return Outcome::success({{"version", 1}, {"rules", std::move(rules)}});
@@ -64,6 +64,7 @@ CommandDef query_design_rules() {
       .readOnly = true,
       .handler = list_design_rules,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -83,6 +83,7 @@ CommandDef query_fits() {
       .readOnly = true,
       .handler = state_fit,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

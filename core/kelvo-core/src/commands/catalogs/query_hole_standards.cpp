@@ -128,7 +128,7 @@ json hole_standard_to_json(const catalog::HoleStandardEntry& standard) {
 
 Outcome list_hole_standards(Context& context) {
   json standards = json::array();
-  for (const catalog::HoleStandardEntry& standard : context.session->settings().catalogs.hole_standards) {
+  for (const catalog::HoleStandardEntry& standard : context.session->settings().catalogs->hole_standards) {
     standards.push_back(hole_standard_to_json(standard));
   }
   return Outcome::success({{"standards", std::move(standards)}});
@@ -163,6 +163,7 @@ CommandDef query_hole_standards() {
       .readOnly = true,
       .handler = list_hole_standards,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

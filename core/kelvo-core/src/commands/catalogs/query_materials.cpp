@@ -23,7 +23,7 @@ json material_entry_to_json(const catalog::MaterialEntry& entry) {
 
 Outcome list_materials(Context& context) {
   json materials = json::array();
-  for (const catalog::MaterialEntry& entry : context.session->settings().catalogs.materials) {
+  for (const catalog::MaterialEntry& entry : context.session->settings().catalogs->materials) {
     materials.push_back(material_entry_to_json(entry));
   }
   // The version names the shipped table's shape, not the user's file.
@@ -51,6 +51,7 @@ CommandDef query_materials() {
       .readOnly = true,
       .handler = list_materials,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -24,7 +24,7 @@ json sheet_metal_rule_entry_to_json(const catalog::SheetMetalRuleEntry& entry) {
 
 Outcome list_sheet_metal_rules(Context& context) {
   json rules = json::array();
-  for (const catalog::SheetMetalRuleEntry& entry : context.session->settings().catalogs.sheet_metal_rules) {
+  for (const catalog::SheetMetalRuleEntry& entry : context.session->settings().catalogs->sheet_metal_rules) {
     rules.push_back(sheet_metal_rule_entry_to_json(entry));
   }
   // The version names the shipped table's shape, not the user's file.
@@ -57,6 +57,7 @@ CommandDef query_sheet_metal_rules() {
       .readOnly = true,
       .handler = list_sheet_metal_rules,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -41,6 +41,7 @@ CommandDef query_sheet_sizes() {
       .readOnly = true,
       .handler = list_sheet_sizes,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

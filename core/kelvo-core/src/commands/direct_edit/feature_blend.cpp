@@ -12,7 +12,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
@@ -483,7 +482,6 @@ CommandDef feature_fillet() {
       .handler = fillet_edges,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 
@@ -502,7 +500,6 @@ CommandDef feature_chamfer() {
       .handler = chamfer_edges,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

@@ -444,7 +444,6 @@ CommandDef feature_combine() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::exact | Representations::mesh,
-      .beside = beside_when_large,
   };
 }
 

@@ -4,7 +4,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/face_removal.hpp"
@@ -82,7 +81,6 @@ CommandDef feature_delete_face() {
       .handler = delete_faces,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_live,
   };
 }
 

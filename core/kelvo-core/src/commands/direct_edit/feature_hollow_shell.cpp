@@ -10,7 +10,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "direct_edit_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
@@ -381,7 +380,6 @@ CommandDef feature_hollow() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::exact | Representations::mesh,
-      .beside = beside_when_large,
   };
 }
 
@@ -405,7 +403,6 @@ CommandDef feature_shell() {
       .handler = shell_body,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

@@ -3,7 +3,6 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "direct_edit_commands.hpp"
 #include "document/document.hpp"
@@ -89,7 +88,6 @@ CommandDef feature_press_pull() {
       .handler = press_pull_faces,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

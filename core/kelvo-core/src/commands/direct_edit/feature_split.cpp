@@ -4,7 +4,6 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "mesh_frame/mesh_frame.hpp"
@@ -117,7 +116,6 @@ CommandDef feature_split() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::mesh,
-      .beside = beside_when_large,
   };
 }
 

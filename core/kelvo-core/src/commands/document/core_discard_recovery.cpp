@@ -57,6 +57,7 @@ CommandDef core_discard_recovery() {
       .readOnly = false,
       .handler = discard_recovery,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -107,6 +107,7 @@ CommandDef core_set_thumbnail() {
       .readOnly = false,
       .handler = set_thumbnail,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -3,7 +3,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/outside_read.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_work.hpp"
 #include "document_commands.hpp"
 
 namespace kelvo::bus {
@@ -21,10 +23,21 @@ struct DocNewArguments {
       false};
 };
 
+// What the reply says of a document another connection's work is changing, kept open beside.
+json kept_while_changed(const DocumentSlot& slot, const OutsideRead& read) {
+  const doc::Document& document = *slot.document;
+  return {{"documentId", document.id()},
+          {"name", document.name()},
+          {"operations", slot.timeline.size()},
+          {"message", document.id() + " (" + document.name() + ") is being changed by " + read.command +
+                          ", which another connection sent, so it stays open beside this one: core.switch_document "
+                          "goes back to it."}};
+}
+
 // Replaces the document the caller is on, or with keepCurrent opens a new slot beside it and
-// moves only the caller there. Unsaved work another connection made is never discarded: that
-// document is kept open beside the new one, as keepCurrent would, and the reply says so. A replay
-// always replaces: it rebuilds one document.
+// moves only the caller there. Unsaved work another connection made is never discarded, nor a
+// document another connection's work is changing: that document is kept open beside the new one,
+// as keepCurrent would, and the reply says so. A replay always replaces: it rebuilds one document.
 Outcome new_document(Context& context) {
   const DocNewArguments& arguments = argument_fields<DocNewArguments>();
   Session& session = *context.session;
@@ -33,8 +46,13 @@ Outcome new_document(Context& context) {
   DocumentSlot* slot = &context.document_slot();
   json replaced = nullptr;
   json kept = nullptr;
-  if (!context.replay && !arguments.keep_current.read(args) && holds_unsaved_work_of_others(*slot, caller)) {
-    kept = kept_beside(*slot);
+  if (!context.replay && !arguments.keep_current.read(args)) {
+    const std::string* id = slot->document_id();
+    if (const OutsideRead* read = id ? session.work().outside_read_into(*id) : nullptr) {
+      kept = kept_while_changed(*slot, *read);
+    } else if (holds_unsaved_work_of_others(*slot, caller)) {
+      kept = kept_beside(*slot);
+    }
   }
   if ((arguments.keep_current.read(args) || !kept.is_null()) && slot->document && !context.replay) {
     slot = &session.add_slot_for(caller);
@@ -73,6 +91,8 @@ CommandDef doc_new() {
       .schema = object_schema({arguments.name, arguments.units, arguments.keep_current}),
       .handler = new_document,
       .command_class = CommandClass::recorded,
+      .keeps_held_documents = true,
+      .road = Road::tabs,
   };
 }
 

@@ -139,15 +139,15 @@ Outcome put_opened(Context& context, const DocumentFileContents& file, const fs:
 
 Outcome open_read_document(Context& context, std::shared_ptr<DocumentFileContents> file, const fs::path& path) {
   const Registry& registry = *context.registry;
-  // A long recipe is replayed beside the command thread; the rest puts what it made in.
-  if (context.finish && !context.replay && file->operations.size() >= records_worth_beside) {
+  // Answered live, the recipe is replayed beside the command thread, however short; the rest puts
+  // what it made in, on the command thread, which holds the tabs and their locks.
+  if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(*context.session));
-    settings->rebuild_cache = lend_rebuild_cache(*context.session);
+    settings->rebuild_cache = lend_caller_states(context);
     return compute_beside(context, [settings, file, path, &registry](std::stop_token stop) -> BesideRest {
       auto opened = std::make_shared<OpenedFile>();
       replay_bounded(stop, [&] { *opened = replay_opened(*file, path, registry, *settings); });
       return [settings, file, path, opened](Context& context) {
-        take_back_rebuild_cache(*context.session, std::move(settings->rebuild_cache));
         return put_opened(context, *file, path, std::move(*opened));
       };
     });
@@ -267,6 +267,7 @@ CommandDef doc_open() {
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,
+      .road = Road::own,
   };
 }
 

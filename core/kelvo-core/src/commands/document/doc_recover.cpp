@@ -135,16 +135,15 @@ Outcome recover_document(Context& context) {
     }
     return refuse_document_unreadable_text(failure.text, nullptr);
   }
-  // A long recording is replayed beside the command thread, as an open's recipe is; the rest puts
-  // what it made in.
-  if (context.finish && !context.replay && recording->records.size() >= records_worth_beside) {
+  // Answered live, the recording is replayed beside the command thread, however short, as an open's
+  // recipe is; the rest puts what it made in.
+  if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
-    settings->rebuild_cache = lend_rebuild_cache(session);
+    settings->rebuild_cache = lend_caller_states(context);
     return compute_beside(context, [settings, recording, path, &registry](std::stop_token stop) -> BesideRest {
       auto found = std::make_shared<FoundRecovery>();
       replay_bounded(stop, [&] { *found = replay_recording(*recording, path, registry, *settings); });
       return [settings, recording, found](Context& context) {
-        take_back_rebuild_cache(*context.session, std::move(settings->rebuild_cache));
         return put_recovered(context, *recording, std::move(*found));
       };
     });
@@ -289,6 +288,7 @@ CommandDef doc_recover() {
       .command_class = CommandClass::journaled,
       // Replaying a recording that recovers a recording would reach outside the file being replayed.
       .replayable = false,
+      .road = Road::own,
   };
 }
 

@@ -154,6 +154,7 @@ CommandDef doc_save() {
       .command_class = CommandClass::journaled,
       .needs_document = true,
       .replayable = false,
+      .road = Road::tabs,
   };
 }
 

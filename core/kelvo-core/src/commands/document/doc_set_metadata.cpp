@@ -263,6 +263,7 @@ CommandDef doc_set_metadata() {
       .needs_document = true,
       // Its texts are free, and may read like a body's id; a body it names is refused for its own reason.
       .representations = Representations::any,
+      .road = Road::records,
   };
 }
 

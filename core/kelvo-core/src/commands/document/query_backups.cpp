@@ -43,6 +43,7 @@ CommandDef query_backups() {
       .readOnly = true,
       .handler = read_backups,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

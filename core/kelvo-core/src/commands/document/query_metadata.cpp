@@ -44,6 +44,7 @@ CommandDef query_metadata() {
       .needs_document = true,
       // A body it names is refused for its own reason: a body's record is its part's.
       .representations = Representations::any,
+      .road = Road::records,
   };
 }
 

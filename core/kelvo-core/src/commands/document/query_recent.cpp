@@ -38,6 +38,7 @@ CommandDef query_recent() {
       .readOnly = true,
       .handler = list_recent,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

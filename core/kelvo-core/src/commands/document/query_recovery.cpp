@@ -53,6 +53,7 @@ CommandDef query_recovery() {
       .readOnly = true,
       .handler = list_recoveries,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -36,6 +36,7 @@ CommandDef query_templates() {
       .readOnly = true,
       .handler = list_templates,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -57,6 +57,7 @@ CommandDef query_thumbnails() {
       .readOnly = true,
       .handler = read_thumbnails,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

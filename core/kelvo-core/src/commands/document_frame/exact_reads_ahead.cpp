@@ -213,6 +213,8 @@ Outcome next_batch(const std::shared_ptr<ReadsChain>& chain) {
 Outcome after_reads_ahead(Context& context, std::shared_ptr<ExactReadsAhead> reads, std::string file,
                           std::function<Outcome(Context&)> rest) {
   using namespace exact_reads_ahead_detail;
+  // The copies are forked on the command thread alone: a road hands the command back there.
+  if (!reads->empty() && context.road) return again_on_command_thread(context);
   if (reads->empty() || !context.finish || !context.session) return rest(context);
   Session& session = *context.session;
   OutsideRead read;

@@ -54,6 +54,7 @@ CommandDef query_open_with() {
       .readOnly = true,
       .handler = list_open_with,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

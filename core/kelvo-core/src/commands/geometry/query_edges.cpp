@@ -87,14 +87,6 @@ Outcome list_edges(Context& context) {
   }
   if (std::optional<Outcome> shared = edges_by_reference(context, drawn)) return std::move(*shared);
   const std::uint32_t segments = drawn.segments;
-  std::optional<Outcome> apart = drawn_apart(context, drawn, [segments](const kernel::Shape& copy, std::int32_t level) {
-    auto error = std::make_shared<kernel::KernelError>();
-    auto polylines = std::make_shared<std::vector<kernel::EdgePolyline>>(kernel::edge_polylines(copy, level, *error));
-    return [segments, error, polylines](Context& context, doc::Document&, const doc::Body& body) {
-      return whole_edges_reply(context, body, segments, *polylines, *error);
-    };
-  });
-  if (apart) return std::move(*apart);
   kernel::KernelError error;
   const std::vector<kernel::EdgePolyline> polylines =
       kernel::edge_polylines(drawn.body->brep_solid().shape, static_cast<std::int32_t>(segments), error);

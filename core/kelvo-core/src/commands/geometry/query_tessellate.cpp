@@ -50,31 +50,6 @@ std::optional<Outcome> by_reference(Context& context, const DrawnBody& drawn) {
   return instanced_tessellation_reply(context, *drawn.document, body, drawn.segments, std::move(full), true);
 }
 
-// The drawing made apart from the command thread, through the cache as the drawing made here is:
-// looked up once, when it is done, in case another drawing put it there meanwhile.
-std::optional<Outcome> tessellated_apart(Context& context, const DrawnBody& drawn) {
-  const doc::Body& body = *drawn.body;
-  const std::vector<doc::DisplayMeshCacheEntry>& held = drawn.document->mesh_cache().entries;
-  if (std::any_of(held.begin(), held.end(), [&](const doc::DisplayMeshCacheEntry& entry) {
-        return entry.body_id == body.id && entry.change_stamp == body.changed_at_revision &&
-               entry.segments == drawn.segments;
-      })) {
-    return std::nullopt;
-  }
-  return drawn_apart(context, drawn, [segments = drawn.segments](const kernel::Shape& copy, std::int32_t level) {
-    auto error = std::make_shared<kernel::KernelError>();
-    auto mesh = std::make_shared<DisplayMesh>(kernel::tessellate(copy, level, *error));
-    return [segments, error, mesh](Context& context, doc::Document& document, const doc::Body& body) {
-      if (error->reports_failure()) return refuse_kernel_error(*error);
-      doc::DisplayMeshCache& cache = document.mesh_cache();
-      const doc::DisplayMeshKey key{body.id, body.changed_at_revision, segments};
-      std::shared_ptr<const DisplayMesh> cached = cache.get(key);
-      if (!cached) cached = cache.put(key, std::move(*mesh));
-      return whole_tessellation_reply(context, document, body, segments, *cached);
-    };
-  });
-}
-
 Outcome tessellate_body(Context& context) {
   const QueryTessellateArguments& fields = argument_fields<QueryTessellateArguments>();
   DrawnBody drawn;
@@ -83,7 +58,6 @@ Outcome tessellate_body(Context& context) {
   }
   const doc::Body& body = *drawn.body;
   if (std::optional<Outcome> shared = by_reference(context, drawn)) return std::move(*shared);
-  if (std::optional<Outcome> beside = tessellated_apart(context, drawn)) return std::move(*beside);
 
   std::variant<std::shared_ptr<const DisplayMesh>, Outcome> mesh = display_mesh_of(drawn);
   if (Outcome* refusal = std::get_if<Outcome>(&mesh)) return std::move(*refusal);

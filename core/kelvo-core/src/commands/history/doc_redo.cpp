@@ -38,9 +38,6 @@ CommandDef doc_redo() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .moves_through_history = true,
-      .beside = [](const Context& context) {
-        return move_worth_beside(context, {context.document_slot().document->next_redo_step()});
-      },
   };
 }
 

@@ -117,20 +117,6 @@ std::optional<Outcome> refuse_foreign_steps(const Context& context, const std::v
                                        std::move(details)));
 }
 
-// The steps the jump crosses: worth it beside when one of them rebuilds.
-bool set_step_beside(const Context& context) {
-  const doc::Document& document = *context.document_slot().document;
-  const auto requested = static_cast<std::uint64_t>(argument_fields<SetStepArguments>().step.read(context.args));
-  const std::optional<std::uint64_t> target = target_position(document, requested, context.replaying_recipe());
-  if (!target) return false;
-  const std::uint64_t current = document.undo_position();
-  std::vector<const doc::UndoStep*> crossed;
-  for (std::uint64_t i = std::min(*target, current); i < std::max(*target, current); ++i) {
-    crossed.push_back(&document.undo_steps()[i]);
-  }
-  return move_worth_beside(context, crossed);
-}
-
 Outcome set_step(Context& context) {
   const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
@@ -309,7 +295,6 @@ CommandDef doc_set_step() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .moves_through_history = true,
-      .beside = set_step_beside,
   };
 }
 

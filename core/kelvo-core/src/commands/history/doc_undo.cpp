@@ -71,9 +71,6 @@ CommandDef doc_undo() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .moves_through_history = true,
-      .beside = [](const Context& context) {
-        return move_worth_beside(context, {context.document_slot().document->last_done_step()});
-      },
   };
 }
 

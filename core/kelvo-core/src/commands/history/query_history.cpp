@@ -88,6 +88,7 @@ CommandDef query_history() {
       .handler = query_history_handler,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

@@ -2,7 +2,6 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "modelling/change_events.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/history_move.hpp"
@@ -70,8 +69,7 @@ Outcome refuse_move(DocumentSlot& slot, const HistoryMove& move, std::uint64_t s
 // The reply and events of a move that rebuilt the document, from the kept state or a replay.
 Outcome rebuilt_move_answer(const HistoryMove& move, doc::Document& document, HistoryDirection direction) {
   json result = undo_result(*move.moved, document, moved_member(direction));
-  result["replayed"] = move.ran;
-  result["reused"] = move.reused;
+  write_rebuild_counts(result, move.ran, move.reused);
   if (!move.parameters) {
     Outcome outcome = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
     // The rebuilt recipe already holds the change as it now stands.
@@ -119,15 +117,6 @@ Outcome move_over_step(Context& context, const Registry& registry, const doc::Un
   }
   if (outcome.ok && crossed != 0) outcome.recordedNumber = crossed;
   return outcome;
-}
-
-bool move_worth_beside(const Context& context, const std::vector<const doc::UndoStep*>& crossed) {
-  if (!beside_when_large(context)) return false;
-  const DocumentSlot& slot = context.document_slot();
-  for (const doc::UndoStep* step : crossed) {
-    if (step && (step->rebuild_record() || needs_parameter_rebuild(slot, *step, false))) return true;
-  }
-  return false;
 }
 
 }  // namespace kelvo::bus

@@ -18,9 +18,4 @@ class Registry;
 Outcome move_over_step(Context& context, const Registry& registry, const doc::UndoStep& step,
                        HistoryDirection direction);
 
-// A move over these steps is worth working out beside the command thread (CommandDef::beside): one
-// of them rebuilds the document, and that is long (beside_when_large). A move of the position
-// alone answers at once.
-bool move_worth_beside(const Context& context, const std::vector<const doc::UndoStep*>& crossed);
-
 }  // namespace kelvo::bus

@@ -299,10 +299,12 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   const json* path = fields.source.path.find(args);
   std::string named = path && path->is_string() ? path->get<std::string>() : source.sourceName;
   // Read now, where a caller cannot be answered later and no read ahead holds the file; else once
-  // the copy has read it.
+  // the copy has read it (forked from the command thread, where a road hands the command back).
   auto reads = ExactReadsAhead::of(import.format, std::move(source.fileBytes), options);
   const std::string& bytes = reads->first().bytes;
-  if (!context.finish || read_ahead(import.format, bytes, options)) return put_in_import(context, import, bytes);
+  if ((!context.finish && !context.road) || read_ahead(import.format, bytes, options)) {
+    return put_in_import(context, import, bytes);
+  }
   return after_reads_ahead(context, reads, std::move(named),
                            [reads, import = std::move(import)](Context& later) mutable {
                              return put_in_import(later, import, reads->first().bytes);

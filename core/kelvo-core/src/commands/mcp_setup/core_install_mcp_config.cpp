@@ -104,6 +104,7 @@ CommandDef core_install_mcp_config() {
       .schema = object_schema({argument_fields<InstallMcpConfigArguments>().client}),
       .handler = install_mcp_config,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

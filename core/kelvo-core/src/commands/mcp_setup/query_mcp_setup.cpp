@@ -62,6 +62,7 @@ CommandDef query_mcp_setup() {
       .readOnly = true,
       .handler = describe_mcp_setup,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

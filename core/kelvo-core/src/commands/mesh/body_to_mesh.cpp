@@ -68,10 +68,6 @@ struct ToMeshArguments {
 // What one face may take: the mesher's work on one face grows faster than its triangles, and this
 // many take it a few seconds.
 constexpr std::uint64_t kMostFaceTriangles = 100000;
-// Fewer triangles than these, on the largest face and in all, are meshed at once: they take a
-// fraction of a second (a face of 20,000 takes 0.2 s, one of 100,000 over 3 s).
-constexpr double kFaceTrianglesMeshedAtOnce = 30000;
-constexpr double kTrianglesMeshedAtOnce = 200000;
 
 constexpr PlainSentence coarser_hint{
     "Convert at a coarser tolerance - about {coarser} mm should fit - or a larger angularTolerance. Nothing was "
@@ -211,11 +207,9 @@ Outcome convert(Context& context) {
     return refuse_triangles(too_many, text, tolerance, static_cast<std::uint64_t>(estimate.triangles),
                             kMostMeshTriangles);
   }
-  // Meshing finely takes seconds: it works on a copy of the shape that shares nothing with the
-  // document's, while the command thread answers others, and the mesh body is made when it is done.
-  const bool beside =
-      estimate.largest_face >= kFaceTrianglesMeshedAtOnce || estimate.triangles >= kTrianglesMeshedAtOnce;
-  kernel::Shape copy = beside ? kernel::deep_copy_shape(exact->shape) : exact->shape;
+  // The mesher writes its triangles onto the shape it is given: it works on a copy that shares
+  // nothing with the document's, which other readers share.
+  kernel::Shape copy = kernel::deep_copy_shape(exact->shape);
   const bool solid = solidity == kernel::Solidity::solid;
   const bool preview = fields.preview.read(args);
   return compute_beside(context, [shape = std::move(copy), tolerance, angular, solid, preview](std::stop_token) -> BesideRest {
@@ -232,7 +226,7 @@ Outcome convert(Context& context) {
       if (!preview) made->self_intersection = mesh::self_intersection_of(made->meshed.mesh);
     }
     return [made, tolerance, angular](Context& context) { return meshed_body(context, tolerance, angular, std::move(*made)); };
-  }, beside);
+  });
 }
 
 }  // namespace body_to_mesh_detail

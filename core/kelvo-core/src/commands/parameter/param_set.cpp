@@ -2,7 +2,6 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "parameter_commands.hpp"
 #include "parameter_kinds.hpp"
@@ -44,9 +43,9 @@ json row_named(const ParameterRecords& records, std::string_view name, bool chan
 }
 
 Outcome commit_set(Context& context, const std::string& name, const std::string& target, ParameterRecords candidate,
-                   doc::ParameterStep step, FoundRebuild* found) {
+                   doc::ParameterStep step) {
   ParameterCommit commit = commit_parameters(context, *context.registry, std::move(candidate), std::move(step),
-                                             {set_rebuild_failed, set_rebuild_failed_hint, {{"name", name}}}, found);
+                                             {set_rebuild_failed, set_rebuild_failed_hint, {{"name", name}}});
   if (commit.refusal) return std::move(*commit.refusal);
   const ParameterRecords stored = parameter_records(*context.document_slot().document);
   Outcome outcome =
@@ -57,7 +56,6 @@ Outcome commit_set(Context& context, const std::string& name, const std::string&
 }
 
 Outcome set_parameter(Context& context) {
-  const Registry& registry = *context.registry;
   DocumentSlot& slot = context.document_slot();
   const SetArguments& fields = argument_fields<SetArguments>();
   const json& args = context.args;
@@ -97,22 +95,7 @@ Outcome set_parameter(Context& context) {
     step.rename_from = name;
     step.rename_to = target;
   }
-  if (!parameters_rebuild(context, candidate, step) || !rebuild_worth_beside(context)) {
-    return commit_set(context, name, target, std::move(candidate), std::move(step), nullptr);
-  }
-  // A long part is rebuilt at the new values over a copy, beside the command thread; the rest puts
-  // it in and records the step as a change answered at once does.
-  auto apart = std::make_shared<RebuildApart>(rebuild_apart(context));
-  return compute_beside(context, [apart, candidate, step, name, target, &registry](std::stop_token stop) -> BesideRest {
-    auto found = std::make_shared<FoundRebuild>();
-    replay_bounded(stop, [&] {
-      *found = find_rebuild(*apart->slot, *apart->settings, registry, {}, {}, candidate, {}, parameter_renames(step));
-    });
-    return [apart, found, candidate, step, name, target](Context& context) mutable {
-      give_back_states(context, *apart);
-      return commit_set(context, name, target, std::move(candidate), std::move(step), found.get());
-    };
-  });
+  return commit_set(context, name, target, std::move(candidate), std::move(step));
 }
 
 }  // namespace param_set_detail

@@ -100,12 +100,9 @@ struct ParameterCommit {
   bool changed = false;
   std::vector<Event> events;
 };
-// `found`, when given, is the rebuild worked out beside the command thread for this candidate.
 ParameterCommit commit_parameters(Context& context, const Registry& registry, ParameterRecords candidate,
-                                  doc::ParameterStep step, const ParameterRebuildRefusal& on_failure,
-                                  FoundRebuild* found = nullptr);
-// Whether committing the candidate rebuilds the part, and the renames that rebuild carries.
-bool parameters_rebuild(const Context& context, const ParameterRecords& candidate, const doc::ParameterStep& step);
+                                  doc::ParameterStep step, const ParameterRebuildRefusal& on_failure);
+// The renames a rebuild for the step carries.
 std::vector<ParameterRename> parameter_renames(const doc::ParameterStep& step);
 // Records the list as one step and gives its event; for the commands that never rebuild.
 Event record_parameters(Context& context, ParameterRecords candidate, doc::ParameterStep step);

@@ -18,6 +18,8 @@ Event record_parameters(Context& context, ParameterRecords candidate, doc::Param
   return parameters_changed_event(document.parameters());
 }
 
+namespace {
+
 bool parameters_rebuild(const Context& context, const ParameterRecords& candidate, const doc::ParameterStep& step) {
   const DocumentSlot& slot = context.document_slot();
   if (candidate == parameter_records(*slot.document)) return false;
@@ -25,6 +27,8 @@ bool parameters_rebuild(const Context& context, const ParameterRecords& candidat
   return !context.replaying_recipe() &&
          (timeline_uses_expressions(slot.timeline) || (renames && timeline_uses_parameters(slot.timeline)));
 }
+
+}  // namespace
 
 std::vector<ParameterRename> parameter_renames(const doc::ParameterStep& step) {
   std::vector<ParameterRename> pairs;
@@ -35,18 +39,14 @@ std::vector<ParameterRename> parameter_renames(const doc::ParameterStep& step) {
 }
 
 ParameterCommit commit_parameters(Context& context, const Registry& registry, ParameterRecords candidate,
-                                  doc::ParameterStep step, const ParameterRebuildRefusal& on_failure,
-                                  FoundRebuild* found) {
+                                  doc::ParameterStep step, const ParameterRebuildRefusal& on_failure) {
   ParameterCommit commit;
   DocumentSlot& slot = context.document_slot();
   if (candidate == parameter_records(*slot.document)) return commit;
   const bool rebuild = parameters_rebuild(context, candidate, step);
   RebuildReport report;
   if (rebuild) {
-    // Found beside from the slot as it still stands, it is only put in; else it is found here.
-    if (!found || !put_found_rebuild(report, context, std::move(*found))) {
-      rebuild_current_document(report, context, registry, {}, {}, candidate, {}, parameter_renames(step));
-    }
+    rebuild_current_document(report, context, registry, {}, {}, candidate, {}, parameter_renames(step));
     if (!report.ok) {
       RebuildRefusal refusal{on_failure.message, on_failure.hint, std::nullopt, false};
       refusal.args = on_failure.args;

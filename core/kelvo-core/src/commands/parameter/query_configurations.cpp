@@ -38,6 +38,7 @@ CommandDef query_configurations() {
       .handler = list_configurations,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

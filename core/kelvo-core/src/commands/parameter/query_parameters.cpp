@@ -39,6 +39,7 @@ CommandDef query_parameters() {
       .handler = list_parameters,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

@@ -71,6 +71,7 @@ CommandDef core_set_preferences() {
       .schema = object_schema({argument_fields<SetPreferencesArguments>().preferences}),
       .handler = set_preferences,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

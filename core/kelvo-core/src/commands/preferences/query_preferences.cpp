@@ -29,6 +29,7 @@ CommandDef query_preferences() {
       .readOnly = true,
       .handler = list_preferences,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

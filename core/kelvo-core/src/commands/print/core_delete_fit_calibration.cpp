@@ -55,6 +55,7 @@ CommandDef core_delete_fit_calibration() {
       .schema = object_schema({fields.printer, fields.material, fields.nozzle}),
       .handler = forget,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -48,6 +48,7 @@ CommandDef core_delete_printer() {
       .schema = object_schema({fields.name}),
       .handler = forget,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -163,6 +163,7 @@ CommandDef core_set_fit_calibration() {
       .schema = object_schema({fields.printer, fields.material, fields.nozzle, fields.holes, fields.pins}),
       .handler = set,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -300,6 +300,7 @@ CommandDef core_set_printer() {
       .handler = set_printer,
       .command_class = CommandClass::other,
       .secret_members = {"key"},
+      .road = Road::session,
   };
 }
 

@@ -42,6 +42,7 @@ CommandDef query_fit_calibrations() {
       .readOnly = true,
       .handler = query_fit_calibrations_detail::list,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -125,6 +125,7 @@ CommandDef query_fit_clearance() {
       .readOnly = true,
       .handler = clearance,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -149,6 +149,7 @@ CommandDef query_printer_reachable() {
       .readOnly = true,
       .handler = query_printer_reachable_detail::reachable,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -133,6 +133,7 @@ CommandDef query_printer_status() {
       .readOnly = true,
       .handler = query_printer_status_detail::status,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

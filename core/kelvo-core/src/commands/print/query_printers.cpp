@@ -39,6 +39,7 @@ CommandDef query_printers() {
       .readOnly = true,
       .handler = query_printers_detail::list,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

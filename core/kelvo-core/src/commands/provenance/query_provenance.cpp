@@ -140,6 +140,7 @@ CommandDef query_provenance() {
       .handler = trace_provenance,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

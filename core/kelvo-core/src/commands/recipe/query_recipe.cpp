@@ -170,6 +170,7 @@ CommandDef query_recipe() {
       .readOnly = true,
       .handler = read_recipe,
       .command_class = CommandClass::other,
+      .road = Road::records,
   };
 }
 

@@ -29,6 +29,7 @@ CommandDef core_shutdown() {
             return Outcome::success({{"stopping", true}});
           },
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -182,6 +182,7 @@ CommandDef query_commands() {
       .readOnly = true,
       .handler = [texts = std::make_shared<RowTexts>()](Context& context) { return list_registry_page(context, *texts); },
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -262,6 +262,7 @@ CommandDef export_video() {
       .handler = export_video_handler,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::own,
   };
 }
 

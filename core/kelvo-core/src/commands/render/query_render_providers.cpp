@@ -25,6 +25,7 @@ CommandDef query_render_providers() {
       .readOnly = true,
       .handler = list_providers,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

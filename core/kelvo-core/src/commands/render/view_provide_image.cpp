@@ -73,6 +73,7 @@ CommandDef view_provide_image() {
                                                arguments.height, arguments.data, arguments.failure})),
       .handler = provide_image,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -78,6 +78,7 @@ CommandDef view_register_provider() {
       .schema = object_schema({arguments.name, arguments.kind, arguments.capabilities}),
       .handler = register_provider,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -90,6 +90,7 @@ CommandDef view_render() {
       .handler = render,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::own,
   };
 }
 

@@ -64,6 +64,7 @@ CommandDef view_screenshot() {
       .handler = screenshot,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::own,
   };
 }
 

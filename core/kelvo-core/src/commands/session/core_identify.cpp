@@ -66,6 +66,7 @@ CommandDef core_identify() {
       .schema = object_schema({arguments.kind, arguments.name}),
       .handler = identify_client,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -43,6 +43,7 @@ CommandDef core_pause() {
       .schema = object_schema({argument_fields<PauseArguments>().reason}),
       .handler = pause_ai_control,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

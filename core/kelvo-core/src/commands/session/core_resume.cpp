@@ -45,6 +45,7 @@ CommandDef core_resume() {
       .schema = object_schema({argument_fields<ResumeArguments>().confirm}),
       .handler = resume_ai_control,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

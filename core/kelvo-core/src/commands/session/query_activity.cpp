@@ -29,6 +29,7 @@ CommandDef query_activity() {
       .readOnly = true,
       .handler = report_activity,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -26,6 +26,7 @@ CommandDef query_camera() {
       .readOnly = true,
       .handler = report_camera,
       .command_class = CommandClass::other,
+      .road = Road::view,
   };
 }
 

@@ -33,6 +33,7 @@ CommandDef query_connections() {
       .readOnly = true,
       .handler = list_connections,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -70,6 +70,7 @@ CommandDef query_diagnostics() {
       .readOnly = true,
       .handler = core_log_query,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

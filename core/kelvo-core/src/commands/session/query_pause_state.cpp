@@ -28,6 +28,7 @@ CommandDef query_pause_state() {
       .readOnly = true,
       .handler = report_pause_state,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -24,6 +24,7 @@ CommandDef query_selection() {
       .readOnly = true,
       .handler = report_selection,
       .command_class = CommandClass::other,
+      .road = Road::view,
   };
 }
 

@@ -51,6 +51,7 @@ CommandDef query_version() {
       .readOnly = true,
       .handler = version_result,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

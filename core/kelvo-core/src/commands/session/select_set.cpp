@@ -121,6 +121,7 @@ CommandDef select_set() {
       .command_class = CommandClass::other,
       .representations = Representations::any,
       .sets_selection = true,
+      .road = Road::view,
   };
 }
 

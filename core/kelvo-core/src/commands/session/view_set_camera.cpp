@@ -169,6 +169,7 @@ CommandDef view_set_camera() {
                                arguments.elevation, arguments.projection}),
       .handler = set_camera,
       .command_class = CommandClass::other,
+      .road = Road::view,
   };
 }
 

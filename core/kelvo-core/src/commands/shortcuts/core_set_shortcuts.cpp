@@ -116,6 +116,7 @@ CommandDef core_set_shortcuts() {
       .schema = object_schema({argument_fields<SetShortcutsArguments>().shortcuts}),
       .handler = set_shortcuts,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

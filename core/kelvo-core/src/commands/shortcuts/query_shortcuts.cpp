@@ -37,6 +37,7 @@ CommandDef query_shortcuts() {
       .readOnly = true,
       .handler = list_shortcuts,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -64,6 +64,7 @@ CommandDef query_fonts() {
       .readOnly = true,
       .handler = list_fonts,
       .command_class = CommandClass::other,
+      .road = Road::session,
   };
 }
 

@@ -10,7 +10,6 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
@@ -429,7 +428,6 @@ CommandDef feature_extrude() {
       .handler = run_feature_extrude,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

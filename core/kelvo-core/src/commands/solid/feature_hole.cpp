@@ -13,7 +13,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/record_lookups.hpp"
 #include "bus/command/refusals.hpp"
@@ -408,7 +407,6 @@ CommandDef feature_hole() {
       .handler = run_feature_hole,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

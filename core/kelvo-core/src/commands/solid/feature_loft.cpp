@@ -12,7 +12,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
@@ -499,15 +498,6 @@ Outcome run_feature_loft(Context& context) {
                               "loft", kLoftSegments, placement.handle);
 }
 
-// Beside the command thread only along sketch curves: along a centerline or a rail of body edges the
-// wire and pipe builders work on the body's own edges, which the copy shares with the live
-// document, and they are not known to leave their tolerances as they were.
-bool loft_beside(const Context& context) {
-  const FeatureLoftArguments& fields = argument_fields<FeatureLoftArguments>();
-  return !chain_names_body_edges(fields.centerline.list(context.args)) &&
-         !chain_names_body_edges(fields.guide.list(context.args)) && beside_when_large(context);
-}
-
 }  // namespace feature_loft_detail
 
 CommandDef feature_loft() {
@@ -544,7 +534,6 @@ CommandDef feature_loft() {
       .handler = run_feature_loft,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = loft_beside,
   };
 }
 

@@ -4,7 +4,6 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
@@ -148,7 +147,6 @@ CommandDef feature_mirror() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::mesh,
-      .beside = beside_when_large,
   };
 }
 

@@ -8,7 +8,6 @@
 #include "bus/command/context.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "body_copies.hpp"
 #include "body_pattern.hpp"
@@ -370,7 +369,6 @@ CommandDef feature_pattern() {
       .command_class = CommandClass::recorded,
       .needs_document = true,
       .representations = Representations::mesh,
-      .beside = beside_when_live,
   };
 }
 

@@ -11,7 +11,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "modelling/sketch_references.hpp"
@@ -466,7 +465,6 @@ CommandDef feature_revolve() {
       .handler = run_feature_revolve,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

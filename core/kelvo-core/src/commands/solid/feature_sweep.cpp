@@ -9,7 +9,6 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/document.hpp"
@@ -280,15 +279,6 @@ Outcome run_feature_sweep(Context& context) {
                               "sweep", kSweepSegments, placement.handle);
 }
 
-// Beside the command thread only along sketch curves: along a path or a rail of body edges the
-// wire and pipe builders work on the body's own edges, which the copy shares with the live
-// document, and they are not known to leave their tolerances as they were.
-bool sweep_beside(const Context& context) {
-  const FeatureSweepArguments& fields = argument_fields<FeatureSweepArguments>();
-  return !chain_names_body_edges(fields.path.list(context.args)) &&
-         !chain_names_body_edges(fields.guide.list(context.args)) && beside_when_large(context);
-}
-
 }  // namespace feature_sweep_detail
 
 CommandDef feature_sweep() {
@@ -318,7 +308,6 @@ CommandDef feature_sweep() {
       .handler = run_feature_sweep,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = sweep_beside,
   };
 }
 

@@ -13,7 +13,6 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "bus/command/kernel_error_json.hpp"
-#include "bus/command/pending_work.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/thread.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -201,11 +200,6 @@ Outcome thread_faces(Context& context) {
                           {Event{"geometry.changed", {{"bodyIds", json::array()}}}});
 }
 
-// A modelled thread cuts a helix per face (near a second each), however small the document.
-bool modelled_beside(const Context& context) {
-  return argument_fields<FeatureThreadArguments>().modeled.read(context.args) && beside_when_live(context);
-}
-
 }  // namespace feature_thread_detail
 
 CommandDef feature_thread() {
@@ -232,7 +226,6 @@ CommandDef feature_thread() {
       .handler = thread_faces,
       .command_class = CommandClass::recorded,
       .needs_document = true,
-      .beside = modelled_beside,
   };
 }
 

@@ -51,6 +51,7 @@ CommandDef core_switch_document() {
       .readOnly = false,
       .handler = switch_document,
       .command_class = CommandClass::other,
+      .road = Road::tabs,
   };
 }
 

@@ -73,6 +73,7 @@ CommandDef core_take_lock() {
       .handler = take_lock,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::tabs,
   };
 }
 

@@ -84,6 +84,7 @@ CommandDef doc_close() {
       .readOnly = false,
       .handler = close_document,
       .command_class = CommandClass::journaled,
+      .road = Road::tabs,
   };
 }
 

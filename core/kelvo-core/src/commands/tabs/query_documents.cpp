@@ -44,6 +44,7 @@ CommandDef query_documents() {
       .readOnly = true,
       .handler = list_documents,
       .command_class = CommandClass::other,
+      .road = Road::tabs,
   };
 }
 

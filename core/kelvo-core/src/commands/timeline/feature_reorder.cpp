@@ -10,7 +10,6 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "modelling/feature_lookup.hpp"
@@ -175,7 +174,6 @@ CommandDef feature_reorder() {
       .handler = reorder_feature,
       .command_class = CommandClass::journaled,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

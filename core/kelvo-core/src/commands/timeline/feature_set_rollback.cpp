@@ -7,7 +7,6 @@
 #include "bus/command/id_field.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/command/registry.hpp"
 #include "modelling/feature_lookup.hpp"
@@ -94,7 +93,7 @@ Outcome set_rollback(Context& context) {
   }
   json result = write_rollback_result(slot, true);
   const doc::Document& document = *slot.document;
-  result["replayed"] = report.replayed;
+  write_rebuild_counts(result, report.ran, report.reused);
   result["step"] = document.undo_steps()[document.undo_steps().size() - 1].step;
   Outcome outcome = Outcome::success(std::move(result), {Event{"document.changed", {{"documentId", document.id()}}}});
   outcome.unrecorded = true;
@@ -118,7 +117,6 @@ CommandDef feature_set_rollback() {
       .handler = set_rollback,
       .command_class = CommandClass::journaled,
       .needs_document = true,
-      .beside = beside_when_large,
   };
 }
 

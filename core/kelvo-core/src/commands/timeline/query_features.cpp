@@ -51,6 +51,7 @@ CommandDef query_features() {
       .handler = list_features,
       .command_class = CommandClass::other,
       .needs_document = true,
+      .road = Road::records,
   };
 }
 

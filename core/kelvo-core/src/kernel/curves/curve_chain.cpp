@@ -1,11 +1,15 @@
 #include "curves/curve_chain.hpp"
 
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepLib.hxx>
 #include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
 #include <Geom_Plane.hxx>
 #include <Standard_ConstructionError.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gp_Ax3.hxx>
 
 #include <string>
@@ -145,7 +149,6 @@ TopoDS_Wire chain_edges_to_wire(const Shape& body, const std::vector<std::uint64
     return {};
   }
   const ElementRuns<TopoDS_Edge>& body_edges = body.impl()->edges;
-  BRepBuilderAPI_MakeWire builder;
   for (const std::uint64_t index : edges) {
     if (index >= body_edges.size()) {
       error.set(kChainEdgePastEnd, {{"what", std::string(what)},
@@ -153,7 +156,18 @@ TopoDS_Wire chain_edges_to_wire(const Shape& body, const std::vector<std::uint64
                                     {"edges", static_cast<std::uint64_t>(body_edges.size())}});
       return {};
     }
-    builder.Add(body_edges[index]);
+  }
+  // The wire and the builders it feeds widen the tolerances of the edges and vertices they join, in
+  // place: they join copies of the body's, which the document and its other readers share. Copied
+  // together, the edges still meet at shared vertices as the body's do.
+  BRep_Builder gather;
+  TopoDS_Compound chain;
+  gather.MakeCompound(chain);
+  for (const std::uint64_t index : edges) gather.Add(chain, body_edges[index]);
+  BRepBuilderAPI_Copy copy(chain, Standard_False);
+  BRepBuilderAPI_MakeWire builder;
+  for (const std::uint64_t index : edges) {
+    builder.Add(TopoDS::Edge(copy.ModifiedShape(body_edges[index])));
     if (!builder.IsDone()) {
       error.set(kChainEdgeGap, {{"what", std::string(what)}});
       return {};

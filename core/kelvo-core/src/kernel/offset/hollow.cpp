@@ -125,9 +125,13 @@ Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
   if (!has_shape_to_hollow(solid, error)) return {};
   return run_guarded(
       [&]() -> Solid {
+        // The offset builders widen the tolerances of the shape they are given, in place: they get a
+        // copy of the body's, whose elements stand in the body's order, so the history's indices
+        // still name the body's elements.
+        const Shape own = unshared_copy(solid.shape);
         HollowSkin outer, inner;
-        outer.make(solid.shape, sides.outward);
-        inner.make(solid.shape, -sides.inward);
+        outer.make(own, sides.outward);
+        inner.make(own, -sides.inward);
         if (outer.shape.IsNull() || inner.shape.IsNull()) return refuse_wall(error, kHollowNoSkin);
         BRepAlgoAPI_Cut cut;
         const bool done = run_common(cut, outer.shape, inner.shape);
@@ -148,8 +152,7 @@ Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
         }
         Solid result = wrap_shape(cut.Shape());
         if (history != nullptr) {
-          capture_hollow_history(outer.operand(solid.shape), inner.operand(solid.shape), cut,
-                                 solid.shape, result.shape, *history);
+          capture_hollow_history(outer.operand(own), inner.operand(own), cut, own, result.shape, *history);
         }
         return without_collapsed_faces(std::move(result), history);
       },

@@ -132,13 +132,17 @@ Solid offset_surface(const Solid& body, const std::vector<std::uint64_t>& faces,
   if (!check_length(std::abs(distance), "offset_distance", error)) return {};
   return run_guarded(
       [&]() -> Solid {
-        const Shape::Impl& operand = *body.shape.impl();
+        // The offset builders widen the tolerances of what they are given, in place, and the sewing
+        // keeps the faces it did not have to mend: they get a copy of the body's own topology, which
+        // the document, its undo history and other readers share.
+        if (faces.empty() && !body.shape.is_sheet()) {
+          error.set(kOffsetWholeBodyNotSheet);
+          return {};
+        }
+        const Shape own = unshared_copy(body.shape);
+        const Shape::Impl& operand = *own.impl();
         TopoDS_Shape surface;
         if (faces.empty()) {
-          if (!body.shape.is_sheet()) {
-            error.set(kOffsetWholeBodyNotSheet);
-            return {};
-          }
           surface = operand.shape;
         } else {
           BRepBuilderAPI_Sewing sewing(kOffsetTolerance, Standard_True, Standard_True, Standard_True,

@@ -20,6 +20,7 @@
 #include <optional>
 #include <unordered_set>
 #include <stdexcept>
+#include <utility>
 
 #include "base/platform.hpp"
 #include "shape/shape_checks.hpp"
@@ -140,12 +141,23 @@ LevelDeflections level_deflections(std::int32_t level, double diagonal) {
 
 namespace {
 std::atomic<std::int64_t> shared_shape_readers{0};
+thread_local MeshesMadeApart* meshes_made_apart = nullptr;
 }  // namespace
+
+MeshesMadeApart::MeshesMadeApart() : outer_(meshes_made_apart) { meshes_made_apart = this; }
+MeshesMadeApart::~MeshesMadeApart() { meshes_made_apart = outer_; }
+
+std::vector<MeshesMadeApart::Made> MeshesMadeApart::take() { return std::exchange(made, {}); }
 
 Shape meshed_at_level(const Shape& shape, std::int32_t level, KernelError& error) {
   Shape::Impl& impl = *shape.impl();
   if (impl.private_copy || !shapes_read_beside() || (level == impl.meshed_level && faces_keep_their_meshes(impl))) {
     return triangulate_at_level(impl, level, error) ? shape : Shape();
+  }
+  if (meshes_made_apart) {
+    for (const MeshesMadeApart::Made& made : meshes_made_apart->made) {
+      if (made.shape.impl() == shape.impl() && made.level == level) return made.meshed;
+    }
   }
   // The topology copied, the geometry shared: the mesher writes onto the copy's faces and edges,
   // and reads the very surfaces the shape's own meshing would, so the drawing comes out alike.
@@ -155,7 +167,9 @@ Shape meshed_at_level(const Shape& shape, std::int32_t level, KernelError& error
     return {};
   }
   copy.impl()->private_copy = true;
-  return triangulate_at_level(*copy.impl(), level, error) ? copy : Shape();
+  if (!triangulate_at_level(*copy.impl(), level, error)) return Shape();
+  if (meshes_made_apart) meshes_made_apart->made.push_back({shape, copy, level});
+  return copy;
 }
 
 bool triangulate_at_level(Shape::Impl& impl, std::int32_t level, KernelError& error) {

@@ -30,9 +30,10 @@ using test::call;
 
 const json open_arguments = {{"type", "object"}};
 
+// Answered at once on the command thread, whose road these tests follow.
 CommandDef recorded_command(std::string name, Handler handler) {
   return {.name = std::move(name), .schema = open_arguments, .handler = std::move(handler),
-          .command_class = CommandClass::recorded};
+          .command_class = CommandClass::recorded, .road = Road::records};
 }
 
 // Everything of the caller's slot a command may change, as a reply can carry it.

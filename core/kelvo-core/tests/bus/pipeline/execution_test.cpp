@@ -21,9 +21,10 @@ using test::call;
 
 const json open_schema = {{"type", "object"}, {"properties", {{"preview", {{"type", "boolean"}}}}}};
 
+// Answered at once on the command thread, whose road these tests follow.
 CommandDef test_command(std::string name, CommandClass command_class, Handler handler, json schema = open_schema) {
   return {.name = std::move(name), .schema = std::move(schema), .handler = std::move(handler),
-          .command_class = command_class};
+          .command_class = command_class, .road = Road::records};
 }
 
 // Test-only commands: a document edit, a save, a pause switch and handlers that misbehave.
@@ -337,7 +338,7 @@ TEST_F(Execution, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   ASSERT_EQ(call(*client, "n", "doc.new")["ok"], true);
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(call(*client, "b" + std::to_string(i), "body.box", box(i))["ok"], true);
   ASSERT_TRUE(bus.wait_for_log("ahead of its next edit (4 records)"));
-  const RebuildCache& cache = *bus.session.rebuild_cache;
+  KeptStates& cache = *bus.session.kept_states;
   EXPECT_EQ(cache.kept_states(), 4u);
   const json edited = call(*client, "e", "feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   ASSERT_EQ(edited["ok"], true) << edited;

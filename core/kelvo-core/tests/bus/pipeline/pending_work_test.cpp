@@ -146,11 +146,13 @@ TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
   std::vector<std::string> answered;
   std::atomic<int> abandoned{0};
   PendingWork work;
-  const std::size_t jobs = 2 * (PendingWork::processor_workers + 2);
+  // Waits, solves and roads in turn: each wait and each road on a thread of its own.
+  const Kind kinds[] = {Kind::wait, Kind::processor, Kind::road};
+  const std::size_t jobs = 3 * (PendingWork::processor_workers + 2);
   for (std::size_t n = 0; n < jobs; ++n) {
     const std::string name = "job " + std::to_string(n);
     ASSERT_EQ(work.start(job_of(
-                  n % 2 == 0 ? Kind::wait : Kind::processor, "cl:1",
+                  kinds[n % 3], "cl:1",
                   [&, name]() -> PendingWork::Finish {
                     gate.pass();
                     return [&, name] { answered.push_back(name + " finished"); };
@@ -158,8 +160,9 @@ TEST(PendingWork, ShutdownCancelsWhatIsQueuedOrRunningAndDropsItsFinding) {
                   [&, name] { answered.push_back(name + " cancelled"); }, [&] { ++abandoned; })),
               PendingWork::Started::started);
   }
-  // Every wait and every processor worker stands at the gate; the processor work past them is queued.
-  gate.await_waiting(static_cast<int>(jobs / 2 + PendingWork::processor_workers));
+  // Every wait, every road and every processor worker stands at the gate; the processor work past
+  // them is queued.
+  gate.await_waiting(static_cast<int>(2 * jobs / 3 + PendingWork::processor_workers));
   work.shut_down();
   EXPECT_EQ(answered.size(), jobs);
   for (const std::string& line : answered) EXPECT_TRUE(line.ends_with(" cancelled")) << line;

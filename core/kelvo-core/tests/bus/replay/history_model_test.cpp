@@ -490,7 +490,8 @@ CommandDef document_state_command() {
           .schema = json::object(),
           .readOnly = true,
           .handler = [](Context& context) { return Outcome::success(document_state(context.document_slot())); },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::tabs};
 }
 
 // The caller's document's marks as a client meets them: read-only, and holding unsaved work.
@@ -505,7 +506,8 @@ CommandDef document_marks_command() {
                 return Outcome::success({{"readOnly", !slot.lock.document_path().empty() && !slot.lock.held()},
                                          {"unsaved", !slot.unsaved_authors.empty()}});
               },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::tabs};
 }
 
 // Turns the session's rebuild cache off and on, so that the twin's rebuilds replay every record.
@@ -516,10 +518,13 @@ CommandDef rebuild_cache_command() {
           .readOnly = true,
           .handler =
               [](Context& context) {
-                context.session->rebuild_cache->enabled = context.args.value("enabled", true);
+                const bool enabled = context.args.value("enabled", true);
+                if (context.session->kept_states) context.session->kept_states->set_enabled(enabled);
+                if (context.session->rebuild_cache) context.session->rebuild_cache->enabled = enabled;
                 return Outcome::success(json::object());
               },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::session};
 }
 
 // What an idle core does between commands: keeps the states the next edit's rebuild starts from.
@@ -533,7 +538,8 @@ CommandDef keep_states_ahead_command() {
                 keep_rebuild_states(*context.session, context.document_slot(), *context.registry);
                 return Outcome::success(json::object());
               },
-          .command_class = CommandClass::other};
+          .command_class = CommandClass::other,
+          .road = Road::session};
 }
 
 // The numbers of the steps a document's state stands with applied, oldest first.
@@ -569,11 +575,9 @@ void drop_own_names(json& value) {
 json comparable(json reply) {
   reply.erase("id");
   drop_own_names(reply);
-  if (reply.contains("result") && reply["result"].is_object() && reply["result"].value("reused", json()).is_number() &&
-      reply["result"].value("replayed", json()).is_number()) {
-    json& result = reply["result"];
-    result["replayed"] = result["replayed"].get<std::uint64_t>() + result["reused"].get<std::uint64_t>();
-    result.erase("reused");
+  if (reply.contains("result") && reply["result"].is_object()) {
+    reply["result"].erase("ran");
+    reply["result"].erase("reused");
   }
   // A save's backup is named for the second it was made in, which the twin's save can fall past.
   if (reply.contains("result") && reply["result"].is_object()) {
@@ -585,6 +589,18 @@ json comparable(json reply) {
     }
   }
   return reply;
+}
+
+// A rebuild's reply says which of the records it made again ran and which came from kept states,
+// together all of them; the twin, which keeps none, ran every one.
+void expect_rebuild_counts(const json& reply, const json& twin) {
+  const json result = reply.value("result", json::object());
+  if (!result.is_object() || !result.contains("ran")) return;
+  EXPECT_EQ(result["ran"].get<std::uint64_t>() + result["reused"].get<std::uint64_t>(), result["replayed"]) << reply;
+  const json by_twin = twin.value("result", json::object());
+  ASSERT_TRUE(by_twin.contains("ran")) << twin;
+  EXPECT_EQ(by_twin["reused"], 0) << twin;
+  EXPECT_EQ(by_twin["ran"], by_twin["replayed"]) << twin;
 }
 
 // What the generators see of the document before each step.
@@ -4440,9 +4456,12 @@ protected:
           for (std::size_t at = twin_reply.find(own); at != std::string::npos; at = twin_reply.find(own, at)) {
             twin_reply.replace(at, own.size(), dir.path().string() + "/");
           }
+          expect_rebuild_counts(reply, json::parse(twin_reply));
           EXPECT_EQ(comparable(json::parse(twin_reply)), comparable(reply)) << one.command << " " << args;
         } else if (one.mirrored) {
-          EXPECT_EQ(comparable(ask_twin(one.command, args)), comparable(reply)) << one.command << " " << args;
+          const json twin_reply = ask_twin(one.command, args);
+          expect_rebuild_counts(reply, twin_reply);
+          EXPECT_EQ(comparable(twin_reply), comparable(reply)) << one.command << " " << args;
         }
         replies.push_back(reply);
       }

@@ -37,10 +37,8 @@ struct KeptRebuilds : TimelineFixture {
   static json without_document_id(json reply) {
     if (reply.is_object()) {
       reply.erase("documentId");
-      if (reply.value("reused", json()).is_number() && reply.value("replayed", json()).is_number()) {
-        reply["replayed"] = reply["replayed"].get<std::uint64_t>() + reply["reused"].get<std::uint64_t>();
-        reply.erase("reused");
-      }
+      reply.erase("ran");
+      reply.erase("reused");
     }
     return reply;
   }
@@ -274,7 +272,7 @@ TEST_F(KeptRebuilds, MovesOverEditsPutBackTheStatesKeptWithinReach) {
     const Outcome undone = run_in_process(session, registry, first, "doc.undo", json::object());
     ASSERT_TRUE(undone.ok) << undone.error.message;
     EXPECT_EQ(runs.total() - before, ran);
-    EXPECT_EQ(undone.result["replayed"], ran) << undone.result;
+    EXPECT_EQ(undone.result["ran"], ran) << undone.result;
   }
   EXPECT_EQ(model()["bodies"][0]["max"], json::array({11.0, 11.0, 10.0}));
   session.rebuild_cache->keep_worlds_of({});
@@ -293,8 +291,9 @@ TEST_F(KeptRebuilds, MovesOverAParameterChangePutBackTheDocumentsOnEitherSide) {
   EXPECT_EQ(model()["bodies"][1]["max"], json::array({11.0, 11.0, 10.0}));
   const Outcome redone = run_in_process(session, registry, first, "doc.redo", json::object());
   ASSERT_TRUE(redone.ok) << redone.error.message;
-  EXPECT_EQ(redone.result["replayed"], 0) << redone.result;
+  EXPECT_EQ(redone.result["ran"], 0) << redone.result;
   EXPECT_GT(redone.result["reused"], 0) << redone.result;
+  EXPECT_EQ(redone.result["replayed"], redone.result["reused"]) << redone.result;
   EXPECT_EQ(model()["bodies"][1]["max"], json::array({13.0, 13.0, 10.0}));
 }
 

@@ -43,7 +43,9 @@ TEST_F(CatalogQueries, WhatARowLacksIsLeftOutAndListsAreAlwaysThere) {
   insert.id = insert.label = insert.thread = "M3";
   insert.boss = 7.0;
   odd.inserts.push_back(insert);
-  session.settings().catalogs.hole_standards = {empty, odd};
+  catalog::Catalogs catalogs = *session.settings().catalogs;
+  catalogs.hole_standards = {empty, odd};
+  session.settings().catalogs = std::make_shared<const catalog::Catalogs>(std::move(catalogs));
 
   const json standards = run("query.hole_standards")["standards"];
   ASSERT_EQ(standards.size(), 2u);
@@ -61,7 +63,9 @@ TEST_F(CatalogQueries, WhatARowLacksIsLeftOutAndListsAreAlwaysThere) {
   EXPECT_FALSE(second.contains("outerDiameter"));
   EXPECT_FALSE(second.contains("clearance"));
 
-  session.settings().catalogs.design_rules.clear();
+  catalog::Catalogs no_rules = *session.settings().catalogs;
+  no_rules.design_rules.clear();
+  session.settings().catalogs = std::make_shared<const catalog::Catalogs>(std::move(no_rules));
   EXPECT_EQ(run("query.design_rules"), json::parse(R"({"rules":[],"version":1})"));
 }
 

@@ -53,6 +53,31 @@ public:
 };
 bool shapes_read_beside();
 
+// While one lives on a thread, the private copies that thread meshes because others read the shapes
+// beside are kept with the shapes they stand for, and a shape asked for again at the same level
+// reads its copy's meshes rather than meshing another. The shapes' owner hands the meshes over
+// (adopt_meshes) once nobody reads beside, so that a body's drawing is meshed once, not at every
+// drawing.
+class MeshesMadeApart {
+public:
+  struct Made {
+    Shape shape;
+    Shape meshed;
+    std::int32_t level = 0;
+  };
+  MeshesMadeApart();
+  ~MeshesMadeApart();
+  MeshesMadeApart(const MeshesMadeApart&) = delete;
+  MeshesMadeApart& operator=(const MeshesMadeApart&) = delete;
+  // What was kept so far, taken.
+  std::vector<Made> take();
+
+  std::vector<Made> made;
+
+private:
+  MeshesMadeApart* outer_;
+};
+
 // The body's triangles at the level: a rigid copy's are its source's, carried over; anything else
 // is meshed (once per level) and read back face by face. Empty lists with `error` set on failure;
 // a body without faces gives empty lists and no failure.

@@ -28,10 +28,6 @@ struct ChainRole {
 // refusal the chain's contents are to be discarded.
 std::optional<Outcome> resolve_curve_chain(const doc::Document& document, const json& ids, const ChainRole& role,
                                            feature::CurveChain& chain);
-// Whether the chain `ids` names (the argument as its schema let it through, empty when it was not
-// sent) would be resolved as body edges: its lead is an edge, as resolve_curve_chain decides. A
-// path of body edges is built of the body's own topology.
-bool chain_names_body_edges(const json& ids);
 
 // Fills `order` and each member's nodes and direction from the members' `id`, `text`, `start` and
 // `end`. Commands that make their members themselves call it directly; the chain holds at least

@@ -89,23 +89,6 @@ std::optional<Outcome> drawn_at_own_density(doc::Document& document, const doc::
 // body cannot be drawn.
 std::variant<std::shared_ptr<const DisplayMesh>, Outcome> display_mesh_of(const DrawnBody& drawn);
 
-// What a drawing query makes of its body's meshes once they are made: on the command thread, with
-// the document and the body as they stood when it was asked.
-using DrawnApartRest = std::function<Outcome(Context&, doc::Document&, const doc::Body&)>;
-// Runs on a processor worker over a deep copy of the body's shape, meshed at the level by what it
-// calls (kernel::tessellate, kernel::edge_polylines), and holds no reference into the document.
-using DrawnApartWork = std::function<DrawnApartRest(const kernel::Shape& copy, std::int32_t level)>;
-
-// An exact body's first drawing at a density takes seconds once it has hundreds of faces: it is
-// meshed on a copy that shares nothing with the document's shape, while the command thread answers
-// everyone else, and the body is then handed the copy's meshes, so that its drawing and its edges
-// at that density read them as they would have read its own. None when the body is to be drawn
-// here: a mesh, a cage, a field, a rigid copy drawn from its source, one already meshed at the
-// density, one small enough to be meshed at once, or a caller answered at once. The document takes
-// changes meanwhile; the body changed, deleted or closed with it, the drawing is refused rather
-// than answered for a part that no longer exists.
-std::optional<Outcome> drawn_apart(Context& context, const DrawnBody& drawn, DrawnApartWork work);
-
 // The open document's body the arguments name, or the refusal: no document, no such body, or, with
 // a segments field, an exact body whose drawing at that density would pass the triangles one face
 // or one drawing may take (told from its curvature before anything is meshed).

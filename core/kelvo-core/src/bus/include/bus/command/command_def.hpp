@@ -70,6 +70,37 @@ struct FileReadAhead {
   }
 };
 
+// Where a call answered live runs; a replay, a recovery and an in-process caller run every handler
+// at once, making the same bytes. Every command that reads or changes a document's geometry runs on
+// its document's road, whatever its size; the command thread routes, answers what touches no
+// geometry and puts in what the roads made. What stays on the command thread is this one list,
+// each kind for its reason, and a command is on it only when it touches no kernel or mesh work.
+enum class Road : std::uint8_t {
+  // The caller's document's own road, beside the command thread (pending_work.hpp): the handler
+  // runs whole on a worker over a copy of the caller's slot, while the command thread answers every
+  // other client and the caller's later commands wait their turn; what it made is put in on the
+  // command thread, recorded and journaled as the same command answered at once would be.
+  document = 0,
+  // A road of its own, which the handler chooses and hands its work to at once: the replay of a
+  // file beside the command thread (doc.open, doc.recover), whose put opens tabs and takes locks
+  // only the command thread holds; a render provider asked for a picture.
+  own = 1,
+  // Stays on the command thread, at once:
+  // - the core itself, its connections, settings, catalogues and stores: no document holds them;
+  session = 2,
+  // - which documents are open and where each client stands, their names, folders and file locks:
+  //   the slots themselves, never the models in them;
+  tabs = 3,
+  // - what a client selects and sees (selection, camera, visibility, colours): the slot's view;
+  view = 4,
+  // - the recipe, the history, the parameters and the records of a document read, or set without
+  //   rebuilding anything from them: words and numbers the document keeps, no geometry.
+  records = 5,
+};
+
+// The command stays on the command thread: one of the kinds on the list above.
+constexpr bool stays_on_command_thread(Road road) { return road >= Road::session; }
+
 struct CommandDef {
   std::string name;     // namespace, dot, verb: "doc.new"
   std::string summary;  // what query.commands shows people and AI clients
@@ -97,6 +128,10 @@ struct CommandDef {
   // Opens a copy of the caller's document in a new tab and moves the caller there: the journal
   // notes what it copied, and a recovery makes the copy again from that document as it then stood.
   bool copies_document = false;
+  // Puts a new document into a tab, never in place of one that another connection's work beside the
+  // command thread holds: that one its handler keeps open beside, as another connection's unsaved
+  // work. No such work refuses it, so a connection can always start a document of its own.
+  bool keeps_held_documents = false;
   // What a recorded call reads from outside, read from its arguments by the command's own fields;
   // none for a command that reads nothing, or a call that reads nothing. A replay that reads
   // outside files ahead of itself finds them by this.
@@ -109,12 +144,8 @@ struct CommandDef {
   // this definition's schema and handler, and only then is the command added. It throws
   // std::logic_error when a definition it reads is not registered.
   std::function<void(CommandDef& command, const Registry& registry)> after_registration;
-  // A change whose kernel work may take seconds on real inputs (a modelled thread, a face removal,
-  // a blend, a replay of the recipe): when this says it is worth it for the call (it is asked only
-  // of a live caller's, never of a replay's or an in-process one's), the handler runs beside the
-  // command thread on a copy of the caller's slot and its result is put in on the command thread
-  // (pending_work.hpp, "the handler beside"). Empty for a command that always answers at once.
-  std::function<bool(const Context& context)> beside;
+  // Where a call answered live runs (Road, above): its document's road unless declared otherwise.
+  Road road = Road::document;
 
   // The schema read once, by the registry when it adds the command: what the arguments of each
   // call are filled in and checked with. A command made outside a registry has none, and is

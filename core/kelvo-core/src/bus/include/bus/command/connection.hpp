@@ -15,6 +15,8 @@ public:
   virtual void send_event(const Event& event) = 0;
   // Returns how many binary frames this connection has been asked to send, this one included.
   virtual std::uint64_t send_binary(std::string bytes) = 0;
+  // How many binary frames this connection has been asked to send so far.
+  virtual std::uint64_t binaries_sent() const { return 0; }
   // Requested once the client has gone, from whichever thread saw it go, so that work done for it
   // alone (a kernel operation of its command) can end early. Never, for a connection that cannot go.
   virtual std::stop_token departure() const { return {}; }

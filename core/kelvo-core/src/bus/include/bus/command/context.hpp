@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,16 @@ struct ReplayContext {
   std::vector<ParameterRead>* reads = nullptr;
 };
 
+// What a handler run on its document's road beside the command thread (CommandDef::road) knows of
+// the road.
+struct RoadRun {
+  // Asked once the road's finding is no longer wanted: its client left, or the core is stopping.
+  std::stop_token stop;
+  // Set by work only the command thread may start (again_on_command_thread): the command runs
+  // again there, at once.
+  bool again = false;
+};
+
 struct Context {
   json args = json::object();
   Session* session = nullptr;
@@ -86,6 +97,9 @@ struct Context {
   std::function<void(const std::function<Outcome()>& answer)> finish;
   std::string requestId;
   const ReplayContext* replay = nullptr;
+  // Set while the handler runs on its document's road, on a worker beside the command thread; it
+  // is not answered later from there (`finish` is empty), but at the road's end.
+  RoadRun* road = nullptr;
   // The kernel time of the whole command, carried with its work wherever it goes (a worker, a copy
   // of the core, its rest); set by the live command road, none elsewhere (a replay's records draw
   // on the replay's).

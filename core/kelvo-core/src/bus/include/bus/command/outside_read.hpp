@@ -25,6 +25,9 @@ struct OutsideRead {
   std::string command;   // "import.step"
   std::string file;      // as the refusals name it: the path sent, else the name given, else empty
   bool computing = false;  // a computation, which reads no file
+  // The work changes the document: others' changes of it wait for it (DOCUMENT_BUSY). A read keeps
+  // only its own connection's commands in their order.
+  bool changes = true;
 };
 
 // A document kept still for work beside the command thread, as an OutsideRead of the session: a
@@ -53,7 +56,8 @@ private:
 // DOCUMENT_BUSY for a command that would change a document a read is going into, and for one run
 // for the reading connection before its read has answered that would change a document or move its
 // caller (its frames wait their turn instead; a command it had held by a pause still meets this);
-// none otherwise. What only reads, selects, looks or draws is never refused.
+// none otherwise. What only reads, selects, looks or draws is never refused, nor is a new document
+// (CommandDef::keeps_held_documents).
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command);
 // DOCUMENT_BUSY for `command`, which would change or close the document `read` goes into.
 Error document_taking_read(const OutsideRead& read, std::string_view command);

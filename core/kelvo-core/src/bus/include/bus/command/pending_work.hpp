@@ -1,57 +1,85 @@
 #pragma once
-// A command whose time goes to waiting on a peer or an outside program (a printer, a slicer, a
-// file's reader run apart), or to a numeric solve over what it has already taken from the
-// document, hands that part to a thread beside the command thread and answers later, as a render
-// does: meanwhile the command thread goes on answering every client. The work touches no document
-// and no part of the session; what it found comes back to the command thread, where the command
-// ends and its reply goes out under the request's own id. At shutdown whatever is still pending is
-// answered as cancelled and asked to stop, and every thread is joined before what its work uses
-// goes; what a client that has gone asked for is dropped.
+// Work of a command beside the command thread: a command of a document's geometry on its
+// document's road, a wait on a peer or an outside program (a printer, a slicer, a file's reader run
+// apart), a numeric solve over what a handler took, a copy of the core. Meanwhile the command
+// thread goes on answering every client; what the work found comes back to the command thread,
+// where the command ends and its reply goes out under the request's own id. What a client that has
+// gone asked for is dropped.
 //
-// Every way off the command thread (command_thread.hpp says which thread the caller is):
+// Every way off the command thread, and the one account of each: what runs there, what it holds,
+// how it ends, and what its client leaving and the core's stop do to it. Which way a command's
+// live call takes is its CommandDef::road, whose list says what stays on the command thread and
+// why; command_thread.hpp says which thread the caller is. Every job is answered CANCELLED at a
+// stop unless its answer is out already, asked to stop (its abandon step), and its thread joined
+// before anything it uses goes: the core leaves within seconds (core_entry.cpp), settling the
+// journal first, and leaves at once should a thread not end in that time.
 //
-//   way                what runs there                 its document kept still by    its client leaving
-//   -----------------  ------------------------------  ----------------------------  -----------------------
-//   the lend           one frame on its connection's   the right to run commands:    the frame runs to its
-//   (ClientRoster)     thread, while the command       one thread holds it, nothing  end; its reply goes
-//                      thread waits, nothing queued    else runs meanwhile           nowhere
-//   answer_later,      a wait on a peer or a program   nothing: it took what it      its bound ends the wait;
-//   wait (answer_      (printer, slicer), a thread     needs, the rest finds the     its finding dropped
-//   after_waits)       each                            document again
-//   answer_later,      a solve (query.strength), a     nothing; drawn_apart's rest   its finding dropped, the
-//   processor          body's first meshes             refuses a body changed since  work ended where an
-//   (drawn_apart)      (drawn_apart), on a few workers                               abandon step can end it
-//   compute_beside     a computation of seconds that   a DocumentHold its job owns:  stop asked, the hold let
-//                      changes the document, on a      others' changes DOCUMENT_     go, the result dropped
-//                      worker over a copy of what it   BUSY, their reads see the     (with the rebuild
-//                      reads; a long recipe's replay   state before; its own         states a replay was
-//                      (open, recover, rebuild) in a   connection's later commands   lent: the session goes
-//                      session of its own; the         wait their turn               on with fresh ones)
-//                      handler beside (CommandDef::
-//                      beside: a modelled thread, a
-//                      face removal, blends, shells,
-//                      patterns, exact booleans, the
-//                      cuts and joins of extrudes,
-//                      holes, revolves, lofts and
-//                      sweeps, mirrors, splits,
-//                      press-pulls, reorders,
-//                      rollbacks, undo, redo and
-//                      jumps that rebuild)
-//                      whole, in a scratch session
-//                      holding a copy of the slot;
-//                      the rest swaps it in
-//   answer_from_copy,  reading work of seconds, whole  nothing: the copy has the     the copy stopped
-//   outcome_from_copy, in a copy of the core forked    documents as they stood at
-//   handled_in_copy    on the command thread,          its fork; the rest writes
-//                      collected by a wait, ended at   what is kept
-//                      what its command's kernel time
-//                      has left
-//   after_reads_ahead, STEP and IGES reads in copies   a DocumentHold each batch's   the copies stopped, the
-//   an import of STEP  forked on the command thread,   job owns, as compute_beside   hold let go
-//   or IGES            a wait per batch
-//   answer_on_         nothing: the one way back, for  the hold given with it        dropped with its hold
-//   command_thread     a lent thread's handler that
-//                      must fork or finish there
+// the lend (ClientRoster)
+//   runs:   one frame on its connection's thread while the command thread waits, nothing queued
+//   holds:  the right to run commands: nothing else runs meanwhile
+//   ends:   the frame runs to its end; what must fork or finish on the command thread goes there
+//           by answer_on_command_thread
+//   gone:   its kernel work is broken off and the command refused; its reply goes nowhere
+//   stop:   its kernel work is broken off at the stop signal and it is answered CANCELLED
+//
+// the document's road (Road::document: run_handler_beside, then compute_beside)
+//   runs:   the whole handler of every command that reads or changes a document's geometry, on a
+//           road worker (an idle one, else a new one: no document's work waits on another's), over
+//           a copy of the caller's slot in a scratch session; a change takes the document's kept
+//           rebuild states with it, lent as an owned value (KeptStates), which no other document's
+//           rebuild needs
+//   holds:  a change: a DocumentHold its job owns, so others' changes of that document are refused
+//           DOCUMENT_BUSY naming it and their reads see it as it stood; a read: nothing. Either way
+//           its own connection's later commands wait their turn (Job::in_order), and no one's
+//           listing, new document, switch or read waits on it
+//   ends:   the rest, on the command thread, puts in what it made and answers as the handler did
+//           (recorded and journaled as at once); where the slot moved meanwhile, or the handler
+//           asked for a copy of the core, the command runs again at once there. The kept states go
+//           home as the work lets go of them, however it ended (answered, refused, thrown)
+//   gone:   stop asked, so its kernel work ends at its next step; the hold let go, the finding
+//           dropped, the kept states home
+//   stop:   answered CANCELLED, stop asked as for a client gone, the worker joined
+//
+// a handler's own road (Road::own: compute_beside called at once by the handler)
+//   runs:   a long replay (doc.open, doc.recover) in a session of its own with the caller's kept
+//           states, lent, on a road worker; the rest opens the tab and takes the locks there. A
+//           picture a render provider draws is a wait, below
+//   holds:  a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
+//
+// answer_later, wait (answer_after_waits)
+//   runs:   a wait on a peer or a program (printer, slicer), a thread each; asked for on a road,
+//           on the road's worker
+//   holds:  nothing: it took what it needs, the rest finds the document again
+//   ends:   by its own bound or the peer's answer
+//   gone:   its bound ends the wait; its finding dropped
+//   stop:   answered CANCELLED, its abandon step ends the wait, the thread joined
+//
+// answer_later, processor
+//   runs:   a solve over what the handler took (query.strength, a slice) on a few workers, queued
+//           in order; asked for on a road, there
+//   holds:  nothing
+//   ends:   found, the rest answers on the command thread
+//   gone:   its finding dropped, the work ended where an abandon step can end it
+//   stop:   answered CANCELLED, asked to stop, the worker joined
+//
+// answer_from_copy, outcome_from_copy, handled_in_copy (CopyWhen says when)
+//   runs:   reading work of seconds, whole, in a copy of the core forked on the command thread,
+//           collected by a wait; asked for on a road, the command runs again at once there to fork
+//   holds:  nothing: the copy has the documents as they stood at its fork; the rest writes what
+//           is kept
+//   ends:   the copy's answer, or the end of what its command's kernel time has left
+//   gone:   the copy stopped
+//   stop:   answered CANCELLED, the copy stopped, its wait's thread joined
+//
+// after_reads_ahead (an import of STEP or IGES, an open or an insert that reads them)
+//   runs:   STEP and IGES reads in copies forked on the command thread, a wait per batch; asked
+//           for on a road, from there as copies
+//   holds:  a DocumentHold each batch's job owns, as a change on a road
+//   ends, gone, stop: as the copies, the hold let go
+//
+// answer_on_command_thread
+//   runs:   nothing: the one way back, for a lent thread's handler that must fork or finish there
+//   holds:  the hold given with it; gone: dropped with its hold; stop: answered CANCELLED
 //
 // A hold ends on every way its job ends: found and finished (just before its rest runs, which may
 // take one of its own), refused at its start, its client gone (queued, running, or done but not
@@ -98,6 +126,9 @@ public:
     // Working the processor (a solve, a slice): these share a few workers and queue for them in
     // order, so that many at once do not starve the command thread.
     processor,
+    // A command on its document's road: each starts at once on a worker of its own (one left idle
+    // by an earlier road, or a new one), so that one document's work never waits on another's.
+    road,
   };
 
   struct Job {
@@ -111,6 +142,10 @@ public:
     // finish runs, when its client leaves (queued, running or done), when the core shuts down, and
     // when the job is refused at its start.
     DocumentHold hold;
+    // Work of a command of a document (its road, and what that hands on: a copy, a wait): what its
+    // client sends after it waits until it is finished, so that client is answered in the order it
+    // asked. A wait of the core's own (a printer's status) is answered whenever it ends.
+    bool in_order = false;
   };
 
   // Processor jobs that run at once; more wait in order for one of these.
@@ -166,6 +201,8 @@ public:
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
+  // The client has a job in order (Job::in_order) not yet finished.
+  bool in_order_for(std::string_view client) const;
 
   // A copy's right to compute, given back when the last holder lets it go.
   class CopySlot;
@@ -209,30 +246,24 @@ Outcome answer_on_command_thread(Context& context, LaterAnswer rest, DocumentHol
 // The rest of a computation that ran beside the command thread: on the command thread, with the
 // handler's context, it puts the result into the document all or nothing and words the reply.
 using BesideRest = std::function<Outcome(Context&)>;
-// Runs on a processor worker over what the handler copied out of the document, and holds no
-// reference into a document or the session. `stop` is asked once the finding is no longer wanted
+// Runs on a road worker over what the handler copied out of the document, and holds no reference
+// into a document or the session. `stop` is asked once the finding is no longer wanted
 // (its client left, the core shuts down): a long loop polls it and ends early, its result dropped.
 using BesideWork = std::function<BesideRest(std::stop_token stop)>;
 
-// The handler's return for a computation of seconds that changes the caller's document: the work
-// runs beside the command thread while every client is answered; until its rest has run, the
-// caller's document takes no other change and the caller changes nothing else (DOCUMENT_BUSY,
-// naming the command). The step and journal line are written when the rest runs, as for a command
-// that answered at once. A caller that cannot be answered later gets the whole of it at once, so a
-// replay makes the same bytes; so does one whose work is too small to be worth handing over
-// (`beside` false).
-Outcome compute_beside(Context& context, BesideWork work, bool beside = true);
+// The handler's return for a computation of seconds that changes the caller's document (a
+// replay of a file's recipe): the work runs beside the command thread while every client is
+// answered; until its rest has run, the caller's document takes no other change and the caller
+// changes nothing else (DOCUMENT_BUSY, naming the command). The step and journal line are written
+// when the rest runs, as for a command that answered at once. A caller that cannot be answered
+// later, and a handler already on its document's road, get the whole of it at once, so a replay
+// makes the same bytes.
+Outcome compute_beside(Context& context, BesideWork work);
 
-// A recipe this long, or a document past a few dozen faces, takes long enough to rebuild or to
-// change by a costly kernel operation that the work goes beside the command thread; below it the
-// hand-over costs more than it saves.
-inline constexpr std::size_t records_worth_beside = 16;
-// What a command's CommandDef::beside is made of. Both are false for a caller that cannot be
-// answered later (a replay, an in-process caller: the handler runs at once, making the same bytes)
-// and for a held slot. The caller's document is past a few dozen faces or its recipe is long:
-bool beside_when_large(const Context& context);
-// Whatever the document: for a change whose kernel work may run long on the smallest input.
-bool beside_when_live(const Context& context);
+// A handler on its document's road (Context::road) that reaches work only the command thread may
+// start, a copy of the core forked: the road ends, and the command thread runs the handler again,
+// at once, to start it there.
+Outcome again_on_command_thread(Context& context);
 
 // Runs in a copy of the core forked on the command thread, the copy's only thread: through the
 // handler's context it reads the documents and the session as they stood at the fork (the caller's

@@ -26,6 +26,7 @@
 
 namespace kelvo::bus {
 
+class KeptStates;
 class RebuildCache;
 class SessionWork;
 struct SessionSettings;
@@ -33,6 +34,8 @@ struct SessionSettings;
 class Session {
 public:
   Session();
+  // A session of these settings, copied (their catalogues shared).
+  explicit Session(const SessionSettings& settings);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -77,9 +80,13 @@ public:
   std::size_t nearest_unheld_slot(std::size_t index) const;
   std::size_t unheld_slot_count() const;
 
-  // The states recipe replays passed through, made by the bus that runs this session's commands
-  // (none until then: a replay takes the long way); the scratch sessions of this one share it.
+  // The states the recipe replays run in this session take and keep (none: a replay takes the long
+  // way). In the live session, those of the document the running command works on, set around it
+  // from `kept_states`; in a scratch session, those of the session it was made from, or those of
+  // the one document its work beside the command thread rebuilds, lent to it.
   std::shared_ptr<RebuildCache> rebuild_cache;
+  // Every document's kept states, each its own: made by the bus that runs this session's commands.
+  std::shared_ptr<KeptStates> kept_states;
 
 private:
   std::size_t first_unheld_slot() const;
@@ -93,8 +100,9 @@ private:
 // Who a client said it is (core.identify), by exact client id; none for a client that never said.
 std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id);
 
-// A session to replay into beside the live one: the live preference values and catalogs (what a
-// replayed command reads of the session), its rebuild cache, one empty slot, nothing else.
+// A session to replay or work into beside the live one: the live settings (what a command reads of
+// the session besides its slot: preference values, catalogues, the build, the stores' places), its
+// rebuild cache (not its kept states), one empty slot, nothing else.
 std::unique_ptr<Session> make_scratch_session(const Session& live);
 
 }  // namespace kelvo::bus

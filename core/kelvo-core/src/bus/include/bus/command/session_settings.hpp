@@ -29,6 +29,9 @@ class CredentialStore;
 
 namespace kelvo::bus {
 
+// The shipped catalogue rows, made once for every session that is given no others.
+const std::shared_ptr<const catalog::Catalogs>& shipped_catalogs();
+
 struct SessionSettings {
   Preferences preferences;
   std::function<void(const Preferences&)> on_preferences_changed;  // saves them; may be empty
@@ -59,8 +62,9 @@ struct SessionSettings {
   std::function<RenderWorkerStart()> render_worker_start;
   // Asks the core to stop, as core.shutdown does; empty until start-up installs it.
   std::function<void()> stop_core;
-  // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards.
-  catalog::Catalogs catalogs;
+  // The shipped rows until start-up lays the user's overlay files over them; read-only afterwards, so
+  // the sessions beside the live one share them.
+  std::shared_ptr<const catalog::Catalogs> catalogs = shipped_catalogs();
 };
 
 }  // namespace kelvo::bus

@@ -76,7 +76,7 @@ struct RebuildReport {
   std::uint64_t failed_feature = 0;
   std::vector<std::string> failure_ids;  // the ids the refused record's refusal named
   std::vector<std::string> missing_ids;  // those the replayed document did not hold then
-  std::uint64_t replayed = 0;            // on success, the records replayed
+  std::uint64_t replayed = 0;            // on success, the records replayed: those run and those reused
   std::uint64_t reused = 0;              // the records whose kept states were taken, run none
   std::uint64_t ran = 0;                 // the records whose commands ran again: none on a kept road
   // On success, the slot as the rebuild found it, and the kept world it put back in its place
@@ -126,33 +126,19 @@ FoundRebuild find_rebuild(const SlotState& slot, const Session& live, const Regi
 // nothing, when the slot is no longer the one the rebuild was found from.
 bool put_found_rebuild(RebuildReport& report, Context& context, FoundRebuild found);
 
-// A replay beside the command thread takes the session's kept states whole for its time, as no two
-// threads may share them: the session goes on meanwhile with an empty cache of its own (only speed
-// is lost), and gets them back when the replay's result is put in, on the command thread. A replay
-// whose result is dropped drops them. None when the session keeps none.
-std::shared_ptr<RebuildCache> lend_rebuild_cache(Session& session);
-void take_back_rebuild_cache(Session& session, std::shared_ptr<RebuildCache> lent);
+// The kept states of the caller's document, lent to work beside the command thread: its replays
+// take and keep them, and they go home however that work ends (KeptStates). None in a session that
+// keeps none of its own.
+std::shared_ptr<RebuildCache> lend_caller_states(Context& context);
 
-// What a rebuild beside the command thread reads, taken on it: a copy of the caller's slot (its
-// document shares its shapes), and a session of the live one's settings holding its kept states,
-// lent whole (lend_rebuild_cache) until give_back_states, first in the rest, returns them.
-struct RebuildApart {
-  std::shared_ptr<const SlotState> slot;
-  std::shared_ptr<Session> settings;
-};
-RebuildApart rebuild_apart(Context& context);
-void give_back_states(Context& context, RebuildApart& apart);
 // Runs a replay beside the command thread with every kernel operation in it bounded as a command's
 // are, and ended at its next step once `stop` is asked (nobody waits for the result any more).
 void replay_bounded(std::stop_token stop, const std::function<void()>& replay);
-// The caller is answered live, and its document's rebuild is worth working out beside
-// (beside_when_large).
-bool rebuild_worth_beside(const Context& context);
-
 // The handler's return for a command that rebuilds the caller's document: `find` (find_rebuild
-// with the command's change) runs beside the command thread over a RebuildApart when that is worth
-// it (rebuild_worth_beside), else here; then `rest`, on the command thread, finds the slot rebuilt
-// as rebuild_current_document leaves it, with its report, and records the step and words the reply.
+// with the command's change), then `rest`, which finds the slot rebuilt as rebuild_current_document
+// leaves it, with its report, and records the step and words the reply. Answered live, the whole
+// command runs on its document's road (CommandDef::road); `find` reads only the slot and the
+// session it is given.
 using FindRebuild = std::function<FoundRebuild(const SlotState& slot, const Session& live)>;
 using RebuildRest = std::function<Outcome(Context& context, RebuildReport& report)>;
 Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest);
@@ -210,9 +196,15 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
 bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Registry& registry,
                          const std::function<bool(const journal::Record& next)>& stop = {});
 
+// What a rebuild's reply says it did, as every rebuild's and every move's through the history says
+// it: `replayed`, the records of the recipe made again; of them `ran`, those whose commands ran,
+// and `reused`, those whose kept states were taken in their place.
+void write_rebuild_counts(json& result, std::uint64_t ran, std::uint64_t reused);
+
 // The answer of a command that rebuilt the document and recorded its step: its own members, then
-// documentId, replayed and the number of the step just recorded, with document.changed. The slot
-// on either side of the step is kept for its undo (keep_worlds_of_move).
+// documentId, the rebuild's counts (write_rebuild_counts) and the number of the step just recorded,
+// with document.changed. The slot on either side of the step is kept for its undo
+// (keep_worlds_of_move).
 Outcome rebuilt_document_answer(json result, Context& context, const RebuildReport& report);
 
 // Copies a failed report into a refusal's details ("firstFailureIndex", "failedCommand",
