@@ -37,7 +37,9 @@ public:
     options_.rate_limit = false;
     if (records) {
       writer_ = kelvo::journal::open(kelvo::journal::Options{journal_folder, "", "bench", 0});
-      options_.journal_sink = [this](const kelvo::journal::Record& record) { writer_->append(record); };
+      options_.journal_sink = [this](std::span<const kelvo::journal::Record> records) {
+        return writer_->append(records).failure;
+      };
     }
     session_.settings().journal_folder = journal_folder;
     server_ = std::make_unique<bus::Server>(registry_, session_, options_);

@@ -203,6 +203,35 @@ int write_all(int fd, std::string_view data, std::size_t chunk) {
   return 0;
 }
 
+int write_all_at(int fd, std::string_view data, std::uint64_t offset, std::size_t chunk) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    std::size_t piece = std::min(chunk, data.size() - done);
+    ssize_t written = ::pwrite(fd, data.data() + done, piece, static_cast<off_t>(offset + done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int truncate_file(int fd, std::uint64_t size) {
+  while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int set_file_size_limit(std::int64_t pid, std::optional<std::uint64_t> bytes) {
+  struct rlimit limit{};
+  if (::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, nullptr, &limit) != 0) return errno;
+  limit.rlim_cur = bytes ? std::min<rlim_t>(static_cast<rlim_t>(*bytes), limit.rlim_max) : limit.rlim_max;
+  return ::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, &limit, nullptr) == 0 ? 0 : errno;
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
   File file = open_file(path, O_RDONLY);
   if (!file.is_open()) return std::nullopt;

@@ -29,9 +29,11 @@ public:
       logged.notify_all();
     };
     options.min_log_level = log_level;
-    options.journal_sink = [this](const journal::Record& record) {
+    options.journal_sink = [this](std::span<const journal::Record> records) {
       std::lock_guard lock(mutex);
-      journal.push_back(record);
+      if (!journal_failure.empty()) return journal_failure;
+      journal.insert(journal.end(), records.begin(), records.end());
+      return std::string();
     };
     server = std::make_unique<Server>(registry, session, options);
     std::string failure;
@@ -105,6 +107,11 @@ public:
     std::lock_guard lock(mutex);
     return journal;
   }
+  // While set, the journal takes no line and answers this as why.
+  void fail_journal(std::string cause) {
+    std::lock_guard lock(mutex);
+    journal_failure = std::move(cause);
+  }
 
   kelvo::test::TempDir dir;
   Registry registry;
@@ -120,6 +127,7 @@ private:
   std::condition_variable logged;
   std::vector<log::Record> logs;
   std::vector<journal::Record> journal;
+  std::string journal_failure;
 };
 
 // A test-only command that only reads: no class of the models, an open argument object.

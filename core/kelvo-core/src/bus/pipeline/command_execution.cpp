@@ -13,6 +13,7 @@
 #include "bus/command/recording.hpp"
 #include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "bus/command/session_work.hpp"
 #include "kelvo/json.hpp"
 #include "pipeline/command_pipeline.hpp"
@@ -48,6 +49,11 @@ constexpr Refusal unknown_command{ErrorCode::unknown_command, "bus.command.unkno
                                   "Call query.commands (or the MCP list_commands tool) for the current "
                                   "registry."};
 constexpr std::size_t max_logged_args = 2000;
+constexpr Refusal journal_not_written{
+    ErrorCode::kernel_op_failed, "bus.journal_not_written",
+    "{command} was undone: the journal could not be written: {cause}",
+    "Nothing was changed, and commands that only read go on working. Make room where the journal is kept "
+    "({folder}), then send it again: from the first line the journal takes again, changes are kept as before."};
 constexpr Refusal too_many_waiting{
     ErrorCode::rate_limited, "bus.command.too_many_waiting",
     "This connection has {count} commands waiting already for its {command} to finish.",
@@ -282,7 +288,9 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
   line.at = utc_timestamp_now();
   line.place.document = *id;
   line.place.checkpoint = std::move(checkpoint);
-  server.options.journal_sink(line);
+  // One that cannot be written only leaves the recovery the lines since the last one; the next
+  // command tries again.
+  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).empty()) return;
   slot.lines_since_checkpoint = 0;
   slot.replay_cost_since_checkpoint = {};
   slot.rebuilds_since_checkpoint = 0;
@@ -290,7 +298,8 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
 }
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
-void record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
+// Empty, or why its journal lines could not be written: the caller then puts its change back.
+std::string record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
                     const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome,
                     std::chrono::nanoseconds took) {
   Session& session = server.session;
@@ -303,11 +312,11 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
   if (!command.readOnly && !command.sets_selection && session.prune_selection(client_id, replaced)) {
     outcome.events.push_back(selection_changed_event(slot.selection));
   }
-  if (!journaled && !recorded && !placed) return;
+  if (!journaled && !recorded && !placed) return {};
   std::optional<journal::Placement> place;
   if (placed) place = placement_after(session, slot, command, before, outcome);
   // Most commands are neither recorded nor journaled and move nothing: they leave no record at all.
-  if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return;
+  if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return {};
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
   if (recorded) {
@@ -319,7 +328,7 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
       slot.unsaved_authors.push_back(client_id);
     }
   }
-  if (!place || (!journaled && !moves_between_documents(*place, before))) return;
+  if (!place || (!journaled && !moves_between_documents(*place, before))) return {};
   std::vector<journal::Record> lines;
   if (journaled && !outcome.journaledInstead.empty()) {
     for (const json& line : outcome.journaledInstead) {
@@ -353,12 +362,13 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
     }
     lines.push_back(std::move(record));
   }
-  for (const journal::Record& line : lines) server.options.journal_sink(line);
+  if (std::string failure = server.options.journal_sink(lines); !failure.empty()) return failure;
   // The same document in the same slot, made anew: the command rebuilt it whole.
   const std::string* rebuilt_id = slot.document_id();
   const bool rebuilt = slot_index == before.slot_index && slot.generation != before.generation && rebuilt_id &&
                        *rebuilt_id == before.record.document_id;
   checkpoint_if_due(server, slot, lines, took, rebuilt);
+  return {};
 }
 
 // Clients whose slot now holds another document than before the command learn it.
@@ -593,6 +603,23 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
                                    : name + " deferred as " + outcome.deferredAs + ", awaiting " + awaiting);
     return;
   }
+  if (outcome.ok) {
+    const std::size_t slot_now = session.slot_index_for(client_id);
+    const std::size_t records_before = session.documents[slot_now].timeline.size();
+    const std::string unkept = record_success(*this, client, command, record_args, before, marks.journaled,
+                                              marks.recorded, marks.placed, outcome, handler_took);
+    // A change whose journal line is not whole is no step: a recovery could not bring it back. A
+    // command that changed nothing it can put back (a save, which wrote its file whatever the
+    // journal says) keeps its answer: a recovery then only gives the document back as unsaved.
+    if (!unkept.empty() && run.undo) {
+      run.undo();
+      outcome = Outcome::failure(
+          journal_not_written,
+          {{"command", name}, {"cause", unkept}, {"folder", path_to_utf8(session.settings().journal_folder)}});
+    } else {
+      note_live_cost(session.documents[slot_now], records_before, handler_took);
+    }
+  }
   // The line goes to the log once the reply is on its way: the client does not wait for it.
   std::string line;
   if (outcome.ok) {
@@ -603,13 +630,6 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     line += marks.later ? " ms (deferred)" : " ms";
   } else {
     line = name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
-  }
-  if (outcome.ok) {
-    const std::size_t slot_now = session.slot_index_for(client_id);
-    const std::size_t records_before = session.documents[slot_now].timeline.size();
-    record_success(*this, client, command, record_args, before, marks.journaled, marks.recorded, marks.placed, outcome,
-                   handler_took);
-    note_live_cost(session.documents[slot_now], records_before, handler_took);
   }
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));

@@ -1,6 +1,7 @@
 #include "pipeline/command_pipeline.hpp"
 
 #include <map>
+#include <memory>
 #include <new>
 
 #include "api/finite_results.hpp"
@@ -76,6 +77,26 @@ private:
   std::filesystem::path lock_path_;
   bool lock_held_;
   LockOwner lock_owner_;
+};
+
+// A successful run's rollback, kept with it until its caller has kept the change, or put back.
+class HeldRollback {
+public:
+  explicit HeldRollback(SlotRollback rollback) : rollback_(std::move(rollback)) {}
+  HeldRollback(const HeldRollback&) = delete;
+  HeldRollback& operator=(const HeldRollback&) = delete;
+  ~HeldRollback() {
+    if (!put_back_) rollback_.retire();
+  }
+  void put_back(Session& session) noexcept {
+    if (put_back_) return;
+    put_back_ = true;
+    rollback_.restore(session);
+  }
+
+private:
+  SlotRollback rollback_;
+  bool put_back_ = false;
 };
 
 Error thrown_refusal(const std::string& command, const ThrownDescription& thrown) {
@@ -234,6 +255,13 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
         rollback.reset();
         run.outcome = Outcome::failure(non_finite_result_refusal(command.name, *place));
       }
+    }
+    // The slot as it was goes with the run, for the caller that may yet find it cannot keep the
+    // change, and is retired as it would have been here once the run goes.
+    if (run.outcome.ok && !run.outcome.deferred && rollback && live) {
+      auto held = std::make_shared<HeldRollback>(std::move(*rollback));
+      rollback.reset();
+      run.undo = [held, session] { held->put_back(*session); };
     }
     return run;
   } catch (...) {

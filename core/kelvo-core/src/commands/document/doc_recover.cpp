@@ -165,13 +165,16 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
       counts.first_failure_payload = recovered.counts.first_failure_payload;
     }
   }
-  // Lines whose kept bytes could not be read back: the step each was, and why.
-  json unread = json::array();
-  for (const journal::JournalFile::Unread& line : recording.unread) {
-    unread.push_back({{"seq", line.seq},
-                      {"command", line.command},
-                      {"documentId", line.document.empty() ? json(nullptr) : json(line.document)},
-                      {"reason", line.reason}});
+  // The line the replay ended at, which could not be read: the step it was, where legible, why,
+  // and how many after it were not brought back.
+  json stopped = nullptr;
+  if (const std::optional<journal::JournalFile::Stop>& stop = recording.stopped) {
+    const auto text_or_null = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
+    stopped = {{"seq", stop->seq},
+               {"command", text_or_null(stop->command)},
+               {"documentId", text_or_null(stop->document)},
+               {"reason", stop->reason},
+               {"stepsNotBroughtBack", stop->steps_after}};
   }
   json lost = json::array();
   for (const LostDocument& document : recovery.lost) {
@@ -190,7 +193,7 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
     json details = {{"commands", commands}, {"replayed", counts.replayed}};
     if (failed) details["firstFailure"] = failure;
     if (!lost.empty()) details["notRecovered"] = std::move(lost);
-    if (!unread.empty()) details["notRead"] = std::move(unread);
+    if (!stopped.is_null()) details["stoppedAt"] = std::move(stopped);
     return refuse_document_unreadable(recover_produced_nothing,
                                       {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? payload : json("")}},
                                       std::move(details));
@@ -252,7 +255,7 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
                  {"documents", std::move(documents)}};
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
-  if (!unread.empty()) result["notRead"] = std::move(unread);
+  if (!stopped.is_null()) result["stoppedAt"] = std::move(stopped);
   if (!kept.is_null()) result["kept"] = std::move(kept);
   if (!warning.empty()) result["warning"] = std::move(warning);
   recovered.ok = true;
@@ -275,8 +278,11 @@ CommandDef doc_recover() {
                  "stands as the last reply about it left it, with the same timeline and the same undo and redo; one "
                  "saved in that session keeps the name and the file its save gave it, and one closed before the "
                  "crash stays closed. A document "
-                 "that cannot come back is listed in notRecovered with the reason, and a recorded step whose kept "
-                 "bytes (an import, a file opened) could not be read back in notRead with its seq, command and reason. "
+                 "that cannot come back is listed in notRecovered with the reason. A line of the recording that cannot "
+                 "be read (damaged, or a step whose kept bytes - an import, a file opened - are gone) ends the replay "
+                 "there, since what came after it ran on what it did: everything before it comes back, and stoppedAt "
+                 "names it (its seq, its command and document where legible, the reason) with how many steps after it "
+                 "were not brought back; only a last line a crash cut short passes without a word (truncated). "
                  "When a STEP or IGES import the "
                  "recording runs again leaves some of its file's solids out, the document's entry lists it in "
                  "skippedSolids as doc.open does; one brought back from a checkpoint names only the imports after "

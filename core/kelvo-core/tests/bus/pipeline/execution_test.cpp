@@ -407,6 +407,48 @@ TEST_F(Execution, AHandlersWarningsFollowItsLineInTheLog) {
   EXPECT_EQ(warned->source, "slow");
 }
 
+// A change whose journal lines cannot be written is no step: the command is refused in the
+// journal's words, and the caller's slot, its tabs included, is as it was; reads go on, and once the
+// journal takes lines again so do changes.
+TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  const auto okay = [&](const std::string& id, const std::string& command, json args = json::object()) {
+    const json reply = call(*client, id, command, std::move(args));
+    EXPECT_EQ(reply["ok"], true) << reply;
+    return reply["result"];
+  };
+  const std::string first = okay("n", "doc.new")["documentId"];
+  okay("b", "body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+  const json before = {okay("d1", "query.documents"), okay("f1", "query.features"), okay("h1", "query.history")};
+  const std::size_t lines = bus.journaled().size();
+  bus.fail_journal("no space left on the device");
+  struct Case {
+    const char* command;
+    json args;
+  } cases[] = {
+      {"body.box", {{"width", 4}, {"depth", 4}, {"height", 4}}},
+      {"doc.new", {{"keepCurrent", true}}},
+      {"doc.close", {{"document", first}}},
+      {"doc.undo", json::object()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const json refused = call(*client, c.command, c.command, c.args);
+    EXPECT_EQ(refused["ok"], false) << refused;
+    EXPECT_EQ(refused["error"]["code"], "KERNEL_OP_FAILED");
+    EXPECT_EQ(refused["error"]["messageId"], "bus.journal_not_written");
+    EXPECT_EQ(refused["error"]["message"],
+              std::string(c.command) + " was undone: the journal could not be written: no space left on the device");
+    EXPECT_FALSE(refused.contains("events")) << refused;
+    EXPECT_EQ(json({okay("d2", "query.documents"), okay("f2", "query.features"), okay("h2", "query.history")}), before);
+  }
+  EXPECT_EQ(bus.journaled().size(), lines);
+  bus.fail_journal("");
+  okay("b2", "body.box", {{"width", 4}, {"depth", 4}, {"height", 4}});
+  EXPECT_EQ(okay("h3", "query.history")["steps"].size(), before[2]["steps"].size() + 1);
+}
+
 TEST_F(Execution, AThrowingHandlerIsAnsweredAndNothingIsRecorded) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();

@@ -4158,10 +4158,10 @@ protected:
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
     writer = journal::open(journal::Options{dir / "journal", "", "test", 0});
-    options.journal_sink = [this](const journal::Record& record) {
+    options.journal_sink = [this](std::span<const journal::Record> records) {
       std::lock_guard lock(journal_mutex);
-      journal.push_back(record);
-      writer->append(record);
+      journal.insert(journal.end(), records.begin(), records.end());
+      return writer->append(records).failure;
     };
     next_options.discovery_path = dir / "next.json";
     next_options.rate_limit = false;
