@@ -146,17 +146,20 @@ TEST_F(TabCommands, AnotherConnectionNeverDiscardsUnsavedWork) {
   EXPECT_EQ(refused["error"]["message"], mine + " holds unsaved work another connection made, so it stays open.");
   EXPECT_EQ(refused["error"]["entities"], json::array({mine}));
 
-  // Saved, the work is safe, and the other client's doc.new replaces it as the Part says; so does
-  // the maker's own doc.new.
+  // Saved, the work is safe, and the other client's doc.new replaces it. The maker's own unsaved
+  // work is no less lost when replaced: its own doc.new keeps it open beside as well.
   result_of("doc.save", {{"path", (files / "mine.kelvo").string()}});
   const json replaced = call(*other, "o10", "doc.new");
   EXPECT_EQ(replaced["result"]["replaced"]["documentId"], mine) << replaced;
   EXPECT_FALSE(replaced["result"].contains("kept"));
-  result_of("core.switch_document", {{"document", replaced["result"]["documentId"]}});
+  const std::string theirs = replaced["result"]["documentId"];
+  result_of("core.switch_document", {{"document", theirs}});
   result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
   const json own = result_of("doc.new");
-  EXPECT_FALSE(own["replaced"].is_null()) << own;
-  EXPECT_FALSE(own.contains("kept"));
+  EXPECT_TRUE(own["replaced"].is_null()) << own;
+  EXPECT_EQ(own["kept"]["documentId"], theirs) << own;
+  EXPECT_EQ(own["kept"]["message"], theirs + " (Untitled) holds unsaved work, so it stays open beside this one: "
+                                             "core.switch_document goes back to it, and doc.save keeps that work.");
 }
 
 TEST_F(TabCommands, ATabOnALockedFileIsReadOnlyAndClosingTheHolderFreesTheLock) {

@@ -258,17 +258,23 @@ bool moves_between_documents(const journal::Placement& place, const DocumentBefo
 }
 
 // Once the journal holds enough lines of the caller's document since its last checkpoint, a new
-// one: a recovery then rebuilds it from there and replays only the lines after.
+// one: a recovery then rebuilds it from there and replays only the lines after. A line that only
+// brought its records into the recipe (one added at its end, a document opened or made) costs a
+// replay what rebuilding those records from a later checkpoint would: it is no work a checkpoint
+// spares, so a steady build pays for none, and writes none that a later one supersedes.
 void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vector<journal::Record>& lines,
-                       std::chrono::nanoseconds took, bool rebuilt) {
+                       std::chrono::nanoseconds took, bool rebuilt, std::size_t records_before) {
   const std::string* id = slot.document_id();
   if (!id) return;
-  if (slot.journaled_document != *id) {
+  const bool arrived = slot.journaled_document != *id;
+  if (arrived) {
     slot.journaled_document = *id;
     slot.lines_since_checkpoint = 0;
     slot.replay_cost_since_checkpoint = {};
     slot.rebuilds_since_checkpoint = 0;
   }
+  const bool steady = !rebuilt && (arrived ? lines.size() == 1 : slot.timeline.size() == records_before + 1);
+  if (steady) return;
   bool names_it = false;
   for (const journal::Record& line : lines) {
     if (line.place.document != *id) continue;
@@ -301,7 +307,7 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
 // Empty, or why its journal lines could not be written: the caller then puts its change back.
 std::string record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
                     const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome,
-                    std::chrono::nanoseconds took) {
+                    std::chrono::nanoseconds took, std::size_t records_before) {
   Session& session = server.session;
   const std::string& client_id = client->client_id();
   const std::size_t slot_index = session.slot_index_for(client_id);
@@ -367,7 +373,7 @@ std::string record_success(CommandRunner& server, const ClientPtr& client, const
   const std::string* rebuilt_id = slot.document_id();
   const bool rebuilt = slot_index == before.slot_index && slot.generation != before.generation && rebuilt_id &&
                        *rebuilt_id == before.record.document_id;
-  checkpoint_if_due(server, slot, lines, took, rebuilt);
+  checkpoint_if_due(server, slot, lines, took, rebuilt, records_before);
   return {};
 }
 
@@ -607,7 +613,7 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     const std::size_t slot_now = session.slot_index_for(client_id);
     const std::size_t records_before = session.documents[slot_now].timeline.size();
     const std::string unkept = record_success(*this, client, command, record_args, before, marks.journaled,
-                                              marks.recorded, marks.placed, outcome, handler_took);
+                                              marks.recorded, marks.placed, outcome, handler_took, records_before);
     // A change whose journal line is not whole is no step: a recovery could not bring it back. A
     // command that changed nothing it can put back (a save, which wrote its file whatever the
     // journal says) keeps its answer: a recovery then only gives the document back as unsaved.

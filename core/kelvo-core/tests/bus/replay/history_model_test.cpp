@@ -4343,12 +4343,16 @@ protected:
   void run_session(const std::string& name, std::uint64_t steps, const std::function<Step(View&)>& next) {
     std::ostringstream sent_log;
     SCOPED_TRACE(name);
-    // The documents the last session opened beside the model and its twin go first.
+    // The documents the last session opened beside the model and its twin go first, then those two:
+    // a new document never takes the place of one that holds unsaved work.
     const json left = result(*person, "query.documents")["documents"];
     for (std::size_t i = 2; i < left.size(); ++i) result(*person, "doc.close", {{"document", left[i]["documentId"]}});
+    if (!twin_document.empty()) ASSERT_EQ(ask_twin("doc.close", {{"document", twin_document}})["ok"], true);
+    if (!last_model.empty()) result(*person, "doc.close", {{"document", last_model}});
     const json made = ask(*person, "doc.new", {{"name", "Model"}});
     ASSERT_EQ(made["ok"], true);
     const std::string model = made["result"]["documentId"];
+    last_model = model;
     shadow = make_scratch_session(session);
     // From the model's first line: a checkpoint of another document, which the core writes once a
     // costly step of it is done, may stand after that line by now.
@@ -4361,11 +4365,10 @@ protected:
       }
     }
     replay_journal_since(journal_from, model);
-    // The twin starts on the person's tab, then keeps a tab of its own.
-    const json twin_made = ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", !twin_has_tab}});
+    // The twin keeps a tab of its own.
+    const json twin_made = ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", true}});
     ASSERT_EQ(twin_made["ok"], true);
     twin_document = twin_made["result"]["documentId"];
-    twin_has_tab = true;
 
     std::map<std::uint64_t, std::pair<std::string, std::string>> meanings;  // step number -> command, label
     std::map<json, json> shown;  // the applied steps' numbers -> the part they showed first
@@ -4532,7 +4535,7 @@ protected:
   std::unique_ptr<kelvo::test::WsClient> person;
   std::unique_ptr<kelvo::test::WsClient> checker;
   std::unique_ptr<kelvo::test::WsClient> twin;
-  bool twin_has_tab = false;
+  std::string last_model;
   std::uint64_t requests = 0;
   std::string twin_document;
   std::mutex journal_mutex;
