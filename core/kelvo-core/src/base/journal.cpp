@@ -314,6 +314,18 @@ void collect_kept(const json& value, std::vector<std::string>& digests) {
 }  // namespace
 
 Appended Writer::append(std::span<const Record> records) {
+  std::vector<std::filesystem::path> recovered;
+  Appended appended = append_whole(records, recovered);
+  // Claimed once the lines stand, outside the lock: writing a claim notes its temporary file here.
+  std::lock_guard lock(claims_mutex_);
+  for (std::filesystem::path& path : recovered) {
+    // Best kept: a claim that cannot be written only leaves another core free to recover it too.
+    claims_.emplace_back().acquire(path, false);
+  }
+  return appended;
+}
+
+Appended Writer::append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered) {
   std::lock_guard lock(mutex_);
   Appended appended;
   if (!file_.is_open()) return appended;
@@ -323,10 +335,10 @@ Appended Writer::append(std::span<const Record> records) {
   std::vector<std::pair<std::string, std::string>> checkpoints;
   std::vector<std::string> named;
   std::vector<std::string> copies_of;
-  std::vector<std::string> recovered;
   const std::size_t kept_before = kept_in_batch_.size();
   const auto fail = [&](std::string failure, bool writing) {
     forget_kept_since(kept_before);
+    recovered.clear();
     appended.failure = std::move(failure);
     if (writing && !failing_) appended.failing_began = true;
     if (writing) failing_ = true;
@@ -366,7 +378,16 @@ Appended Writer::append(std::span<const Record> records) {
     }
     if (!is_checkpoint(record)) collect_kept(object, named);
     if (!record.place.copyOf.empty()) copies_of.push_back(record.place.copyOf);
-    if (!record.place.recovered.empty()) recovered.push_back(record.place.recovered);
+    for (const std::string& recording : record.place.recovered) {
+      const std::filesystem::path path(recording);
+      const LockFileInfo claim = inspect_lock(path);
+      if (claim.state == LockState::held) {
+        return fail("the recording " + recording + " was claimed meanwhile by the Kelvo of " + claim.user + " on " +
+                        claim.host + " (process " + std::to_string(claim.pid) + "), which recovers it",
+                    false);
+      }
+      recovered.push_back(path);
+    }
     bytes += line;
     bytes += '\n';
   }
@@ -384,7 +405,7 @@ Appended Writer::append(std::span<const Record> records) {
     if (newest != newest_checkpoint_.end()) copied_from_.insert(newest->second);
   }
   for (const auto& [document, digest] : checkpoints) supersede_checkpoint(document, digest);
-  for (std::string& path : recovered) recovered_.push_back(std::filesystem::path(std::move(path)));
+  recovered_.insert(recovered_.end(), recovered.begin(), recovered.end());
   return appended;
 }
 
@@ -410,22 +431,27 @@ std::filesystem::path Writer::path() const {
 }
 
 void Writer::discard() {
-  std::lock_guard lock(mutex_);
-  if (discarded_) return;
-  discarded_ = true;
-  // Removed before the descriptor (and its lock) goes, so no other process sees it unlocked.
-  ::unlink(path_.c_str());
-  remove_kept_apart(path_);
-  file_.close();
-  // Their work came into this journal, which goes because none of it is left unsaved.
-  for (const std::filesystem::path& recording : recovered_) {
-    if (recording.parent_path().lexically_normal() != folder_.lexically_normal() ||
-        recording.extension() != ".jsonl" || inspect_lock(recording).state == LockState::held) {
-      continue;
+  {
+    std::lock_guard lock(mutex_);
+    if (discarded_) return;
+    discarded_ = true;
+    // Removed before the descriptor (and its lock) goes, so no other process sees it unlocked.
+    ::unlink(path_.c_str());
+    remove_kept_apart(path_);
+    file_.close();
+    // Their work came into this journal, which goes because none of it is left unsaved.
+    for (const std::filesystem::path& recording : recovered_) {
+      if (recording.parent_path().lexically_normal() != folder_.lexically_normal() ||
+          recording.extension() != ".jsonl" || inspect_lock(recording).state == LockState::held) {
+        continue;
+      }
+      ::unlink(recording.c_str());
+      remove_kept_apart(recording);
     }
-    ::unlink(recording.c_str());
-    remove_kept_apart(recording);
   }
+  // The claims go with them; apart from the lines' lock, as taking one writes through the journal.
+  std::lock_guard claims(claims_mutex_);
+  claims_.clear();
 }
 
 void Writer::close(std::unique_ptr<Writer> writer) { writer.reset(); }

@@ -202,7 +202,11 @@ void read_placement(const json& line, Placement& place) {
   take_string(line, "copyOf", place.copyOf);
   take_string(line, "savedAs", place.savedAs);
   take_string(line, "name", place.name);
-  take_string(line, "recovered", place.recovered);
+  if (const json* recovered = member(line, "recovered"); recovered && recovered->is_array()) {
+    for (const json& path : *recovered) {
+      if (path.is_string() && place.recovered.size() < max_tabs) place.recovered.push_back(path.get<std::string>());
+    }
+  }
   if (const json* opened = member(line, "opened"); opened && opened->is_object()) place.opened = *opened;
   if (const json* checkpoint = member(line, "checkpoint"); checkpoint && checkpoint->is_object()) {
     place.checkpoint = *checkpoint;
@@ -383,7 +387,10 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       if (counts_as_a_step(*line)) ++pending->steps_after;
       continue;
     }
-    if (!records && header_found && !names_a_temporary(text)) continue;
+    // Reading for its notes, a journal's records are passed over unparsed but for the few that
+    // bring back recordings.
+    const bool recovers = !records && header_found && text.find("\"recovered\":[") != std::string_view::npos;
+    if (!records && header_found && !names_a_temporary(text) && !recovers) continue;
     std::optional<json> parsed;
     const auto unreadable = [&](std::string_view shown, std::string reason) {
       if (!header_found || !records) {
@@ -414,6 +421,12 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
         return result;
       }
       header_found = true;
+      continue;
+    }
+    if (recovers) {
+      if (std::optional<Record> record = line_record(*parsed)) {
+        for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
+      }
       continue;
     }
     if (const json* temporary = member(*parsed, temporary_key); temporary && parsed->size() == 1) {
@@ -451,7 +464,7 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       continue;
     }
     seq_before = std::max(seq_before, record->seq);
-    if (!record->place.recovered.empty()) result.recovered.push_back(fs::path(record->place.recovered));
+    for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
     result.records.push_back(std::move(*record));
   }
   if (pending) end_at_pending();

@@ -49,6 +49,9 @@ constexpr Refusal unknown_command{ErrorCode::unknown_command, "bus.command.unkno
                                   "Call query.commands (or the MCP list_commands tool) for the current "
                                   "registry."};
 constexpr std::size_t max_logged_args = 2000;
+// The longest a checkpoint written while the core is quiet may have taken the last time: a command
+// that arrives meanwhile waits for it.
+constexpr std::chrono::milliseconds quiet_checkpoint_limit{20};
 constexpr Refusal journal_not_written{
     ErrorCode::kernel_op_failed, "bus.journal_not_written",
     "{command} was undone: the journal could not be written: {cause}",
@@ -257,11 +260,30 @@ bool moves_between_documents(const journal::Placement& place, const DocumentBefo
   return place.tabs || !place.savedAs.empty() || place.document != before.record.document_id;
 }
 
+// The slot's document as it stands, a line of its own.
+void write_checkpoint(CommandRunner& server, DocumentSlot& slot) {
+  const auto started = std::chrono::steady_clock::now();
+  json checkpoint = document_checkpoint(slot);
+  if (checkpoint.is_null()) return;
+  journal::Record line;
+  line.at = utc_timestamp_now();
+  line.place.document = *slot.document_id();
+  line.place.checkpoint = std::move(checkpoint);
+  // One that cannot be written only leaves the recovery the lines since the last one; the next
+  // command tries again.
+  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).empty()) return;
+  slot.lines_since_checkpoint = 0;
+  slot.replay_cost_since_checkpoint = {};
+  slot.rebuilds_since_checkpoint = 0;
+  slot.checkpoint_cost = std::chrono::steady_clock::now() - started;
+}
+
 // Once the journal holds enough lines of the caller's document since its last checkpoint, a new
-// one: a recovery then rebuilds it from there and replays only the lines after. A line that only
-// brought its records into the recipe (one added at its end, a document opened or made) costs a
-// replay what rebuilding those records from a later checkpoint would: it is no work a checkpoint
-// spares, so a steady build pays for none, and writes none that a later one supersedes.
+// one: a recovery then rebuilds it from there and replays only the lines after. A line that did
+// no more than bring its record into the recipe (one added at its end, a document opened or made,
+// a save, a move between tabs) costs a replay what rebuilding that record from a later checkpoint
+// would: it is no work a checkpoint spares, so a steady build pays for none, and writes none that a
+// later one supersedes.
 void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vector<journal::Record>& lines,
                        std::chrono::nanoseconds took, bool rebuilt, std::size_t records_before) {
   const std::string* id = slot.document_id();
@@ -273,7 +295,7 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
     slot.replay_cost_since_checkpoint = {};
     slot.rebuilds_since_checkpoint = 0;
   }
-  const bool steady = !rebuilt && (arrived ? lines.size() == 1 : slot.timeline.size() == records_before + 1);
+  const bool steady = !rebuilt && (arrived ? lines.size() == 1 : slot.timeline.size() <= records_before + 1);
   if (steady) return;
   bool names_it = false;
   for (const journal::Record& line : lines) {
@@ -287,20 +309,7 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
     if (rebuilt) ++slot.rebuilds_since_checkpoint;
   }
   if (!checkpoint_due(slot, slot.lines_since_checkpoint, server.options.checkpoint_lines)) return;
-  const auto started = std::chrono::steady_clock::now();
-  json checkpoint = document_checkpoint(slot);
-  if (checkpoint.is_null()) return;
-  journal::Record line;
-  line.at = utc_timestamp_now();
-  line.place.document = *id;
-  line.place.checkpoint = std::move(checkpoint);
-  // One that cannot be written only leaves the recovery the lines since the last one; the next
-  // command tries again.
-  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).empty()) return;
-  slot.lines_since_checkpoint = 0;
-  slot.replay_cost_since_checkpoint = {};
-  slot.rebuilds_since_checkpoint = 0;
-  slot.checkpoint_cost = std::chrono::steady_clock::now() - started;
+  write_checkpoint(server, slot);
 }
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
@@ -394,6 +403,17 @@ void tell_switched_clients(CommandRunner& server, const std::string& client_id,
 }
 
 }  // namespace command_execution_detail
+
+void CommandRunner::checkpoint_when_quiet(const std::function<bool()>& stop) {
+  using namespace command_execution_detail;
+  if (!options.journal_sink) return;
+  for (DocumentSlot& slot : session.documents) {
+    const std::string* id = slot.document_id();
+    if (!id || slot.journaled_document != *id || slot.lines_since_checkpoint == 0) continue;
+    if (slot.checkpoint_cost > quiet_checkpoint_limit || stop()) continue;
+    write_checkpoint(*this, slot);
+  }
+}
 
 void CommandRunner::refuse(const ClientPtr& client, const std::string& request_id, const Error& error) {
   client->send_json(refusal_reply(request_id, error));

@@ -260,6 +260,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     const auto wanted = [this] {
       return roster.waiting() || runner.session.work().pending_work.has_done() || (options.stopping && options.stopping());
     };
+    runner.checkpoint_when_quiet(wanted);
     if (runner.keep_states_ahead(wanted)) platform::hand_back_free_memory();
   }
   return true;

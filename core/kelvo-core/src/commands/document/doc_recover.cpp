@@ -114,7 +114,8 @@ FoundRecovery replay_recording(const journal::JournalFile& recording, const std:
   return found;
 }
 
-Outcome put_recovered(Context& context, const journal::JournalFile& recording, FoundRecovery found);
+Outcome put_recovered(Context& context, const std::filesystem::path& path, const journal::JournalFile& recording,
+                      FoundRecovery found);
 
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
@@ -123,6 +124,7 @@ Outcome recover_document(Context& context) {
   const std::filesystem::path path(path_text);
   Session& session = *context.session;
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
+  if (std::optional<Outcome> refused = refuse_recovered_recording(session, path)) return std::move(*refused);
   if (!is_plain_file(path)) {
     return Outcome::failure(no_recording, {{"path", path_to_utf8(path)}});
   }
@@ -143,16 +145,17 @@ Outcome recover_document(Context& context) {
     return compute_beside(context, [settings, recording, path, &registry](std::stop_token stop) -> BesideRest {
       auto found = std::make_shared<FoundRecovery>();
       replay_bounded(stop, [&] { *found = replay_recording(*recording, path, registry, *settings); });
-      return [settings, recording, found](Context& context) {
+      return [settings, path, recording, found](Context& context) {
         take_back_rebuild_cache(*context.session, std::move(settings->rebuild_cache));
-        return put_recovered(context, *recording, std::move(*found));
+        return put_recovered(context, path, *recording, std::move(*found));
       };
     });
   }
-  return put_recovered(context, *recording, replay_recording(*recording, path, registry, session));
+  return put_recovered(context, path, *recording, replay_recording(*recording, path, registry, session));
 }
 
-Outcome put_recovered(Context& context, const journal::JournalFile& recording, FoundRecovery found) {
+Outcome put_recovered(Context& context, const std::filesystem::path& path, const journal::JournalFile& recording,
+                      FoundRecovery found) {
   Session& session = *context.session;
   SessionRecovery& recovery = found.recovery;
   ReplayCounts& counts = found.counts;
@@ -245,6 +248,13 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
     journal_again(one, slot.document->id(), recovered.journaledInstead);
   }
 
+  // The first line says this session's recording supersedes the one it came from, and those that
+  // one superseded: a later core is told, and this core claims them once the line is written.
+  if (!recovered.journaledInstead.empty()) {
+    json& line = recovered.journaledInstead.front();
+    line["recovered"] = json::array({path_to_utf8(path)});
+    for (const std::filesystem::path& earlier : recording.recovered) line["recovered"].push_back(path_to_utf8(earlier));
+  }
   const doc::Document& document = *session.documents[first].document;
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
@@ -286,10 +296,12 @@ CommandDef doc_recover() {
                  "were not brought back; only a last line a crash cut short passes without a word (truncated). "
                  "When a STEP or IGES import the "
                  "recording runs again leaves some of its file's solids out, the document's entry lists it in "
-                 "skippedSolids as doc.open does; one brought back from a checkpoint names only the imports after "
-                 "it. Nothing changes unless the replay "
-                 "produces a document. The recording is left where it is: it is still the only copy until the "
-                 "recovered documents are saved.",
+                 "skippedSolids as doc.open does, one brought back from a checkpoint too. Nothing changes unless "
+                 "the replay produces a document. A recording is recovered once: this core claims it while it runs "
+                 "(another core asking for it is told who did), and this session's own recording supersedes it, "
+                 "holding its work with everything done after (query.recovery says so); a recording recovered "
+                 "already is refused, naming where its work is. The recording stays where it is until this session "
+                 "ends with nothing unsaved, when it goes with this session's own.",
       .schema = object_schema({argument_fields<DocRecoverArguments>().path}),
       .readOnly = false,
       .handler = recover_document,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/build_info.hpp"
+#include "base/document_lock.hpp"
 #include "base/platform.hpp"
 #include "kelvo/json.hpp"
 
@@ -45,8 +46,8 @@ struct Placement {
   std::optional<bool> readOnly;
   std::optional<bool> unsaved;
   // On the first line of those that bring back a crashed session's documents: the recording they
-  // came from, which this journal supersedes from then on.
-  std::string recovered;
+  // came from and those it had brought back in turn, all of which this journal supersedes from then on.
+  std::vector<std::string> recovered;
 
   bool empty() const { return document.empty() && !tabs && copyOf.empty() && savedAs.empty(); }
   bool operator==(const Placement&) const = default;
@@ -152,7 +153,8 @@ public:
   ~Writer();
 
   // Numbers the records on from the last line written and writes them, with what they keep beside
-  // the journal; a line the reader would not take whole is never written.
+  // the journal; a line the reader would not take whole is never written. Lines that bring back a
+  // recording another running core has claimed meanwhile are not written either.
   Appended append(std::span<const Record> records);
   Appended append(const Record& record) { return append(std::span<const Record>(&record, 1)); }
   // A line that names a temporary file this process is about to write, not a command: a later
@@ -175,6 +177,8 @@ private:
   // when they could not be written, nothing of them then left beside.
   std::string keep_apart(std::string_view bytes, json& marker, bool whole);
   std::string keep_texts_apart(json& value);
+  // The batch, as append writes it; the recordings its lines bring back go to `recovered`.
+  Appended append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered);
   // The bytes at the end of the whole lines, or the cause they could not go there; cut back on failure.
   std::string write_whole(std::string_view bytes);
   // After a checkpoint of `document` under `digest` is whole: the one it supersedes goes, unless a
@@ -208,8 +212,11 @@ private:
   std::map<std::string, std::string, std::less<>> newest_checkpoint_;
   std::map<std::string, int, std::less<>> checkpoint_holders_;
   std::set<std::string, std::less<>> copied_from_;
-  // The recordings the journal's lines brought back.
+  // The recordings the journal's lines brought back, each claimed for the writer's life by a lock
+  // file beside it, as an open document's file is: no other core recovers it again meanwhile.
   std::vector<std::filesystem::path> recovered_;
+  std::vector<DocumentLock> claims_;
+  std::mutex claims_mutex_;
   bool discarded_ = false;
   mutable std::mutex mutex_;
 };

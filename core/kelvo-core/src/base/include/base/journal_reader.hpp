@@ -65,8 +65,9 @@ JournalFile read(const std::filesystem::path& path, bool kept_apart = true);
 // checkpoint's there until it is wanted. Empty on success; otherwise why it could not.
 std::string take_back_kept_apart(json& value, const std::filesystem::path& journal);
 
-// The header's process id and the temporaries the session noted, read without parsing its
-// records: what a core starting up clears after a session that ended without a clean shutdown.
+// The header's process id, the temporaries the session noted and the recordings it brought back,
+// read without parsing its other records: what a core starting up clears after a session that
+// ended without a clean shutdown, and what a recovery asks of the other recordings.
 JournalFile read_noted_temporaries(const std::filesystem::path& path);
 
 // The record of a journal line as `record_json` writes it, marked as read from a file; none for a
