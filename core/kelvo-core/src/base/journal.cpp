@@ -213,8 +213,10 @@ Writer::~Writer() = default;
 
 std::string Writer::keep_apart(std::string_view bytes, json& marker, bool whole) {
   const std::string digest = content_digest(bytes);
-  if (!kept_apart_.contains(digest)) {
-    const std::filesystem::path folder = kept_apart_folder(path_);
+  const std::filesystem::path folder = kept_apart_folder(path_);
+  std::error_code ignored;
+  // Written once, unless something took it away since: a marker never names what is not there.
+  if (!kept_apart_.contains(digest) || !std::filesystem::is_regular_file(folder / digest, ignored)) {
     if (int error = platform::make_directories(folder, 0700)) {
       return "the folder it keeps large values in, " + path_to_utf8(folder) + ", could not be made: " +
              write_cause(error);
