@@ -55,8 +55,9 @@ constexpr std::chrono::milliseconds quiet_checkpoint_limit{20};
 constexpr Refusal journal_not_written{
     ErrorCode::kernel_op_failed, "bus.journal_not_written",
     "{command} was undone: the journal could not be written: {cause}",
-    "Nothing was changed, and commands that only read go on working. Make room where the journal is kept "
-    "({folder}), then send it again: from the first line the journal takes again, changes are kept as before."};
+    "Nothing in the session was changed (a file a save wrote stays written, the document not yet its), and "
+    "commands that only read go on working. Make room where the journal is kept ({folder}), then send it "
+    "again: from the first line the journal takes again, changes are kept as before."};
 constexpr Refusal too_many_waiting{
     ErrorCode::rate_limited, "bus.command.too_many_waiting",
     "This connection has {count} commands waiting already for its {command} to finish.",
@@ -635,8 +636,9 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     const std::string unkept = record_success(*this, client, command, record_args, before, marks.journaled,
                                               marks.recorded, marks.placed, outcome, handler_took, records_before);
     // A change whose journal line is not whole is no step: a recovery could not bring it back. A
-    // command that changed nothing it can put back (a save, which wrote its file whatever the
-    // journal says) keeps its answer: a recovery then only gives the document back as unsaved.
+    // save is put back too (its file stays written; the document is not yet its), so that what a
+    // recovery brings back is what the caller was told. A command that changed nothing it could put
+    // back (a move to another tab) keeps its answer: no recovery follows a caller between tabs.
     if (!unkept.empty() && run.undo) {
       run.undo();
       outcome = Outcome::failure(

@@ -418,7 +418,9 @@ TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
     EXPECT_EQ(reply["ok"], true) << reply;
     return reply["result"];
   };
-  const std::string first = okay("n", "doc.new")["documentId"];
+  const std::string second = okay("n2", "doc.new", {{"name", "Second"}})["documentId"];
+  okay("b2", "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}});
+  const std::string first = okay("n", "doc.new", {{"keepCurrent", true}})["documentId"];
   okay("b", "body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
   const json before = {okay("d1", "query.documents"), okay("f1", "query.features"), okay("h1", "query.history")};
   const std::size_t lines = bus.journaled().size();
@@ -430,7 +432,9 @@ TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
       {"body.box", {{"width", 4}, {"depth", 4}, {"height", 4}}},
       {"doc.new", {{"keepCurrent", true}}},
       {"doc.close", {{"document", first}}},
+      {"doc.close", {{"document", second}}},
       {"doc.undo", json::object()},
+      {"doc.save", {{"path", (bus.dir / "named.kelvo").string()}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
