@@ -188,11 +188,16 @@ File open_regular_file(const std::filesystem::path& path, int flags, unsigned mo
   return file;
 }
 
-int write_all(int fd, std::string_view data, std::size_t chunk) {
+namespace {
+
+// Writes every byte in pieces of at most `chunk` through `write_piece(bytes, size, done)`; 0 or an
+// errno value (a write that reports 0 bytes counts as EIO).
+template <typename WritePiece>
+int write_in_pieces(std::string_view data, std::size_t chunk, WritePiece write_piece) {
   std::size_t done = 0;
   while (done < data.size()) {
     std::size_t piece = std::min(chunk, data.size() - done);
-    ssize_t written = ::write(fd, data.data() + done, piece);
+    ssize_t written = write_piece(data.data() + done, piece, done);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -203,19 +208,18 @@ int write_all(int fd, std::string_view data, std::size_t chunk) {
   return 0;
 }
 
+}  // namespace
+
+int write_all(int fd, std::string_view data, std::size_t chunk) {
+  return write_in_pieces(data, chunk, [fd](const char* bytes, std::size_t size, std::size_t) {
+    return ::write(fd, bytes, size);
+  });
+}
+
 int write_all_at(int fd, std::string_view data, std::uint64_t offset, std::size_t chunk) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    std::size_t piece = std::min(chunk, data.size() - done);
-    ssize_t written = ::pwrite(fd, data.data() + done, piece, static_cast<off_t>(offset + done));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    done += static_cast<std::size_t>(written);
-  }
-  return 0;
+  return write_in_pieces(data, chunk, [fd, offset](const char* bytes, std::size_t size, std::size_t done) {
+    return ::pwrite(fd, bytes, size, static_cast<off_t>(offset + done));
+  });
 }
 
 int truncate_file(int fd, std::uint64_t size) {

@@ -88,6 +88,13 @@ void drain_after_round_trip(kelvo::test::WsClient& client) {
   client.drain();
 }
 
+// The result of a command that must be accepted.
+json accepted(kelvo::test::WsClient& client, const std::string& id, const std::string& command, json args) {
+  const json reply = call(client, id, command, std::move(args));
+  EXPECT_EQ(reply["ok"], true) << reply;
+  return reply.value("result", json());
+}
+
 struct Execution : ::testing::Test {
   BusFixture bus;
   void SetUp() override {
@@ -282,9 +289,7 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   const auto made = [&](const std::string& id, const std::string& command, json args = json::object()) {
-    const json reply = call(*client, id, command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << reply;
-    return reply["result"].value("documentId", std::string());
+    return accepted(*client, id, command, std::move(args)).value("documentId", std::string());
   };
   const std::string first = made("n1", "doc.new");
   const std::string second = made("n2", "doc.new", {{"keepCurrent", true}});
@@ -414,9 +419,7 @@ TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   const auto okay = [&](const std::string& id, const std::string& command, json args = json::object()) {
-    const json reply = call(*client, id, command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << reply;
-    return reply["result"];
+    return accepted(*client, id, command, std::move(args));
   };
   const std::string second = okay("n2", "doc.new", {{"name", "Second"}})["documentId"];
   okay("b2", "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}});
