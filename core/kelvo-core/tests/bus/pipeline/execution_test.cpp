@@ -456,6 +456,29 @@ TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
   EXPECT_EQ(okay("h3", "query.history")["steps"].size(), before[2]["steps"].size() + 1);
 }
 
+// A line that only adds its record to the recipe costs a recovery what a later checkpoint's rebuild
+// of that record would: a steady build of more records than the fewest lines between checkpoints
+// writes none, however costly. Edits that rebuild the document are what a checkpoint spares, and a
+// quiet core writes one after them.
+TEST_F(Execution, ASteadyBuildWritesNoCheckpointAndAQuietCoreOneAfterEdits) {
+  bus.options.checkpoint_lines = 4;
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  accepted(*client, "n", "doc.new", json::object());
+  for (int i = 0; i < 12; ++i) {
+    accepted(*client, "b" + std::to_string(i), "body.box", {{"width", 1}, {"depth", 1}, {"height", 1 + i}});
+  }
+  const auto checkpoints = [&] {
+    const std::vector<journal::Record> lines = bus.journaled();
+    return std::count_if(lines.begin(), lines.end(), [](const journal::Record& line) { return journal::is_checkpoint(line); });
+  };
+  EXPECT_EQ(checkpoints(), 0);
+  accepted(*client, "s", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_TRUE(kelvo::test::eventually([&] { return checkpoints() == 1; }));
+  const std::vector<journal::Record> lines = bus.journaled();
+  EXPECT_TRUE(journal::is_checkpoint(lines.back()));
+}
+
 TEST_F(Execution, AThrowingHandlerIsAnsweredAndNothingIsRecorded) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
