@@ -5022,8 +5022,8 @@ const std::vector<RecoveryKind>& recovery_kinds() {
         "save another document and change it after", "close another document",
         "open a file of the model's beside it and work in it"}},
       // Tabs whose marks a replay alone would get wrong: a new one left empty, a file opened and
-      // left untouched (read-only beside the model holding it), and a tab saved onto the model's
-      // file (which then holds it as the model does).
+      // left untouched (read-only beside the model holding it), and a tab saved to a file of the
+      // model's (which it then holds, or which its bytes land beside while the model holds it).
       {"marked tab", 2, {},
        [](View& view, Rng& rng) {
          if (view.other_documents.size() >= kMostOtherDocuments) return std::vector<Sent>{};
