@@ -1,6 +1,7 @@
 #pragma once
 // A real bus server on an ephemeral port, polled on a thread of its own the way the core's main
 // loop polls it, with test-only commands registered beside the real ones.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +33,10 @@ public:
     options.journal_sink = [this](std::span<const journal::Record> records) {
       std::lock_guard lock(mutex);
       if (!journal_failure.empty()) return journal_failure;
+      if (refusing_checkpoints && std::any_of(records.begin(), records.end(), journal::is_checkpoint)) {
+        ++refused_checkpoints;
+        return std::string("no space left on the device");
+      }
       journal.insert(journal.end(), records.begin(), records.end());
       return std::string();
     };
@@ -44,7 +49,12 @@ public:
     polling = true;
     poller = std::thread([this] {
       std::string ignored;
-      while (polling) server->poll(10, ignored);
+      while (polling) {
+        server->poll(10, ignored);
+        std::lock_guard lock(mutex);
+        ++polls;
+        polled.notify_all();
+      }
     });
     return true;
   }
@@ -113,6 +123,22 @@ public:
     journal_failure = std::move(cause);
   }
 
+  // While set, the journal takes no checkpoint, as one too large for the room left; counted.
+  void refuse_checkpoints(bool refuse) {
+    std::lock_guard lock(mutex);
+    refusing_checkpoints = refuse;
+  }
+  int checkpoints_refused() {
+    std::lock_guard lock(mutex);
+    return refused_checkpoints;
+  }
+  // Until the server has polled `count` more times: with nothing sent, each an idle moment.
+  void wait_for_polls(int count) {
+    std::unique_lock lock(mutex);
+    const std::uint64_t until = polls + static_cast<std::uint64_t>(count);
+    polled.wait(lock, [&] { return polls >= until; });
+  }
+
   kelvo::test::TempDir dir;
   Registry registry;
   Session session;
@@ -128,6 +154,10 @@ private:
   std::vector<log::Record> logs;
   std::vector<journal::Record> journal;
   std::string journal_failure;
+  bool refusing_checkpoints = false;
+  int refused_checkpoints = 0;
+  std::uint64_t polls = 0;
+  std::condition_variable polled;
 };
 
 // A test-only command that only reads: no class of the models, an open argument object.

@@ -272,8 +272,12 @@ void write_checkpoint(CommandRunner& server, DocumentSlot& slot) {
   line.place.checkpoint = std::move(checkpoint);
   // One that cannot be written only leaves the recovery the lines since the last one; the next
   // command tries again.
-  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).empty()) return;
+  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).empty()) {
+    slot.checkpoint_refused_at = slot.lines_since_checkpoint;
+    return;
+  }
   slot.lines_since_checkpoint = 0;
+  slot.checkpoint_refused_at = 0;
   slot.replay_cost_since_checkpoint = {};
   slot.rebuilds_since_checkpoint = 0;
   slot.checkpoint_cost = std::chrono::steady_clock::now() - started;
@@ -295,6 +299,7 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
     slot.lines_since_checkpoint = 0;
     slot.replay_cost_since_checkpoint = {};
     slot.rebuilds_since_checkpoint = 0;
+    slot.checkpoint_refused_at = 0;
   }
   const bool steady = !rebuilt && (arrived ? lines.size() == 1 : slot.timeline.size() <= records_before + 1);
   if (steady) return;
@@ -411,6 +416,7 @@ void CommandRunner::checkpoint_when_quiet(const std::function<bool()>& stop) {
   for (DocumentSlot& slot : session.documents) {
     const std::string* id = slot.document_id();
     if (!id || slot.journaled_document != *id || slot.lines_since_checkpoint == 0) continue;
+    if (slot.lines_since_checkpoint == slot.checkpoint_refused_at) continue;
     if (slot.checkpoint_cost > quiet_checkpoint_limit || stop()) continue;
     write_checkpoint(*this, slot);
   }

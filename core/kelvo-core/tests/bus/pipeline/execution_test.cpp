@@ -479,6 +479,32 @@ TEST_F(Execution, ASteadyBuildWritesNoCheckpointAndAQuietCoreOneAfterEdits) {
   EXPECT_TRUE(journal::is_checkpoint(lines.back()));
 }
 
+// A checkpoint the journal refuses (a full disk) is tried again once another line of its document
+// is written, not at every idle moment: each try serialises and writes the whole document.
+TEST_F(Execution, ARefusedQuietCheckpointIsTriedAgainOnlyAfterTheNextLine) {
+  bus.options.checkpoint_lines = 4;
+  bus.refuse_checkpoints(true);
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  accepted(*client, "n", "doc.new", json::object());
+  accepted(*client, "b", "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  accepted(*client, "s1", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_TRUE(kelvo::test::eventually([&] { return bus.checkpoints_refused() == 1; }));
+  bus.wait_for_polls(20);
+  EXPECT_EQ(bus.checkpoints_refused(), 1);
+  accepted(*client, "s2", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", false}});
+  EXPECT_TRUE(kelvo::test::eventually([&] { return bus.checkpoints_refused() == 2; }));
+  bus.wait_for_polls(20);
+  EXPECT_EQ(bus.checkpoints_refused(), 2);
+  bus.refuse_checkpoints(false);
+  accepted(*client, "s3", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_TRUE(kelvo::test::eventually([&] {
+    const std::vector<journal::Record> lines = bus.journaled();
+    return !lines.empty() && journal::is_checkpoint(lines.back());
+  }));
+  EXPECT_EQ(bus.checkpoints_refused(), 2);
+}
+
 TEST_F(Execution, AThrowingHandlerIsAnsweredAndNothingIsRecorded) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
