@@ -1,8 +1,14 @@
 // A long session's recovery beside doc.open of the same saved recipe, in one run: a core on the
 // loopback bus records a session of small edits (parameter changes that rebuild the whole recipe,
-// suppressions, moves, undo and redo) in its journal, saves it, and ends; a second core then opens
-// the saved file, and recovers the journal, each timed once. The counter `ratio` is the recovery's
-// time over the open's; what matters is that it stays flat as the session grows.
+// suppressions, moves, undo and redo) of twenty boxes in its journal, saves it, and ends; a second
+// core then opens the saved file, and recovers the journal, each timed once. The counter `ratio` is
+// the recovery's time over the open's; what matters is that it stays flat as the session grows.
+// Beside it, what the journal's files hold (its lines and what it kept apart) against the saved
+// file: `journal_per_saved` must stay a small number however long the session.
+//
+// And a plate with three modelled threads, edited and left quiet, so that its recording ends with
+// the checkpoint the core writes then: recovered in a core that has opened its saved file, beside
+// that core's second (warm) open of it, and in a fresh core beside a fresh open.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -37,7 +43,9 @@ public:
     options_.rate_limit = false;
     if (records) {
       writer_ = kelvo::journal::open(kelvo::journal::Options{journal_folder, "", "bench", 0});
-      options_.journal_sink = [this](const kelvo::journal::Record& record) { writer_->append(record); };
+      options_.journal_sink = [this](std::span<const kelvo::journal::Record> records) {
+        return writer_->append(records).failure;
+      };
     }
     session_.settings().journal_folder = journal_folder;
     server_ = std::make_unique<bus::Server>(registry_, session_, options_);
@@ -82,9 +90,9 @@ private:
   std::uint64_t requests_ = 0;
 };
 
-constexpr int kBoxes = 12;
+constexpr int kBoxes = 20;
 
-// Twelve boxes on a parameter, then `edits` edits of them in turn, and saved.
+// Twenty boxes on a parameter, then `edits` edits of them in turn, and saved.
 void record_a_session(LoopbackCore& core, int edits, const fs::path& saved) {
   core.ask("doc.new", {{"name", "Session"}});
   core.ask("param.create", {{"name", "w"}, {"expression", "10"}});
@@ -149,7 +157,92 @@ void BM_RecoveryBesideOpen(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines.size());
   // What the recovery replays after the newest checkpoint it starts from.
   state.counters["replayed"] = static_cast<double>(after_checkpoint);
+  std::uintmax_t journal_bytes = fs::file_size(journal);
+  std::error_code none;
+  for (const auto& kept : fs::directory_iterator(kelvo::journal::kept_apart_folder(journal), none)) {
+    journal_bytes += fs::file_size(kept.path());
+  }
+  state.counters["journal_bytes"] = static_cast<double>(journal_bytes);
+  state.counters["saved_bytes"] = static_cast<double>(fs::file_size(saved));
+  state.counters["journal_per_saved"] = static_cast<double>(journal_bytes) / static_cast<double>(fs::file_size(saved));
 }
 BENCHMARK(BM_RecoveryBesideOpen)->Arg(250)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A 60 x 20 x 16 plate tapped M10 three times with modelled threads; a few suppressions of a thread
+// and back, each of which rebuilds the plate, bring a checkpoint; saved.
+void record_a_threaded_plate(LoopbackCore& core, const fs::path& saved) {
+  core.ask("doc.new", {{"name", "Plate"}});
+  const std::string plate = core.ask("body.box", {{"width", 60}, {"depth", 20}, {"height", 16}})["bodyId"];
+  const std::string plane = core.ask("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 16}})["planeId"];
+  const std::string sketch = core.ask("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+  json points = json::array();
+  for (const double x : {12.0, 30.0, 48.0}) points.push_back({{"type", "point"}, {"start", {{"x", x}, {"y", 10}}}});
+  core.ask("sketch.draw", {{"sketchId", sketch}, {"curves", points}});
+  for (int i = 0; i < 3; ++i) {
+    core.ask("feature.hole",
+             {{"points", {"cu:" + sketch.substr(3) + "." + std::to_string(i)}}, {"diameter", 8.5}, {"depth", -18}});
+  }
+  const json walls = core.ask("query.find_entities", {{"kind", "face"},
+                                                      {"bodies", {plate}},
+                                                      {"surface", "cylinder"},
+                                                      {"radius", {{"value", 4.25}, {"tolerance", 1e-6}}}});
+  std::string thread;
+  for (const json& wall : walls["matches"]) {
+    thread = core.ask("feature.thread", {{"faces", {wall["id"]}}, {"pitch", 1.5}, {"modeled", true}})["featureId"];
+  }
+  for (int i = 0; i < 3; ++i) {
+    core.ask("feature.suppress", {{"feature", thread}, {"suppressed", true}});
+    core.ask("feature.suppress", {{"feature", thread}, {"suppressed", false}});
+  }
+  core.ask("doc.save", {{"path", saved.string()}});
+}
+
+void BM_ThreadedRecoveryBesideOpen(benchmark::State& state) {
+  kelvo::test::TempDir dir;
+  const fs::path journals = dir / "journal";
+  const fs::path saved = dir / "plate.kelvo";
+  fs::path journal;
+  {
+    LoopbackCore lost(dir.path(), "lost", journals, true);
+    record_a_threaded_plate(lost, saved);
+    journal = lost.journal();
+    // Left quiet, the core writes a checkpoint of where the plate stands.
+    for (int wait = 0; wait < 1500; ++wait) {
+      const std::vector<kelvo::journal::Record> lines = kelvo::journal::read(journal, false).records;
+      if (!lines.empty() && kelvo::journal::is_checkpoint(lines.back())) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  const auto close_current = [](LoopbackCore& core) {
+    core.ask("doc.close", {{"document", core.ask("query.documents")["current"]}});
+  };
+  double open_cold = 0, open_warm = 0, recover_warm = 0, recover_cold = 0;
+  for (auto _ : state) {
+    {
+      LoopbackCore next(dir.path(), "next", journals, false);
+      open_cold = seconds_of([&] { next.ask("doc.open", {{"path", saved.string()}}); });
+      close_current(next);
+      open_warm = seconds_of([&] { next.ask("doc.open", {{"path", saved.string()}}); });
+      close_current(next);
+      recover_warm = seconds_of([&] { next.ask("doc.recover", {{"path", journal.string()}}); });
+    }
+    LoopbackCore fresh(dir.path(), "fresh", journals, false);
+    recover_cold = seconds_of([&] { fresh.ask("doc.recover", {{"path", journal.string()}}); });
+    state.SetIterationTime(open_cold + open_warm + recover_warm + recover_cold);
+  }
+  std::size_t checkpoints = 0;
+  for (const kelvo::journal::Record& line : kelvo::journal::read(journal, false).records) {
+    checkpoints += kelvo::journal::is_checkpoint(line) ? 1 : 0;
+  }
+  state.counters["checkpoints"] = static_cast<double>(checkpoints);
+  state.counters["open_cold_s"] = open_cold;
+  state.counters["open_warm_s"] = open_warm;
+  state.counters["recover_after_open_s"] = recover_warm;
+  state.counters["recover_cold_s"] = recover_cold;
+  // The recovery where the open's states are kept, over that warm open; and both cold.
+  state.counters["warm_ratio"] = recover_warm / open_warm;
+  state.counters["cold_ratio"] = recover_cold / open_cold;
+}
+BENCHMARK(BM_ThreadedRecoveryBesideOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -58,7 +58,10 @@ void wait_by_probing(pid_t pid, std::atomic<bool>& ended) {
 
 void install_console_control() {
   bool installed = set_handler(SIGINT, request_stop) && set_handler(SIGTERM, request_stop) &&
-                   set_handler(SIGHUP, request_stop) && set_handler(SIGPIPE, SIG_IGN);
+                   set_handler(SIGHUP, request_stop) && set_handler(SIGPIPE, SIG_IGN) &&
+                   // A write past the size a file may grow to then fails as on a full disk, and the
+                   // command that wrote it is refused, rather than the core ending mid-write.
+                   set_handler(SIGXFSZ, SIG_IGN);
   if (!installed) {
     std::fputs("kelvo-core: could not install the signal handlers; closing the terminal may leave a stale "
                "discovery file behind.\n",

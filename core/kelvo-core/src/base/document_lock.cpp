@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 
 #include "base/build_info.hpp"
 #include "base/files.hpp"
@@ -28,6 +30,33 @@ LockOwner current_lock_owner() {
 }
 
 namespace {
+
+// How many locks of this process hold each lock file: tabs of one file may each have taken it (a
+// recovery brings each back in a session of its own), and the file stands until the last lets go.
+class LockHolders {
+public:
+  static LockHolders& of_this_process() {
+    static LockHolders holders;
+    return holders;
+  }
+  void add(const std::filesystem::path& lock) {
+    std::lock_guard guard(mutex_);
+    ++counts_[lock.lexically_normal()];
+  }
+  // True when this was the last holder.
+  bool remove(const std::filesystem::path& lock) {
+    std::lock_guard guard(mutex_);
+    const auto found = counts_.find(lock.lexically_normal());
+    if (found == counts_.end()) return true;
+    if (--found->second > 0) return false;
+    counts_.erase(found);
+    return true;
+  }
+
+private:
+  std::mutex mutex_;
+  std::map<std::filesystem::path, int> counts_;
+};
 
 std::string string_member(const json& object, const char* name) {
   auto it = object.find(name);
@@ -162,13 +191,14 @@ LockStatus DocumentLock::acquire(const std::filesystem::path& document, bool tak
   LockStatus status = try_take_lock(document, self, take_over);
   document_path_ = document;
   held_ = status.taken;
+  if (held_) LockHolders::of_this_process().add(lock_path_for(document));
   owner_ = status.taken ? self
                         : LockOwner{status.info.host, status.info.user, status.info.pid, status.info.openedAt};
   return status;
 }
 
 void DocumentLock::release() {
-  if (held_ && !document_path_.empty()) {
+  if (held_ && !document_path_.empty() && LockHolders::of_this_process().remove(lock_path_for(document_path_))) {
     LockFileInfo info = inspect_lock(document_path_);
     if (info.state == LockState::ours) ::unlink(info.lock_path.c_str());
   }
@@ -185,6 +215,7 @@ void DocumentLock::remember_holder(const std::filesystem::path& document, const 
 }
 
 void DocumentLock::leave_to(const LockOwner& holder) {
+  if (held_ && !document_path_.empty()) LockHolders::of_this_process().remove(lock_path_for(document_path_));
   held_ = false;
   owner_ = holder;
 }

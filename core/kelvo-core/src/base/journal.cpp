@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/bit_mix.hpp"
+#include "base/document_lock.hpp"
 #include "base/journal_reader.hpp"
 
 namespace kelvo::journal {
@@ -87,6 +88,7 @@ json record_json(const Record& record) {
   if (place.checkpoint.is_object()) line["checkpoint"] = place.checkpoint;
   if (place.readOnly) line["readOnly"] = *place.readOnly;
   if (place.unsaved) line["unsaved"] = *place.unsaved;
+  if (!place.recovered.empty()) line["recovered"] = place.recovered;
   return line;
 }
 
@@ -152,6 +154,21 @@ bool lock_exclusively(int fd) {
   return false;
 }
 
+// The cause of a failed write, worded to follow "could not be written: ".
+std::string write_cause(int error) {
+  switch (error) {
+    case ENOSPC: return "no space left on the device";
+    case EDQUOT: return "the disk quota is used up";
+    case EFBIG: return "the file would grow past the size this process may write";
+    case EROFS: return "the file system is read-only";
+    case EIO: return "the device failed to write it";
+    default: break;
+  }
+  std::string text = platform::error_text(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<Writer> open(const Options& options) {
@@ -171,79 +188,229 @@ std::unique_ptr<Writer> open(const Options& options) {
   // Locked before truncating: a reader checking whether the file is in use holds a shared lock
   // for a moment, and must neither lose the journal for this session nor see it emptied early.
   platform::File file = platform::open_regular_file(writer->path_, O_WRONLY | O_CREAT, 0600);
-  if (!file.is_open() || !lock_exclusively(file.fd()) || ::ftruncate(file.fd(), 0) != 0) {
+  if (!file.is_open() || !lock_exclusively(file.fd()) || platform::truncate_file(file.fd(), 0) != 0) {
     writer->failure_ = "could not open the journal file " + path_to_utf8(writer->path_) +
                        "; Kelvo will run without crash recovery for this session";
     return writer;
   }
+  const std::string header = header_line(utc_timestamp_now(), writer->core_version_, writer->pid_) + "\n";
+  if (int error = platform::write_all_at(file.fd(), header, 0)) {
+    writer->failure_ = "could not write the journal file " + path_to_utf8(writer->path_) + ": " + write_cause(error) +
+                       "; Kelvo will run without crash recovery for this session";
+    ::unlink(writer->path_.c_str());
+    return writer;
+  }
+  writer->end_ = header.size();
   writer->file_ = std::move(file);
-  platform::write_all(writer->file_.fd(), header_line(utc_timestamp_now(), writer->core_version_, writer->pid_) + "\n");
   return writer;
 }
 
 Writer::~Writer() = default;
 
-bool Writer::keep_apart(std::string_view bytes, json& marker, bool whole) {
+std::string Writer::keep_apart(std::string_view bytes, json& marker, bool whole) {
   const std::string digest = content_digest(bytes);
-  if (!kept_apart_.contains(digest)) {
-    const std::filesystem::path folder = kept_apart_folder(path_);
-    if (platform::make_directories(folder, 0700) != 0) return false;
+  const std::filesystem::path folder = kept_apart_folder(path_);
+  std::error_code ignored;
+  // Written once, unless something took it away since: a marker never names what is not there.
+  if (!kept_apart_.contains(digest) || !std::filesystem::is_regular_file(folder / digest, ignored)) {
+    if (int error = platform::make_directories(folder, 0700)) {
+      return "the folder it keeps large values in, " + path_to_utf8(folder) + ", could not be made: " +
+             write_cause(error);
+    }
     const std::filesystem::path target = folder / digest;
     const std::filesystem::path partial = folder / (digest + ".part");
-    platform::File file = platform::open_regular_file(partial, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // As durable as the journal's own lines, which a crash of the process never loses.
-    if (!file.is_open() || platform::write_all(file.fd(), bytes) != 0) return false;
-    file.close();
+    int error = 0;
+    {
+      platform::File file = platform::open_regular_file(partial, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      // As durable as the journal's own lines, which a crash of the process never loses.
+      error = !file.is_open() ? errno : platform::write_all(file.fd(), bytes);
+      if (error == 0) error = file.close();
+    }
     // Renamed once whole: a crash mid-write leaves no file under the digest.
-    if (::rename(partial.c_str(), target.c_str()) != 0) return false;
+    if (error == 0 && ::rename(partial.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+      ::unlink(partial.c_str());
+      return "a value it keeps apart could not be written to " + path_to_utf8(target) + ": " + write_cause(error);
+    }
     kept_apart_.insert(digest);
+    kept_in_batch_.push_back(digest);
   }
   marker = {{"keptApart", digest}, {"bytes", bytes.size()}};
   if (whole) marker["json"] = true;
-  return true;
+  return {};
 }
 
-void Writer::keep_texts_apart(json& value) {
+std::string Writer::keep_texts_apart(json& value) {
   if (value.is_string()) {
     const std::string& text = value.get_ref<const std::string&>();
+    if (text.size() < kept_apart_text) return {};
     json marker;
-    if (text.size() >= kept_apart_text && keep_apart(text, marker, false)) value = std::move(marker);
-    return;
+    std::string failure = keep_apart(text, marker, false);
+    if (failure.empty()) value = std::move(marker);
+    return failure;
   }
-  if (!value.is_structured()) return;
-  for (auto& item : value) keep_texts_apart(item);
+  if (!value.is_structured()) return {};
+  for (auto& item : value) {
+    if (std::string failure = keep_texts_apart(item); !failure.empty()) return failure;
+  }
+  return {};
 }
 
-void Writer::append(Record record) {
+void Writer::forget_kept_since(std::size_t written_before) {
+  const std::filesystem::path folder = kept_apart_folder(path_);
+  for (std::size_t i = written_before; i < kept_in_batch_.size(); ++i) {
+    ::unlink((folder / kept_in_batch_[i]).c_str());
+    kept_apart_.erase(kept_in_batch_[i]);
+  }
+  kept_in_batch_.resize(written_before);
+}
+
+std::string Writer::write_whole(std::string_view bytes) {
+  if (torn_) {
+    if (int error = platform::truncate_file(file_.fd(), end_)) return write_cause(error);
+    torn_ = false;
+  }
+  if (int error = platform::write_all_at(file_.fd(), bytes, end_)) {
+    // What went in goes again, so that the journal ends at its last whole line: a line appended to
+    // a torn one would be lost with it.
+    torn_ = platform::truncate_file(file_.fd(), end_) != 0;
+    return write_cause(error);
+  }
+  end_ += bytes.size();
+  return {};
+}
+
+void Writer::supersede_checkpoint(const std::string& document, const std::string& digest) {
+  std::string& newest = newest_checkpoint_[document];
+  if (newest == digest) return;
+  ++checkpoint_holders_[digest];
+  const std::string before = std::exchange(newest, digest);
+  if (before.empty()) return;
+  auto holders = checkpoint_holders_.find(before);
+  if (holders != checkpoint_holders_.end() && --holders->second > 0) return;
+  if (holders != checkpoint_holders_.end()) checkpoint_holders_.erase(holders);
+  if (copied_from_.contains(before) || named_by_commands_.contains(before)) return;
+  ::unlink((kept_apart_folder(path_) / before).c_str());
+  kept_apart_.erase(before);
+}
+
+namespace {
+
+// The digests of the markers a line's value holds.
+void collect_kept(const json& value, std::vector<std::string>& digests) {
+  if (value.is_object()) {
+    const auto digest = value.find("keptApart");
+    if (digest != value.end() && digest->is_string() && value.contains("bytes")) {
+      digests.push_back(digest->get<std::string>());
+      return;
+    }
+  }
+  if (!value.is_structured()) return;
+  for (const auto& item : value) collect_kept(item, digests);
+}
+
+}  // namespace
+
+Appended Writer::append(std::span<const Record> records) {
+  std::vector<std::filesystem::path> recovered;
+  Appended appended = append_whole(records, recovered);
+  // Claimed once the lines stand, outside the lock: writing a claim notes its temporary file here.
+  std::lock_guard lock(claims_mutex_);
+  for (std::filesystem::path& path : recovered) {
+    // Best kept: a claim that cannot be written only leaves another core free to recover it too.
+    claims_.emplace_back().acquire(path, false);
+  }
+  return appended;
+}
+
+Appended Writer::append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered) {
   std::lock_guard lock(mutex_);
-  if (!file_.is_open()) return;
-  record.seq = count_ + 1;
-  json object = record_json(record);
-  keep_texts_apart(object);
-  // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
-  // recovers that one, and passes over the others without parsing them.
-  if (is_checkpoint(record)) {
-    json marker;
-    if (keep_apart(dump_json(object["checkpoint"]), marker, true)) object["checkpoint"] = std::move(marker);
+  Appended appended;
+  if (!file_.is_open()) return appended;
+  std::uint64_t seq = count_;
+  std::string bytes;
+  // Each checkpoint's document and digest, and the digests the command lines name, once whole.
+  std::vector<std::pair<std::string, std::string>> checkpoints;
+  std::vector<std::string> named;
+  std::vector<std::string> copies_of;
+  const std::size_t kept_before = kept_in_batch_.size();
+  const auto fail = [&](std::string failure, bool writing) {
+    forget_kept_since(kept_before);
+    recovered.clear();
+    appended.failure = std::move(failure);
+    if (writing && !failing_) appended.failing_began = true;
+    if (writing) failing_ = true;
+    return appended;
+  };
+  for (const Record& record : records) {
+    json object = record_json(record);
+    object["seq"] = ++seq;
+    if (std::string failure = keep_texts_apart(object); !failure.empty()) return fail(std::move(failure), true);
+    // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
+    // recovers that one, and passes over the others without parsing them.
+    if (is_checkpoint(record)) {
+      json marker;
+      if (std::string failure = keep_apart(dump_json(object["checkpoint"]), marker, true); !failure.empty()) {
+        return fail(std::move(failure), true);
+      }
+      checkpoints.emplace_back(record.place.document, marker["keptApart"].get<std::string>());
+      object["checkpoint"] = std::move(marker);
+    }
+    std::string line = dump_json(object);
+    for (const char* member : {"opened", "checkpoint", "args"}) {
+      if (line.size() < kept_apart_line) break;
+      auto found = object.find(member);
+      if (found == object.end() || (std::string_view(member) == "checkpoint" && is_checkpoint(record))) continue;
+      json marker;
+      if (std::string failure = keep_apart(dump_json(*found), marker, true); !failure.empty()) {
+        return fail(std::move(failure), true);
+      }
+      *found = std::move(marker);
+      line = dump_json(object);
+    }
+    // A reader drops what is longer, so it is never written: the step is refused instead.
+    if (line.size() + 1 > max_line_bytes) {
+      return fail("its line would hold " + std::to_string(line.size()) + " bytes, past the " +
+                      std::to_string(max_line_bytes) + " a recovery reads",
+                  false);
+    }
+    if (!is_checkpoint(record)) collect_kept(object, named);
+    if (!record.place.copyOf.empty()) copies_of.push_back(record.place.copyOf);
+    for (const std::string& recording : record.place.recovered) {
+      const std::filesystem::path path(recording);
+      const LockFileInfo claim = inspect_lock(path);
+      if (claim.state == LockState::held) {
+        return fail("the recording " + recording + " was claimed meanwhile by the Kelvo of " + claim.user + " on " +
+                        claim.host + " (process " + std::to_string(claim.pid) + "), which recovers it",
+                    false);
+      }
+      recovered.push_back(path);
+    }
+    bytes += line;
+    bytes += '\n';
   }
-  std::string line = dump_json(object);
-  for (const char* member : {"opened", "checkpoint", "args"}) {
-    if (line.size() < kept_apart_line) break;
-    auto found = object.find(member);
-    if (found == object.end()) continue;
-    json marker;
-    if (keep_apart(dump_json(*found), marker, true)) *found = std::move(marker);
-    line = dump_json(object);
-  }
-  ++count_;
   // Written straight to the file: a crash loses at most the command in progress.
-  platform::write_all(file_.fd(), line + "\n");
+  if (std::string failure = write_whole(bytes); !failure.empty()) return fail(std::move(failure), true);
+  count_ = seq;
+  kept_in_batch_.resize(kept_before);
+  if (failing_) appended.failing_ended = true;
+  failing_ = false;
+  named_by_commands_.insert(named.begin(), named.end());
+  // A copy is rebuilt from its source as that stood when it was made: from the source's newest
+  // checkpoint then.
+  for (const std::string& source : copies_of) {
+    const auto newest = newest_checkpoint_.find(source);
+    if (newest != newest_checkpoint_.end()) copied_from_.insert(newest->second);
+  }
+  for (const auto& [document, digest] : checkpoints) supersede_checkpoint(document, digest);
+  recovered_.insert(recovered_.end(), recovered.begin(), recovered.end());
+  return appended;
 }
 
 void Writer::note_temporary(const std::filesystem::path& temporary) {
   std::lock_guard lock(mutex_);
   if (!file_.is_open()) return;
-  platform::write_all(file_.fd(), dump_json(json{{temporary_key, path_to_utf8(temporary)}}) + "\n");
+  write_whole(dump_json(json{{temporary_key, path_to_utf8(temporary)}}) + "\n");
 }
 
 std::uint64_t Writer::recorded_count() const {
@@ -262,13 +429,27 @@ std::filesystem::path Writer::path() const {
 }
 
 void Writer::discard() {
-  std::lock_guard lock(mutex_);
-  if (discarded_) return;
-  discarded_ = true;
-  // Removed before the descriptor (and its lock) goes, so no other process sees it unlocked.
-  ::unlink(path_.c_str());
-  remove_kept_apart(path_);
-  file_.close();
+  {
+    std::lock_guard lock(mutex_);
+    if (discarded_) return;
+    discarded_ = true;
+    // Removed before the descriptor (and its lock) goes, so no other process sees it unlocked.
+    ::unlink(path_.c_str());
+    remove_kept_apart(path_);
+    file_.close();
+    // Their work came into this journal, which goes because none of it is left unsaved.
+    for (const std::filesystem::path& recording : recovered_) {
+      if (recording.parent_path().lexically_normal() != folder_.lexically_normal() ||
+          recording.extension() != ".jsonl" || inspect_lock(recording).state == LockState::held) {
+        continue;
+      }
+      ::unlink(recording.c_str());
+      remove_kept_apart(recording);
+    }
+  }
+  // The claims go with them; apart from the lines' lock, as taking one writes through the journal.
+  std::lock_guard claims(claims_mutex_);
+  claims_.clear();
 }
 
 void Writer::close(std::unique_ptr<Writer> writer) { writer.reset(); }

@@ -42,44 +42,72 @@ bool file_in_use(const fs::path& path) {
 
 namespace {
 
-// Reads a descriptor line by line (split at LF) in large pieces, dropping lines longer than the cap
-// without holding them.
+// One line as a LineReader found it.
+struct Line {
+  std::string_view text;  // without its LF; empty for one past the cap
+  bool ended = false;     // an LF ended it: no crash cut it short
+  bool too_long = false;  // past `max_line_bytes`: not held
+  // Of a line past the cap, its first and last few kilobytes, where a record names its command
+  // and its number around the one long value.
+  std::string glimpse;
+};
+
+// Reads a descriptor line by line (split at LF) in large pieces, passing over lines longer than the
+// cap without holding them.
 class LineReader {
 public:
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // The next line without its LF, or nothing at the end of the file or on a read error.
-  std::optional<std::string_view> next() {
+  // The next line, or nothing at the end of the file or on a read error.
+  std::optional<Line> next() {
     while (true) {
       std::size_t newline = buffer_.find('\n', scan_from_);
-      if (newline != std::string::npos) return take(newline, newline + 1);
+      if (newline != std::string::npos) return take(newline, newline + 1, true);
       scan_from_ = buffer_.size();
-      if (buffer_.size() - start_ > max_line_bytes) skipping_ = true;
+      if (!skipping_ && buffer_.size() - start_ > max_line_bytes) {
+        skipping_ = true;
+        head_ = buffer_.substr(start_, glimpse_bytes);
+      }
       if (skipping_) drop_pending();
       if (!fill()) {
         if (start_ == buffer_.size() && !skipping_) return std::nullopt;
-        return take(buffer_.size(), buffer_.size());
+        return take(buffer_.size(), buffer_.size(), false);
       }
     }
   }
 
-  // Whether a line was dropped for its length or the file could not be read to its end.
-  bool lost_data() const { return lost_data_; }
+  // Whether the file could not be read to its end.
+  bool read_failed() const { return read_failed_; }
 
 private:
-  std::optional<std::string_view> take(std::size_t line_end, std::size_t next_start) {
-    std::string_view line(buffer_.data() + start_, line_end - start_);
+  static constexpr std::size_t glimpse_bytes = 4096;
+
+  Line take(std::size_t line_end, std::size_t next_start, bool ended) {
+    Line line{std::string_view(buffer_.data() + start_, line_end - start_), ended, false, {}};
+    // One that ends within the piece that took it past the cap is passed over all the same.
+    if (!skipping_ && line.text.size() > max_line_bytes) {
+      skipping_ = true;
+      head_ = std::string(line.text.substr(0, glimpse_bytes));
+    }
     if (skipping_) {
+      keep_tail(line.text);
       skipping_ = false;
-      lost_data_ = true;
-      line = {};
+      line = Line{{}, ended, true, head_ + tail_};
+      head_.clear();
+      tail_.clear();
     }
     start_ = next_start;
     scan_from_ = next_start;
     return line;
   }
 
+  void keep_tail(std::string_view more) {
+    tail_ += more.substr(more.size() > glimpse_bytes ? more.size() - glimpse_bytes : 0);
+    if (tail_.size() > glimpse_bytes) tail_.erase(0, tail_.size() - glimpse_bytes);
+  }
+
   void drop_pending() {
+    keep_tail(std::string_view(buffer_).substr(start_));
     buffer_.clear();
     start_ = 0;
     scan_from_ = 0;
@@ -99,7 +127,7 @@ private:
         return true;
       }
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) lost_data_ = true;
+      if (got < 0) read_failed_ = true;
       return false;
     }
   }
@@ -109,7 +137,9 @@ private:
   std::size_t start_ = 0;
   std::size_t scan_from_ = 0;
   bool skipping_ = false;
-  bool lost_data_ = false;
+  std::string head_;
+  std::string tail_;
+  bool read_failed_ = false;
 };
 
 MessageArguments path_argument(const fs::path& path) { return {{"path", path_to_utf8(path)}}; }
@@ -172,6 +202,11 @@ void read_placement(const json& line, Placement& place) {
   take_string(line, "copyOf", place.copyOf);
   take_string(line, "savedAs", place.savedAs);
   take_string(line, "name", place.name);
+  if (const json* recovered = member(line, "recovered"); recovered && recovered->is_array()) {
+    for (const json& path : *recovered) {
+      if (path.is_string() && place.recovered.size() < max_tabs) place.recovered.push_back(path.get<std::string>());
+    }
+  }
   if (const json* opened = member(line, "opened"); opened && opened->is_object()) place.opened = *opened;
   if (const json* checkpoint = member(line, "checkpoint"); checkpoint && checkpoint->is_object()) {
     place.checkpoint = *checkpoint;
@@ -273,6 +308,54 @@ std::string take_back_kept_apart(json& value, const fs::path& folder, int depth)
   return {};
 }
 
+// The text of a member `"name":"text"` or `"name":digits` as a damaged line still shows it, the
+// first from `from` on (or the last, for `last`); empty when it shows none.
+std::string legible_member(std::string_view line, std::string_view name, bool text, bool last = false,
+                           std::size_t from = 0) {
+  const std::string key = "\"" + std::string(name) + "\":" + (text ? "\"" : "");
+  const std::size_t at = last ? line.rfind(key) : line.find(key, from);
+  if (at == std::string_view::npos) return {};
+  const std::size_t begin = at + key.size();
+  std::size_t end = begin;
+  const auto fits = [&](char c) {
+    return text ? c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 : c >= '0' && c <= '9';
+  };
+  while (end < line.size() && end - begin < 256 && fits(line[end])) ++end;
+  if (end == begin || end == line.size() || (text && line[end] != '"')) return {};
+  return std::string(line.substr(begin, end - begin));
+}
+
+// The line a reading stops at, named as far as it can be. Members are written in name order, so
+// the record's own seq is the last "seq" and its command the first "command" (its arguments come
+// first, and seldom name one).
+JournalFile::Stop stop_at(std::string_view text, const json* parsed, std::uint64_t seq_before, std::string reason) {
+  JournalFile::Stop stop;
+  stop.seq = seq_before + 1;
+  stop.reason = std::move(reason);
+  if (parsed && parsed->is_object()) {
+    take_unsigned(*parsed, "seq", stop.seq);
+    take_string(*parsed, "command", stop.command);
+    take_string(*parsed, "document", stop.document);
+    return stop;
+  }
+  const std::string seq = legible_member(text, "seq", false, true);
+  if (!seq.empty() && seq.size() < 20) stop.seq = std::stoull(seq);
+  stop.command = legible_member(text, "command", true);
+  const std::size_t after = stop.command.empty() ? 0 : text.find("\"command\":\"" + stop.command);
+  stop.document = legible_member(text, "document", true, false, after);
+  return stop;
+}
+
+// A line after a stop: a step not brought back, unless it is a checkpoint or a note.
+bool counts_as_a_step(const Line& line) {
+  if (line.too_long) return true;
+  if (names_a_temporary(line.text)) return false;
+  std::optional<json> parsed = parse_json_capped(line.text);
+  if (!parsed) return true;
+  std::optional<Record> record = line_record(*parsed);
+  return !record || !is_checkpoint(*record);
+}
+
 JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = true) {
   JournalFile result;
   platform::File file = open_regular_file(path);
@@ -285,13 +368,48 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
 
   LineReader lines(file.fd());
   bool header_found = false;
-  while (std::optional<std::string_view> line = lines.next()) {
-    if (line->ends_with('\r')) line->remove_suffix(1);
-    if (line->empty()) continue;
-    if (!records && header_found && !names_a_temporary(*line)) continue;
-    std::optional<json> parsed = parse_json_capped(*line);
+  std::uint64_t seq_before = 0;
+  // A line that could not be read: it ends the reading unless it proves to be a torn last line.
+  std::optional<JournalFile::Stop> pending;
+  bool pending_torn = false;
+  const auto end_at_pending = [&] {
+    result.truncated = true;
+    if (!pending_torn) result.stopped = std::move(pending);
+    pending.reset();
+  };
+  while (std::optional<Line> line = lines.next()) {
+    std::string_view text = line->text;
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (text.empty() && !line->too_long) continue;
+    if (pending) {
+      // It was not the last line, so no crash cut it short: the reading ends at it.
+      pending_torn = false;
+      if (counts_as_a_step(*line)) ++pending->steps_after;
+      continue;
+    }
+    // Reading for its notes, a journal's records are passed over unparsed but for the few that
+    // bring back recordings.
+    const bool recovers = !records && header_found && text.find("\"recovered\":[") != std::string_view::npos;
+    if (!records && header_found && !names_a_temporary(text) && !recovers) continue;
+    std::optional<json> parsed;
+    const auto unreadable = [&](std::string_view shown, std::string reason) {
+      if (!header_found || !records) {
+        // What stands before the header is no step; a reading for notes passes over records.
+        result.truncated = true;
+        return;
+      }
+      pending = stop_at(shown, parsed ? &*parsed : nullptr, seq_before, std::move(reason));
+      pending_torn = !line->ended;
+    };
+    if (line->too_long) {
+      unreadable(line->glimpse, "the line is longer than the " + std::to_string(max_line_bytes) +
+                                    " bytes a journal line may hold");
+      continue;
+    }
+    parsed = parse_json_capped(text);
     if (!parsed || !parsed->is_object()) {
-      result.truncated = true;
+      parsed.reset();
+      unreadable(text, "the line is not a JSON object");
       continue;
     }
     if (!header_found) {
@@ -303,6 +421,12 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
         return result;
       }
       header_found = true;
+      continue;
+    }
+    if (recovers) {
+      if (std::optional<Record> record = line_record(*parsed)) {
+        for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
+      }
       continue;
     }
     if (const json* temporary = member(*parsed, temporary_key); temporary && parsed->size() == 1) {
@@ -324,20 +448,30 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       if (!failure.empty()) {
         // A checkpoint only spares a replay: the recovery starts from an earlier one.
         std::optional<Record> unread = line_record(*parsed);
-        if (unread && !is_checkpoint(*unread)) {
-          result.unread.push_back({unread->seq, unread->command, unread->place.document, std::move(failure)});
+        if (unread && is_checkpoint(*unread)) {
+          seq_before = std::max(seq_before, unread->seq);
+          continue;
         }
+        unreadable(text, std::move(failure));
+        // Its bytes are gone, not cut short: no crash leaves that.
+        pending_torn = false;
         continue;
       }
     }
     std::optional<Record> record = line_record(*parsed);
     if (!record) {
-      result.truncated = true;
+      unreadable(text, "the line holds no command");
       continue;
     }
+    seq_before = std::max(seq_before, record->seq);
+    for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
     result.records.push_back(std::move(*record));
   }
-  if (lines.lost_data()) result.truncated = true;
+  if (pending) end_at_pending();
+  if (lines.read_failed() && !result.stopped) {
+    result.truncated = true;
+    if (header_found && records) result.stopped = stop_at({}, nullptr, seq_before, "the rest of the file could not be read");
+  }
   if (!header_found) {
     result.failure.set("journal_read.empty", "The journal {path} is empty; there is nothing to recover from it.",
                        path_argument(path));

@@ -214,11 +214,16 @@ File open_regular_file(const std::filesystem::path& path, int flags, unsigned mo
   return file;
 }
 
-int write_all(int fd, std::string_view data, std::size_t chunk) {
+namespace {
+
+// Writes every byte in pieces of at most `chunk` through `write_piece(bytes, size, done)`; 0 or an
+// errno value (a write that reports 0 bytes counts as EIO).
+template <typename WritePiece>
+int write_in_pieces(std::string_view data, std::size_t chunk, WritePiece write_piece) {
   std::size_t done = 0;
   while (done < data.size()) {
     std::size_t piece = std::min(chunk, data.size() - done);
-    ssize_t written = ::write(fd, data.data() + done, piece);
+    ssize_t written = write_piece(data.data() + done, piece, done);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -227,6 +232,34 @@ int write_all(int fd, std::string_view data, std::size_t chunk) {
     done += static_cast<std::size_t>(written);
   }
   return 0;
+}
+
+}  // namespace
+
+int write_all(int fd, std::string_view data, std::size_t chunk) {
+  return write_in_pieces(data, chunk, [fd](const char* bytes, std::size_t size, std::size_t) {
+    return ::write(fd, bytes, size);
+  });
+}
+
+int write_all_at(int fd, std::string_view data, std::uint64_t offset, std::size_t chunk) {
+  return write_in_pieces(data, chunk, [fd, offset](const char* bytes, std::size_t size, std::size_t done) {
+    return ::pwrite(fd, bytes, size, static_cast<off_t>(offset + done));
+  });
+}
+
+int truncate_file(int fd, std::uint64_t size) {
+  while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int set_file_size_limit(std::int64_t pid, std::optional<std::uint64_t> bytes) {
+  struct rlimit limit{};
+  if (::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, nullptr, &limit) != 0) return errno;
+  limit.rlim_cur = bytes ? std::min<rlim_t>(static_cast<rlim_t>(*bytes), limit.rlim_max) : limit.rlim_max;
+  return ::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, &limit, nullptr) == 0 ? 0 : errno;
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {

@@ -256,7 +256,22 @@ private:
     server_options.min_log_level = level_;
     if (journal_is_usable()) {
       // The bus hands over records whose secrets are already redacted.
-      server_options.journal_sink = [writer = journal_.get()](const journal::Record& record) { writer->append(record); };
+      server_options.journal_sink = [writer = journal_.get(), logger = logger_,
+                                     quiet = options_.quiet](std::span<const journal::Record> records) {
+        const journal::Appended appended = writer->append(records);
+        // Said once for a spell of failures, each refused command's own line aside.
+        if (appended.failing_began) {
+          const std::string text = "the journal " + path_to_utf8(writer->path()) + " could not be written: " +
+                                   appended.failure +
+                                   "; until it can be, every change is refused and undone (reads go on)";
+          if (logger) logger->log(log::error, text);
+          if (!quiet) print_problem(text);
+        }
+        if (appended.failing_ended && logger) {
+          logger->log(log::info, "the journal " + path_to_utf8(writer->path()) + " is written again");
+        }
+        return appended.failure;
+      };
       server_options.checkpoint_lines = journal::checkpoint_lines(env_);
     }
     server_options.rate_limit = true;

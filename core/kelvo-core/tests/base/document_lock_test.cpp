@@ -115,6 +115,30 @@ TEST(DocumentLock, AcquireReleaseAndMove) {
   EXPECT_FALSE(std::filesystem::exists(lock_path_for(document)));
 }
 
+// Two locks of one process on one file (tabs each brought back by a recovery): the lock file goes
+// with the last of them, however they let go, moved or left to the other.
+TEST(DocumentLock, TheLockFileStandsWhileAnyLockOfThisProcessHoldsIt) {
+  TempDir dir;
+  const auto document = dir / "model.kelvo";
+  for (const bool leave_first : {false, true}) {
+    SCOPED_TRACE(leave_first ? "left to the other" : "released");
+    DocumentLock first;
+    DocumentLock second;
+    ASSERT_TRUE(first.acquire(document, false).taken);
+    ASSERT_TRUE(second.acquire(document, false).taken);
+    if (leave_first) {
+      first.leave_to(second.owner());
+    } else {
+      first.release();
+    }
+    EXPECT_TRUE(std::filesystem::exists(lock_path_for(document)));
+    DocumentLock moved = std::move(second);
+    EXPECT_TRUE(std::filesystem::exists(lock_path_for(document)));
+    moved.release();
+    EXPECT_FALSE(std::filesystem::exists(lock_path_for(document)));
+  }
+}
+
 TEST(DocumentLock, ReleaseLeavesALockTakenOverByAnotherCore) {
   TempDir dir;
   auto document = dir / "model.kelvo";

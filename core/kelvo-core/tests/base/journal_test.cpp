@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <signal.h>
+
+#include <algorithm>
 
 #include "base/journal.hpp"
 #include "base/journal_reader.hpp"
+#include "base/platform.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::journal {
@@ -138,7 +142,7 @@ TEST(Journal, WhatALineCannotHoldIsKeptBesideItAndReadBackWhole) {
 
   const JournalFile read_back = read(path);
   ASSERT_EQ(read_back.records.size(), 3u);
-  EXPECT_TRUE(read_back.unread.empty());
+  EXPECT_FALSE(read_back.stopped);
   EXPECT_TRUE(read_back.records[0].args == import.args);
   EXPECT_TRUE(read_back.records[1].place.opened == open_line.place.opened);
   // A checkpoint is read back only when it is wanted.
@@ -149,22 +153,181 @@ TEST(Journal, WhatALineCannotHoldIsKeptBesideItAndReadBackWhole) {
   // Counted without them, the lines keep their markers.
   EXPECT_EQ(read(path, false).records[0].args["content"]["keptApart"], content_digest(import.args["content"].get<std::string>()));
 
-  // A kept file damaged or gone: its command line is named with the reason; a checkpoint is only
-  // passed over, an earlier point serving in its place.
+  // A checkpoint's kept file damaged: the checkpoint is only passed over, an earlier point serving
+  // in its place. An import's: the reading ends at its line, which is named with the reason.
+  const std::string checkpoint_digest = read(path, false).records[2].place.checkpoint["keptApart"];
+  test::write_text(kept_apart_folder(path) / checkpoint_digest, "damaged");
+  const JournalFile no_checkpoint = read(path);
+  ASSERT_EQ(no_checkpoint.records.size(), 3u);
+  EXPECT_FALSE(no_checkpoint.stopped);
+  wanted = no_checkpoint.records[2].place.checkpoint;
+  EXPECT_NE(take_back_kept_apart(wanted, path), "");
   test::write_text(kept_apart_folder(path) / content_digest(import.args["content"].get<std::string>()), "damaged");
   const JournalFile damaged = read(path);
-  ASSERT_EQ(damaged.unread.size(), 2u);
-  EXPECT_EQ(damaged.unread[0].seq, 1u);
-  EXPECT_EQ(damaged.unread[0].command, "import.stl");
-  EXPECT_EQ(damaged.unread[0].document, "doc:1");
-  EXPECT_NE(damaged.unread[0].reason.find("does not hold what it wrote there"), std::string::npos) << damaged.unread[0].reason;
-  EXPECT_EQ(damaged.unread[1].command, "doc.open");
-  ASSERT_EQ(damaged.records.size(), 1u);
-  wanted = damaged.records[0].place.checkpoint;
-  EXPECT_NE(take_back_kept_apart(wanted, path), "");
+  EXPECT_TRUE(damaged.records.empty());
+  ASSERT_TRUE(damaged.stopped);
+  EXPECT_EQ(damaged.stopped->seq, 1u);
+  EXPECT_EQ(damaged.stopped->command, "import.stl");
+  EXPECT_EQ(damaged.stopped->document, "doc:1");
+  EXPECT_NE(damaged.stopped->reason.find("does not hold what it wrote there"), std::string::npos) << damaged.stopped->reason;
+  EXPECT_EQ(damaged.stopped->steps_after, 1u);
 
   writer->discard();
   EXPECT_FALSE(std::filesystem::exists(kept_apart_folder(path)));
+}
+
+// A file-size limit on this process for the scope, as a full disk would stop its writes.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(std::uint64_t bytes) : before_(::signal(SIGXFSZ, SIG_IGN)) {
+    EXPECT_EQ(platform::set_file_size_limit(0, bytes), 0);
+  }
+  ~FileSizeLimit() {
+    platform::set_file_size_limit(0, std::nullopt);
+    ::signal(SIGXFSZ, before_);
+  }
+  void lift() { EXPECT_EQ(platform::set_file_size_limit(0, std::nullopt), 0); }
+
+private:
+  void (*before_)(int);
+};
+
+Record box_record(int width, std::size_t note = 0) {
+  Record record;
+  record.command = "body.box";
+  record.place.document = "doc:1";
+  record.args = {{"width", width}, {"note", std::string(note, 'n')}};
+  return record;
+}
+
+std::vector<std::string> kept_files(const std::filesystem::path& journal) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(kept_apart_folder(journal), ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A write that fails goes whole or not at all: the journal ends at its last whole line, nothing
+// kept beside for it stays, its numbers are not taken, and the failure says why; a writer that
+// failed writes on from there once it can. A spell of failures is marked at its start and its end.
+TEST(JournalWriter, AWriteThatFailsIsCutBackToTheLastWholeLineAndSaysWhy) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  const std::filesystem::path path = writer->path();
+  EXPECT_EQ(writer->append(box_record(1)).failure, "");
+  const std::string whole = read_text(path);
+  struct Case {
+    const char* what;
+    std::vector<Record> records;
+    std::uint64_t limit;  // past the journal's size
+    std::string cause;    // how the failure begins
+  };
+  Record big_import = box_record(5);
+  big_import.args["content"] = std::string(kept_apart_text, 'A');
+  Record checkpoint;
+  checkpoint.place.document = "doc:1";
+  checkpoint.place.checkpoint = {{"recipe", json::array({box_record(1).args})}};
+  const Case cases[] = {
+      {"a line past the limit", {box_record(2, 4000)}, 100, "the file would grow past the size this process may write"},
+      {"a batch whose second line passes it", {box_record(2, 10), box_record(3, 4000)}, 400,
+       "the file would grow past the size this process may write"},
+      {"bytes kept beside it past the limit", {big_import}, 4000,
+       "a value it keeps apart could not be written to " + (kept_apart_folder(path) / "").string()},
+      {"a checkpoint whose line passes it", {checkpoint}, 1, "the file would grow past the size this process may write"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileSizeLimit limit(whole.size() + c.limit);
+    const Appended appended = writer->append(c.records);
+    EXPECT_EQ(appended.failure.rfind(c.cause, 0), 0u) << appended.failure;
+    EXPECT_EQ(appended.failing_began, first);
+    first = false;
+    EXPECT_EQ(read_text(path), whole);
+    EXPECT_EQ(writer->recorded_count(), 1u);
+    EXPECT_TRUE(kept_files(path).empty()) << kept_files(path).front();
+  }
+  // The kept folder cannot be made where a file lies.
+  std::filesystem::remove(kept_apart_folder(path));
+  test::write_text(kept_apart_folder(path), "in the way");
+  const Appended no_folder = writer->append(big_import);
+  EXPECT_EQ(no_folder.failure, "the folder it keeps large values in, " + kept_apart_folder(path).string() +
+                                   ", could not be made: file exists");
+  EXPECT_FALSE(no_folder.failing_began);
+  std::filesystem::remove(kept_apart_folder(path));
+
+  // Written again, the next line takes the next number, right after the last whole one.
+  const Appended again = writer->append(std::vector<Record>{box_record(6), big_import});
+  EXPECT_EQ(again.failure, "");
+  EXPECT_TRUE(again.failing_ended);
+  EXPECT_FALSE(writer->append(box_record(7)).failing_ended);
+  const JournalFile back = read(path);
+  ASSERT_EQ(back.records.size(), 4u);
+  EXPECT_FALSE(back.truncated);
+  for (std::uint64_t i = 0; i < 4; ++i) EXPECT_EQ(back.records[i].seq, i + 1);
+  EXPECT_EQ(back.records[1].args["width"], 6);
+  EXPECT_EQ(back.records[2].args, big_import.args);
+  EXPECT_EQ(kept_files(path).size(), 1u);
+
+  // No line longer than a reader takes is written: what cannot go beside refuses the step.
+  Record wide = box_record(8);
+  for (int i = 0; i < 240; ++i) wide.refs["fc:" + std::to_string(i)] = std::string(300'000, 'r');
+  const Appended refused = writer->append(wide);
+  EXPECT_EQ(refused.failure.find("its line would hold "), 0u) << refused.failure;
+  EXPECT_NE(refused.failure.find("past the " + std::to_string(max_line_bytes) + " a recovery reads"), std::string::npos);
+  EXPECT_FALSE(refused.failing_began);
+  EXPECT_EQ(read(path).records.size(), 4u);
+}
+
+// Once a newer checkpoint of a document is whole, the one it supersedes leaves the kept folder, but
+// for one a copy was made after (its recovery rebuilds the source as it stood then) and one that is
+// still another document's newest. What command lines keep beside stays.
+TEST(JournalWriter, ACheckpointSupersededByANewerWholeOneGoes) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  const std::filesystem::path path = writer->path();
+  const auto checkpoint = [](const std::string& document, int version) {
+    Record line;
+    line.place.document = document;
+    line.place.checkpoint = {{"recipe", json::array({{{"width", version}}})}};
+    return line;
+  };
+  const auto digest_of = [](const Record& line) { return content_digest(dump_json(line.place.checkpoint)); };
+  Record import = box_record(1);
+  import.args["content"] = std::string(kept_apart_text, 'A');
+  const std::string import_digest = content_digest(import.args["content"].get<std::string>());
+  Record copy = box_record(2);
+  copy.place.document = "doc:2";
+  copy.place.copyOf = "doc:1";
+
+  writer->append(import);
+  writer->append(checkpoint("doc:1", 1));
+  writer->append(checkpoint("doc:1", 2));
+  std::vector<std::string> kept{import_digest, digest_of(checkpoint("doc:1", 2))};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept_files(path), kept);
+  writer->append(copy);
+  writer->append(checkpoint("doc:1", 3));
+  writer->append(checkpoint("doc:2", 3));
+  writer->append(checkpoint("doc:1", 4));
+  kept = {import_digest, digest_of(checkpoint("doc:1", 2)), digest_of(checkpoint("doc:1", 3)),
+          digest_of(checkpoint("doc:1", 4))};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept_files(path), kept);
+  {
+    // A newer one that is not whole supersedes nothing.
+    FileSizeLimit limit(std::filesystem::file_size(path) + 10);
+    EXPECT_NE(writer->append(checkpoint("doc:1", 5)).failure, "");
+  }
+  EXPECT_EQ(kept_files(path), kept);
+  writer->append(checkpoint("doc:2", 6));
+  std::erase(kept, digest_of(checkpoint("doc:1", 3)));
+  kept.push_back(digest_of(checkpoint("doc:2", 6)));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept_files(path), kept);
 }
 
 TEST(Journal, FailuresLeaveAWriterThatWritesNothing) {

@@ -1,6 +1,7 @@
 #pragma once
 // A real bus server on an ephemeral port, polled on a thread of its own the way the core's main
 // loop polls it, with test-only commands registered beside the real ones.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,9 +30,15 @@ public:
       logged.notify_all();
     };
     options.min_log_level = log_level;
-    options.journal_sink = [this](const journal::Record& record) {
+    options.journal_sink = [this](std::span<const journal::Record> records) {
       std::lock_guard lock(mutex);
-      journal.push_back(record);
+      if (!journal_failure.empty()) return journal_failure;
+      if (refusing_checkpoints && std::any_of(records.begin(), records.end(), journal::is_checkpoint)) {
+        ++refused_checkpoints;
+        return std::string("no space left on the device");
+      }
+      journal.insert(journal.end(), records.begin(), records.end());
+      return std::string();
     };
     server = std::make_unique<Server>(registry, session, options);
     std::string failure;
@@ -42,7 +49,12 @@ public:
     polling = true;
     poller = std::thread([this] {
       std::string ignored;
-      while (polling) server->poll(10, ignored);
+      while (polling) {
+        server->poll(10, ignored);
+        std::lock_guard lock(mutex);
+        ++polls;
+        polled.notify_all();
+      }
     });
     return true;
   }
@@ -105,6 +117,27 @@ public:
     std::lock_guard lock(mutex);
     return journal;
   }
+  // While set, the journal takes no line and answers this as why.
+  void fail_journal(std::string cause) {
+    std::lock_guard lock(mutex);
+    journal_failure = std::move(cause);
+  }
+
+  // While set, the journal takes no checkpoint, as one too large for the room left; counted.
+  void refuse_checkpoints(bool refuse) {
+    std::lock_guard lock(mutex);
+    refusing_checkpoints = refuse;
+  }
+  int checkpoints_refused() {
+    std::lock_guard lock(mutex);
+    return refused_checkpoints;
+  }
+  // Until the server has polled `count` more times: with nothing sent, each an idle moment.
+  void wait_for_polls(int count) {
+    std::unique_lock lock(mutex);
+    const std::uint64_t until = polls + static_cast<std::uint64_t>(count);
+    polled.wait(lock, [&] { return polls >= until; });
+  }
 
   kelvo::test::TempDir dir;
   Registry registry;
@@ -120,6 +153,11 @@ private:
   std::condition_variable logged;
   std::vector<log::Record> logs;
   std::vector<journal::Record> journal;
+  std::string journal_failure;
+  bool refusing_checkpoints = false;
+  int refused_checkpoints = 0;
+  std::uint64_t polls = 0;
+  std::condition_variable polled;
 };
 
 // A test-only command that only reads: no class of the models, an open argument object, answered at

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/base64.hpp"
+#include "base/journal_reader.hpp"
 #include "core_runner.hpp"
 #include "nested_files.hpp"
 
@@ -171,34 +172,54 @@ TEST_F(DamagedImports, ADocumentOpenedAgainSaysWhatItsImportsLeftOut) {
 }
 
 // Killed after it imported a damaged file, the core's recording brings the document back saying
-// which solids the import left out, as the import did.
+// which solids the import left out, as the import did: replayed from the import's own line, or
+// rebuilt from a checkpoint written after it (the core writes one once it is left quiet after edits
+// a recovery would replay at more than they added).
 TEST_F(DamagedImports, ARecoveredDocumentSaysWhatItsImportsLeftOut) {
   const std::string damaged = altered(step, R"((CIRCLE\('[^']*',#\d+,)[0-9.E+-]+\))", "$1-5.)");
-  const fs::path journal = files.path() / "journal";
-  fs::path recording;
-  json imported;
-  {
-    Core lost;
-    lost.start();
-    ASSERT_NE(lost.listening(), 0) << lost.err();
-    auto on_lost = lost.connect();
-    ok(*on_lost, "doc.new");
-    imported = ok(*on_lost, "import.step", {{"content", base64url_encode(damaged)}, {"name", "parts"}})["result"];
-    ASSERT_EQ(lost.journals().size(), 1u);
-    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
-    lost.finish();
-    fs::create_directories(journal);
-    recording = journal / lost.journals()[0].filename();
-    fs::copy_file(lost.journals()[0], recording);
+  for (const bool checkpointed : {false, true}) {
+    SCOPED_TRACE(checkpointed ? "from a checkpoint" : "from the import's line");
+    const fs::path journal = files.path() / (checkpointed ? "checkpointed" : "lines");
+    fs::path recording;
+    json imported;
+    {
+      Core lost;
+      lost.start();
+      ASSERT_NE(lost.listening(), 0) << lost.err();
+      auto on_lost = lost.connect();
+      ok(*on_lost, "doc.new");
+      imported = ok(*on_lost, "import.step", {{"content", base64url_encode(damaged)}, {"name", "parts"}})["result"];
+      ASSERT_EQ(lost.journals().size(), 1u);
+      const fs::path written = lost.journals()[0];
+      if (checkpointed) {
+        const std::string feature = imported["featureId"];
+        ok(*on_lost, "feature.suppress", {{"feature", feature}, {"suppressed", true}});
+        ok(*on_lost, "feature.suppress", {{"feature", feature}, {"suppressed", false}});
+        ASSERT_TRUE(test::eventually([&] {
+          const std::vector<journal::Record> lines = journal::read(written, false).records;
+          return !lines.empty() && journal::is_checkpoint(lines.back());
+        }));
+      }
+      ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+      lost.finish();
+      fs::create_directories(journal);
+      recording = journal / written.filename();
+      fs::copy_file(written, recording);
+      if (fs::exists(journal::kept_apart_folder(written))) {
+        fs::copy(journal::kept_apart_folder(written), journal::kept_apart_folder(recording), fs::copy_options::recursive);
+      }
+    }
+    start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
+    const json recovered = result_of("doc.recover", {{"path", recording.string()}});
+    // Rebuilt from the checkpoint, the document replays none of the lines before it.
+    EXPECT_EQ(recovered["documents"][0]["commands"], checkpointed ? 1 : 2) << recovered;
+    const json notices = recovered["documents"][0].value("skippedSolids", json::array());
+    ASSERT_EQ(notices.size(), 1u) << recovered;
+    EXPECT_EQ(notices[0]["operation"], 2);  // after doc.new
+    EXPECT_EQ(notices[0]["command"], "import.step");
+    EXPECT_EQ(notices[0]["solidsInFile"], 3);
+    EXPECT_EQ(notices[0]["skipped"], imported["skipped"]);
   }
-  start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
-  const json recovered = result_of("doc.recover", {{"path", recording.string()}});
-  const json notices = recovered["documents"][0].value("skippedSolids", json::array());
-  ASSERT_EQ(notices.size(), 1u) << recovered;
-  EXPECT_EQ(notices[0]["operation"], 2);  // after doc.new
-  EXPECT_EQ(notices[0]["command"], "import.step");
-  EXPECT_EQ(notices[0]["solidsInFile"], 3);
-  EXPECT_EQ(notices[0]["skipped"], imported["skipped"]);
 }
 
 // The STEP text with the labels of the first instances of two types swapped where they are

@@ -92,9 +92,12 @@ TEST_F(DocumentCommands, NewDocumentTreeAndItsPages) {
   EXPECT_EQ(event_types(same), std::vector<std::string>{"document.units_changed"});
   EXPECT_EQ(ask("query.tree", {{"depth", 1}})["result"]["tree"]["units"], "in");
 
+  // Saved, the document is replaced by the next new one.
+  const TempDir files;
+  ask("doc.save", {{"path", (files / "untitled.kelvo").string()}});
   json replacing = ask("doc.new", {{"name", "Bracket"}});
   EXPECT_EQ(replacing["result"]["documentId"], "doc:2");
-  EXPECT_EQ(replacing["result"]["replaced"], json({{"documentId", "doc:1"}, {"name", "Untitled"}, {"operations", 3}}));
+  EXPECT_EQ(replacing["result"]["replaced"], json({{"documentId", "doc:1"}, {"name", "untitled"}, {"operations", 3}}));
   json other = ask("query.tree", {{"cursor", first["nextCursor"]}});
   EXPECT_EQ(other["error"]["messageId"], "page_cursor.other_document");
   EXPECT_EQ(other["error"]["messageArgs"], json({{"issued", "doc:1"}, {"open", "doc:2"}}));

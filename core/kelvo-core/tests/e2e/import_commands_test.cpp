@@ -60,7 +60,12 @@ protected:
     return nodes.count(id) ? nodes[id].value("name", "") : "";
   }
   // Closes the client's document, after which a command has none to act on.
-  void close_document() { ok("doc.close", {{"document", result_of("query.documents")["current"]}}); }
+  // Leaves no document open: one holding unsaved work stays open beside the next doc.new, so there
+  // may be several.
+  void close_documents() {
+    const json open = result_of("query.documents");
+    for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
+  }
   // Where a body's material sits: its volume's centre.
   json centroid_of(const std::string& body) {
     return result_of("query.measure", {{"entities", {body}}})["entities"][0]["centroid"];
@@ -169,7 +174,7 @@ TEST_F(ImportCommands, ExactImportsRefuseBadSourcesAndUnreadableFilesWithoutATra
   EXPECT_EQ(name_of("bd:1"), "Import1");
   EXPECT_EQ(result_of("import.step", {{"content", base64url_encode(bytes)}, {"name", "hub"}})["bodyIds"].size(), 2u);
 
-  close_document();
+  close_documents();
   EXPECT_EQ(error_of("import.step", {{"path", step}})["messageId"], "doc.none_open.short");
 }
 
@@ -355,7 +360,7 @@ TEST_F(ImportCommands, AReferenceMeshIsReadAsStoredAndCopiedIntoAMeshBody) {
   expect_refusals("body.from_reference_mesh", {{"none such", {{"mesh", "rm:9"}}, "UNKNOWN_ENTITY",
                                                 "entity.unknown_reference_mesh", {{"id", "rm:9"}}, {"rm:9"},
                                                 "entity.unknown_reference_mesh.hint_2"}});
-  close_document();
+  close_documents();
   for (const char* command : {"query.reference_mesh", "body.from_reference_mesh"}) {
     const json args = command == std::string("query.reference_mesh") ? json{{"meshId", "rm:1"}} : json{{"mesh", "rm:1"}};
     EXPECT_EQ(error_of(command, args)["messageId"], "doc.none_open.short");
@@ -437,7 +442,7 @@ TEST_F(ImportCommands, CopiedBodiesPasteAsNewBodiesAndForeignBytesAreRefused) {
   const json none = error_of("query.copy", json::object());
   EXPECT_EQ(none["messageId"], "body_list.none");
   EXPECT_NE(none["hint"].get<std::string>().find("pastes nothing"), std::string::npos) << none;
-  close_document();
+  close_documents();
   EXPECT_EQ(error_of("query.copy", json::object())["messageId"], "doc.none_open.short");
   EXPECT_EQ(error_of("feature.paste", {{"content", content}})["messageId"], "doc.none_open.short");
 }

@@ -710,6 +710,9 @@ async def recover_beside(uri, headers, journal, folder):
         made = await model_of(long, os.path.join(folder, "made.kelvo"))
         os.remove(release)
         write_recording(recording, release)
+        # A recording is recovered once: the client that leaves below recovers another of that work.
+        second = os.path.join(journal, "session-20250101-000000-8.jsonl")
+        write_recording(second, release)
         document = (await long.ok("query.documents"))["current"]
         theirs = (await other.ok("doc.new", keepCurrent=True))["documentId"]
         await other.ok("core.switch_document", document=document)
@@ -740,7 +743,7 @@ async def recover_beside(uri, headers, journal, folder):
             leaver = Bus(leaver_socket)
             leaver_id = (await leaver.ok("query.connections"))["self"]
             await leaver.ok("core.switch_document", document=document)
-            await leaver.send("doc.recover", path=recording)
+            await leaver.send("doc.recover", path=second)
             await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
         await other.event("connections.changed",
                           lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))

@@ -124,9 +124,10 @@ TEST_F(LongCommands, ARecoveryOfALongRecordingReplaysBesideOtherClients) {
       << core->err();
   // The journal holds what the recovery replayed in its place, as one that answered at once
   // writes it; the recovery its client left wrote nothing. The folder's journals are the core's own
-  // and the recording, each holding the cube once.
+  // and the two recordings (a recording is recovered once, so the client that leaves takes the
+  // second), each holding the cube once.
   const std::vector<std::string> commands = core->journaled_commands();
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), "body.test_waited_cube"), 3);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "body.test_waited_cube"), 4);
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "doc.recover"), 0);
 }
 

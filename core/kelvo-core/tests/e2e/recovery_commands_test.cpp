@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "base/journal_reader.hpp"
+#include "base/platform.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo {
@@ -1092,6 +1093,302 @@ const std::vector<NamedByItsFile>& named_by_their_files() {
 
 INSTANTIATE_TEST_SUITE_P(Files, RecoveredNames, ::testing::ValuesIn(named_by_their_files()),
                          [](const ::testing::TestParamInfo<NamedByItsFile>& info) { return info.param.name; });
+
+// ---- Writes that fail, lines that cannot be read, recordings recovered once -----------------------
+
+// The lines of a journal file, each without its line feed.
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+  return lines;
+}
+
+// What the person knows of a document: its features as made, and its undo history's length.
+json acknowledged(test::WsClient& on, int& requests) {
+  const auto result = [&](const std::string& command, json args) {
+    return call(on, "k" + std::to_string(++requests), command, std::move(args))["result"];
+  };
+  return {{"features", made_features(result("query.features", json::object()))},
+          {"steps", result("query.history", {{"limit", 200}})["steps"].size()}};
+}
+
+class JournalFaults : public RecoveryCommands {
+protected:
+  // A copy of the live core's recording as it stands, named `name` in the next core's journal
+  // folder, with what it kept beside it.
+  fs::path copy_recording(const Core& lost, const std::string& name) {
+    fs::create_directories(journal);
+    const fs::path copy = journal / (name + ".jsonl");
+    fs::copy_file(lost.journals().front(), copy, fs::copy_options::overwrite_existing);
+    const fs::path kept = journal::kept_apart_folder(lost.journals().front());
+    if (fs::is_directory(kept)) fs::copy(kept, journal::kept_apart_folder(copy), fs::copy_options::recursive);
+    return copy;
+  }
+
+  // The document the copy brings back in the next core, closing what that core had open.
+  json recovered_from(const fs::path& copy) {
+    const json open = result_of("query.documents");
+    for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
+    ok("doc.recover", {{"path", copy.string()}});
+    return acknowledged(*client, requests);
+  }
+};
+
+// A core whose files may grow no further (as on a full disk): the journal filling mid-session, then
+// the bytes an import keeps beside it, then the folder it keeps them in. Each change is refused in
+// the journal's words at the first write that fails and leaves nothing of itself (no torn line, no
+// kept or partial file), reads go on, the fault is said once, and the recording then brings back
+// what was acknowledged; once the files can grow again the session goes on where it was.
+TEST_F(JournalFaults, EachWriteThatFailsIsRefusedInWordsAndRecoveryBringsBackWhatWasAcknowledged) {
+  Core lost;
+  std::unique_ptr<test::WsClient> on;
+  const Drive drive = drive_a_core(lost, on);
+  ASSERT_FALSE(HasFailure());
+  drive.ok("doc.new", {{"name", "Full"}});
+  drive.ok("body.box", box(1));
+  const fs::path recording_file = lost.journals().front();
+  const fs::path kept = journal::kept_apart_folder(recording_file);
+  // Two meshes whose bytes, past what a line holds inline, go beside the journal.
+  const fs::path stls[] = {files / "mesh-a.stl", files / "mesh-b.stl"};
+  test::write_text(stls[0], big_binary_stl(40));
+  test::write_text(stls[1], big_binary_stl(41));
+  start_next_core();
+
+  const auto size_of = [](const fs::path& file) {
+    std::error_code none;
+    const std::uintmax_t size = fs::file_size(file, none);
+    return none ? std::uintmax_t(0) : size;
+  };
+  // Room for the log's lines, and `room` more in the journal.
+  const auto limit_to = [&](std::uintmax_t room) {
+    const std::uintmax_t limit =
+        std::max(size_of(recording_file) + room, size_of(lost.logs / "core.log") + (std::uintmax_t(8) << 10));
+    ASSERT_EQ(platform::set_file_size_limit(lost.pid(), limit), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> fault;  // and what lifting it needs besides the limit
+    std::function<void()> lift;
+    std::uintmax_t room;
+    std::string cause;
+    const fs::path* imports;  // the mesh the changes tried import, whose bytes go beside the journal; or boxes
+  };
+  const std::string too_large = "the file would grow past the size this process may write";
+  const Case cases[] = {
+      {"the journal fills", [] {}, [] {}, 1500, too_large, nullptr},
+      // Before anything was kept beside the journal: a file lies where its folder goes.
+      {"the kept folder cannot be made", [&] { test::write_text(kept, "in the way"); }, [&] { fs::remove(kept); },
+       64 << 10, "the folder it keeps large values in, " + kept.string() + ", could not be made: file exists", &stls[0]},
+      {"a kept file cannot be written", [] {}, [] {}, 64 << 10,
+       "a value it keeps apart could not be written to " + (kept / "").string(), &stls[1]},
+  };
+  int width = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fault();
+    limit_to(c.room);
+    // Changes until one is refused: the first whose write fails.
+    json refused;
+    for (int tries = 0; tries < 400 && refused.is_null(); ++tries) {
+      const json reply = c.imports ? drive.ask("import.stl", {{"path", c.imports->string()}})
+                                   : drive.ask("body.box", box(width));
+      if (reply["ok"] == false) refused = reply["error"];
+      if (reply["ok"] == true) ++width;
+    }
+    ASSERT_FALSE(refused.is_null());
+    EXPECT_EQ(refused["code"], "KERNEL_OP_FAILED");
+    EXPECT_EQ(refused["messageId"], "bus.journal_not_written");
+    const std::string command = c.imports ? "import.stl" : "body.box";
+    EXPECT_EQ(refused["message"].get<std::string>().rfind(command + " was undone: the journal could not be written: " + c.cause, 0),
+              0u)
+        << refused;
+    // Refused again while the fault lasts; reads go on, and show what was acknowledged.
+    const json again = drive.ask("body.box", box(100, 100, 100));
+    if (c.imports) {
+      EXPECT_EQ(again["ok"], true) << again;  // a box's line needs nothing kept beside it
+      ++width;
+    } else {
+      EXPECT_EQ(again["error"]["messageId"], "bus.journal_not_written") << again;
+    }
+    const json known = acknowledged(*on, requests);
+    // The journal ends at its last whole line; nothing partial or kept for the refused change stays.
+    const std::string text = test::read_text(recording_file);
+    EXPECT_TRUE(text.ends_with("\n"));
+    for (const std::string& line : lines_of(recording_file)) {
+      EXPECT_TRUE(json::accept(line)) << line.substr(0, 200);
+      EXPECT_LT(line.size(), journal::max_line_bytes);
+    }
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(kept, none)) {
+      EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+    }
+    // What the recording holds now is what was acknowledged.
+    const fs::path copy = copy_recording(lost, std::string("fault-") + std::to_string(&c - cases));
+    EXPECT_EQ(recovered_from(copy), known);
+    // Lifted, the session goes on.
+    ASSERT_EQ(platform::set_file_size_limit(lost.pid(), std::nullopt), 0);
+    c.lift();
+    drive.ok(c.imports ? "import.stl" : "body.box", c.imports ? json{{"path", c.imports->string()}} : box(width++));
+  }
+  // Each spell of failures was said once, on the console and in the log, and its end in the log.
+  const std::string said = " could not be written: ";
+  const auto count = [&](const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  const std::string spell = "the journal " + recording_file.string() + said;
+  EXPECT_TRUE(test::eventually([&] { return count(lost.log(), "is written again") == 3; })) << lost.log();
+  EXPECT_EQ(count(lost.log(), spell), 3u) << lost.log();
+  EXPECT_EQ(count(lost.err(), spell), 3u) << lost.err();
+
+  const json last = acknowledged(*on, requests);
+  kill_keeping_its_recording(lost);
+  EXPECT_EQ(recovered_from(recording), last);
+}
+
+// A recovery never replays past a line it cannot read, since every line after it ran on what it
+// did: it stops there, brings back what stood before, and names the line and how many steps after
+// it did not come back. Only a last line a crash cut short passes quietly.
+TEST_F(JournalFaults, ARecoveryStopsAtALineItCannotReadButATornLastLine) {
+  Core lost;
+  std::unique_ptr<test::WsClient> on;
+  const Drive drive = drive_a_core(lost, on);
+  ASSERT_FALSE(HasFailure());
+  const std::string document = drive.ok("doc.new", {{"name", "Lines"}})["documentId"];
+  std::vector<json> after;  // what the person knew after each box
+  for (int i = 1; i <= 4; ++i) {
+    drive.ok("body.box", box(i));
+    after.push_back(acknowledged(*on, requests));
+  }
+  kill_keeping_its_recording(lost);
+  const std::vector<std::string> lines = lines_of(recording);
+  // The header, the new document's line, then a line per box; the second box's is seq 3.
+  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_NE(lines[3].find("\"seq\":3"), std::string::npos) << lines[3];
+  std::string changed = lines[3];
+  changed[changed.find("\"width\":") + 7] = ';';
+  const std::string overlong = json::parse(lines[3]).dump().replace(
+      1, 0, "\"padding\":\"" + std::string(journal::max_line_bytes, 'x') + "\",");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<json> stopped;  // the reply's stoppedAt, none when quiet
+    const json& expected;
+  };
+  const auto with_line_3 = [&](const std::string& line) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 3 ? line : lines[i]) + "\n";
+    return text;
+  };
+  std::string whole;
+  for (const std::string& line : lines) whole += line + "\n";
+  const json stopped_at_3 = {{"seq", 3}, {"command", "body.box"}, {"documentId", document}, {"stepsNotBroughtBack", 2}};
+  const Case cases[] = {
+      {"a torn last line", whole + lines[5].substr(0, 40), std::nullopt, after[3]},
+      {"a middle line changed", with_line_3(changed), stopped_at_3, after[0]},
+      {"a middle line over the cap", with_line_3(overlong), stopped_at_3, after[0]},
+  };
+  start_next_core();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path damaged = journal / (std::string("damaged-") + std::to_string(&c - cases) + ".jsonl");
+    test::write_text(damaged, c.text);
+    const json open = result_of("query.documents");
+    for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
+    const json recovered = result_of("doc.recover", {{"path", damaged.string()}});
+    EXPECT_EQ(recovered["truncated"], true);
+    if (c.stopped) {
+      ASSERT_TRUE(recovered.contains("stoppedAt")) << recovered;
+      json stopped = recovered["stoppedAt"];
+      EXPECT_FALSE(stopped["reason"].get<std::string>().empty());
+      stopped.erase("reason");
+      EXPECT_EQ(stopped, *c.stopped);
+    } else {
+      EXPECT_FALSE(recovered.contains("stoppedAt")) << recovered;
+    }
+    EXPECT_EQ(acknowledged(*client, requests), c.expected);
+  }
+}
+
+// Unsaved work is never thrown away: an open or a recovery into the tab that holds the caller's
+// own keeps that tab open beside, names it, and leaves its work as it was.
+TEST_F(JournalFaults, AnOpenOrARecoveryIntoATabHoldingUnsavedWorkKeepsItOpenBeside) {
+  crash_a_session();
+  start_next_core();
+  const fs::path part = files / "part.kelvo";
+  ok("doc.new", {{"name", "Part"}});
+  ok("body.box", box(2));
+  ok("doc.save", {{"path", part.string()}});
+  struct Case {
+    const char* command;
+    json args;
+  } cases[] = {{"doc.open", {{"path", part.string()}}}, {"doc.recover", {{"path", recording.string()}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string mine = result_of("doc.new", {{"name", "Mine"}, {"keepCurrent", true}})["documentId"];
+    ok("body.box", box(3, 3, 3));
+    const json before = acknowledged(*client, requests);
+    const json reply = result_of(c.command, c.args);
+    EXPECT_EQ(reply["kept"]["documentId"], mine) << reply;
+    EXPECT_EQ(reply["kept"]["message"],
+              mine + " (Mine) holds unsaved work, so it stays open beside this one: core.switch_document goes back "
+                     "to it, and doc.save keeps that work.");
+    EXPECT_NE(reply["documentId"], mine);
+    ok("core.switch_document", {{"document", mine}});
+    EXPECT_EQ(acknowledged(*client, requests), before);
+  }
+}
+
+// A recording is recovered once. A core that recovered it claims it while it runs, and a second
+// core is told who did; once the first has died in turn, its own recording supersedes the first and
+// query.recovery says so, and the superseded one is refused with where its work is. A clean end with
+// nothing unsaved takes every recording the session brought back with it.
+TEST_F(JournalFaults, TwoCoresRecoveringOneRecordingOneBringsItBack) {
+  crash_a_session();
+  const std::map<std::string, std::string> shared = {{"KELVO_JOURNAL_DIR", journal.string()}};
+  Core first(shared);
+  first.start();
+  ASSERT_NE(first.listening(), 0) << first.err();
+  auto on_first = first.connect();
+  ASSERT_EQ(ok(*on_first, "doc.recover", {{"path", recording.string()}})["ok"], true);
+  const json brought_back = acknowledged(*on_first, requests);
+  start(core_binary(), shared);
+
+  EXPECT_EQ(result_of("query.recovery")["recoveries"], json::array());
+  const json claimed = error_of("doc.recover", {{"path", recording.string()}});
+  EXPECT_EQ(claimed["messageId"], "recovery_file.claimed") << claimed;
+  EXPECT_EQ(claimed["messageArgs"]["pid"], first.pid());
+  EXPECT_NE(claimed["message"].get<std::string>().find("that is still running"), std::string::npos) << claimed;
+
+  ASSERT_EQ(::kill(first.pid(), SIGKILL), 0);
+  first.finish();
+  fs::path first_recording;
+  for (const auto& entry : fs::directory_iterator(journal)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("-" + std::to_string(first.pid()) + ".jsonl")) first_recording = entry.path();
+  }
+  ASSERT_FALSE(first_recording.empty());
+  const json listed = result_of("query.recovery")["recoveries"];
+  ASSERT_EQ(listed.size(), 2u) << listed;
+  std::map<std::string, json> by_path;
+  for (const json& entry : listed) by_path[entry["path"]] = entry;
+  EXPECT_EQ(by_path[first_recording.string()]["supersedes"], json::array({recording.string()}));
+  EXPECT_EQ(by_path[first_recording.string()]["supersededBy"], nullptr);
+  EXPECT_EQ(by_path[recording.string()]["supersededBy"], first_recording.string());
+  const json superseded = error_of("doc.recover", {{"path", recording.string()}});
+  EXPECT_EQ(superseded["messageId"], "recovery_file.superseded") << superseded;
+  EXPECT_EQ(superseded["messageArgs"]["by"], first_recording.string());
+
+  ok("doc.recover", {{"path", first_recording.string()}});
+  EXPECT_EQ(acknowledged(*client, requests), brought_back);
+  ok("doc.save", {{"path", (files / "kept.kelvo").string()}});
+  core->stop();
+  for (const auto& entry : fs::directory_iterator(journal)) {
+    EXPECT_NE(entry.path().extension(), ".jsonl") << entry.path();
+  }
+}
 
 }  // namespace
 }  // namespace kelvo

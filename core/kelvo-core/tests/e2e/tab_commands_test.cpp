@@ -2,6 +2,9 @@
 // the caller, and closing lands a connection on the neighbouring tab or empties the last one.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "base/document_lock.hpp"
 #include "core_runner.hpp"
 
@@ -146,17 +149,20 @@ TEST_F(TabCommands, AnotherConnectionNeverDiscardsUnsavedWork) {
   EXPECT_EQ(refused["error"]["message"], mine + " holds unsaved work another connection made, so it stays open.");
   EXPECT_EQ(refused["error"]["entities"], json::array({mine}));
 
-  // Saved, the work is safe, and the other client's doc.new replaces it as the Part says; so does
-  // the maker's own doc.new.
+  // Saved, the work is safe, and the other client's doc.new replaces it. The maker's own unsaved
+  // work is no less lost when replaced: its own doc.new keeps it open beside as well.
   result_of("doc.save", {{"path", (files / "mine.kelvo").string()}});
   const json replaced = call(*other, "o10", "doc.new");
   EXPECT_EQ(replaced["result"]["replaced"]["documentId"], mine) << replaced;
   EXPECT_FALSE(replaced["result"].contains("kept"));
-  result_of("core.switch_document", {{"document", replaced["result"]["documentId"]}});
+  const std::string theirs = replaced["result"]["documentId"];
+  result_of("core.switch_document", {{"document", theirs}});
   result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
   const json own = result_of("doc.new");
-  EXPECT_FALSE(own["replaced"].is_null()) << own;
-  EXPECT_FALSE(own.contains("kept"));
+  EXPECT_TRUE(own["replaced"].is_null()) << own;
+  EXPECT_EQ(own["kept"]["documentId"], theirs) << own;
+  EXPECT_EQ(own["kept"]["message"], theirs + " (Untitled) holds unsaved work, so it stays open beside this one: "
+                                             "core.switch_document goes back to it, and doc.save keeps that work.");
 }
 
 TEST_F(TabCommands, ATabOnALockedFileIsReadOnlyAndClosingTheHolderFreesTheLock) {
@@ -175,6 +181,83 @@ TEST_F(TabCommands, ATabOnALockedFileIsReadOnlyAndClosingTheHolderFreesTheLock) 
   result_of("doc.close", {{"document", holder}});
   EXPECT_FALSE(fs::exists(files / "part.kelvo.lock"));
   EXPECT_EQ(open_ids(), std::vector<std::string>{reader});
+}
+
+// One file, one writer: with a file open in two tabs of one core, the first holding it, a save from
+// the read-only one lands beside the file as another core's would, and the lock file stands exactly
+// while a tab here holds the file, which an open from another core then shows.
+TEST_F(TabCommands, TwoTabsOfOneFileHaveOneWriterAndTheLockStandsWhileOneHoldsIt) {
+  const fs::path path = files / "part.kelvo";
+  result_of("doc.new", {{"name", "part"}});
+  result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  result_of("doc.save", {{"path", path.string()}});
+  const std::string saved = test::read_text(path);
+  result_of("doc.close", {{"document", result_of("query.documents")["current"]}});
+  Core other_core;
+  other_core.start();
+  ASSERT_NE(other_core.listening(), 0) << other_core.err();
+  auto other = other_core.connect();
+
+  enum class Then { nothing, a_saves, b_saves, a_closes, b_closes };
+  struct Case {
+    const char* what;
+    Then then;
+    bool lock_file;  // beside the file afterwards
+    std::optional<bool> a_read_only, b_read_only;  // none for a tab closed
+    bool other_read_only;
+    bool lands_beside = false;  // for a save: its bytes went beside the file
+  };
+  const Case cases[] = {
+      {"both open", Then::nothing, true, false, true, true},
+      {"the holder saves over its file", Then::a_saves, true, false, true, true},
+      {"the read-only tab saves to the same path", Then::b_saves, true, false, false, true, true},
+      {"the holder closes", Then::a_closes, false, std::nullopt, true, false},
+      {"the read-only tab closes", Then::b_closes, true, false, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string a = result_of("doc.open", {{"path", path.string()}})["documentId"];
+    new_tab("empty");
+    const json opened_again = result_of("doc.open", {{"path", path.string()}});
+    const std::string b = opened_again["documentId"];
+    EXPECT_EQ(opened_again["readOnly"], true);
+    const auto save_from = [&](const std::string& tab) {
+      result_of("core.switch_document", {{"document", tab}});
+      result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+      return result_of("doc.save", {{"path", path.string()}});
+    };
+    json save;
+    switch (c.then) {
+      case Then::nothing: break;
+      case Then::a_saves: save = save_from(a); break;
+      case Then::b_saves: save = save_from(b); break;
+      case Then::a_closes: result_of("doc.close", {{"document", a}}); break;
+      case Then::b_closes: result_of("doc.close", {{"document", b}}); break;
+    }
+    if (!save.is_null()) {
+      EXPECT_EQ(save["path"] != path.string(), c.lands_beside) << save;
+      EXPECT_EQ(test::read_text(path) == saved, c.lands_beside);
+      if (c.lands_beside) {
+        EXPECT_EQ(save["path"].get<std::string>().rfind((files / "part").string(), 0), 0u) << save;
+        EXPECT_NE(save["message"].get<std::string>().find("open in another tab here (" + a), std::string::npos) << save;
+      }
+    }
+    std::map<std::string, bool> read_only;
+    const json listed = result_of("query.documents");
+    for (const json& row : listed["documents"]) read_only[row["documentId"]] = row["readOnly"];
+    const auto mark = [&](const std::string& tab) {
+      return read_only.contains(tab) ? std::optional<bool>(read_only[tab]) : std::nullopt;
+    };
+    EXPECT_EQ(mark(a), c.a_read_only);
+    EXPECT_EQ(mark(b), c.b_read_only);
+    EXPECT_EQ(fs::exists(lock_path_for(path)), c.lock_file);
+    const json there = ok(*other, "doc.open", {{"path", path.string()}})["result"];
+    EXPECT_EQ(there["readOnly"], c.other_read_only) << there;
+    ok(*other, "doc.close", {{"document", there["documentId"]}});
+    for (const auto& [tab, ignored] : read_only) result_of("doc.close", {{"document", tab}});
+    EXPECT_FALSE(fs::exists(lock_path_for(path)));
+    test::write_text(path, saved);
+  }
 }
 
 TEST_F(TabCommands, ADuplicateIsTheSavedAndReopenedModelInANewTab) {

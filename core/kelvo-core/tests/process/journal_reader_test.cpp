@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "base/journal_reader.hpp"
 #include "kelvo/messages.hpp"
@@ -41,9 +42,6 @@ TEST(JournalRead, FileShapes) {
       {"record before the header", box + "\n" + header + "\n" + box + "\n", "journal_read.no_header", 0, false},
       {"version as a string", R"({"journal":"1"})" "\n" + box + "\n", "journal_read.no_header", 0, false},
       {"version 7", R"({"journal":7})" "\n" + box + "\n", "", 1, false},
-      {"record without a command", header + "\n" + R"({"args":{},"seq":2})" + "\n" + box + "\n", "", 1, true},
-      {"nesting far too deep", header + "\n" + std::string(100000, '[') + std::string(100000, ']') + "\n" + box,
-       "", 1, true},
       {"only garbage", "not json\n", "journal_read.empty", 0, true},
   };
   for (const Case& c : cases) {
@@ -142,19 +140,67 @@ TEST(JournalRead, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(file.records, (std::vector<Record>{first, second}));
 }
 
-TEST(JournalRead, OverlongLineIsDroppedWithoutLosingTheNextRecord) {
-  TempDir dir;
-  {
-    std::ofstream out(dir / "session.jsonl", std::ios::binary);
-    out << header << "\n" << R"({"command":"big","args":{"s":")";
-    std::string block(1 << 20, 'x');
-    for (std::size_t written = 0; written <= max_line_bytes; written += block.size()) out << block;
-    out << "\"}}\n" << box << "\n";
+std::string box_line(int seq, const std::string& document = "doc:1") {
+  return R"({"args":{"size":5},"at":"t","clientId":"cl:1","command":"body.box","document":")" + document +
+         R"(","revision":1,"seq":)" + std::to_string(seq) + "}";
+}
+
+// A reading never goes past a line it cannot read, since every line after it ran on what it did:
+// it ends there, and names the line as far as it is legible, with how many steps came after it.
+// Only a last line a crash cut short (no line feed ends it) passes quietly.
+TEST(JournalRead, ALineThatCannotBeReadEndsTheReadingButATornLastLine) {
+  const std::string checkpoint = R"({"checkpoint":{"keptApart":"0123456789abcdef0123456789abcdef","bytes":9,"json":true},)"
+                                 R"("command":"","document":"doc:1","seq":6})";
+  const std::string note = R"({"temporary":"/d/.a.kelvo.tmp"})";
+  const std::string changed = [&] {
+    std::string line = box_line(2, "doc:7");
+    line[line.find("\"size\"") + 6] = ';';
+    return line;
+  }();
+  std::string overlong = R"({"args":{"s":")" + std::string(max_line_bytes + 10, 'x') + R"("},"at":"t",)"
+                         R"("clientId":"cl:1","command":"import.stl","document":"doc:3","revision":1,"seq":2})";
+  struct Case {
+    const char* what;
+    std::string lines;  // after the header and the first box
+    std::size_t records;
+    bool truncated;
+    std::optional<JournalFile::Stop> stopped;
+  };
+  const auto stop = [](std::uint64_t seq, std::string command, std::string document, std::string reason,
+                       std::uint64_t after) {
+    return JournalFile::Stop{seq, std::move(command), std::move(document), std::move(reason), after};
+  };
+  const Case cases[] = {
+      {"a torn last line", box_line(2) + "\n" + box_line(3).substr(0, 40), 2, true, std::nullopt},
+      {"a torn last line after a note", box_line(2) + "\n" + note + "\n" + box_line(3).substr(0, 40), 2, true,
+       std::nullopt},
+      {"a middle line changed", changed + "\n" + box_line(3) + "\n" + checkpoint + "\n" + note + "\n" + box_line(4) + "\n",
+       1, true, stop(2, "body.box", "doc:7", "the line is not a JSON object", 2)},
+      {"a middle line over the cap", overlong + "\n" + box_line(3) + "\n", 1, true,
+       stop(2, "import.stl", "doc:3",
+            "the line is longer than the " + std::to_string(max_line_bytes) + " bytes a journal line may hold", 1)},
+      {"a whole last line that cannot be read", changed + "\n", 1, true,
+       stop(2, "body.box", "doc:7", "the line is not a JSON object", 0)},
+      {"a middle line without a command", R"({"args":{},"seq":2})" "\n" + box_line(3) + "\n", 1, true,
+       stop(2, "", "", "the line holds no command", 1)},
+      {"a middle line past every number", "{\"seq\":" + std::string(100000, '[') + "\n" + box_line(3) + "\n", 1, true,
+       stop(2, "", "", "the line is not a JSON object", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const JournalFile file = read_text(dir, header + "\n" + box_line(1) + "\n" + c.lines);
+    EXPECT_TRUE(file.failure.empty());
+    EXPECT_EQ(file.records.size(), c.records);
+    EXPECT_EQ(file.truncated, c.truncated);
+    ASSERT_EQ(file.stopped.has_value(), c.stopped.has_value());
+    if (!c.stopped) continue;
+    EXPECT_EQ(file.stopped->seq, c.stopped->seq);
+    EXPECT_EQ(file.stopped->command, c.stopped->command);
+    EXPECT_EQ(file.stopped->document, c.stopped->document);
+    EXPECT_EQ(file.stopped->reason, c.stopped->reason);
+    EXPECT_EQ(file.stopped->steps_after, c.stopped->steps_after);
   }
-  JournalFile file = read(dir / "session.jsonl");
-  ASSERT_EQ(file.records.size(), 1u);
-  EXPECT_EQ(file.records[0].command, "body.box");
-  EXPECT_TRUE(file.truncated);
 }
 
 TEST(JournalList, OnlyJournalFilesDirectlyInTheFolderOldestFirst) {

@@ -13,6 +13,7 @@
 #include "bus/command/recording.hpp"
 #include "bus/command/schema.hpp"
 #include "bus/command/session.hpp"
+#include "bus/command/session_settings.hpp"
 #include "bus/command/session_work.hpp"
 #include "kelvo/json.hpp"
 #include "pipeline/command_pipeline.hpp"
@@ -49,6 +50,15 @@ constexpr Refusal unknown_command{ErrorCode::unknown_command, "bus.command.unkno
                                   "Call query.commands (or the MCP list_commands tool) for the current "
                                   "registry."};
 constexpr std::size_t max_logged_args = 2000;
+// The longest a checkpoint written while the core is quiet may have taken the last time: a command
+// that arrives meanwhile waits for it.
+constexpr std::chrono::milliseconds quiet_checkpoint_limit{20};
+constexpr Refusal journal_not_written{
+    ErrorCode::kernel_op_failed, "bus.journal_not_written",
+    "{command} was undone: the journal could not be written: {cause}",
+    "Nothing in the session was changed (a file a save wrote stays written, the document not yet its), and "
+    "commands that only read go on working. Make room where the journal is kept ({folder}), then send it "
+    "again: from the first line the journal takes again, changes are kept as before."};
 constexpr Refusal too_many_waiting{
     ErrorCode::rate_limited, "bus.command.too_many_waiting",
     "This connection has {count} commands waiting already for its {command} to finish.",
@@ -252,18 +262,48 @@ bool moves_between_documents(const journal::Placement& place, const DocumentBefo
   return place.tabs || !place.savedAs.empty() || place.document != before.record.document_id;
 }
 
+// The slot's document as it stands, a line of its own.
+void write_checkpoint(CommandRunner& server, DocumentSlot& slot) {
+  const auto started = std::chrono::steady_clock::now();
+  json checkpoint = document_checkpoint(slot);
+  if (checkpoint.is_null()) return;
+  journal::Record line;
+  line.at = utc_timestamp_now();
+  line.place.document = *slot.document_id();
+  line.place.checkpoint = std::move(checkpoint);
+  // One that cannot be written only leaves the recovery the lines since the last one; the next
+  // command tries again.
+  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).empty()) {
+    slot.checkpoint_refused_at = slot.lines_since_checkpoint;
+    return;
+  }
+  slot.lines_since_checkpoint = 0;
+  slot.checkpoint_refused_at = 0;
+  slot.replay_cost_since_checkpoint = {};
+  slot.rebuilds_since_checkpoint = 0;
+  slot.checkpoint_cost = std::chrono::steady_clock::now() - started;
+}
+
 // Once the journal holds enough lines of the caller's document since its last checkpoint, a new
-// one: a recovery then rebuilds it from there and replays only the lines after.
+// one: a recovery then rebuilds it from there and replays only the lines after. A line that did
+// no more than bring its record into the recipe (one added at its end, a document opened or made,
+// a save, a move between tabs) costs a replay what rebuilding that record from a later checkpoint
+// would: it is no work a checkpoint spares, so a steady build pays for none, and writes none that a
+// later one supersedes.
 void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vector<journal::Record>& lines,
-                       std::chrono::nanoseconds took, bool rebuilt) {
+                       std::chrono::nanoseconds took, bool rebuilt, std::size_t records_before) {
   const std::string* id = slot.document_id();
   if (!id) return;
-  if (slot.journaled_document != *id) {
+  const bool arrived = slot.journaled_document != *id;
+  if (arrived) {
     slot.journaled_document = *id;
     slot.lines_since_checkpoint = 0;
     slot.replay_cost_since_checkpoint = {};
     slot.rebuilds_since_checkpoint = 0;
+    slot.checkpoint_refused_at = 0;
   }
+  const bool steady = !rebuilt && (arrived ? lines.size() == 1 : slot.timeline.size() <= records_before + 1);
+  if (steady) return;
   bool names_it = false;
   for (const journal::Record& line : lines) {
     if (line.place.document != *id) continue;
@@ -276,24 +316,14 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
     if (rebuilt) ++slot.rebuilds_since_checkpoint;
   }
   if (!checkpoint_due(slot, slot.lines_since_checkpoint, server.options.checkpoint_lines)) return;
-  const auto started = std::chrono::steady_clock::now();
-  json checkpoint = document_checkpoint(slot);
-  if (checkpoint.is_null()) return;
-  journal::Record line;
-  line.at = utc_timestamp_now();
-  line.place.document = *id;
-  line.place.checkpoint = std::move(checkpoint);
-  server.options.journal_sink(line);
-  slot.lines_since_checkpoint = 0;
-  slot.replay_cost_since_checkpoint = {};
-  slot.rebuilds_since_checkpoint = 0;
-  slot.checkpoint_cost = std::chrono::steady_clock::now() - started;
+  write_checkpoint(server, slot);
 }
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
-void record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
+// Empty, or why its journal lines could not be written: the caller then puts its change back.
+std::string record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
                     const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome,
-                    std::chrono::nanoseconds took) {
+                    std::chrono::nanoseconds took, std::size_t records_before) {
   Session& session = server.session;
   const std::string& client_id = client->client_id();
   const std::size_t slot_index = session.slot_index_for(client_id);
@@ -304,11 +334,11 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
   if (!command.readOnly && !command.sets_selection && session.prune_selection(client_id, replaced)) {
     outcome.events.push_back(selection_changed_event(slot.selection));
   }
-  if (!journaled && !recorded && !placed) return;
+  if (!journaled && !recorded && !placed) return {};
   std::optional<journal::Placement> place;
   if (placed) place = placement_after(session, slot, command, before, outcome);
   // Most commands are neither recorded nor journaled and move nothing: they leave no record at all.
-  if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return;
+  if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return {};
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
   if (recorded) {
@@ -320,7 +350,7 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
       slot.unsaved_authors.push_back(client_id);
     }
   }
-  if (!place || (!journaled && !moves_between_documents(*place, before))) return;
+  if (!place || (!journaled && !moves_between_documents(*place, before))) return {};
   std::vector<journal::Record> lines;
   if (journaled && !outcome.journaledInstead.empty()) {
     for (const json& line : outcome.journaledInstead) {
@@ -354,12 +384,13 @@ void record_success(CommandRunner& server, const ClientPtr& client, const Comman
     }
     lines.push_back(std::move(record));
   }
-  for (const journal::Record& line : lines) server.options.journal_sink(line);
+  if (std::string failure = server.options.journal_sink(lines); !failure.empty()) return failure;
   // The same document in the same slot, made anew: the command rebuilt it whole.
   const std::string* rebuilt_id = slot.document_id();
   const bool rebuilt = slot_index == before.slot_index && slot.generation != before.generation && rebuilt_id &&
                        *rebuilt_id == before.record.document_id;
-  checkpoint_if_due(server, slot, lines, took, rebuilt);
+  checkpoint_if_due(server, slot, lines, took, rebuilt, records_before);
+  return {};
 }
 
 // Clients whose slot now holds another document than before the command learn it.
@@ -379,6 +410,18 @@ void tell_switched_clients(CommandRunner& server, const std::string& client_id,
 }
 
 }  // namespace command_execution_detail
+
+void CommandRunner::checkpoint_when_quiet(const std::function<bool()>& stop) {
+  using namespace command_execution_detail;
+  if (!options.journal_sink) return;
+  for (DocumentSlot& slot : session.documents) {
+    const std::string* id = slot.document_id();
+    if (!id || slot.journaled_document != *id || slot.lines_since_checkpoint == 0) continue;
+    if (slot.lines_since_checkpoint == slot.checkpoint_refused_at) continue;
+    if (slot.checkpoint_cost > quiet_checkpoint_limit || stop()) continue;
+    write_checkpoint(*this, slot);
+  }
+}
 
 void CommandRunner::refuse(const ClientPtr& client, const std::string& request_id, const Error& error) {
   client->send_json(refusal_reply(request_id, error));
@@ -612,6 +655,24 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
                                    : name + " deferred as " + outcome.deferredAs + ", awaiting " + awaiting);
     return;
   }
+  if (outcome.ok) {
+    const std::size_t slot_now = session.slot_index_for(client_id);
+    const std::size_t records_before = session.documents[slot_now].timeline.size();
+    const std::string unkept = record_success(*this, client, command, record_args, before, marks.journaled,
+                                              marks.recorded, marks.placed, outcome, handler_took, records_before);
+    // A change whose journal line is not whole is no step: a recovery could not bring it back. A
+    // save is put back too (its file stays written; the document is not yet its), so that what a
+    // recovery brings back is what the caller was told. A command that changed nothing it could put
+    // back (a move to another tab) keeps its answer: no recovery follows a caller between tabs.
+    if (!unkept.empty() && run.undo) {
+      run.undo();
+      outcome = Outcome::failure(
+          journal_not_written,
+          {{"command", name}, {"cause", unkept}, {"folder", path_to_utf8(session.settings().journal_folder)}});
+    } else {
+      note_live_cost(session.documents[slot_now], records_before, handler_took);
+    }
+  }
   // The line goes to the log once the reply is on its way: the client does not wait for it.
   std::string line;
   if (outcome.ok) {
@@ -622,13 +683,6 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     line += marks.later ? " ms (deferred)" : " ms";
   } else {
     line = name + " failed: " + std::string(wire_code(outcome.error.code)) + " - " + outcome.error.message;
-  }
-  if (outcome.ok) {
-    const std::size_t slot_now = session.slot_index_for(client_id);
-    const std::size_t records_before = session.documents[slot_now].timeline.size();
-    record_success(*this, client, command, record_args, before, marks.journaled, marks.recorded, marks.placed, outcome,
-                   handler_took);
-    note_live_cost(session.documents[slot_now], records_before, handler_took);
   }
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));

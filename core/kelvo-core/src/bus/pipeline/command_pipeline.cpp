@@ -1,6 +1,7 @@
 #include "pipeline/command_pipeline.hpp"
 
 #include <map>
+#include <memory>
 #include <new>
 
 #include "api/finite_results.hpp"
@@ -26,7 +27,7 @@ constexpr const char* out_of_memory_hint =
 
 // The caller's slot as a handler found it, and enough of the session to put it back. A command
 // acts on its caller's slot: it may also open slots after the last one (a document kept beside
-// another), move its caller to one, or close its own slot.
+// another), move its caller to one, or close a slot, its caller's or another's.
 class SlotRollback {
 public:
   SlotRollback(const Session& session, std::string_view client_id)
@@ -36,31 +37,76 @@ public:
         state_(session.documents[index_]),
         lock_path_(session.documents[index_].lock.document_path()),
         lock_held_(session.documents[index_].lock.held()),
-        lock_owner_(session.documents[index_].lock.owner()) {}
+        lock_owner_(session.documents[index_].lock.owner()) {
+    // The others as they stand, which only a close takes away: each is a copy sharing what it holds.
+    if (count_ > 1) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        const DocumentSlot& slot = session.documents[i];
+        others_.push_back({i == index_ ? SlotState() : SlotState(slot), slot.lock.document_path(), slot.lock.held(),
+                           slot.lock.owner(), slot_id(slot)});
+      }
+    }
+  }
 
   void restore(Session& session) noexcept {
     std::vector<DocumentSlot>& slots = session.documents;
-    while (slots.size() > count_) slots.pop_back();
-    if (slots.size() < count_) slots.emplace(slots.begin() + static_cast<std::ptrdiff_t>(index_));
+    if (slots.size() < count_ && others_.size() == count_) {
+      bring_back_closed(slots);
+    } else {
+      while (slots.size() > count_) slots.pop_back();
+      if (slots.size() < count_) slots.emplace(slots.begin() + static_cast<std::ptrdiff_t>(index_));
+    }
     DocumentSlot& slot = slots[index_];
     static_cast<SlotState&>(slot) = std::move(state_);
     session.slot_index = std::move(slot_index_);
-    restore_lock(slot.lock);
+    restore_lock(slot.lock, lock_path_, lock_held_, lock_owner_);
   }
 
   // The slot as the handler found it, after a run it is not put back for.
-  void retire() { RetiredStates::take(state_); }
+  void retire() {
+    RetiredStates::take(state_);
+    for (Other& other : others_) RetiredStates::take(other.state);
+  }
 
 private:
+  struct Other {
+    SlotState state;  // empty for the caller's, kept apart
+    std::filesystem::path lock_path;
+    bool lock_held = false;
+    LockOwner lock_owner;
+    std::string id;
+  };
+
+  static std::string slot_id(const DocumentSlot& slot) { return slot.document ? slot.document->id() : std::string(); }
+
+  // The slots a close took away come back where they stood, the others kept as they are.
+  void bring_back_closed(std::vector<DocumentSlot>& slots) noexcept {
+    std::vector<DocumentSlot> restored;
+    restored.reserve(count_);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+      Other& other = others_[i];
+      if (next < slots.size() && slot_id(slots[next]) == other.id) {
+        restored.push_back(std::move(slots[next++]));
+        continue;
+      }
+      DocumentSlot& back = restored.emplace_back();
+      if (i != index_) static_cast<SlotState&>(back) = std::move(other.state);
+      restore_lock(back.lock, other.lock_path, other.lock_held, other.lock_owner);
+    }
+    slots = std::move(restored);
+  }
+
   // The lock goes with the document: a handler that let the file go, or locked another, must not
   // leave the file open to a second core's saves, nor another file locked for nothing.
-  void restore_lock(DocumentLock& lock) noexcept {
-    if (lock.document_path() == lock_path_ && lock.held() == lock_held_) return;
+  static void restore_lock(DocumentLock& lock, const std::filesystem::path& path, bool held,
+                           const LockOwner& owner) noexcept {
+    if (lock.document_path() == path && lock.held() == held) return;
     try {
-      if (lock_held_) {
-        lock.acquire(lock_path_, false);
-      } else if (!lock_path_.empty()) {
-        lock.remember_holder(lock_path_, lock_owner_);
+      if (held) {
+        lock.acquire(path, false);
+      } else if (!path.empty()) {
+        lock.remember_holder(path, owner);
       } else {
         lock.release();
       }
@@ -76,6 +122,27 @@ private:
   std::filesystem::path lock_path_;
   bool lock_held_;
   LockOwner lock_owner_;
+  std::vector<Other> others_;
+};
+
+// A successful run's rollback, kept with it until its caller has kept the change, or put back.
+class HeldRollback {
+public:
+  explicit HeldRollback(SlotRollback rollback) : rollback_(std::move(rollback)) {}
+  HeldRollback(const HeldRollback&) = delete;
+  HeldRollback& operator=(const HeldRollback&) = delete;
+  ~HeldRollback() {
+    if (!put_back_) rollback_.retire();
+  }
+  void put_back(Session& session) noexcept {
+    if (put_back_) return;
+    put_back_ = true;
+    rollback_.restore(session);
+  }
+
+private:
+  SlotRollback rollback_;
+  bool put_back_ = false;
 };
 
 Error thrown_refusal(const std::string& command, const ThrownDescription& thrown) {
@@ -225,7 +292,9 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
        .client_left = connection ? connection->departure() : std::stop_token(),
        .core_stopping = &console::stop_requested});
   try {
-    if (!command.readOnly) rollback.emplace(*session, connection->client_id());
+    // A save changes no model but moves its document to the file written, which its journal line
+    // must say: it too is put back when that line cannot be written.
+    if (!command.readOnly || is_journaled_command(command)) rollback.emplace(*session, connection->client_id());
     // Made in place: a reply is large enough that building an empty one to move it into shows.
     HandlerRun run{body(), std::nullopt};
     if (std::optional<kernel::StoppedOperation> stop = budget.stopped()) {
@@ -240,6 +309,13 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
         rollback.reset();
         run.outcome = Outcome::failure(non_finite_result_refusal(command.name, *place));
       }
+    }
+    // The slot as it was goes with the run, for the caller that may yet find it cannot keep the
+    // change, and is retired as it would have been here once the run goes.
+    if (run.outcome.ok && !run.outcome.deferred && rollback && live) {
+      auto held = std::make_shared<HeldRollback>(std::move(*rollback));
+      rollback.reset();
+      run.undo = [held, session] { held->put_back(*session); };
     }
     return run;
   } catch (...) {

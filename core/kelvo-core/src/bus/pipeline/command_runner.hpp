@@ -109,6 +109,11 @@ public:
   // later.
   void run_step(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
                 const json& record_args, const StepMarks& marks, const std::function<HandlerRun()>& body);
+  // For time no command wants: a checkpoint of each open document whose journal holds lines since
+  // its last that a recovery would replay at more than their records cost (an edit that rebuilt
+  // it, say), until `stop` says a command waits; one whose last checkpoint took long is left to the
+  // rule the commands follow. A recovery after a quiet spell then starts where the document stood.
+  void checkpoint_when_quiet(const std::function<bool()>& stop);
 
   // command_runner.cpp
   void notify_peers(const std::vector<std::string>& peers);

@@ -235,15 +235,25 @@ json document_checkpoint(const DocumentSlot& slot) {
           {"seenFailing", document.features_seen_failing()}};
 }
 
-std::string restore_checkpoint(const json& checkpoint, const Registry& registry, Session& scratch) {
+std::string restore_checkpoint(const json& checkpoint, const Registry& registry, Session& scratch,
+                               std::vector<json>& notices) {
   using namespace checkpoint_detail;
   std::optional<Read> read = read_checkpoint(checkpoint);
   if (!read) return "its checkpoint could not be read";
+  // A record's time builds nothing, and a file's records carry none: without theirs, the recipe's
+  // replay takes the states kept of the same records opened from a file, as that open does. The
+  // timeline gets them back.
+  std::vector<std::string> times;
+  for (journal::Record& record : read->recipe) times.push_back(std::exchange(record.at, {}));
   const RebuildReport built =
       rebuild_with_history(scratch, registry, std::move(read->recipe), read->history, read->parameters, read->file,
                            read->failed);
   if (!built.ok) return "its checkpoint did not rebuild: " + built.message;
+  notices = built.notices;
   DocumentSlot& slot = scratch.documents.front();
+  std::vector<journal::Record> timeline = plain_records(slot.timeline);
+  for (std::size_t i = 0; i < timeline.size() && i < times.size(); ++i) timeline[i].at = std::move(times[i]);
+  slot.timeline = shared_records(std::move(timeline));
   doc::Document& document = *slot.document;
   document.raise_number_marks(doc::FeatureNumber{read->feature_mark}, doc::BodyNumber{read->body_mark});
   document.keep_name(read->name);

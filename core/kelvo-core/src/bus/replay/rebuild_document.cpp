@@ -346,9 +346,9 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
     if (step->operation_number != 0) held.insert(step->operation_number);
   }
   DocumentSlot& slot = scratch.documents.front();
-  RebuildResult result = rebuild_with_edits(drop_discarded_with_places(recipe, held, registry).records,
-                                            registry, scratch, {}, {}, {}, document_path, {}, parameters,
-                                            still_failing);
+  SettledRecords settled = drop_discarded_with_places(recipe, held, registry);
+  RebuildResult result = rebuild_with_edits(settled.records, registry, scratch, {}, {}, {}, document_path, {},
+                                            parameters, still_failing);
   if (!result.ok) {
     report.take_failure(result);
     slot.document.reset();
@@ -366,6 +366,12 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
   report.replayed = result.replay.replayed;
   report.reused = result.replay.reused;
   report.ran = report.replayed - std::min(report.replayed, report.reused);
+  for (std::size_t i = 0; i < result.replay.notices.size() && i < settled.places.size(); ++i) {
+    if (!result.replay.notices[i]) continue;
+    json notice = *result.replay.notices[i];
+    notice["operation"] = settled.places[i] + 1;
+    report.notices.push_back(std::move(notice));
+  }
   return report;
 }
 

@@ -183,12 +183,15 @@ private:
           failure = "its checkpoint could not be read back: " + lost;
         }
       }
-      if (failure.empty()) failure = restore_checkpoint(taken.place.checkpoint, registry_, *scratch);
+      std::vector<json> notices;
+      if (failure.empty()) failure = restore_checkpoint(taken.place.checkpoint, registry_, *scratch, notices);
       if (!failure.empty()) {
         if (not_restored.empty()) not_restored = std::move(failure);
         continue;
       }
       document.scratch = std::move(scratch);
+      // What the imports its recipe ran again left out, as an open of that recipe says it.
+      document.counts.notices = std::move(notices);
       unsaved = checkpoint_unsaved(taken.place.checkpoint);
       document.lines.push_back(std::move(taken));
       ++document.commands;

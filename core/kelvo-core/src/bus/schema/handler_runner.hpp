@@ -34,6 +34,10 @@ struct HandlerRun {
   // What the handler threw, when it threw: the outcome is then a KERNEL_OP_FAILED refusal and the
   // caller's slot is as it was before the handler ran.
   std::optional<std::string> thrown;
+  // Puts the caller's slot back as the handler found it, after a live run that succeeded but whose
+  // change cannot be kept (its journal line could not be written); empty where there is nothing to
+  // put back. Called at most once, while the run is held.
+  std::function<void()> undo;
 };
 
 class HandlerRunner {

@@ -261,6 +261,7 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
     const auto wanted = [this] {
       return roster.waiting() || runner.session.work().pending_work.has_done() || (options.stopping && options.stopping());
     };
+    runner.checkpoint_when_quiet(wanted);
     if (runner.keep_states_ahead(wanted)) memory.after_work();
   }
   // A period without a command and nothing beside the command thread: whatever the work since

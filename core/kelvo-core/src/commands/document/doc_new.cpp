@@ -35,9 +35,9 @@ json kept_while_changed(const DocumentSlot& slot, const OutsideRead& read) {
 }
 
 // Replaces the document the caller is on, or with keepCurrent opens a new slot beside it and
-// moves only the caller there. Unsaved work another connection made is never discarded, nor a
-// document another connection's work is changing: that document is kept open beside the new one,
-// as keepCurrent would, and the reply says so. A replay always replaces: it rebuilds one document.
+// moves only the caller there. Unsaved work is never discarded, nor a document another
+// connection's work is changing: a document holding either is kept open beside the new one, as
+// keepCurrent would, and the reply says so. A replay always replaces: it rebuilds one document.
 Outcome new_document(Context& context) {
   const DocNewArguments& arguments = argument_fields<DocNewArguments>();
   Session& session = *context.session;
@@ -50,8 +50,8 @@ Outcome new_document(Context& context) {
     const std::string* id = slot->document_id();
     if (const OutsideRead* read = id ? session.work().outside_read_into(*id) : nullptr) {
       kept = kept_while_changed(*slot, *read);
-    } else if (holds_unsaved_work_of_others(*slot, caller)) {
-      kept = kept_beside(*slot);
+    } else if (holds_unsaved_work(*slot)) {
+      kept = kept_beside(*slot, caller);
     }
   }
   if ((arguments.keep_current.read(args) || !kept.is_null()) && slot->document && !context.replay) {
@@ -85,9 +85,11 @@ CommandDef doc_new() {
   const DocNewArguments& arguments = argument_fields<DocNewArguments>();
   return {
       .name = "doc.new",
-      .summary = "Create a new empty document and make it current. Without keepCurrent it REPLACES the document this "
-                 "connection is on, and that document's unsaved work is discarded - the reply's `replaced` names it. "
-                 "Save it first, or pass keepCurrent: true to keep it open beside the new one.",
+      .summary = "Create a new empty document and make it current. Without keepCurrent it replaces the document this "
+                 "connection is on - the reply's `replaced` names it - unless that document holds unsaved work (this "
+                 "connection's or another's), which is never thrown away: it stays open beside the new one, and the "
+                 "reply's `kept` names it. Pass keepCurrent: true to keep the current document open beside in any "
+                 "case.",
       .schema = object_schema({arguments.name, arguments.units, arguments.keep_current}),
       .handler = new_document,
       .command_class = CommandClass::recorded,

@@ -161,11 +161,11 @@ Outcome put_opened(Context& context, const DocumentFileContents& file, const fs:
   const journal::ReplayResult& replay = opened.loaded.replay;
   DocumentSlot& made = opened.loaded.scratch->documents.front();
 
-  // Unsaved work another connection made stays open beside the file, which takes a slot of its own.
+  // Unsaved work stays open beside the file, which takes a slot of its own: nothing else holds it.
   json kept = nullptr;
   DocumentSlot* target = &context.document_slot();
-  if (!context.replay && holds_unsaved_work_of_others(*target, context.connection->client_id())) {
-    kept = kept_beside(*target);
+  if (!context.replay && holds_unsaved_work(*target)) {
+    kept = kept_beside(*target, context.connection->client_id());
     target = &session.add_slot_for(context.connection->client_id());
   }
   DocumentSlot& slot = *target;
@@ -240,7 +240,8 @@ CommandDef doc_open() {
   return {
       .name = "doc.open",
       .summary =
-          "Open a .kelvo file, replacing the current document. The file's operations are replayed in order, so the "
+          "Open a .kelvo file, replacing the current document - unless that holds unsaved work (this connection's or "
+          "another's), which is never thrown away: it stays open beside, and kept names it. The file's operations are replayed in order, so the "
           "reopened document has the same timeline - undo included - that was saved. Nothing changes unless the "
           "whole replay finishes: a file that produces no document leaves the current one exactly as it was. A step "
           "the replay cannot build (one an older build allowed, an imported file past reading) stays in the "

@@ -114,7 +114,8 @@ FoundRecovery replay_recording(const journal::JournalFile& recording, const std:
   return found;
 }
 
-Outcome put_recovered(Context& context, const journal::JournalFile& recording, FoundRecovery found);
+Outcome put_recovered(Context& context, const std::filesystem::path& path, const journal::JournalFile& recording,
+                      FoundRecovery found);
 
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
@@ -123,6 +124,7 @@ Outcome recover_document(Context& context) {
   const std::filesystem::path path(path_text);
   Session& session = *context.session;
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
+  if (std::optional<Outcome> refused = refuse_recovered_recording(session, path)) return std::move(*refused);
   if (!is_plain_file(path)) {
     return Outcome::failure(no_recording, {{"path", path_to_utf8(path)}});
   }
@@ -143,15 +145,16 @@ Outcome recover_document(Context& context) {
     return compute_beside(context, [settings, recording, path, &registry](std::stop_token stop) -> BesideRest {
       auto found = std::make_shared<FoundRecovery>();
       replay_bounded(stop, [&] { *found = replay_recording(*recording, path, registry, *settings); });
-      return [settings, recording, found](Context& context) {
-        return put_recovered(context, *recording, std::move(*found));
+      return [settings, path, recording, found](Context& context) {
+        return put_recovered(context, path, *recording, std::move(*found));
       };
     });
   }
-  return put_recovered(context, *recording, replay_recording(*recording, path, registry, session));
+  return put_recovered(context, path, *recording, replay_recording(*recording, path, registry, session));
 }
 
-Outcome put_recovered(Context& context, const journal::JournalFile& recording, FoundRecovery found) {
+Outcome put_recovered(Context& context, const std::filesystem::path& path, const journal::JournalFile& recording,
+                      FoundRecovery found) {
   Session& session = *context.session;
   SessionRecovery& recovery = found.recovery;
   ReplayCounts& counts = found.counts;
@@ -164,13 +167,16 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
       counts.first_failure_payload = recovered.counts.first_failure_payload;
     }
   }
-  // Lines whose kept bytes could not be read back: the step each was, and why.
-  json unread = json::array();
-  for (const journal::JournalFile::Unread& line : recording.unread) {
-    unread.push_back({{"seq", line.seq},
-                      {"command", line.command},
-                      {"documentId", line.document.empty() ? json(nullptr) : json(line.document)},
-                      {"reason", line.reason}});
+  // The line the replay ended at, which could not be read: the step it was, where legible, why,
+  // and how many after it were not brought back.
+  json stopped = nullptr;
+  if (const std::optional<journal::JournalFile::Stop>& stop = recording.stopped) {
+    const auto text_or_null = [](const std::string& text) { return text.empty() ? json(nullptr) : json(text); };
+    stopped = {{"seq", stop->seq},
+               {"command", text_or_null(stop->command)},
+               {"documentId", text_or_null(stop->document)},
+               {"reason", stop->reason},
+               {"stepsNotBroughtBack", stop->steps_after}};
   }
   json lost = json::array();
   for (const LostDocument& document : recovery.lost) {
@@ -189,19 +195,19 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
     json details = {{"commands", commands}, {"replayed", counts.replayed}};
     if (failed) details["firstFailure"] = failure;
     if (!lost.empty()) details["notRecovered"] = std::move(lost);
-    if (!unread.empty()) details["notRead"] = std::move(unread);
+    if (!stopped.is_null()) details["stoppedAt"] = std::move(stopped);
     return refuse_document_unreadable(recover_produced_nothing,
                                       {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? payload : json("")}},
                                       std::move(details));
   }
 
   // The first document takes the caller's tab, the others open after the last one, in their
-  // order. Unsaved work another connection made stays open beside them.
+  // order. Unsaved work stays open beside them: nothing else holds it.
   const std::string& caller = context.connection->client_id();
   json kept = nullptr;
   std::size_t first = session.slot_index_for(caller);
-  if (!context.replay && holds_unsaved_work_of_others(session.documents[first], caller)) {
-    kept = kept_beside(session.documents[first]);
+  if (!context.replay && holds_unsaved_work(session.documents[first])) {
+    kept = kept_beside(session.documents[first], caller);
     session.add_slot_for(caller);
     first = session.documents.size() - 1;
   }
@@ -241,6 +247,13 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
     journal_again(one, slot.document->id(), recovered.journaledInstead);
   }
 
+  // The first line says this session's recording supersedes the one it came from, and those that
+  // one superseded: a later core is told, and this core claims them once the line is written.
+  if (!recovered.journaledInstead.empty()) {
+    json& line = recovered.journaledInstead.front();
+    line["recovered"] = json::array({path_to_utf8(path)});
+    for (const std::filesystem::path& earlier : recording.recovered) line["recovered"].push_back(path_to_utf8(earlier));
+  }
   const doc::Document& document = *session.documents[first].document;
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
@@ -251,7 +264,7 @@ Outcome put_recovered(Context& context, const journal::JournalFile& recording, F
                  {"documents", std::move(documents)}};
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
-  if (!unread.empty()) result["notRead"] = std::move(unread);
+  if (!stopped.is_null()) result["stoppedAt"] = std::move(stopped);
   if (!kept.is_null()) result["kept"] = std::move(kept);
   if (!warning.empty()) result["warning"] = std::move(warning);
   recovered.ok = true;
@@ -268,20 +281,26 @@ CommandDef doc_recover() {
   return {
       .name = "doc.recover",
       .summary = "Rebuild every document that was open in a crashed session from its recording, each in its own tab "
-                 "in the order they were open: the first replaces the current document (unless it holds another "
-                 "client's unsaved work, which stays open beside), the others open after it. Each document's recorded "
+                 "in the order they were open: the first replaces the current document (unless it holds unsaved "
+                 "work, this connection's or another's, which is never thrown away: it stays open beside, and kept "
+                 "names it), the others open after it. Each document's recorded "
                  "commands are replayed in order, exactly as doc.open replays a saved file, so a recovered document "
                  "stands as the last reply about it left it, with the same timeline and the same undo and redo; one "
                  "saved in that session keeps the name and the file its save gave it, and one closed before the "
                  "crash stays closed. A document "
-                 "that cannot come back is listed in notRecovered with the reason, and a recorded step whose kept "
-                 "bytes (an import, a file opened) could not be read back in notRead with its seq, command and reason. "
+                 "that cannot come back is listed in notRecovered with the reason. A line of the recording that cannot "
+                 "be read (damaged, or a step whose kept bytes - an import, a file opened - are gone) ends the replay "
+                 "there, since what came after it ran on what it did: everything before it comes back, and stoppedAt "
+                 "names it (its seq, its command and document where legible, the reason) with how many steps after it "
+                 "were not brought back; only a last line a crash cut short passes without a word (truncated). "
                  "When a STEP or IGES import the "
                  "recording runs again leaves some of its file's solids out, the document's entry lists it in "
-                 "skippedSolids as doc.open does; one brought back from a checkpoint names only the imports after "
-                 "it. Nothing changes unless the replay "
-                 "produces a document. The recording is left where it is: it is still the only copy until the "
-                 "recovered documents are saved.",
+                 "skippedSolids as doc.open does, one brought back from a checkpoint too. Nothing changes unless "
+                 "the replay produces a document. A recording is recovered once: this core claims it while it runs "
+                 "(another core asking for it is told who did), and this session's own recording supersedes it, "
+                 "holding its work with everything done after (query.recovery says so); a recording recovered "
+                 "already is refused, naming where its work is. The recording stays where it is until this session "
+                 "ends with nothing unsaved, when it goes with this session's own.",
       .schema = object_schema({argument_fields<DocRecoverArguments>().path}),
       .readOnly = false,
       .handler = recover_document,

@@ -16,6 +16,7 @@
 #include "document_commands.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/file_refusals.hpp"
+#include "document_frame/open_documents.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "replay/rollback.hpp"
 
@@ -35,19 +36,26 @@ struct DocSaveArguments {
 };
 
 // Where the bytes go: the path asked for, or a stamped sibling of it while another running copy
-// (or a program that is not ours) holds it. The note says so; it is empty for the path asked for.
+// (or a program that is not ours), or another tab of this one, holds it: one file has one writer.
+// The note says so; it is empty for the path asked for.
 struct Destination {
   fs::path path;
   std::string note;
 };
 
-Destination choose_destination(const fs::path& requested) {
+Destination choose_destination(const Session& session, const DocumentSlot& caller, const fs::path& requested) {
   const LockFileInfo lock = inspect_lock(requested);
-  if (lock.state != LockState::held && lock.state != LockState::foreign) return {requested, {}};
+  const DocumentSlot* tab = lock.state == LockState::ours ? slot_holding(session, caller, requested) : nullptr;
+  if (!tab && lock.state != LockState::held && lock.state != LockState::foreign) return {requested, {}};
   Destination beside{files::free_stamped_sibling(requested, backup_stamp_now()), {}};
-  beside.note = "That document is open in Kelvo";
-  if (!lock.user.empty()) beside.note += " by " + lock.user;
-  if (!lock.host.empty()) beside.note += " on " + lock.host;
+  if (tab) {
+    beside.note = "That document is open in another tab here (" + tab->document->id() + ", " + tab->document->name() +
+                  "), which holds its file";
+  } else {
+    beside.note = "That document is open in Kelvo";
+    if (!lock.user.empty()) beside.note += " by " + lock.user;
+    if (!lock.host.empty()) beside.note += " on " + lock.host;
+  }
   beside.note += ", so your work was saved as " + path_to_utf8(beside.path) +
                  " rather than written over theirs. Rename it once they have closed the original.";
   return beside;
@@ -79,7 +87,7 @@ Outcome save_document(Context& context) {
   const std::string text = serialise_document_file(recipe_with_rollback_marker(slot), utc_timestamp_now(), generator,
                                                    digest, branches, recipe_parameters(slot));
 
-  const Destination destination = choose_destination(requested);
+  const Destination destination = choose_destination(*context.session, slot, requested);
   const json& backup_count = context.session->settings().preferences.entry("files.backupCount");
   const BackupResult backup =
       back_up_before_save(destination.path, backup_count.is_number_integer() ? backup_count.get<std::int64_t>() : 0);
@@ -142,7 +150,8 @@ CommandDef doc_save() {
           "fingerprint this build did not reproduce, geometryDigest is present on the first save that follows, "
           "naming the value that file recorded and the value this build computed - the save succeeds and records the "
           "new geometry as canonical. Saving over a document another Kelvo has open writes your work beside it under "
-          "a stamped name rather than over theirs, and says so in message; a save is never refused because somebody "
+          "a stamped name rather than over theirs, as does saving a tab opened read-only over the file another tab "
+          "here holds (one file, one writer), and says so in message; a save is never refused because somebody "
           "else has the file, so read path back for where the bytes actually landed. A document is named by its "
           "file: after a save it is called the file's name without its extension, and name in the reply says so. A "
           "path that is a symbolic link saves the file the link names, where it lies, and leaves the link as it was; a "

@@ -32,9 +32,12 @@ void register_document_commands(Registry& registry);
 // The display units a document is read in; storage is always millimetres.
 TextField units_field(std::string description, std::optional<std::string> fallback, bool required);
 
-// What a reply says of a document that holds another connection's unsaved work and so stays open
-// beside the one the caller moves to: its id, name and timeline length, and a sentence.
-json kept_beside(const DocumentSlot& slot);
+// Whether the slot holds unsaved work, the caller's or another connection's: a command that would
+// put another document in its place keeps it open beside instead, since nothing else holds that work.
+bool holds_unsaved_work(const DocumentSlot& slot);
+// What a reply says of such a document, which stays open beside the one the caller moves to: its
+// id, name and timeline length, and a sentence.
+json kept_beside(const DocumentSlot& slot, std::string_view caller);
 
 // The records from the last "doc.new" or "doc.open" on; all of them when there is neither.
 std::vector<journal::Record> records_since_last_document_start(const std::vector<journal::Record>& records);

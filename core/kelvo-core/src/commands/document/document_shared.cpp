@@ -23,14 +23,18 @@ std::vector<journal::Record> records_since_last_document_start(const std::vector
   return {last == records.rend() ? records.begin() : std::prev(last.base()), records.end()};
 }
 
-json kept_beside(const DocumentSlot& slot) {
+bool holds_unsaved_work(const DocumentSlot& slot) { return slot.document && !slot.unsaved_authors.empty(); }
+
+json kept_beside(const DocumentSlot& slot, std::string_view caller) {
   const doc::Document& document = *slot.document;
+  const bool others = holds_unsaved_work_of_others(slot, caller);
   return {{"documentId", document.id()},
           {"name", document.name()},
           {"operations", slot.timeline.size()},
-          {"message", document.id() + " (" + document.name() +
-                          ") holds unsaved work another connection made, so it stays open beside this one: "
-                          "core.switch_document goes back to it, and doc.save keeps that work."}};
+          {"message", document.id() + " (" + document.name() + ") holds unsaved work" +
+                          (others ? " another connection made" : "") +
+                          ", so it stays open beside this one: core.switch_document goes back to it, and doc.save "
+                          "keeps that work."}};
 }
 
 std::int64_t recent_count(const Session& session) {

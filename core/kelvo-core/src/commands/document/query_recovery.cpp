@@ -1,5 +1,6 @@
 // query.recovery: the recordings crashed sessions left behind, newest first.
 #include <algorithm>
+#include <map>
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
@@ -8,6 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
 #include "bus/command/session_settings.hpp"
+#include "recovery_recordings.hpp"
 
 namespace kelvo::bus {
 namespace query_recovery_detail {
@@ -22,17 +24,33 @@ Outcome list_recoveries(Context& context) {
   });
   // They come oldest first, and the newest is wanted first.
   std::reverse(paths.begin(), paths.end());
+  struct Listed {
+    std::filesystem::path path;
+    journal::JournalFile file;
+  };
+  std::vector<Listed> listed;
+  std::map<std::filesystem::path, std::filesystem::path> superseded_by;
   for (const std::filesystem::path& path : paths) {
-    // A running core's recording is passed over before it is read, however long it has grown.
-    if (journal::file_in_use(path)) continue;
-    const journal::JournalFile file = journal::read(path, false);
-    const auto commands = std::count_if(file.records.begin(), file.records.end(),
+    // A running core's recording is passed over before it is read, however long it has grown, and
+    // so is one a running core claimed by recovering it.
+    if (journal::file_in_use(path) || recording_claimed(path)) continue;
+    journal::JournalFile file = journal::read(path, false);
+    for (const std::filesystem::path& earlier : file.recovered) superseded_by.emplace(earlier.lexically_normal(), path);
+    listed.push_back({path, std::move(file)});
+  }
+  for (const Listed& one : listed) {
+    const auto commands = std::count_if(one.file.records.begin(), one.file.records.end(),
                                         [](const journal::Record& record) { return !journal::is_checkpoint(record); });
     if (commands == 0) continue;
+    json supersedes = json::array();
+    for (const std::filesystem::path& earlier : one.file.recovered) supersedes.push_back(path_to_utf8(earlier));
+    const auto by = superseded_by.find(one.path.lexically_normal());
     recoveries.push_back({{"commands", commands},
-                          {"path", path_to_utf8(path)},
-                          {"startedAt", file.startedAt},
-                          {"truncated", file.truncated}});
+                          {"path", path_to_utf8(one.path)},
+                          {"startedAt", one.file.startedAt},
+                          {"truncated", one.file.truncated},
+                          {"supersedes", std::move(supersedes)},
+                          {"supersededBy", by == superseded_by.end() ? json(nullptr) : json(path_to_utf8(by->second))}});
   }
   return Outcome::success({{"recoveries", std::move(recoveries)}});
 }
@@ -47,7 +65,10 @@ CommandDef query_recovery() {
                  "command that changes a document as it commits, and deletes that recording when it stops with "
                  "nothing unsaved - so anything reported here is work from a session that crashed, or that was "
                  "stopped while a document held unsaved work. Recover one with "
-                 "doc.recover on the path reported here. Answers an empty list when there is nothing to recover, "
+                 "doc.recover on the path reported here. A recording is recovered once: one a running Kelvo "
+                 "recovered is not listed while it runs, and once a recovering session's own recording is left "
+                 "behind, its entry names the recordings it supersedes (supersedes) and theirs the one that "
+                 "supersedes them (supersededBy), which holds their work with everything done after. Answers an empty list when there is nothing to recover, "
                  "which is the ordinary case.",
       .schema = object_schema({}),
       .readOnly = true,

@@ -1,6 +1,7 @@
 #include "recovery_recordings.hpp"
 
 #include "base/build_info.hpp"
+#include "base/document_lock.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/session.hpp"
 #include "bus/command/session_settings.hpp"
@@ -22,7 +23,56 @@ constexpr Refusal still_running{
     "That recording belongs to a Kelvo that is still running - it is not a lost session.",
     "Close that Kelvo, or work in it; call query.recovery for the sessions that can be recovered."};
 
+constexpr Refusal claimed{
+    ErrorCode::invalid_argument, "recovery_file.claimed",
+    "That recording was recovered by the Kelvo of {user} on {host} that is still running (process {pid}, since "
+    "{since}): its work is in that core's own recording now.",
+    "Work on in that Kelvo. Should it stop without a clean shutdown, query.recovery lists its recording, which "
+    "brings this work back with everything done since."};
+constexpr Refusal recovered_here{
+    ErrorCode::invalid_argument, "recovery_file.recovered_here",
+    "This core recovered that recording already: its work is in this session's own recording now.",
+    "Call query.documents for the documents it brought back; a recording is recovered once."};
+constexpr Refusal superseded{
+    ErrorCode::invalid_argument, "recovery_file.superseded",
+    "That recording's work was recovered into {by}, which holds it with everything done after: recover that one "
+    "instead.",
+    "Call query.recovery, which says which recording supersedes which. Once {by} is discarded with "
+    "core.discard_recovery, this one can be recovered again."};
+
 }  // namespace recovery_recordings_detail
+
+bool recording_claimed(const std::filesystem::path& path) {
+  const LockState state = inspect_lock(path).state;
+  return state == LockState::held || state == LockState::ours;
+}
+
+std::optional<Outcome> refuse_recovered_recording(const Session& session, const std::filesystem::path& path) {
+  using namespace recovery_recordings_detail;
+  const LockFileInfo claim = inspect_lock(path);
+  if (claim.state == LockState::ours) return Outcome::failure(recovered_here);
+  if (claim.state == LockState::held) {
+    return Outcome::failure(claimed, {{"user", claim.user.empty() ? std::string("somebody") : claim.user},
+                                      {"host", claim.host},
+                                      {"pid", claim.pid},
+                                      {"since", claim.openedAt}});
+  }
+  std::vector<std::filesystem::path> recordings;
+  try {
+    recordings = journal::list_journals(session.settings().journal_folder);
+  } catch (const std::filesystem::filesystem_error&) {
+    // A folder that cannot be walked names no recording that supersedes this one.
+  }
+  for (const std::filesystem::path& other : recordings) {
+    if (other.lexically_normal() == path.lexically_normal()) continue;
+    for (const std::filesystem::path& brought_back : journal::read_noted_temporaries(other).recovered) {
+      if (brought_back.lexically_normal() == path.lexically_normal()) {
+        return Outcome::failure(superseded, {{"by", path_to_utf8(other)}});
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<Outcome> refuse_unrecoverable_recording(const Session& session, const std::filesystem::path& path) {
   using namespace recovery_recordings_detail;

@@ -76,8 +76,9 @@ CommandDef doc_close() {
   using namespace doc_close_detail;
   return {
       .name = "doc.close",
-      .summary = "Close one open document. Unsaved work is discarded without asking, exactly as doc.new discards it: "
-                 "prompting belongs in the window, above the bus, because an AI calling this has no dialog to answer. "
+      .summary = "Close one open document. The caller's own unsaved work in it is discarded without asking, since the "
+                 "caller asked (another connection's unsaved work keeps it open): prompting belongs in the window, "
+                 "above the bus, because an AI calling this has no dialog to answer. "
                  "Closing the last one leaves this core with nothing open, which is the state it starts in. A "
                  "connection looking at the closed document lands on the one beside it.",
       .schema = object_schema({argument_fields<CloseDocumentArguments>().document}),

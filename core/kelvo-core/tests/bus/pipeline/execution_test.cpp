@@ -89,6 +89,13 @@ void drain_after_round_trip(kelvo::test::WsClient& client) {
   client.drain();
 }
 
+// The result of a command that must be accepted.
+json accepted(kelvo::test::WsClient& client, const std::string& id, const std::string& command, json args) {
+  const json reply = call(client, id, command, std::move(args));
+  EXPECT_EQ(reply["ok"], true) << reply;
+  return reply.value("result", json());
+}
+
 struct Execution : ::testing::Test {
   BusFixture bus;
   void SetUp() override {
@@ -283,9 +290,7 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   const auto made = [&](const std::string& id, const std::string& command, json args = json::object()) {
-    const json reply = call(*client, id, command, std::move(args));
-    EXPECT_EQ(reply["ok"], true) << reply;
-    return reply["result"].value("documentId", std::string());
+    return accepted(*client, id, command, std::move(args)).value("documentId", std::string());
   };
   const std::string first = made("n1", "doc.new");
   const std::string second = made("n2", "doc.new", {{"keepCurrent", true}});
@@ -406,6 +411,99 @@ TEST_F(Execution, AHandlersWarningsFollowItsLineInTheLog) {
   EXPECT_EQ(ok->level, log::info);
   EXPECT_EQ(warned->level, log::warning);
   EXPECT_EQ(warned->source, "slow");
+}
+
+// A change whose journal lines cannot be written is no step: the command is refused in the
+// journal's words, and the caller's slot, its tabs included, is as it was; reads go on, and once the
+// journal takes lines again so do changes.
+TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  const auto okay = [&](const std::string& id, const std::string& command, json args = json::object()) {
+    return accepted(*client, id, command, std::move(args));
+  };
+  const std::string second = okay("n2", "doc.new", {{"name", "Second"}})["documentId"];
+  okay("b2", "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}});
+  const std::string first = okay("n", "doc.new", {{"keepCurrent", true}})["documentId"];
+  okay("b", "body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+  const json before = {okay("d1", "query.documents"), okay("f1", "query.features"), okay("h1", "query.history")};
+  const std::size_t lines = bus.journaled().size();
+  bus.fail_journal("no space left on the device");
+  struct Case {
+    const char* command;
+    json args;
+  } cases[] = {
+      {"body.box", {{"width", 4}, {"depth", 4}, {"height", 4}}},
+      {"doc.new", {{"keepCurrent", true}}},
+      {"doc.close", {{"document", first}}},
+      {"doc.close", {{"document", second}}},
+      {"doc.undo", json::object()},
+      {"doc.save", {{"path", (bus.dir / "named.kelvo").string()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const json refused = call(*client, c.command, c.command, c.args);
+    EXPECT_EQ(refused["ok"], false) << refused;
+    EXPECT_EQ(refused["error"]["code"], "KERNEL_OP_FAILED");
+    EXPECT_EQ(refused["error"]["messageId"], "bus.journal_not_written");
+    EXPECT_EQ(refused["error"]["message"],
+              std::string(c.command) + " was undone: the journal could not be written: no space left on the device");
+    EXPECT_FALSE(refused.contains("events")) << refused;
+    EXPECT_EQ(json({okay("d2", "query.documents"), okay("f2", "query.features"), okay("h2", "query.history")}), before);
+  }
+  EXPECT_EQ(bus.journaled().size(), lines);
+  bus.fail_journal("");
+  okay("b2", "body.box", {{"width", 4}, {"depth", 4}, {"height", 4}});
+  EXPECT_EQ(okay("h3", "query.history")["steps"].size(), before[2]["steps"].size() + 1);
+}
+
+// A line that only adds its record to the recipe costs a recovery what a later checkpoint's rebuild
+// of that record would: a steady build of more records than the fewest lines between checkpoints
+// writes none, however costly. Edits that rebuild the document are what a checkpoint spares, and a
+// quiet core writes one after them.
+TEST_F(Execution, ASteadyBuildWritesNoCheckpointAndAQuietCoreOneAfterEdits) {
+  bus.options.checkpoint_lines = 4;
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  accepted(*client, "n", "doc.new", json::object());
+  for (int i = 0; i < 12; ++i) {
+    accepted(*client, "b" + std::to_string(i), "body.box", {{"width", 1}, {"depth", 1}, {"height", 1 + i}});
+  }
+  const auto checkpoints = [&] {
+    const std::vector<journal::Record> lines = bus.journaled();
+    return std::count_if(lines.begin(), lines.end(), [](const journal::Record& line) { return journal::is_checkpoint(line); });
+  };
+  EXPECT_EQ(checkpoints(), 0);
+  accepted(*client, "s", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_TRUE(kelvo::test::eventually([&] { return checkpoints() == 1; }));
+  const std::vector<journal::Record> lines = bus.journaled();
+  EXPECT_TRUE(journal::is_checkpoint(lines.back()));
+}
+
+// A checkpoint the journal refuses (a full disk) is tried again once another line of its document
+// is written, not at every idle moment: each try serialises and writes the whole document.
+TEST_F(Execution, ARefusedQuietCheckpointIsTriedAgainOnlyAfterTheNextLine) {
+  bus.options.checkpoint_lines = 4;
+  bus.refuse_checkpoints(true);
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  accepted(*client, "n", "doc.new", json::object());
+  accepted(*client, "b", "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  accepted(*client, "s1", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_TRUE(kelvo::test::eventually([&] { return bus.checkpoints_refused() == 1; }));
+  bus.wait_for_polls(20);
+  EXPECT_EQ(bus.checkpoints_refused(), 1);
+  accepted(*client, "s2", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", false}});
+  EXPECT_TRUE(kelvo::test::eventually([&] { return bus.checkpoints_refused() == 2; }));
+  bus.wait_for_polls(20);
+  EXPECT_EQ(bus.checkpoints_refused(), 2);
+  bus.refuse_checkpoints(false);
+  accepted(*client, "s3", "feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_TRUE(kelvo::test::eventually([&] {
+    const std::vector<journal::Record> lines = bus.journaled();
+    return !lines.empty() && journal::is_checkpoint(lines.back());
+  }));
+  EXPECT_EQ(bus.checkpoints_refused(), 2);
 }
 
 TEST_F(Execution, AThrowingHandlerIsAnsweredAndNothingIsRecorded) {

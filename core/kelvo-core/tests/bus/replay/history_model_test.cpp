@@ -42,6 +42,7 @@
 
 #include "base/base64.hpp"
 #include "base/journal.hpp"
+#include "base/platform.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/bus_server.hpp"
 #include "bus/command/command_def.hpp"
@@ -4183,10 +4184,10 @@ protected:
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
     writer = journal::open(journal::Options{dir / "journal", "", "test", 0});
-    options.journal_sink = [this](const journal::Record& record) {
+    options.journal_sink = [this](std::span<const journal::Record> records) {
       std::lock_guard lock(journal_mutex);
-      journal.push_back(record);
-      writer->append(record);
+      journal.insert(journal.end(), records.begin(), records.end());
+      return writer->append(records).failure;
     };
     next_options.discovery_path = dir / "next.json";
     next_options.rate_limit = false;
@@ -4281,6 +4282,13 @@ protected:
     std::lock_guard lock(journal_mutex);
     return journal.size();
   }
+  // Whether the journal took a line of a command since it held `lines` lines: a checkpoint, which a
+  // quiet moment brings between any two commands, is none.
+  bool journaled_since(std::size_t lines) {
+    std::lock_guard lock(journal_mutex);
+    return std::any_of(journal.begin() + static_cast<std::ptrdiff_t>(lines), journal.end(),
+                       [](const journal::Record& line) { return !journal::is_checkpoint(line); });
+  }
 
   // A command the person sent, and each line the journal took since `lines_before`: a line is a
   // command that answered ok and changed a document.
@@ -4368,12 +4376,16 @@ protected:
   void run_session(const std::string& name, std::uint64_t steps, const std::function<Step(View&)>& next) {
     std::ostringstream sent_log;
     SCOPED_TRACE(name);
-    // The documents the last session opened beside the model and its twin go first.
+    // The documents the last session opened beside the model and its twin go first, then those two:
+    // a new document never takes the place of one that holds unsaved work.
     const json left = result(*person, "query.documents")["documents"];
     for (std::size_t i = 2; i < left.size(); ++i) result(*person, "doc.close", {{"document", left[i]["documentId"]}});
+    if (!twin_document.empty()) ASSERT_EQ(ask_twin("doc.close", {{"document", twin_document}})["ok"], true);
+    if (!last_model.empty()) result(*person, "doc.close", {{"document", last_model}});
     const json made = ask(*person, "doc.new", {{"name", "Model"}});
     ASSERT_EQ(made["ok"], true);
     const std::string model = made["result"]["documentId"];
+    last_model = model;
     shadow = make_scratch_session(session);
     // From the model's first line: a checkpoint of another document, which the core writes once a
     // costly step of it is done, may stand after that line by now.
@@ -4386,11 +4398,10 @@ protected:
       }
     }
     replay_journal_since(journal_from, model);
-    // The twin starts on the person's tab, then keeps a tab of its own.
-    const json twin_made = ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", !twin_has_tab}});
+    // The twin keeps a tab of its own.
+    const json twin_made = ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", true}});
     ASSERT_EQ(twin_made["ok"], true);
     twin_document = twin_made["result"]["documentId"];
-    twin_has_tab = true;
 
     std::map<std::uint64_t, std::pair<std::string, std::string>> meanings;  // step number -> command, label
     std::map<json, json> shown;  // the applied steps' numbers -> the part they showed first
@@ -4429,7 +4440,7 @@ protected:
         // Nothing of a refused command stays: not the document, its revision, its history or a line
         // of the journal.
         if (reply["ok"] != true && refusal_left.empty()) {
-          if (journal_lines() != lines_before) {
+          if (journaled_since(lines_before)) {
             refusal_left = one.command + " " + args.dump() + " wrote to the journal";
           } else if (const json after = result(*person, "query.test_document_state"); after != before_command) {
             refusal_left = one.command + " " + args.dump() + " changed " + changed_parts(before_command, after);
@@ -4560,7 +4571,7 @@ protected:
   std::unique_ptr<kelvo::test::WsClient> person;
   std::unique_ptr<kelvo::test::WsClient> checker;
   std::unique_ptr<kelvo::test::WsClient> twin;
-  bool twin_has_tab = false;
+  std::string last_model;
   std::uint64_t requests = 0;
   std::string twin_document;
   std::mutex journal_mutex;
@@ -4991,8 +5002,10 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
 // recovers its journal in another session; and compares every recovered document with the model's:
 // its whole state, its parameters, and what its next undo and redos do. Half the seeds run the core
 // with a checkpoint of a document every couple of its lines, so that their recoveries start from
-// checkpoints; the others replay each document from its first line. Steps are counted kind by kind
-// once the model has been saved, and the default seeds cover every kind. KELVO_RECOVERY_SEQUENCES,
+// checkpoints; the others replay each document from its first line. A third of the seeds let the
+// core's files grow no further for a stretch of steps (its journal refuses every change then, which
+// the model never makes), and the stop may fall within it. Steps are counted kind by kind once the
+// model has been saved, and the default seeds cover every kind. KELVO_RECOVERY_SEQUENCES,
 // KELVO_RECOVERY_STEPS and KELVO_RECOVERY_SEED run more, longer or other sessions; a failure names
 // its seed.
 
@@ -5037,8 +5050,8 @@ const std::vector<RecoveryKind>& recovery_kinds() {
         "save another document and change it after", "close another document",
         "open a file of the model's beside it and work in it"}},
       // Tabs whose marks a replay alone would get wrong: a new one left empty, a file opened and
-      // left untouched (read-only beside the model holding it), and a tab saved onto the model's
-      // file (which then holds it as the model does).
+      // left untouched (read-only beside the model holding it), and a tab saved to a file of the
+      // model's (which it then holds, or which its bytes land beside while the model holds it).
       {"marked tab", 2, {},
        [](View& view, Rng& rng) {
          if (view.other_documents.size() >= kMostOtherDocuments) return std::vector<Sent>{};
@@ -5130,8 +5143,15 @@ protected:
     Rng rng(seed);
     const std::string name = "KELVO_RECOVERY_SEED=" + std::to_string(seed) + " KELVO_RECOVERY_SEQUENCES=1";
     SCOPED_TRACE(name);
+    // A third of the sessions have a stretch in which the core's files may grow no further, as on a
+    // full disk: each change it refuses then is no step of the model's, and the stop may fall before
+    // the stretch ends. Drawn apart, so that the sessions themselves stay those of their seeds.
+    Rng jams(seed * 0x9e3779b97f4a7c15ull + 0x6a616dull);
+    const bool jammed = pick(jams, 3) == 0;
     std::map<std::string, std::string> env;
     if (seed % 2 == 1) env["KELVO_JOURNAL_CHECKPOINT_LINES"] = "2";
+    // Only errors reach the console and the log, which keep room for them beside a full journal.
+    if (jammed) env["KELVO_LOG"] = "error";
     e2e::Core lost(env);
     lost.start();
     ASSERT_NE(lost.listening(), 0) << lost.err();
@@ -5148,20 +5168,70 @@ protected:
       for (std::size_t i = 0; i < model_tabs.size() && i < lost_tabs.size(); ++i) documents[model_tabs[i]] = lost_tabs[i];
       return for_the_other_core(args, documents, folder, lost_folder);
     };
-    // Every command to the model, then to the core; both must answer it alike.
+    // Every command to the model, then to the core; both must answer it alike. While the core's
+    // files cannot grow it goes first, and a change it refuses for its journal (or a save it could
+    // not write) the model never sees; the core's own file of the save the model never made goes too.
+    bool jam = false;
+    bool refused_by_jam = false;
     const auto send = [&](const std::string& command, const json& args) {
       const json for_core = for_lost(args);
+      refused_by_jam = false;
+      if (jam) {
+        const json there = ask(*on_lost, command, for_core);
+        const bool journal = there.value("error", json::object()).value("messageId", "") == "bus.journal_not_written";
+        if (there["ok"] == false && (journal || command == "doc.save")) {
+          refused_by_jam = true;
+          sent_log << "  " << command << " " << args.dump() << "  (refused while the files could not grow)\n";
+          const std::string saved = args.value("path", std::string());
+          if (command == "doc.save" && !saved.empty()) {
+            const std::filesystem::path lost_file = for_core.value("path", std::string());
+            std::error_code none;
+            if (std::filesystem::exists(saved)) {
+              std::filesystem::copy_file(saved, lost_file, std::filesystem::copy_options::overwrite_existing, none);
+            } else {
+              std::filesystem::remove(lost_file, none);
+            }
+          }
+          return there;
+        }
+        json reply = ask(*person, command, args);
+        sent_log << "  " << command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
+        EXPECT_EQ(there["ok"], reply["ok"]) << command << " " << args << ": " << there << " against " << reply;
+        return reply;
+      }
       json reply = ask(*person, command, args);
       const json there = ask(*on_lost, command, for_core);
       sent_log << "  " << command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
       EXPECT_EQ(there["ok"], reply["ok"]) << command << " " << args << ": " << there << " against " << reply;
       return reply;
     };
+    const auto size_of = [](const std::filesystem::path& file) {
+      std::error_code none;
+      const std::uintmax_t size = std::filesystem::file_size(file, none);
+      return none ? std::uintmax_t(0) : size;
+    };
+    // The journal may take no more: the console and the log keep room for what they still say.
+    const auto jam_files = [&] {
+      const std::uintmax_t limit = std::max({size_of(lost.journals().front()), size_of(lost.dir / "stderr") + (2u << 10),
+                                             size_of(lost.logs / "core.log") + (2u << 10)});
+      ASSERT_EQ(platform::set_file_size_limit(lost.pid(), limit), 0);
+      jam = true;
+      sent_log << "  (the core's files can grow no further)\n";
+    };
+    const auto lift_jam = [&] {
+      ASSERT_EQ(platform::set_file_size_limit(lost.pid(), std::nullopt), 0);
+      jam = false;
+      sent_log << "  (the core's files can grow again)\n";
+    };
     const json made = send("doc.new", {{"name", "Model"}});
     ASSERT_EQ(made["ok"], true);
     bool saved = false;
     const std::uint64_t kill_after = 1 + pick(rng, steps);
+    const std::uint64_t jam_from = jammed ? pick(jams, kill_after) : kill_after;
+    const std::uint64_t jam_until = pick(jams, 2) == 0 ? jam_from + 1 + pick(jams, 4) : kill_after + 1;
     for (std::uint64_t step = 0; step < kill_after && !HasFailure(); ++step) {
+      if (step == jam_from) jam_files();
+      if (step == jam_until && jam) lift_jam();
       const std::string model = tabs(*person).front();
       View view = look(model);
       view.folder = folder;
@@ -5178,6 +5248,8 @@ protected:
       for (const Sent& one : commands) {
         const json args = one.args_from ? one.args_from(replies) : one.args;
         replies.push_back(send(one.command, args));
+        // The rest of a step builds on what its journal refused.
+        if (refused_by_jam) break;
       }
       // A step counts as its kind once its last command, the one that makes it what it is or
       // ends it, was accepted.
@@ -5196,18 +5268,19 @@ protected:
       view.folder = folder;
       std::vector<Sent> commands = generator_named(kinds[pick(rng, 3)])->make(view, rng);
       Replies replies;
-      for (std::size_t i = 0; i + 1 < commands.size(); ++i) {
+      for (std::size_t i = 0; i + 1 < commands.size() && !refused_by_jam; ++i) {
         const Sent& one = commands[i];
         replies.push_back(send(one.command, one.args_from ? one.args_from(replies) : one.args));
       }
-      if (!commands.empty()) {
+      if (!commands.empty() && !refused_by_jam) {
         in_flight = commands.back();
         in_flight->args = in_flight->args_from ? in_flight->args_from(replies) : in_flight->args;
         on_lost->send(json{{"id", "in-flight"}, {"cmd", in_flight->command}, {"args", for_lost(in_flight->args)}});
         sent_log << "  " << in_flight->command << " " << in_flight->args.dump() << "  (in flight at the stop)\n";
       }
     }
-    SCOPED_TRACE(::testing::Message() << "stopped by " << strsignal(stop) << " after; sent:\n" << sent_log.str());
+    SCOPED_TRACE(::testing::Message() << "stopped by " << strsignal(stop) << (jam ? " while the files could not grow" : "")
+                                      << " after; sent:\n" << sent_log.str());
     if (HasFailure()) return;
     const std::vector<std::filesystem::path> recordings = lost.journals();
     ASSERT_EQ(recordings.size(), 1u);

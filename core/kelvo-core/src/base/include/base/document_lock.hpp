@@ -48,6 +48,8 @@ public:
   ~DocumentLock();
 
   LockStatus acquire(const std::filesystem::path& document, bool take_over);
+  // Lets the file go; its lock file goes with the last lock of this process that held it, so it
+  // stands exactly while some tab here holds the file.
   void release();
   void remember_holder(const std::filesystem::path& document, const LockOwner& holder);
   // Another lock of this process holds the same file: this one lets it go without removing the

@@ -8,11 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/build_info.hpp"
+#include "base/document_lock.hpp"
 #include "base/platform.hpp"
 #include "kelvo/json.hpp"
 
@@ -43,6 +45,9 @@ struct Placement {
   // as the last line of the document left them. Unset on lines that predate them and on checkpoints.
   std::optional<bool> readOnly;
   std::optional<bool> unsaved;
+  // On the first line of those that bring back a crashed session's documents: the recording they
+  // came from and those it had brought back in turn, all of which this journal supersedes from then on.
+  std::vector<std::string> recovered;
 
   bool empty() const { return document.empty() && !tabs && copyOf.empty() && savedAs.empty(); }
   bool operator==(const Placement&) const = default;
@@ -129,20 +134,38 @@ std::string content_digest(std::string_view bytes);
 // Removes a journal's file of what it kept apart; the journal itself is the caller's.
 void remove_kept_apart(const std::filesystem::path& journal);
 
+// What became of the lines one call handed the writer.
+struct Appended {
+  // Why none of them is in the journal, worded to follow "the journal could not be written: "; empty
+  // when every one was written whole. A batch goes in whole or not at all: the journal then ends
+  // at its last whole line again, and nothing it kept beside for the batch stays.
+  std::string failure;
+  // This failure is the first since lines were last written whole, or these lines are the first
+  // written whole after failures: the two moments a core tells whoever watches it.
+  bool failing_began = false;
+  bool failing_ended = false;
+};
+
 class Writer {
 public:
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
   ~Writer();
 
-  void append(Record record);
+  // Numbers the records on from the last line written and writes them, with what they keep beside
+  // the journal; a line the reader would not take whole is never written. Lines that bring back a
+  // recording another running core has claimed meanwhile are not written either.
+  Appended append(std::span<const Record> records);
+  Appended append(const Record& record) { return append(std::span<const Record>(&record, 1)); }
   // A line that names a temporary file this process is about to write, not a command: a later
-  // core clears it when this session ends without removing it. A reader lists these apart.
+  // core clears it when this session ends without removing it. A reader lists these apart. One
+  // that cannot be written is cut back and left out: the file is then only not cleared after a crash.
   void note_temporary(const std::filesystem::path& temporary);
   std::uint64_t recorded_count() const;
   std::string failure() const;
   std::filesystem::path path() const;
-  // Closes and deletes the file; effective once.
+  // Closes and deletes the file, and the recordings its lines brought back (see Placement::recovered),
+  // whose work it held: effective once.
   void discard();
   // Flushes and destroys the writer; the file stays for recovery.
   static void close(std::unique_ptr<Writer> writer);
@@ -150,10 +173,18 @@ public:
 private:
   friend std::unique_ptr<Writer> open(const Options& options);
   Writer() = default;
-  // Writes the bytes beside the journal, once per digest, and makes `marker` name them; false when
-  // they could not be written, the value then staying in the line.
-  bool keep_apart(std::string_view bytes, json& marker, bool whole);
-  void keep_texts_apart(json& value);
+  // Writes the bytes beside the journal, once per digest, and makes `marker` name them; the cause
+  // when they could not be written, nothing of them then left beside.
+  std::string keep_apart(std::string_view bytes, json& marker, bool whole);
+  std::string keep_texts_apart(json& value);
+  // The batch, as append writes it; the recordings its lines bring back go to `recovered`.
+  Appended append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered);
+  // The bytes at the end of the whole lines, or the cause they could not go there; cut back on failure.
+  std::string write_whole(std::string_view bytes);
+  // After a checkpoint of `document` under `digest` is whole: the one it supersedes goes, unless a
+  // copy made since may still be rebuilt from it.
+  void supersede_checkpoint(const std::string& document, const std::string& digest);
+  void forget_kept_since(std::size_t written_before);
 
   std::filesystem::path folder_;
   std::string file_name_;
@@ -163,10 +194,29 @@ private:
   // Held with an exclusive flock for the writer's whole life: other processes can tell that the
   // journal belongs to a running core.
   platform::File file_;
+  // The length of the whole lines: where the next goes, and where a failed write is cut back to.
+  std::uint64_t end_ = 0;
+  // A failed write could not be cut back: the next write cuts it back first.
+  bool torn_ = false;
+  bool failing_ = false;
   std::uint64_t count_ = 0;
   std::string failure_;
   // Digests already written beside the journal: a checkpoint holds again what an import kept apart.
   std::set<std::string> kept_apart_;
+  // The digests this batch wrote first, in order: a batch that fails takes them away again.
+  std::vector<std::string> kept_in_batch_;
+  // Digests a command line names, which stay for the journal's life.
+  std::set<std::string> named_by_commands_;
+  // Each document's newest checkpoint, how many documents' newest each digest is, and the
+  // checkpoints a copy was made after, which a recovery of the copy rebuilds its source from.
+  std::map<std::string, std::string, std::less<>> newest_checkpoint_;
+  std::map<std::string, int, std::less<>> checkpoint_holders_;
+  std::set<std::string, std::less<>> copied_from_;
+  // The recordings the journal's lines brought back, each claimed for the writer's life by a lock
+  // file beside it, as an open document's file is: no other core recovers it again meanwhile.
+  std::vector<std::filesystem::path> recovered_;
+  std::vector<DocumentLock> claims_;
+  std::mutex claims_mutex_;
   bool discarded_ = false;
   mutable std::mutex mutex_;
 };

@@ -21,28 +21,33 @@ struct JournalFile {
   std::int32_t version = 0;
   std::string startedAt;
   Reason failure;  // empty when the file was read
-  // A line was dropped: not a JSON object (a last line cut short by a crash), or a record without
-  // a command.
+  // A line was left out: a last line a crash cut short, which passes quietly, or every line from
+  // one that could not be read on (`stopped`).
   bool truncated = false;
   std::uint64_t pid = 0;
   // The temporary files the session noted it was about to write, in order, at most
   // `max_noted_temporaries` of them.
   std::vector<std::filesystem::path> temporaries;
-  // The command lines left out because what they kept beside the journal could not be read back,
-  // each with its number, command, document and why: a recovery names them.
-  struct Unread {
-    std::uint64_t seq = 0;
-    std::string command;
+  // The recordings the session's lines brought back (Placement::recovered), in order.
+  std::vector<std::filesystem::path> recovered;
+  // The first line after the header that could not be read, but for a torn last line: not JSON,
+  // no record, past what a line may hold, or a command line whose kept bytes could not be read
+  // back. Nothing from it on is read, since the lines after it ran on what it did: a recovery
+  // brings back what stood before it and names it.
+  struct Stop {
+    std::uint64_t seq = 0;  // as the line gives it where legible, else one past the line before
+    std::string command;    // as the line names it where legible; empty when not
     std::string document;
     std::string reason;
+    std::uint64_t steps_after = 0;  // the lines after it that are no checkpoint nor note
   };
-  std::vector<Unread> unread;
+  std::optional<Stop> stopped;
 };
 
 inline constexpr std::size_t max_noted_temporaries = 100000;
 
 // A record line holds one command's arguments, and a frame is at most 32 MiB; anything longer is
-// damage and is dropped without being held in memory.
+// damage, never held in memory whole (and never written).
 inline constexpr std::size_t max_line_bytes = std::size_t(64) << 20;
 
 // The ".jsonl" files directly in the folder, oldest first (their names begin with a UTC stamp).
@@ -60,8 +65,9 @@ JournalFile read(const std::filesystem::path& path, bool kept_apart = true);
 // checkpoint's there until it is wanted. Empty on success; otherwise why it could not.
 std::string take_back_kept_apart(json& value, const std::filesystem::path& journal);
 
-// The header's process id and the temporaries the session noted, read without parsing its
-// records: what a core starting up clears after a session that ended without a clean shutdown.
+// The header's process id, the temporaries the session noted and the recordings it brought back,
+// read without parsing its other records: what a core starting up clears after a session that
+// ended without a clean shutdown, and what a recovery asks of the other recordings.
 JournalFile read_noted_temporaries(const std::filesystem::path& path);
 
 // The record of a journal line as `record_json` writes it, marked as read from a file; none for a

@@ -122,6 +122,15 @@ File open_regular_file(const std::filesystem::path& path, int flags, unsigned mo
 // Writes every byte in pieces of at most `chunk` bytes; returns 0 or an errno value (a write that
 // reports 0 bytes counts as EIO).
 int write_all(int fd, std::string_view data, std::size_t chunk = 1u << 20);
+// The same at `offset`, whatever the descriptor's own offset; a write that falls short of the whole
+// leaves what it wrote, which the caller cuts back.
+int write_all_at(int fd, std::string_view data, std::uint64_t offset, std::size_t chunk = 1u << 20);
+// Cuts the file to `size` bytes; 0 or an errno value.
+int truncate_file(int fd, std::uint64_t size);
+// The size past which a process (`pid`, 0 for this one) may write no file: `bytes`, or with none,
+// as large as its hard limit lets it; 0 or an errno value. A write past it fails with EFBIG once
+// SIGXFSZ is ignored.
+int set_file_size_limit(std::int64_t pid, std::optional<std::uint64_t> bytes);
 
 // The whole contents of a file; nothing when it cannot be opened or read, or is larger than
 // `max_bytes`.

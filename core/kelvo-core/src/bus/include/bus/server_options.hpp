@@ -23,7 +23,10 @@ struct ServerOptions {
   // time, when the thread that runs commands has a moment (see Server::Impl::log_after_reply).
   std::function<void(std::span<const log::Record>)> log_sink;
   int min_log_level = log::info;
-  std::function<void(const journal::Record&)> journal_sink;
+  // Writes the journal lines of one command, all or none: empty when they went in whole, else why
+  // not, worded to follow "the journal could not be written: ". A command whose lines did not go
+  // in is refused, its change undone: no client is told of a step a recovery could not bring back.
+  std::function<std::string(std::span<const journal::Record>)> journal_sink;
   // The fewest lines of one document the journal holds between two checkpoints of it (and never
   // fewer than its recipe holds records); see replay/checkpoint.hpp.
   std::uint64_t checkpoint_lines = journal::default_checkpoint_lines;

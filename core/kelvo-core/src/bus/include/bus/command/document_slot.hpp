@@ -114,6 +114,9 @@ struct DocumentSlot : SlotState {
   // Of those lines, the ones whose command rebuilt the whole document: each a replay makes again
   // at about what rebuilding it from a checkpoint costs, however little it took live.
   std::uint64_t rebuilds_since_checkpoint = 0;
+  // How many of those lines stood when the journal last refused a checkpoint of it (0: none
+  // refused): a quiet core tries again once another is written, not on every idle moment of a full disk.
+  std::uint64_t checkpoint_refused_at = 0;
 
   const std::string* document_id() const;
   // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kelvo/json.hpp"
 
@@ -25,7 +26,10 @@ json document_checkpoint(const DocumentSlot& slot);
 // recipe replayed as a move through the history replays it, the history put back on it, and its
 // branches, name, file and unsaved work as they were. Empty on success; otherwise the sentence of
 // what did not come back, and the slot holds no document.
-std::string restore_checkpoint(const json& checkpoint, const Registry& registry, Session& scratch);
+// What its recipe's records said for whoever replays them (an import's skipped solids), each with
+// its operation, goes to `notices`.
+std::string restore_checkpoint(const json& checkpoint, const Registry& registry, Session& scratch,
+                               std::vector<json>& notices);
 
 // Whether the checkpoint's document held work no file held.
 bool checkpoint_unsaved(const json& checkpoint);

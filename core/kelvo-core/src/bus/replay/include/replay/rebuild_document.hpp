@@ -83,6 +83,10 @@ struct RebuildReport {
   // when it replayed nothing (see rebuild_from_kept_world).
   std::shared_ptr<const SlotState> replaced;
   std::optional<std::uint64_t> kept_world;
+  // Of rebuild_with_history, on success: what the records said for whoever replays them
+  // (Outcome::replayNotice, an import's skipped solids), each with its "operation", its place in
+  // the recipe from 1.
+  std::vector<json> notices;
 
   // For a caller that fails without a replay: the sentence and its payload.
   void set_message(const MessageTemplate& message, json args);
