@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "bus/command/schema.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {
@@ -132,8 +133,10 @@ public:
       if (schema.contains("minLength") && schema["minLength"].get<std::size_t>() > 0) {
         with(std::string(schema["minLength"].get<std::size_t>() - 1, 'x'));
       }
-      if (schema.contains("maxLength")) {
-        // Characters, not bytes: as many as allowed of two bytes each pass, one more does not.
+      // Characters, not bytes: as many as allowed of two bytes each pass, one more does not. The bound
+      // every text gets that states none of its own, and the far larger one of a file's bytes, are
+      // left to tests of their own: probing each of hundreds of texts at them costs minutes.
+      if (schema.contains("maxLength") && schema["maxLength"].get<std::size_t>() < bus::kMostTextCharacters) {
         const std::size_t most = schema["maxLength"].get<std::size_t>();
         std::string accented;
         for (std::size_t i = 0; i < most; ++i) accented += "\xc3\xa9";
@@ -363,6 +366,22 @@ TEST_F(SchemaVerdicts, EveryPublishedBoundIsTheCallersToBeRefusedNeverTheCoresFa
   RecordProperty("calls", static_cast<int>(calls));
   RecordProperty("succeeded", static_cast<int>(answered_ok));
   EXPECT_GT(calls, 200u);
+}
+
+// A text the core keeps, a body's name among them, is held to the bound its schema states: one
+// character past it is refused naming the member and the bound, nothing made; at it, it is kept.
+TEST_F(SchemaVerdicts, AKeptTextPastItsBoundIsRefusedNamingItAndOneAtItIsKept) {
+  const json schema = served()["body.box"]["properties"]["name"];
+  ASSERT_TRUE(schema["maxLength"].is_number_integer()) << schema;
+  const std::size_t most = schema["maxLength"];
+  ok("doc.new");
+  const json refused = error_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"name", std::string(most + 1, 'n')}});
+  EXPECT_EQ(refused["code"], "SCHEMA_VALIDATION_FAILED") << refused;
+  EXPECT_EQ(refused["details"]["violations"][0]["path"], "name") << refused;
+  EXPECT_NE(refused["message"].get<std::string>().find("at most " + std::to_string(most)), std::string::npos) << refused;
+  EXPECT_EQ(result_of("query.tree")["bodyCount"], 0);
+  const std::string longest(most, 'n');
+  EXPECT_EQ(result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"name", longest}})["name"], longest);
 }
 
 }  // namespace
