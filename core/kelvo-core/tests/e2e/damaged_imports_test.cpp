@@ -432,6 +432,9 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
        "kernel.step_file_word_lower_case"},
       {"a number broken across two parameter lines", "import.iges", test::iges_number_broken(iges, 502), 3, 0, 0,
        "breaks a number across its parameter lines", "kernel.iges_file_number_split_across_lines"},
+      {"a constructive block beside the B-reps", "import.iges",
+       test::iges_entity_added(iges, "150,10.,10.,10.,0.,0.,0.,1.,0.,0.,0.,0.,1.;"), 4, 3, 1,
+       "(type 150): constructive solids are not read", nullptr},
       {"its lines ended by lone CRs", "import.iges", altered(iges, "\n", "\r", true), 3, 3, 0, "", nullptr},
       {"its cards run together with no line ends", "import.iges", altered(iges, "\n", "", true), 3, 3, 0, "", nullptr},
   };

@@ -824,6 +824,33 @@ TEST(ReadIges, SaysWhichEntityAndWhatTheTroubleIs) {
   EXPECT_EQ(read_iges(box, kNoHealing, sound).solids.size(), 1u) << sound.message;
 }
 
+// A constructive solid the file writes beside its B-rep is counted and named as left out, as the
+// translator reads none; one that is an operand of another is no solid of the file's; a file of it
+// alone is refused naming it.
+TEST(ReadIges, CountsAConstructiveSolidAndNamesItLeftOut) {
+  KernelError written;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, written);
+  const std::string block = "150,20.,20.,20.,0.,0.,0.,1.,0.,0.,0.,0.,1.;";
+  KernelError beside;
+  const ImportedSolids read = read_iges(kelvo::test::iges_entity_added(box, block), kNoHealing, beside);
+  EXPECT_EQ(volumes(read.solids), std::vector<double>{1000}) << beside.message;
+  EXPECT_EQ(read.solids_in_file, 2u);
+  EXPECT_EQ(read.solids_skipped, 1u);
+  ASSERT_EQ(read.skipped.size(), 1u);
+  EXPECT_THAT(read.skipped[0].entity, testing::MatchesRegex("block at directory line [0-9]+ \\(type 150\\)"));
+  EXPECT_EQ(read.skipped[0].reason, "constructive solids are not read");
+  KernelError operand;
+  const ImportedSolids within = read_iges(kelvo::test::iges_entity_added(box, block, "00010000"), kNoHealing, operand);
+  EXPECT_EQ(within.solids.size(), 1u) << operand.message;
+  EXPECT_EQ(within.solids_in_file, 1u);
+  KernelError alone;
+  EXPECT_TRUE(read_iges(kelvo::test::iges_of_parameters({block}), kNoHealing, alone).solids.empty());
+  EXPECT_EQ(alone.key, "kernel.format_file_every_solid_skipped");
+  EXPECT_EQ(alone.message,
+            "the one solid in that IGES file could not be read: block at directory line 1 (type 150) was skipped "
+            "(constructive solids are not read) — nothing usable is left to import");
+}
+
 // The reading copy may grow by a base and so much per byte of the file, never past half the
 // machine's memory, and never under the base.
 TEST(ApartReadAddressSpace, FollowsTheFileAndTheMachine) {

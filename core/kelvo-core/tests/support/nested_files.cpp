@@ -291,6 +291,16 @@ std::string iges_parameter_written(const std::string& iges, int type, std::size_
   return iges;
 }
 
+std::string iges_entity_added(const std::string& iges, const std::string& parameters, const std::string& status) {
+  IgesFile file = split_iges(iges);
+  const long type = std::stol(parameters.substr(0, parameters.find(',')));
+  // Its parameter lines' start and count are set as the file is laid out anew.
+  file.entities.push_back({eight(type) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + status,
+                           eight(type) + eight(0) + eight(0) + eight(1) + eight(0) + std::string(24, ' ') + eight(0),
+                           parameters});
+  return joined_iges(file);
+}
+
 namespace {
 
 // Where each field of the global section begins, read as the reader reads it (a string is its

@@ -55,6 +55,11 @@ std::string iges_number_broken(const std::string& iges, int type);
 std::string iges_global_field_written(const std::string& iges, std::size_t field, std::string_view text);
 // The global section cut after its first `fields` fields and ended there; none left at 0.
 std::string iges_global_kept(const std::string& iges, std::size_t fields);
+// The file with one more entity after its others, given as its parameters (the type first), its
+// status (the directory's ninth field) `status`: "00000000" stands alone, "00010000" is physically
+// dependent on another.
+std::string iges_entity_added(const std::string& iges, const std::string& parameters,
+                              const std::string& status = "00000000");
 // The global section's first name, the product's, made a string of `length` letters, in a file
 // whose global section names no delimiters of its own (as the core writes it).
 std::string iges_product_name_of_length(const std::string& iges, std::size_t length);

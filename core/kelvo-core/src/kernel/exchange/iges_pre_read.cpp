@@ -229,6 +229,15 @@ const char* iges_type_name(std::int64_t type) {
     case 142: return "curve on a surface";
     case 143: return "bounded surface";
     case 144: return "trimmed surface";
+    case 150: return "block";
+    case 152: return "right angular wedge";
+    case 154: return "right circular cylinder";
+    case 156: return "right circular cone frustum";
+    case 158: return "sphere";
+    case 160: return "torus";
+    case 162: return "solid of revolution";
+    case 164: return "solid of linear extrusion";
+    case 168: return "ellipsoid";
     case 180: return "boolean tree";
     case 186: return "solid";
     case 190: return "plane surface";
@@ -741,7 +750,20 @@ std::vector<FileSolid> iges_file_solids(std::string_view bytes) {
   const IgesSections sections = iges_sections(bytes);
   std::vector<FileSolid> solids;
   for (std::size_t e = 0; 2 * e + 1 < sections.directory.size(); ++e) {
-    if (field(sections.directory[2 * e], 0) == 186) solids.push_back({2 * e + 1, "186"});
+    const std::string_view card = sections.directory[2 * e];
+    const std::int64_t type = field(card, 0);
+    if (type == 186) {
+      solids.push_back({2 * e + 1, "186", ""});
+      continue;
+    }
+    // A constructive solid is one where it stands alone; one physically dependent on another (its
+    // subordinate switch, columns 67 and 68, 01 or 03) is an operand of a boolean tree.
+    constexpr std::int64_t kConstructive[] = {150, 152, 154, 156, 158, 160, 162, 164, 168, 180};
+    const bool constructive = std::find(std::begin(kConstructive), std::end(kConstructive), type) != std::end(kConstructive);
+    const std::string_view subordinate = card.size() >= 68 ? card.substr(66, 2) : std::string_view("00");
+    if (constructive && subordinate != "01" && subordinate != "03") {
+      solids.push_back({2 * e + 1, std::to_string(type), "constructive solids are not read"});
+    }
   }
   return solids;
 }

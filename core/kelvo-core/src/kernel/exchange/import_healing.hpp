@@ -174,8 +174,9 @@ std::string iges_entity_name(std::int64_t type, std::size_t directory_line);
 // A solid as the file's own text writes it, found before the translator reads a byte: a STEP
 // instance of a manifold solid B-rep (with voids, or faceted, among them), a tessellated solid, a
 // constructive solid, or a swept solid a representation holds, by its label; an IGES manifold solid
-// object (type 186) by its directory line. What the translator never reached is still one of the
-// file's solids.
+// object (type 186), or a constructive solid (a primitive or a boolean tree, types 150 to 180) that
+// is no operand of another, by its directory line. What the translator never reached is still one
+// of the file's solids.
 struct FileSolid {
   std::uint64_t number = 0;  // the STEP label; the IGES entry's first directory line
   std::string type;          // as the text names it: "MANIFOLD_SOLID_BREP", "186"

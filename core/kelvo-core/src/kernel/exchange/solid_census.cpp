@@ -211,7 +211,7 @@ SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const
         model.IsNull() || number < 1 || number > model->NbEntities() ? nullptr : model->Value(number);
     // As the text writes it, until the reader's own entity names it.
     std::string name = iges.IsNull() ? "#" + std::to_string(solid.number) + " " + solid.type
-                                     : iges_entity_name(186, static_cast<std::size_t>(solid.number));
+                                     : iges_entity_name(std::stoll(solid.type), static_cast<std::size_t>(solid.number));
     std::string reason;
     TopoDS_Shape shape;
     if (!solid.unread.empty()) {
