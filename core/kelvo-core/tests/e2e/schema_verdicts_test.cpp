@@ -384,5 +384,47 @@ TEST_F(SchemaVerdicts, AKeptTextPastItsBoundIsRefusedNamingItAndOneAtItIsKept) {
   EXPECT_EQ(result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"name", longest}})["name"], longest);
 }
 
+// A frame that gives a member twice, at any depth, or a number past a double's range runs nothing:
+// it is refused as a bad request naming the member, under the first id it gives, and the
+// connection's document stays as it was; one nested past the depth the core reads is refused naming
+// that depth, not as text that is no JSON.
+TEST_F(SchemaVerdicts, AFrameGivingAMemberTwiceOrANumberPastADoubleRunsNothing) {
+  ok("doc.new");
+  ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  const struct {
+    std::string frame;
+    const char* id;
+    const char* message_id;
+    const char* member;  // none where the refusal names a depth
+  } cases[] = {
+      {R"({"id":"a","id":"b","cmd":"query.version","args":{}})", "a", "bus.envelope.member_twice", "id"},
+      {R"({"id":"c","cmd":"query.version","cmd":"doc.new","args":{}})", "c", "bus.envelope.member_twice", "cmd"},
+      {R"({"id":"d","cmd":"body.box","args":{"width":1,"width":-5,"depth":1,"height":1}})", "d",
+       "bus.envelope.member_twice", "args.width"},
+      {R"({"id":"e","cmd":"body.box","args":{"width":1e400,"depth":1,"height":1}})", "e",
+       "bus.envelope.number_too_large", "args.width"},
+      {R"({"id":"f","cmd":"body.box","args":{"width":1,"depth":1,"height":1,"name":)" + std::string(600, '[') +
+           std::string(600, ']') + "}}",
+       "f", "bus.envelope.too_deep", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.substr(0, 80));
+    client->send_text(c.frame);
+    const json reply = client->reply_to(c.id).value_or(json());
+    ASSERT_EQ(reply["ok"], false) << reply;
+    const json& error = reply["error"];
+    EXPECT_EQ(error["code"], "BAD_REQUEST") << error;
+    EXPECT_EQ(error["messageId"], c.message_id) << error;
+    if (c.member) {
+      EXPECT_EQ(error["details"]["member"], c.member) << error;
+      EXPECT_NE(error["message"].get<std::string>().find(c.member), std::string::npos) << error;
+    } else {
+      EXPECT_NE(error["message"].get<std::string>().find("512"), std::string::npos) << error;
+    }
+  }
+  // Neither a new document in its place nor a box more.
+  EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
+}
+
 }  // namespace
 }  // namespace kelvo::e2e
