@@ -407,8 +407,9 @@ TEST(StepUnitTrouble, ReadsTheLengthUnitInEachFormWritersGiveIt) {
       "#1=MANIFOLD_SOLID_BREP('',#2);#3=(BREP_WITH_VOIDS('',#2,(#4)) MANIFOLD_SOLID_BREP('',#2));"
       "/* #6=MANIFOLD_SOLID_BREP('',#2); */#7=B('#8=MANIFOLD_SOLID_BREP(');#5 = FACETED_BREP('',#2);"
       "#9=TESSELLATED_SOLID('',(#10),$);#11=EXTRUDED_AREA_SOLID('',#12,#13,#14,5.);"
-      "#15=EXTRUDED_AREA_SOLID('',#12,#13,#14,5.);#16=SHAPE_REPRESENTATION('',(#15),#17);");
-  ASSERT_EQ(solids.size(), 5u);
+      "#15=EXTRUDED_AREA_SOLID('',#12,#13,#14,5.);#16=SHAPE_REPRESENTATION('',(#15),#17);"
+      "#18=EXTRUDED_AREA_SOLID_TAPERED('',#12,#13,#14,5.,#19);#20=SHAPE_REPRESENTATION('',(#18),#17);");
+  ASSERT_EQ(solids.size(), 6u);
   EXPECT_EQ(solids[0].number, 1u);
   EXPECT_EQ(solids[1].number, 3u);
   EXPECT_EQ(solids[1].type, "BREP_WITH_VOIDS");
@@ -418,6 +419,8 @@ TEST(StepUnitTrouble, ReadsTheLengthUnitInEachFormWritersGiveIt) {
   EXPECT_EQ(solids[3].unread, "tessellated solids are not read");
   EXPECT_EQ(solids[4].number, 15u);
   EXPECT_EQ(solids[4].unread, "swept solids are not read");
+  EXPECT_EQ(solids[5].type, "EXTRUDED_AREA_SOLID_TAPERED");
+  EXPECT_EQ(solids[5].unread, "swept solids are not read");
 }
 
 // A statement the reader cannot take is found by its line, whatever ends the lines; a word in lower

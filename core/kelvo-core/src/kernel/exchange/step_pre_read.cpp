@@ -576,6 +576,10 @@ constexpr SolidKind kSolidKinds[] = {
     {"EXTRUDED_FACE_SOLID", "swept solids are not read", true},
     {"REVOLVED_FACE_SOLID", "swept solids are not read", true},
     {"SWEPT_DISK_SOLID", "swept solids are not read", true},
+    {"SWEPT_DISK_SOLID_POLYGONAL", "swept solids are not read", true},
+    {"EXTRUDED_AREA_SOLID_TAPERED", "swept solids are not read", true},
+    {"REVOLVED_AREA_SOLID_TAPERED", "swept solids are not read", true},
+    {"FIXED_REFERENCE_SWEPT_AREA_SOLID", "swept solids are not read", true},
 };
 // What a representation holds that the translator makes a body of, beside the solids.
 constexpr std::string_view kSurfaceModels[] = {"SHELL_BASED_SURFACE_MODEL", "FACE_BASED_SURFACE_MODEL"};
