@@ -168,6 +168,25 @@ void BM_ReadStepHere(benchmark::State& state) {
 
 KELVO_BENCH_PAIR("BM_ReadStep/real_time", "BM_ReadStepHere/real_time", "same wall");
 
+// The looks before the translator, as the read makes them in its copy, on the hundred blocks: the
+// statements and words, the labels, the nesting, the numbers, lists and loops, the units of what
+// the representations hold, and the solids the text writes.
+void BM_StepPreRead(benchmark::State& state) {
+  const std::string& bytes = hundred_bodies_step();
+  for (auto _ : state) {
+    std::uint64_t undefined = 0;
+    std::string read;
+    if (kernel::step_text_trouble(bytes).kind != kernel::StepTextTrouble::none || !kernel::step_labels_sound(bytes, &undefined) ||
+        kernel::step_list_depth(bytes) > kernel::kMaxStepListDepth || kernel::step_trouble(bytes).kind != kernel::StepTrouble::none ||
+        kernel::step_unit_trouble(bytes, &read).kind != kernel::StepUnitTrouble::none) {
+      state.SkipWithError("a sound file was refused");
+    }
+    benchmark::DoNotOptimize(kernel::step_file_solids(bytes).size());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+
 void BM_ReadStep(benchmark::State& state) {
   const std::string& bytes = hundred_bodies_step();
   for (auto _ : state) {
@@ -529,6 +548,7 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_BareStepRead", BM_BareStepRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStepHere", BM_ReadStepHere)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStep", BM_ReadStep)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_StepPreRead", BM_StepPreRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareIgesRead", BM_BareIgesRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_IgesPreRead", BM_IgesPreRead)->Arg(10)->Arg(100)->Arg(1000)->ArgName("blocks")->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_IgesPreReadEveryEntryClaimingEveryLine", BM_IgesPreReadEveryEntryClaimingEveryLine)
@@ -552,6 +572,7 @@ KELVO_BENCH_PAIR("BM_BareCheckedStepWritePlate", "BM_BareShapeCheckPlate", "part
 KELVO_BENCH_PAIR("BM_WriteStepPlate/again:0", "BM_BareCheckedStepWritePlate", "same");
 KELVO_BENCH_PAIR("BM_WriteStepPlate/again:1", "BM_BareStepWritePlate", "same");
 KELVO_BENCH_PAIR("BM_ReadStepHere", "BM_BareStepRead", "part");
+KELVO_BENCH_PAIR("BM_BareStepRead", "BM_StepPreRead", "part");
 KELVO_BENCH_PAIR("BM_Write3mf", "BM_Bare3mfWrite", "part");
 KELVO_BENCH_PAIR("BM_Read3mf", "BM_Bare3mfRead", "part");
 KELVO_BENCH_PAIR("BM_ReadStl", "BM_BareStlReadBinary", "part");

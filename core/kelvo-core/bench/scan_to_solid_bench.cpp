@@ -15,7 +15,10 @@
 // and for a refusal the larger tolerance tried to name one that converts), each beside the bare
 // welding of the same mesh; the converted ones also at 0.17 mm, as fine as a scanner gives (about
 // 700,000 triangles), and the growth of both the conversion and the welding with the triangles is
-// fitted as n log n.
+// fitted as n log n. Last, a scanner's finest scans (about 900,000 triangles) of a 40 x 30 x 20 box
+// and of the same block chamfered along its upright edges, shaken by 0.02 or 0.05 mm, converted at
+// a tolerance below their noise, at it and at twice it (a refusal below the noise included, with
+// the larger tolerances it tries), each beside the bare welding of the same scan.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -53,6 +56,7 @@
 #include "scan/scan_fixtures.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_impl.hpp"
+#include "scanned_block.hpp"
 #include "scanned_parts.hpp"
 
 namespace {
@@ -484,6 +488,54 @@ void welded_scans(benchmark::internal::Benchmark* b) {
 }
 
 
+// The finest scans: range(0) the chamfer (0 the box, 29 squares the block), range(1) the noise in
+// thousandths of a millimetre; made once each.
+const mesh::Triangles& fine_scan(std::int64_t chamfer, std::int64_t thousandths) {
+  static std::map<std::pair<std::int64_t, std::int64_t>, mesh::Triangles> made;
+  auto [at, added] = made.try_emplace({chamfer, thousandths});
+  if (added) {
+    at->second = kelvo::test::scanned_block(
+        {{380, 285, 190}, static_cast<int>(chamfer), 2.0 / 19.0, static_cast<double>(thousandths) / 1000.0});
+  }
+  return at->second;
+}
+
+// body.from_mesh's conversion of a finest scan at range(2) thousandths of a millimetre.
+void BM_ScanToSolidOfAFineScan(benchmark::State& state) {
+  const mesh::Triangles& scan = fine_scan(state.range(0), state.range(1));
+  const double tolerance = static_cast<double>(state.range(2)) / 1000.0;
+  bool converted = false;
+  for (auto _ : state) {
+    const kelvo::feature::MeshConversion conversion = kelvo::feature::convert_mesh({&scan, tolerance, false, {}, 10.0});
+    converted = conversion.status == kelvo::feature::MeshConversionStatus::converted;
+    benchmark::DoNotOptimize(conversion.fitted.flat_faces.data());
+  }
+  state.counters["triangles"] = static_cast<double>(scan.triangles.size() / 3);
+  state.counters["converted"] = converted ? 1 : 0;
+}
+
+// The same scan welded and its neighbours found, as the conversion's first phase does; range(2) is
+// the tolerance of the conversion it stands beside, which welding does not read.
+void BM_ScanWeldOfAFineScan(benchmark::State& state) {
+  const mesh::Triangles& scan = fine_scan(state.range(0), state.range(1));
+  for (auto _ : state) {
+    mesh::MeshPlanes result;
+    mesh::scan::ScanPass pass(result, options());
+    if (!mesh::scan::weld_mesh(pass, scan.positions, scan.triangles)) state.SkipWithError("not closed");
+    benchmark::DoNotOptimize(pass.across.data());
+  }
+  state.counters["triangles"] = static_cast<double>(scan.triangles.size() / 3);
+}
+
+// Chamfer, noise and tolerance: below the noise, at it and at twice it.
+void fine_scans(benchmark::internal::Benchmark* b) {
+  for (std::int64_t chamfer : {0, 29}) {
+    for (std::int64_t noise : {20, 50}) {
+      for (std::int64_t tolerance : {noise * 3 / 4, noise, 2 * noise}) b->Args({chamfer, noise, tolerance});
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScanWeld)->Unit(benchmark::kMillisecond);
@@ -521,6 +573,9 @@ BENCHMARK(BM_ScanToSolidOfAScan)
     ->Apply(converted_scans)
     ->Complexity(benchmark::oNLogN)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanWeldOfAFineScan)->Apply(fine_scans)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ScanToSolidOfAFineScan", "BM_ScanWeldOfAFineScan", "part");
+BENCHMARK(BM_ScanToSolidOfAFineScan)->Apply(fine_scans)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanToSolidOfAScan)
     ->Name("BM_ScanToSolidOfAScan/refused")
     ->Apply(refused_scans)

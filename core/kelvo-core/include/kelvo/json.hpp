@@ -40,6 +40,23 @@ bool nests_deeper_than(std::string_view text, int max_depth = 512);
 // Comments are not allowed. Never throws.
 std::optional<json> parse_json_capped(std::string_view text, std::string& error, int max_depth = 512);
 
+// Why a text was not read as a frame: the first fault found.
+struct JsonFault {
+  enum class Kind : std::uint8_t { none, syntax, too_deep, number_too_large, member_twice };
+  Kind kind = Kind::none;
+  // number_too_large and member_twice: where, as the path of members and elements from the top
+  // ("args.width", "args.points[2].x", "id").
+  std::string where;
+  // number_too_large: the number as written, cut at 40 characters.
+  std::string number;
+};
+
+// Parses a text that readers other than ours read too (a frame), under the caps of
+// parse_json_capped, and refuses as well a member given twice in one object (which the library
+// would take the last of, where another reader takes the first) and names a number past a double's
+// range (which the library refuses as a syntax error). Never throws.
+std::optional<json> parse_json_strict(std::string_view text, JsonFault& fault, int max_depth = 512);
+
 // Keeps the members of every object in the order they were read or added: for files the core
 // merges into and hands back to the program that owns them, whose order is theirs, not ours.
 using ordered_json = nlohmann::ordered_json;

@@ -393,6 +393,139 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Builds the sorted value from the parser's events as the library's own builder does, and stops at
+// a member given twice or a number past a double's range, saying where.
+class StrictJsonBuilder {
+public:
+  explicit StrictJsonBuilder(JsonFault& fault) : fault_(fault) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(json::number_integer_t value) { return put(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return put(value); }
+  bool number_float(json::number_float_t value, const std::string&) { return put(value); }
+  bool string(std::string& value) { return put(std::move(value)); }
+  bool binary(json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& name) {
+    Frame& frame = open_.back();
+    auto [at, added] = frame.value->get_ref<json::object_t&>().try_emplace(std::move(name), nullptr);
+    if (!added) {
+      fault_.kind = JsonFault::Kind::member_twice;
+      fault_.where = path(at->first);
+      return false;
+    }
+    frame.member = &at->second;
+    frame.name = &at->first;
+    return true;
+  }
+
+  template <typename Exception>
+  bool parse_error(std::size_t, const std::string& token, const Exception& failure) {
+    // The parser's own code for a number that overflows a double.
+    constexpr int kNumberOverflow = 406;
+    if (failure.id == kNumberOverflow) {
+      fault_.kind = JsonFault::Kind::number_too_large;
+      fault_.number = token.substr(0, 40);
+      fault_.where = open_.empty() ? std::string("(root)")
+                                   : path(open_.back().value->is_array() ? std::string() : *open_.back().name);
+    } else if (fault_.kind == JsonFault::Kind::none) {
+      fault_.kind = JsonFault::Kind::syntax;
+    }
+    return false;
+  }
+
+  json take() { return std::move(root_); }
+
+private:
+  struct Frame {
+    json* value;
+    json* member = nullptr;             // of an object: the member being filled
+    const std::string* name = nullptr;  // of an object: its name
+  };
+
+  // The path to the member `last` of the innermost object, or to the next element of the innermost
+  // array when `last` is empty.
+  std::string path(const std::string& last) const {
+    std::string out;
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      const Frame& frame = open_[i];
+      const bool innermost = i + 1 == open_.size();
+      if (frame.value->is_array()) {
+        const std::size_t element = frame.value->size() - (innermost ? 0 : 1);
+        out += "[" + std::to_string(element) + "]";
+        continue;
+      }
+      const std::string& name = innermost ? last : *frame.name;
+      if (!out.empty()) out += '.';
+      out += name;
+    }
+    return out;
+  }
+
+  json* place(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Frame& frame = open_.back();
+    if (frame.value->is_array()) {
+      auto& elements = frame.value->get_ref<json::array_t&>();
+      elements.push_back(std::move(value));
+      return &elements.back();
+    }
+    *frame.member = std::move(value);
+    return frame.member;
+  }
+
+  bool put(json value) {
+    place(std::move(value));
+    return true;
+  }
+
+  bool open(json container) {
+    open_.push_back(Frame{place(std::move(container))});
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  JsonFault& fault_;
+  json root_;
+  std::vector<Frame> open_;
+};
+
+}  // namespace
+
+std::optional<json> parse_json_strict(std::string_view text, JsonFault& fault, int max_depth) {
+  fault = JsonFault{};
+  if (nesting_depth(text, max_depth) > max_depth) {
+    fault.kind = JsonFault::Kind::too_deep;
+    return std::nullopt;
+  }
+  try {
+    StrictJsonBuilder builder(fault);
+    if (!json::sax_parse(text.begin(), text.end(), &builder)) {
+      if (fault.kind == JsonFault::Kind::none) fault.kind = JsonFault::Kind::syntax;
+      return std::nullopt;
+    }
+    return builder.take();
+  } catch (const std::exception&) {
+    // Only an allocation failure gets here: the parse reports its errors without throwing.
+    fault.kind = JsonFault::Kind::syntax;
+    return std::nullopt;
+  }
+}
+
 std::optional<ordered_json> parse_ordered_json_capped(std::string_view text, int max_depth) {
   try {
     OrderedJsonBuilder builder(max_depth);

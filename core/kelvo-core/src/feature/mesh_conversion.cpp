@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kernel/operation_budget.hpp"
 #include "kernel/polyhedron.hpp"
 #include "kernel/tessellation.hpp"
 
@@ -127,7 +128,7 @@ kernel::Solid build(const MeshPlanes& fitted, bool sheet, double tolerance, kern
 }
 
 // One conversion at the request's tolerance; a probe asks only whether it converts.
-MeshConversion convert_at(const MeshConversionRequest& request, bool probe) {
+MeshConversion convert_at(const MeshConversionRequest& request, bool probe, kernel::BudgetedWork& work) {
   MeshConversion conversion;
   const mesh::Triangles& scan = *request.scan;
   for (double coordinate : scan.positions) {
@@ -141,6 +142,7 @@ MeshConversion convert_at(const MeshConversionRequest& request, bool probe) {
   options.partial = request.partial;
   options.probe = probe;
   options.stop = request.stop;
+  options.spent = [&work] { return work.stop_now(); };
   conversion.fitted = mesh::fit_mesh_faces(scan.positions, scan.triangles, options);
   const MeshPlanesStatus fit = conversion.fitted.status;
   if (fit != MeshPlanesStatus::fitted && fit != MeshPlanesStatus::partial) {
@@ -168,18 +170,35 @@ MeshConversion convert_at(const MeshConversionRequest& request, bool probe) {
 
 MeshConversion convert_mesh(const MeshConversionRequest& request) {
   using namespace mesh_conversion_detail;
-  MeshConversion conversion = convert_at(request, false);
+  // The fit and every try below are one piece of work under the kernel's budget.
+  kernel::BudgetedWork work("the scan's conversion", request.stop);
+  const auto stopped = [&](MeshConversion& conversion) {
+    if (!work.fail_if_stopped(conversion.error)) return false;
+    conversion.status = MeshConversionStatus::stopped;
+    return true;
+  };
+  MeshConversion conversion = convert_at(request, false, work);
+  if (stopped(conversion)) return conversion;
   // A scan refused for its noise converts, if at all, at a larger tolerance, and a refusal that
   // names one spares the user the guessing. Each try is one fit, without the ladder of smaller
-  // tolerances a refused conversion tries.
+  // tolerances a refused conversion tries; a try still below the noise ends with the flat regions.
   if (conversion.status != MeshConversionStatus::unfitted && conversion.status != MeshConversionStatus::unsewn) {
     return conversion;
   }
+  const bool noisy = conversion.fitted.status == mesh::MeshPlanesStatus::noisy;
   for (const double factor : {2.0, 4.0, 8.0}) {
     MeshConversionRequest larger = request;
     larger.tolerance = request.tolerance * factor;
-    if (!(larger.tolerance <= request.largest_tolerance) || request.stop.stop_requested()) break;
-    if (convert_at(larger, true).status == MeshConversionStatus::converted) {
+    if (!(larger.tolerance <= request.largest_tolerance)) break;
+    MeshConversion tried = convert_at(larger, true, work);
+    if (stopped(tried)) {
+      conversion.status = MeshConversionStatus::stopped;
+      conversion.error = std::move(tried.error);
+      return conversion;
+    }
+    const bool held = tried.fitted.status != mesh::MeshPlanesStatus::noisy && tried.fitted.noise > 0.0;
+    if (noisy && held && !conversion.noise) conversion.noise = tried.fitted.noise;
+    if (tried.status == MeshConversionStatus::converted) {
       conversion.converts_at = larger.tolerance;
       break;
     }

@@ -6,6 +6,8 @@
 // refused by its field rather than read in a unit it may not have meant.
 #include <signal.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -60,6 +62,27 @@ protected:
   json import(const std::string& command, const std::string& bytes) {
     return ask(command, {{"content", base64url_encode(bytes)}, {"name", "parts"}});
   }
+  // A core that did `work` and was killed, its recording recovered by this test's core, started
+  // anew on it: what doc.recover answered.
+  json recovered_after(const std::function<void(test::WsClient&)>& work) {
+    const fs::path journal = files.path() / "journal";
+    fs::path recording;
+    {
+      Core lost;
+      lost.start();
+      EXPECT_NE(lost.listening(), 0) << lost.err();
+      auto on_lost = lost.connect();
+      work(*on_lost);
+      EXPECT_EQ(lost.journals().size(), 1u);
+      EXPECT_EQ(::kill(lost.pid(), SIGKILL), 0);
+      lost.finish();
+      fs::create_directories(journal);
+      recording = journal / lost.journals()[0].filename();
+      fs::copy_file(lost.journals()[0], recording);
+    }
+    start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
+    return result_of("doc.recover", {{"path", recording.string()}});
+  }
 
   test::TempDir files;
   std::string step, iges, cylinder;
@@ -84,9 +107,10 @@ TEST_F(DamagedImports, EachSaysWhichSolidsItLeftOutOrIsRefused) {
       {"knot multiplicities made negative", "import.step",
        altered(step, R"((B_SPLINE_CURVE_WITH_KNOTS\('[^']*',\d+,\([^)]*\),\.\w+\.,\.\w\.,\.\w\.,\()(\d+))", "$1-$2"), 2,
        1, "Surface has not been created", nullptr},
-      // Read, but no valid solid: the check after the read refuses it, as healing may mend it.
-      {"a circle of zero radius", "import.step", altered(step, R"((CIRCLE\('[^']*',#\d+,)[0-9.E+-]+\))", "$1" "0.)"),
-       0, 0, "Body 2 of 3 in that STEP file is not a valid solid", "kernel.import_body_not_valid_solid"},
+      // A statement the reader would pass over, its solid with it, is refused by its line.
+      {"a circle's statement cut to a stray bracket", "import.step",
+       altered(step, R"(CIRCLE\('[^']*',#\d+,[0-9.E+-]+\))", ".)"), 0, 0, "it closes a list it never opened",
+       "kernel.step_file_statement_unread"},
       {"the last part cut off", "import.step", cut_short(step, 40), 2, 1, "#", nullptr},
       {"the cylinder alone, every circle of negative radius", "import.step",
        altered(cylinder, R"((CIRCLE\('[^']*',#\d+,)[0-9.E+-]+\))", "$1-5.)", true), 0, 1, "CIRCLE",
@@ -252,6 +276,62 @@ std::string inch_of(const std::string& step, const std::string& factor) {
                  "#900003 = ( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.) );");
 }
 
+// The STEP text with its first length unit the foot, given as twelve inches of 25.4 mm each.
+std::string foot_of(const std::string& step) {
+  return altered(step, R"(#(\d+) = \( LENGTH_UNIT\(\) NAMED_UNIT\(\*\) SI_UNIT\(\.MILLI\.,\.METRE\.\) \);)",
+                 "#$1 = ( CONVERSION_BASED_UNIT('FOOT',#900001) LENGTH_UNIT() NAMED_UNIT(#900002) );\n"
+                 "#900001 = LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(12.),#900004);\n"
+                 "#900002 = DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+                 "#900004 = ( CONVERSION_BASED_UNIT('INCH',#900005) LENGTH_UNIT() NAMED_UNIT(#900002) );\n"
+                 "#900005 = LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#900003);\n"
+                 "#900003 = ( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.) );");
+}
+
+// A 10 mm cube's twelve triangles, #900102, and the tessellated solid #900101 of them unless
+// `faces_only`, with `more` after them.
+std::string tessellated_cube(bool faces_only, const std::string& more) {
+  return std::string(faces_only ? "" : "#900101 = TESSELLATED_SOLID('',(#900102),$);\n") +
+         "#900102 = TRIANGULATED_FACE('',#900103,8,((0.,0.,1.)),$,(1,2,3,4,5,6,7,8),((1,3,2),(1,4,3),(5,6,7),(5,7,8),"
+         "(1,2,6),(1,6,5),(2,3,7),(2,7,6),(3,4,8),(3,8,7),(4,1,5),(4,5,8)));\n"
+         "#900103 = COORDINATES_LIST('',8,((0.,0.,0.),(10.,0.,0.),(10.,10.,0.),(0.,10.,0.),(0.,0.,10.),(10.,0.,10.),"
+         "(10.,10.,10.),(0.,10.,10.)));\n" + more;
+}
+
+// The STEP text with a tessellated cube beside its solids, in a representation of its own in the
+// first solid's context, as a writer puts a part's facets beside its exact shape.
+std::string tessellated_beside(const std::string& step) {
+  std::smatch context;
+  std::regex_search(step, context, std::regex(R"(ADVANCED_BREP_SHAPE_REPRESENTATION\('[^']*',\([^)]*\),(#\d+)\))"));
+  return altered(step, "ENDSEC;\nEND-ISO",
+                 tessellated_cube(false, "#900100 = TESSELLATED_SHAPE_REPRESENTATION('',(#900101)," + context.str(1) + ");\n") +
+                     "ENDSEC;\nEND-ISO");
+}
+
+// The STEP text with its first solid a tessellated cube, where its B-rep was.
+std::string tessellated_in_place(const std::string& step) {
+  return altered(altered(step, R"(MANIFOLD_SOLID_BREP\('[^']*',#\d+\))", "TESSELLATED_SOLID('',(#900102),$)"),
+                 "ENDSEC;\nEND-ISO", tessellated_cube(true, "") + "ENDSEC;\nEND-ISO");
+}
+
+// The STEP text with the first solid's representation given in the file's first point, where its
+// context was.
+std::string representation_in_a_point(const std::string& step) {
+  std::smatch point;
+  std::regex_search(step, point, std::regex(R"(\n(#\d+) = CARTESIAN_POINT)"));
+  return altered(step, R"((ADVANCED_BREP_SHAPE_REPRESENTATION\('[^']*',\([^)]*\),)#\d+\))", "$1" + point.str(1) + ")");
+}
+
+// The STEP text with a second length unit, the inch, in its first unit context.
+std::string two_length_units(const std::string& step) {
+  std::smatch unit;
+  std::regex_search(step, unit, std::regex(R"(GLOBAL_UNIT_ASSIGNED_CONTEXT\s*\(\((#\d+),)"));
+  return altered(altered(step, R"(GLOBAL_UNIT_ASSIGNED_CONTEXT\s*\(\((#\d+),)", "GLOBAL_UNIT_ASSIGNED_CONTEXT(($1,#900010,"),
+                 "ENDSEC;\nEND-ISO",
+                 "#900010 = ( CONVERSION_BASED_UNIT('INCH',#900011) LENGTH_UNIT() NAMED_UNIT(#900012) );\n"
+                 "#900011 = LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4)," + unit.str(1) + ");\n"
+                 "#900012 = DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\nENDSEC;\nEND-ISO");
+}
+
 // The IGES file's directory entries (from 0) of `type`, by their first card's columns 1 to 8.
 std::vector<std::size_t> iges_entries_of(const std::string& iges, int type) {
   std::vector<std::size_t> found;
@@ -282,9 +362,10 @@ std::string directory_cards_traded(std::string iges, std::size_t entry) {
 
 // Every road by which a file's solids come in (its import by content and by path, the open of a
 // document whose recipe imports it, that document inserted as a part, put in a placement's stead,
-// and derived from) answers alike for each alteration of the core's own files: every solid read,
-// or which were left out by entity, or a refusal naming the entity or the field; and what comes in
-// stands at the height its source was built at in the file's own unit, never at a guessed scale.
+// derived from, and brought back by a recovery after the core that had it open was killed) answers
+// alike for each alteration of the core's own files: every solid read, or which were left out by
+// entity and why, or a refusal naming the entity, the field or the line; and what comes in stands at
+// the height its source was built at in the file's own unit, never at a guessed scale.
 TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamingTheEntityOrField) {
   using test::iges_global_field_written;
   using test::iges_global_kept;
@@ -321,7 +402,8 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
                                                                  "MASS_UNIT() NAMED_UNIT(*) SI_UNIT(.KILO.,.GRAM"),
        3, 0, 0, "gives no length unit", "kernel.step_file_length_unit_unreadable"},
       {"no unit context", "import.step", altered(step, R"(GLOBAL_UNIT_ASSIGNED_CONTEXT\s*\(\([^)]*\)\))", "", true), 3, 0,
-       0, "gives its shapes in no unit context", "kernel.step_file_length_unit_unreadable"},
+       0, "gives the shapes of its representation #10 in #345, a GEOMETRIC_REPRESENTATION_CONTEXT",
+       "kernel.step_file_length_unit_unreadable"},
       {"the length unit the inch", "import.step", inch_of(step, "25.4"), 3, 3, 0, "", nullptr, 254},
       {"an inch of -25.4 mm", "import.step", inch_of(step, "-25.4"), 3, 0, 0, "-25.4",
        "kernel.step_file_length_unit_unreadable"},
@@ -362,87 +444,154 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
        "field 20 (the largest coordinate): a largest coordinate of -1000.", "kernel.iges_global_section_unreadable"},
       {"the widest line NaN", "import.iges", iges_global_field_written(iges, 17, "NaN"), 3, 0, 0,
        "field 17 (the widest line): \"NaN\" is no finite number", "kernel.iges_global_section_unreadable"},
+      {"a tessellated solid beside the B-reps", "import.step", tessellated_beside(step), 4, 3, 1,
+       "#900101 TESSELLATED_SOLID: tessellated solids are not read", nullptr},
+      {"its one solid tessellated", "import.step", tessellated_in_place(cylinder), 1, 0, 0,
+       "The one solid in that STEP file could not be read: #15 TESSELLATED_SOLID was skipped (tessellated solids are not "
+       "read)", "kernel.format_file_every_solid_skipped"},
+      {"the length unit a foot of twelve inches", "import.step", foot_of(step), 3, 3, 0, "", nullptr, 3048},
+      {"the length unit in lower case", "import.step",
+       altered(step, R"(SI_UNIT\(\.MILLI\.,\.METRE\.\))", "si_unit(.centi.,.metre.)"), 3, 0, 0,
+       "writes \"si_unit\" (#", "kernel.step_file_word_lower_case"},
+      {"a representation given in a point", "import.step", representation_in_a_point(inch_of(step, "25.4")), 3, 0, 0,
+       "gives the shapes of its representation #10 in #12, a CARTESIAN_POINT", "kernel.step_file_length_unit_unreadable"},
+      {"two length units in one context", "import.step", two_length_units(step), 3, 0, 0, "lists two length units, #",
+       "kernel.step_file_length_unit_unreadable"},
+      {"a space in a solid's instance name", "import.step",
+       altered(step, R"(\n#(\d+) = MANIFOLD_SOLID_BREP)", "\n# $1 = MANIFOLD_SOLID_BREP"), 3, 0, 0,
+       "is not one ISO 10303-21 writes: \"# ", "kernel.step_file_statement_unread"},
+      {"a string never closed", "import.step", step.substr(0, step.rfind('\'')) + step.substr(step.rfind('\'') + 1), 3, 0,
+       0, "a string opened there is never closed", "kernel.step_file_statement_unread"},
+      {"an exponent in lower case", "import.step",
+       altered(step, R"((CARTESIAN_POINT\('[^']*',\()[^,]+)", "$01" "5.e0"), 3, 0, 0, "writes \"5.e0\" (#",
+       "kernel.step_file_word_lower_case"},
+      {"a number broken across two parameter lines", "import.iges", test::iges_number_broken(iges, 502), 3, 0, 0,
+       "breaks a number across its parameter lines", "kernel.iges_file_number_split_across_lines"},
+      {"a constructive block beside the B-reps", "import.iges",
+       test::iges_entity_added(iges, "150,10.,10.,10.,0.,0.,0.,1.,0.,0.,0.,0.,1.;"), 4, 3, 1,
+       "(type 150): constructive solids are not read", nullptr},
+      {"its lines ended by lone CRs", "import.iges", altered(iges, "\n", "\r", true), 3, 3, 0, "", nullptr},
+      {"its cards run together with no line ends", "import.iges", altered(iges, "\n", "", true), 3, 3, 0, "", nullptr},
   };
-  const std::string part = (files.path() / "part.kelvo").string();
+  // What one road answered for a case: its reply, and for an open or a recovery the refusal its
+  // failed step holds.
+  const auto road = [&](const auto& c, const std::string& name, const json& reply) {
+    SCOPED_TRACE(name);
+    const json& said = reply["ok"] == true ? reply["result"] : reply["error"];
+    std::cout << "[ figures ] " << c.what << " by " << name << ": "
+              << (said.contains("skippedSolids") ? said["skippedSolids"]
+                  : said.contains("skipped")     ? said["skipped"]
+                                                 : said.value("message", json()))
+                     .dump()
+              << "\n";
+    const std::string words = reply.dump();
+    if (c.bodies == 0) {
+      EXPECT_NE(reply["ok"], true) << reply;
+      const std::string said = json(std::string(c.said)).dump();
+      EXPECT_NE(words.find(said.substr(1, said.size() - 2)), std::string::npos) << reply;
+      if (name.starts_with("import")) {
+        EXPECT_EQ(reply["error"]["messageId"], c.message_id) << reply;
+      }
+      return;
+    }
+    ASSERT_EQ(reply["ok"], true) << reply;
+    const json& result = reply["result"];
+    // The import answers its counts itself; the others as doc.open does, by the import's operation.
+    json counted = result;
+    if (!name.starts_with("import")) {
+      EXPECT_EQ(result.contains("skippedSolids"), c.skipped > 0) << result;
+      counted = result.contains("skippedSolids") ? result["skippedSolids"][0]
+                                                 : json{{"solidsSkipped", 0}, {"solidsInFile", c.in_file}};
+      if (result.contains("skippedSolids")) {
+        // An open or a recovery numbers the file's operations; a part's build, its recipe's steps
+        // after doc.new.
+        EXPECT_EQ(counted["operation"], name == "doc.open" || name == "doc.recover" ? 2 : 1);
+      }
+    }
+    EXPECT_EQ(counted["solidsInFile"], c.in_file) << counted;
+    EXPECT_EQ(counted["solidsSkipped"], c.skipped) << counted;
+    if (c.skipped > 0) {
+      const json& first = counted["skipped"][0];
+      const std::string named = first.value("entity", "") + ": " + first.value("reason", "");
+      EXPECT_NE(named.find(c.said), std::string::npos) << counted;
+    }
+    if (result.contains("bodyIds")) {
+      EXPECT_EQ(result["bodyIds"].size(), c.bodies) << result;
+    }
+    // Every part was built 10 units tall from z = 0: at another scale it would not be.
+    if (result.contains("boundingBox")) {
+      EXPECT_NEAR(result["boundingBox"]["min"]["z"].get<double>(), 0.0, 1e-5) << result;
+      EXPECT_NEAR(result["boundingBox"]["max"]["z"].get<double>(), c.height, 1e-5) << result;
+    }
+  };
+  // The bodies the current document holds, and the tallest of them, each standing on z = 0 with its
+  // centre of mass halfway up.
+  const auto expect_bodies = [&](const auto& c) {
+    EXPECT_EQ(result_of("query.tree")["bodyCount"], c.bodies);
+    double tallest = 0;
+    const json measured = result_of("query.mass_properties");
+    for (const json& body : measured["bodies"]) tallest = std::max(tallest, 2 * body["cog"]["z"].get<double>());
+    if (c.bodies > 0) EXPECT_NEAR(tallest, c.height, 1e-5);
+  };
+  std::vector<std::string> parts;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(std::string_view(c.what).ends_with("as written") || (c.bytes != step && c.bytes != iges))
         << "no alteration made";
     // A document whose recipe is the one import, as the file would hold it.
+    const std::string part = (files.path() / ("part" + std::to_string(parts.size()) + ".kelvo")).string();
+    parts.push_back(part);
     const json operations = {{{"command", "doc.new"}, {"args", json::object()}},
                              {{"command", c.command}, {"args", {{"content", base64url_encode(c.bytes)}, {"name", "parts"}}}}};
     test::write_text(part, json{{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}}.dump());
-    // What one road answered: its reply, and for the open the refusal its failed step holds.
-    const auto road = [&](const std::string& name, const json& reply) {
-      SCOPED_TRACE(name);
-      const json& said = reply["ok"] == true ? reply["result"] : reply["error"];
-      std::cout << "[ figures ] " << c.what << " by " << name << ": "
-                << (said.contains("skippedSolids") ? said["skippedSolids"]
-                    : said.contains("skipped")     ? said["skipped"]
-                                                   : said.value("message", json()))
-                       .dump()
-                << "\n";
-      const std::string words = reply.dump();
-      if (c.bodies == 0) {
-        EXPECT_NE(reply["ok"], true) << reply;
-        const std::string said = json(std::string(c.said)).dump();
-        EXPECT_NE(words.find(said.substr(1, said.size() - 2)), std::string::npos) << reply;
-        if (name.starts_with("import")) {
-          EXPECT_EQ(reply["error"]["messageId"], c.message_id) << reply;
-        }
-        return;
-      }
-      ASSERT_EQ(reply["ok"], true) << reply;
-      const json& result = reply["result"];
-      // The import answers its counts itself; the others as doc.open does, by the import's operation.
-      json counted = result;
-      if (!name.starts_with("import")) {
-        EXPECT_EQ(result.contains("skippedSolids"), c.skipped > 0) << result;
-        counted = result.contains("skippedSolids") ? result["skippedSolids"][0]
-                                                   : json{{"solidsSkipped", 0}, {"solidsInFile", c.in_file}};
-        if (result.contains("skippedSolids")) {
-          // The open numbers the file's operations; a part's build, its recipe's steps after doc.new.
-          EXPECT_EQ(counted["operation"], name == "doc.open" ? 2 : 1);
-        }
-      }
-      EXPECT_EQ(counted["solidsInFile"], c.in_file) << counted;
-      EXPECT_EQ(counted["solidsSkipped"], c.skipped) << counted;
-      if (c.skipped > 0) {
-        const json& first = counted["skipped"][0];
-        const std::string named = first.value("entity", "") + ": " + first.value("reason", "");
-        EXPECT_NE(named.find(c.said), std::string::npos) << counted;
-      }
-      if (result.contains("bodyIds")) {
-        EXPECT_EQ(result["bodyIds"].size(), c.bodies) << result;
-      }
-      // Every part was built 10 units tall from z = 0: at another scale it would not be.
-      if (result.contains("boundingBox")) {
-        EXPECT_NEAR(result["boundingBox"]["min"]["z"].get<double>(), 0.0, 1e-5) << result;
-        EXPECT_NEAR(result["boundingBox"]["max"]["z"].get<double>(), c.height, 1e-5) << result;
-      }
-    };
     ok("doc.new");
-    road("import", import(c.command, c.bytes));
+    road(c, "import", import(c.command, c.bytes));
     ok("doc.new");
     const std::string file = (files.path() / (c.command == std::string("import.step") ? "file.step" : "file.igs")).string();
     test::write_text(file, c.bytes);
-    road("import by path", ask(c.command, {{"path", file}}));
+    road(c, "import by path", ask(c.command, {{"path", file}}));
     json opened = ask("doc.open", {{"path", part}});
     if (opened["ok"] == true && opened["result"].contains("failedSteps")) {
       opened = {{"ok", false}, {"error", opened["result"]["failedSteps"][0]["refusal"]}};
     } else if (opened["ok"] == true) {
-      EXPECT_EQ(result_of("query.tree")["bodyCount"], c.bodies);
+      expect_bodies(c);
     }
-    road("doc.open", opened);
+    road(c, "doc.open", opened);
     ok("doc.new");
-    road("assembly.insert_component", ask("assembly.insert_component", {{"path", part}}));
+    road(c, "assembly.insert_component", ask("assembly.insert_component", {{"path", part}}));
     ok("doc.new");
     ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
     ok("assembly.create_component", {{"bodies", {"bd:1"}}, {"name", "Block"}});
-    road("assembly.replace_component", ask("assembly.replace_component", {{"occurrence", "oc:1"}, {"path", part}}));
+    road(c, "assembly.replace_component", ask("assembly.replace_component", {{"occurrence", "oc:1"}, {"path", part}}));
     ok("doc.new");
-    road("body.derive", ask("body.derive", {{"path", part}}));
+    road(c, "body.derive", ask("body.derive", {{"path", part}}));
   }
+  // And a recovery: a core that had each document open in a tab of its own is killed, and its
+  // recording brings every one back as the open did.
+  const json recovered = recovered_after([&](test::WsClient& on) {
+    for (const std::string& part : parts) {
+      ok(on, "doc.new", {{"keepCurrent", true}});
+      ok(on, "doc.open", {{"path", part}});
+    }
+  });
+  std::size_t back = 0;
+  for (const json& document : recovered["documents"]) {
+    const std::string name = document.value("name", "");
+    if (!name.starts_with("part")) continue;
+    const std::size_t i = std::stoul(name.substr(4));
+    ASSERT_LT(i, std::size(cases));
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ++back;
+    ok("core.switch_document", {{"document", document["documentId"]}});
+    if (document.contains("failedSteps")) {
+      road(c, "doc.recover", {{"ok", false}, {"error", document["failedSteps"][0]["refusal"]}});
+      continue;
+    }
+    road(c, "doc.recover", {{"ok", true}, {"result", document}});
+    expect_bodies(c);
+  }
+  EXPECT_EQ(back, parts.size());
 }
 
 }  // namespace

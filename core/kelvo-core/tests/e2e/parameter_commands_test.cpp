@@ -121,12 +121,13 @@ TEST_F(ParameterCommands, ParametersAreCreatedListedAndRefusedByTheirNamesAndExp
             json({{"reason", "unknownName"}, {"position", 0}, {"parameter", "d"}, {"name", "widht"}}));
   EXPECT_EQ(refused("param.create", {{"name", "d"}, {"expression", "sin(1, 2)"}})["hintId"],
             "parameter.unusable.hint.wrong_arity");
-  // Every parameter is evaluated again on every change: a text past the cap is refused as it is read.
+  // Every parameter is evaluated again on every change: a text past the cap is refused as it is read,
+  // one within the bound every text has.
   std::string terms = "1";
-  for (int term = 1; term < 200'000; ++term) terms += "+1";
+  for (int term = 1; term < 2'500; ++term) terms += "+1";
   const json too_long = refused("param.create", {{"name", "d"}, {"expression", terms}});
   EXPECT_EQ(too_long["message"],
-            "The expression for 'd' cannot be used: this expression is 399999 bytes long, more than the 4000 an "
+            "The expression for 'd' cannot be used: this expression is 4999 bytes long, more than the 4000 an "
             "expression may hold - split it across several parameters.");
   EXPECT_EQ(too_long["details"], json({{"reason", "syntax"}, {"position", 4000}, {"parameter", "d"}}));
   EXPECT_EQ(ok("param.create", {{"name", "turn"}, {"expression", "90"}, {"kind", "angle"}})["result"]["kind"], "angle");

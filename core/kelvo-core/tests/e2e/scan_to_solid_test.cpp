@@ -18,6 +18,7 @@
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
+#include "scanned_block.hpp"
 
 namespace kelvo {
 namespace scan_to_solid_test {
@@ -740,8 +741,8 @@ TEST_F(ScanToSolidOfTestBodies, ACubeWithRoundedEdgesBecomesSixFlatsAndFourQuart
 }
 
 // A 60 x 40 x 20 box scanned at 2 mm with its corners moved up to 0.03 mm is six flat faces at a
-// tolerance of 0.05 or 0.1; moved up to 0.05 mm it is refused at 0.05, the refusal naming the
-// tolerance at which it converts, and converts there.
+// tolerance of 0.05 or 0.1; moved up to 0.05 mm it is refused at 0.05 as below its noise, the
+// refusal naming the noise measured and the tolerance at which it converts, and converts there.
 TEST_F(ScanToSolid, AScannedBoxIsSixFlatFacesThroughTheScannersNoise) {
   const std::string box = result_of("body.box", {{"width", 60}, {"depth", 40}, {"height", 20}})["bodyId"];
   const std::string rough = scanned(box, 2, 0.03);
@@ -756,11 +757,12 @@ TEST_F(ScanToSolid, AScannedBoxIsSixFlatFacesThroughTheScannersNoise) {
 
   const std::string rougher = scanned(box, 2, 0.05);
   const json refused = error_of("body.from_mesh", {{"body", rougher}, {"tolerance", 0.05}});
-  EXPECT_EQ(refused["messageId"], "body.from_mesh.curved_in_places") << refused;
+  EXPECT_EQ(refused["messageId"], "body.from_mesh.below_noise") << refused;
   EXPECT_EQ(refused["messageArgs"]["tolerance"], "0.05 mm");
+  const double noise = std::stod(refused["messageArgs"]["noise"].get<std::string>());
+  EXPECT_TRUE(noise > 0.04 && noise < 0.06) << refused;
   EXPECT_EQ(refused["messageArgs"]["converts"], "0.1 mm");
-  EXPECT_NE(refused["hint"].get<std::string>().find("(it was 0.05 mm; at 0.1 mm it converts)"), std::string::npos)
-      << refused["hint"];
+  EXPECT_NE(refused["hint"].get<std::string>().find("at 0.1 mm it converts"), std::string::npos) << refused["hint"];
   const json made = result_of("body.from_mesh", {{"body", rougher}, {"tolerance", 0.1}});
   EXPECT_EQ(made["faceIds"].size(), 6u) << made;
 }
@@ -776,74 +778,11 @@ TEST_F(ScanToSolid, AScannedBlockKeepsItsBoreAndBossRound) {
   EXPECT_NEAR(volume(made["bodyId"]), exact, 0.005 * exact);
 }
 
-// A box of `n` squares of `step` along each axis as a fine scanner's binary STL: each face a grid
-// of the squares, each square two triangles, and every corner moved by up to `noise` along each
-// axis from one seeded stream, so that no corner lies farther than `noise` from its face.
-std::string scanned_box_stl(const std::array<int, 3>& n, double step, double noise) {
-  std::map<std::array<int, 3>, std::uint32_t> numbers;
-  std::vector<std::array<float, 3>> corners;
-  std::uint64_t state = 7;
-  const auto corner = [&](const std::array<int, 3>& at) {
-    const auto [it, added] = numbers.try_emplace(at, static_cast<std::uint32_t>(corners.size()));
-    if (added) {
-      std::array<float, 3> p{};
-      for (std::size_t a = 0; a < 3; ++a) {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        const double unit = 2.0 * static_cast<double>(z >> 11) / 9007199254740992.0 - 1.0;
-        p[a] = static_cast<float>(at[a] * step + noise * unit);
-      }
-      corners.push_back(p);
-    }
-    return it->second;
-  };
-  std::vector<std::array<std::uint32_t, 3>> triangles;
-  for (std::size_t a = 0; a < 3; ++a) {
-    const std::size_t b = (a + 1) % 3, c = (a + 2) % 3;
-    for (const int side : {0, 1}) {
-      for (int u = 0; u < n[b]; ++u) {
-        for (int v = 0; v < n[c]; ++v) {
-          std::array<std::array<int, 3>, 4> q{};
-          for (std::size_t k = 0; k < 4; ++k) {
-            q[k][a] = side * n[a];
-            q[k][b] = u + (k == 1 || k == 2 ? 1 : 0);
-            q[k][c] = v + (k >= 2 ? 1 : 0);
-          }
-          // b x c is the face's outward normal on the far side, its inward one on the near side.
-          const std::uint32_t p0 = corner(q[0]), p1 = corner(q[1]), p2 = corner(q[2]), p3 = corner(q[3]);
-          if (side == 1) {
-            triangles.push_back({p0, p1, p2});
-            triangles.push_back({p0, p2, p3});
-          } else {
-            triangles.push_back({p0, p2, p1});
-            triangles.push_back({p0, p3, p2});
-          }
-        }
-      }
-    }
-  }
-  std::string stl(80, ' ');
-  const auto put = [&](const void* bytes, std::size_t count) { stl.append(static_cast<const char*>(bytes), count); };
-  const std::uint32_t count = static_cast<std::uint32_t>(triangles.size());
-  put(&count, 4);
-  const std::array<float, 3> no_normal{};
-  const std::uint16_t attributes = 0;
-  for (const auto& t : triangles) {
-    put(no_normal.data(), 12);
-    for (const std::uint32_t v : t) put(corners[v].data(), 12);
-    put(&attributes, 2);
-  }
-  return stl;
-}
-
 // A 40 x 30 x 20 box scanned as finely as a scanner gives, 751,400 triangles about 0.12 mm
 // across, every corner moved up to 0.02 mm: at a tolerance of 0.05 it is six flat faces again,
 // though the noise turns a single triangle by tens of degrees.
 TEST_F(ScanToSolid, AFineScanOfABoxIsSixFlatFacesWhenItsCornersLieWithinTheTolerance) {
-  static_assert(std::endian::native == std::endian::little, "binary STL is little-endian");
-  const std::string scan = read_scan(scanned_box_stl({340, 255, 170}, 2.0 / 17.0, 0.02));
+  const std::string scan = read_scan(test::binary_stl(test::scanned_block({{340, 255, 170}, 0, 2.0 / 17.0, 0.02})));
   const json made = result_of("body.from_mesh", {{"body", scan}, {"tolerance", 0.05}});
   EXPECT_EQ(face_kinds(made["faceIds"]), (std::map<std::string, int>{{"plane", 6}})) << made;
   EXPECT_EQ(made["corners"], 8);

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "bus/command/schema.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {
@@ -132,8 +133,10 @@ public:
       if (schema.contains("minLength") && schema["minLength"].get<std::size_t>() > 0) {
         with(std::string(schema["minLength"].get<std::size_t>() - 1, 'x'));
       }
-      if (schema.contains("maxLength")) {
-        // Characters, not bytes: as many as allowed of two bytes each pass, one more does not.
+      // Characters, not bytes: as many as allowed of two bytes each pass, one more does not. The bound
+      // every text gets that states none of its own, and the far larger one of a file's bytes, are
+      // left to tests of their own: probing each of hundreds of texts at them costs minutes.
+      if (schema.contains("maxLength") && schema["maxLength"].get<std::size_t>() < bus::kMostTextCharacters) {
         const std::size_t most = schema["maxLength"].get<std::size_t>();
         std::string accented;
         for (std::size_t i = 0; i < most; ++i) accented += "\xc3\xa9";
@@ -363,6 +366,64 @@ TEST_F(SchemaVerdicts, EveryPublishedBoundIsTheCallersToBeRefusedNeverTheCoresFa
   RecordProperty("calls", static_cast<int>(calls));
   RecordProperty("succeeded", static_cast<int>(answered_ok));
   EXPECT_GT(calls, 200u);
+}
+
+// A text the core keeps, a body's name among them, is held to the bound its schema states: one
+// character past it is refused naming the member and the bound, nothing made; at it, it is kept.
+TEST_F(SchemaVerdicts, AKeptTextPastItsBoundIsRefusedNamingItAndOneAtItIsKept) {
+  const json schema = served()["body.box"]["properties"]["name"];
+  ASSERT_TRUE(schema["maxLength"].is_number_integer()) << schema;
+  const std::size_t most = schema["maxLength"];
+  ok("doc.new");
+  const json refused = error_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"name", std::string(most + 1, 'n')}});
+  EXPECT_EQ(refused["code"], "SCHEMA_VALIDATION_FAILED") << refused;
+  EXPECT_EQ(refused["details"]["violations"][0]["path"], "name") << refused;
+  EXPECT_NE(refused["message"].get<std::string>().find("at most " + std::to_string(most)), std::string::npos) << refused;
+  EXPECT_EQ(result_of("query.tree")["bodyCount"], 0);
+  const std::string longest(most, 'n');
+  EXPECT_EQ(result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"name", longest}})["name"], longest);
+}
+
+// A frame that gives a member twice, at any depth, or a number past a double's range runs nothing:
+// it is refused as a bad request naming the member, under the first id it gives, and the
+// connection's document stays as it was; one nested past the depth the core reads is refused naming
+// that depth, not as text that is no JSON.
+TEST_F(SchemaVerdicts, AFrameGivingAMemberTwiceOrANumberPastADoubleRunsNothing) {
+  ok("doc.new");
+  ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  const struct {
+    std::string frame;
+    const char* id;
+    const char* message_id;
+    const char* member;  // none where the refusal names a depth
+  } cases[] = {
+      {R"({"id":"a","id":"b","cmd":"query.version","args":{}})", "a", "bus.envelope.member_twice", "id"},
+      {R"({"id":"c","cmd":"query.version","cmd":"doc.new","args":{}})", "c", "bus.envelope.member_twice", "cmd"},
+      {R"({"id":"d","cmd":"body.box","args":{"width":1,"width":-5,"depth":1,"height":1}})", "d",
+       "bus.envelope.member_twice", "args.width"},
+      {R"({"id":"e","cmd":"body.box","args":{"width":1e400,"depth":1,"height":1}})", "e",
+       "bus.envelope.number_too_large", "args.width"},
+      {R"({"id":"f","cmd":"body.box","args":{"width":1,"depth":1,"height":1,"name":)" + std::string(600, '[') +
+           std::string(600, ']') + "}}",
+       "f", "bus.envelope.too_deep", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.substr(0, 80));
+    client->send_text(c.frame);
+    const json reply = client->reply_to(c.id).value_or(json());
+    ASSERT_EQ(reply["ok"], false) << reply;
+    const json& error = reply["error"];
+    EXPECT_EQ(error["code"], "BAD_REQUEST") << error;
+    EXPECT_EQ(error["messageId"], c.message_id) << error;
+    if (c.member) {
+      EXPECT_EQ(error["details"]["member"], c.member) << error;
+      EXPECT_NE(error["message"].get<std::string>().find(c.member), std::string::npos) << error;
+    } else {
+      EXPECT_NE(error["message"].get<std::string>().find("512"), std::string::npos) << error;
+    }
+  }
+  // Neither a new document in its place nor a box more.
+  EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
 }
 
 }  // namespace

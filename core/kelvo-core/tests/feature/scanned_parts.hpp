@@ -11,6 +11,7 @@
 #include "kelvo/geometry.hpp"
 #include "kernel/export_meshing.hpp"
 #include "mesh/remesh.hpp"
+#include "scanned_block.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::feature::test {
@@ -33,14 +34,7 @@ inline mesh::Triangles evened(const TopoDS_Shape& shape, double edge) {
 // Every coordinate moved by up to `noise` either way, from one seeded stream.
 inline mesh::Triangles shaken(const mesh::Triangles& clean, double noise) {
   mesh::Triangles out = clean;
-  std::uint64_t state = 42;
-  for (double& coordinate : out.positions) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    coordinate += noise * (2.0 * static_cast<double>(z >> 11) / 9007199254740992.0 - 1.0);
-  }
+  kelvo::test::shake(out.positions, noise, 42);
   return out;
 }
 

@@ -328,6 +328,30 @@ TEST(StepUnitTrouble, ReadsTheLengthUnitInEachFormWritersGiveIt) {
                 "MEASURE_WITH_UNIT(LENGTH_MEASURE(" + factor + "),#14));#14=(LENGTH_UNIT() NAMED_UNIT(*) "
                 "SI_UNIT(.MILLI.,.METRE.));");
   };
+  const std::string foot = with(
+      "#10=(CONVERSION_BASED_UNIT('FOOT',#12) LENGTH_UNIT() NAMED_UNIT(#13));#12=LENGTH_MEASURE_WITH_UNIT("
+      "LENGTH_MEASURE(12.),#15);#15=(CONVERSION_BASED_UNIT('INCH',#16) LENGTH_UNIT() NAMED_UNIT(#13));"
+      "#16=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#14);#14=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));");
+  // The context's length unit #10 a conversion of #101, of #102 and so on, `count` in all, down to
+  // the millimetre.
+  const auto chain = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string unit = i == 0 ? "#10" : "#" + std::to_string(100 + i);
+      const std::string next = i + 1 == count ? "#14" : "#" + std::to_string(101 + i);
+      text += unit + "=(CONVERSION_BASED_UNIT('U',#" + std::to_string(200 + i) + ") LENGTH_UNIT() NAMED_UNIT(#13));#" +
+              std::to_string(200 + i) + "=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(2.),"  + next + ");";
+    }
+    return with(text + "#14=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));");
+  };
+  // A solid's representation #20 given in `context`, which #9 lists `units` of.
+  const auto holding = [&](const std::string& units, const std::string& context) {
+    return "#9=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNIT_ASSIGNED_CONTEXT(" +
+           std::string(units.front() == '(' ? units : "(#10,#11)") +
+           ") REPRESENTATION_CONTEXT('',''));#10=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));"
+           "#11=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));#20=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#21),"
+           + context + ");#21=MANIFOLD_SOLID_BREP('',#23);";
+  };
   const struct {
     const char* name;
     std::string text;
@@ -342,6 +366,21 @@ TEST(StepUnitTrouble, ReadsTheLengthUnitInEachFormWritersGiveIt) {
        StepUnitTrouble::factor, "#10"},
       {"a length unit of no kind", with("#10=(LENGTH_UNIT() NAMED_UNIT(*));"), StepUnitTrouble::empty, "#10"},
       {"a point in no unit context", "#1=CARTESIAN_POINT('',(0.,0.,0.));", StepUnitTrouble::no_context, ""},
+      {"a foot of twelve inches", foot, StepUnitTrouble::none, ""},
+      {"a unit nine conversions down", chain(kMostUnitConversions + 1), StepUnitTrouble::conversion_chain, "#10"},
+      {"a unit eight conversions down", chain(kMostUnitConversions), StepUnitTrouble::none, ""},
+      {"an inch of 25.4 radians", with("#10=(CONVERSION_BASED_UNIT('INCH',#12) LENGTH_UNIT() NAMED_UNIT(#13));"
+                                       "#12=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#11);"),
+       StepUnitTrouble::conversion_of_no_length, "#10"},
+      {"shapes given in a point", holding("#9", "#22") + "#22=CARTESIAN_POINT('',(0.,0.,0.));",
+       StepUnitTrouble::not_unit_context, "#20"},
+      {"shapes given in nothing the file defines, so never read", holding("#9", "#99"), StepUnitTrouble::none, ""},
+      {"two length units", holding("(#10,#11,#17)", "#9") + "#17=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT($,.METRE.));",
+       StepUnitTrouble::two_lengths, "#9"},
+      {"the same two length units in a context no shape is given in",
+       holding("(#10,#11,#17)", "#9").substr(0, holding("(#10,#11,#17)", "#9").find("#20=")) +
+           "#17=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT($,.METRE.));",
+       StepUnitTrouble::none, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,15 +388,85 @@ TEST(StepUnitTrouble, ReadsTheLengthUnitInEachFormWritersGiveIt) {
     EXPECT_EQ(trouble.kind, c.kind) << trouble.value;
     EXPECT_EQ(trouble.entity, c.entity);
   }
-  // The solids the text writes, simple or complex; none in a comment or a string.
+  // The foot is written again as 304.8 of the millimetre its inch is of, nothing else changed; a
+  // file of no chain is read as it is.
+  std::string read;
+  step_unit_trouble(foot, &read);
+  EXPECT_EQ(read, std::regex_replace(foot, std::regex(R"(LENGTH_MEASURE\(12\.\),#15)"), "LENGTH_MEASURE(304.8),#14"));
+  read.clear();
+  step_unit_trouble(inch("25.4"), &read);
+  EXPECT_EQ(read, "");
+  const StepUnitTrouble two = step_unit_trouble(holding("(#10,#11,#17)", "#9") + "#17=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT($,.METRE.));");
+  EXPECT_EQ(two.value, "#10");
+  EXPECT_EQ(two.second, "#17");
+  EXPECT_EQ(step_unit_trouble(holding("#9", "#22") + "#22=CARTESIAN_POINT('',(0.,0.,0.));").second, "CARTESIAN_POINT");
+  // The solids the text writes, simple or complex; none in a comment or a string; a kind the
+  // translator reads none of with why; a swept solid only where a representation holds it, not as
+  // an operand of another.
   const std::vector<FileSolid> solids = step_file_solids(
       "#1=MANIFOLD_SOLID_BREP('',#2);#3=(BREP_WITH_VOIDS('',#2,(#4)) MANIFOLD_SOLID_BREP('',#2));"
-      "/* #6=MANIFOLD_SOLID_BREP('',#2); */#7=B('#8=MANIFOLD_SOLID_BREP(');#5 = FACETED_BREP('',#2);");
-  ASSERT_EQ(solids.size(), 3u);
+      "/* #6=MANIFOLD_SOLID_BREP('',#2); */#7=B('#8=MANIFOLD_SOLID_BREP(');#5 = FACETED_BREP('',#2);"
+      "#9=TESSELLATED_SOLID('',(#10),$);#11=EXTRUDED_AREA_SOLID('',#12,#13,#14,5.);"
+      "#15=EXTRUDED_AREA_SOLID('',#12,#13,#14,5.);#16=SHAPE_REPRESENTATION('',(#15),#17);"
+      "#18=EXTRUDED_AREA_SOLID_TAPERED('',#12,#13,#14,5.,#19);#20=SHAPE_REPRESENTATION('',(#18),#17);");
+  ASSERT_EQ(solids.size(), 6u);
   EXPECT_EQ(solids[0].number, 1u);
   EXPECT_EQ(solids[1].number, 3u);
   EXPECT_EQ(solids[1].type, "BREP_WITH_VOIDS");
   EXPECT_EQ(solids[2].number, 5u);
+  EXPECT_EQ(solids[2].unread, "");
+  EXPECT_EQ(solids[3].number, 9u);
+  EXPECT_EQ(solids[3].unread, "tessellated solids are not read");
+  EXPECT_EQ(solids[4].number, 15u);
+  EXPECT_EQ(solids[4].unread, "swept solids are not read");
+  EXPECT_EQ(solids[5].type, "EXTRUDED_AREA_SOLID_TAPERED");
+  EXPECT_EQ(solids[5].unread, "swept solids are not read");
+}
+
+// A statement the reader cannot take is found by its line, whatever ends the lines; a word in lower
+// case outside strings and comments is found apart, as the standard writes none.
+TEST(StepTextTrouble, FindsWhatTheReaderWouldPassOverByItsLine) {
+  const std::string header = "ISO-10303-21;\nHEADER;\nFILE_NAME('a /* (',\n  'b''s');\nENDSEC;\nDATA;\n";  // 6 lines
+  const std::string sound = header + "#1=A('x );',(1.,2.E-3),.T.,$,*, \"0F\");\n#2 = ( B() C(#1) );\n/* ( ' */\nENDSEC;\n"
+                                     "END-ISO-10303-21;\n";
+  using Kind = StepTextTrouble::Kind;
+  const struct {
+    const char* name;
+    std::string text;
+    Kind kind;
+    std::uint64_t line;
+    const char* entity;
+    const char* word;  // the first in lower case, if any
+  } cases[] = {
+      {"a sound file", sound, Kind::none, 0, "", ""},
+      {"its lines ended by lone CRs", std::regex_replace(header + "#1=A();\n# 2=B();\nENDSEC;\n", std::regex("\n"), "\r"),
+       Kind::not_an_instance, 8, "in the data section", ""},
+      {"a space in an instance name", header + "#1=A();\n# 15 = B();\nENDSEC;", Kind::not_an_instance, 8,
+       "in the data section", ""},
+      {"an instance without =", header + "#1 A();", Kind::not_an_instance, 7, "in the data section", ""},
+      {"a string never closed", header + "#1=A();\n#2=B('x);\n#3=C();", Kind::unclosed_string, 8, "#2", ""},
+      {"a string running on", header + "#1=A('x'y',1.);", Kind::string_runs_on, 7, "#1", ""},
+      {"a comment never closed", header + "#1=A();\n/* #2=B();", Kind::unclosed_comment, 8, "#1", ""},
+      {"a list left open", header + "#1=A((1.,2.);\n#2=B();", Kind::list_left_open, 7, "#1", ""},
+      {"a list closed twice", header + "#1=A(1.));", Kind::list_not_open, 7, "#1", ""},
+      {"a unit in lower case", header + "#1=A();\n#2=(LENGTH_UNIT() NAMED_UNIT(*) si_unit(.centi.,.metre.));",
+       Kind::none, 0, "", "si_unit"},
+      {"an exponent in lower case", header + "#1=A((5.e0,1.E1));", Kind::none, 0, "", "5.e0"},
+      {"an enumeration in lower case", header + "#1=A(.t.);", Kind::none, 0, "", ".t."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StepTextTrouble trouble = step_text_trouble(c.text);
+    EXPECT_EQ(trouble.kind, c.kind);
+    EXPECT_EQ(trouble.line, c.line);
+    if (c.kind != Kind::none) EXPECT_EQ(trouble.entity, c.entity);
+    EXPECT_EQ(trouble.lower_case ? trouble.lower_case->word : "", c.word);
+  }
+  EXPECT_EQ(step_text_trouble(header + "# 15 = B();").text, "# 15 = B()");
+  const StepTextTrouble lower = step_text_trouble(header + "#1=A();\n#2=A(.centi.);");
+  ASSERT_TRUE(lower.lower_case);
+  EXPECT_EQ(lower.lower_case->line, 8u);
+  EXPECT_EQ(lower.lower_case->entity, "#2");
 }
 
 TEST(StepTrouble, FindsLoopsNumbersNoDoubleHoldsAndListsTooLong) {
@@ -417,6 +526,57 @@ TEST(StatusName, NamesTheFiveStatusesAndNoOther) {
   const std::pair<int, std::string> cases[] = {{0, "void"},     {1, "done"},     {2, "error"},   {3, "fail"},
                                                {4, "stop"},     {5, "unnamed"},  {-1, "unnamed"}};
   for (const auto& [status, name] : cases) EXPECT_EQ(status_name(status), name) << status;
+}
+
+// The lines of a file may end in LF, CR LF or a lone CR, or its cards run on with no line ends, as
+// the translator reads them all: each is read alike, its solids counted and its numbers checked. A
+// number broken across two lines is named by the lines of the section and of the file.
+TEST(IgesTrouble, ReadsTheCardsWhateverEndsTheirLinesAndFindsANumberBrokenAcrossTwo) {
+  KernelError error;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  const std::string broken = kelvo::test::iges_number_broken(box, 502);
+  // The lines of the start, global and directory sections, before the parameter section's first.
+  std::size_t before = 0;
+  std::istringstream lines(box);
+  for (std::string line; std::getline(lines, line);) before += line.size() >= 73 && std::string_view("SGD").find(line[72]) != std::string_view::npos;
+  for (const auto& [name, ends] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"LF", "\n"}, {"CR LF", "\r\n"}, {"lone CR", "\r"}, {"no line ends", ""}}) {
+    SCOPED_TRACE(name);
+    const auto ended = [&](const std::string& text) { return std::regex_replace(text, std::regex("\n"), ends); };
+    EXPECT_EQ(iges_trouble(ended(box)).kind, IgesTrouble::none);
+    EXPECT_EQ(iges_file_solids(ended(box)).size(), 1u);
+    const IgesTrouble trouble = iges_trouble(ended(broken));
+    EXPECT_EQ(trouble.kind, IgesTrouble::split_number);
+    EXPECT_EQ(trouble.count, 13u);  // the vertex list's first parameter line
+    EXPECT_EQ(trouble.last, before + 13);
+    KernelError read;
+    EXPECT_EQ(volumes(read_iges(ended(box), kNoHealing, read).solids), std::vector<double>{1000}) << read.message;
+  }
+}
+
+// The core's own files never break a number across two lines, however long its numbers and
+// however many lines an entity takes.
+TEST(WriteIges, WritesEveryNumberWholeOnOneLine) {
+  KernelError error;
+  const std::string iges = write_iges({body(box_shape(10.123456789, 7.0 / 3.0, 1e-3 * std::acos(-1.0))),
+                                       body(test::cylinder_shape(1.0 / 3.0, 123.456789)),
+                                       body(test::sphere_shape(2.0 / 7.0, gp_Pnt(-1.0 / 7.0, 1e6 / 3.0, std::sqrt(2.0))))},
+                                      error);
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+  std::size_t continued = 0;  // parameter lines after an entity's first
+  std::istringstream lines(iges);
+  std::string previous;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() >= 80 && line[72] == 'P' && previous.size() >= 80 && previous[72] == 'P' &&
+        line.substr(64, 8) == previous.substr(64, 8)) {
+      ++continued;
+    }
+    previous = line;
+  }
+  EXPECT_GT(continued, 10u);
+  const IgesTrouble trouble = iges_trouble(iges);
+  EXPECT_EQ(trouble.kind, IgesTrouble::none) << trouble.entity << ": " << trouble.number << " | " << trouble.second;
 }
 
 TEST(Iges, WritesToMemoryAndReadsThroughAScratchFileItAlwaysRemoves) {
@@ -528,6 +688,8 @@ TEST(IgesTrouble, FindsNumbersNoDoubleHoldsCountsPastTheParametersAndOverlongStr
        IgesTrouble::none, "", 0, 0},
       {"a product name one longer", kelvo::test::iges_product_name_of_length(box, kMostIgesStringCharacters + 1),
        IgesTrouble::long_string, "global section", kMostIgesStringCharacters + 1, kMostIgesStringCharacters},
+      {"a vertex's number broken across two lines", kelvo::test::iges_number_broken(box, 502), IgesTrouble::split_number,
+       "vertex list at directory line", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -663,6 +825,33 @@ TEST(ReadIges, SaysWhichEntityAndWhatTheTroubleIs) {
   }
   KernelError sound;
   EXPECT_EQ(read_iges(box, kNoHealing, sound).solids.size(), 1u) << sound.message;
+}
+
+// A constructive solid the file writes beside its B-rep is counted and named as left out, as the
+// translator reads none; one that is an operand of another is no solid of the file's; a file of it
+// alone is refused naming it.
+TEST(ReadIges, CountsAConstructiveSolidAndNamesItLeftOut) {
+  KernelError written;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, written);
+  const std::string block = "150,20.,20.,20.,0.,0.,0.,1.,0.,0.,0.,0.,1.;";
+  KernelError beside;
+  const ImportedSolids read = read_iges(kelvo::test::iges_entity_added(box, block), kNoHealing, beside);
+  EXPECT_EQ(volumes(read.solids), std::vector<double>{1000}) << beside.message;
+  EXPECT_EQ(read.solids_in_file, 2u);
+  EXPECT_EQ(read.solids_skipped, 1u);
+  ASSERT_EQ(read.skipped.size(), 1u);
+  EXPECT_THAT(read.skipped[0].entity, testing::MatchesRegex("block at directory line [0-9]+ \\(type 150\\)"));
+  EXPECT_EQ(read.skipped[0].reason, "constructive solids are not read");
+  KernelError operand;
+  const ImportedSolids within = read_iges(kelvo::test::iges_entity_added(box, block, "00010000"), kNoHealing, operand);
+  EXPECT_EQ(within.solids.size(), 1u) << operand.message;
+  EXPECT_EQ(within.solids_in_file, 1u);
+  KernelError alone;
+  EXPECT_TRUE(read_iges(kelvo::test::iges_of_parameters({block}), kNoHealing, alone).solids.empty());
+  EXPECT_EQ(alone.key, "kernel.format_file_every_solid_skipped");
+  EXPECT_EQ(alone.message,
+            "the one solid in that IGES file could not be read: block at directory line 1 (type 150) was skipped "
+            "(constructive solids are not read) — nothing usable is left to import");
 }
 
 // The reading copy may grow by a base and so much per byte of the file, never past half the

@@ -40,7 +40,46 @@ TEST(ParseJsonCapped, AcceptsUpToTheDepthAndRefusesBeyond) {
         << c.text.substr(0, 40) << " at most " << c.max_depth;
     EXPECT_EQ(parse_ordered_json_capped(c.text, c.max_depth).has_value(), c.parses)
         << "ordered: " << c.text.substr(0, 40) << " at most " << c.max_depth;
+    JsonFault fault;
+    EXPECT_EQ(parse_json_strict(c.text, fault, c.max_depth).has_value(), c.parses)
+        << "strict: " << c.text.substr(0, 40) << " at most " << c.max_depth;
   }
+}
+
+// The strict reader says why it refused, and where: a member given twice and a number past a
+// double by their paths from the top, deeper nesting than the cap, anything else as syntax.
+TEST(ParseJsonStrict, NamesEachFaultWhereItStands) {
+  using Kind = JsonFault::Kind;
+  const struct {
+    std::string text;
+    Kind kind;
+    const char* where;
+    const char* number;
+  } cases[] = {
+      {R"({"id":"a","id":"b","cmd":"q"})", Kind::member_twice, "id", ""},
+      {R"({"args":{"w":1,"w":-5}})", Kind::member_twice, "args.w", ""},
+      {R"({"a":[0,{"p":[{"x":1},{"x":1,"x":2}]}]})", Kind::member_twice, "a[1].p[1].x", ""},
+      {R"({"a":1e400})", Kind::number_too_large, "a", "1e400"},
+      {R"({"a":{"b":[1,2,-2.5E+309]}})", Kind::number_too_large, "a.b[2]", "-2.5E+309"},
+      {"1e999", Kind::number_too_large, "(root)", "1e999"},
+      {nested_arrays(513), Kind::too_deep, "", ""},
+      {R"({"a":1,})", Kind::syntax, "", ""},
+      {R"({"a":1)", Kind::syntax, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    JsonFault fault;
+    EXPECT_FALSE(parse_json_strict(c.text, fault).has_value());
+    EXPECT_EQ(fault.kind, c.kind);
+    EXPECT_EQ(fault.where, c.where);
+    EXPECT_EQ(fault.number, c.number);
+  }
+  // The same name in two objects is no repetition; a tiny number is no overflow.
+  JsonFault fault;
+  const std::optional<json> read = parse_json_strict(R"({"a":{"k":1},"b":{"k":2e-400},"c":1e308})", fault);
+  ASSERT_TRUE(read) << static_cast<int>(fault.kind);
+  EXPECT_EQ(fault.kind, Kind::none);
+  EXPECT_EQ(*read, json::parse(R"({"a":{"k":1},"b":{"k":0.0},"c":1e308})"));
 }
 
 TEST(ParseOrderedJsonCapped, KeepsTheOrderOfEveryObject) {
@@ -79,9 +118,9 @@ bool names_a_member_twice(const std::string& text) {
   return json::sax_parse(text, &names) && names.repeated;
 }
 
-// Random edits of a configuration-like text, from a fixed seed: the ordered reader never fails in
-// any other way than refusing, and accepts what the sorted reader accepts, with the same values,
-// unless a name is given twice.
+// Random edits of a configuration-like text, from a fixed seed: the ordered and the strict readers
+// never fail in any other way than refusing, and accept what the sorted reader accepts, with the
+// same values, unless a name is given twice.
 TEST(ParseOrderedJsonCapped, AgreesWithTheSortedReaderOnMutatedInput) {
   const std::string seed =
       R"({"mcpServers": {"b": {"command": "x", "args": ["-v", 2, 3.5e2], "env": {"K": "\u00fc\n"}}}, "theme": null,)"
@@ -103,9 +142,13 @@ TEST(ParseOrderedJsonCapped, AgreesWithTheSortedReaderOnMutatedInput) {
     const std::optional<json> sorted = parse_json_capped(text);
     const std::optional<ordered_json> ordered = parse_ordered_json_capped(text);
     ASSERT_EQ(ordered.has_value(), sorted.has_value() && !names_a_member_twice(text)) << text;
+    JsonFault fault;
+    const std::optional<json> strict = parse_json_strict(text, fault);
+    ASSERT_EQ(strict.has_value(), ordered.has_value()) << text;
     if (ordered) {
       ++accepted;
       EXPECT_EQ(json::parse(ordered->dump()), *sorted) << text;
+      EXPECT_EQ(*strict, *sorted) << text;
     }
   }
   // The edits leave enough texts valid for the comparison of values to mean something.

@@ -211,10 +211,19 @@ std::string joined_iges(const IgesFile& file) {
   for (std::size_t e = 0; e < file.entities.size(); ++e) {
     const IgesFile::Entity& entity = file.entities[e];
     const std::size_t first = parameter_lines + 1;
-    for (std::size_t at = 0; at == 0 || at < entity.parameters.size(); at += 64) {
-      parameters += card((entity.parameters.substr(std::min(at, entity.parameters.size()), 64) + std::string(64, ' ')).substr(0, 64) +
-                             eight(long(2 * e + 1)),
-                         'P', ++parameter_lines);
+    // Each line as full as it goes, broken after a delimiter: the format writes a number whole on one
+    // line. Only a parameter longer than a line is cut.
+    const std::string& p = entity.parameters;
+    for (std::size_t at = 0; at == 0 || at < p.size();) {
+      std::size_t take = std::min<std::size_t>(64, p.size() - at);
+      if (at + take < p.size()) {
+        const std::size_t after = p.find_last_of(",;", at + take - 1);
+        if (after != std::string::npos && after >= at) take = after + 1 - at;
+      }
+      parameters += card((p.substr(at, take) + std::string(64, ' ')).substr(0, 64) + eight(long(2 * e + 1)), 'P',
+                         ++parameter_lines);
+      at += take;
+      if (take == 0) break;
     }
     directory += card(entity.card1.substr(0, 8) + eight(long(first)) + entity.card1.substr(16), 'D', 2 * e + 1);
     directory += card(entity.card2.substr(0, 24) + eight(long(parameter_lines + 1 - first)) + entity.card2.substr(32), 'D',
@@ -228,6 +237,40 @@ std::string joined_iges(const IgesFile& file) {
 }
 
 }  // namespace
+
+std::string iges_number_broken(const std::string& iges, int type) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < iges.size();) {
+    const std::size_t end = std::min(iges.find('\n', at), iges.size());
+    lines.push_back(iges.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<std::size_t> parameter;  // the index in `lines` of each parameter line
+  std::size_t first = 0, count = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.size() < 80) continue;
+    if (line[72] == 'P') parameter.push_back(i);
+    if (line[72] == 'D' && std::stol(line.substr(73)) % 2 == 1 && first == 0 && std::stol(line.substr(0, 8)) == type &&
+        i + 1 < lines.size() && std::stol(lines[i + 1].substr(24, 8)) >= 2) {
+      first = static_cast<std::size_t>(std::stol(line.substr(8, 8)));
+      count = 2;
+    }
+  }
+  if (count == 0 || first + 1 > parameter.size()) return iges;
+  std::string& one = lines[parameter[first - 1]];
+  std::string& next = lines[parameter[first]];
+  std::size_t used = one.find_last_not_of(' ', 63);
+  used = used == std::string::npos ? 0 : used + 1;
+  // The next line's first number, two characters or more, loses its first to the end of this one.
+  if (used >= 64 || next[0] == ' ' || next[1] == ',' || next[1] == ';') return iges;
+  one[used] = next[0];
+  next = next.substr(1, 63) + " " + next.substr(64);
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  out.pop_back();
+  return iges.back() == '\n' ? out + "\n" : out;
+}
 
 std::string iges_parameter_written(const std::string& iges, int type, std::size_t index, std::string_view text) {
   IgesFile file = split_iges(iges);
@@ -246,6 +289,16 @@ std::string iges_parameter_written(const std::string& iges, int type, std::size_
     return joined_iges(file);
   }
   return iges;
+}
+
+std::string iges_entity_added(const std::string& iges, const std::string& parameters, const std::string& status) {
+  IgesFile file = split_iges(iges);
+  const long type = std::stol(parameters.substr(0, parameters.find(',')));
+  // Its parameter lines' start and count are set as the file is laid out anew.
+  file.entities.push_back({eight(type) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + eight(0) + status,
+                           eight(type) + eight(0) + eight(0) + eight(1) + eight(0) + std::string(24, ' ') + eight(0),
+                           parameters});
+  return joined_iges(file);
 }
 
 namespace {

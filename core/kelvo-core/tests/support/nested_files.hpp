@@ -47,11 +47,19 @@ std::string step_point_of_coordinates(std::string step, std::size_t count);
 // line counts and the terminate section say so. The file as it was when it holds no such entity.
 // Parameter `index` (the type itself is 0) of the first entity of `type` written as `text`.
 std::string iges_parameter_written(const std::string& iges, int type, std::size_t index, std::string_view text);
+// The first entity of `type` whose parameters take two lines or more with the first number of its
+// second line broken across the two: its first character moved to the end of the first line.
+std::string iges_number_broken(const std::string& iges, int type);
 // Field `field` (from 1) of the global section written as `text`, in a file whose global section
 // names no delimiters of its own (as the core writes it); the file as it was when it has fewer.
 std::string iges_global_field_written(const std::string& iges, std::size_t field, std::string_view text);
 // The global section cut after its first `fields` fields and ended there; none left at 0.
 std::string iges_global_kept(const std::string& iges, std::size_t fields);
+// The file with one more entity after its others, given as its parameters (the type first), its
+// status (the directory's ninth field) `status`: "00000000" stands alone, "00010000" is physically
+// dependent on another.
+std::string iges_entity_added(const std::string& iges, const std::string& parameters,
+                              const std::string& status = "00000000");
 // The global section's first name, the product's, made a string of `length` letters, in a file
 // whose global section names no delimiters of its own (as the core writes it).
 std::string iges_product_name_of_length(const std::string& iges, std::size_t length);

@@ -16,6 +16,7 @@ json text_schema(std::string description, const TextOptions& options) {
   json schema = described("string", std::move(description));
   if (!options.choices.empty()) schema["enum"] = options.choices;
   if (options.fallback) schema["default"] = *options.fallback;
+  if (options.most_characters) schema["maxLength"] = *options.most_characters;
   return schema;
 }
 

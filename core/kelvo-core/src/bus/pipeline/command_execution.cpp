@@ -39,6 +39,14 @@ constexpr Refusal too_deep{ErrorCode::bad_request, "bus.envelope.too_deep",
                            "reads a frame.",
                            "Send the same command with its arguments nested at most {limit} levels deep; no command "
                            "takes arguments nested anywhere near that."};
+constexpr Refusal number_too_large{
+    ErrorCode::bad_request, "bus.envelope.number_too_large",
+    "The frame holds the number {number} at {member}, past the largest a number may be (about 1.8e308).",
+    "Send the same command with its numbers within that range; no command takes one anywhere near it."};
+constexpr Refusal member_twice{
+    ErrorCode::bad_request, "bus.envelope.member_twice",
+    "The frame gives the member \"{member}\" twice, where each member is given once.",
+    "Send it once. Readers of a frame differ on which of two members they take, so the core runs neither."};
 constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
 constexpr Refusal retired_confirm{
     ErrorCode::bad_request, "bus.envelope.retired_confirm",
@@ -489,14 +497,27 @@ void CommandRunner::cancel_waiting_turns() {
 
 void CommandRunner::run_frame(const ClientPtr& client, const std::string& text) {
   using namespace command_execution_detail;
-  std::optional<json> parsed = parse_json_capped(text, frame_depth_limit);
+  JsonFault fault;
+  std::optional<json> parsed = parse_json_strict(text, fault, frame_depth_limit);
   if (!parsed) {
+    // Answered under the first id the frame gives, the one a reader that stops there waits on.
     const std::string id = frame_id_or_unknown(text);
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id,
-           nests_deeper_than(text, frame_depth_limit)
-               ? make_error(too_deep, {{"limit", frame_depth_limit}})
-               : make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
+    switch (fault.kind) {
+      case JsonFault::Kind::too_deep: refuse(client, id, make_error(too_deep, {{"limit", frame_depth_limit}})); break;
+      case JsonFault::Kind::number_too_large:
+        refuse(client, id,
+               with_details(make_error(number_too_large, {{"number", fault.number}, {"member", fault.where}}),
+                            {{"member", fault.where}}));
+        break;
+      case JsonFault::Kind::member_twice:
+        refuse(client, id, with_details(make_error(member_twice, {{"member", fault.where}}), {{"member", fault.where}}));
+        break;
+      case JsonFault::Kind::none:
+      case JsonFault::Kind::syntax:
+        refuse(client, id, make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
+        break;
+    }
     return;
   }
   json& envelope = *parsed;

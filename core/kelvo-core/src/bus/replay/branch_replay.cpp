@@ -136,6 +136,11 @@ ReplayCounts replay_journal(const std::vector<journal::Record>& records, const R
     // What a live run recorded: nothing for a refusal, but the record of a step it left failed, nor
     // for a run that rewrote the timeline itself, and the arguments the handler asked to keep.
     const bool ran = replay.replayed != 0 || replay.failedSteps[0] != 0;
+    // An open that replayed a file's imports says which left solids out, each by the file's own
+    // operation, as the open itself did.
+    if (ran && replay.notices[0] && replay.notices[0]->contains("skippedSolids")) {
+      for (const json& notice : (*replay.notices[0])["skippedSolids"]) counts.notices.push_back(notice);
+    }
     if (!ran || !command || !records_operation(*command) || replay.unrecorded[0]) continue;
     backfill_from_replay(one, replay);
     journal::Record& entry = one.front();

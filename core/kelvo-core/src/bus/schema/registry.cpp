@@ -84,6 +84,7 @@ void Registry::finish_registration() {
 void Registry::install(CommandDef command) {
   using namespace registry_detail;
   add_expressions_property(command);
+  schema::bound_texts(command.schema);
   try {
     command.compiled_schema = schema::compile(command.schema);
   } catch (const std::invalid_argument& unheld) {

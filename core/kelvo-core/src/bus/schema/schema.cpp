@@ -4,6 +4,7 @@
 #include "kelvo/text_length.hpp"
 #include "schema/schema_pattern.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -430,6 +431,21 @@ json with_defaults(json args, const json& schema) {
 
 ViolationList validate(const json& value, const json& schema, const std::string& path) {
   return validate_compiled(value, CompiledSchema(schema), path);
+}
+
+void bound_texts(json& schema) {
+  if (!schema.is_object()) return;
+  const auto type = schema.find("type");
+  const bool text = type != schema.end() && (*type == "string" || (type->is_array() && std::find(type->begin(), type->end(),
+                                                                                                  json("string")) != type->end()));
+  if (text && !schema.contains("maxLength") && !schema.contains("enum")) schema["maxLength"] = kMostTextCharacters;
+  if (auto properties = schema.find("properties"); properties != schema.end() && properties->is_object()) {
+    for (auto& [name, property] : properties->items()) bound_texts(property);
+  }
+  if (auto items = schema.find("items"); items != schema.end()) bound_texts(*items);
+  if (auto forms = schema.find("anyOf"); forms != schema.end() && forms->is_array()) {
+    for (json& form : *forms) bound_texts(form);
+  }
 }
 
 std::shared_ptr<const CompiledSchema> compile(const json& schema) { return std::make_shared<const CompiledSchema>(schema); }

@@ -11,6 +11,7 @@
 #include "assembly_shared.hpp"
 #include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -99,7 +100,8 @@ struct ReplaceComponentArguments {
                  "so the file is not needed again. Send this, content or component, never two."};
   TextField content{"content",
                     "The .kelvo file's bytes, base64 (either alphabet), for a caller with the part in hand and no file "
-                    "on this machine; path's meaning otherwise."};
+                    "on this machine; path's meaning otherwise.",
+                    {.most_characters = kMostFileCharacters}};
   TextField name{"name", "What to call the component made from path or content. Defaults to the file's own name; a "
                          "content call with no name is numbered. Only with path or content."};
   SchemaField anchors{"anchors", anchors_schema()};

@@ -3,6 +3,7 @@
 
 #include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -37,7 +38,7 @@ struct PasteArguments {
                     "The bytes query.copy answered, base64 - either alphabet, padding optional. This is Kelvo's own "
                     "format and is not a STEP, IGES, STL, OBJ or 3MF file; use the matching import command for one of "
                     "those.",
-                    {.required = true}};
+                    {.required = true, .most_characters = kMostFileCharacters}};
   TextListField names{"names",
                       "What to call each pasted body, in the same order as the bodies the copy reported - pass "
                       "query.copy's names straight through. Omit it and the document numbers them for the body number "

@@ -4,6 +4,7 @@
 #include "base/base64.hpp"
 #include "base/build_info.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/session.hpp"
@@ -45,7 +46,7 @@ struct SetThumbnailArguments {
   TextField image{"image",
                   "The PNG, base64 - either alphabet, padding optional. Send the bytes only, without a "
                   "data:image/png;base64, prefix. view.screenshot answers exactly this.",
-                  {.required = true}};
+                  {.required = true, .most_characters = kMostFileCharacters}};
 };
 
 bool is_png(std::string_view bytes) {

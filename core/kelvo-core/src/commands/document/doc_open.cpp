@@ -226,10 +226,14 @@ Outcome put_opened(Context& context, const DocumentFileContents& file, const fs:
   result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
   note_recent_document(session, path);
 
+  // A recovery that opens it again says so too.
+  std::optional<json> notice;
+  if (result.contains("skippedSolids")) notice = json{{"skippedSolids", result["skippedSolids"]}};
   Outcome opened_outcome = Outcome::success(
       std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
                           Event{"document.list_changed", json::object()}});
   opened_outcome.opened = document_file_json(file);
+  opened_outcome.replayNotice = std::move(notice);
   return opened_outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "base/desktop_open.hpp"
 #include "base/platform.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/pending_work.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
@@ -70,6 +71,7 @@ json import_source_schema(std::string_view format, std::string_view phrase, std:
                                 std::string(phrase) + ". Send this or content, never both."}}},
           {"content",
            {{"type", "string"},
+            {"maxLength", kMostFileCharacters},
             {"description", "The " + kind +
                                 " file's bytes, base64 - either alphabet, padding optional. For a caller that has the " +
                                 std::string(held) + " in hand and no file on this machine. Send this or path, never both."}}},

@@ -10,6 +10,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
+#include "bus/command/schema.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
@@ -68,7 +69,8 @@ struct ImportIdfArguments {
                     "both."};
   TextField library_content{"libraryContent",
                             "The .emp library's bytes, base64 - for a caller sending the board as content. Send this "
-                            "or library, never both."};
+                            "or library, never both.",
+                            {.most_characters = kMostFileCharacters}};
 };
 
 // The library's text: read from `library`, decoded from `libraryContent`, or found beside the

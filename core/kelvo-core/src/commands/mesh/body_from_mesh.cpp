@@ -63,6 +63,13 @@ constexpr Refusal faces_tangled{
     "Body {id}'s flat faces within {tolerance} could not be read as polygons: {reason}.",
     "Try a slightly larger tolerance{converts, select, none {} other { - at {converts} it converts}}, or mend the scan "
     "with feature.repair_mesh first. The scan stays a mesh."};
+constexpr Refusal noisier_than_tolerance{
+    ErrorCode::result_invalid, "body.from_mesh.below_noise",
+    "Body {id} is noisier than the tolerance of {tolerance}: its corners scatter about its faces {noise, select, "
+    "unknown {as far as that tolerance lets them, and farther} other {up to {noise}}}, and below a scan's noise no "
+    "flat face holds together.",
+    "The scan stays a mesh. Convert again with a tolerance above its noise{converts, select, none {} other { - at "
+    "{converts} it converts}}."};
 constexpr Refusal empty{ErrorCode::result_invalid, "body.from_mesh.empty", "Body {id} has no triangle with any area.",
                         "Make the body again from its reference mesh with body.from_reference_mesh."};
 constexpr MessageTemplate round_unfitted{"body.from_mesh.round_unfitted",
@@ -133,6 +140,13 @@ std::string tolerance_text(double tolerance) {
   return written + " mm";
 }
 
+// A scatter to three figures: 0.0199 reads "0.0199 mm".
+std::string noise_text(double noise) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3g", noise);
+  return std::string(text) + " mm";
+}
+
 // The counts the reply and the preview share.
 json conversion_counts(const MeshPlanes& fitted, const std::string& from, std::uint64_t triangles, double tolerance) {
   std::uint64_t cones = 0;
@@ -189,6 +203,7 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
       return Outcome::failure(preview_undrawn,
                               {{"body", id}, {"kind", kind}, {"reason", kernel::kernel_error_message(conversion.error)}},
                               entities);
+    case MeshConversionStatus::stopped: return refuse_kernel_error(conversion.error);
     case MeshConversionStatus::unfitted: break;
   }
   switch (fitted.status) {
@@ -218,6 +233,13 @@ std::optional<Outcome> refuse_status(const feature::MeshConversion& conversion, 
                               entities);
     case MeshPlanesStatus::empty:
       return Outcome::failure(empty, {{"id", id}}, entities);
+    case MeshPlanesStatus::noisy:
+      return Outcome::failure(noisier_than_tolerance,
+                              {{"id", id},
+                               {"tolerance", tolerance_text(tolerance)},
+                               {"noise", conversion.noise ? noise_text(*conversion.noise) : "unknown"},
+                               {"converts", converts}},
+                              entities);
     case MeshPlanesStatus::round_unfitted:
       return Outcome::failure(make_error_with_entities(
           ErrorCode::result_invalid, round_unfitted, round_unfitted_hint,
@@ -392,7 +414,8 @@ CommandDef body_from_mesh() {
           "solid is a new body beside it, and one undo takes it away. Refused, with the scan left a mesh: triangles "
           "that do not close (run feature.repair_mesh first); a curved part no face fits, the refusal giving the "
           "number of triangles; a round face that cannot be built yet, the refusal saying why; faces that cannot be read "
-          "as polygons, the refusal saying why. A refusal names the tolerance, two, four or eight times the one "
+          "as polygons, the refusal saying why; a tolerance below the scan's noise, the refusal naming the noise "
+          "measured. A refusal names the tolerance, two, four or eight times the one "
           "given, at which the same scan converts when there is one: a scan's noise asks for a larger tolerance. "
           "With partial true, a curve that nothing fits and a round face that "
           "cannot be built are left as a mesh instead: the exact faces become an open sheet and the rest a "

@@ -1,5 +1,6 @@
 // view.provide_image: a render provider's answer to one render.requested event.
 #include "bus/command/arguments.hpp"
+#include "bus/command/schema.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
@@ -19,6 +20,7 @@ struct ProvideArguments {
   IntegerField width{"width", "The picture's width in pixels.", {.minimum = 1, .maximum = 8192}};
   IntegerField height{"height", "The picture's height in pixels.", {.minimum = 1, .maximum = 8192}};
   SchemaField data{"data", {{"type", "string"},
+                            {"maxLength", kMostFileCharacters},
                             {"description", "Base64 PNG bytes. Omit when reporting a failure."}}};
   SchemaField failure{"failure", {{"type", "string"},
                                   {"maxLength", kLongestFailure},

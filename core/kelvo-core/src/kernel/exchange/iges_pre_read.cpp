@@ -19,28 +19,47 @@ namespace kelvo::kernel {
 
 namespace {
 
-// The card images of one section, columns 1 to 72 each, in file order.
+// The card images of one section, columns 1 to 72 each, in file order, and for the parameter
+// section the line of the file each stands on (from 1).
 struct IgesSections {
   std::vector<std::string_view> global, directory, parameter;
+  std::vector<std::uint64_t> parameter_lines;
 };
 
+bool section_letter(char c) { return c == 'S' || c == 'G' || c == 'D' || c == 'P' || c == 'T' || c == 'F' || c == 'C'; }
+
+// The file's cards as the translator takes them: its lines, ended by LF, CR LF or a lone CR; a line
+// holding 80-column cards run together (a file written with no line ends) gives each of them, on
+// lines of their own.
 IgesSections iges_sections(std::string_view bytes) {
   IgesSections sections;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() < 73) continue;
+  const auto card = [&](std::string_view line, std::uint64_t number) {
+    if (line.size() < 73) return;
     const std::string_view data = line.substr(0, 72);
     switch (line[72]) {
       case 'G': sections.global.push_back(data); break;
       case 'D': sections.directory.push_back(data); break;
-      case 'P': sections.parameter.push_back(data); break;
+      case 'P':
+        sections.parameter.push_back(data);
+        sections.parameter_lines.push_back(number);
+        break;
       default: break;
     }
+  };
+  std::size_t at = 0;
+  std::uint64_t number = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(at, end - at);
+    at = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+    const bool run_together = line.size() >= 160 && line.size() % 80 == 0 && section_letter(line[72]) &&
+                              section_letter(line[152]);
+    if (!run_together) {
+      card(line, ++number);
+      continue;
+    }
+    for (std::size_t from = 0; from < line.size(); from += 80) card(line.substr(from, 80), ++number);
   }
   return sections;
 }
@@ -210,6 +229,15 @@ const char* iges_type_name(std::int64_t type) {
     case 142: return "curve on a surface";
     case 143: return "bounded surface";
     case 144: return "trimmed surface";
+    case 150: return "block";
+    case 152: return "right angular wedge";
+    case 154: return "right circular cylinder";
+    case 156: return "right circular cone frustum";
+    case 158: return "sphere";
+    case 160: return "torus";
+    case 162: return "solid of revolution";
+    case 164: return "solid of linear extrusion";
+    case 168: return "ellipsoid";
     case 180: return "boolean tree";
     case 186: return "solid";
     case 190: return "plane surface";
@@ -328,10 +356,40 @@ void check_counts(std::int64_t type, CountCheck& check) {
   }
 }
 
-// The strings and numbers of one text, the first trouble kept.
+// Where an entry's parameters stand in the file: the text holds columns 1 to 64 of its lines, one
+// after another, the first its section's line `first` (from 1), each at the line of the file
+// `file_lines` gives.
+struct ParameterLines {
+  std::uint64_t first = 0;
+  const std::vector<std::uint64_t>* file_lines = nullptr;
+};
+constexpr std::size_t kParameterColumns = 64;
+
+// The strings and numbers of one text, the first trouble kept. Of an entry's parameters (`lines`
+// given), a number is written whole on one of its lines, as only a string may go on to the next.
 void check_parameters(std::string_view text, char parameter, char record, const std::string& entity,
-                      IgesTrouble& trouble, std::vector<std::string_view>* kept) {
+                      IgesTrouble& trouble, std::vector<std::string_view>* kept, const ParameterLines& lines = {}) {
   for_each_parameter(text, parameter, record, [&](const IgesParameter& found) {
+    if (!found.hollerith && lines.file_lines && !found.text.empty()) {
+      const auto start = static_cast<std::size_t>(found.text.data() - text.data());
+      const std::size_t line = start / kParameterColumns;
+      if (line != (start + found.text.size() - 1) / kParameterColumns) {
+        trouble.kind = IgesTrouble::split_number;
+        trouble.entity = entity;
+        const std::size_t cut = (line + 1) * kParameterColumns - start;
+        const auto trimmed = [](std::string_view piece) {
+          while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+          while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+          return std::string(piece.substr(0, 40));
+        };
+        trouble.number = trimmed(found.text.substr(0, cut));
+        trouble.second = trimmed(found.text.substr(cut));
+        trouble.count = lines.first + line;
+        const std::size_t at = static_cast<std::size_t>(trouble.count - 1);
+        trouble.last = at < lines.file_lines->size() ? (*lines.file_lines)[at] : 0;
+        return false;
+      }
+    }
     if (found.hollerith) {
       if (found.length > kMostIgesStringCharacters) {
         trouble.kind = IgesTrouble::long_string;
@@ -534,11 +592,13 @@ struct IgesEntries {
     std::int64_t type = 0, form = 0;
     std::size_t directory_line = 0;  // its first card's sequence number
     std::size_t begin = 0, end = 0;  // its parameters, in `texts`
+    std::uint64_t first_line = 0;    // its first parameter line
   };
   char parameter = ',', record = ';';
   std::string global;
   std::string texts;  // every entry's parameter lines, columns 1 to 64, one entry after another
   std::vector<Entry> entries;
+  std::vector<std::uint64_t> parameter_lines;  // the line of the file each parameter line stands on
   IgesTrouble trouble;
 };
 
@@ -547,6 +607,7 @@ IgesEntries iges_entries(std::string_view bytes) {
   const IgesSections sections = iges_sections(bytes);
   for (std::string_view card : sections.global) read.global += card;
   std::tie(read.parameter, read.record) = iges_delimiters(sections.global);
+  read.parameter_lines = sections.parameter_lines;
   const std::size_t lines = sections.parameter.size();
   // The entry (numbered from 1) that claimed each parameter line; 0 for none yet.
   std::vector<std::uint32_t> claimed(lines, 0);
@@ -571,6 +632,7 @@ IgesEntries iges_entries(std::string_view bytes) {
       return read;
     }
     entry.begin = read.texts.size();
+    entry.first_line = static_cast<std::uint64_t>(start);
     for (auto line = static_cast<std::size_t>(start); line <= static_cast<std::size_t>(last); ++line) {
       if (const std::uint32_t owner = claimed[line - 1]) {
         const IgesEntries::Entry& other = read.entries[owner - 1];
@@ -652,7 +714,7 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
     const std::string entity = entity_text(entry.type, entry.directory_line);
     p.clear();
     check_parameters(std::string_view(read.texts).substr(entry.begin, entry.end - entry.begin), read.parameter,
-                     read.record, entity, trouble, &p);
+                     read.record, entity, trouble, &p, {entry.first_line, &read.parameter_lines});
     if (trouble.kind != IgesTrouble::none) return trouble;
     CountCheck counts{p, trouble, entity};
     check_counts(entry.type, counts);
@@ -688,7 +750,20 @@ std::vector<FileSolid> iges_file_solids(std::string_view bytes) {
   const IgesSections sections = iges_sections(bytes);
   std::vector<FileSolid> solids;
   for (std::size_t e = 0; 2 * e + 1 < sections.directory.size(); ++e) {
-    if (field(sections.directory[2 * e], 0) == 186) solids.push_back({2 * e + 1, "186"});
+    const std::string_view card = sections.directory[2 * e];
+    const std::int64_t type = field(card, 0);
+    if (type == 186) {
+      solids.push_back({2 * e + 1, "186", ""});
+      continue;
+    }
+    // A constructive solid is one where it stands alone; one physically dependent on another (its
+    // subordinate switch, columns 67 and 68, 01 or 03) is an operand of a boolean tree.
+    constexpr std::int64_t kConstructive[] = {150, 152, 154, 156, 158, 160, 162, 164, 168, 180};
+    const bool constructive = std::find(std::begin(kConstructive), std::end(kConstructive), type) != std::end(kConstructive);
+    const std::string_view subordinate = card.size() >= 68 ? card.substr(66, 2) : std::string_view("00");
+    if (constructive && subordinate != "01" && subordinate != "03") {
+      solids.push_back({2 * e + 1, std::to_string(type), "constructive solids are not read"});
+    }
   }
   return solids;
 }

@@ -35,6 +35,31 @@ std::size_t past_step_string(std::string_view bytes, std::size_t at);
 // unclosed comment runs to the end.
 std::size_t past_step_comment(std::string_view bytes, std::size_t at);
 
+// What keeps a STEP text from being read as ISO 10303-21 writes it (one that does not begin as it does,
+// with ISO-10303-21;, is none and left to the translator to refuse), the first found, by the line
+// (from 1) where its statement starts: a string or comment never closed; a string followed by
+// anything but the end of its parameter (a quote missing, or one too many); a statement of the data
+// section that is no instance (an instance is '#' and its digits with nothing between them, then
+// '='), which the translator passes over with all it holds; a list left open at a statement's end,
+// or closed where none is open. Apart from these, the first word outside strings and comments
+// written with a lower-case letter, where the standard writes keywords, enumerations and the E of
+// an exponent in capitals: the translator takes a unit written so for none, and reads the file in
+// millimetres. Strings and comments are passed over; time in proportion to the text.
+struct StepTextTrouble {
+  enum Kind { none, unclosed_string, unclosed_comment, string_runs_on, not_an_instance, list_left_open, list_not_open };
+  Kind kind = none;
+  std::uint64_t line = 0;
+  std::string entity;  // "#12", or "in the header" where no instance has begun
+  std::string text;    // not_an_instance: the statement's opening as written, cut at 40 characters
+  // The first word in lower case: its line, its entity and the word, cut at 40 characters.
+  struct Word {
+    std::uint64_t line = 0;
+    std::string entity, word;
+  };
+  std::optional<Word> lower_case;
+};
+StepTextTrouble step_text_trouble(std::string_view bytes);
+
 // What makes the translator loop, recurse off its stack or take minutes on a STEP text that is
 // otherwise sound, the first found: a number no double holds (1.E400, NaN), a list of more items
 // than any shape needs (its parser takes time growing with the square of one list's length), a
@@ -52,17 +77,35 @@ struct StepTrouble {
 };
 StepTrouble step_trouble(std::string_view bytes);
 
-// What would have the translator read a STEP file's lengths in a unit the file never gave: a unit
-// context that lists no length unit, points with no unit context at all, a length unit whose SI
-// prefix is none the format knows, whose SI name measures no length, that names nothing
-// (SI_UNIT()), or that is a conversion by a factor that is not a positive number. The first found.
+// What would have the translator read a STEP file's lengths in a unit the file never gave. First,
+// for each representation holding a solid or a surface model: a context that is no unit context
+// (another entity; one the file never defines leaves the representation unread, not guessed at),
+// or one that lists no length unit or more than one.
+// Then, of every unit context: one that lists no length unit; points with no unit context at all;
+// a length unit whose SI prefix is none the format knows, whose SI name measures no length, that
+// names nothing (SI_UNIT()), that is a conversion by a factor that is not a positive number, of a
+// unit that is no length unit, or through more than kMostUnitConversions others. The first found.
+// A conversion of another conversion (a foot of twelve inches of 25.4 mm) the translator reads as
+// the millimetre; where `flattened` is given and the file holds one, it receives the text with
+// each such conversion written as its whole factor of the SI unit its chain ends in, which the
+// translator reads at its true scale, every label and line as they were.
+inline constexpr std::uint64_t kMostUnitConversions = 8;
 struct StepUnitTrouble {
-  enum Kind { none, missing, no_context, prefix, not_length, empty, factor };
+  enum Kind {
+    none, missing, no_context, prefix, not_length, empty, factor, not_unit_context, two_lengths, conversion_chain,
+    conversion_of_no_length
+  };
   Kind kind = none;
-  std::string entity;  // "#12": the context or the unit
-  std::string value;   // as written, cut at 40 characters: ".BOGUS.", ".GRAM.", "-25.4"
+  std::string entity;  // "#12": the representation, the context or the unit
+  // As written, cut at 40 characters: ".BOGUS.", ".GRAM.", "-25.4"; not_unit_context: the context
+  // named; two_lengths: the first length unit; conversion_of_no_length: what the factor is of.
+  std::string value;
+  // not_unit_context: what the context named is ("CARTESIAN_POINT"); two_lengths: the second
+  // length unit.
+  std::string second;
+  std::uint64_t count = 0;  // conversion_chain: the conversions allowed
 };
-StepUnitTrouble step_unit_trouble(std::string_view bytes);
+StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened = nullptr);
 
 // A decimal number, written as STEP and IGES write reals (an exponent after E, or after D as IGES
 // may), whose value no double holds: its magnitude past about 1.8e308. A run holding no digit is
@@ -87,16 +130,19 @@ std::size_t iges_entity_depth(std::string_view bytes);
 // past the section, or are claimed by another entry too (the translator reads the lines an entry
 // claims, however many entries claim them, so a small file of entries each claiming all of them
 // costs it the square of its size); in the global section and then entry by entry, a number no
-// double holds (1.D400, NaN, INF), a count the reader sizes an array by (of an edge list's edges,
+// double holds (1.D400, NaN, INF), an entry's number broken across two of its parameter lines
+// (which the format writes whole on one, and the translator reads as two), a count the reader sizes an array by (of an edge list's edges,
 // a loop's, a B-spline's poles) past what the entity's parameters hold, a string longer than the
 // limit (the reader's time and memory grow with the square of a string's length: a megabyte takes
 // it gigabytes); and entities nested deeper than kMaxIgesEntityDepth or inside themselves. Time
-// and memory in proportion to the file's size. Cards that are not 80 columns are not seen.
+// and memory in proportion to the file's size. The file's lines may end in LF, CR LF or a lone CR,
+// or its 80-column cards run on with no line ends, as the translator reads them all; cards that are
+// not 80 columns are not seen.
 inline constexpr std::uint64_t kMostIgesStringCharacters = 65'536;
 struct IgesTrouble {
   enum Kind {
     none, global_field, lines_past_section, overlapping_lines, non_finite, count_past_parameters, long_string,
-    nested_too_deep, no_global_section
+    nested_too_deep, no_global_section, split_number
   };
   Kind kind = none;
   std::string entity;  // "edge list at directory line 17 (type 504)", or "global section"
@@ -107,11 +153,15 @@ struct IgesTrouble {
   // length (limit).
   std::string other;
   std::string number;  // non_finite: as written, cut at 40 characters
-  std::string second;  // global_field "disagree": the unit flag as written, beside the unit name in `number`
+  // global_field "disagree": the unit flag as written, beside the unit name in `number`;
+  // split_number: the number's part on the next line, beside its part on the first in `number`.
+  std::string second;
   // The count given; the string's declared length; the first line an entry claims, or the line two
-  // entries claim.
+  // entries claim; split_number: the parameter line the number starts on.
   std::uint64_t count = 0;
-  std::uint64_t last = 0;   // lines_past_section: the last line the entry claims
+  // lines_past_section: the last line the entry claims; split_number: the line of the file the number
+  // starts on.
+  std::uint64_t last = 0;
   // The items the parameters hold; the longest string allowed; the lines the section holds.
   std::uint64_t limit = 0;
 };
@@ -122,12 +172,17 @@ IgesTrouble iges_trouble(std::string_view bytes);
 std::string iges_entity_name(std::int64_t type, std::size_t directory_line);
 
 // A solid as the file's own text writes it, found before the translator reads a byte: a STEP
-// instance of a manifold solid B-rep (with voids, or faceted, among them) by its label, an IGES
-// manifold solid object (type 186) by its directory line. What the translator never reached is
-// still one of the file's solids.
+// instance of a manifold solid B-rep (with voids, or faceted, among them), a tessellated solid, a
+// constructive solid, or a swept solid a representation holds, by its label; an IGES manifold solid
+// object (type 186), or a constructive solid (a primitive or a boolean tree, types 150 to 180) that
+// is no operand of another, by its directory line. What the translator never reached is still one
+// of the file's solids.
 struct FileSolid {
   std::uint64_t number = 0;  // the STEP label; the IGES entry's first directory line
   std::string type;          // as the text names it: "MANIFOLD_SOLID_BREP", "186"
+  // Why the translator reads none of its kind ("tessellated solids are not read"); empty for a
+  // kind it reads.
+  std::string unread;
 };
 std::vector<FileSolid> step_file_solids(std::string_view bytes);
 std::vector<FileSolid> iges_file_solids(std::string_view bytes);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -40,7 +41,54 @@ namespace kelvo::kernel {
 namespace {
 
 // A translator's sentence is kept whole up to a length no sentence of its reaches.
-constexpr std::size_t kMostReasonCharacters = 300;
+constexpr std::size_t kMostReasonCharacters = 1000;
+
+// The translator's sentences that say little to a user, in the project's words.
+struct Phrase {
+  std::string_view said;
+  std::string_view ours;
+};
+constexpr Phrase kPhrases[] = {
+    {"Software error : transfer interrupted", "the translator broke off its transfer of it"},
+    {"TopoDS_Shell is not closed", "its faces do not close into a shell"},
+};
+
+// A sentence of the translator's own as a user may read it: the phrases above in the project's
+// words; the places it leaves for a number or a name it never filled in (its message file writes
+// "parameter %d") said as words; its own misspelling mended; spaces and the marks it ends with
+// tidied.
+std::string translator_words(std::string_view sentence) {
+  std::string text(sentence);
+  for (const Phrase& phrase : kPhrases) {
+    if (const std::size_t at = text.find(phrase.said); at != std::string::npos) text.replace(at, phrase.said.size(), phrase.ours);
+  }
+  static constexpr std::pair<std::string_view, std::string_view> kFills[] = {
+      {"Parameter Da ta", "Parameter Data"}, {"parameter %d", "one of its parameters"}, {"Parameter %d", "One of its parameters"},
+      {"entity %d", "an entity"},            {"entity %s", "an entity"},                 {"pointer %d", "a pointer"},
+      {"entities %d", "entities"},           {"line %d", "a line"},                      {"section %s", "a section"},
+      {"Form %d", "a form"},                 {"rank %d", "a rank"},                      {"number %d", "a number"},
+  };
+  for (const auto& [from, to] : kFills) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+  }
+  // Any other place left unfilled goes, with the space before it.
+  for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+    const std::size_t end = at + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[at + 1])) ? at + 2 : at + 1;
+    const std::size_t start = at > 0 && text[at - 1] == ' ' ? at - 1 : at;
+    text.erase(start, end - start);
+    at = start;
+  }
+  std::string tidy;
+  for (const char c : text) {
+    if (c == ' ' && (tidy.empty() || tidy.back() == ' ')) continue;
+    if ((c == ':' || c == ',' || c == '.' || c == ')') && !tidy.empty() && tidy.back() == ' ') tidy.pop_back();
+    tidy.push_back(c);
+  }
+  while (!tidy.empty() && (tidy.back() == ' ' || tidy.back() == '.' || tidy.back() == '!')) tidy.pop_back();
+  return tidy;
+}
 
 bool is_solid_entity(const Handle(Standard_Transient)& entity) {
   return entity->IsKind(STANDARD_TYPE(StepShape_ManifoldSolidBrep)) ||
@@ -74,10 +122,7 @@ std::string entity_name(const Handle(Interface_InterfaceModel)& model, const Han
 }
 
 std::string said(const std::string& name, const char* sentence) {
-  std::string_view words = sentence ? sentence : "";
-  while (!words.empty() && words.front() == ' ') words.remove_prefix(1);
-  std::string text = name + ": " + std::string(words);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  std::string text = name + ": " + translator_words(sentence ? sentence : "");
   if (text.size() > kMostReasonCharacters) text = text.substr(0, kMostReasonCharacters) + "...";
   return text;
 }
@@ -166,10 +211,12 @@ SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const
         model.IsNull() || number < 1 || number > model->NbEntities() ? nullptr : model->Value(number);
     // As the text writes it, until the reader's own entity names it.
     std::string name = iges.IsNull() ? "#" + std::to_string(solid.number) + " " + solid.type
-                                     : iges_entity_name(186, static_cast<std::size_t>(solid.number));
+                                     : iges_entity_name(std::stoll(solid.type), static_cast<std::size_t>(solid.number));
     std::string reason;
     TopoDS_Shape shape;
-    if (entity.IsNull() || process.IsNull()) {
+    if (!solid.unread.empty()) {
+      reason = solid.unread;
+    } else if (entity.IsNull() || process.IsNull()) {
       reason = "the reader kept nothing of it";
     } else if (!is_solid_entity(entity)) {
       // The text says solid, and the reader made something else of it: what it said of it, if anything.

@@ -145,14 +145,19 @@ constexpr MessageTemplate kIgesLinesPastSection{
     "kernel.iges_file_lines_past_section",
     "That IGES file's {entity} claims parameter lines {first} to {last}, where its parameter section holds {lines} — "
     "too damaged to read"};
+constexpr MessageTemplate kIgesNumberSplit{
+    "kernel.iges_file_number_split_across_lines",
+    "That IGES file's {entity} breaks a number across its parameter lines {line} and {next} (lines {file_line} and "
+    "{file_next} of the file), \"{number}\" ending the one and \"{rest}\" beginning the other, where a number is "
+    "written whole on one line — the reader would take it for two, so the file is not read"};
 constexpr MessageTemplate kIgesLinesOverlap{
     "kernel.iges_file_lines_claimed_twice",
     "That IGES file's {entity} claims parameter line {line}, which its {other} claims already — too damaged to read"};
 constexpr MessageTemplate kEverySolidSkipped{
     "kernel.format_file_every_solid_skipped",
-    "None of the {count, plural, one {# solid} other {# solids}} in that {format} file could be read: {entity} was "
-    "skipped ({reason}){more, select, none {} other {, and {others, plural, one {# other} other {# others}} with "
-    "it}} — nothing usable is left to import"};
+    "{count, plural, one {The one solid in that {format} file could not be read} other {None of the # solids in that "
+    "{format} file could be read}}: {entity} was skipped ({reason}){more, select, none {} other {, and {others, "
+    "plural, one {# other} other {# others}} with it}} — nothing usable is left to import"};
 constexpr MessageTemplate kSolidNotFinite{
     "kernel.import_solid_not_finite",
     "The solid {entity} in that {format} file is no finite solid — {problem, select, far {a vertex of it lies at "
@@ -165,8 +170,26 @@ constexpr MessageTemplate kStepLengthUnit{
     "{gives its shapes in no unit context, so it says nothing of their unit} prefix {gives its length unit "
     "{entity} the prefix {value}, which is no SI prefix} not_length {gives as its length unit {entity} the SI unit "
     "{value}, which measures no length} empty {gives a length unit {entity} that names no unit} other {gives its "
-    "length unit {entity} as {value} times another, where a unit is only a positive multiple of one}} — its "
-    "lengths would be read at a guessed scale, so it is not read"};
+    "length unit {entity} as {value} times another, where a unit is only a positive multiple of one} not_unit_context "
+    "{gives the shapes of its representation {entity} in {value}, a {second}, where they are given in a unit "
+    "context} two_lengths {lists two length units, {value} and "
+    "{second}, in its unit context {entity}, so which one its lengths are in is not said} conversion_chain {gives "
+    "its length unit {entity} as a conversion through more than {count} other units} conversion_of_no_length "
+    "{gives its length unit {entity} as a multiple of {value}, which is no length unit}} — its lengths would be "
+    "read at a guessed scale, so it is not read"};
+constexpr MessageTemplate kStepStatementUnread{
+    "kernel.step_file_statement_unread",
+    "That STEP file's statement at line {line} ({entity}) is not one ISO 10303-21 writes: {problem, select, "
+    "unclosed_string {a string opened there is never closed} unclosed_comment {a comment opened there is never "
+    "closed} string_runs_on {a string opened there ends where its parameter does not, so a quote is missing or one "
+    "too many} not_an_instance {\"{text}\" is no instance, which begins with # and its number, nothing between "
+    "them, and then =} list_left_open {it ends with a list still open} other {it closes a list it never opened}} — "
+    "the reader would pass over it and what it holds, so the file is not read"};
+constexpr MessageTemplate kStepLowerCase{
+    "kernel.step_file_word_lower_case",
+    "That STEP file writes \"{word}\" ({entity}, line {line}) in lower case, where ISO 10303-21 writes keywords, "
+    "enumerations and the E of an exponent in capitals — it is no ISO 10303-21 text, and the reader takes a word "
+    "written so for another or for none, so it is not read"};
 constexpr MessageTemplate kIgesNoGlobalSection{
     "kernel.iges_file_no_global_section",
     "That IGES file has no global section, so it says nothing of its unit — its lengths would be read at a guessed "
@@ -285,14 +308,14 @@ bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
 // The looks before the translator run in the copy too, so their refusals travel as well.
-constexpr std::array<const MessageTemplate*, 25> kAnswerable = {
+constexpr std::array<const MessageTemplate*, 28> kAnswerable = {
     &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
     &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
     &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
     &kListTooLong,         &kTooManyCoordinates,    &kReferenceLoop,          &kIgesNumberNotFinite,
     &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap,
     &kEverySolidSkipped, &kIgesGlobalField,   &kSolidNotFinite,         &kStepLengthUnit,
-    &kIgesNoGlobalSection};
+    &kIgesNoGlobalSection, &kStepStatementUnread, &kStepLowerCase, &kIgesNumberSplit};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -627,6 +650,15 @@ bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
                                    {"flag", trouble.second}});
       break;
     case IgesTrouble::no_global_section: error.set(kIgesNoGlobalSection); break;
+    case IgesTrouble::split_number:
+      error.set(kIgesNumberSplit, {{"entity", trouble.entity},
+                                   {"number", trouble.number},
+                                   {"rest", trouble.second},
+                                   {"line", trouble.count},
+                                   {"next", trouble.count + 1},
+                                   {"file_line", trouble.last},
+                                   {"file_next", trouble.last + 1}});
+      break;
   }
   return true;
 }
@@ -841,8 +873,19 @@ ImportedSolids read_step_here(std::string_view bytes, HealOptions options, Kerne
 
 namespace {
 
-// The looks at a STEP text before the translator sees it, each refused with its own words.
-bool refuse_step_text(std::string_view bytes, KernelError& error) {
+// The looks at a STEP text before the translator sees it, each refused with its own words; `read`
+// receives the text the translator is to read where it must differ from the file's (see
+// step_unit_trouble).
+bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& read) {
+  // What the text is read as comes first: a statement the reader cannot take shifts all that follows.
+  const StepTextTrouble text = step_text_trouble(bytes);
+  if (text.kind != StepTextTrouble::none) {
+    constexpr const char* kProblems[] = {"",           "unclosed_string", "unclosed_comment", "string_runs_on",
+                                         "not_an_instance", "list_left_open", "list_not_open"};
+    error.set(kStepStatementUnread,
+              {{"line", text.line}, {"entity", text.entity}, {"problem", kProblems[text.kind]}, {"text", text.text}});
+    return true;
+  }
   std::uint64_t undefined = 0;
   if (!step_labels_sound(bytes, &undefined)) {
     refuse_status(IFSelect_RetError, "STEP", error);
@@ -861,10 +904,21 @@ bool refuse_step_text(std::string_view bytes, KernelError& error) {
     return true;
   }
   if (refuse_step_trouble(bytes, error)) return true;
-  const StepUnitTrouble unit = step_unit_trouble(bytes);
+  if (text.lower_case) {
+    const StepTextTrouble::Word& word = *text.lower_case;
+    error.set(kStepLowerCase, {{"word", word.word}, {"entity", word.entity}, {"line", word.line}});
+    return true;
+  }
+  const StepUnitTrouble unit = step_unit_trouble(bytes, &read);
   if (unit.kind == StepUnitTrouble::none) return false;
-  constexpr const char* kProblems[] = {"", "missing", "no_context", "prefix", "not_length", "empty", "factor"};
-  error.set(kStepLengthUnit, {{"problem", kProblems[unit.kind]}, {"entity", unit.entity}, {"value", unit.value}});
+  constexpr const char* kProblems[] = {"",         "missing",          "no_context",  "prefix",
+                                       "not_length", "empty",          "factor",      "not_unit_context",
+                                       "two_lengths", "conversion_chain", "conversion_of_no_length"};
+  error.set(kStepLengthUnit, {{"problem", kProblems[unit.kind]},
+                              {"entity", unit.entity},
+                              {"value", unit.value},
+                              {"second", unit.second.empty() ? std::string("none") : unit.second},
+                              {"count", unit.count}});
   return true;
 }
 
@@ -875,8 +929,9 @@ bool refuse_step_text(std::string_view bytes, KernelError& error) {
 std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return nullptr;
   return begin_apart("STEP", bytes.size(), options.heal, {}, [&](KernelError& refused) {
-    if (refuse_step_text(bytes, refused)) return ImportedSolids{};
-    return read_step_here(bytes, options, refused);
+    std::string read;
+    if (refuse_step_text(bytes, refused, read)) return ImportedSolids{};
+    return read_step_here(read.empty() ? bytes : std::string_view(read), options, refused);
   });
 }
 

@@ -1,14 +1,18 @@
 // The look at a STEP text for what makes the translator loop for ever, recurse off its stack or
-// take minutes: references that come back to where they started, numbers past a double's range
-// and lists longer than any shape has.
+// take minutes (references that come back to where they started, numbers past a double's range and
+// lists longer than any shape has), for what it would pass over unsaid (statements it cannot take,
+// words in lower case), and for the solids it writes and the units its shapes are given in.
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <unordered_map>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/import_healing.hpp"
@@ -219,6 +223,131 @@ StepTrouble step_trouble(std::string_view bytes) {
   return trouble;
 }
 
+StepTextTrouble step_text_trouble(std::string_view bytes) {
+  StepTextTrouble trouble;
+  bool in_data = false;
+  std::uint64_t line = 1;
+  std::uint64_t statement_line = 1;
+  std::string entity = "in the header";
+  std::size_t depth = 0;
+  bool statement_start = true;
+  std::size_t at = 0;
+  const auto set = [&](StepTextTrouble::Kind kind, std::uint64_t where) {
+    trouble.kind = kind;
+    trouble.line = where;
+    trouble.entity = entity;
+    return trouble;
+  };
+  // Moves `at` to `end`, counting the lines the bytes passed end: a lone CR ends one too.
+  const auto pass = [&](std::size_t end) {
+    for (; at < end; ++at) {
+      if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 >= bytes.size() || bytes[at + 1] != '\n'))) ++line;
+    }
+  };
+  // Past blanks and comments; false once a comment is never closed.
+  const auto skip_blanks = [&] {
+    while (at < bytes.size()) {
+      if (space(bytes[at])) {
+        pass(at + 1);
+        continue;
+      }
+      if (bytes[at] != '/' || at + 1 >= bytes.size() || bytes[at + 1] != '*') return true;
+      const std::uint64_t opened = line;
+      const std::size_t close = bytes.find("*/", at + 2);
+      if (close == std::string_view::npos) {
+        set(StepTextTrouble::unclosed_comment, opened);
+        return false;
+      }
+      pass(close + 2);
+    }
+    return true;
+  };
+  const auto note_lower_case = [&] {
+    const auto word_char = [](char c) { return letter(c) || digit(c) || c == '.' || c == '-' || c == '+'; };
+    std::size_t start = at, end = at;
+    while (start > 0 && word_char(bytes[start - 1])) --start;
+    while (end < bytes.size() && word_char(bytes[end])) ++end;
+    trouble.lower_case = StepTextTrouble::Word{line, entity, std::string(bytes.substr(start, std::min<std::size_t>(end - start, 40)))};
+  };
+  // A text that does not begin as ISO 10303-21 does is no STEP file at all, as the translator says.
+  if (!skip_blanks()) return trouble;
+  if (bytes.substr(at, 13) != "ISO-10303-21;") return StepTextTrouble{};
+  while (at < bytes.size()) {
+    if (!skip_blanks()) return trouble;
+    if (at >= bytes.size()) break;
+    const char c = bytes[at];
+    if (statement_start) {
+      statement_start = false;
+      statement_line = line;
+      depth = 0;
+      if (c == '#') {
+        std::size_t digits = at + 1;
+        while (digits < bytes.size() && digit(bytes[digits])) ++digits;
+        std::size_t next = digits;
+        while (next < bytes.size() && space(bytes[next])) ++next;
+        if (digits > at + 1 && next < bytes.size() && bytes[next] == '=') {
+          entity = std::string(bytes.substr(at, digits - at));
+          pass(next + 1);
+          continue;
+        }
+      } else if (letter(c)) {
+        std::size_t end = at;
+        while (end < bytes.size() && (letter(bytes[end]) || digit(bytes[end]) || bytes[end] == '-')) ++end;
+        const std::string_view word = bytes.substr(at, end - at);
+        const bool opens_data = word == "DATA", ends = word == "ENDSEC";
+        if (!in_data || opens_data || ends) {
+          in_data = opens_data || (in_data && !ends);
+          entity = in_data ? "in the data section" : "in the header";
+          continue;  // read on as any other word
+        }
+      }
+      if (in_data) {
+        std::size_t stop = at;
+        while (stop < bytes.size() && stop - at < 40 && bytes[stop] != ';' && bytes[stop] != '\n' && bytes[stop] != '\r') ++stop;
+        trouble.text = std::string(bytes.substr(at, stop - at));
+        entity = "in the data section";
+        return set(StepTextTrouble::not_an_instance, statement_line);
+      }
+      continue;
+    }
+    if (c == '\'') {
+      const std::uint64_t opened = line;
+      std::size_t close = at + 1;
+      for (; close < bytes.size(); ++close) {
+        if (bytes[close] != '\'') continue;
+        if (close + 1 < bytes.size() && bytes[close + 1] == '\'') {
+          ++close;
+          continue;
+        }
+        break;
+      }
+      if (close >= bytes.size()) return set(StepTextTrouble::unclosed_string, opened);
+      pass(close + 1);
+      if (!skip_blanks()) return trouble;
+      if (at >= bytes.size() || (bytes[at] != ',' && bytes[at] != ')')) return set(StepTextTrouble::string_runs_on, opened);
+      continue;
+    }
+    if (c == '"') {
+      const std::size_t close = bytes.find('"', at + 1);
+      pass(close == std::string_view::npos ? bytes.size() : close + 1);
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') {
+      if (depth == 0) return set(StepTextTrouble::list_not_open, statement_line);
+      --depth;
+    }
+    if (c == ';') {
+      if (depth > 0) return set(StepTextTrouble::list_left_open, statement_line);
+      statement_start = true;
+    }
+    if (c >= 'a' && c <= 'z' && !trouble.lower_case) note_lower_case();
+    pass(at + 1);
+  }
+  if (!statement_start && depth > 0) return set(StepTextTrouble::list_left_open, statement_line);
+  return trouble;
+}
+
 bool number_past_double_range(std::string_view run) {
   std::size_t at = 0;
   if (at < run.size() && (run[at] == '+' || run[at] == '-')) ++at;
@@ -426,21 +555,83 @@ std::vector<std::string_view> items_of(std::string_view text) {
 
 std::string cut(std::string_view text) { return std::string(text.substr(0, 40)); }
 
-constexpr std::string_view kSolidTypes[] = {"MANIFOLD_SOLID_BREP", "BREP_WITH_VOIDS", "FACETED_BREP",
-                                            "FACETED_BREP_AND_BREP_WITH_VOIDS"};
+// The kinds of solid a STEP file writes, and why the translator reads none of a kind it has no
+// reader for. A swept or constructive solid is one only where a representation holds it: inside
+// another solid it is an operand.
+struct SolidKind {
+  std::string_view type;
+  const char* unread;  // none for a kind the translator reads
+  bool operand;        // may stand inside another solid
+};
+constexpr SolidKind kSolidKinds[] = {
+    {"MANIFOLD_SOLID_BREP", nullptr, false},
+    {"BREP_WITH_VOIDS", nullptr, false},
+    {"FACETED_BREP", nullptr, false},
+    {"FACETED_BREP_AND_BREP_WITH_VOIDS", nullptr, false},
+    {"TESSELLATED_SOLID", "tessellated solids are not read", false},
+    {"CSG_SOLID", "constructive solids are not read", false},
+    {"EXTRUDED_AREA_SOLID", "swept solids are not read", true},
+    {"REVOLVED_AREA_SOLID", "swept solids are not read", true},
+    {"SURFACE_CURVE_SWEPT_AREA_SOLID", "swept solids are not read", true},
+    {"EXTRUDED_FACE_SOLID", "swept solids are not read", true},
+    {"REVOLVED_FACE_SOLID", "swept solids are not read", true},
+    {"SWEPT_DISK_SOLID", "swept solids are not read", true},
+    {"SWEPT_DISK_SOLID_POLYGONAL", "swept solids are not read", true},
+    {"EXTRUDED_AREA_SOLID_TAPERED", "swept solids are not read", true},
+    {"REVOLVED_AREA_SOLID_TAPERED", "swept solids are not read", true},
+    {"FIXED_REFERENCE_SWEPT_AREA_SOLID", "swept solids are not read", true},
+};
+// What a representation holds that the translator makes a body of, beside the solids.
+constexpr std::string_view kSurfaceModels[] = {"SHELL_BASED_SURFACE_MODEL", "FACE_BASED_SURFACE_MODEL"};
+
 constexpr std::string_view kSiPrefixes[] = {".EXA.",   ".PETA.",  ".TERA.",  ".GIGA.",  ".MEGA.", ".KILO.",
                                             ".HECTO.", ".DECA.",  ".DECI.",  ".CENTI.", ".MILLI.", ".MICRO.",
                                             ".NANO.",  ".PICO.",  ".FEMTO.", ".ATTO."};
+constexpr int kSiPowers[] = {18, 15, 12, 9, 6, 3, 2, 1, -1, -2, -3, -6, -9, -12, -15, -18};
+
+// A representation's part, where the instance has one: its items and its context, or nothing. Its
+// type ends in REPRESENTATION, and it lists (name, (items), context).
+struct Representation {
+  std::vector<std::uint32_t> items;
+  std::uint32_t context = 0;
+};
+std::optional<Representation> representation_of(const std::vector<StepPart>& parts) {
+  for (const StepPart& p : parts) {
+    if (p.type.size() < 14 || !same_word(p.type.substr(p.type.size() - 14), "REPRESENTATION")) continue;
+    const std::vector<std::string_view> items = items_of(p.parameters);
+    if (items.size() < 3 || items[1].empty() || items[1].front() != '(') continue;
+    const std::vector<std::uint32_t> context = references_in(items[2]);
+    if (context.size() != 1) continue;
+    return Representation{references_in(items[1]), context.front()};
+  }
+  return std::nullopt;
+}
+
+// The labels the file's representations hold as items.
+std::vector<std::uint32_t> representation_items(std::string_view bytes) {
+  std::vector<std::uint32_t> held;
+  each_step_instance(bytes, [&](std::uint64_t, const std::vector<StepPart>& parts) {
+    if (const std::optional<Representation> r = representation_of(parts)) held.insert(held.end(), r->items.begin(), r->items.end());
+  });
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
+  return held;
+}
 
 }  // namespace
 
 std::vector<FileSolid> step_file_solids(std::string_view bytes) {
   std::vector<FileSolid> solids;
+  std::optional<std::vector<std::uint32_t>> held;  // read once an operand kind is met
   each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
     for (const StepPart& p : parts) {
-      for (std::string_view type : kSolidTypes) {
-        if (!same_word(p.type, type)) continue;
-        solids.push_back({label, std::string(type)});
+      for (const SolidKind& kind : kSolidKinds) {
+        if (!same_word(p.type, kind.type)) continue;
+        if (kind.operand) {
+          if (!held) held = representation_items(bytes);
+          if (!std::binary_search(held->begin(), held->end(), static_cast<std::uint32_t>(label))) return;
+        }
+        solids.push_back({label, std::string(kind.type), kind.unread ? kind.unread : ""});
         return;
       }
     }
@@ -448,40 +639,73 @@ std::vector<FileSolid> step_file_solids(std::string_view bytes) {
   return solids;
 }
 
-StepUnitTrouble step_unit_trouble(std::string_view bytes) {
+namespace {
+
+// The number a STEP real writes, or nothing: digits with a point, an exponent after E, a sign.
+std::optional<double> real_of(std::string_view text) {
+  std::string written(text);
+  if (!written.empty() && written.front() == '+') written.erase(0, 1);
+  if (!written.empty() && written.back() == '.') written += '0';
+  double number = 0;
+  const auto parsed = std::from_chars(written.data(), written.data() + written.size(), number);
+  if (parsed.ec != std::errc{} || parsed.ptr != written.data() + written.size() || !std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+// A real as ISO 10303-21 writes it, to the fifteen figures a file's factors are given in:
+// "304.8" (12 times 25.4), "3048.", "2.54E-05".
+std::string step_real(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15G", value);
+  std::string written = text;
+  const std::size_t e = written.find('E');
+  std::string mantissa = written.substr(0, e), exponent = e == std::string::npos ? "" : written.substr(e);
+  if (mantissa.find('.') == std::string::npos) mantissa += '.';
+  return mantissa + exponent;
+}
+
+}  // namespace
+
+StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened) {
   struct Unit {
-    std::vector<std::string> types;
-    std::string si, conversion;  // the parameters of SI_UNIT and CONVERSION_BASED_UNIT, when there
-    bool si_given = false, conversion_given = false;
+    bool length = false;
+    std::optional<std::string_view> si, conversion;  // the parameters of SI_UNIT and CONVERSION_BASED_UNIT
+  };
+  struct Measure {
+    std::string_view parameters;  // of the part that holds them
   };
   std::unordered_map<std::uint32_t, Unit> units;
-  std::unordered_map<std::uint32_t, std::string> measures;  // the parameters of a measure with unit
-  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> contexts;
-  bool shapes = false;
+  std::unordered_map<std::uint32_t, Measure> measures;
+  std::unordered_map<std::uint32_t, std::string> first_types;  // what each instance is, by its first part
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> contexts;  // a unit context's units
+  std::vector<std::pair<std::uint32_t, Representation>> representations;
+  std::vector<std::uint32_t> shapes;  // the solids and surface models the text writes
+  bool points = false;
   each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
     const auto at = static_cast<std::uint32_t>(label);
-    if (const StepPart* context = find_part(parts, "GLOBAL_UNIT_ASSIGNED_CONTEXT")) {
-      contexts.push_back({at, references_in(context->parameters)});
-    }
+    first_types[at] = std::string(parts.front().type.substr(0, 40));
+    if (const StepPart* context = find_part(parts, "GLOBAL_UNIT_ASSIGNED_CONTEXT")) contexts[at] = references_in(context->parameters);
+    if (std::optional<Representation> r = representation_of(parts)) representations.emplace_back(at, std::move(*r));
     for (const StepPart& p : parts) {
-      shapes = shapes || same_word(p.type, "CARTESIAN_POINT");
+      points = points || same_word(p.type, "CARTESIAN_POINT");
+      const bool shape = std::any_of(std::begin(kSolidKinds), std::end(kSolidKinds), [&](const SolidKind& k) { return same_word(p.type, k.type); }) ||
+                         std::any_of(std::begin(kSurfaceModels), std::end(kSurfaceModels), [&](std::string_view k) { return same_word(p.type, k); });
+      if (shape) shapes.push_back(at);
       // A complex measure names its kind with empty parentheses beside the part that holds it.
       if (p.type.size() >= 17 && same_word(p.type.substr(p.type.size() - 17), "MEASURE_WITH_UNIT") &&
           p.parameters.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-        measures[at] = std::string(p.parameters);
+        measures[at] = Measure{p.parameters};
       }
     }
-    if (!has_part(parts, "LENGTH_UNIT")) return;
+    const StepPart* si = find_part(parts, "SI_UNIT");
+    const StepPart* conversion = find_part(parts, "CONVERSION_BASED_UNIT");
+    if (!has_part(parts, "LENGTH_UNIT") && !si && !conversion) return;
     Unit& unit = units[at];
-    if (const StepPart* si = find_part(parts, "SI_UNIT")) {
-      unit.si = std::string(si->parameters);
-      unit.si_given = true;
-    }
-    if (const StepPart* conversion = find_part(parts, "CONVERSION_BASED_UNIT")) {
-      unit.conversion = std::string(conversion->parameters);
-      unit.conversion_given = true;
-    }
+    unit.length = has_part(parts, "LENGTH_UNIT");
+    if (si) unit.si = si->parameters;
+    if (conversion) unit.conversion = conversion->parameters;
   });
+  std::sort(shapes.begin(), shapes.end());
   StepUnitTrouble trouble;
   const auto refuse = [&](StepUnitTrouble::Kind kind, std::uint32_t label, std::string_view value) {
     trouble.kind = kind;
@@ -489,52 +713,131 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes) {
     trouble.value = cut(value);
     return trouble;
   };
+  // Where each chained conversion's measure is to be written again as one of its chain's SI unit.
+  struct Rewrite {
+    std::string_view parameters;
+    std::string text;
+  };
+  std::vector<Rewrite> rewrites;
+  // The length unit `label` in millimetres, following conversions down to the SI unit they end in;
+  // the trouble otherwise. `base` receives that SI unit's label.
+  std::function<std::optional<double>(std::uint32_t, std::uint64_t, std::uint32_t&)> millimetres =
+      [&](std::uint32_t label, std::uint64_t depth, std::uint32_t& base) -> std::optional<double> {
+    const auto found = units.find(label);
+    if (found == units.end()) return std::nullopt;
+    const Unit& unit = found->second;
+    if (unit.si) {
+      const std::vector<std::string_view> items = items_of(*unit.si);
+      if (items.size() < 2 || (items[0].empty() && items[1].empty())) return refuse(StepUnitTrouble::empty, label, *unit.si), std::nullopt;
+      const std::string_view prefix = items[0], name = items[1];
+      int power = 0;
+      if (prefix != "$" && prefix != "*") {
+        const auto known = std::find_if(std::begin(kSiPrefixes), std::end(kSiPrefixes), [&](std::string_view p) { return same_word(prefix, p); });
+        if (known == std::end(kSiPrefixes)) return refuse(StepUnitTrouble::prefix, label, prefix), std::nullopt;
+        power = kSiPowers[known - std::begin(kSiPrefixes)];
+      }
+      if (!same_word(name, ".METRE.")) return refuse(StepUnitTrouble::not_length, label, name), std::nullopt;
+      base = label;
+      return 1000.0 * std::pow(10.0, power);
+    }
+    if (!unit.conversion) return refuse(StepUnitTrouble::empty, label, ""), std::nullopt;
+    if (depth >= kMostUnitConversions) {
+      trouble.count = kMostUnitConversions;
+      return refuse(StepUnitTrouble::conversion_chain, label, ""), std::nullopt;
+    }
+    const std::vector<std::uint32_t> factor = references_in(*unit.conversion);
+    const auto measure = factor.empty() ? measures.end() : measures.find(factor.back());
+    if (measure == measures.end()) return refuse(StepUnitTrouble::factor, label, *unit.conversion), std::nullopt;
+    // The factor is the measure's first item, bare or typed: LENGTH_MEASURE(25.4); its unit the second.
+    const std::vector<std::string_view> items = items_of(measure->second.parameters);
+    std::string_view value = items.empty() ? std::string_view() : items[0];
+    if (const std::size_t open = value.find('('); open != std::string_view::npos) {
+      value = value.substr(open + 1, value.rfind(')') == std::string_view::npos ? std::string_view::npos
+                                                                                : value.rfind(')') - open - 1);
+    }
+    const std::optional<double> number = real_of(value);
+    if (!number || !(*number > 0.0)) return refuse(StepUnitTrouble::factor, label, value), std::nullopt;
+    const std::vector<std::uint32_t> of = items.size() < 2 ? std::vector<std::uint32_t>{} : references_in(items[1]);
+    const auto below = of.size() == 1 ? units.find(of.front()) : units.end();
+    if (below == units.end() || !below->second.length) {
+      return refuse(StepUnitTrouble::conversion_of_no_length, label, of.size() == 1 ? label_text(of.front()) : std::string(items.size() < 2 ? "" : items[1])),
+             std::nullopt;
+    }
+    const std::optional<double> unit_mm = millimetres(of.front(), depth + 1, base);
+    if (!unit_mm) return std::nullopt;
+    // The translator reads a conversion of an SI unit; one of another conversion it reads as the
+    // millimetre. Written again as its whole factor of the SI unit its chain ends in, it reads true.
+    if (!units.at(of.front()).si) {
+      const std::optional<double> base_mm = millimetres(base, 0, base);
+      rewrites.push_back({measure->second.parameters,
+                          "LENGTH_MEASURE(" + step_real(*number * *unit_mm / *base_mm) + ")," + label_text(base)});
+    }
+    return *number * *unit_mm;
+  };
+  // The length units a context lists, checked each; the trouble when one cannot be read.
+  const auto lengths_of = [&](std::uint32_t context, std::vector<std::uint32_t>& out) {
+    for (const std::uint32_t label : contexts.at(context)) {
+      const auto found = units.find(label);
+      if (found == units.end() || !found->second.length) continue;
+      out.push_back(label);
+      std::uint32_t base = 0;
+      if (!millimetres(label, 0, base) && trouble.kind == StepUnitTrouble::none) refuse(StepUnitTrouble::empty, label, "");
+      // A chain too long is the context's unit's, wherever down the chain it ran out.
+      if (trouble.kind == StepUnitTrouble::conversion_chain) trouble.entity = label_text(label);
+      if (trouble.kind != StepUnitTrouble::none) return false;
+    }
+    return true;
+  };
+  // First what the shapes are given in: each representation holding one names a unit context that
+  // lists one length unit, exactly.
+  for (const auto& [label, representation] : representations) {
+    const bool holds_shapes = std::any_of(representation.items.begin(), representation.items.end(), [&](std::uint32_t item) {
+      return std::binary_search(shapes.begin(), shapes.end(), item);
+    });
+    // One given in nothing the file defines the translator reads none of: its solids are among
+    // those the census names as left out.
+    const auto type = first_types.find(representation.context);
+    if (!holds_shapes || type == first_types.end()) continue;
+    if (!contexts.contains(representation.context)) {
+      trouble.second = type->second;
+      return refuse(StepUnitTrouble::not_unit_context, label, label_text(representation.context));
+    }
+    std::vector<std::uint32_t> lengths;
+    if (!lengths_of(representation.context, lengths)) return trouble;
+    if (lengths.empty()) return refuse(StepUnitTrouble::missing, representation.context, "");
+    if (lengths.size() > 1) {
+      trouble.second = label_text(lengths[1]);
+      return refuse(StepUnitTrouble::two_lengths, representation.context, label_text(lengths[0]));
+    }
+  }
   if (contexts.empty()) {
-    if (shapes) trouble.kind = StepUnitTrouble::no_context;
+    if (points) trouble.kind = StepUnitTrouble::no_context;
     return trouble;
   }
-  for (const auto& [context, listed] : contexts) {
-    bool length = false;
-    for (const std::uint32_t label : listed) {
-      const auto found = units.find(label);
-      if (found == units.end()) continue;
-      length = true;
-      const Unit& unit = found->second;
-      if (unit.si_given) {
-        const std::vector<std::string_view> items = items_of(unit.si);
-        if (items.size() < 2 || (items[0].empty() && items[1].empty())) return refuse(StepUnitTrouble::empty, label, unit.si);
-        const std::string_view prefix = items[0], name = items[1];
-        const bool known = prefix == "$" || prefix == "*" ||
-                           std::any_of(std::begin(kSiPrefixes), std::end(kSiPrefixes),
-                                       [&](std::string_view p) { return same_word(prefix, p); });
-        if (!known) return refuse(StepUnitTrouble::prefix, label, prefix);
-        if (!same_word(name, ".METRE.")) return refuse(StepUnitTrouble::not_length, label, name);
-      } else if (unit.conversion_given) {
-        const std::vector<std::uint32_t> factor = references_in(unit.conversion);
-        const auto measure = factor.empty() ? measures.end() : measures.find(factor.back());
-        if (measure == measures.end()) return refuse(StepUnitTrouble::factor, label, unit.conversion);
-        // The factor is the measure's first item, bare or typed: LENGTH_MEASURE(25.4).
-        const std::vector<std::string_view> items = items_of(measure->second);
-        std::string_view value = items.empty() ? std::string_view() : items[0];
-        if (const std::size_t open = value.find('('); open != std::string_view::npos) {
-          value = value.substr(open + 1, value.rfind(')') == std::string_view::npos ? std::string_view::npos
-                                                                                    : value.rfind(')') - open - 1);
-        }
-        double number = 0;
-        std::string written(value);
-        std::replace_if(written.begin(), written.end(), [](char c) { return c == 'e'; }, 'E');
-        if (!written.empty() && written.front() == '+') written.erase(0, 1);
-        if (!written.empty() && written.back() == '.') written += '0';
-        const auto parsed = std::from_chars(written.data(), written.data() + written.size(), number);
-        if (parsed.ec != std::errc{} || parsed.ptr != written.data() + written.size() || !(number > 0) ||
-            !std::isfinite(number)) {
-          return refuse(StepUnitTrouble::factor, label, value);
-        }
-      } else {
-        return refuse(StepUnitTrouble::empty, label, "");
-      }
+  // Then every other unit context the file holds.
+  std::vector<std::uint32_t> ordered;
+  for (const auto& [label, listed] : contexts) ordered.push_back(label);
+  std::sort(ordered.begin(), ordered.end());
+  for (const std::uint32_t context : ordered) {
+    std::vector<std::uint32_t> lengths;
+    if (!lengths_of(context, lengths)) return trouble;
+    if (lengths.empty()) return refuse(StepUnitTrouble::missing, context, "");
+  }
+  if (flattened && !rewrites.empty()) {
+    std::sort(rewrites.begin(), rewrites.end(), [](const Rewrite& a, const Rewrite& b) { return a.parameters.data() < b.parameters.data(); });
+    rewrites.erase(std::unique(rewrites.begin(), rewrites.end(), [](const Rewrite& a, const Rewrite& b) {
+                     return a.parameters.data() == b.parameters.data();
+                   }),
+                   rewrites.end());
+    flattened->clear();
+    std::size_t from = 0;
+    for (const Rewrite& rewrite : rewrites) {
+      const auto start = static_cast<std::size_t>(rewrite.parameters.data() - bytes.data());
+      flattened->append(bytes.substr(from, start - from));
+      flattened->append(rewrite.text);
+      from = start + rewrite.parameters.size();
     }
-    if (!length) return refuse(StepUnitTrouble::missing, context, "");
+    flattened->append(bytes.substr(from));
   }
   return trouble;
 }

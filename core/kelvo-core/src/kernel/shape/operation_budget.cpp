@@ -217,4 +217,13 @@ bool BoundedOperation::fail_if_stopped(KernelError& error) const {
   return true;
 }
 
+BudgetedWork::BudgetedWork(std::string_view operation, std::stop_token also)
+    : bound_(std::make_unique<BoundedOperation>(operation, std::move(also))) {}
+
+BudgetedWork::~BudgetedWork() = default;
+
+bool BudgetedWork::stop_now() { return bound_->break_now(); }
+
+bool BudgetedWork::fail_if_stopped(KernelError& error) const { return bound_->fail_if_stopped(error); }
+
 }  // namespace kelvo::kernel

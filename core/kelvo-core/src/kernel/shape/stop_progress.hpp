@@ -62,6 +62,8 @@ public:
   Message_ProgressRange range() { return progress_->Start(); }
   // True once the algorithm was asked to break off (whether or not it has yet).
   bool stopped() const { return progress_->cause().has_value(); }
+  // Asks the budget now, as the algorithm's next step would: for work that steps on its own.
+  bool break_now() { return progress_->UserBreak(); }
   // Records the stop as the operation's failure; false, leaving `error` alone, when it was not
   // stopped.
   bool fail_if_stopped(KernelError& error) const;

@@ -11,6 +11,12 @@ namespace flat_regions_detail {
 
 using List = std::vector<std::uint64_t>;
 
+// The share of the tolerance past which the corners' scatter about their faces shows a tolerance
+// below the scan's noise.
+constexpr double kNoisyShare = 0.75;
+// How many times, as the regions grow, their scatter is looked at before the last.
+constexpr std::uint64_t kNoiseLooks = 8;
+
 double radians(double degrees) { return degrees * (std::acos(-1.0) / 180.0); }
 
 // The way the patch of a triangle, the triangles across its edges and those across theirs faces:
@@ -258,7 +264,7 @@ void join_noise_islands(ScanPass& pass) {
   std::vector<std::uint64_t> failed_for(count, count);
   std::vector<std::uint64_t> in_patch(count, count);
   bool any = false;
-  for (bool joined = true; joined && !pass.options.stop.stop_requested();) {
+  for (bool joined = true; joined && !pass.options.stop_wanted();) {
     joined = false;
     std::fill(failed_for.begin(), failed_for.end(), count);
     for (std::uint64_t x = 0; x < count; ++x) {
@@ -351,7 +357,7 @@ void scatter_noise_islands(ScanPass& pass) {
   std::vector<std::int64_t> given;
   bool any = false;
   for (std::uint64_t x : order) {
-    if (pass.options.stop.stop_requested()) break;
+    if (pass.options.stop_wanted()) break;
     const std::vector<std::uint32_t>& list = triangles_of[x];
     given.assign(list.size(), kNone);
     std::size_t left = list.size();
@@ -394,7 +400,91 @@ void scatter_noise_islands(ScanPass& pass) {
   if (any) renumber_regions(pass, [&](std::uint64_t r) { return !gone[r]; });
 }
 
+// A region tells how its corners scatter once it holds this many triangles.
+constexpr std::uint64_t kScatterTriangles = 24;
+
+// The surface z = a x^2 + b xy + c y^2 + d x + e y + f over the region's plane through the corners,
+// least-squares, and each corner's distance from it appended to `off`. The curve of a round face a
+// region lies on is taken up by the surface, so what is left is the scatter alone.
+void scatter_about_surface(const ScanPass& pass, const Region& region, const std::vector<std::uint32_t>& corners,
+                           std::vector<double>& off) {
+  Vec3 u, v;
+  perpendicular_frame(region.normal, u, v);
+  Vec3 mean;
+  for (std::uint32_t c : corners) mean = add3(mean, pass.vertices[c]);
+  mean = scale3(mean, 1.0 / static_cast<double>(corners.size()));
+  double reach = 0.0;
+  for (std::uint32_t c : corners) {
+    const Vec3 e = sub3(pass.vertices[c], mean);
+    reach = std::max({reach, std::abs(dot3(e, u)), std::abs(dot3(e, v))});
+  }
+  if (!(reach > 0.0)) return;
+  const auto terms = [&](std::uint32_t c, std::array<double, 6>& t) {
+    const Vec3 e = sub3(pass.vertices[c], mean);
+    const double x = dot3(e, u) / reach, y = dot3(e, v) / reach;
+    t = {x * x, x * y, y * y, x, y, 1.0};
+    return dot3(region.normal, pass.vertices[c]) - region.offset;
+  };
+  std::array<double, 36> a{};
+  std::array<double, 6> b{};
+  std::array<double, 6> t{};
+  for (std::uint32_t c : corners) {
+    const double z = terms(c, t);
+    for (std::size_t i = 0; i < 6; ++i) {
+      b[i] += t[i] * z;
+      for (std::size_t j = 0; j < 6; ++j) a[6 * i + j] += t[i] * t[j];
+    }
+  }
+  std::array<double, 6> fit{};
+  if (!solve6(a, b, fit)) return;
+  for (std::uint32_t c : corners) {
+    const double z = terms(c, t);
+    double model = 0.0;
+    for (std::size_t i = 0; i < 6; ++i) model += fit[i] * t[i];
+    off.push_back(std::abs(z - model));
+  }
+}
+
 }  // namespace flat_regions_detail
+
+CornerScatter corner_scatter(const ScanPass& pass) {
+  using namespace flat_regions_detail;
+  std::vector<std::uint64_t> telling;
+  std::uint64_t triangles = 0;
+  for (std::size_t r = 0; r < pass.regions.size(); ++r) {
+    if (pass.regions[r].triangle_count < kScatterTriangles) continue;
+    telling.push_back(r);
+    triangles += pass.regions[r].triangle_count;
+  }
+  std::stable_sort(telling.begin(), telling.end(), [&](std::uint64_t a, std::uint64_t b) {
+    return pass.regions[a].triangle_count > pass.regions[b].triangle_count;
+  });
+  std::uint64_t taken = 0;
+  std::size_t kept = 0;
+  while (kept < telling.size() && 2 * taken < triangles) taken += pass.regions[telling[kept++]].triangle_count;
+  telling.resize(kept);
+  if (telling.empty()) return {};
+  std::vector<std::int64_t> place(pass.regions.size(), kNone);
+  for (std::size_t i = 0; i < telling.size(); ++i) place[telling[i]] = static_cast<std::int64_t>(i);
+  std::vector<std::vector<std::uint32_t>> corners(telling.size());
+  for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    const std::int64_t at = pass.region_of[t] == kNone ? kNone : place[static_cast<std::size_t>(pass.region_of[t])];
+    if (at == kNone) continue;
+    std::vector<std::uint32_t>& list = corners[static_cast<std::size_t>(at)];
+    list.insert(list.end(), pass.triangles[t].begin(), pass.triangles[t].end());
+  }
+  std::vector<double> off;
+  for (std::size_t i = 0; i < telling.size(); ++i) {
+    std::vector<std::uint32_t>& list = corners[i];
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    scatter_about_surface(pass, pass.regions[telling[i]], list, off);
+  }
+  if (off.empty()) return {};
+  const auto tenth = off.begin() + static_cast<std::ptrdiff_t>(9 * (off.size() - 1) / 10);
+  std::nth_element(off.begin(), tenth, off.end());
+  return {*tenth, *std::max_element(tenth, off.end())};
+}
 
 // The area-weighted plane of the triangles, if every one of their corners lies on it.
 bool refit_plane(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d) {
@@ -461,10 +551,26 @@ bool find_flat_regions(ScanPass& pass) {
                    [&](std::uint32_t a, std::uint32_t b) { return pass.double_areas[a] > pass.double_areas[b]; });
 
   const std::vector<Vec3> patches = patch_normals(pass);
+  // Below a scan's noise a flat face does not hold together: its regions grow only as far as the
+  // tolerance lets their corners scatter, each as rough as the tolerance allows, and nothing a pass
+  // goes on to find there is a face. Regions grown from the largest triangles show it early.
+  const auto noisy = [&] {
+    const CornerScatter scatter = corner_scatter(pass);
+    pass.result->noise = scatter.farthest;
+    if (!(scatter.tenth >= kNoisyShare * pass.options.tolerance)) return false;
+    pass.result->status = MeshPlanesStatus::noisy;
+    return true;
+  };
+  std::uint64_t assigned = 0;
+  std::uint64_t next_look = count / kNoiseLooks;
   std::size_t started = 0;
   for (std::uint32_t t : seeds) {
     if (pass.region_of[t] != kNone || !(pass.double_areas[t] > 0.0)) continue;
     if (started++ % 1024 == 0 && pass.stopped()) return false;
+    if (assigned >= next_look && next_look > 0) {
+      if (noisy()) return false;
+      next_look += count / kNoiseLooks;
+    }
     const auto r = static_cast<std::int64_t>(pass.regions.size());
     const Vec3& a = pass.area_normals[t];
     const double area = pass.double_areas[t];
@@ -473,6 +579,7 @@ bool find_flat_regions(ScanPass& pass) {
     region.normal = seed_normal;
     region.offset = dot3(seed_normal, pass.vertices[pass.triangles[t][0]]);
     region.triangle_count = settle_flat_region(pass, patches, t, r, region.normal, region.offset);
+    assigned += region.triangle_count;
     pass.regions.push_back(std::move(region));
   }
 
@@ -500,6 +607,7 @@ bool find_flat_regions(ScanPass& pass) {
     pass.tangle("mesh_planes.facet_no_area", "A facet with no area lies on no face's plane");
     return false;
   }
+  if (noisy()) return false;
   join_noise_islands(pass);
   scatter_noise_islands(pass);
   pass.result->region_count = pass.regions.size();

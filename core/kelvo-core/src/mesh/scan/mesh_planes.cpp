@@ -99,7 +99,7 @@ MeshPlanes fit_at_tolerance(const std::vector<double>& positions, const std::vec
   std::vector<std::uint64_t> newly_skipped;
   ScanPass pass = prepared;
   finish(pass, skipped, newly_skipped);
-  while (result.status == MeshPlanesStatus::round_unfitted && options.partial && !options.stop.stop_requested()) {
+  while (result.status == MeshPlanesStatus::round_unfitted && options.partial && !options.stop_wanted()) {
     if (newly_skipped.empty()) break;
     const std::size_t before = skipped.size();
     skipped.insert(skipped.end(), newly_skipped.begin(), newly_skipped.end());
@@ -125,7 +125,7 @@ MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vecto
                           const MeshPlanesOptions& options) {
   double scatter = 0.0;
   MeshPlanes result = fit_at_tolerance(positions, indices, options, scatter);
-  if (options.probe || options.stop.stop_requested()) return result;
+  if (options.probe || options.stop_wanted()) return result;
   // A larger tolerance merges more facets into one flat region, and on a mesh laid freely over a
   // round face those regions can stop reading as the round face they lie on: a fit that works at a
   // smaller tolerance can fail at a larger one. A fit within a smaller tolerance lies within the
@@ -141,7 +141,7 @@ MeshPlanes fit_mesh_faces(const std::vector<double>& positions, const std::vecto
   while (step * 2 < options.tolerance) step *= 2;
   for (; step >= kLadderTop / (1 << kLadderSteps) && step > scatter; step /= 2) {
     if (!(step < options.tolerance)) continue;
-    if (options.stop.stop_requested()) {
+    if (options.stop_wanted()) {
       result.status = MeshPlanesStatus::tangled;
       stopped_reason(result.reason);
       break;

@@ -85,6 +85,9 @@ List round_face_candidates(const ScanPass& pass, const List& list) {
 // worth a fit of their own.
 constexpr std::size_t kSettledPoints = 2000;
 
+// The most one region of a pair a round face is started on may outsize the other.
+constexpr double kMostSeedAreaRatio = 100.0;
+
 // What a fit reads of a list of regions: their normals and areas in list order, and the vertices
 // of them all, each once and ascending, with their positions (what region_points gives).
 class FitInput {
@@ -848,21 +851,30 @@ void find_round_faces(ScanPass& pass) {
     for (std::uint64_t r : list) flat_patch[r] = 1;
     return true;
   };
-  const auto seeds = [&](std::uint64_t a, std::uint64_t b) { return free(a) && free(b) && !flat_patch[a] && !flat_patch[b]; };
+  // A strip of a round face does not meet one a hundred times its size: a small region beside a
+  // large one is a sliver or a scanner's noise along the large one's rim, and every fit started
+  // there reads all of the large one's corners.
+  const auto seeds = [&](std::uint64_t a, std::uint64_t b) {
+    const double small = std::min(pass.regions[a].area, pass.regions[b].area);
+    const double large = std::max(pass.regions[a].area, pass.regions[b].area);
+    return free(a) && free(b) && !flat_patch[a] && !flat_patch[b] && large <= kMostSeedAreaRatio * small;
+  };
   // A sphere whose regions do not turn beyond what the tolerance lets each lean is a patch of the
   // scanner's noise, as a flat one is: none is started on it again either.
+  // A face grown from a seed that does not turn, or a sphere that turns no further than its regions
+  // may lean, is a patch of the scanner's noise as a flat one is: none is started on it again.
+  const auto note_noise = [&](const List& list, bool leaning) {
+    if (turns(pass, list, leaning)) return false;
+    for (std::uint64_t r : list) flat_patch[r] = 1;
+    return true;
+  };
   const auto keep_if_turning = [&](List list, const RoundSurfaceFit& fit) {
-    if (note_flat(list) || !turns(pass, list, false)) return;
-    if (fit.sphere && !turns(pass, list, true)) {
-      for (std::uint64_t r : list) flat_patch[r] = 1;
-      return;
-    }
+    if (note_flat(list) || note_noise(list, false) || (fit.sphere && note_noise(list, true))) return;
     keep_round_face(pass, std::move(list), fit);
   };
 
-  const std::stop_token& stop = o.stop;
   for (const auto& [a, b] : pairs) {
-    if (stop.stop_requested()) return;
+    if (o.stop_wanted()) return;
     if (!seeds(a, b)) continue;
     List cylinder, cone, sphere;
     RoundSurfaceFit cylinder_fit, cone_fit, sphere_fit;
@@ -895,7 +907,8 @@ void find_round_faces(ScanPass& pass) {
       if (fit_round_surface(pass, list, {}, RoundKind::sphere, sphere_fit)) {
         grow_round_face(pass, list, sphere_fit, RoundKind::sphere);
         RoundSurfaceFit other;
-        if (list.size() >= 4 && !note_flat(list) && !fit_round_surface(pass, list, {}, RoundKind::cone, other) &&
+        if (list.size() >= 4 && !note_flat(list) && !note_noise(list, true) &&
+            !fit_round_surface(pass, list, {}, RoundKind::cone, other) &&
             !fit_round_surface(pass, list, {}, RoundKind::cylinder, other)) {
           s = list.size();
           sphere = std::move(list);
@@ -921,7 +934,7 @@ void find_round_faces(ScanPass& pass) {
 
   if (o.fit_cylinders) {
     for (const auto& [a, b] : pairs) {
-      if (stop.stop_requested()) return;
+      if (o.stop_wanted()) return;
       if (!seeds(a, b)) continue;
       List list{a, b};
       for (std::uint64_t n : round_face_candidates(pass, list)) list.push_back(n);
@@ -934,7 +947,7 @@ void find_round_faces(ScanPass& pass) {
   }
 
   for (bool changed = true; changed;) {
-    if (stop.stop_requested()) return;
+    if (o.stop_wanted()) return;
     changed = merge_pass(pass);
     changed = growth_pass(pass) || changed;
     changed = sphere_pass(pass) || changed;

@@ -25,7 +25,7 @@ PlaneTerms plane_terms(const RoundSurfaceFit& s, const Region& plane) {
 }  // namespace scan_helpers_detail
 
 bool ScanPass::stopped() {
-  if (!options.stop.stop_requested()) return false;
+  if (!options.stop_wanted()) return false;
   result->status = MeshPlanesStatus::tangled;
   stopped_reason(result->reason);
   return true;

@@ -238,6 +238,15 @@ inline constexpr MessageTemplate kRoundCrossing{
 // The phases. Each returns false when it ended the pass (status and reason set).
 bool weld_mesh(ScanPass& pass, const std::vector<double>& positions, const std::vector<std::uint32_t>& indices);
 bool find_flat_regions(ScanPass& pass);
+// How far the corners scatter about the faces they lie on: over the largest regions that together
+// hold half the triangles of those large enough to tell, each corner's distance from the
+// second-order surface fitted to its region's corners, which takes up the curve of a round face;
+// the distance a tenth of them lie beyond, and the farthest. Zeros when no region is large enough.
+struct CornerScatter {
+  double tenth = 0.0;
+  double farthest = 0.0;
+};
+CornerScatter corner_scatter(const ScanPass& pass);
 // Gathers the strips of a faceted cylinder, cone or sphere into round faces.
 void find_round_faces(ScanPass& pass);
 bool number_faces(ScanPass& pass);

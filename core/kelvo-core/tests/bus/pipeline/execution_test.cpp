@@ -145,6 +145,22 @@ TEST_F(Execution, EnvelopeRefusals) {
        "d0", "bus.command.unknown"},
       {R"({"cmd":"query.test_echo","id":"d3","args":{"a":)", "d3", "bus.envelope.not_json"},
       {R"({"args":{"id":"inner"},"id":7,"cmd":[)", "unknown", "bus.envelope.not_json"},
+      // A member given twice runs neither, answered under the first id given, naming the member.
+      {R"({"id":"t1","id":"t2","cmd":"query.test_echo","args":{}})", "t1", "bus.envelope.member_twice",
+       {{"member", "id"}}},
+      {R"({"id":"t3","cmd":"query.test_echo","cmd":"doc.test_new","args":{}})", "t3", "bus.envelope.member_twice",
+       {{"member", "cmd"}}},
+      {R"({"id":"t4","cmd":"query.test_echo","args":{},"args":{"x":1}})", "t4", "bus.envelope.member_twice",
+       {{"member", "args"}}},
+      {R"({"id":"t5","cmd":"query.test_echo","args":{"width":1,"width":-5}})", "t5", "bus.envelope.member_twice",
+       {{"member", "args.width"}}},
+      {R"({"id":"t6","cmd":"query.test_echo","args":{"at":[{"x":1,"x":1}]}})", "t6", "bus.envelope.member_twice",
+       {{"member", "args.at[0].x"}}},
+      // A number no double holds is named where it stands, the frame being otherwise valid JSON.
+      {R"({"id":"h1","cmd":"query.test_echo","args":{"x":1e400}})", "h1", "bus.envelope.number_too_large",
+       {{"member", "args.x"}}},
+      {R"({"id":"h2","cmd":"query.test_echo","args":{"xs":[1,-2E+999]}})", "h2", "bus.envelope.number_too_large",
+       {{"member", "args.xs[1]"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame.substr(0, 80));
@@ -164,7 +180,14 @@ TEST_F(Execution, EnvelopeRefusals) {
       EXPECT_EQ(error["code"], "BAD_REQUEST");
       EXPECT_EQ(error["messageArgs"], json({{"limit", 512}}));
     }
+    if (c.message_id == "bus.envelope.member_twice" || c.message_id == "bus.envelope.number_too_large") {
+      EXPECT_EQ(error["code"], "BAD_REQUEST");
+      EXPECT_NE(error["message"].get<std::string>().find(c.details["member"].get<std::string>()), std::string::npos)
+          << error;
+    }
   }
+  // Nothing a refused frame named ran: doc.test_new, given as a second cmd, made no document.
+  EXPECT_EQ(call(*client, "q", "doc.test_edit")["error"]["code"], "NO_DOCUMENT");
   json unknown = call(*client, "e5", "Nope.x");
   EXPECT_EQ(unknown["error"]["code"], "UNKNOWN_COMMAND");
   EXPECT_EQ(unknown["error"]["messageArgs"], json({{"command", "Nope.x"}}));

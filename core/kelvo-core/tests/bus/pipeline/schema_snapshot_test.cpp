@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "bus/command/registry.hpp"
@@ -53,6 +55,33 @@ TEST(SchemaSnapshot, EveryCommandsSchemaMatchesItsReviewedCopy) {
       ADD_FAILURE() << file_name << " is the copy of a command that is no longer registered";
     }
   }
+}
+
+// Every text a command takes, at any depth of its schema, states the most characters it may hold,
+// save one of a fixed list of words: what a document keeps of a call is bounded by its schema.
+TEST(SchemaSnapshot, EveryTextACommandTakesStatesItsBound) {
+  Registry registry;
+  register_command_families(registry, {.allow_remote_shutdown = true});
+  std::vector<std::string> unbounded;
+  std::function<void(const json&, const std::string&)> walk = [&](const json& schema, const std::string& at) {
+    if (!schema.is_object()) return;
+    const json type = schema.value("type", json());
+    const bool text = type == "string" || (type.is_array() && std::find(type.begin(), type.end(), "string") != type.end());
+    if (text && !schema.contains("enum") && !schema.value("maxLength", json()).is_number_integer()) unbounded.push_back(at);
+    const json properties = schema.value("properties", json::object());
+    for (const auto& [name, property] : properties.items()) walk(property, at + "." + name);
+    if (schema.contains("items")) walk(schema["items"], at + "[]");
+    const json forms = schema.value("anyOf", json::array());
+    for (const json& form : forms) walk(form, at + "|");
+    ASSERT_FALSE(schema.contains("additionalProperties") && schema["additionalProperties"].is_object()) << at;
+  };
+  std::size_t commands = 0;
+  for (const auto& [name, command] : registry) {
+    walk(command.schema, name);
+    ++commands;
+  }
+  EXPECT_GT(commands, 300u);
+  EXPECT_EQ(unbounded, std::vector<std::string>{});
 }
 
 }  // namespace

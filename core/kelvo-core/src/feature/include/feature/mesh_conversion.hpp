@@ -36,6 +36,7 @@ enum class MeshConversionStatus : std::uint8_t {
   not_finite_faces,  // a fitted face holds a number that is not finite or a direction of no length
   unsewn,       // the kernel could not sew the faces; `error` says why
   undrawn,      // the preview could not be drawn; `error` says why
+  stopped,      // its time passed, its caller left or the core is to stop; `error` says which
 };
 
 struct MeshConversion {
@@ -48,6 +49,10 @@ struct MeshConversion {
   // For a conversion the fit or the sewing refused: the smallest of two, four and eight times the
   // tolerance, within `largest_tolerance`, at which the same scan converts.
   std::optional<double> converts_at;
+  // For a fit that found the tolerance below the scan's noise: how far its corners scatter about its
+  // faces (MeshPlanes::noise) at the first larger tolerance tried where its flat faces held
+  // together; none where none did.
+  std::optional<double> noise;
 };
 
 MeshConversion convert_mesh(const MeshConversionRequest& request);

@@ -30,8 +30,8 @@ inline constexpr std::size_t kMostSkippedSolidsNamed = 100;
 struct ImportedSolids {
   std::vector<Solid> solids;  // the file's roots' solids in explorer order, root by root
   bool healed = false;        // sewing or a repair changed something
-  // The solids the file holds (a STEP file's manifold solid B-reps, an IGES file's manifold solid
-  // objects), 0 for a file of surfaces; how many of them came in as no solid, and the first
+  // The solids the file holds, of every kind it writes (tessellated, constructive and swept ones
+  // among them), 0 for a file of surfaces; how many of them came in as no solid, and the first
   // kMostSkippedSolidsNamed of those with why.
   std::uint64_t solids_in_file = 0;
   std::uint64_t solids_skipped = 0;

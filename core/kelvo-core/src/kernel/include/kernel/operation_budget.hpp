@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/build_info.hpp"
+#include "kernel/kernel_error.hpp"
 
 namespace kelvo::kernel {
 
@@ -103,5 +104,27 @@ std::shared_ptr<CommandBudget> current_budget();
 // operation's is, so the command is refused for it; the work ends at once, its result unused.
 // Without a scope open it answers for the core's stopping alone.
 bool budget_spent(std::string_view operation);
+class BoundedOperation;
+
+// Work of the core's own that runs no Open CASCADE algorithm (a scan's fit), bounded as one kernel
+// operation under the budget open on this thread: it asks between its own steps whether to break
+// off, and a stop is its failure as an operation's is.
+class BudgetedWork {
+public:
+  // `operation` names the work as a phrase ("the scan's conversion"); a program constant.
+  explicit BudgetedWork(std::string_view operation, std::stop_token also = {});
+  ~BudgetedWork();
+  BudgetedWork(const BudgetedWork&) = delete;
+  BudgetedWork& operator=(const BudgetedWork&) = delete;
+
+  // Whether to break off now: its time has passed, its caller left or the core is to stop. Once
+  // true it stays true.
+  bool stop_now();
+  // Records the stop as the work's failure; false, leaving `error` alone, when it was not stopped.
+  bool fail_if_stopped(KernelError& error) const;
+
+private:
+  std::unique_ptr<BoundedOperation> bound_;
+};
 
 }  // namespace kelvo::kernel

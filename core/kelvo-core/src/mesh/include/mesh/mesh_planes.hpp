@@ -19,6 +19,7 @@
 // sorts are stable, so two runs over one mesh number everything alike. Nothing here throws for bad
 // geometry, and the fitter touches no document state.
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct MeshPlanesOptions {
   // Once asked, no further phase, region or retry begins, and the fit ends `tangled` with the
   // reason "mesh.stopped" (stopping.hpp).
   std::stop_token stop;
+  // Asked where `stop` is, and answered alike once it says true: the time the fit may take has passed.
+  std::function<bool()> spent;
+
+  bool stop_wanted() const { return stop.stop_requested() || (spent && spent()); }
 };
 
 enum class MeshPlanesStatus : std::uint8_t {
@@ -52,6 +57,7 @@ enum class MeshPlanesStatus : std::uint8_t {
   empty = 4,    // no triangle with any area
   round_unfitted = 5,  // a round face cannot be built; `reason` says why
   partial = 6,  // fitted, with some regions left as mesh
+  noisy = 7,    // the corners scatter about their faces as far as the tolerance: it is below the noise
 };
 
 // One edge of a loop, from corner i to corner i + 1 (the last back to the first). A straight edge
@@ -143,6 +149,10 @@ struct MeshPlanes {
   std::uint64_t corner_count = 0;      // vertices where three or more faces meet
   double max_deviation = 0.0;          // farthest vertex from its face
   double max_corner_shift = 0.0;       // farthest a corner moved from its scanned point
+  // How far the corners scatter about the faces they lie on, as the largest flat regions show it:
+  // the farthest of their corners from the second-order surface through each one's corners, which
+  // takes up a round face's curve. 0 where no region is large enough to tell.
+  double noise = 0.0;
   Reason reason;                       // for `tangled` and `round_unfitted`
   // The triangles left as mesh: corner vertices at their exact corners, the rest where scanned.
   std::vector<double> leftover_positions;

@@ -50,6 +50,9 @@ struct TextOptions {
   std::optional<std::string> fallback;
   std::vector<std::string> choices;  // the only texts allowed, when not empty
   bool required = false;
+  // The most characters it may hold; none takes the registry's bound for every text
+  // (kMostTextCharacters).
+  std::optional<std::uint64_t> most_characters;
 };
 
 class TextField : public ArgumentField {

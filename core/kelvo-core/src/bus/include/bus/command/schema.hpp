@@ -34,8 +34,20 @@ struct ViolationList {
   std::uint64_t total() const { return kept.size() + omitted; }
 };
 
+// The most characters a text argument may hold where its schema states no bound of its own: ten
+// times any name, label, id, path or expression a model needs. The registry writes it into every
+// text schema of a command that states none, so the schema served promises it and the check holds
+// it; what a document keeps of its arguments is bounded so.
+inline constexpr std::uint64_t kMostTextCharacters = 10'000;
+// A file's bytes sent as base64: as many characters as the largest document file (256 MiB) takes
+// so written, which is what an import kept in a document may come to when it is replayed.
+inline constexpr std::uint64_t kMostFileCharacters = (std::uint64_t{256} << 20) / 3 * 4 + 4;
+
 namespace schema {
 json with_defaults(json args, const json& schema);
+// Gives every text schema within `schema` (its properties, items and forms, at any depth) that
+// states no maxLength and no enum the bound kMostTextCharacters.
+void bound_texts(json& schema);
 // Compiles `schema` for this one check: a caller that checks often keeps a compiled one.
 ViolationList validate(const json& value, const json& schema, const std::string& path = {});
 
