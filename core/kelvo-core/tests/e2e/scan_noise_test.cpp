@@ -121,15 +121,16 @@ INSTANTIATE_TEST_SUITE_P(Scans, ScanNoise,
                          scan_name);
 
 // Under a kernel budget of 50 ms the same scan's conversion is refused as the kernel's own failure,
-// naming the work and the time, and the core goes on answering with the scan as it was.
+// naming the work and the limit, and the core goes on answering with the scan as it was.
 TEST_F(ScannedBlocks, AConversionPastTheKernelBudgetIsRefusedAndChangesNothing) {
   open({{"KELVO_KERNEL_TIME_LIMIT", "0.05"}});
   const std::string body = read_scan(0, 0.02);
   const json error = error_of("body.from_mesh", {{"body", body}, {"tolerance", 0.04}});
   EXPECT_EQ(error["code"], "KERNEL_OP_FAILED") << error;
-  EXPECT_EQ(error["messageId"], "kernel.operation_ran_past_time_limit") << error;
-  EXPECT_NE(error["message"].get<std::string>().find("The scan's conversion ran past the 0.05 s"), std::string::npos)
+  EXPECT_EQ(error["messageId"], "bus.kernel_operation_ran_past_limit") << error;
+  EXPECT_NE(error["message"].get<std::string>().find("was stopped in the scan's conversion"), std::string::npos)
       << error;
+  EXPECT_NE(error["message"].get<std::string>().find("past the 0.05 s"), std::string::npos) << error;
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
 }
 

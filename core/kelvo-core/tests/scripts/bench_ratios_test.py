@@ -139,8 +139,10 @@ class ARealReport(unittest.TestCase):
         self.assertIsNotNone(report)
         declared = {entry["run_name"]: entry["size"] for entry in report["benchmarks"]
                     if entry.get("run_type") == "iteration"}
-        pairs = bench_ratios.declared_pairs(report["context"])
-        self.assertEqual(pairs, [pair("BM_ParseOrderedCapped", "BM_ParseOrderedLibrary", "same")])
+        # The context declares every pair of the program, the filter's or not.
+        declared_pairs = bench_ratios.declared_pairs(report["context"])
+        self.assertIn(pair("BM_ParseOrderedCapped", "BM_ParseOrderedLibrary", "same"), declared_pairs)
+        pairs = [p for p in declared_pairs if p["measured"].startswith("BM_ParseOrdered")]
         times = bench_ratios.collect(report)
         rows, roads = bench_ratios.pair_rows_of("json", times, pairs)
         members = (8, 64, 512, 4096)

@@ -194,7 +194,8 @@ Outcome stopped_refusal(const std::string& command, const kernel::StoppedOperati
   switch (stop.cause) {
     case Cause::time_limit:
       args["ran"] = rounded_seconds(stop.ran);
-      args["limit"] = rounded_seconds(stop.limit);
+      // The limit as it was set, which a tenth of a second would misstate below one.
+      args["limit"] = static_cast<double>(stop.limit.count()) / 1000.0;
       return Outcome::failure(ran_past_limit, std::move(args));
     case Cause::client_left:
       return Outcome::failure(stopped_client_left, std::move(args));
