@@ -26,7 +26,9 @@ double thread_form_depth(double pitch);
 
 // Cuts the groove of every named face (positions in the body's face list) in one boolean: either
 // all are cut or the body is left as it was. A boss gets an outside thread, a hole wall an inside
-// one. `history`, when given, is filled on success: the body's positions in `first`, in `second`
+// one. A cut is taken only when it took about what the form's groove takes out of each wall, and
+// no more than all the grooves hold; when no way of cutting it does, the refusal (groove_short)
+// names the faces it fell short on. `history`, when given, is filled on success: the body's positions in `first`, in `second`
 // the roles of the groove pieces an element came from (0 crest, 1 flank, 2 root). An empty Solid
 // after a refusal.
 Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
