@@ -15,6 +15,7 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,41 @@ TEST(WholeGroove, ACutShortOfAGrooveNamesItsWall) {
     ASSERT_TRUE(cut.IsDone());
     const double removed = volume_of(shape) - volume_of(cut.Shape());
     EXPECT_EQ(walls_cut_short(cut, shape, removed, cutting, c.cut, walls, faces), c.named);
+  }
+}
+
+// Six holes tapped through a 15 mm block in one call, which one boolean of all six grooves drops a
+// groove of: each wall is cut in its turn, and the thread's history still names every groove's
+// faces by their part of the thread, round each hole.
+TEST(WholeGroove, ManyWallsCutInTurnKeepEveryGroovesNames) {
+  TopoDS_Shape plate = test::box_shape(80, 40, 15);
+  std::vector<gp_Pnt> centres;
+  for (int k = 0; k < 6; ++k) {
+    centres.emplace_back(10 + 30 * (k % 3), 10 + 20 * (k / 3), 15);
+    plate = BRepAlgoAPI_Cut(plate, drill_down(centres.back(), 2.5, 20)).Shape();
+  }
+  const Solid body = wrapped(plate);
+  const std::vector<std::uint64_t> walls = walls_of(body, 2.5);
+  ASSERT_EQ(walls.size(), 6u);
+  KernelError error;
+  CombineHistory history;
+  const Solid threaded = thread_with_history(body.shape, walls, {1, true, 0}, error, history);
+  ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
+  const Size m6{"M6", 5, 1};
+  const double groove = basic_groove_per_mm(m6) * 15;
+  EXPECT_NEAR(volume_of(occt_shape(body.shape)) - volume_of(occt_shape(threaded.shape)), 6 * groove, 0.03 * 6 * groove);
+  ASSERT_EQ(history.faces.size(), threaded.shape.face_count());
+  // Round each hole, faces tagged as flanks and as a root.
+  for (const gp_Pnt& centre : centres) {
+    SCOPED_TRACE(::testing::Message() << "the hole at " << centre.X() << ", " << centre.Y());
+    std::set<std::uint64_t> roles;
+    for (std::uint64_t f = 0; f < history.faces.size(); ++f) {
+      KernelError measuring;
+      const Face face = face_at(threaded.shape, f, measuring);
+      if (std::hypot(face.centroid[0] - centre.X(), face.centroid[1] - centre.Y()) > 2 * 2.5) continue;
+      roles.insert(history.faces[f].second.begin(), history.faces[f].second.end());
+    }
+    EXPECT_TRUE(roles.contains(thread_flank) && roles.contains(thread_root));
   }
 }
 

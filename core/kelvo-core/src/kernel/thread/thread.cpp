@@ -2,6 +2,7 @@
 
 #include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp_Domain.hxx>
@@ -13,6 +14,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <BRepTools_History.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
@@ -106,6 +108,12 @@ bool off_wall(const GrooveWall& wall, const gp_Pnt& point) {
   const double radius = (offset - along * offset.Dot(along)).Magnitude();
   const double slack = kToolStray * wall.pitch;
   return wall.external ? radius > wall.radius + slack : radius < wall.radius - slack;
+}
+
+int face_count_of(const TopoDS_Shape& shape) {
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  return faces.Extent();
 }
 
 // The faces of the result that are the body's, whole or in pieces. A tool's face lying on one of
@@ -258,6 +266,133 @@ std::vector<std::uint64_t> walls_cut_short(BRepAlgoAPI_Cut& cut, const TopoDS_Sh
   return short_faces;
 }
 
+namespace {
+
+// What the tries of a thread's cuts came back with, for the refusal when none is taken.
+struct CutTally {
+  int attempts = 0;
+  int consumed = 0;
+  // Whether an empty answer could be the grooves taking everything: only if they hold as much.
+  bool grooves_could_consume = false;
+  // The named faces every cut that came back cut left short, and those the last one did.
+  std::optional<std::vector<std::uint64_t>> short_always;
+  std::vector<std::uint64_t> short_last;
+  // Named faces no try cut whole, cut one cylinder at a time.
+  std::vector<std::uint64_t> uncut;
+
+  void fell_short(std::vector<std::uint64_t> faces) {
+    short_last = std::move(faces);
+    if (!short_always) {
+      short_always = short_last;
+    } else {
+      std::erase_if(*short_always, [&](std::uint64_t face) {
+        return std::find(short_last.begin(), short_last.end(), face) == short_last.end();
+      });
+    }
+  }
+};
+
+// A cut taken: the shape it left, what became of the shape cut (its history), and the grooves'
+// faces and edges tagged with their roles.
+struct GrooveCut {
+  TopoDS_Shape shape;
+  Handle(BRepTools_History) history;
+  std::vector<ThreadElement> groove_faces, groove_edges;
+};
+
+// Each construction's grooves for some walls, built when first cut.
+struct Construction {
+  std::vector<TopoDS_Shape> tools;
+  std::vector<GrooveWall> walls;
+  std::vector<std::size_t> tool_walls;
+  std::vector<ThreadElement> groove_faces, groove_edges;
+  double most = 0.0;    // what all its grooves can take out of the material
+  double volume = 0.0;  // of all its tools
+};
+
+// The grooves of the walls (faces of `shape`; `names` the body's positions of the faces named)
+// cut into `shape` in one boolean, tried with every fuzziness and construction until one takes
+// what the form's groove over each wall takes, `most_tries` of them at most. Nothing when none is
+// taken, with `refused` set when a groove cannot even be built (its refusal in `error`).
+std::optional<GrooveCut> cut_grooves(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& walls,
+                                     const std::vector<TopoDS_Face>& held, const std::vector<std::uint64_t>& names,
+                                     const ThreadSpec& numbers,
+                                     BRepClass3d_SolidClassifier& material, int most_tries, CutTally& tally,
+                                     int& constructions, KernelError& error, bool& refused) {
+  const double before = volume_of(shape);
+  const int faces_before = face_count_of(shape);
+  std::vector<std::optional<Construction>> built(kConstructions);
+  int tries = 0;
+  // Every construction with the first fuzziness, then every one with the next: the groove's phase
+  // along the wall decides a slanted run-out's cut more often than the fuzziness does.
+  for (const double fuzzy : kCutFuzziness) {
+    for (int construction = 0; construction < kConstructions && tries < most_tries; ++construction, ++tries) {
+      std::optional<Construction>& grooves = built[construction];
+      if (!grooves) {
+        ++constructions;
+        Construction& made = grooves.emplace();
+        for (std::size_t w = 0; w < walls.size(); ++w) {
+          if (!build_thread_groove(walls[w], names[w], numbers, construction, material, made.tools, made.walls,
+                                   made.groove_faces, made.groove_edges, error)) {
+            refused = true;
+            return std::nullopt;
+          }
+          made.tool_walls.resize(made.tools.size(), made.walls.size() - 1);
+          made.walls.back().face = held[w];
+        }
+        for (const GrooveWall& wall : made.walls) made.most += wall.most;
+        for (const TopoDS_Shape& tool : made.tools) made.volume += volume_of(tool);
+      }
+      const Construction& made = *grooves;
+      ++tally.attempts;
+      // Every groove of these walls in one boolean: all are cut, or none.
+      BRepAlgoAPI_Cut cut;
+      TopTools_ListOfShape arguments, cutters;
+      arguments.Append(shape);
+      for (const TopoDS_Shape& tool : made.tools) cutters.Append(tool);
+      cut.SetArguments(arguments);
+      cut.SetTools(cutters);
+      cut.SetNonDestructive(Standard_True);
+      if (fuzzy > 0.0) cut.SetFuzzyValue(fuzzy);
+      run_bounded("the thread's cut", [&](const Message_ProgressRange& range) { cut.Build(range); });
+      if (!cut.IsDone()) {
+        error.set(kNotCut);
+        refused = true;
+        return std::nullopt;
+      }
+      // Edges only: merging same-domain faces never returns on the groove's helical faces.
+      const MergedResult merged = merge_same_domain(cut, false);
+      if (!has_positive_volume(merged.shape)) {
+        ++tally.consumed;
+        if (!cut_leaves_some(before, made.volume)) tally.grooves_could_consume = true;
+        continue;
+      }
+      // No new face: the groove missed.
+      if (face_count_of(merged.shape) <= faces_before) continue;
+      const double removed = before - volume_of(merged.shape);
+      if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * std::min(made.most, made.volume) +
+                        kSmallestSolidVolume) {
+        continue;
+      }
+      // A cut that leaves the body as large as it was, or larger, has split faces without taking
+      // the groove out: the boolean went wrong, however many faces it made.
+      if (removed <= kBodyVolumeSlack * before) continue;
+      std::vector<std::uint64_t> short_faces =
+          walls_cut_short(cut, shape, removed, made.tools, made.tool_walls, made.walls, names);
+      if (!short_faces.empty()) {
+        tally.fell_short(std::move(short_faces));
+        continue;
+      }
+      if (!sound_thread(cut, shape, merged.shape, made.tools, made.tool_walls, made.walls)) continue;
+      return GrooveCut{merged.shape, merged.history.IsNull() ? cut.History() : merged.history, made.groove_faces,
+                       made.groove_edges};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,
                       const ThreadSpec& numbers, KernelError& error, CombineHistory* history,
                       int& constructions) {
@@ -266,103 +401,90 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
   return run_guarded(
       [&]() -> Solid {
         const TopoDS_Shape& shape = occt_shape(body);
-        const double before = volume_of(shape);
-        int consumed = 0, attempts = 0;
-        // The faces every cut that came back cut left short, and those the last one did.
-        std::optional<std::vector<std::uint64_t>> short_always;
-        std::vector<std::uint64_t> short_last;
-        // Whether an empty answer could be the grooves taking everything: only if they hold as much.
-        bool grooves_could_consume = false;
-        // Each construction's grooves, built when first cut.
-        struct Construction {
-          std::vector<TopoDS_Shape> tools;
-          std::vector<GrooveWall> walls;
-          std::vector<std::size_t> tool_walls;
-          std::vector<ThreadElement> groove_faces, groove_edges;
-          double most = 0.0;  // what all its grooves can take out of the material
-          double volume = 0.0;  // of all its tools
-        };
-        std::vector<std::optional<Construction>> built(kConstructions);
+        std::vector<TopoDS_Face> walls;
+        for (const std::uint64_t f : faces) walls.push_back(body.impl()->faces[f]);
         BRepClass3d_SolidClassifier material(shape);
-        // Every construction with the first fuzziness, then every one with the next: the groove's
-        // phase along the wall decides a slanted run-out's cut more often than the fuzziness does.
-        for (const double fuzzy : kCutFuzziness) {
-          for (int construction = 0; construction < kConstructions; ++construction) {
-            std::optional<Construction>& grooves = built[construction];
-            if (!grooves) {
-              ++constructions;
-              Construction& made = grooves.emplace();
-              for (const std::uint64_t f : faces) {
-                if (!build_thread_groove(body.impl()->faces[f], f, numbers, construction, material, made.tools,
-                                         made.walls, made.groove_faces, made.groove_edges, error)) {
-                  return {};
-                }
-                made.tool_walls.resize(made.tools.size(), made.walls.size() - 1);
-              }
-              for (const GrooveWall& wall : made.walls) made.most += wall.most;
-              for (const TopoDS_Shape& tool : made.tools) made.volume += volume_of(tool);
+        CutTally tally;
+        bool refused = false;
+        // All the walls in one boolean, once; where that falls short, one cylinder's walls at a
+        // time, each cut into what the last left and tried every way, so that a boolean that
+        // drops one groove of many costs no more than cutting them one by one, and a refusal
+        // names just the walls that could not be cut.
+        std::optional<GrooveCut> whole = cut_grooves(shape, walls, walls, faces, numbers, material,
+                                                     walls.size() > 1 ? 1 : kConstructions * 2, tally, constructions,
+                                                     error, refused);
+        if (refused) return {};
+        std::vector<GrooveCut> steps;
+        if (whole) {
+          steps.push_back(std::move(*whole));
+        } else if (walls.size() > 1) {
+          std::vector<GrooveWall> round;
+          for (std::size_t w = 0; w < walls.size(); ++w) {
+            const BRepAdaptor_Surface surface(walls[w], Standard_False);
+            GrooveWall wall;
+            if (surface.GetType() == GeomAbs_Cylinder) {
+              wall.axis = surface.Cylinder().Axis();
+              wall.radius = surface.Cylinder().Radius();
             }
-            const Construction& made = *grooves;
-            ++attempts;
-            // Every groove in one boolean: all faces are cut, or none.
-            BRepAlgoAPI_Cut cut;
-            TopTools_ListOfShape arguments, cutters;
-            arguments.Append(shape);
-            for (const TopoDS_Shape& tool : made.tools) cutters.Append(tool);
-            cut.SetArguments(arguments);
-            cut.SetTools(cutters);
-            cut.SetNonDestructive(Standard_True);
-            if (fuzzy > 0.0) cut.SetFuzzyValue(fuzzy);
-            run_bounded("the thread's cut", [&](const Message_ProgressRange& range) { cut.Build(range); });
-            if (!cut.IsDone()) {
-              error.set(kNotCut);
-              return {};
-            }
-            // Edges only: merging same-domain faces never returns on the groove's helical faces.
-            const MergedResult merged = merge_same_domain(cut, false);
-            if (!has_positive_volume(merged.shape)) {
-              ++consumed;
-              if (!cut_leaves_some(before, made.volume)) grooves_could_consume = true;
-              continue;
-            }
-            Solid result = wrap_shape(merged.shape);
-            // No new face: the groove missed.
-            if (result.shape.face_count() <= body.face_count()) continue;
-            const double removed = before - volume_of(merged.shape);
-            if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * std::min(made.most, made.volume) +
-                              kSmallestSolidVolume) {
-              continue;
-            }
-            // A cut that leaves the body as large as it was, or larger, has split faces without
-            // taking the groove out: the boolean went wrong, however many faces it made.
-            if (removed <= kBodyVolumeSlack * before) continue;
-            short_last = walls_cut_short(cut, shape, removed, made.tools, made.tool_walls, made.walls, faces);
-            if (!short_last.empty()) {
-              if (!short_always) {
-                short_always = short_last;
-              } else {
-                std::erase_if(*short_always, [&](std::uint64_t face) {
-                  return std::find(short_last.begin(), short_last.end(), face) == short_last.end();
-                });
-              }
-              continue;
-            }
-            if (!sound_thread(cut, shape, merged.shape, made.tools, made.tool_walls, made.walls)) continue;
-            if (history != nullptr) {
-              capture_thread_history(history_of(cut, merged), body, made.groove_faces, made.groove_edges,
-                                     result.shape, *history);
-            }
-            return result;
+            round.push_back(wall);
           }
+          const std::vector<std::size_t> cylinder = cylinder_of_wall(round);
+          Handle(BRepTools_History) so_far = new BRepTools_History;
+          TopoDS_Shape current = shape;
+          for (std::size_t first = 0; first < walls.size(); ++first) {
+            if (cylinder[first] != first) continue;
+            std::vector<TopoDS_Face> own, held;
+            std::vector<std::uint64_t> names;
+            for (std::size_t w = 0; w < walls.size(); ++w) {
+              if (cylinder[w] != first) continue;
+              // The groove is worked out from the wall as drilled, and cut into the wall as the
+              // cuts before left it: a groove elsewhere leaves it whole.
+              const TopTools_ListOfShape& now = so_far->Modified(walls[w]);
+              own.push_back(walls[w]);
+              held.push_back(now.Extent() == 1 ? TopoDS::Face(now.First()) : walls[w]);
+              names.push_back(faces[w]);
+            }
+            std::optional<GrooveCut> step = cut_grooves(current, own, held, names, numbers, material,
+                                                        kConstructions * 2, tally, constructions, error, refused);
+            if (refused) return {};
+            if (!step) {
+              tally.uncut.insert(tally.uncut.end(), names.begin(), names.end());
+              continue;
+            }
+            current = step->shape;
+            so_far->Merge(step->history);
+            steps.push_back(std::move(*step));
+          }
+          if (!tally.uncut.empty()) steps.clear();
         }
-        if (consumed == attempts && grooves_could_consume) {
+        if (!steps.empty()) {
+          GrooveCut& last = steps.back();
+          if (steps.size() > 1) {
+            Handle(BRepTools_History) whole_history = new BRepTools_History;
+            for (GrooveCut& step : steps) {
+              whole_history->Merge(step.history);
+              if (&step == &last) continue;
+              last.groove_faces.insert(last.groove_faces.end(), step.groove_faces.begin(), step.groove_faces.end());
+              last.groove_edges.insert(last.groove_edges.end(), step.groove_edges.begin(), step.groove_edges.end());
+            }
+            last.history = whole_history;
+          }
+          Solid result = wrap_shape(last.shape);
+          if (history != nullptr) {
+            capture_thread_history(*last.history, body, last.groove_faces, last.groove_edges, result.shape, *history);
+          }
+          return result;
+        }
+        const std::vector<std::uint64_t>& named = !tally.uncut.empty()                                ? tally.uncut
+                                                  : tally.short_always && !tally.short_always->empty() ? *tally.short_always
+                                                                                                       : tally.short_last;
+        if (tally.consumed == tally.attempts && tally.grooves_could_consume) {
           error.kind = KernelError::Kind::result_invalid;
           error.set(kBodyConsumed);
-        } else if (consumed == attempts) {
+        } else if (tally.consumed == tally.attempts) {
           error.kind = KernelError::Kind::material_lost;
           error.set(kThreadLostMaterial);
-        } else if (!short_last.empty()) {
-          const std::vector<std::uint64_t>& named = short_always && !short_always->empty() ? *short_always : short_last;
+        } else if (!tally.short_last.empty() || !tally.uncut.empty()) {
           std::string list;
           for (const std::uint64_t face : named) list += (list.empty() ? "" : ", ") + std::to_string(face);
           error.kind = KernelError::Kind::groove_short;
