@@ -47,5 +47,10 @@ Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& f
 // are none or not the body's, or a thread runs out in a face that is neither flat, nor turned about
 // its wall's axis, nor a round hole crossing it.
 std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std::vector<std::uint64_t>& grooves);
+// The faces of that plain form (positions in its face order) standing for any of the body's
+// `faces`: a face kept or remade, and a wall put back for any face of its groove or crest; the
+// faces themselves when there is no plain form.
+std::vector<std::uint64_t> unthreaded_faces(const Solid& body, const std::vector<std::uint64_t>& grooves,
+                                            const std::vector<std::uint64_t>& faces);
 
 }  // namespace kelvo::kernel
