@@ -234,6 +234,37 @@ TEST_F(MeshShaping, ACubeEvensOutKeepingItsCreasesAndVolume) {
                   });
 }
 
+// Mesh copies of exact bodies evened out with creases kept and with none: each keeps its volume
+// within the area times the bound its edge length sets. A cube with no creases kept once went from
+// 1000 to 177 mm^3, a plate from 4000 to 42, and a cylinder with its creases lost a fifth.
+TEST_F(MeshShaping, AnEvenedOutMeshKeepsItsVolumeWithinItsBound) {
+  ok("doc.new");
+  const struct {
+    const char* what;
+    const char* command;
+    json args;
+    double volume;
+  } cases[] = {
+      {"a 10 mm cube", "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}}, 1000},
+      {"a 40 x 20 x 5 plate", "body.box", {{"width", 40}, {"depth", 20}, {"height", 5}}, 4000},
+      {"a puck r 5 h 4", "body.cylinder", {{"radius", 5}, {"height", 4}}, 0},
+      {"a cylinder r 5 h 20", "body.cylinder", {{"radius", 5}, {"height", 20}}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const double crease : {45.0, 180.0}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", creaseAngle " << crease);
+      const std::string body = meshed(c.command, c.args)["bodyId"];
+      const json measured = result_of("query.measure", {{"entities", {body}}})["entities"][0];
+      const double before = measured["volume"], area = measured["area"];
+      if (c.volume > 0) EXPECT_NEAR(before, c.volume, 1e-6);
+      const json evened = result_of("feature.remesh_mesh", {{"body", body}, {"creaseAngle", crease}});
+      EXPECT_EQ(evened["closed"], true);
+      const double bound = 0.02 * evened["edgeLength"].get<double>();
+      EXPECT_LE(std::abs(volume(body) - before), area * bound) << "of " << before << ", " << evened;
+    }
+  }
+}
+
 // A cylinder meshed from its exact solid and evened out: a flip across an end's rim once stood a
 // triangle up square to the end, the skin passed through itself, and the mesh boolean refused the
 // closed mesh the remesh had answered. It is a skin the boolean takes.
