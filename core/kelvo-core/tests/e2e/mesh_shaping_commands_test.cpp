@@ -118,6 +118,38 @@ TEST_F(MeshShaping, DecimationRefusalsChangeNothing) {
   EXPECT_EQ(tiny["closed"], true);
 }
 
+// A reference mesh is what an import reads in, and a mesh command is where a person sends it first:
+// every command that takes a mesh body names the step that makes one of it.
+TEST_F(MeshShaping, AReferenceMeshSentForAMeshBodyNamesTheStepThatMakesOne) {
+  ok("doc.new");
+  const json triangle = {{"positions", {0, 0, 0, 1, 0, 0, 0, 1, 0}}, {"indices", {0, 1, 2}}};
+  const std::string stl = "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                          "endloop\nendfacet\nendsolid s\n";
+  ASSERT_EQ(result_of("import.stl", {{"content", base64url_encode(stl)}})["meshId"], "rm:1");
+  const json rm = {{"body", "rm:1"}};
+  const auto with = [&](json extra) {
+    json args = rm;
+    args.update(extra);
+    return args;
+  };
+  const struct {
+    const char* command;
+    json args;
+  } commands[] = {
+      {"feature.decimate_mesh", with({{"ratio", 0.5}})},
+      {"feature.remesh_mesh", rm},
+      {"feature.repair_mesh", rm},
+      {"feature.sculpt_mesh", with({{"brush", "inflate"}, {"points", {{{"x", 0}, {"y", 0}, {"z", 0}}}}, {"radius", 1}})},
+      {"feature.texture_mesh", with({{"pattern", "knurl"}, {"size", 4}, {"depth", 0.2}, {"mode", "raise"}})},
+      {"body.from_mesh", rm},
+      {"body.subdiv_from_mesh", rm},
+  };
+  for (const auto& c : commands) {
+    expect_refusals(c.command, {{c.command, c.args, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "rm:1"}},
+                                 {"rm:1"}, "id_text.not_body.hint_reference_mesh"}});
+  }
+}
+
 // A collapse that would move the surface past the tolerance is not made: a box has no triangle to
 // spare, an evened-out box melts its flat sides back toward its corners and creases, and a sphere
 // still halves.
