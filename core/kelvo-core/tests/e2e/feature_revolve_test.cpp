@@ -309,8 +309,11 @@ TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
        "sketch.body_named_twice_targets", {{"text", "bd:1"}}, {"bd:1"}},
       {"two turns", {{"extent", turning(-360, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
        {{"degrees", "720.000000"}}, nullptr},
+      // Six decimals would read 360.000000, a turn that is allowed.
       {"a hair over a turn", {{"extent", turning(-0.0000001, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
-       {{"degrees", "360.000000"}}, nullptr},
+       {{"degrees", "360.0000001"}}, nullptr},
+      {"a tenth of a hair", {{"extent", turning(-0.00000001, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
+       {{"degrees", "360.00000001"}}, nullptr},
       {"no turn", {{"extent", turning(10, 10)}}, "INVALID_ARGUMENT", "sketch.extent_two_ends_same", json::object(),
        nullptr},
       {"thin ellipse", {{"profiles", {"OVAL"}}, {"thin", thin_outside}}, "INVALID_ARGUMENT",
