@@ -248,6 +248,25 @@ TEST_F(FeatureRevolve, ACutTurnsAGrooveIntoTheRingItMeets) {
   EXPECT_EQ(apart["code"], "NOTHING_TO_MEET");
 }
 
+// A profile that lies within 1e-7 of its axis only touches it, past the axis or short of it: each
+// turns into the whole cylinder. At 1e-7 past it once failed inside the geometry library while 9e-8
+// built.
+TEST_F(FeatureRevolve, AProfileAHairFromItsAxisTurnsWhole) {
+  for (const double x : {-1e-7, -9e-8, 1e-7}) {
+    SCOPED_TRACE(x);
+    result_of("doc.new");
+    result_of("sketch.new", {{"plane", "XY"}});
+    const json drawn = result_of(
+        "sketch.draw", {{"sketchId", "sk:1"},
+                        {"curves", {{{"type", "rectangle"}, {"start", xy(x, 0)}, {"end", xy(5, 10)}},
+                                    {{"type", "line"}, {"start", xy(0, -5)}, {"end", xy(0, 15)}}}}})["curveIds"];
+    const std::string profile = profile_with_area("sk:1", (5 - x) * 10);
+    const json turned =
+        result_of("feature.revolve", {{"profiles", {profile}}, {"axis", drawn.back()}, {"extent", turning(360)}});
+    EXPECT_NEAR(volume(turned["bodyId"]), kRevolvePi * 25 * 10, 1e-3);
+  }
+}
+
 TEST_F(FeatureRevolve, APreviewOfANewBodyDrawsNoNumber) {
   draw_lathe_sketch();
   const json args = {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(-45, 45)}};
