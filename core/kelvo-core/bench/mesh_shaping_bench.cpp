@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -98,12 +99,14 @@ void BM_CgalEdgeCollapseHalf(benchmark::State& state) {
   report_peak(state);
 }
 
-void BM_RemeshFiveRounds(benchmark::State& state) {
+// Five rounds at the input's own mean edge, its surface kept within the bound (`share` of the
+// length) or, for what keeping it costs, within none.
+void remesh_five_rounds(benchmark::State& state, double share) {
   const mesh::Triangles& m = remesh_input(state.range(0));
   const double target = mean_edge(m);
   mesh::RemeshStats stats;
   for (auto _ : state) {
-    if (!mesh::remesh(m, {.edge_length = target, .iterations = 5, .crease_angle = 45}, stats)) {
+    if (!mesh::remesh(m, {.edge_length = target, .iterations = 5, .crease_angle = 45, .surface_share = share}, stats)) {
       state.SkipWithError("refused");
     }
     benchmark::DoNotOptimize(stats.mesh.triangles.data());
@@ -111,6 +114,10 @@ void BM_RemeshFiveRounds(benchmark::State& state) {
   state.counters["triangles_out"] = static_cast<double>(stats.mesh.triangles.size() / 3);
   state.SetLabel(kelvo::bench::triangles_digest(stats.mesh));
   report_peak(state);
+}
+void BM_RemeshFiveRounds(benchmark::State& state) { remesh_five_rounds(state, mesh::remesh_surface_share); }
+void BM_RemeshFiveRoundsUnbounded(benchmark::State& state) {
+  remesh_five_rounds(state, std::numeric_limits<double>::infinity());
 }
 
 void BM_CgalIsotropicRemeshFiveRounds(benchmark::State& state) {
@@ -157,6 +164,11 @@ const bool mesh_shaping_registered = [] {
         ->ArgName("thousands")
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_RemeshFiveRoundsUnbounded", BM_RemeshFiveRoundsUnbounded)
+        ->Arg(thousands)
+        ->ArgName("thousands")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("BM_CgalIsotropicRemeshFiveRounds", BM_CgalIsotropicRemeshFiveRounds)
         ->Arg(thousands)
         ->ArgName("thousands")
@@ -170,5 +182,6 @@ const bool mesh_shaping_registered = [] {
 }();
 KELVO_BENCH_PAIR("BM_DecimateHalf", "BM_CgalEdgeCollapseHalf", "part");
 KELVO_BENCH_PAIR("BM_RemeshFiveRounds", "BM_CgalIsotropicRemeshFiveRounds", "part");
+KELVO_BENCH_PAIR("BM_RemeshFiveRounds", "BM_RemeshFiveRoundsUnbounded", "part");
 
 }  // namespace

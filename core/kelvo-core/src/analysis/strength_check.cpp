@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "analysis/surface_samples.hpp"
 #include "kernel/tessellation.hpp"
 #include "kelvo/step_snap.hpp"
 
@@ -196,6 +198,45 @@ Peaks read_peaks(const CubeModel& model, const StrengthRequest& request) {
 // figure at two sizes: with an error that shrinks in proportion to the cube side, halving it
 // again would add what the last halving added.
 double low_by(double fine, double coarse) { return fine > 0.0 && fine > coarse ? (fine - coarse) / fine : 0.0; }
+// And above it, where the coarser cubes read more: the figure falls as the cubes shrink.
+double high_by(double fine, double coarse) { return fine > 0.0 && coarse > fine ? (coarse - fine) / fine : 0.0; }
+
+// Where on the part a cube corner lies: the corner itself where the eight cubes about it are whole
+// material, else the nearest point of the part's surface, since a corner of a cube the surface cuts
+// may lie outside the part by most of a cube.
+Vec3 on_the_part(const CellGrid& grid, std::uint64_t node, const DisplayMesh& mesh) {
+  const Vec3 corner = grid.node_point(node);
+  const std::uint64_t i = node % (grid.nx + 1), j = node / (grid.nx + 1) % (grid.ny + 1),
+                      k = node / ((grid.nx + 1) * (grid.ny + 1));
+  bool enclosed = true;
+  for (std::uint64_t dk = 0; dk < 2 && enclosed; ++dk) {
+    for (std::uint64_t dj = 0; dj < 2 && enclosed; ++dj) {
+      for (std::uint64_t di = 0; di < 2 && enclosed; ++di) {
+        if (i + di < 1 || j + dj < 1 || k + dk < 1 || i + di > grid.nx || j + dj > grid.ny || k + dk > grid.nz) {
+          enclosed = false;
+          break;
+        }
+        const std::uint64_t cell = grid.cell_index(i + di - 1, j + dj - 1, k + dk - 1);
+        enclosed = grid.inside[cell] != 0 && grid.fill[cell] >= 1.0;
+      }
+    }
+  }
+  if (enclosed) return corner;
+  const auto vertex = [&](std::uint32_t index) {
+    return Vec3{mesh.positions[3 * index], mesh.positions[3 * index + 1], mesh.positions[3 * index + 2]};
+  };
+  Vec3 nearest = corner;
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const Vec3 q = closest_point_on_triangle(
+        corner, SurfaceTriangle{vertex(mesh.indices[t]), vertex(mesh.indices[t + 1]), vertex(mesh.indices[t + 2]), {}, 0});
+    const Vec3 d = sub3(q, corner);
+    const double squared = dot3(d, d);
+    if (squared < best) best = squared, nearest = q;
+  }
+  // A corner on the surface already (a cube face flush with the part's) stays where it is.
+  return best <= 1e-18 ? corner : nearest;
+}
 
 }  // namespace
 
@@ -206,6 +247,7 @@ struct PreparedStrength {
   double wall = 0.0;
   CubeModel fine;
   std::optional<CubeModel> coarse;  // none when the cubes twice the side cannot be solved
+  DisplayMesh surface;               // the part's triangles, for where on it a corner lies
 };
 
 std::optional<StrengthMaterial> known_strength_material(std::string_view name) {
@@ -272,6 +314,7 @@ StrengthPreparation prepare_strength(const kernel::Shape& body, const StrengthRe
   if (build_model(body, box, 2.0 * model->fine.grid.side, request, mesh, coarse, scratch) == StrengthResult::none) {
     model->coarse = std::move(coarse);
   }
+  if (mesh) model->surface = std::move(*mesh);
   prepared.model = std::move(model);
   return prepared;
 }
@@ -293,7 +336,7 @@ StrengthResult solve_prepared(StrengthPreparation prepared) {
   if (peaks.displacement > 0.0) {
     const double* u = model.solution.displacements.data() + 3 * peaks.moved;
     const double largest = peaks.displacement;
-    report.displacement.at = snapped(grid.node_point(peaks.moved));
+    report.displacement.at = snapped(on_the_part(grid, peaks.moved, model_kept.surface));
     report.displacement.direction = snapped(Vec3{u[0] / largest, u[1] / largest, u[2] / largest}, 1e-12);
   }
 
@@ -356,9 +399,13 @@ StrengthResult solve_prepared(StrengthPreparation prepared) {
           snap_to_step(second.displacement, 1e-9),
           snap_to_step(second.stress, 1e-6),
           snap_to_step(100.0 * low_by(peaks.displacement, second.displacement), 0.1),
-          snap_to_step(100.0 * low_by(peak, second.stress), 0.1)};
+          snap_to_step(100.0 * low_by(peak, second.stress), 0.1),
+          snap_to_step(100.0 * high_by(peaks.displacement, second.displacement), 0.1),
+          snap_to_step(100.0 * high_by(peak, second.stress), 0.1)};
       report.may_be_low = std::max(report.convergence->displacement_low_by, report.convergence->stress_low_by) >=
                           worth_saying_low_by;
+      report.may_be_high = std::max(report.convergence->displacement_high_by, report.convergence->stress_high_by) >=
+                           worth_saying_low_by;
     }
   }
   return result;

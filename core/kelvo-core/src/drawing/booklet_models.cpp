@@ -5,6 +5,7 @@
 #include "assembly/assembly_graph.hpp"
 #include "document/body.hpp"
 #include "document/reference_keys.hpp"
+#include "drawing/drawn_solids.hpp"
 #include "kernel/motion.hpp"
 #include "kelvo/messages.hpp"
 
@@ -54,7 +55,7 @@ std::string face_maker(const doc::Body& body, std::size_t index) {
 BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& frame,
                       std::vector<BookletPart>& parts, std::set<std::string>& undrawn) {
   BookletCover cover;
-  std::vector<kernel::MarkedBody> finished;
+  std::vector<const doc::Body*> exact;
   for (const doc::Body& body : document.bodies()) {
     if (!body.visible) continue;
     const std::string item = std::to_string(parts.size() + 1);
@@ -62,12 +63,15 @@ BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& f
     cover.parts.push_back({{item, body.name.empty() ? body.id : body.name, material.empty() ? "-" : material}, 0});
     parts.push_back({parts.size() + 1, body.id, body.name,
                      body.material ? std::optional<std::string>(material) : std::nullopt});
-    if (const kernel::Solid* solid = body.find_brep_solid()) {
-      finished.push_back({solid, {}});
+    if (body.find_brep_solid()) {
+      exact.push_back(&body);
     } else {
       undrawn.insert(body.id);
     }
   }
+  const DrawnSolids drawn = drawn_solids(document, exact);
+  std::vector<kernel::MarkedBody> finished;
+  for (const kernel::Solid* solid : drawn.solids) finished.push_back({solid, {}});
   kernel::KernelError error;
   kernel::MarkedViewCurves picture = kernel::project_marked_view(finished, frame, error);
   if (!error.reports_failure()) cover.picture = std::move(picture);
@@ -83,17 +87,23 @@ std::optional<DrawingRefusal> exploded_of(const doc::Document& document, const d
   BookletExploded page{explode.name.empty() ? state_id : explode.name, state_id, std::nullopt};
   std::map<std::uint64_t, Vec3> offsets;
   for (const doc::ExplodeOffset& offset : explode.offsets) offsets[offset.body.value] = offset.offset;
-  std::vector<kernel::Solid> moved;
-  // Reserved whole, so the pointers taken into it stay good.
-  moved.reserve(document.bodies().size());
-  std::vector<kernel::MarkedBody> apart;
+  std::vector<const doc::Body*> exact;
   for (const doc::Body& body : document.bodies()) {
     if (!body.visible) continue;
-    const kernel::Solid* solid = body.find_brep_solid();
-    if (!solid) {
+    if (body.find_brep_solid()) {
+      exact.push_back(&body);
+    } else {
       undrawn.insert(body.id);
-      continue;
     }
+  }
+  const DrawnSolids drawn = drawn_solids(document, exact);
+  std::vector<kernel::Solid> moved;
+  // Reserved whole, so the pointers taken into it stay good.
+  moved.reserve(exact.size());
+  std::vector<kernel::MarkedBody> apart;
+  for (std::size_t b = 0; b < exact.size(); ++b) {
+    const doc::Body& body = *exact[b];
+    const kernel::Solid* solid = drawn.solids[b];
     const auto offset = offsets.find(body.number);
     if (offset == offsets.end()) {
       apart.push_back({solid, {}});
@@ -128,11 +138,11 @@ BookletStepModel booklet_step_model(const doc::Document& current, const doc::Doc
   // those parts where they stand: all of them are what its page shows.
   const std::vector<std::uint64_t> placed = assembly::bodies_placed_by(rebuilt, feature);
   const std::set<std::uint64_t> placed_bodies(placed.begin(), placed.end());
-  std::vector<kernel::MarkedBody> drawn;
+  std::vector<const doc::Body*> exact;
+  std::vector<std::vector<std::uint64_t>> made;
   for (const doc::Body& body : rebuilt.bodies()) {
     if (!shown_in_document(current, body)) continue;
-    const kernel::Solid* solid = body.find_brep_solid();
-    if (!solid) {
+    if (!body.find_brep_solid()) {
       undrawn.insert(body.id);
       continue;
     }
@@ -150,9 +160,14 @@ BookletStepModel booklet_step_model(const doc::Document& current, const doc::Doc
     }
     model.made_faces += faces.size();
     if (!faces.empty()) model.bodies.push_back(body.id);
-    drawn.push_back({solid, std::move(faces)});
+    exact.push_back(&body);
+    made.push_back(std::move(faces));
   }
   if (model.made_faces == 0) return model;
+  // A modelled thread's walls drawn plain, marked where the step made their grooves or any face.
+  const DrawnSolids plain = drawn_solids(rebuilt, exact, made);
+  std::vector<kernel::MarkedBody> drawn;
+  for (std::size_t b = 0; b < exact.size(); ++b) drawn.push_back({plain.solids[b], plain.marked[b]});
   kernel::KernelError error;
   model.projection = kernel::project_marked_view(drawn, frame, error);
   if (error.reports_failure()) model.failure = error.message;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -73,6 +74,9 @@ QuadLayout lay_out_quads(const std::vector<double>& positions, const std::vector
   options.iterations = 10;
   options.crease_angle = 180.0;
   options.triangle_limit = 5'000'000;
+  // A layout is far coarser than the surface's curvature allows within the bound; the cage fitted
+  // over it is what must lie near the scan, and its fit measures that.
+  options.surface_share = std::numeric_limits<double>::infinity();
   RemeshStats evened;
   if (!remesh(work, options, evened) || evened.too_many) {
     result.reason.set("subdiv.fit.not_evened", "Its triangles could not be evened out");

@@ -26,6 +26,10 @@ using namespace vector_ops;
 
 Vec3 triangle_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) { return cross3(sub3(p1, p0), sub3(p2, p0)); }
 
+// The share of a triangle's area the input's triangles seen from it may fall short of covering, for
+// the rounding of the pieces they cover.
+constexpr double kCoverSlack = 1e-9;
+
 double squared_distance(const Vec3& a, const Vec3& b) {
   const Vec3 d = sub3(a, b);
   return dot3(d, d);
@@ -86,6 +90,38 @@ class Remesher {
     reference_triangles_ = triangles_;
     grid_.build(reference_points_, reference_triangles_, std::max(stats.lengths_before.mean, target));
     target_ = target;
+    const double bound = options.surface_share * target;
+    bound_ = std::isfinite(bound) ? bound : kInf;
+    // The input's own triangles lie on its surface.
+    room_.assign(triangles_.size(), bound_);
+    reference_incidence_.assign(reference_points_.size(), {});
+    for (std::uint32_t t = 0; t < reference_triangles_.size(); ++t) {
+      if (!weld::distinct(reference_triangles_[t])) continue;
+      for (const std::uint32_t v : reference_triangles_[t]) reference_incidence_[v].push_back(t);
+    }
+    reference_neighbours_.assign(reference_triangles_.size(), {UINT32_MAX, UINT32_MAX, UINT32_MAX});
+    for (std::uint32_t t = 0; t < reference_triangles_.size(); ++t) {
+      const Corners& c = reference_triangles_[t];
+      if (!weld::distinct(c)) continue;
+      for (int e = 0; e < 3; ++e) {
+        std::uint32_t across = UINT32_MAX;
+        int sharing = 0;
+        for (const std::uint32_t other : reference_incidence_[c[e]]) {
+          const Corners& o = reference_triangles_[other];
+          if (other == t || std::find(o.begin(), o.end(), c[(e + 1) % 3]) == o.end()) continue;
+          across = other;
+          ++sharing;
+        }
+        if (sharing == 1) reference_neighbours_[t][e] = across;
+      }
+    }
+    visited_.assign(reference_triangles_.size(), 0);
+    reference_normals_.clear();
+    for (const Corners& t : reference_triangles_) reference_normals_.push_back(reference_normal(t));
+    home_.assign(points_.size(), UINT32_MAX);
+    for (std::uint32_t v = 0; v < points_.size(); ++v) {
+      if (!reference_incidence_[v].empty()) home_[v] = reference_incidence_[v].front();
+    }
     split_squared_ = (target * 1.3333333333333333) * (target * 1.3333333333333333);
     collapse_squared_ = (target * 0.8) * (target * 0.8);
     limit_ = options.triangle_limit;
@@ -208,6 +244,171 @@ class Remesher {
     return false;
   }
 
+  // Every point of a triangle lies within the bound of the input's surface where the input's
+  // triangles facing its way, looked at from it along its normal, cover it whole: no point of it lies farther from the surface
+  // than from them along that normal, which on each piece one of them covers is largest at one of
+  // the piece's corners. What they do not cover whole is taken as not near.
+  //
+  // How far at most the triangle lies from the input's surface, so shown; infinity where that is
+  // not shown within the bound. The look starts from the input triangles `seeds` names (those its
+  // corners lie on), or else from the one nearest its middle.
+  double farthest_off(const Vec3& p0, const Vec3& p1, const Vec3& p2, const std::array<std::uint32_t, 3>& seeds) {
+    if (!(bound_ < kInf) || grid_.empty()) return 0;
+    const Vec3 normal = triangle_normal(p0, p1, p2);
+    const double twice_area = length3(normal);
+    const double side = length3(sub3(p1, p0));
+    if (!(twice_area > 0) || !(side > 0)) return 0;
+    const Vec3 up = scale3(normal, 1 / twice_area), across = scale3(sub3(p1, p0), 1 / side);
+    const Vec3 along = cross3(up, across);
+    const auto flat = [&](const Vec3& p) {
+      const Vec3 d = sub3(p, p0);
+      return Flat{dot3(d, across), dot3(d, along)};
+    };
+    const std::array<Flat, 3> outline{Flat{0, 0}, flat(p1), flat(p2)};
+    const double whole = twice_area / 2;
+    double farthest = 0;
+
+    ++visit_stamp_;
+    visiting_.clear();
+    for (const std::uint32_t seed : seeds) {
+      if (seed == UINT32_MAX || visited_[seed] == visit_stamp_) continue;
+      visited_[seed] = visit_stamp_;
+      visiting_.push_back(seed);
+    }
+    if (visiting_.empty()) {
+      const std::uint32_t nearest = nearest_reference(scale3(add3(add3(p0, p1), p2), 1.0 / 3.0));
+      if (nearest == UINT32_MAX) return kInf;
+      visited_[nearest] = visit_stamp_;
+      visiting_.push_back(nearest);
+    }
+    double covered = 0;
+    Piece piece, clipped;
+    for (std::size_t next = 0; next < visiting_.size(); ++next) {
+      const std::uint32_t at = visiting_[next];
+      const Corners& t = reference_triangles_[at];
+      const Vec3& facing = reference_normals_[at];
+      const double lean = dot3(facing, up);
+      if (!(lean > 0)) continue;
+      piece.size = 3;
+      for (int k = 0; k < 3; ++k) piece.corners[k] = flat(reference_points_[t[k]]);
+      for (int e = 0; e < 3 && piece.size > 0; ++e) {
+        clip_to_left(piece, outline[e], outline[(e + 1) % 3], clipped);
+        std::swap(piece, clipped);
+      }
+      if (piece.size == 0) continue;
+      // The triangles across its edges: those the outline overlaps join up edge to edge, and
+      // through the ones it only touches, to where a corner's own triangle lies.
+      for (const std::uint32_t beside : reference_neighbours_[at]) {
+        if (beside == UINT32_MAX || visited_[beside] == visit_stamp_) continue;
+        visited_[beside] = visit_stamp_;
+        visiting_.push_back(beside);
+      }
+      const double area = piece_area(piece);
+      if (!(area > 0)) continue;
+      for (int k = 0; k < piece.size; ++k) {
+        const Flat& on = piece.corners[k];
+        const Vec3 point = add3(p0, add3(scale3(across, on.u), scale3(along, on.v)));
+        farthest = std::max(farthest, std::abs(dot3(sub3(reference_points_[t[0]], point), facing) / lean));
+        if (farthest > bound_) return kInf;
+      }
+      // Covered whole: what lies beyond can overlap it no more.
+      covered += area;
+      if (covered >= (1 - kCoverSlack) * whole) return farthest;
+    }
+    return kInf;
+  }
+
+  struct Flat {
+    double u = 0, v = 0;
+  };
+
+  // A triangle cut by up to three lines: at most six corners.
+  struct Piece {
+    std::array<Flat, 9> corners{};
+    int size = 0;
+  };
+
+  // The piece cut to its part on the left of the line from a to b.
+  static void clip_to_left(const Piece& piece, const Flat& a, const Flat& b, Piece& out) {
+    out.size = 0;
+    const auto side = [&](const Flat& p) { return (b.u - a.u) * (p.v - a.v) - (b.v - a.v) * (p.u - a.u); };
+    for (int k = 0; k < piece.size; ++k) {
+      const Flat& p = piece.corners[k];
+      const Flat& q = piece.corners[(k + 1) % piece.size];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0) out.corners[out.size++] = p;
+      if ((sp >= 0) != (sq >= 0)) {
+        const double t = sp / (sp - sq);
+        out.corners[out.size++] = {p.u + t * (q.u - p.u), p.v + t * (q.v - p.v)};
+      }
+    }
+  }
+
+  static double piece_area(const Piece& piece) {
+    double twice = 0;
+    for (int k = 0; k < piece.size; ++k) {
+      const Flat& p = piece.corners[k];
+      const Flat& q = piece.corners[(k + 1) % piece.size];
+      twice += p.u * q.v - q.u * p.v;
+    }
+    return std::abs(twice) / 2;
+  }
+
+  // The position in the input's triangles of the one with these corners; UINT32_MAX for none.
+  std::uint32_t reference_triangle(const Corners& corners) const {
+    for (const std::uint32_t t : reference_incidence_[corners[0]]) {
+      if (reference_triangles_[t] == corners) return t;
+    }
+    return UINT32_MAX;
+  }
+  // The input's surface point nearest p, and in `home` the position of its triangle.
+  Vec3 surface_point(const Vec3& p, std::uint32_t& home) const {
+    Corners corners{};
+    const Vec3 q = grid_.closest_point(p, &corners);
+    home = grid_.empty() ? UINT32_MAX : reference_triangle(corners);
+    return q;
+  }
+  std::uint32_t nearest_reference(const Vec3& p) const {
+    std::uint32_t home = UINT32_MAX;
+    surface_point(p, home);
+    return home;
+  }
+
+  Vec3 reference_normal(const Corners& t) const {
+    return triangle_normal(reference_points_[t[0]], reference_points_[t[1]], reference_points_[t[2]]);
+  }
+
+  // Whether moving corner v (and w with it) to q would leave a triangle of v's, but the skipped,
+  // farther from the input's surface than the bound. A triangle none of whose points moves farther
+  // than the room it had left needs no look: moving its corners by at most some length moves each
+  // of its points by no more. What each triangle will have left is noted in `rooms_`, for keep().
+  bool strays(std::uint32_t v, const Vec3& q, std::uint32_t w, std::uint32_t skip1 = UINT32_MAX,
+              std::uint32_t skip2 = UINT32_MAX) {
+    if (!(bound_ < kInf) || grid_.empty()) return false;
+    const double moved_v = std::sqrt(squared_distance(q, points_[v])), moved_w = std::sqrt(squared_distance(q, points_[w]));
+    for (std::uint32_t t : incidence_[v]) {
+      if (t == skip1 || t == skip2) continue;
+      const Corners& c = triangles_[t];
+      const double moved = has(t, w) ? std::max(moved_v, moved_w) : moved_v;
+      if (moved <= room_[t]) {
+        rooms_.push_back({t, room_[t] - moved});
+        continue;
+      }
+      const auto at = [&](std::uint32_t corner) { return corner == v || corner == w ? q : points_[corner]; };
+      const auto seed = [&](std::uint32_t corner) { return corner == v || corner == w ? UINT32_MAX : home_[corner]; };
+      const double off = farthest_off(at(c[0]), at(c[1]), at(c[2]), {seed(c[0]), seed(c[1]), seed(c[2])});
+      if (!(off <= bound_)) return true;
+      rooms_.push_back({t, bound_ - off});
+    }
+    return false;
+  }
+
+  // The rooms strays() noted, kept once the move is made; or forgotten.
+  void keep_rooms() {
+    for (const auto& [t, room] : rooms_) room_[t] = room;
+    rooms_.clear();
+  }
+
   void leave(std::uint32_t v, std::uint32_t t) {
     std::vector<std::uint32_t>& list = incidence_[v];
     const auto at = std::find(list.begin(), list.end(), t);
@@ -225,11 +426,14 @@ class Remesher {
     removed_.push_back(0);
     crease_count_.push_back(0);
     incidence_.emplace_back();
+    home_.push_back(UINT32_MAX);
     return static_cast<std::uint32_t>(points_.size() - 1);
   }
-  std::uint32_t add_triangle(const Corners& c) {
+  // A new triangle lying within `room` of the bound.
+  std::uint32_t add_triangle(const Corners& c, double room) {
     triangles_.push_back(c);
     alive_.push_back(1);
+    room_.push_back(room);
     return static_cast<std::uint32_t>(triangles_.size() - 1);
   }
 
@@ -273,8 +477,9 @@ class Remesher {
     while (!((c[e] == a && c[(e + 1) % 3] == b) || (c[e] == b && c[(e + 1) % 3] == a))) ++e;
     const std::uint32_t p = c[e], q = c[(e + 1) % 3], s = c[(e + 2) % 3];
     const std::uint32_t m = add_vertex(scale3(add3(points_[a], points_[b]), 0.5), true);
+    home_[m] = home_[a];
     triangles_[T] = {p, m, s};
-    const std::uint32_t N = add_triangle({m, q, s});
+    const std::uint32_t N = add_triangle({m, q, s}, room_[T]);
     leave(q, T);
     join(q, N);
     join(s, N);
@@ -300,10 +505,11 @@ class Remesher {
     }
     const bool crease = creases_.contains(edge_key(a, b));
     const std::uint32_t m = add_vertex(scale3(add3(points_[a], points_[b]), 0.5), false);
+    home_[m] = home_[a];
     triangles_[A] = {a, m, xA};
-    const std::uint32_t NA = add_triangle({m, b, xA});
+    const std::uint32_t NA = add_triangle({m, b, xA}, room_[A]);
     triangles_[B] = {b, m, xB};
-    const std::uint32_t NB = add_triangle({m, a, xB});
+    const std::uint32_t NB = add_triangle({m, a, xB}, room_[B]);
     leave(b, A);
     join(b, NA);
     leave(a, B);
@@ -317,8 +523,16 @@ class Remesher {
       creases_.insert(edge_key(m, b));
       crease_count_[m] = 2;
     } else if (!grid_.empty()) {
-      const Vec3 q = grid_.closest_point(points_[m]);
-      if (!would_fold(m, q, m)) points_[m] = q;
+      // Put back onto the surface unless that takes a triangle off it: the halves of the two
+      // triangles lie where they did.
+      std::uint32_t home = UINT32_MAX;
+      const Vec3 q = surface_point(points_[m], home);
+      if (home != UINT32_MAX) home_[m] = home;
+      rooms_.clear();
+      if (!would_fold(m, q, m) && !strays(m, q, m)) {
+        points_[m] = q;
+        keep_rooms();
+      }
     }
     return true;
   }
@@ -349,6 +563,7 @@ class Remesher {
 
     std::uint32_t r, k;
     Vec3 P;
+    std::uint32_t P_home = UINT32_MAX;
     if (creases_.contains(edge_key(a, b))) {
       if (!fixed_[b] && crease_count_[b] == 2) {
         r = b, k = a, P = points_[a];
@@ -360,7 +575,7 @@ class Remesher {
     } else if (is_free(a) && is_free(b)) {
       r = b, k = a;
       P = scale3(add3(points_[a], points_[b]), 0.5);
-      if (!grid_.empty()) P = grid_.closest_point(P);
+      if (!grid_.empty()) P = surface_point(P, P_home);
     } else if (is_free(b)) {
       r = b, k = a, P = points_[a];
     } else if (is_free(a)) {
@@ -389,6 +604,9 @@ class Remesher {
       }
     }
     if (would_fold(r, P, k, A, B) || would_fold(k, P, r, A, B)) return false;
+    rooms_.clear();
+    if (strays(r, P, k, A, B) || strays(k, P, r, A, B)) return false;
+    keep_rooms();
 
     const std::vector<std::uint32_t>& old_ring = r == a ? ring_a_ : ring_b_;
     for (std::uint32_t t : {A, B}) {
@@ -403,6 +621,7 @@ class Remesher {
     }
     incidence_[r].clear();
     removed_[r] = 1;
+    if (P_home != UINT32_MAX) home_[k] = P_home;
     points_[k] = P;
     for (std::uint32_t L : old_ring) {
       if (!creases_.erase(edge_key(r, L))) continue;
@@ -459,6 +678,12 @@ class Remesher {
       const double ln = length3(n);
       if (!(dot3(n, both) > 0 && dot3(n, nA) > turn_cos_ * ln * lA && dot3(n, nB) > turn_cos_ * ln * lB)) return false;
     }
+    const double off_a = farthest_off(points_[a], points_[xB], points_[xA], {home_[a], home_[xB], home_[xA]});
+    if (!(off_a <= bound_)) return false;
+    const double off_b = farthest_off(points_[xB], points_[b], points_[xA], {home_[xB], home_[b], home_[xA]});
+    if (!(off_b <= bound_)) return false;
+    room_[A] = bound_ - off_a;
+    room_[B] = bound_ - off_b;
     triangles_[A] = {a, xB, xA};
     triangles_[B] = {xB, b, xA};
     leave(b, A);
@@ -485,14 +710,19 @@ class Remesher {
       const Vec3 unit = scale3(n, 1 / nl);
       const Vec3 step = sub3(c, p);
       Vec3 q = sub3(add3(p, step), scale3(unit, dot3(step, unit)));
-      if (!grid_.empty()) q = grid_.closest_point(q);
-      if (would_fold(v, q, v)) {
+      std::uint32_t home = UINT32_MAX;
+      if (!grid_.empty()) q = surface_point(q, home);
+      rooms_.clear();
+      if (would_fold(v, q, v) || strays(v, q, v)) {
         if (grid_.empty()) continue;
-        q = grid_.closest_point(p);
-        if (would_fold(v, q, v)) continue;
+        q = surface_point(p, home);
+        rooms_.clear();
+        if (would_fold(v, q, v) || strays(v, q, v)) continue;
       }
       if (squared_distance(q, p) > still) {
         points_[v] = q;
+        if (home != UINT32_MAX) home_[v] = home;
+        keep_rooms();
         ++stats.moves;
       }
     }
@@ -510,6 +740,19 @@ class Remesher {
   std::vector<Corners> reference_triangles_;
   SurfaceGrid grid_;
   double target_ = 0, split_squared_ = 0, collapse_squared_ = 0;
+  double bound_ = kInf;  // how far from the input's surface a point of a triangle may lie
+  // Per triangle, how much farther from the input's surface it may go, at least; and the rooms a
+  // move being weighed would leave.
+  std::vector<double> room_;
+  std::vector<std::pair<std::uint32_t, double>> rooms_;
+  // The input's triangles at each of its corners, and which were looked at in the last look.
+  std::vector<std::vector<std::uint32_t>> reference_incidence_;
+  std::vector<std::array<std::uint32_t, 3>> reference_neighbours_;  // across each edge; UINT32_MAX for none or many
+  std::vector<Vec3> reference_normals_;  // each as long as twice its triangle's area
+  std::vector<std::uint32_t> home_;  // per corner, the input triangle it lies on or nearest; UINT32_MAX for none known
+  std::vector<std::uint64_t> visited_;
+  std::uint64_t visit_stamp_ = 0;
+  std::vector<std::uint32_t> visiting_;
   double turn_cos_ = 0;  // a move may turn a triangle's normal by less than this cosine allows
   std::uint64_t limit_ = 0;
   std::stop_token stop_;

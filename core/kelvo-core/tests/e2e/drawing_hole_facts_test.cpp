@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -569,60 +570,93 @@ TEST_F(DrawingHoleFacts, EachHoleIsChartedOnceInTheWordsAShopReads) {
   }
 }
 
-// A thread cut as helical grooves is drawn as the wall it was cut in, as a cosmetic thread is: the
-// view from the side, hidden lines and all, draws the same curves for both, and no helix.
-TEST_F(DrawingHoleFacts, AModelledThreadIsDrawnAsACosmeticOneIs) {
-  using Segment = std::pair<Place, Place>;
-  // The lines drawn, each with its ends to the micron in one order; no other curve is drawn.
-  const auto drawn_lines = [](const json& curves) {
-    std::vector<Segment> found;
-    for (const json& curve : curves) {
-      EXPECT_EQ(curve["type"], "line") << curve;
-      if (curve["type"] != "line") continue;
-      const std::vector<Place> ends = places(json::array({curve["start"], curve["end"]}));
-      found.push_back({ends.front(), ends.back()});
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+// A thread cut as helical grooves is drawn as the wall it was cut in, as its cosmetic twin is: each
+// view, hidden lines and all, draws as many curves of each kind for both, and the printed sheet as
+// many strokes of each pen, whether the hole runs through, stops blind, runs out in a slope or meets
+// a cross hole, and on a boss. Once a view of four holes tapped through a block drew their helices,
+// 339 curves against 12.
+TEST_F(DrawingHoleFacts, AModelledThreadIsDrawnAsItsCosmeticTwinIs) {
+  const auto block = [this](double width, double depth, double height) {
+    ok("body.box", {{"width", width}, {"depth", depth}, {"height", height}});
   };
-  // Whether `part` runs along `whole`, between its ends.
-  const auto along = [](const Segment& part, const Segment& whole) {
-    const auto [a, b] = whole;
-    for (const Place& p : {part.first, part.second}) {
-      const double cross = (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
-      const double dot = (b.first - a.first) * (p.first - a.first) + (b.second - a.second) * (p.second - a.second);
-      const double length = std::hypot(b.first - a.first, b.second - a.second);
-      if (std::abs(cross) > 1e-3 * length || dot < -1e-6 || dot > length * length + 1e-6) return false;
-    }
-    return true;
+  const json tap_drill = {{"diameter", 6.8}, {"depth", -25}};
+  struct Case {
+    const char* what;
+    // Makes bd:1 and answers the radius of the walls to thread.
+    std::function<double()> build;
   };
-  std::vector<Segment> drawn[2][2];  // visible and hidden, cosmetic and modelled
-  for (const bool modeled : {false, true}) {
-    SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
-    fresh();
-    box(0, 60);
-    drill({15, 45}, {{"diameter", 5}, {"depth", -20}});
-    drill({30}, {{"diameter", 5}, {"depth", -6}, {"tipAngle", 118}});
-    tap(walls_of("bd:1", 2.5), modeled);
-    const std::string view = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "front"},
-                                                              {"bodies", {"bd:1"}}, {"hiddenLines", true}})["view"];
-    const json picture = geometry(view);
-    drawn[0][modeled] = drawn_lines(picture["visible"]);
-    drawn[1][modeled] = drawn_lines(picture["hidden"]);
-  }
-  for (const int seen : {0, 1}) {
-    SCOPED_TRACE(seen ? "hidden" : "visible");
-    const std::vector<Segment>& cosmetic = drawn[seen][0];
-    const std::vector<Segment>& modelled = drawn[seen][1];
-    ASSERT_FALSE(modelled.empty());
-    for (const Segment& line : modelled) {
-      EXPECT_NE(std::find(cosmetic.begin(), cosmetic.end(), line), cosmetic.end()) << "a line the cosmetic has not";
+  const std::vector<Case> cases = {
+      {"four holes through a block",
+       [&] {
+         block(80, 30, 20);
+         drill({10, 30, 50, 70}, tap_drill, 20);
+         return 3.4;
+       }},
+      {"a blind hole",
+       [&] {
+         block(60, 30, 20);
+         drill({15}, {{"diameter", 6.8}, {"depth", -12}, {"tipAngle", 118}}, 20);
+         return 3.4;
+       }},
+      {"a boss",
+       [&] {
+         block(60, 30, 20);
+         const std::string boss =
+             result_of("body.cylinder", {{"radius", 4}, {"height", 12}, {"origin", xyz(15, 15, 20)}})["bodyId"];
+         ok("feature.combine", {{"target", "bd:1"}, {"tools", {boss}}, {"operation", "join"}});
+         return 4.0;
+       }},
+      {"a hole through a 45-degree chamfer",
+       [&] {
+         block(60, 30, 20);
+         const json edges = result_of("query.edges", {{"bodyId", "bd:1"}});
+         std::string top;
+         for (const json& edge : edges["edges"]) {
+           const json at = result_of("query.measure", {{"entities", {edge["id"]}}})["entities"][0]["centroid"];
+           if (std::abs(at["x"].get<double>() - 60) < 1e-6 && std::abs(at["z"].get<double>() - 20) < 1e-6) {
+             top = edge["id"];
+           }
+         }
+         ok("feature.chamfer", {{"edges", {{{"edge", top}, {"distance", 12}}}}});
+         drill({54}, tap_drill, 20);
+         return 3.4;
+       }},
+      {"a hole crossed by a hole",
+       [&] {
+         block(60, 30, 20);
+         drill({15}, tap_drill, 20);
+         // Along y through the block, across the tapped hole halfway down.
+         const std::string side = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+         ok("sketch.draw", {{"sketchId", side}, {"curves", {{{"type", "point"}, {"start", xy(15, 10)}}}}});
+         ok("feature.hole", {{"points", {"cu:" + side.substr(3) + ".0"}}, {"diameter", 4}, {"depth", -40}});
+         return 3.4;
+       }},
+  };
+  // Per view, how many visible and hidden curves; per pen (width and dashes), the sheet's strokes.
+  using Counts = std::map<std::string, std::size_t>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counts drawn[2];
+    for (const bool modeled : {false, true}) {
+      SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
+      fresh();
+      const double radius = c.build();
+      ok("feature.thread", {{"faces", walls_of("bd:1", radius)}, {"pitch", 1.25}, {"modeled", modeled}});
+      for (const char* direction : {"front", "top", "right"}) {
+        const std::string view = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", direction},
+                                                                  {"bodies", {"bd:1"}}, {"hiddenLines", true}})["view"];
+        const json picture = geometry(view);
+        for (const char* kind : {"visible", "hidden", "tangent"}) {
+          drawn[modeled][std::string(direction) + " " + kind] = picture.value(kind, json::array()).size();
+        }
+      }
+      const std::string name = "twin-" + std::to_string(&c - cases.data()) + (modeled ? "-modelled" : "-cosmetic");
+      const json printed = read_with(KELVO_PRINT_READERS, exported(name, "pdf"), out);
+      for (const json& stroke : printed["strokes"]) {
+        ++drawn[modeled]["pen " + stroke["width"].dump() + " " + stroke["dashes"].get<std::string>()];
+      }
     }
-    // The cosmetic's blind hole may draw a piece of its floor's rim twice, the modelled one once.
-    for (const Segment& line : cosmetic) {
-      EXPECT_TRUE(std::any_of(modelled.begin(), modelled.end(), [&](const Segment& whole) { return along(line, whole); }))
-          << "a cosmetic line the modelled thread does not draw";
-    }
+    EXPECT_EQ(drawn[1], drawn[0]);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "core_runner.hpp"
 
@@ -163,26 +164,47 @@ TEST_F(DrawingViews, PlacingAViewRefusesWhatItCannotDrawAndKeepsTheNextNumber) {
   expect_next_view("vw:2");
 }
 
-// A scale is held to what a sheet can print, 1000000:1: past it every command that sets one refuses
-// naming the bound, and a detail that would double past it names the view it enlarges. What is
-// placed at the bound still answers finite numbers everywhere, export included.
+// A scale is held to what a sheet can print, 1000000:1: every drawing command that takes one
+// publishes the bound in its schema, so a client's validator knows it as the core's does, and past
+// it each is refused naming the bound; a detail that would double past it names the view it
+// enlarges. What is placed at the bound still answers finite numbers everywhere, export included.
 TEST_F(DrawingViews, ScalesPastWhatASheetCanPrintAreRefusedNamingTheBound) {
   view("drawing.place_view", {{"sheet", "sh:1"}, {"x", 100}, {"y", 100}});
-  const json bound = {{"max", 1000000}};
-  for (const double scale : {1e15, 3e18, 1e100, 1.7e308, 1000000.5}) {
-    SCOPED_TRACE(scale);
-    expect_refusals("drawing.add_sheet", {{"a sheet", {{"drawing", "dw:1"}, {"scale", scale}}, invalid,
-                                           "drawing_refusal.scale_most", bound, json::array()}});
-    expect_refusals("drawing.set_sheet", {{"a sheet", {{"sheet", "sh:1"}, {"scale", scale}}, invalid,
-                                           "drawing_refusal.scale_most", bound, json::array()}});
-    expect_refusals("drawing.place_view", {{"a base view", {{"sheet", "sh:1"}, {"scale", scale}}, invalid,
-                                            "drawing_refusal.scale_most", bound, json::array()}});
-    expect_refusals("drawing.project_view", {{"a projected view", {{"view", "vw:1"}, {"side", "right"}, {"scale", scale}},
-                                              invalid, "drawing_refusal.scale_most", bound, json::array()}});
-    expect_refusals("drawing.detail_view", {{"a detail", {{"view", "vw:1"}, {"scale", scale}}, invalid,
-                                             "drawing_refusal.scale_most", bound, json::array()}});
-    expect_refusals("drawing.set_view", {{"a view", {{"view", "vw:1"}, {"scale", scale}}, invalid,
-                                          "drawing_refusal.scale_most", bound, json::array()}});
+  const json listed = result_of("query.commands", {{"filter", "drawing."}, {"limit", 200}});
+  ASSERT_EQ(listed["truncated"], false) << "the family outgrew one page";
+  std::set<std::string> scaled;
+  for (const json& command : listed["commands"]) {
+    const json& properties = command["schema"]["properties"];
+    if (!properties.contains("scale")) continue;
+    scaled.insert(command["name"].get<std::string>());
+    EXPECT_EQ(properties["scale"]["maximum"], 1000000) << command["name"];
+  }
+  for (const char* command : {"drawing.add_sheet", "drawing.set_sheet", "drawing.place_view", "drawing.project_view",
+                              "drawing.section_view", "drawing.auxiliary_view", "drawing.detail_view",
+                              "drawing.flat_pattern_view", "drawing.set_view"}) {
+    EXPECT_TRUE(scaled.contains(command)) << command;
+  }
+
+  const struct {
+    const char* command;
+    json args;
+  } setters[] = {
+      {"drawing.add_sheet", {{"drawing", "dw:1"}}},
+      {"drawing.set_sheet", {{"sheet", "sh:1"}}},
+      {"drawing.place_view", {{"sheet", "sh:1"}}},
+      {"drawing.project_view", {{"view", "vw:1"}, {"side", "right"}}},
+      {"drawing.detail_view", {{"view", "vw:1"}}},
+      {"drawing.set_view", {{"view", "vw:1"}}},
+  };
+  for (const double scale : {1e15, 1.7e308, 1000000.5}) {
+    for (const auto& setter : setters) {
+      SCOPED_TRACE(::testing::Message() << setter.command << " at " << scale);
+      json args = setter.args;
+      args["scale"] = scale;
+      const json error = refused_unchanged(setter.command, args);
+      EXPECT_EQ(error["code"], schema) << error;
+      EXPECT_NE(error["message"].get<std::string>().find("scale must be <= 1000000"), std::string::npos) << error;
+    }
   }
 
   // At the bound itself a view is placed and a sheet exports, every answer a number.

@@ -74,6 +74,8 @@ TEST_F(EngineeringCommands, MaterialAssignedUndoneAndRefused) {
   EXPECT_EQ(last_step_label(), "Clear material");
 
   const std::string long_name(121, 'x');
+  std::string accented;
+  for (int i = 0; i < 61; ++i) accented += "\xC3\xA9";
   std::string wide;
   for (int i = 0; i < 60; ++i) wide += "\xc3\xa9";
   EXPECT_EQ(result_of("doc.set_material", {{"entities", {body}}, {"material", {{"name", wide}, {"density", 1}}}})["changed"],
@@ -92,6 +94,8 @@ TEST_F(EngineeringCommands, MaterialAssignedUndoneAndRefused) {
       {"unknown keys", args(with({{"zeta", 1}, {"colour", 1}})), bad, "materials.field_unknown", {{"key", "colour"}}},
       {"no name", args({{"density", 1}}), bad, "materials.name_not_string"},
       {"name too long", args(with({{"name", long_name}})), bad, "materials.name_too_long", {{"length", 121}, {"maximum", 120}}},
+      // Counted in bytes, as the refusal says: 61 two-byte letters are 122.
+      {"61 two-byte letters", args(with({{"name", accented}})), bad, "materials.name_too_long", {{"length", 122}, {"maximum", 120}}},
       {"tab in the name", args(with({{"name", "Mild\tsteel"}})), bad, "materials.name_not_storable"},
       {"spaces only", args(with({{"name", "   "}})), bad, "materials.name_not_storable"},
       {"empty name", args(with({{"name", ""}})), bad, "materials.name_not_storable"},

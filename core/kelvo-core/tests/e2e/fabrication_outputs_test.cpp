@@ -563,6 +563,77 @@ TEST_F(FabricationOutputs, ABookletRebuildsEveryStepAndTouchesNothing) {
                    {"a title over the limit", {{"path", path}, {"title", accented(201)}}, "SCHEMA_VALIDATION_FAILED"}});
 }
 
+// How many line and curve pieces each page of the PDF draws, read from the content streams qpdf
+// writes out uncompressed, page by page; a string's words are no operators.
+std::vector<std::size_t> pieces_per_page(const fs::path& pdf, const fs::path& scratch) {
+  const fs::path plain = scratch / "pieces.pdf";
+  program_output("/usr/bin/qpdf", {"--qdf", "--object-streams=disable", pdf.string(), plain.string()}, scratch);
+  const std::string text = test::read_text(plain);
+  std::vector<std::size_t> pages;
+  const std::string marker = "%% Contents for page ";
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+    const std::size_t start = text.find("stream\n", at);
+    std::istringstream words(text.substr(start + 7, text.find("endstream", start) - start - 7));
+    std::size_t pieces = 0;
+    for (std::string word; words >> word;) {
+      if (word.front() == '(') {
+        while (!(word.size() > 1 && word.back() == ')' && word[word.size() - 2] != '\\') && words >> word) {
+        }
+        continue;
+      }
+      if (word == "l" || word == "c") ++pieces;
+    }
+    pages.push_back(pieces);
+  }
+  return pages;
+}
+
+// A block with six holes tapped through it, its threads modelled, is quoted and booklet-drawn as its
+// cosmetic twin is: the quote's pictures and the booklet's pages draw the plain walls, as many pieces
+// as the twin's, and the step that cut the grooves gets a page drawing as much as the hole's. Once
+// each picture projected the helices, twenty minutes a quote.
+TEST_F(FabricationOutputs, ATappedBlockIsQuotedAndBookletedAsItsCosmeticTwin) {
+  start_core();
+  std::vector<std::size_t> quoted[2], booklet[2];
+  json steps[2];
+  for (const bool modeled : {false, true}) {
+    SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
+    ok("doc.new");
+    ok("body.box", {{"width", 80}, {"depth", 40}, {"height", 15}});
+    const std::string plane =
+        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 15}})["planeId"];
+    const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    json points = json::array(), named = json::array();
+    for (int k = 0; k < 6; ++k) {
+      points.push_back({{"type", "point"}, {"start", xy(10 + 30 * (k % 3), 10 + 20 * (k / 3))}});
+      named.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+    }
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", points}});
+    ok("feature.hole", {{"points", named}, {"diameter", 5}, {"depth", -20}});
+    const json walls = result_of("query.find_entities", {{"kind", "face"},
+                                                         {"bodies", {"bd:1"}},
+                                                         {"surface", "cylinder"},
+                                                         {"radius", {{"value", 2.5}, {"tolerance", 1e-6}}}});
+    json faces = json::array();
+    for (const json& match : walls["matches"]) faces.push_back(match["id"]);
+    ASSERT_EQ(faces.size(), 6u);
+    ok("feature.thread", {{"faces", faces}, {"pitch", 1}, {"modeled", modeled}});
+
+    const std::string quote = out(modeled ? "modelled-quote.pdf" : "cosmetic-quote.pdf");
+    ok("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", quote}});
+    quoted[modeled] = pieces_per_page(quote, files.path());
+    const std::string steps_pdf = out(modeled ? "modelled-steps.pdf" : "cosmetic-steps.pdf");
+    steps[modeled] = result_of("export.build_instructions", {{"path", steps_pdf}})["steps"];
+    booklet[modeled] = pieces_per_page(steps_pdf, files.path());
+  }
+  EXPECT_EQ(quoted[1], quoted[0]);
+  // The cosmetic thread makes no face, so its step has no page; the modelled one's comes last.
+  ASSERT_EQ(booklet[1].size(), booklet[0].size() + 1) << steps[1];
+  EXPECT_EQ(steps[1].back()["command"], "feature.thread");
+  EXPECT_EQ(std::vector<std::size_t>(booklet[1].begin(), booklet[1].end() - 1), booklet[0]);
+  EXPECT_EQ(booklet[1].back(), booklet[1][booklet[1].size() - 2]) << "the threaded walls drawn as the drilled ones";
+}
+
 TEST_F(FabricationOutputs, ABookletRefusesTimelinesItCannotShow) {
   start_core();
   ok("doc.new");

@@ -248,6 +248,25 @@ TEST_F(FeatureRevolve, ACutTurnsAGrooveIntoTheRingItMeets) {
   EXPECT_EQ(apart["code"], "NOTHING_TO_MEET");
 }
 
+// A profile that lies within 1e-7 of its axis only touches it, past the axis or short of it: each
+// turns into the whole cylinder. At 1e-7 past it once failed inside the geometry library while 9e-8
+// built.
+TEST_F(FeatureRevolve, AProfileAHairFromItsAxisTurnsWhole) {
+  for (const double x : {-1e-7, -9e-8, 1e-7}) {
+    SCOPED_TRACE(x);
+    result_of("doc.new");
+    result_of("sketch.new", {{"plane", "XY"}});
+    const json drawn = result_of(
+        "sketch.draw", {{"sketchId", "sk:1"},
+                        {"curves", {{{"type", "rectangle"}, {"start", xy(x, 0)}, {"end", xy(5, 10)}},
+                                    {{"type", "line"}, {"start", xy(0, -5)}, {"end", xy(0, 15)}}}}})["curveIds"];
+    const std::string profile = profile_with_area("sk:1", (5 - x) * 10);
+    const json turned =
+        result_of("feature.revolve", {{"profiles", {profile}}, {"axis", drawn.back()}, {"extent", turning(360)}});
+    EXPECT_NEAR(volume(turned["bodyId"]), kRevolvePi * 25 * 10, 1e-3);
+  }
+}
+
 TEST_F(FeatureRevolve, APreviewOfANewBodyDrawsNoNumber) {
   draw_lathe_sketch();
   const json args = {{"profiles", {disc}}, {"axis", "cu:1.2"}, {"extent", turning(-45, 45)}};
@@ -309,8 +328,11 @@ TEST_F(FeatureRevolve, RefusalsCarryTheirCodesAndTextsAndChangeNothing) {
        "sketch.body_named_twice_targets", {{"text", "bd:1"}}, {"bd:1"}},
       {"two turns", {{"extent", turning(-360, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
        {{"degrees", "720.000000"}}, nullptr},
+      // Six decimals would read 360.000000, a turn that is allowed.
       {"a hair over a turn", {{"extent", turning(-0.0000001, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
-       {{"degrees", "360.000000"}}, nullptr},
+       {{"degrees", "360.0000001"}}, nullptr},
+      {"a tenth of a hair", {{"extent", turning(-0.00000001, 360)}}, "INVALID_ARGUMENT", "sketch.revolve_turns_too_far",
+       {{"degrees", "360.00000001"}}, nullptr},
       {"no turn", {{"extent", turning(10, 10)}}, "INVALID_ARGUMENT", "sketch.extent_two_ends_same", json::object(),
        nullptr},
       {"thin ellipse", {{"profiles", {"OVAL"}}, {"thin", thin_outside}}, "INVALID_ARGUMENT",

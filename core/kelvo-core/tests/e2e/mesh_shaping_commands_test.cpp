@@ -118,6 +118,38 @@ TEST_F(MeshShaping, DecimationRefusalsChangeNothing) {
   EXPECT_EQ(tiny["closed"], true);
 }
 
+// A reference mesh is what an import reads in, and a mesh command is where a person sends it first:
+// every command that takes a mesh body names the step that makes one of it.
+TEST_F(MeshShaping, AReferenceMeshSentForAMeshBodyNamesTheStepThatMakesOne) {
+  ok("doc.new");
+  const json triangle = {{"positions", {0, 0, 0, 1, 0, 0, 0, 1, 0}}, {"indices", {0, 1, 2}}};
+  const std::string stl = "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                          "endloop\nendfacet\nendsolid s\n";
+  ASSERT_EQ(result_of("import.stl", {{"content", base64url_encode(stl)}})["meshId"], "rm:1");
+  const json rm = {{"body", "rm:1"}};
+  const auto with = [&](json extra) {
+    json args = rm;
+    args.update(extra);
+    return args;
+  };
+  const struct {
+    const char* command;
+    json args;
+  } commands[] = {
+      {"feature.decimate_mesh", with({{"ratio", 0.5}})},
+      {"feature.remesh_mesh", rm},
+      {"feature.repair_mesh", rm},
+      {"feature.sculpt_mesh", with({{"brush", "inflate"}, {"points", {{{"x", 0}, {"y", 0}, {"z", 0}}}}, {"radius", 1}})},
+      {"feature.texture_mesh", with({{"pattern", "knurl"}, {"size", 4}, {"depth", 0.2}, {"mode", "raise"}})},
+      {"body.from_mesh", rm},
+      {"body.subdiv_from_mesh", rm},
+  };
+  for (const auto& c : commands) {
+    expect_refusals(c.command, {{c.command, c.args, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "rm:1"}},
+                                 {"rm:1"}, "id_text.not_body.hint_reference_mesh"}});
+  }
+}
+
 // A collapse that would move the surface past the tolerance is not made: a box has no triangle to
 // spare, an evened-out box melts its flat sides back toward its corners and creases, and a sphere
 // still halves.
@@ -232,6 +264,37 @@ TEST_F(MeshShaping, ACubeEvensOutKeepingItsCreasesAndVolume) {
                       {"no length", {{"body", cube}, {"edgeLength", 0}}, "SCHEMA_VALIDATION_FAILED"},
                       {"a crease angle above 180", {{"body", cube}, {"creaseAngle", 181}}, "SCHEMA_VALIDATION_FAILED"},
                   });
+}
+
+// Mesh copies of exact bodies evened out with creases kept and with none: each keeps its volume
+// within the area times the bound its edge length sets. A cube with no creases kept once went from
+// 1000 to 177 mm^3, a plate from 4000 to 42, and a cylinder with its creases lost a fifth.
+TEST_F(MeshShaping, AnEvenedOutMeshKeepsItsVolumeWithinItsBound) {
+  ok("doc.new");
+  const struct {
+    const char* what;
+    const char* command;
+    json args;
+    double volume;
+  } cases[] = {
+      {"a 10 mm cube", "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}}, 1000},
+      {"a 40 x 20 x 5 plate", "body.box", {{"width", 40}, {"depth", 20}, {"height", 5}}, 4000},
+      {"a puck r 5 h 4", "body.cylinder", {{"radius", 5}, {"height", 4}}, 0},
+      {"a cylinder r 5 h 20", "body.cylinder", {{"radius", 5}, {"height", 20}}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const double crease : {45.0, 180.0}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", creaseAngle " << crease);
+      const std::string body = meshed(c.command, c.args)["bodyId"];
+      const json measured = result_of("query.measure", {{"entities", {body}}})["entities"][0];
+      const double before = measured["volume"], area = measured["area"];
+      if (c.volume > 0) EXPECT_NEAR(before, c.volume, 1e-6);
+      const json evened = result_of("feature.remesh_mesh", {{"body", body}, {"creaseAngle", crease}});
+      EXPECT_EQ(evened["closed"], true);
+      const double bound = 0.02 * evened["edgeLength"].get<double>();
+      EXPECT_LE(std::abs(volume(body) - before), area * bound) << "of " << before << ", " << evened;
+    }
+  }
 }
 
 // A cylinder meshed from its exact solid and evened out: a flip across an end's rim once stood a

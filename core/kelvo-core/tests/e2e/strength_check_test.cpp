@@ -107,13 +107,15 @@ TEST_F(StrengthCheck, DefaultCubesAreConservativeBesideBeamTheory) {
     std::string body, fixed, loaded;
     json force;
     double volume, displacement, outside_displacement, stress, least_stress_share;
+    json low, high;  // the part's box
   };
   const double second_moment = 10.0 * 1000.0 / 12.0;
   for (const Case& c :
        {Case{"cantilever", beam, face_at(beam, 0, 5, 5), face_at(beam, 100, 5, 5), xyz(0, 0, -100), 10000,
-             100.0 * 1e6 / (3 * 69000.0 * second_moment), 0.5812, 100.0 * 100 * 5 / second_moment, 0.95},
+             100.0 * 1e6 / (3 * 69000.0 * second_moment), 0.5812, 100.0 * 100 * 5 / second_moment, 0.95,
+             xyz(0, 0, 0), xyz(100, 10, 10)},
         Case{"bracket", bracket, face_at(bracket, 20, 115, 0), face_at(bracket, 2.5, 115, 40), xyz(100, 0, 0),
-             40 * 30 * 5 + 5 * 30 * 35, 0, 0.0787, 6.0 * 100 * 35 / (30 * 25), 0.85}}) {
+             40 * 30 * 5 + 5 * 30 * 35, 0, 0.0787, 6.0 * 100 * 35 / (30 * 25), 0.85, xyz(0, 100, 0), xyz(40, 130, 40)}}) {
     SCOPED_TRACE(c.name);
     const json result = check({{"body", c.body},
                                {"fixed", {c.fixed}},
@@ -133,6 +135,26 @@ TEST_F(StrengthCheck, DefaultCubesAreConservativeBesideBeamTheory) {
     EXPECT_NEAR(low_by, 100 * (1 - coarse["stress"].get<double>() / result["stress"]["max"].get<double>()), 0.051);
     EXPECT_EQ(result["mayBeLow"].is_string(),
               std::max(low_by, coarse["displacementLowBy"].get<double>()) >= 5.0);
+    // A figure the finer cubes read lower may be high, and the words say so.
+    const double fine = moved, rough = coarse["displacement"];
+    EXPECT_NEAR(coarse["displacementHighBy"].get<double>(), rough > fine ? 100 * (rough / fine - 1) : 0, 0.051);
+    EXPECT_NEAR(coarse["displacementLowBy"].get<double>(), fine > rough ? 100 * (1 - rough / fine) : 0, 0.051);
+    EXPECT_EQ(result["mayBeHigh"].is_string(), std::max(coarse["displacementHighBy"].get<double>(),
+                                                        coarse["stressHighBy"].get<double>()) >= 5.0);
+    // The words name only the figures that may move: the cantilever's displacement once read "may
+    // be low by 0 %" beside its stress's twenty.
+    if (result["mayBeLow"].is_string()) {
+      const std::string words = result["mayBeLow"];
+      EXPECT_EQ(words.find(" 0.000000 %"), std::string::npos) << words;
+      EXPECT_EQ(words.find("% more displacement") != std::string::npos, coarse["displacementLowBy"].get<double>() > 0)
+          << words;
+    }
+    // The corner that moves most, given as a point of the part.
+    const json& at = result["displacement"]["at"];
+    for (const char* axis : {"x", "y", "z"}) {
+      EXPECT_GE(at[axis].get<double>(), c.low[axis].get<double>() - 1e-9) << at;
+      EXPECT_LE(at[axis].get<double>(), c.high[axis].get<double>() + 1e-9) << at;
+    }
   }
 }
 

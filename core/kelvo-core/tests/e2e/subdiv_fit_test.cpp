@@ -132,13 +132,7 @@ TEST_F(SubdivFit, RefusalsNameTheScanAndChangeNothing) {
   result_of("body.test_mesh", {{"open", true}});  // bd:3
   result_of("body.test_mesh", mesh_args(test::plus_prism(30, 2, 2)));  // bd:4
 
-  const std::string not_body_hint =
-      "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds.";
   expect_plain_refusals("body.subdiv_from_mesh", {
-      {"a face id", {{"body", "fc:1.3"}}, "INVALID_ARGUMENT", "\"fc:1.3\" is not a body ID.", not_body_hint,
-       {"fc:1.3"}},
-      {"no id at all", {{"body", "hello"}}, "INVALID_ARGUMENT", "\"hello\" is not a body ID.", not_body_hint,
-       json::array()},
       {"an exact body", {{"body", "bd:1"}}, "INVALID_ARGUMENT",
        "Body bd:1 is not a mesh (representation \"brep\"); body.subdiv_from_mesh fits a freeform body to a scan's "
        "triangles.",
@@ -151,7 +145,11 @@ TEST_F(SubdivFit, RefusalsNameTheScanAndChangeNothing) {
   });
 
   expect_refusals("body.subdiv_from_mesh",
-                  {{"no such body", {{"body", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
+                  {{"a face id", {{"body", "fc:1.3"}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "fc:1.3"}},
+                    {"fc:1.3"}},
+                   {"no id at all", {{"body", "hello"}}, "INVALID_ARGUMENT", "id_text.not_body", {{"text", "hello"}},
+                    json::array()},
+                   {"no such body", {{"body", "bd:99"}}, "UNKNOWN_ENTITY", "entity.unknown_body", {{"id", "bd:99"}},
                     {"bd:99"}, "entity.unknown_body.hint_holds"},
                    {"a field body", {{"body", "bd:2"}}, "INVALID_ARGUMENT", "not_exact.untaught", nullptr, {"bd:2"}, "not_exact_hint.field"},
                    {"faces out of bounds", {{"body", "bd:4"}, {"faces", 47}}, "SCHEMA_VALIDATION_FAILED"},

@@ -254,6 +254,46 @@ TEST_F(ThreadsAndFits, AModelledTapLeavesNothingOfItsToolInTheBoreOfAnExport) {
   }
 }
 
+// The block a shop taps through its chamfer: 80 x 50 x 30 with a 12 mm chamfer along its top edge at
+// x = 80, drilled 6.8 down through the slope at x = 74, where each wall runs 24 mm on average, and
+// threaded M8 x 1.25 in one call. Each groove is the ISO basic internal groove over its wall, as the
+// volume the body loses says: once most of them came back a stub, and the part answered ok.
+TEST_F(ThreadsAndFits, AModelledThreadThroughAChamferTakesItsWholeGroove) {
+  const std::string block = result_of("body.box", {{"width", 80}, {"depth", 50}, {"height", 30}})["bodyId"];
+  const json edges = result_of("query.edges", {{"bodyId", block}});
+  std::string top;
+  for (const json& edge : edges["edges"]) {
+    const json at = result_of("query.measure", {{"entities", {edge["id"]}}})["entities"][0]["centroid"];
+    if (std::abs(at["x"].get<double>() - 80) < 1e-6 && std::abs(at["z"].get<double>() - 30) < 1e-6) top = edge["id"];
+  }
+  ASSERT_FALSE(top.empty()) << edges;
+  ok("feature.chamfer", {{"edges", {{{"edge", top}, {"distance", 12}}}}});
+  const std::string plane =
+      result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 30}})["planeId"];
+  const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+  const std::vector<double> ys = {5, 19, 42};
+  json points = json::array(), named = json::array();
+  for (std::size_t k = 0; k < ys.size(); ++k) {
+    points.push_back({{"type", "point"}, {"start", xy(74, ys[k])}});
+    named.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+  }
+  ok("sketch.draw", {{"sketchId", sketch}, {"curves", points}});
+  ok("feature.hole", {{"points", named}, {"diameter", 6.8}, {"depth", -40}});
+  const json found = result_of("query.find_entities", {{"kind", "face"},
+                                                        {"bodies", {block}},
+                                                        {"surface", "cylinder"},
+                                                        {"radius", {{"value", 3.4}, {"tolerance", 1e-6}}}});
+  json walls = json::array();
+  for (const json& match : found["matches"]) walls.push_back(match["id"]);
+  ASSERT_EQ(walls.size(), ys.size());
+  const double drilled = volume(block);
+  ok("feature.thread", {{"faces", walls}, {"pitch", 1.25}, {"modeled", true}});
+  // 5H/8 deep, three quarters of a pitch wide at the wall and an eighth at the root, turned round.
+  const double depth = 5.0 / 8.0 * std::sqrt(3.0) / 2.0 * 1.25;
+  const double groove = 2 * M_PI * (7.0 / 16.0 * 3.4 * depth + depth * depth / 6.0) * 24;
+  EXPECT_NEAR(drilled - volume(block), 3 * groove, 0.03 * 3 * groove);
+}
+
 TEST_F(ThreadsAndFits, FitsRecordTheirBandAgainstRounds) {
   const std::string block = box(20);
   const std::string drill = result_of("body.cylinder", {{"radius", 2.5}, {"height", 20}, {"origin", xyz(10, 10, 0)}})["bodyId"];

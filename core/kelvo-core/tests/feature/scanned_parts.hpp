@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "kelvo/geometry.hpp"
 #include "kernel/export_meshing.hpp"
@@ -26,6 +27,9 @@ inline mesh::Triangles evened(const TopoDS_Shape& shape, double edge) {
   // A 45-degree chamfer meets its neighbours at 45 degrees: a crease angle of 45 would leave that
   // to rounding.
   options.crease_angle = 30;
+  // Evened out with no bound on the surface: these stand for a scanner's even triangles, and the
+  // noise added after is what takes them off the part.
+  options.surface_share = std::numeric_limits<double>::infinity();
   mesh::RemeshStats stats;
   if (!mesh::remesh(meshed, options, stats)) return {};
   return stats.mesh;

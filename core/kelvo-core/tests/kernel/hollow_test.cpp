@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepPrimAPI_MakeCylinder.hxx>
+
 #include <numbers>
 
 #include "kernel/hollow.hpp"
@@ -115,8 +117,13 @@ TEST(HollowBody, RefusesWallsTheBodyCannotTake) {
       {"middle negative", cube, true, -1, "kernel.middle_wall_straddles_skin_thickness_size_2", failed},
       {"middle not a number", cube, true, test::kNaN, "kernel.middle_wall_straddles_skin_thickness_size_2", failed},
       {"middle past the largest length", cube, true, 2e7, "kernel.must_be_at_most_maximum_extent", failed},
-      // The inner skin turns inside out and the cut takes nothing away.
-      {"inward past the middle", cube, false, -6, "kernel.wall_left_body_solid_hollow_came", invalid},
+      // A wall reaching in half the part's thinnest side or more meets itself, said before the
+      // offset builder spends minutes finding it on a curved part.
+      {"inward past the middle", cube, false, -6, "kernel.wall_too_thick_wall_meet_itself", invalid},
+      {"inward to the middle", cube, false, -5, "kernel.wall_too_thick_wall_meet_itself", invalid},
+      {"middle as wide as the cube", cube, true, 10, "kernel.wall_too_thick_wall_meet_itself", invalid},
+      {"a rod inward to its axis", wrapped(BRepPrimAPI_MakeCylinder(5, 40).Shape()), false, -5,
+       "kernel.wall_too_thick_wall_meet_itself", invalid},
       {"pieces grown into each other", test::cubes_in_a_row(10, 10, 1), false, 1,
        "kernel.body_separate_pieces_wall_thick_grown", invalid},
   };

@@ -111,9 +111,12 @@ TEST(Revolve, RefusesAnglesAxesAndProfilesItCannotTurn) {
       {"axis 1e-7 off the plane", bar, 0, 1, {0, 0, 1e-7}, kYAxis, "", {}},
       {"axis 2e-7 off the plane", bar, 0, 1, {0, 0, 2e-7}, kYAxis,
        "kernel.revolve_axis_must_lie_profile_plane_2", KernelError::Kind::failed},
-      // Passes the crossing check; Open CASCADE then cannot turn an edge that close to the axis.
-      {"profile 1e-7 past the axis", bar_region(-1e-7, 4), 0, 1, kOrigin, kYAxis,
-       "kernel.refused_revolve", KernelError::Kind::failed},
+      // Only touching it: Open CASCADE once failed to turn an edge that close to the axis.
+      {"profile 1e-7 past the axis", bar_region(-1e-7, 4), 0, 1, kOrigin, kYAxis, "", {}},
+      {"profile 9e-8 past the axis", bar_region(-9e-8, 4), 0, 1, kOrigin, kYAxis, "", {}},
+      {"profile 1e-7 short of the axis", bar_region(1e-7, 4), 0, 1, kOrigin, kYAxis, "", {}},
+      {"profile 1e-7 past the axis, a full turn", bar_region(-1e-7, 4), 0, kTurn, kOrigin, kYAxis, "", {}},
+      {"profile on the other side, 9e-8 past", bar_region(-4, 9e-8), 0, 1, kOrigin, kYAxis, "", {}},
       {"profile 2e-7 past the axis", bar_region(-2e-7, 4), 0, 1, kOrigin, kYAxis,
        "kernel.profile_crosses_axis_revolution_solid_occupy", KernelError::Kind::crosses_axis},
       {"empty region", region_on(kWorld, {}), 0, 1, kOrigin, kYAxis,
@@ -129,7 +132,7 @@ TEST(Revolve, RefusesAnglesAxesAndProfilesItCannotTurn) {
     NamingHistory history;
     const Solid solid = turned(c.region, c.start, c.end, error, &history, c.point, c.direction);
     if (c.key.empty()) {
-      EXPECT_TRUE(valid_solid(solid)) << error.message;
+      EXPECT_TRUE(valid_solid(solid)) << error.key << ": " << error.message;
       continue;
     }
     EXPECT_TRUE(solid.empty());

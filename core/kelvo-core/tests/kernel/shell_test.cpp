@@ -109,6 +109,12 @@ TEST(ShellFaces, RefusesRequestsTheBodyCannotTake) {
        failed, {{"face", bottom}}},
       {"middle wall below twice the tolerance", cube, true, {top}, 2, {{bottom, 1.5e-6}},
        "kernel.face_wall_built_two_half_walls", failed, {{"face", bottom}, {"minimum", "2e-06"}}},
+      // A wall as thick as the part is across leaves no hollow, said before the builders spend
+      // minutes finding it on a curved part.
+      {"as thick as the cube", cube, false, {top}, -20, {}, "kernel.thickness_too_large_wall_meets_itself", invalid,
+       json()},
+      {"walls as thick as the cube", cube, false, {top}, -25, {{bottom, -20}}, "kernel.thickness_too_large_wall_meets_itself",
+       invalid, json()},
       // A half wall's own refusal comes back unchanged.
       {"middle half past the far side", cube, true, {top}, 30, {}, "kernel.thickness_too_large_wall_eat_through",
        invalid, json()},

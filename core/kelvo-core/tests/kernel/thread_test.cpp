@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <set>
 
 #include "kernel/combine.hpp"
@@ -460,6 +461,16 @@ TEST(WithoutThreadGrooves, PutsEachThreadedWallBackWhole) {
     const double before = volume_of(occt_shape(c.body.shape));
     EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
     EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), plain) << "worked out once for the shape";
+    // The grooves stand for the plain walls, one each, and every plain face for some of the body's.
+    std::vector<std::uint64_t> every(made.threaded.shape.face_count());
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(unthreaded_faces(made.threaded, made.grooves, every).size(), plain->shape.face_count());
+    const std::vector<std::uint64_t> walls = unthreaded_faces(made.threaded, made.grooves, made.grooves);
+    EXPECT_EQ(walls.size(), c.walls.size());
+    for (const std::uint64_t wall : walls) {
+      KernelError error;
+      EXPECT_EQ(face_at(plain->shape, wall, error).surface, "cylinder") << wall;
+    }
   }
 }
 

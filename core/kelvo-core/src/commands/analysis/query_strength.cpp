@@ -233,17 +233,28 @@ json convergence_json(const std::optional<analysis::StrengthConvergence>& conver
           {"displacement", convergence->displacement},
           {"stress", convergence->stress},
           {"displacementLowBy", convergence->displacement_low_by},
-          {"stressLowBy", convergence->stress_low_by}};
+          {"stressLowBy", convergence->stress_low_by},
+          {"displacementHighBy", convergence->displacement_high_by},
+          {"stressHighBy", convergence->stress_high_by}};
 }
 
-json may_be_low_text(const analysis::StrengthReport& report) {
-  if (!report.may_be_low || !report.convergence) return nullptr;
+// The words for figures the finer cubes may read higher (`more`) or lower, naming only the figures
+// that may move: a displacement that holds still is not said to be low by 0 %.
+json may_be_off_text(const analysis::StrengthReport& report, bool more) {
+  if (!report.convergence || !(more ? report.may_be_low : report.may_be_high)) return nullptr;
   const analysis::StrengthConvergence& coarse = *report.convergence;
-  return "The figures may be low: at " + feature::format_number_6dp(coarse.cell_size) + " mm cubes they read " +
+  const double moved = more ? coarse.displacement_low_by : coarse.displacement_high_by;
+  const double stressed = more ? coarse.stress_low_by : coarse.stress_high_by;
+  const char* way = more ? " % more " : " % less ";
+  std::string figures;
+  if (moved > 0) figures = feature::format_number_6dp(moved) + way + "displacement";
+  if (stressed > 0) {
+    figures += (figures.empty() ? "" : " and ") + feature::format_number_6dp(stressed) + way + "stress";
+  }
+  return std::string(more ? "The figures may be low" : "The figures may be high") + ": at " +
+         feature::format_number_6dp(coarse.cell_size) + " mm cubes they read " +
          feature::format_number_6dp(coarse.displacement) + " mm and " + feature::format_number_6dp(coarse.stress) +
-         " MPa, so finer cubes may read up to about " + feature::format_number_6dp(coarse.displacement_low_by) +
-         " % more displacement and " + feature::format_number_6dp(coarse.stress_low_by) +
-         " % more stress. Send a smaller cellSize to see.";
+         " MPa, so finer cubes may read up to about " + figures + ". Send a smaller cellSize to see.";
 }
 
 json report_json(const analysis::StrengthReport& report, const std::string& body_id, const MaterialBase& base) {
@@ -286,7 +297,8 @@ json report_json(const analysis::StrengthReport& report, const std::string& body
       {"materialNote", base.note},
       {"thinnestWall", optional_number(report.thinnest_wall)},
       {"convergence", convergence_json(report.convergence)},
-      {"mayBeLow", may_be_low_text(report)},
+      {"mayBeLow", may_be_off_text(report, true)},
+      {"mayBeHigh", may_be_off_text(report, false)},
   };
 }
 
@@ -414,9 +426,12 @@ CommandDef query_strength() {
           "cubes, each counting the share of it inside the part; detail smaller than one cube is not seen), "
           "thinnestWall the thickness the default size puts four cubes across, and converged and iterations whether "
           "the solve finished. convergence is the same check on cubes twice the side, with by how many per cent the "
-          "displacement and the stress may be below what finer cubes would read (displacementLowBy, stressLowBy; "
-          "null when nothing is stressed), and mayBeLow says so in words when either is 5 or more - a sharp inside "
-          "corner's stress grows with every finer cube. notModelled names what the check leaves out, so a reply is "
+          "displacement and the stress may be below what finer cubes would read (displacementLowBy, stressLowBy) or "
+          "above it (displacementHighBy, stressHighBy; the convergence is null when nothing is stressed), and "
+          "mayBeLow and mayBeHigh say so in words when either is 5 or more - a sharp inside corner's stress grows "
+          "with every finer cube, and a figure that falls as the cubes shrink may read high. "
+          "displacement's at is a point of the part: the cube corner that moves most, or where that corner lies "
+          "outside the part, the nearest point of its surface. notModelled names what the check leaves out, so a reply is "
           "never read as more than it is: contact between parts, large deflections, buckling, fatigue and creep, "
           "stress concentrations finer than one cube, and a hold placed only to within about one cube. Refused: a sheet or wire body, a face of another body, a face that touches no cube, material not "
           "joined to a held face, a load whose every cube is held, and more than 400,000 cubes; the solve runs while other "

@@ -31,8 +31,9 @@ constexpr Refusal name_not_string{
     "Name the material as a person would read it - \"Mild steel\". The name is stored for disclosure only: nothing "
     "ever looks it up, so it need not match a query.materials row."};
 constexpr Refusal name_too_long{ErrorCode::invalid_argument, "materials.name_too_long",
-                                "`material.name` is {length} characters long.",
-                                "A material name is at most {maximum} characters - it is a browser row and a BOM "
+                                "`material.name` is {length} bytes long.",
+                                "A material name is at most {maximum} bytes of UTF-8 - as many letters of plain "
+                                "ASCII, fewer where a letter takes two bytes or more. It is a browser row and a BOM "
                                 "cell, not a full description of the stock."};
 constexpr Refusal name_not_storable{
     ErrorCode::invalid_argument, "materials.name_not_storable",
@@ -128,7 +129,7 @@ struct DocSetMaterialArguments {
       {{"description",
         "The material, as {\"name\": \"Mild steel\", \"density\": 7.85} with an optional {\"appearance\": {\"r\", "
         "\"g\", \"b\"}} of fractions between 0 and 1 - a query.materials row works verbatim, its ref and source "
-        "ignored. The name is at most 120 characters and is stored for disclosure only: nothing looks it up. The "
+        "ignored. The name is at most 120 bytes of UTF-8 and is stored for disclosure only: nothing looks it up. The "
         "density is greater than zero, in g/cm3, stored exactly as sent. Send null to clear the material instead - "
         "there is no default, because an unknown alloy weighed as steel is worse than one that says it has no "
         "density."}},

@@ -2,6 +2,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/drawing_records.hpp"
+#include "drawing/view_scale.hpp"
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
@@ -30,7 +31,8 @@ struct DrawingAddSheetArguments {
       .scale = NumberField{"scale",
                            "The sheet's default drawing scale: the drawn length over the model length. 1 is full size, "
                            "0.5 is 1:2, 2 is 2:1. Greater than zero and at most 1000000, the largest scale a sheet prints; "
-                           "left out, 1."},
+                           "left out, 1.",
+                           {.maximum = drawing::kMaxDrawingScale}},
   };
   SchemaField group = drawing_group_field();
 };

@@ -4,6 +4,7 @@
 #include "document/drawing_records.hpp"
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing/sheet_layout.hpp"
+#include "drawing/view_scale.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
@@ -26,7 +27,8 @@ struct DrawingSetSheetArguments {
           "had."),
       .scale = NumberField{"scale",
                            "The sheet's default drawing scale: the drawn length over the model length. Greater than "
-                           "zero and at most 1000000, the largest scale a sheet prints."},
+                           "zero and at most 1000000, the largest scale a sheet prints.",
+                           {.maximum = drawing::kMaxDrawingScale}},
   };
   WholeNumberField position{"position",
                         "Where this sheet sits in its drawing, counting from the front. 1 puts it first.",

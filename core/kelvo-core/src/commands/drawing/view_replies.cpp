@@ -2,6 +2,7 @@
 
 #include "bus/command/refusals.hpp"
 #include "document/drawing_records.hpp"
+#include "drawing/view_scale.hpp"
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 #include "modelling/entity_lookups.hpp"
@@ -89,7 +90,9 @@ drawing::FaceReader face_reader(const doc::Document& document, Outcome& refusal)
 
 SchemaField nullable_scale_field(std::string description) {
   description += " At most 1000000 (1000000:1), the largest scale a sheet prints.";
-  return SchemaField("scale", {{"type", {"number", "null"}}, {"description", std::move(description)}});
+  return SchemaField("scale", {{"type", {"number", "null"}},
+                               {"maximum", drawing::kMaxDrawingScale},
+                               {"description", std::move(description)}});
 }
 
 std::optional<std::optional<double>> nullable_number(const SchemaField& field, const json& args) {

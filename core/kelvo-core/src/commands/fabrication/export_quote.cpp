@@ -15,6 +15,7 @@
 #include "document/document.hpp"
 #include "kelvo/entity_id.hpp"
 #include "document_frame/file_arguments.hpp"
+#include "drawing/drawn_solids.hpp"
 #include "drawing/fabrication_pages.hpp"
 #include "fabrication_output.hpp"
 #include "modelling/curve_vocabulary.hpp"
@@ -196,7 +197,11 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   const std::optional<analysis::MassFigures> mass = mass_record(*body);
 
   std::vector<drawing::QuotePicture> pictures;
-  if (const kernel::Solid* solid = body->find_brep_solid()) pictures = drawing::quote_pictures(*solid, print);
+  if (body->find_brep_solid()) {
+    // Drawn as a sheet draws it: a modelled thread as the plain wall it was cut in.
+    const drawing::DrawnSolids drawn = drawing::drawn_solids(document, {body});
+    pictures = drawing::quote_pictures(*drawn.solids.front(), print);
+  }
   std::optional<drawing::QuotePicture> picture_of_blank;
   if (!print && !pictures.empty()) picture_of_blank = flat_blank(blank->pattern);
 

@@ -170,6 +170,9 @@ Outcome remesh_mesh(Context& context) {
 
 }  // namespace feature_remesh_mesh_detail
 
+// The summary words the bound as a fiftieth of the edge length.
+static_assert(mesh::remesh_surface_share == 0.02);
+
 CommandDef feature_remesh_mesh() {
   using namespace feature_remesh_mesh_detail;
   const RemeshMeshArguments& fields = argument_fields<RemeshMeshArguments>();
@@ -181,10 +184,13 @@ CommandDef feature_remesh_mesh() {
           "collapsed and edges flipped until each corner has about six neighbours, then every free corner is slid "
           "along the surface and put back exactly ON the scan's original surface, so the part does not smooth or "
           "drift the way a plain averaging pass would. Every corner is on that surface, but a new triangle's face is "
-          "a chord: where it spans a fold between the original triangles it cuts across it, so a faceted curve (a "
-          "scanned or exported cylinder, say) loses a sliver of volume - half a percent on a 48-sided puck evened "
-          "out at 2 mm. Creases (edges whose triangles meet at creaseAngle or more, 45 degrees by default) are kept "
-          "exactly. Corners on an open edge or on an edge a repair would call faulty are never moved, so a hole "
+          "a chord across the folds between the original triangles, so no collapse, flip or slide is made that "
+          "would leave any point of the surface farther from the original one than a fiftieth of the edge length "
+          "(0.04 mm at 2 mm), and the volume moves by at most the area times that: a faceted curve (a scanned or "
+          "exported cylinder, say) loses a sliver - a quarter of a percent on a 48-sided puck evened out at 2 mm, "
+          "half a percent with no creases kept - and a box whose creases are not kept keeps its edges and corners "
+          "within that fiftieth. Creases (edges whose triangles meet at creaseAngle or more, 45 degrees by default) "
+          "are kept exactly. Corners on an open edge or on an edge a repair would call faulty are never moved, so a hole "
           "keeps its rim and a fault is left for feature.repair_mesh; nothing is done that would fold the surface or "
           "change whether it closes, so a closed scan stays closed. The target length is edgeLength, or the body's "
           "own mean edge length when left out, and the reply gives it with the shortest, mean and longest edge "

@@ -42,7 +42,8 @@ FoundMeshBody find_named_body(const Context& context, const TextField& field, co
   const SentId sent = read_sent_id<OfKind<doc::EntityKind::body>>(field.name(), body_text(context, field));
   const std::string& text = sent.text;
   if (!sent.id) {
-    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id, not_body_hint,
+    return {nullptr, Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id,
+                                                               not_body_hint_for(text, not_body_hint),
                                                                {{"text", text}}, id_entities(text, sent.is_an_id)))};
   }
   const doc::Body* body = NamedBodies<>::find(*context.document_slot().document, text);

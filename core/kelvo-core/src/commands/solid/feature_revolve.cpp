@@ -3,6 +3,7 @@
 // its own or applied to the bodies it meets.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "feature/revolve_build.hpp"
 #include "feature/vectors.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kelvo/messages.hpp"
 #include "kelvo/number_text.hpp"
 #include "bus/command/kernel_error_json.hpp"
 #include "modelling/edge_positions.hpp"
@@ -402,7 +404,10 @@ Outcome run_feature_revolve(Context& context) {
   const auto [start, end] = fields.extent.read(args);
   const double turn = std::abs(end - start);
   if (turn > kRevolveLongestTurn) {
-    return Outcome::failure(revolve_too_far, {{"degrees", format_double_f(turn)}});
+    // Six decimals, unless they would read as a turn that is allowed.
+    std::string degrees = format_double_f(turn);
+    if (!(std::strtod(degrees.c_str(), nullptr) > 360)) degrees = format_number(turn);
+    return Outcome::failure(revolve_too_far, {{"degrees", degrees}});
   }
   if (turn < kRevolveShortestTurn) return Outcome::failure(revolve_no_turn);
   request.start = start * kRevolveRadiansPerDegree;

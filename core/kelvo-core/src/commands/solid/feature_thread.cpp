@@ -53,6 +53,12 @@ constexpr Refusal consumes_body{
     "That thread consumes {name} ({id}) \u2014 nothing with volume survives the cut.",
     "Use a finer pitch, or thread fewer faces at once. A body reduced to nothing is refused rather than deleted, "
     "because deletion is a decision and not an arithmetic outcome."};
+constexpr Refusal groove_cut_short{
+    ErrorCode::kernel_op_failed, "thread_cut.groove_cut_short",
+    "Kelvo could not cut the whole thread groove into {count, plural, one {face} other {faces}} {faces}: every way "
+    "it tried left far less cut there than the thread's form takes out, so nothing was cut.",
+    "A slightly different face length or pitch usually cuts; the cosmetic thread (modeled false) records the same "
+    "thread without cutting it."};
 constexpr Refusal document_refused{
     ErrorCode::kernel_op_failed, "thread_feature.document_refused_record_thread",
     "The document refused to record that thread.",
@@ -151,6 +157,15 @@ Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& 
       return Outcome::failure(uncuttable, {{"reason", kernel::kernel_error_message(error)}}, {named.body_id});
     }
     if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, *named.body, "thread");
+    if (error.kind == kernel::KernelError::Kind::groove_short) {
+      std::vector<std::string> walls;
+      std::string list;
+      for (const std::uint64_t face : error.faces) {
+        walls.push_back(named.body->face_id(face));
+        list += (list.empty() ? "" : ", ") + walls.back();
+      }
+      return Outcome::failure(groove_cut_short, {{"count", walls.size()}, {"faces", list}}, std::move(walls));
+    }
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
       return Outcome::failure(consumes_body, {{"name", named.body->name}, {"id", named.body_id}}, {named.body_id});
     }

@@ -20,6 +20,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "mesh/subdiv_fit.hpp"
+#include "modelling/entity_sentences.hpp"
 #include "modelling/new_body_reply.hpp"
 
 namespace kelvo::bus {
@@ -33,10 +34,6 @@ constexpr MessageTemplate unfitted_more_faces_hint{
 constexpr MessageTemplate unfitted_hint{"body.subdiv_from_mesh.unfitted.hint",
                                         "Mend the scan with feature.repair_mesh and fit it again. Nothing was added."};
 
-constexpr PlainRefusal not_body_id{
-    ErrorCode::invalid_argument,
-    {"\"{text}\" is not a body ID."},
-    {"A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."}};
 constexpr PlainRefusal not_mesh{
     ErrorCode::invalid_argument,
     {"Body {id} is not a mesh (representation \"{representation}\"); body.subdiv_from_mesh fits a freeform body to a "
@@ -50,7 +47,9 @@ constexpr PlainRefusal not_closed{
 
 struct FittedScan : NamedBodies<> {
   static Outcome malformed(const std::string& text, bool is_an_id) {
-    return Outcome::failure(not_body_id, {{"text", text}}, id_entities(text, is_an_id));
+    return Outcome::failure(make_error_with_entities(ErrorCode::invalid_argument, not_body_id,
+                                                     not_body_hint_for(text, not_body_id_hint), {{"text", text}},
+                                                     id_entities(text, is_an_id)));
   }
 };
 

@@ -119,10 +119,21 @@ struct HollowSkin {
   }
 };
 
+// Whether a wall reaching this far inward has no room in the piece: every point of it lies nearer
+// the skin than half its box's thinnest side, so an inner skin that far in encloses nothing. The
+// offset builder takes minutes to find that out on a curved part; this is said at once.
+bool no_room_inward(const Solid& solid, double inward) {
+  if (!(inward > 0.0)) return false;
+  const Box box = bounding_box_or_zero(solid.shape);
+  const double thinnest = std::min({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+  return thinnest > 0.0 && 2.0 * inward >= thinnest;
+}
+
 // One wall: the outer skin's solid less the inner skin's.
 Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
                    HollowHistory* history) {
   if (!has_shape_to_hollow(solid, error)) return {};
+  if (no_room_inward(solid, sides.inward)) return refuse_wall(error, kHollowWallMeetsItself);
   return run_guarded(
       [&]() -> Solid {
         // The offset builders widen the tolerances of the shape they are given, in place: they get a

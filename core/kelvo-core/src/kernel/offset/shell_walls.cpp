@@ -236,10 +236,24 @@ bool check_shell_arguments(const Shape& body, const std::vector<std::uint64_t>& 
   return true;
 }
 
+// Whether walls reaching this far inward have no room: where even the thinnest of them is as thick
+// as the body's box is across at its thinnest, the walls either side of the middle meet, or one
+// reaches the open face, and nothing is left hollow. The builders take minutes to find that out on
+// a curved part; this is said at once.
+bool no_room_inward(const Shape& body, double thickness, const std::vector<FaceWall>& walls) {
+  if (!(thickness < 0.0)) return false;
+  double reach = -thickness;
+  for (const FaceWall& wall : walls) reach = std::min(reach, -wall.thickness);
+  const Box box = bounding_box_or_zero(body);
+  const double thinnest = std::min({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+  return thinnest > 0.0 && reach >= thinnest;
+}
+
 Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_faces,
                      double thickness, const std::vector<FaceWall>& walls, KernelError& error,
                      ElementHistory* history) {
   if (!check_shell_arguments(body, open_faces, thickness, walls, error)) return {};
+  if (no_room_inward(body, thickness, walls)) return refuse_answer(error, kMeetsItself);
   if (!walls.empty()) {
     return shell_with_face_walls(body, open_faces, thickness, walls, error, history);
   }

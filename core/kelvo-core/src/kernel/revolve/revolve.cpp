@@ -114,6 +114,14 @@ bool profile_turnable(const PlaneFrame& plane, const Vec3& axis_point, const Vec
     error.set(too_short, {{"minimum", stream_number_text(kMinimumTravel)}});
     return false;
   }
+  // A profile whose near side lies within the touch of the axis, past it or short of it, touches
+  // it; but Open CASCADE turns what lies that close to its axis as a surface of its own and fails.
+  // The axis is moved across by that reach, within the tolerance, so the profile meets it exactly.
+  const double reach = extent.upper >= -extent.lower ? extent.lower : extent.upper;
+  if (reach != 0.0 && std::fabs(reach) <= kAxisTouch) {
+    const Vec3 across = add3(scale3(plane.x_axis, axis.across.direction.x), scale3(plane.y_axis, axis.across.direction.y));
+    return axis_in_plane(plane, add3(axis_point, scale3(across, reach)), axis_direction, axis, error);
+  }
   return true;
 }
 

@@ -121,6 +121,7 @@ struct Shape::Impl {
     bool held = false;
     std::vector<std::uint64_t> grooves;
     std::shared_ptr<const Solid> solid;
+    std::vector<std::vector<std::uint64_t>> origins;  // for each face of `solid`, the faces it stands for
   };
   Unthreaded unthreaded;
   std::shared_ptr<MeshLoan> loan;

@@ -171,6 +171,17 @@ bool open_past(BRepClass3d_SolidClassifier& body, const gp_Ax3& frame, const Thr
 
 double thread_form_depth(double pitch) { return 5.0 / 8.0 * (std::sqrt(3.0) / 2.0) * pitch; }
 
+GrooveSection groove_section(const ThreadForm& form, double radius, double pitch) {
+  // At radius r the groove takes the share w(r) / pitch of the ring 2 pi r dr, its width running
+  // straight from the crest's to the root's: r = crest + t rise and w = crest width + t narrowing
+  // over t from 0 to 1.
+  const double rise = form.root - form.crest;
+  const double width = 2.0 * form.crest_half_width, narrowing = 2.0 * (form.root_half_width - form.crest_half_width);
+  const double along_t = form.crest * width + (form.crest * narrowing + rise * width) / 2.0 + rise * narrowing / 3.0;
+  return {kThreadFullTurn / pitch * std::abs(rise) * along_t,
+          kThreadFullTurn / 2.0 * std::abs(form.crest * form.crest - radius * radius)};
+}
+
 GrooveSpan groove_span(double low, double high, double pitch, bool open_below, bool open_above) {
   constexpr double kPastOpen = 1.0 / 4.0, kShortOfMaterial = 1.0 / 8.0;
   return {open_below ? low - kPastOpen * pitch : low + kShortOfMaterial * pitch,
@@ -301,7 +312,17 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
   }
   const TopoDS_Shape groove = trim.Shape();
   tools.push_back(groove);
-  walls.push_back({frame.Axis(), radius, pitch, external});
+  // The wall's mean length round the axis is its area over its round's; where the groove stops
+  // short of an end it leaves an eighth of a pitch of the wall uncut. The ring runs the whole wall.
+  const GrooveSection section = groove_section(form, radius, pitch);
+  const double turn_share = (u1 - u0) / kThreadFullTurn;
+  const double mean_length = area_of(face) / (radius * (u1 - u0));
+  const double short_ends = (open_below ? 0.0 : 1.0) + (open_above ? 0.0 : 1.0);
+  const double material =
+      (section.groove * std::max(0.0, mean_length - short_ends * pitch / 8.0) + section.ring * mean_length) *
+      turn_share;
+  const double most = section.groove * (span.high - span.low) + section.ring * (length + (2.0 - short_ends) * pitch / 4.0);
+  walls.push_back({frame.Axis(), radius, pitch, external, face, material, most});
   if (!tag_groove_faces(groove, frame, form, faces, edges)) {
     return refuse_face(error, kNoRoles, index);
   }

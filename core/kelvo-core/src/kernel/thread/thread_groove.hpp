@@ -3,6 +3,7 @@
 // pitch, swept along a helix on the face's own cylinder and trimmed to the face's span, with a
 // clearance ring when the thread has a clearance. Kernel-private; Open CASCADE failures pass to the
 // thread operation's guard.
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -55,12 +56,29 @@ double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_hande
 // The wall a groove was cut in, which no piece of its tool may stand off once the groove is cut:
 // nothing of it nearer the axis than a hole's wall, nothing farther than a boss's. (A clearance
 // moves the crest into the material, so the wall as drilled or turned is what bounds the body.)
+//
+// With it, what the groove takes out of the material over the wall: `material` the basic form's
+// groove (and the clearance's ring) over the wall's area, short of the ends the groove stops short
+// of, which a cut must take nearly all of; `most` the same all round the groove's whole span,
+// which no cut can exceed, since the groove's mouth lies where the body has none.
 struct GrooveWall {
   gp_Ax1 axis;
   double radius = 0.0;
   double pitch = 0.0;
   bool external = false;
+  TopoDS_Face face;
+  double material = 0.0;  // mm^3
+  double most = 0.0;      // mm^3
 };
+
+// The volume the basic form's groove takes out of the material per mm along its wall, and the
+// clearance's ring between the wall and the loosened crest: however the helix turns, the groove's
+// section at every height round the axis is the same.
+struct GrooveSection {
+  double groove = 0.0;  // mm^3 per mm
+  double ring = 0.0;    // mm^3 per mm
+};
+GrooveSection groove_section(const ThreadForm& form, double radius, double pitch);
 
 // Where the groove's tool stops along the face's span [low, high]: a quarter of a pitch past an
 // end the body leaves open (a plate's face round a through hole, a free end), so that no face of
@@ -82,6 +100,16 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error);
+
+// The named faces (positions in the body's face list, `faces` in the walls' order) of the walls a
+// cut of the tools took far less from than the form's groove over them, or none. `removed` is what
+// the cut took from the body in all; when that falls far short though no wall alone does, every
+// face is named.
+std::vector<std::uint64_t> walls_cut_short(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& body, double removed,
+                                           const std::vector<TopoDS_Shape>& tools,
+                                           const std::vector<std::size_t>& tool_walls,
+                                           const std::vector<GrooveWall>& walls,
+                                           const std::vector<std::uint64_t>& faces);
 
 // kernel::thread, telling how many constructions it built before it answered.
 Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,

@@ -402,6 +402,17 @@ TopoDS_Face plain_wall(const Wall& wall) {
   return face;
 }
 
+// The faces sewn into the plain body, each with the body's faces (positions) it stands for.
+struct Sewn {
+  BRepBuilderAPI_Sewing sewing{kSewing};
+  std::vector<std::pair<TopoDS_Shape, IndexList>> added;
+
+  void add(const TopoDS_Shape& face, IndexList origins) {
+    sewing.Add(face);
+    added.emplace_back(face, std::move(origins));
+  }
+};
+
 // A round hole or boss crossing a threaded wall (a cross hole through a tapped hole, a split pin's
 // hole through a threaded shaft): its face, which the thread notched where the two meet, laid out
 // on its own surface, and run on past the notch to the far side of the wall, so that the wall cuts
@@ -412,6 +423,7 @@ struct Crossing {
   double radius = 0.0;
   Handle(Geom_Surface) surface;
   double u0 = 0.0, low = 0.0, high = 0.0;  // where `extended` runs on `surface`
+  IndexList faces;  // the body's faces it stands for
 };
 
 std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<Wall>& walls,
@@ -466,7 +478,7 @@ std::optional<Crossing> crossing_of(const TopoDS_Face& face, const std::vector<W
   if (!made.IsDone()) return std::nullopt;
   TopoDS_Face extended = made.Face();
   extended.Orientation(face.Orientation());
-  return Crossing{extended, cylinder.Axis(), cylinder.Radius(), BRep_Tool::Surface(face), u0, low, high};
+  return Crossing{extended, cylinder.Axis(), cylinder.Radius(), BRep_Tool::Surface(face), u0, low, high, {}};
 }
 
 // Whether the crossing starts where the other ends, on the same surface, facing the same way.
@@ -483,8 +495,8 @@ bool end_to_end(const Crossing& first, const Crossing& then) {
 // The walls crossed, and the crossings, cut where each meets the other, and what of them bounds the
 // plain body added: of a crossing, what lies on the material's side of every wall; of a wall, what
 // lies outside every crossing's round.
-bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossing>& crossings,
-                       BRepBuilderAPI_Sewing& sewing) {
+bool add_crossed_walls(const std::vector<Wall>& walls, const IndexLists& wall_faces,
+                       const std::vector<Crossing>& crossings, Sewn& sewing) {
   BRepAlgoAPI_BuilderAlgo fuse;
   TopTools_ListOfShape arguments;
   std::vector<TopoDS_Face> plain;
@@ -504,6 +516,7 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
       continue;
     }
     last->high = std::max(last->high, crossing->high);
+    last->faces.insert(last->faces.end(), crossing->faces.begin(), crossing->faces.end());
     BRepBuilderAPI_MakeFace made(last->surface, last->u0, last->u0 + kFullTurn, last->low, last->high, kInZone);
     if (!made.IsDone()) return false;
     const TopAbs_Orientation orientation = last->extended.Orientation();
@@ -534,13 +547,13 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
     return std::any_of(crossings.begin(), crossings.end(),
                        [&](const Crossing& c) { return off_axis(c.axis, point) < c.radius - kInZone; });
   };
-  for (const TopoDS_Face& wall : plain) {
-    TopTools_ListOfShape pieces = fuse.Modified(wall);
-    if (pieces.IsEmpty()) pieces.Append(wall);
+  for (std::size_t w = 0; w < plain.size(); ++w) {
+    TopTools_ListOfShape pieces = fuse.Modified(plain[w]);
+    if (pieces.IsEmpty()) pieces.Append(plain[w]);
     for (const TopoDS_Shape& piece : pieces) {
       gp_Pnt point;
       if (!sample(TopoDS::Face(piece), point)) return false;
-      if (!in_crossing(point)) sewing.Add(piece);
+      if (!in_crossing(point)) sewing.add(piece, wall_faces[w]);
     }
   }
   for (const Crossing& crossing : merged) {
@@ -549,7 +562,7 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
     for (const TopoDS_Shape& piece : pieces) {
       gp_Pnt point;
       if (!sample(TopoDS::Face(piece), point)) return false;
-      if (solid_side(point)) sewing.Add(piece);
+      if (solid_side(point)) sewing.add(piece, crossing.faces);
     }
   }
   return true;
@@ -560,6 +573,7 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const std::vector<Crossin
 // boundaries the thread did not notch are kept; the notched one is the wall's rim.
 struct Slant {
   TopoDS_Face face;
+  std::uint64_t index = 0;  // the face's position in the body
   std::vector<TopoDS_Wire> kept;
   std::size_t wall = 0;
   gp_Pnt meets;  // where the wall's axis meets the plane
@@ -622,14 +636,15 @@ std::optional<Slant> slant_of(const TopoDS_Face& face, const std::vector<Wall>& 
 // The plain walls with slanted ends, each run on past its slants and cut where it meets them, and
 // the slanted faces remade round the walls' rims: of a wall, what lies on the material's side of
 // each of its slants is added, and each slant takes the rim it is cut along.
-bool add_slanted_walls(const std::vector<Wall>& walls, const std::vector<Slant>& slants, BRepBuilderAPI_Sewing& sewing) {
+bool add_slanted_walls(const std::vector<Wall>& walls, const IndexLists& wall_faces, const std::vector<Slant>& slants,
+                       Sewn& sewing) {
   for (std::size_t w = 0; w < walls.size(); ++w) {
     std::vector<const Slant*> own;
     for (const Slant& slant : slants) {
       if (slant.wall == w) own.push_back(&slant);
     }
     if (own.empty()) {
-      sewing.Add(plain_wall(walls[w]));
+      sewing.add(plain_wall(walls[w]), wall_faces[w]);
       continue;
     }
     Wall run_on = walls[w];
@@ -669,7 +684,7 @@ bool add_slanted_walls(const std::vector<Wall>& walls, const std::vector<Slant>&
       });
       if (!inside) continue;
       kept.push_back(piece);
-      sewing.Add(piece);
+      sewing.add(piece, wall_faces[w]);
     }
     if (kept.size() != 1) return false;
     for (const Slant* slant : own) {
@@ -692,7 +707,7 @@ bool add_slanted_walls(const std::vector<Wall>& walls, const std::vector<Slant>&
         for (const TopoDS_Wire& wire : slant->kept) builder.Add(made, wire);
         builder.Add(made, reversed ? TopoDS::Wire(rim.Wire().Reversed()) : rim.Wire());
         if (BRepCheck_Analyzer(made).IsValid()) {
-          sewing.Add(made.Oriented(slant->face.Orientation()));
+          sewing.add(made.Oriented(slant->face.Orientation()), {slant->index});
           made_one = true;
           break;
         }
@@ -703,7 +718,14 @@ bool add_slanted_walls(const std::vector<Wall>& walls, const std::vector<Slant>&
   return true;
 }
 
-std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
+// The plain body, and for each of its faces (in `faces`) the body's faces it stands for.
+struct Plain {
+  TopoDS_Shape solid;
+  TopTools_IndexedMapOfShape faces;
+  IndexLists origins;
+};
+
+std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
   // On a copy: the faces and edges kept are the body's own, and the seams are marked below.
   BRepBuilderAPI_Copy copier(body.shape, Standard_False, Standard_False);
   const TopoDS_Shape copy = copier.Shape();
@@ -719,9 +741,12 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
   // What the thread made or left in pieces: every face lying wholly in a wall's zone. Not a face
   // across the wall's axis, though, which a boss's end or a blind hole's floor is, bounded by
   // nothing but the notch the thread leaves in it; nor one whose inside strays out of the zone.
+  // A plain wall stands for the faces of its zone.
   TopTools_IndexedMapOfShape zone;
+  IndexLists wall_faces(walls.size());
   const Handle(IntTools_Context) context = new IntTools_Context;
-  for (const TopoDS_Face& face : faces) {
+  for (std::uint64_t f = 0; f < faces.size(); ++f) {
+    const TopoDS_Face& face = faces[f];
     const std::optional<std::size_t> held = zone_holding(walls, face);
     if (!held || spans_axis(walls[*held], face)) continue;
     gp_Pnt inside;
@@ -730,6 +755,7 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
       continue;
     }
     zone.Add(face);
+    wall_faces[*held].push_back(f);
   }
   for (const TopoDS_Face& groove : groove_faces) {
     if (!zone.Contains(groove)) return std::nullopt;
@@ -743,24 +769,28 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
     return false;
   };
 
-  BRepBuilderAPI_Sewing sewing(kSewing);
+  Sewn sewn;
+  BRepBuilderAPI_Sewing& sewing = sewn.sewing;
   std::vector<Crossing> crossings;
   std::vector<Slant> slants;
-  for (const TopoDS_Face& face : faces) {
+  for (std::uint64_t f = 0; f < faces.size(); ++f) {
+    const TopoDS_Face& face = faces[f];
     if (zone.Contains(face)) continue;
     bool touches = false;
     for (TopExp_Explorer it(face, TopAbs_EDGE); !touches && it.More(); it.Next()) {
       touches = notched(TopoDS::Edge(it.Current()));
     }
     if (!touches) {
-      sewing.Add(face);
+      sewn.add(face, {f});
       continue;
     }
     if (const std::optional<TopoDS_Face> made = remade(face, walls, notched)) {
-      sewing.Add(*made);
+      sewn.add(*made, {f});
     } else if (std::optional<Crossing> crossing = crossing_of(face, walls, notched)) {
+      crossing->faces = {f};
       crossings.push_back(std::move(*crossing));
     } else if (std::optional<Slant> slant = slant_of(face, walls, notched)) {
+      slant->index = f;
       slants.push_back(std::move(*slant));
     } else {
       return std::nullopt;
@@ -768,12 +798,20 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
   }
   if (!crossings.empty() && !slants.empty()) return std::nullopt;
   if (!crossings.empty()) {
-    if (!add_crossed_walls(walls, crossings, sewing)) return std::nullopt;
-  } else if (!add_slanted_walls(walls, slants, sewing)) {
+    if (!add_crossed_walls(walls, wall_faces, crossings, sewn)) return std::nullopt;
+  } else if (!add_slanted_walls(walls, wall_faces, slants, sewn)) {
     return std::nullopt;
   }
   run_bounded("the sewing of the faces", [&](const Message_ProgressRange& range) { sewing.Perform(range); });
   if (sewing.NbFreeEdges() != 0) return std::nullopt;
+  Plain plain;
+  for (const auto& [face, origins] : sewn.added) {
+    const TopoDS_Shape sewed = sewing.IsModified(face) ? sewing.Modified(face) : face;
+    const int at = plain.faces.Add(sewed);
+    if (at > static_cast<int>(plain.origins.size())) plain.origins.emplace_back();
+    IndexList& into = plain.origins[static_cast<std::size_t>(at - 1)];
+    into.insert(into.end(), origins.begin(), origins.end());
+  }
   TopoDS_Shell shell;
   int shells = 0;
   for (TopExp_Explorer it(sewing.SewedShape(), TopAbs_SHELL); it.More(); it.Next()) {
@@ -792,7 +830,12 @@ std::optional<TopoDS_Shape> unthreaded_shape(const Shape::Impl& body, const std:
     }
   }
   if (!BRepCheck_Analyzer(solid).IsValid()) return std::nullopt;
-  return solid;
+  plain.solid = solid;
+  for (IndexList& origins : plain.origins) {
+    std::sort(origins.begin(), origins.end());
+    origins.erase(std::unique(origins.begin(), origins.end()), origins.end());
+  }
+  return plain;
 }
 
 }  // namespace
@@ -806,13 +849,36 @@ std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std
   Shape::Impl::Unthreaded& kept = impl.unthreaded;
   const std::lock_guard<std::mutex> lock(kept.guard);
   if (kept.held && kept.grooves == grooves) return kept.solid;
-  const std::optional<TopoDS_Shape> plain =
-      run_guarded([&] { return unthreaded_shape(impl, grooves); },
-                  [](const Standard_Failure&) { return std::optional<TopoDS_Shape>(); });
+  const std::optional<Plain> plain = run_guarded([&] { return unthreaded_shape(impl, grooves); },
+                                                 [](const Standard_Failure&) { return std::optional<Plain>(); });
   kept.held = true;
   kept.grooves = grooves;
-  kept.solid = plain ? std::make_shared<const Solid>(wrap_shape(*plain)) : nullptr;
+  kept.solid = nullptr;
+  kept.origins.clear();
+  if (!plain) return nullptr;
+  Solid solid = wrap_shape(plain->solid);
+  for (const TopoDS_Face& face : solid.shape.impl()->faces) {
+    const int at = plain->faces.FindIndex(face);
+    kept.origins.push_back(at == 0 ? IndexList{} : plain->origins[static_cast<std::size_t>(at - 1)]);
+  }
+  kept.solid = std::make_shared<const Solid>(std::move(solid));
   return kept.solid;
+}
+
+std::vector<std::uint64_t> unthreaded_faces(const Solid& body, const std::vector<std::uint64_t>& grooves,
+                                            const std::vector<std::uint64_t>& faces) {
+  if (!without_thread_grooves(body, grooves)) return faces;
+  Shape::Impl::Unthreaded& kept = body.shape.impl()->unthreaded;
+  const std::lock_guard<std::mutex> lock(kept.guard);
+  std::vector<std::uint64_t> found;
+  for (std::uint64_t f = 0; f < kept.origins.size(); ++f) {
+    const IndexList& origins = kept.origins[f];
+    if (std::any_of(origins.begin(), origins.end(),
+                    [&](std::uint64_t origin) { return std::find(faces.begin(), faces.end(), origin) != faces.end(); })) {
+      found.push_back(f);
+    }
+  }
+  return found;
 }
 
 }  // namespace kelvo::kernel

@@ -56,13 +56,15 @@ struct HotFace {
 };
 
 // The same check on cubes twice the side, and by how many per cent the figures may be below what
-// ever finer cubes would read.
+// ever finer cubes would read, or above it where the coarser cubes read more.
 struct StrengthConvergence {
   double cell_size = 0.0;
   double displacement = 0.0;
   double stress = 0.0;
   double displacement_low_by = 0.0;  // per cent, to 0.1
   double stress_low_by = 0.0;
+  double displacement_high_by = 0.0;  // per cent, to 0.1
+  double stress_high_by = 0.0;
 };
 
 struct StrengthReport {
@@ -81,6 +83,7 @@ struct StrengthReport {
   std::optional<double> thinnest_wall;             // mm, the walls' median thickness along the thinnest axis
   std::optional<StrengthConvergence> convergence;  // none when nothing is stressed or the coarser cubes fail
   bool may_be_low = false;  // the convergence says a figure may be low by `worth_saying_low_by` or more
+  bool may_be_high = false;  // or high by as much
 };
 
 // Per cent below which a figure's possible shortfall is left to the convergence numbers alone.

@@ -26,7 +26,9 @@ double thread_form_depth(double pitch);
 
 // Cuts the groove of every named face (positions in the body's face list) in one boolean: either
 // all are cut or the body is left as it was. A boss gets an outside thread, a hole wall an inside
-// one. `history`, when given, is filled on success: the body's positions in `first`, in `second`
+// one. A cut is taken only when it took about what the form's groove takes out of each wall, and
+// no more than all the grooves hold; when no way of cutting it does, the refusal (groove_short)
+// names the faces it fell short on. `history`, when given, is filled on success: the body's positions in `first`, in `second`
 // the roles of the groove pieces an element came from (0 crest, 1 flank, 2 root). An empty Solid
 // after a refusal.
 Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
@@ -45,5 +47,10 @@ Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& f
 // are none or not the body's, or a thread runs out in a face that is neither flat, nor turned about
 // its wall's axis, nor a round hole crossing it.
 std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std::vector<std::uint64_t>& grooves);
+// The faces of that plain form (positions in its face order) standing for any of the body's
+// `faces`: a face kept or remade, and a wall put back for any face of its groove or crest; the
+// faces themselves when there is no plain form.
+std::vector<std::uint64_t> unthreaded_faces(const Solid& body, const std::vector<std::uint64_t>& grooves,
+                                            const std::vector<std::uint64_t>& faces);
 
 }  // namespace kelvo::kernel

@@ -3,7 +3,10 @@
 // long edges split, short ones collapsed, edges flipped toward six neighbours a corner, and every
 // free corner slid along the surface and put back exactly onto the input's. Corners of open or
 // faulty edges and of degenerate or repeated triangles never move; creases are kept; nothing is
-// done that folds the surface or changes whether it closes. Every visit order is fixed, so a result
+// done that folds the surface or changes whether it closes, nor any collapse, flip or slide that
+// would leave a triangle farther from the input's surface than a share of the target length (a
+// corner on the surface is no promise that the triangles between corners are: a box whose creases
+// are not kept would have its edges and corners cut off). Every visit order is fixed, so a result
 // depends on its input alone.
 #include <array>
 #include <cmath>
@@ -18,6 +21,11 @@
 
 namespace kelvo::mesh {
 
+// How far from the input's surface a remesh may leave its own, as a share of the target edge
+// length: the surface moves no farther, so the volume enclosed changes by at most the area times
+// that.
+inline constexpr double remesh_surface_share = 0.02;
+
 struct RemeshOptions {
   double edge_length = 0.0;  // mm; not above 0 asks for the mean length of the edges that may move
   std::uint64_t iterations = 5;
@@ -25,6 +33,8 @@ struct RemeshOptions {
   std::uint64_t triangle_limit = 5'000'000;
   // Asked when the result is no longer wanted: the rounds end early, and what is left is no remesh.
   std::stop_token stop;
+  // The bound above; infinity keeps none, which only measures what keeping it costs.
+  double surface_share = remesh_surface_share;
 };
 
 struct EdgeLengthStats {

@@ -2,7 +2,10 @@
 // Sentences about the entities and ids that several command families and the modelling readers
 // answer, each with a hint of its own where it is answered but the few shared whole; declared once,
 // so that an id names one text wherever it is answered.
+#include <string_view>
+
 #include "bus/command/outcome.hpp"
+#include "kelvo/entity_id.hpp"
 #include "kelvo/message_template.hpp"
 
 namespace kelvo::bus {
@@ -22,6 +25,16 @@ inline constexpr MessageTemplate not_body_id{"id_text.not_body", "\"{text}\" is 
 inline constexpr MessageTemplate not_body_id_hint{
     "id_text.not_body.hint", "A body is \"bd:<n>\", e.g. \"bd:1\". query.tree lists the bodies this document holds."};
 inline constexpr Refusal not_body_refusal = Refusal::of(ErrorCode::invalid_argument, not_body_id, not_body_id_hint);
+// What an import reads in as it was is a reference mesh, and a command that takes a mesh body is
+// where a person meets it first: the hint names the step that makes one of the other.
+inline constexpr MessageTemplate reference_mesh_not_body_hint{
+    "id_text.not_body.hint_reference_mesh",
+    "\"{text}\" is a reference mesh: body.from_reference_mesh makes a mesh body of it; send the body it answers."};
+// The hint for a text that is no body id: the reference mesh's where it names one, else `otherwise`.
+inline const MessageTemplate& not_body_hint_for(std::string_view text, const MessageTemplate& otherwise) {
+  const std::optional<doc::EntityId> id = doc::parse_entity_id(text);
+  return id && id->kind == doc::EntityKind::reference_mesh ? reference_mesh_not_body_hint : otherwise;
+}
 inline constexpr MessageTemplate not_face_id_hint{
     "id_text.not_face.hint",
     "A face is \"fc:<body>.<face>\", e.g. \"fc:1.5\". query.tree at depth 3 lists the faces of one body."};

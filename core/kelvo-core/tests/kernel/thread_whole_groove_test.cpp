@@ -1,0 +1,244 @@
+// A modelled thread takes its whole groove out of every wall it is given: the removed volume is the
+// basic form's groove over the wall, worked out here from the form and the wall's length, whether
+// the hole runs through, stops blind or runs out in a slope, and one call cutting many walls takes
+// what cutting them one by one takes.
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel/face_kinds.hpp"
+#include "kernel/thread.hpp"
+#include "shape_probes.hpp"
+#include "test_shapes.hpp"
+#include "thread/thread_groove.hpp"
+
+namespace kelvo::kernel {
+namespace {
+
+using test::wrapped;
+
+struct Size {
+  const char* name;
+  double drill, pitch;
+};
+
+// The ISO basic internal thread's groove, its crest on the drilled wall: over each pitch along the
+// wall it takes a trapezoid 5H/8 deep, three quarters of a pitch wide at the wall and an eighth at
+// the root, turned round the axis.
+double basic_groove_per_mm(const Size& size) {
+  const double depth = 5.0 / 8.0 * std::sqrt(3.0) / 2.0 * size.pitch, crest = size.drill / 2;
+  return 2 * M_PI * (7.0 / 16.0 * crest * depth + depth * depth / 6.0);
+}
+
+// A drill down the axis from `top`, `depth` deep and beyond, turned as a hole feature turns it.
+TopoDS_Shape drill_down(const gp_Pnt& top, double radius, double depth) {
+  const gp_Pnt bottom = top.Translated(gp_Vec(0, 0, -depth));
+  BRepBuilderAPI_MakePolygon section(top, top.Translated(gp_Vec(0, -radius, 0)), bottom.Translated(gp_Vec(0, -radius, 0)),
+                                     bottom, true);
+  return BRepPrimAPI_MakeRevol(BRepBuilderAPI_MakeFace(section.Wire()).Face(), gp_Ax1(top, gp_Dir(0, 0, -1)), 2 * M_PI)
+      .Shape();
+}
+
+std::vector<std::uint64_t> walls_of(const Solid& body, double radius) {
+  std::vector<std::uint64_t> walls;
+  for (std::uint64_t f = 0; f < body.shape.face_count(); ++f) {
+    KernelError error;
+    const Face face = face_at(body.shape, f, error);
+    if (face.surface == "cylinder" && std::abs(face.radius - radius) < 1e-9) walls.push_back(f);
+  }
+  return walls;
+}
+
+class WholeGroove : public ::testing::TestWithParam<Size> {
+protected:
+  // What threading the walls takes out of the body, or a failure naming the refusal.
+  static double removed(const Solid& body, const std::vector<std::uint64_t>& walls, double pitch) {
+    KernelError error;
+    const Solid threaded = thread(body.shape, walls, {pitch, true, 0}, error);
+    EXPECT_TRUE(test::valid_solid(threaded)) << error.message;
+    if (threaded.empty()) return 0;
+    return volume_of(occt_shape(body.shape)) - volume_of(occt_shape(threaded.shape));
+  }
+};
+
+TEST_P(WholeGroove, EveryWallLosesTheBasicGrooveOverItsLength) {
+  const Size& size = GetParam();
+  const double radius = size.drill / 2, per_mm = basic_groove_per_mm(size);
+  // The form's own groove within a few per cent: its helix is swept at the groove's section, and it
+  // stops an eighth of a pitch short of a wall's end in material.
+  constexpr double kShare = 0.03;
+
+  // Through a plate 8 pitches thick.
+  const double thick = 8 * size.pitch;
+  {
+    SCOPED_TRACE("through a flat plate");
+    const Solid plate = wrapped(BRepAlgoAPI_Cut(test::box_shape(20, 20, thick, gp_Pnt(-10, -10, 0)),
+                                                drill_down(gp_Pnt(0, 0, thick + 1), radius, thick + 2))
+                                    .Shape());
+    EXPECT_NEAR(removed(plate, walls_of(plate, radius), size.pitch), per_mm * thick, kShare * per_mm * thick);
+  }
+  {
+    SCOPED_TRACE("blind, ending in a drill point");
+    const double deep = 8 * size.pitch, top = deep + 10;
+    const double point = radius / std::tan(59 * M_PI / 180);
+    const TopoDS_Shape hole = BRepAlgoAPI_Fuse(drill_down(gp_Pnt(0, 0, top + 1), radius, deep + 1),
+                                               BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, top - deep - point), gp_Dir(0, 0, 1)),
+                                                                    0, radius, point)
+                                                   .Shape())
+                                  .Shape();
+    const Solid block = wrapped(BRepAlgoAPI_Cut(test::box_shape(20, 20, top, gp_Pnt(-10, -10, 0)), hole).Shape());
+    EXPECT_NEAR(removed(block, walls_of(block, radius), size.pitch), per_mm * deep, kShare * per_mm * deep);
+  }
+  {
+    // An 80 x 50 x 30 block with a 12 mm chamfer along its top edge at x = 80, drilled down
+    // through the slope at x = 74, where the wall's mean length is 24.
+    const TopoDS_Shape chamfer =
+        BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(gp_Pnt(67, -1, 31), gp_Pnt(81, -1, 31),
+                                                                                 gp_Pnt(81, -1, 17), true)
+                                                          .Wire())
+                                  .Face(),
+                              gp_Vec(0, 52, 0))
+            .Shape();
+    const TopoDS_Shape block = BRepAlgoAPI_Cut(test::box_shape(80, 50, 30), chamfer).Shape();
+    for (const double y : {5.0, 19.0, 42.0}) {
+      SCOPED_TRACE(::testing::Message() << "through a 45-degree chamfer at y " << y);
+      const Solid holed = wrapped(BRepAlgoAPI_Cut(block, drill_down(gp_Pnt(74, y, 31), radius, 32)).Shape());
+      EXPECT_NEAR(removed(holed, walls_of(holed, radius), size.pitch), per_mm * 24, kShare * per_mm * 24);
+    }
+  }
+  {
+    // Ten holes through a plate 6 pitches thick: one call on the first 1, 3, 5 and 10 of them
+    // takes what each cut on its own takes, added up.
+    const double thin = 6 * size.pitch, spacing = 3 * size.drill;
+    TopoDS_Shape plate = test::box_shape(10 * spacing, spacing, thin);
+    for (int k = 0; k < 10; ++k) {
+      plate = BRepAlgoAPI_Cut(plate, drill_down(gp_Pnt((k + 0.5) * spacing, spacing / 2, thin + 1), radius, thin + 2))
+                  .Shape();
+    }
+    const Solid body = wrapped(plate);
+    const std::vector<std::uint64_t> walls = walls_of(body, radius);
+    ASSERT_EQ(walls.size(), 10u);
+    std::vector<double> alone;
+    for (const std::uint64_t wall : walls) {
+      alone.push_back(removed(body, {wall}, size.pitch));
+      EXPECT_NEAR(alone.back(), per_mm * thin, kShare * per_mm * thin) << "face " << wall << " alone";
+    }
+    for (const std::size_t count : {1u, 3u, 5u, 10u}) {
+      SCOPED_TRACE(::testing::Message() << count << " walls in one call");
+      double one_by_one = 0;
+      for (std::size_t k = 0; k < count; ++k) one_by_one += alone[k];
+      const std::vector<std::uint64_t> first(walls.begin(), walls.begin() + count);
+      EXPECT_NEAR(removed(body, first, size.pitch), one_by_one, 5e-3 * one_by_one);
+    }
+  }
+}
+
+// A cut that dropped a wall's groove, or kept a stub of it, is told from one that took them all,
+// and the walls it fell short on are the ones named.
+TEST(WholeGroove, ACutShortOfAGrooveNamesItsWall) {
+  const double pitch = 1.25, radius = 3.4, thick = 4 * pitch;
+  TopoDS_Shape plate = test::box_shape(100, 20, thick);
+  for (int k = 0; k < 5; ++k) plate = BRepAlgoAPI_Cut(plate, drill_down(gp_Pnt(10 + 20 * k, 10, thick + 1), radius, thick + 2)).Shape();
+  const Solid body = wrapped(plate);
+  const std::vector<std::uint64_t> faces = walls_of(body, radius);
+  ASSERT_EQ(faces.size(), 5u);
+  const TopoDS_Shape& shape = occt_shape(body.shape);
+  BRepClass3d_SolidClassifier material(shape);
+  std::vector<TopoDS_Shape> tools;
+  std::vector<GrooveWall> walls;
+  std::vector<ThreadElement> groove_faces, groove_edges;
+  for (const std::uint64_t face : faces) {
+    KernelError error;
+    ASSERT_TRUE(build_thread_groove(body.shape.impl()->faces[face], face, {pitch, true, 0}, 0, material, tools, walls,
+                                    groove_faces, groove_edges, error))
+        << error.message;
+  }
+  // The third wall's groove cut down to its lowest third.
+  const TopoDS_Shape stub =
+      BRepAlgoAPI_Common(tools[2], BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 10, -1), gp_Dir(0, 0, 1)), 2 * radius, 1 + thick / 3)
+                                       .Shape())
+          .Shape();
+  const struct {
+    const char* name;
+    std::vector<std::size_t> cut;  // whose grooves the tools are
+    bool stubbed;
+    std::vector<std::uint64_t> named;
+  } cases[] = {
+      {"every groove", {0, 1, 2, 3, 4}, false, {}},
+      {"the third dropped", {0, 1, 3, 4}, false, {faces[2]}},
+      {"the second and fifth dropped", {0, 2, 3}, false, {faces[1], faces[4]}},
+      {"a stub of the third", {0, 1, 2, 3, 4}, true, {faces[2]}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TopoDS_Shape> cutting;
+    TopTools_ListOfShape arguments, cutters;
+    for (const std::size_t wall : c.cut) cutting.push_back(wall == 2 && c.stubbed ? stub : tools[wall]);
+    for (const TopoDS_Shape& tool : cutting) cutters.Append(tool);
+    arguments.Append(shape);
+    BRepAlgoAPI_Cut cut;
+    cut.SetArguments(arguments);
+    cut.SetTools(cutters);
+    cut.SetNonDestructive(Standard_True);
+    cut.SetFuzzyValue(1e-5);
+    cut.Build();
+    ASSERT_TRUE(cut.IsDone());
+    const double removed = volume_of(shape) - volume_of(cut.Shape());
+    EXPECT_EQ(walls_cut_short(cut, shape, removed, cutting, c.cut, walls, faces), c.named);
+  }
+}
+
+// Six holes tapped through a 15 mm block in one call, which one boolean of all six grooves drops a
+// groove of: each wall is cut in its turn, and the thread's history still names every groove's
+// faces by their part of the thread, round each hole.
+TEST(WholeGroove, ManyWallsCutInTurnKeepEveryGroovesNames) {
+  TopoDS_Shape plate = test::box_shape(80, 40, 15);
+  std::vector<gp_Pnt> centres;
+  for (int k = 0; k < 6; ++k) {
+    centres.emplace_back(10 + 30 * (k % 3), 10 + 20 * (k / 3), 15);
+    plate = BRepAlgoAPI_Cut(plate, drill_down(centres.back(), 2.5, 20)).Shape();
+  }
+  const Solid body = wrapped(plate);
+  const std::vector<std::uint64_t> walls = walls_of(body, 2.5);
+  ASSERT_EQ(walls.size(), 6u);
+  KernelError error;
+  CombineHistory history;
+  const Solid threaded = thread_with_history(body.shape, walls, {1, true, 0}, error, history);
+  ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
+  const Size m6{"M6", 5, 1};
+  const double groove = basic_groove_per_mm(m6) * 15;
+  EXPECT_NEAR(volume_of(occt_shape(body.shape)) - volume_of(occt_shape(threaded.shape)), 6 * groove, 0.03 * 6 * groove);
+  ASSERT_EQ(history.faces.size(), threaded.shape.face_count());
+  // Round each hole, faces tagged as flanks and as a root.
+  for (const gp_Pnt& centre : centres) {
+    SCOPED_TRACE(::testing::Message() << "the hole at " << centre.X() << ", " << centre.Y());
+    std::set<std::uint64_t> roles;
+    for (std::uint64_t f = 0; f < history.faces.size(); ++f) {
+      KernelError measuring;
+      const Face face = face_at(threaded.shape, f, measuring);
+      if (std::hypot(face.centroid[0] - centre.X(), face.centroid[1] - centre.Y()) > 2 * 2.5) continue;
+      roles.insert(history.faces[f].second.begin(), history.faces[f].second.end());
+    }
+    EXPECT_TRUE(roles.contains(thread_flank) && roles.contains(thread_root));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeGroove,
+                         ::testing::Values(Size{"M6", 5, 1}, Size{"M8", 6.8, 1.25}, Size{"M10", 8.5, 1.5}),
+                         [](const ::testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvo::kernel
