@@ -1,8 +1,8 @@
 // The AI pause queue, the rate limit and the activity announcements of the command thread.
 #include <chrono>
 
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "kelvo/messages.hpp"
 #include "pipeline/command_runner.hpp"
 

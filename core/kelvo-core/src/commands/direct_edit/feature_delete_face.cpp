@@ -4,7 +4,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "direct_edit_commands.hpp"
 #include "document/document.hpp"
 #include "kernel/face_removal.hpp"

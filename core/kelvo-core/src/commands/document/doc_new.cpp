@@ -3,7 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document_commands.hpp"
 
 namespace kelvo::bus {

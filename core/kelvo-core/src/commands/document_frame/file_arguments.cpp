@@ -5,7 +5,7 @@
 #include "base/desktop_open.hpp"
 #include "base/platform.hpp"
 #include "bus/command/arguments.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 

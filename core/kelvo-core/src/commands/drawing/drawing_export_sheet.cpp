@@ -9,7 +9,7 @@
 #include "base/platform.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "document/drawing_records.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"

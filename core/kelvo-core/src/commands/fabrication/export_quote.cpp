@@ -9,7 +9,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "analysis/mass_report.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"

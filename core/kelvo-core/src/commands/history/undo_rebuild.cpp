@@ -2,7 +2,7 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "modelling/change_events.hpp"
 #include "replay/rebuild_clauses.hpp"
 #include "replay/history_move.hpp"

@@ -2,8 +2,8 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
+#include "bus/session/pending_work.hpp"
 #include "parameter_commands.hpp"
 #include "parameter_kinds.hpp"
 

@@ -8,7 +8,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "body_copies.hpp"
 #include "body_pattern.hpp"

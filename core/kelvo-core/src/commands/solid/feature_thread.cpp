@@ -13,7 +13,7 @@
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"
 #include "bus/command/kernel_error_json.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/thread.hpp"
 #include "modelling/entity_lookups.hpp"

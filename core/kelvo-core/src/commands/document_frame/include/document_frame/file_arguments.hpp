@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bus/command/outcome.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
