@@ -202,6 +202,10 @@ void report_open_result(json& result, bool open, const std::filesystem::path& wr
   if (!opened.opened) result["openError"] = opened.message;
 }
 
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler) {
+  return written_in_copy(std::move(handler), CopyWhen::large_document);
+}
+
 std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler, CopyWhen when) {
   using namespace file_arguments_detail;
   auto shared = std::make_shared<const std::function<Outcome(Context&)>>(std::move(handler));

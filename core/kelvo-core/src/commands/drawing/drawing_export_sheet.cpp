@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/schema/schema.hpp"
+#include "bus/session/pending_work.hpp"
 #include "document/drawing_records.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/file_refusals.hpp"

@@ -10,6 +10,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
 #include "bus/schema/registry.hpp"
+#include "bus/session/pending_work.hpp"
 #include "analysis/mass_report.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
