@@ -6,9 +6,9 @@
 
 #include "bench_pairs.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/schema.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/schema/schema.hpp"
+#include "bus/session/session.hpp"
 #include "catalog/hole_standard_catalog.hpp"
 #include "catalog/iso286_fits.hpp"
 #include "catalog/tolerance_stack.hpp"

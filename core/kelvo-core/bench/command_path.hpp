@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "commands/command_families.hpp"
 #include "document/body_creation.hpp"
 #include "fake_connection.hpp"

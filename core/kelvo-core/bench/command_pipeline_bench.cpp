@@ -6,7 +6,7 @@
 #include "api/finite_results.hpp"
 #include "bench_pairs.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document/body_creation.hpp"
 #include "document/recipe_json.hpp"
 #include "fake_connection.hpp"

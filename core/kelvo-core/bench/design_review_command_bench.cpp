@@ -13,7 +13,7 @@
 
 #include "analysis/design_variants.hpp"
 #include "bench_pairs.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session_settings.hpp"
 #include "command_path.hpp"
 #include "drilled_plate.hpp"
 #include "grown_boxes_recipe.hpp"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/timeline_entry.hpp"

@@ -7,7 +7,7 @@
 
 #include "base/credential_store.hpp"
 #include "bench_pairs.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session_settings.hpp"
 #include "command_path.hpp"
 #include "http_test_server.hpp"
 #include "net/http.hpp"

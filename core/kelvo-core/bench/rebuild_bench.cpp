@@ -12,8 +12,8 @@
 
 #include "bench_pairs.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "document_frame/document_file.hpp"
 #include "fake_connection.hpp"
 #include "grown_boxes_recipe.hpp"

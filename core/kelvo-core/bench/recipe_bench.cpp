@@ -7,7 +7,7 @@
 
 #include "base/platform.hpp"
 #include "bench_pairs.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "recipe_file.hpp"
 #include "test_support.hpp"

@@ -8,9 +8,9 @@
 
 #include "analysis/shape_signature.hpp"
 #include "bench_pairs.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "commands/command_families.hpp"
 #include "document/body.hpp"
 #include "fake_connection.hpp"

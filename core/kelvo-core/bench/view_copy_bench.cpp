@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "bench_pairs.hpp"
-#include "bus/command/pending_work.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/pending_work.hpp"
+#include "bus/session/session_work.hpp"
 #include "command_path.hpp"
 
 namespace {

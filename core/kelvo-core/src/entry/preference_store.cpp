@@ -1,8 +1,8 @@
 #include "preference_store.hpp"
 
 #include "base/build_info.hpp"
-#include "bus/command/preference_checks.hpp"
-#include "bus/command/preference_registry.hpp"
+#include "bus/settings/preference_checks.hpp"
+#include "bus/settings/preference_registry.hpp"
 #include "settings_files.hpp"
 
 namespace kelvo::settings {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/command/session_startup.hpp"
+#include "bus/session/session_startup.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::settings {

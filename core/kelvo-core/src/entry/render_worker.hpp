@@ -7,7 +7,7 @@
 
 #include "base/log.hpp"
 #include "base/process.hpp"
-#include "bus/command/session_startup.hpp"
+#include "bus/session/session_startup.hpp"
 
 namespace kelvo::entry {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/command/shortcut_table.hpp"
+#include "bus/settings/shortcut_table.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::settings {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bus/command/refusals.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "modelling/print_body.hpp"
 
 namespace kelvo::bus {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "bus/bus_server.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "fake_connection.hpp"
 #include "modelling/new_body_reply.hpp"
 

@@ -10,8 +10,8 @@
 
 #include "base/journal.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "replay/branch_replay.hpp"

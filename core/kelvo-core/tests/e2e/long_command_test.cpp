@@ -3,7 +3,7 @@
 // and the command's reply reaches it.
 #include <algorithm>
 
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/credential_store.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "core_entry.hpp"
 #include "port_mapping_dialer.hpp"
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {

@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "base/journal_reader.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "commands/command_families.hpp"
 #include "core_runner.hpp"
 #include "replay/branch_replay.hpp"

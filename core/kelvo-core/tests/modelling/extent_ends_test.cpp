@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "kernel/primitives.hpp"
 #include "modelling/extent_ends.hpp"
 #include "part_document.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "modelling/geometry_arguments.hpp"
 
 namespace kelvo::bus {

@@ -4,7 +4,7 @@
 
 #include "base/base64.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "fake_connection.hpp"

@@ -7,7 +7,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document/recipe_json.hpp"
 #include "fake_connection.hpp"
 #include "kelvo/step_snap.hpp"

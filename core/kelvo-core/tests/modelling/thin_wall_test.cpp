@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "modelling/thin_wall_field.hpp"
 
 namespace kelvo::bus {

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "bus/command/ai_control.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "kelvo/messages.hpp"
 #include "pipeline/command_runner.hpp"
 

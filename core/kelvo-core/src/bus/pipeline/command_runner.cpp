@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "bus/command/connections.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/connections.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {

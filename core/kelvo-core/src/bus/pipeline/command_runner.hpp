@@ -15,9 +15,9 @@
 
 #include "api/client.hpp"
 #include "api/server_log.hpp"
-#include "bus/command/ai_pause.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "bus/server_options.hpp"
+#include "bus/session/ai_pause.hpp"
 #include "schema/handler_runner.hpp"
 
 namespace kelvo::bus {

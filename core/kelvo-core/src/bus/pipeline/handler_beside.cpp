@@ -16,9 +16,9 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/pending_work.hpp"
+#include "bus/session/session.hpp"
 #include "kernel/tessellation.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "replay/rebuild_document.hpp"

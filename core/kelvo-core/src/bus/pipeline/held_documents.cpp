@@ -1,8 +1,8 @@
 #include "pipeline/held_documents.hpp"
 
 #include "bus/command/ai_control.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 
 namespace kelvo::bus {
 namespace held_documents_detail {

@@ -1,6 +1,6 @@
 #include "pipeline/reply.hpp"
 
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 
 namespace kelvo::bus {
 

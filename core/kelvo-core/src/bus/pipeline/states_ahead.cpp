@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "pipeline/command_runner.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_document.hpp"

@@ -7,9 +7,9 @@
 #include "bus/command/ai_control.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/schema.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/schema/schema.hpp"
+#include "bus/session/session.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
 

@@ -4,9 +4,9 @@
 
 #include "base/journal_reader.hpp"
 #include "bus/command/ai_control.hpp"
-#include "bus/command/arg_expressions.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/arg_expressions.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {

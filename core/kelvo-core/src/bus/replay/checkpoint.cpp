@@ -8,7 +8,7 @@
 
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document/model_undo.hpp"
 #include "document/recipe_json.hpp"
 #include "replay/rebuild_document.hpp"

@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
-#include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
+#include "bus/schema/arg_expressions.hpp"
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"

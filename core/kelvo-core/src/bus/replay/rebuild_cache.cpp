@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document/document.hpp"
 #include "kernel/solid.hpp"
 

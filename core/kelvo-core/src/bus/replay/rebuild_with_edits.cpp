@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "base/journal_reader.hpp"
-#include "bus/command/arg_expressions.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/arg_expressions.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "document/naming.hpp"
 #include "expr/parameters.hpp"
 #include "kelvo/messages.hpp"

@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "bus/command/arg_expressions.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/schema/arg_expressions.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "document/document.hpp"
 
 namespace kelvo::bus {

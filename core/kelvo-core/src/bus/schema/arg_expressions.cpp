@@ -1,4 +1,4 @@
-#include "bus/command/arg_expressions.hpp"
+#include "bus/schema/arg_expressions.hpp"
 
 #include <algorithm>
 #include <type_traits>

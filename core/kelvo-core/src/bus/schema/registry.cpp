@@ -1,15 +1,15 @@
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
 
 #include "bus/command/ai_control.hpp"
-#include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/arg_expressions.hpp"
+#include "bus/schema/schema.hpp"
 #include "kernel/kernel.hpp"
 #include "schema/handler_runner.hpp"
 #include "sketch/dxf_reader.hpp"

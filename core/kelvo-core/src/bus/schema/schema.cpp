@@ -1,4 +1,4 @@
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 
 #include "bus/command/command_def.hpp"
 #include "kelvo/text_length.hpp"

@@ -1,4 +1,4 @@
-#include "bus/command/ai_pause.hpp"
+#include "bus/session/ai_pause.hpp"
 
 #include <algorithm>
 #include <cmath>

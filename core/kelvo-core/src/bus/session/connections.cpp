@@ -1,6 +1,6 @@
-#include "bus/command/connections.hpp"
+#include "bus/session/connections.hpp"
 
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 
 namespace kelvo::bus {
 

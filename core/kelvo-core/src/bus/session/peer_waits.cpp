@@ -1,4 +1,4 @@
-#include "bus/command/peer_waits.hpp"
+#include "bus/session/peer_waits.hpp"
 
 #include <memory>
 

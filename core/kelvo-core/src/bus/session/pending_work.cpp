@@ -1,4 +1,4 @@
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -20,10 +20,10 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/outside_read.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/outside_read.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
 #include "kernel/operation_budget.hpp"

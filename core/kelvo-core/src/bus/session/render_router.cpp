@@ -1,4 +1,4 @@
-#include "bus/command/render_router.hpp"
+#include "bus/session/render_router.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,8 +7,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session_settings.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/session/session_work.hpp"
 
 namespace kelvo::bus {
 

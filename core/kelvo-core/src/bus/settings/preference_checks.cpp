@@ -1,4 +1,4 @@
-#include "bus/command/preference_checks.hpp"
+#include "bus/settings/preference_checks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bus/command/outcome.hpp"
-#include "bus/command/preference_registry.hpp"
+#include "bus/settings/preference_registry.hpp"
 #include "print/identity_name.hpp"
 
 namespace kelvo::bus {

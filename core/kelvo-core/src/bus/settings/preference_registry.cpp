@@ -1,4 +1,4 @@
-#include "bus/command/preference_registry.hpp"
+#include "bus/settings/preference_registry.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "bus/command/settings_refusals.hpp"
+#include "bus/settings/settings_refusals.hpp"
 
 #include "kelvo/messages.hpp"
 

@@ -1,4 +1,4 @@
-#include "bus/command/shortcut_table.hpp"
+#include "bus/settings/shortcut_table.hpp"
 
 #include <algorithm>
 #include <array>

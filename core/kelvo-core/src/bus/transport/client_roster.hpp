@@ -77,7 +77,7 @@ struct InboxItem {
 //   third of a quick command's whole round trip (bus_bench's BM_QueryDocumentsBesideBareEcho).
 // - Beside them, the session's pending work: every other way off the command thread, what runs
 //   there, how it keeps its document still and what its client's leaving does, is the table at the
-//   head of bus/command/pending_work.hpp. What it finds is finished on the command thread itself,
+//   head of bus/session/pending_work.hpp. What it finds is finished on the command thread itself,
 //   never on a lent one, after the frames of each poll's batch; a connection whose own change is
 //   pending has its later frames kept for their turn (CommandRunner::handle_frame).
 //

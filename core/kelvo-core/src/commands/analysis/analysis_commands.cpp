@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "bus/command/command_def.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.

@@ -7,9 +7,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/pending_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "modelling/geometry_arguments.hpp"
 #include "print/fit_calibration.hpp"
 

@@ -7,7 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "modelling/body_edit_support.hpp"
 #include "modelling/geometry_arguments.hpp"
 

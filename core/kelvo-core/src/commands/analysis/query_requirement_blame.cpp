@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "analysis/requirements.hpp"
-#include "bus/command/arg_expressions.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/arg_expressions.hpp"
+#include "bus/session/session.hpp"
 #include "document/recipe_json.hpp"
 #include "kelvo/entity_id.hpp"
 #include "kelvo/messages.hpp"

@@ -1,7 +1,7 @@
 #include "assembly_commands.hpp"
 
 #include "bus/command/command_def.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 
 // The family's commands in the order query.commands lists them; each entry is a function
 // `CommandDef <entry>()` defined in the file of that name beside this one. The commands whose

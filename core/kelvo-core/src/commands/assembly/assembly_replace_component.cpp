@@ -11,7 +11,7 @@
 #include "assembly_shared.hpp"
 #include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"

@@ -6,8 +6,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
 #include "bus/command/refusals.hpp"
+#include "bus/session/pending_work.hpp"
 #include "document/document.hpp"
 
 namespace kelvo::bus {

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "base/journal_reader.hpp"
-#include "bus/command/arg_expressions.hpp"
+#include "bus/schema/arg_expressions.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "branch_commands.hpp"
 #include "replay/replay_failures.hpp"
 #include "replay/branch_replay.hpp"

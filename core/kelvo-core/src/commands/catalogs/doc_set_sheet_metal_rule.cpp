@@ -10,7 +10,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "assigned_bodies.hpp"
 #include "document/recipe_json.hpp"
 #include "modelling/change_events.hpp"

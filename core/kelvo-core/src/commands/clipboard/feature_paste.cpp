@@ -3,7 +3,7 @@
 
 #include "base/base64.hpp"
 #include "bus/command/arguments.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"

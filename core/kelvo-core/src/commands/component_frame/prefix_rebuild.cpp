@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/arg_expressions.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {

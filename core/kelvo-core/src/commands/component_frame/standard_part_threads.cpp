@@ -2,8 +2,8 @@
 
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "component_frame/component_build.hpp"
 #include "document/document.hpp"
 #include "kelvo/messages.hpp"

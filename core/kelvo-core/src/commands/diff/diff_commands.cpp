@@ -1,7 +1,7 @@
 #include "diff_commands.hpp"
 
 #include "bus/command/command_def.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 
 // The family's commands; each entry is a function `CommandDef <entry>()` defined in the file of that
 // name beside this one.

@@ -3,9 +3,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/outside_read.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/outside_read.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "document_commands.hpp"
 
 namespace kelvo::bus {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/build_info.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "document/document.hpp"
 #include "replay/journal_replay.hpp"
 #include "stores/recent_documents.hpp"

@@ -5,8 +5,8 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "document_commands.hpp"
 #include "stores/recent_documents.hpp"
 

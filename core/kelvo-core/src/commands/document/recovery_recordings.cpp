@@ -3,8 +3,8 @@
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/journal_reader.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "document_frame/path_arguments.hpp"
 #include "kelvo/messages.hpp"
 

@@ -7,8 +7,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/pending_work.hpp"
 #include "document_frame/document_file.hpp"
 
 namespace kelvo::bus {

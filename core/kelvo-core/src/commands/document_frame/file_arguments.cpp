@@ -5,8 +5,8 @@
 #include "base/desktop_open.hpp"
 #include "base/platform.hpp"
 #include "bus/command/arguments.hpp"
-#include "bus/command/schema.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/schema/schema.hpp"
+#include "bus/session/pending_work.hpp"
 #include "document_frame/file_refusals.hpp"
 #include "document_frame/path_arguments.hpp"
 
@@ -202,6 +202,10 @@ void report_open_result(json& result, bool open, const std::filesystem::path& wr
   const desktop::OpenResult opened = desktop::open_written_file(written);
   result["opened"] = opened.opened;
   if (!opened.opened) result["openError"] = opened.message;
+}
+
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler) {
+  return written_in_copy(std::move(handler), CopyWhen::large_document);
 }
 
 std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler, CopyWhen when) {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 
 namespace kelvo::bus {
 

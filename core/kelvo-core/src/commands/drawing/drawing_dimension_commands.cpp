@@ -1,6 +1,6 @@
 // The dimension commands of the drawing family, in their registration order.
 #include "bus/command/command_def.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "drawing_commands.hpp"
 
 namespace kelvo::bus {

@@ -3,7 +3,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "document/drawing_records.hpp"
 #include "drawing/view_geometry.hpp"
 #include "drawing_frame/view_geometry_json.hpp"

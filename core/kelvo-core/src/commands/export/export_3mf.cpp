@@ -5,7 +5,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/peer_waits.hpp"
+#include "bus/session/peer_waits.hpp"
 #include "export_slice.hpp"
 #include "three_mf_materials.hpp"
 #include "document/body.hpp"

@@ -1,7 +1,7 @@
 #include "booklet_steps.hpp"
 
 #include "bus/command/document_slot.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document/document.hpp"
 #include "drawing/booklet_models.hpp"
 #include "print/fabrication_texts.hpp"

@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
+#include "bus/session/pending_work.hpp"
 #include "document/document.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "document_frame/view_states.hpp"

@@ -1,6 +1,6 @@
 #include "commands/command_families.hpp"
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 
 // Every command family: an entry names a function `void register_<entry>_commands(Registry&)`,
 // defined in <entry>/<entry>_commands.cpp beside this folder. The registry's own family comes first

@@ -10,7 +10,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "generated_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"

@@ -7,7 +7,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "step_descriptions.hpp"
 #include "document/step_labels.hpp"
 #include "replay/replay_failures.hpp"

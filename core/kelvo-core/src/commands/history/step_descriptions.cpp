@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bus/command/arg_expressions.hpp"
+#include "bus/schema/arg_expressions.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/change_events.hpp"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
+#include "bus/command/command_def.hpp"
 #include "bus/command/outcome.hpp"
 #include "document_frame/file_arguments.hpp"
 #include "kelvo/json.hpp"

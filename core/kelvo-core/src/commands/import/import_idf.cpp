@@ -10,7 +10,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "document/body_steps.hpp"
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"

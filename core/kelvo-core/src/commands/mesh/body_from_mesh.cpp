@@ -9,7 +9,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "bus/command/refusals.hpp"
 #include "document/recipe_json.hpp"
 #include "mesh_frame/mesh_frame.hpp"

@@ -3,6 +3,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
+#include "bus/session/pending_work.hpp"
 #include "parameter_commands.hpp"
 #include "parameter_kinds.hpp"
 

@@ -1,6 +1,6 @@
 // The commit every changing parameter command ends with, and the configuration rows, which are
 // read against the parameters as they are at the moment of asking.
-#include "bus/command/arg_expressions.hpp"
+#include "bus/schema/arg_expressions.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "document/recipe_json.hpp"

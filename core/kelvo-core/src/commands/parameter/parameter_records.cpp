@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "bus/command/arg_expressions.hpp"
+#include "bus/schema/arg_expressions.hpp"
 #include "parameter_commands.hpp"
 #include "document/naming.hpp"
 #include "kelvo/messages.hpp"

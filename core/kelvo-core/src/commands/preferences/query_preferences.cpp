@@ -2,9 +2,9 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/preference_registry.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/settings/preference_registry.hpp"
 
 namespace kelvo::bus {
 namespace query_preferences_detail {

@@ -2,9 +2,9 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
-#include "bus/command/settings_refusals.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/settings/settings_refusals.hpp"
 #include "print/printer_access.hpp"
 #include "printer_shared.hpp"
 

@@ -5,9 +5,9 @@
 
 #include "base/build_info.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/peer_waits.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/peer_waits.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "kelvo/messages.hpp"
 #include "print/printer_access.hpp"
 

@@ -3,7 +3,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "print/build_orientation.hpp"
 #include "modelling/print_body.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/peer_waits.hpp"
+#include "bus/session/peer_waits.hpp"
 #include "net/http.hpp"
 #include "print/printer_access.hpp"
 #include "print/printer_host.hpp"

@@ -3,7 +3,7 @@
 
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/peer_waits.hpp"
+#include "bus/session/peer_waits.hpp"
 #include "kelvo/messages.hpp"
 #include "net/http.hpp"
 #include "net/tls.hpp"

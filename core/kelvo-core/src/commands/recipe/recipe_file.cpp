@@ -4,7 +4,7 @@
 #include <set>
 
 #include "base/platform.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "recipe_step_check.hpp"
 #include "document/timeline.hpp"
 

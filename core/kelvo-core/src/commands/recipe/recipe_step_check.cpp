@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "bus/command/arg_expressions.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/arg_expressions.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/schema/schema.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

@@ -5,9 +5,9 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/session/session_work.hpp"
 
 namespace kelvo::bus {
 

@@ -9,7 +9,7 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "registry_commands.hpp"
 
 namespace kelvo::bus {

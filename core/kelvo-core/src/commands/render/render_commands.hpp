@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bus/command/outcome.hpp"
-#include "bus/command/render_router.hpp"
+#include "bus/session/render_router.hpp"
 #include "document_frame/view_states.hpp"
 #include "kelvo/json.hpp"
 

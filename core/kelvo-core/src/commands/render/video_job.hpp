@@ -13,7 +13,7 @@
 
 #include "base/journal.hpp"
 #include "bus/command/outcome.hpp"
-#include "bus/command/render_router.hpp"
+#include "bus/session/render_router.hpp"
 #include "document/assembly.hpp"
 #include "document/assembly_records.hpp"
 #include "document/document.hpp"

@@ -1,11 +1,11 @@
 // view.provide_image: a render provider's answer to one render.requested event.
 #include "bus/command/arguments.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "render_commands.hpp"
 
 namespace kelvo::bus {

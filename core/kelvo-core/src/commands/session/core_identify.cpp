@@ -3,9 +3,9 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
-#include "bus/command/connections.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/connections.hpp"
+#include "bus/session/session.hpp"
 
 namespace kelvo::bus {
 namespace core_identify_detail {

@@ -2,8 +2,8 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
-#include "bus/command/connections.hpp"
 #include "bus/command/context.hpp"
+#include "bus/session/connections.hpp"
 
 namespace kelvo::bus {
 namespace query_connections_detail {

@@ -3,9 +3,9 @@
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 
 namespace kelvo::bus {
 namespace query_version_detail {

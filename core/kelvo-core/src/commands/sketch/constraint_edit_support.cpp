@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "bus/command/arg_expressions.hpp"
 #include "bus/command/arguments.hpp"
+#include "bus/schema/arg_expressions.hpp"
 #include "constraint_forms.hpp"
 #include "kelvo/entity_id.hpp"
 #include "modelling/entity_lookups.hpp"

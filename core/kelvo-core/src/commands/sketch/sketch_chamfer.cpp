@@ -2,7 +2,7 @@
 // the corner along each curve by its own distance. The twin of the fillet: the same curves, keep
 // points and constraint handling, with a line tied on by coincident constraints only.
 #include "bus/command/command_def.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "corner_edit.hpp"
 #include "derived_curve_edit.hpp"
 

@@ -2,7 +2,7 @@
 // curves keep their ids; each has the end at the corner pulled back to where the arc touches it,
 // the constraints on those two ends give way to the arc's own coincident and tangent ones.
 #include "bus/command/command_def.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "corner_edit.hpp"
 #include "derived_curve_edit.hpp"
 

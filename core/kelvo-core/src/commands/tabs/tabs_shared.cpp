@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "bus/command/connection.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "kelvo/messages.hpp"
 
 namespace kelvo::bus {

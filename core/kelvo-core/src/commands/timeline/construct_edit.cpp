@@ -11,7 +11,7 @@
 #include "bus/command/document_slot.hpp"
 #include "bus/command/id_field.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "document/recipe_json.hpp"
 #include "timeline_commands.hpp"
 #include "modelling/geometry_arguments.hpp"

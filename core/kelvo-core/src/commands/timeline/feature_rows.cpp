@@ -4,7 +4,7 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document/naming.hpp"
 #include "document/recipe_json.hpp"
 #include "document/step_labels.hpp"

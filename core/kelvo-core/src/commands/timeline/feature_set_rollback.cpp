@@ -8,7 +8,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "modelling/feature_lookup.hpp"
 #include "timeline_commands.hpp"
 #include "document/naming.hpp"

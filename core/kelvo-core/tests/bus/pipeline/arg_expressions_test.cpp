@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bus/command/arg_expressions.hpp"
 #include "bus/command/context.hpp"
+#include "bus/schema/arg_expressions.hpp"
 
 namespace kelvo::bus {
 namespace {

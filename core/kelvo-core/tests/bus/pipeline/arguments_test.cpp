@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bus/command/arguments.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -13,7 +13,7 @@
 #include "base/document_lock.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 #include "bus_fixture.hpp"
 #include "document/body_creation.hpp"
 #include "kernel/combine.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bus/command/ai_control.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "registry_commands.hpp"
 

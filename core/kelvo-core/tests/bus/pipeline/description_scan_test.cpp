@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "kelvo/json.hpp"
 #include "registry_commands.hpp"

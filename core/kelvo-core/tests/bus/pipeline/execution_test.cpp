@@ -5,8 +5,8 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session_settings.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/session/session_work.hpp"
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "document/naming.hpp"

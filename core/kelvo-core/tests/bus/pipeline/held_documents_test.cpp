@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "pipeline/held_documents.hpp"
 
 namespace kelvo::bus {

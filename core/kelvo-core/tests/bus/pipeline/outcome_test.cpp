@@ -2,7 +2,7 @@
 
 #include "bus/command/outcome.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "pipeline/reply.hpp"
 
 namespace kelvo::bus {

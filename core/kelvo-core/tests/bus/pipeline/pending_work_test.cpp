@@ -1,4 +1,4 @@
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "kernel/operation_budget.hpp"
 
 namespace kelvo::bus {

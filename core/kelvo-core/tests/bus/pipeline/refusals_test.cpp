@@ -3,7 +3,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "fake_connection.hpp"
 #include "kernel/kernel_error.hpp"
 #include "sketch/sketch.hpp"

@@ -5,8 +5,8 @@
 #include "bus/command/ai_control.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "fake_connection.hpp"
 
 namespace kelvo::bus {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <set>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "registry_commands.hpp"
 #include "test_support.hpp"

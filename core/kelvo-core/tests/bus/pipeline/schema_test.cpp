@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "bus/command/registry.hpp"
-#include "bus/command/schema.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/schema/schema.hpp"
 #include "schema/schema_pattern.hpp"
 
 namespace kelvo::bus {

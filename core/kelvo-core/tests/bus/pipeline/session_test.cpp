@@ -4,9 +4,9 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/session/session_work.hpp"
 #include "document/assembly_records.hpp"
 
 namespace kelvo::bus {

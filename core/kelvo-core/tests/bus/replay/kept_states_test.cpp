@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "bus/command/context.hpp"
-#include "bus/command/session_settings.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/session/session_work.hpp"
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "fake_connection.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bus/command/session.hpp"
+#include "bus/session/session.hpp"
 #include "document/document.hpp"
 #include "replay/replay_steps.hpp"
 #include "timeline_fixture.hpp"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "analysis_commands.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session_settings.hpp"
 #include "document/document.hpp"
 #include "geometry_family.hpp"
 #include "test_support.hpp"

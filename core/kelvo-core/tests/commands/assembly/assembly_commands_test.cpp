@@ -2,7 +2,7 @@
 // command run by another, or replayed from a file, meets them with the document left alone.
 #include <gtest/gtest.h>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/primitives.hpp"

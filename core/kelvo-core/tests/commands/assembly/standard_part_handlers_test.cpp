@@ -5,7 +5,7 @@
 
 #include "assembly/component_build.hpp"
 #include "base/base64.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "component_frame/component_build.hpp"
 #include "document/component_steps.hpp"

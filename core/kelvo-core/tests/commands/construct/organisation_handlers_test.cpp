@@ -2,7 +2,7 @@
 // from the bus, in process: a replayed or nested call meets them with the document left alone.
 #include <gtest/gtest.h>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "part_document.hpp"
 

@@ -1,6 +1,6 @@
 #include "document_family.hpp"
 
-#include "bus/command/session_settings.hpp"
+#include "bus/session/session_settings.hpp"
 #include "stores/recent_documents.hpp"
 #include "document/document.hpp"
 #include "test_support.hpp"

@@ -5,8 +5,8 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "document_commands.hpp"
 #include "history_commands.hpp"
 #include "fake_connection.hpp"

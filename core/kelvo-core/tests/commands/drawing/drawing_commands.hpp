@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "document/drawing_records.hpp"
 #include "document/drawing_steps.hpp"

@@ -2,7 +2,7 @@
 // measures it, without projecting the view: the view geometry it no longer runs is counted.
 #include <gtest/gtest.h>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "document/drawing_steps.hpp"
 #include "kernel/primitives.hpp"

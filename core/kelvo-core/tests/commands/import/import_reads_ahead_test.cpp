@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "base/base64.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "document_frame/document_file.hpp"
 #include "document_frame/exact_reads_ahead.hpp"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "mcp_setup_commands.hpp"
 #include "fake_connection.hpp"
 #include "test_support.hpp"

@@ -2,8 +2,8 @@
 // of the preferences file) gets for anything else.
 #include <gtest/gtest.h>
 
-#include "bus/command/preference_checks.hpp"
-#include "bus/command/preference_registry.hpp"
+#include "bus/settings/preference_checks.hpp"
+#include "bus/settings/preference_registry.hpp"
 
 namespace kelvo::bus {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "bus/command/preference_registry.hpp"
+#include "bus/settings/preference_registry.hpp"
 
 namespace kelvo::bus {
 namespace {

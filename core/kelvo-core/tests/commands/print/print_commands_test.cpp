@@ -4,8 +4,8 @@
 
 #include <tuple>
 
-#include "bus/command/registry.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session_settings.hpp"
 #include "commands/command_families.hpp"
 #include "kernel/kernel_error.hpp"
 #include "kernel/primitives.hpp"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "commands/command_families.hpp"
 #include "recipe_file.hpp"
 #include "test_support.hpp"

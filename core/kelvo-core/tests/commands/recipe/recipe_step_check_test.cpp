@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bus/command/command_def.hpp"
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "recipe_step_check.hpp"
 
 namespace kelvo::bus {

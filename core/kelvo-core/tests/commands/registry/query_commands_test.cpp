@@ -2,8 +2,8 @@
 
 #include "base/base64.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "fake_connection.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "registry_commands.hpp"

@@ -5,8 +5,8 @@
 
 #include "base/base64.hpp"
 #include "bus/command/document_slot.hpp"
-#include "bus/command/session_settings.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/session/session_settings.hpp"
+#include "bus/session/session_work.hpp"
 #include "render_commands.hpp"
 #include "document/assembly_steps.hpp"
 #include "document/document.hpp"

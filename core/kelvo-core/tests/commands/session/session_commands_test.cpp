@@ -7,9 +7,9 @@
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_work.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
 #include "commands/command_families.hpp"
 #include "fake_connection.hpp"
 #include "kernel/primitives.hpp"

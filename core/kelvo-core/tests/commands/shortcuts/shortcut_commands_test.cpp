@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bus/command/context.hpp"
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
-#include "bus/command/session_settings.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "shortcuts_commands.hpp"
 #include "fake_connection.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "bus/command/shortcut_table.hpp"
+#include "bus/settings/shortcut_table.hpp"
 
 namespace kelvo::bus {
 namespace {

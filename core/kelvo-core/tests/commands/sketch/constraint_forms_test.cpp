@@ -2,7 +2,7 @@
 // names, on real sketches.
 #include <gtest/gtest.h>
 
-#include "bus/command/schema.hpp"
+#include "bus/schema/schema.hpp"
 #include "constraint_forms.hpp"
 
 namespace kelvo::bus {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "construct_commands.hpp"
 #include "sketch_commands.hpp"
 #include "geometry_family.hpp"

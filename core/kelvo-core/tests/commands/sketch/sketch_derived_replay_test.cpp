@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "bus/command/registry.hpp"
-#include "bus/command/session.hpp"
+#include "bus/schema/registry.hpp"
+#include "bus/session/session.hpp"
 #include "commands/command_families.hpp"
 #include "replay/journal_replay.hpp"
 

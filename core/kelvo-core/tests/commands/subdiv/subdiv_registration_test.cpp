@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "bus/command/registry.hpp"
+#include "bus/schema/registry.hpp"
 #include "subdiv_commands.hpp"
 
 namespace kelvo::bus::test {

@@ -17,7 +17,6 @@
 
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
-#include "bus/command/pending_work.hpp"
 #include "document/timeline.hpp"
 #include "kelvo/json.hpp"
 #include "kelvo/message_template.hpp"

@@ -2,6 +2,7 @@
 // The arguments every command that reads or writes a file speaks alike: an import's file named by
 // `path` or carried as base64 `content`, and an export's `path`, `preview` and `open`, with their
 // schema pieces, checks and refusals; and the step that hands a written file to the desktop.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "bus/command/outcome.hpp"
-#include "bus/command/pending_work.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
@@ -57,6 +57,9 @@ json extension_list_args(const std::vector<std::string>& extensions);
 void report_open_result(json& result, bool open, const std::filesystem::path& written);
 
 struct Context;
+// When a copy is worth it (bus/session/pending_work.hpp): named here only, so that an export that
+// takes the default does not read the pending work's header.
+enum class CopyWhen : std::uint8_t;
 
 // A written file's open asked for in a copy of the core, which starts no program: the core opens
 // the file once the copy has answered (written_in_copy).
@@ -71,8 +74,8 @@ DeferredOpen* deferred_open();
 // The handler of a command of seconds that writes a file (an export), run as handled_in_copy runs a
 // reading command: live, its bytes are made and its file written in a copy of the core while others
 // are answered, and the program asked to open the file is started by the core once the copy has
-// answered.
-std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler,
-                                                 CopyWhen when = CopyWhen::large_document);
+// answered. Without `when`, a copy once the caller's document is large (CopyWhen::large_document).
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler);
+std::function<Outcome(Context&)> written_in_copy(std::function<Outcome(Context&)> handler, CopyWhen when);
 
 }  // namespace kelvo::bus

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "bus/command/client_identity.hpp"
 #include "bus/command/outcome.hpp"
+#include "bus/session/client_identity.hpp"
 
 namespace kelvo::bus {
 

@@ -5,7 +5,7 @@
 // asked leaves or the core shuts down - its sockets closed, its programs ended, its slot freed.
 #include <chrono>
 
-#include "bus/command/pending_work.hpp"
+#include "bus/session/pending_work.hpp"
 
 namespace kelvo::bus {
 

@@ -96,7 +96,7 @@
 
 #include "base/process.hpp"
 #include "bus/command/outcome.hpp"
-#include "bus/command/outside_read.hpp"
+#include "bus/session/outside_read.hpp"
 
 namespace kelvo::bus {
 

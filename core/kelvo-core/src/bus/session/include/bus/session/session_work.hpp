@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/command/ai_pause.hpp"
-#include "bus/command/outside_read.hpp"
-#include "bus/command/pending_work.hpp"
-#include "bus/command/render_router.hpp"
+#include "bus/session/ai_pause.hpp"
+#include "bus/session/outside_read.hpp"
+#include "bus/session/pending_work.hpp"
+#include "bus/session/render_router.hpp"
 
 namespace kelvo::bus {
 

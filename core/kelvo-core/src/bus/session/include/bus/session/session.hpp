@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bus/command/client_identity.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/command/outcome.hpp"
+#include "bus/session/client_identity.hpp"
 #include "document/document.hpp"
 
 namespace kelvo::bus {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/build_info.hpp"
-#include "bus/command/session_startup.hpp"
+#include "bus/session/session_startup.hpp"
 #include "catalog/catalogs.hpp"
 
 namespace kelvo::net {

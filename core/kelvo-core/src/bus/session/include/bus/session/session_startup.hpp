@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "bus/command/preference_registry.hpp"
-#include "bus/command/shortcut_table.hpp"
+#include "bus/settings/preference_registry.hpp"
+#include "bus/settings/shortcut_table.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::bus {
