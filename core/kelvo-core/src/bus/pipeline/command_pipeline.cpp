@@ -205,6 +205,11 @@ Outcome stopped_refusal(const std::string& command, const kernel::StoppedOperati
   return Outcome::failure(stopped_core_stopping, std::move(args));
 }
 
+// run_guarded, putting the caller's slot back on a failure only where `changes_slots`.
+HandlerRun run_guarded_as(const CommandDef& command, Session* session, const Connection* connection, bool live,
+                          const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time,
+                          bool changes_slots);
+
 }  // namespace command_pipeline_detail
 
 PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
@@ -262,11 +267,14 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
   context.command = &command;
   // Answered live, a command of a document's geometry takes its document's road. One that needs a
   // document and has none is refused by its own handler, at once; a video's held document is read
-  // there, as it stands.
+  // there, as it stands. Sending it there changes no slot (the road works on a copy of its own, and
+  // the rest that puts the result in is guarded as any handler is), so the open documents are not
+  // copied to be put back: that copy would cost as much again as the command's own.
   if (command.road == Road::document && context.finish && !context.replay && !context.road &&
       (context.document_slot().document || !command.needs_document) && !context.document_slot().held) {
-    return run_guarded(command, context.session, context.connection, true,
-                       [&] { return run_handler_beside(command, context); }, context.kernel_time);
+    return command_pipeline_detail::run_guarded_as(
+        command, context.session, context.connection, true, [&] { return run_handler_beside(command, context); },
+        context.kernel_time, false);
   }
   return run_guarded(command, context.session, context.connection, context.replay == nullptr,
                      [&] { return command.handler(context); }, context.kernel_time);
@@ -274,7 +282,14 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
 
 HandlerRun run_guarded(const CommandDef& command, Session* session, const Connection* connection, bool live,
                        const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time) {
-  using namespace command_pipeline_detail;
+  return command_pipeline_detail::run_guarded_as(command, session, connection, live, body, std::move(time), true);
+}
+
+namespace command_pipeline_detail {
+
+HandlerRun run_guarded_as(const CommandDef& command, Session* session, const Connection* connection, bool live,
+                          const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time,
+                          bool changes_slots) {
   std::optional<SlotRollback> rollback;
   // Run after the answer is made. A replay's records keep nothing back: their states are many and
   // the replay's caller frees what it does not keep.
@@ -295,7 +310,9 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
   try {
     // A save changes no model but moves its document to the file written, which its journal line
     // must say: it too is put back when that line cannot be written.
-    if (!command.readOnly || is_journaled_command(command)) rollback.emplace(*session, connection->client_id());
+    if (changes_slots && (!command.readOnly || is_journaled_command(command))) {
+      rollback.emplace(*session, connection->client_id());
+    }
     // Made in place: a reply is large enough that building an empty one to move it into shows.
     HandlerRun run{body(), std::nullopt};
     if (std::optional<kernel::StoppedOperation> stop = budget.stopped()) {
@@ -330,6 +347,8 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
     return HandlerRun{std::move(failure), std::move(thrown.text)};
   }
 }
+
+}  // namespace command_pipeline_detail
 
 ThrownDescription describe_thrown(const std::exception_ptr& thrown) {
   if (!thrown) return {false, "nothing"};

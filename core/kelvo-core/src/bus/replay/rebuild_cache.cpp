@@ -456,13 +456,18 @@ void KeptStates::take_home() {
     back.swap(home_->back);
   }
   if (back.empty()) return;
+  // Only what comes back holding states can take the documents past what they may keep together:
+  // work that kept none (most single changes) walks none of the documents.
+  bool grew = false;
   for (auto& [document, states] : back) {
     const auto out = out_.find(document);
     if (out != out_.end() && --out->second == 0) out_.erase(out);
     const auto found = states_.find(document);
-    if (found != states_.end()) found->second->merge(std::move(*states));
+    if (found == states_.end()) continue;
+    grew = grew || states->kept_bytes() > 0 || states->kept_world_bytes() > 0;
+    found->second->merge(std::move(*states));
   }
-  trim();
+  if (grew) trim();
 }
 
 void KeptStates::trim() {
