@@ -176,7 +176,8 @@ endfunction()
 
 # The CTest tests of a test program, written when CTest runs after the program changed (see
 # kelvo_test_groups.cmake for how its cases are grouped). KELVO_TEST_COSTS, set where the tests are
-# added, gives the long ones their COST.
+# added, gives the long ones their COST, KELVO_TEST_SPLIT the suites whose every case is a test of
+# its own, and KELVO_TEST_TIMEOUTS the tests whose timeout is not the program's.
 set(KELVO_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kelvo_test_groups.cmake)
 function(kelvo_discover_test_groups target)
   cmake_parse_arguments(ARG "" "" "PROPERTIES;CASE_PROPERTIES" ${ARGN})
@@ -189,6 +190,14 @@ function(kelvo_discover_test_groups target)
   set(costs "")
   foreach(cost IN LISTS KELVO_TEST_COSTS)
     string(APPEND costs " [==[${cost}]==]")
+  endforeach()
+  set(split "")
+  foreach(pattern IN LISTS KELVO_TEST_SPLIT)
+    string(APPEND split " [==[${pattern}]==]")
+  endforeach()
+  set(timeouts "")
+  foreach(entry IN LISTS KELVO_TEST_TIMEOUTS)
+    string(APPEND timeouts " [==[${entry}]==]")
   endforeach()
   set(case_properties "")
   foreach(entry IN LISTS ARG_CASE_PROPERTIES)
@@ -206,6 +215,8 @@ function(kelvo_discover_test_groups target)
                             LIST_TIMEOUT 60
                             PROPERTIES${properties}
                             COSTS${costs}
+                            SPLIT${split}
+                            TIMEOUTS${timeouts}
                             CASE_PROPERTIES${case_properties})
   endif()
   include([==[${ctest_file}]==])

@@ -11,6 +11,11 @@
 #
 # CASE_PROPERTIES is a list of regex=property value: each test whose name matches gets the property
 # too, as the shards of a run get the fixture whose setup and cleanup tests run before and after them.
+#
+# SPLIT is a list of regexes matched against "<suite>.": a suite whose cases cost tens of seconds
+# each gives every case a test of its own, so that on two cores no case waits inside its group for
+# the others and a timeout bounds one case. TIMEOUTS is a list of regex=seconds: the first that
+# matches a test's name sets its TIMEOUT in place of the program's.
 
 function(kelvo_test_cost name out)
   set(cost "")
@@ -33,6 +38,17 @@ function(kelvo_add_case out properties name filter extra)
   if(NOT cost STREQUAL "")
     string(APPEND extra " COST ${cost}")
   endif()
+  foreach(entry IN LISTS ARG_TIMEOUTS)
+    string(FIND "${entry}" "=" at REVERSE)
+    string(SUBSTRING "${entry}" 0 ${at} pattern)
+    math(EXPR after "${at} + 1")
+    string(SUBSTRING "${entry}" ${after} -1 seconds)
+    if(name MATCHES "${pattern}")
+      # After the program's own properties, so that this one stands.
+      string(APPEND extra " TIMEOUT ${seconds}")
+      break()
+    endif()
+  endforeach()
   foreach(entry IN LISTS ARG_CASE_PROPERTIES)
     string(FIND "${entry}" "=" at)
     string(SUBSTRING "${entry}" 0 ${at} pattern)
@@ -51,7 +67,8 @@ function(kelvo_add_case out properties name filter extra)
 endfunction()
 
 function(kelvo_write_test_groups)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;LIST_TIMEOUT" "PROPERTIES;COSTS;CASE_PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;LIST_TIMEOUT"
+                        "PROPERTIES;COSTS;CASE_PROPERTIES;SPLIT;TIMEOUTS" ${ARGN})
   set(KELVO_TEST_COSTS ${ARG_COSTS})
   execute_process(COMMAND "${ARG_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${ARG_WORKING_DIR}"
@@ -79,7 +96,14 @@ function(kelvo_write_test_groups)
     endif()
     string(STRIP "${line}" case)
     set(full "${suite}.${case}")
-    if(suite MATCHES "/" OR case MATCHES "/")
+    set(split OFF)
+    foreach(pattern IN LISTS ARG_SPLIT)
+      if("${suite}." MATCHES "${pattern}")
+        set(split ON)
+        break()
+      endif()
+    endforeach()
+    if(split OR suite MATCHES "/" OR case MATCHES "/")
       list(APPEND singles "${full}")
     else()
       string(MAKE_C_IDENTIFIER "${suite}" key)

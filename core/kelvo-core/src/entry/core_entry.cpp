@@ -311,6 +311,12 @@ private:
       if (!console::launcher_ended.load()) continue;
       // The headless renderer is a client like any other: it must not keep an orphaned core alive.
       if (process::process_still_running(*holder_)) holder_->terminate();
+      if (server_->client_count() != 0 && !launcher_end_said_) {
+        // Said once, so that whoever watches the log knows why the core stays: a client still works.
+        launcher_end_said_ = true;
+        log(log::info, "the process that launched this core (pid " + std::to_string(options_.parent_pid) +
+                           ") has ended; the core leaves once its last client has");
+      }
       if (server_->client_count() == 0) {
         const std::string text = "the process that launched this core (pid " + std::to_string(options_.parent_pid) +
                                  ") has ended and no client is connected; exiting and keeping the journal";
@@ -402,6 +408,7 @@ private:
   std::unique_ptr<journal::Writer> journal_;
   std::shared_ptr<process::Background> holder_;
   std::unique_ptr<bus::Server> server_;
+  bool launcher_end_said_ = false;
 };
 
 }  // namespace

@@ -314,7 +314,9 @@ TEST(CoreLauncher, WaitsForTheLastClientToLeave) {
   auto client = core.connect();
   EXPECT_EQ(call(*client, "q1", "query.commands")["ok"], true);
   launcher.end();
-  std::this_thread::sleep_for(500ms);
+  // The core has seen its launcher end and stays for the client still connected.
+  ASSERT_TRUE(test::eventually([&] { return core.log().find("has ended; the core leaves once its last client has") != std::string::npos; }))
+      << core.log();
   EXPECT_TRUE(core.still_running());
   EXPECT_EQ(call(*client, "q2", "query.commands")["ok"], true);
   client->close();

@@ -132,7 +132,11 @@ class ARealReport(unittest.TestCase):
     rather than over the member counts their arguments give."""
 
     def test_its_pairs_and_its_growth_over_the_declared_sizes(self):
-        program = Path(os.environ.get("KELVO_BENCH_REPORTER") or bench_ratios.BENCH_DIR / "kelvo_bench_json")
+        # The build names its program: a guess under the source folder misses every other build folder.
+        reporter = os.environ.get("KELVO_BENCH_REPORTER")
+        if not reporter:
+            self.skipTest("this build makes no benchmark programs")
+        program = Path(reporter)
         self.assertTrue(program.is_file(), f"{program} is not built")
         report = bench_ratios.run_program(program, ["--benchmark_filter=^BM_ParseOrdered", "--benchmark_repetitions=2",
                                                     "--benchmark_min_time=0.001"], 120)
