@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 #include "core_runner.hpp"
@@ -293,12 +294,20 @@ TEST_F(StrengthCheck, RefusalsLeaveTheDocumentAsItWas) {
 
 // A check that solves for many seconds lets another client work meanwhile: that client's edits and
 // questions are answered while it solves, and its figures are those of the same check run alone.
-TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
-  const std::string channel = box(150, 40, 3);
+// The check is held on its road by the test's release file until the other client's work is
+// answered, so what is proved is that nothing of the other client's waits on the check, however
+// fast or slow the machine; then it answers as the same check alone does.
+TEST_F(StrengthCheck, ACheckAtWorkLetsAnotherClientWorkMeanwhile) {
+  test::TempDir scratch;
+  const fs::path release = scratch / "release";
+  std::ofstream(release) << "";
+  start(core_binary(), {{"KELVO_TEST_BESIDE_RELEASE", release.string()}});
+  result_of("doc.new");
+  const std::string channel = box(60, 40, 3);
   result_of("feature.combine", {{"target", channel},
-                                {"tools", {box(150, 3, 30), box(150, 3, 30, xyz(0, 37, 0))}},
+                                {"tools", {box(60, 3, 30), box(60, 3, 30, xyz(0, 37, 0))}},
                                 {"operation", "join"}});
-  // Held at its x = 0 end, pushed down 300 N at its x = 150 end, however many faces each end has.
+  // Held at its x = 0 end, pushed down 300 N at its x = 60 end, however many faces each end has.
   const auto faces_at_end = [&](double x) {
     std::vector<std::string> found;
     for (int i = 0; i < 64; ++i) {
@@ -309,7 +318,7 @@ TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
     }
     return found;
   };
-  const std::vector<std::string> held = faces_at_end(0), pushed = faces_at_end(150);
+  const std::vector<std::string> held = faces_at_end(0), pushed = faces_at_end(60);
   ASSERT_FALSE(held.empty());
   ASSERT_FALSE(pushed.empty());
   json loads = json::array();
@@ -318,31 +327,28 @@ TEST_F(StrengthCheck, ALongCheckLetsAnotherClientWorkMeanwhile) {
                      {"fixed", held},
                      {"loads", loads},
                      {"material", {{"youngsModulus", 69000}, {"poissonRatio", 0.33}, {"yieldStrength", 240}}}};
-  const auto sent = std::chrono::steady_clock::now();
-  client->send(json{{"id", "check"}, {"cmd", "query.strength"}, {"args", args}});
 
   const std::unique_ptr<test::WsClient> other = core->connect();
+  const std::string other_id = ok(*other, "query.connections")["result"]["self"];
+  std::ofstream(release.string() + "." + other_id) << "";
+  fs::remove(release);
+  client->send(json{{"id", "check"}, {"cmd", "query.strength"}, {"args", args}});
   const json made = ok(*other, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(0, 100, 0)}});
   const std::string cube = made["result"]["bodyId"];
   EXPECT_NEAR(ok(*other, "query.measure", {{"entities", {cube}}})["result"]["entities"][0]["volume"].get<double>(),
               1000.0, 1e-6);
   ok(*other, "doc.undo");
   EXPECT_EQ(ask(*other, "query.version")["ok"], true);
-  // All of that was answered while the check was still solving.
+  // All of that was answered while the check still waited on its road.
   EXPECT_FALSE(client->reply_to("check", 0ms).has_value());
 
+  std::ofstream(release) << "";
   const std::optional<json> together = client->reply_to("check", 600s);
   ASSERT_TRUE(together.has_value());
   ASSERT_EQ((*together)["ok"], true) << *together;
   EXPECT_TRUE(event_types(*together).empty());
   EXPECT_GT((*together)["result"]["stress"]["max"].get<double>(), 0.0);
-  const auto answered = std::chrono::steady_clock::now();
   EXPECT_EQ(check(args).dump(), (*together)["result"].dump());
-  const auto seconds = [](std::chrono::steady_clock::duration span) {
-    return std::to_string(std::chrono::duration<double>(span).count());
-  };
-  RecordProperty("secondsBesideOtherClient", seconds(answered - sent));
-  RecordProperty("secondsAlone", seconds(std::chrono::steady_clock::now() - answered));
 }
 
 // An answer that comes after its body was changed or deleted, or its document closed, would be
