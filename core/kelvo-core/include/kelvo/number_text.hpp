@@ -19,5 +19,8 @@ std::string format_fixed4(double value);
 // anything else ("10abc", "10,5", "", " 1", "nan", "inf", "0x10", "1e999"), which a reader that took
 // the leading digits would read as some other number.
 std::optional<double> decimal_number(std::string_view text);
+// Whether decimal_number reads the text, without working out its value: for a reader that checks
+// numbers another parser converts.
+bool is_decimal_number(std::string_view text);
 
 }  // namespace kelvo

@@ -48,7 +48,14 @@ TEST(DecimalNumber, ReadsTheWholeTextOrNothing) {
       {"1e+", {}},       {"nan", {}},       {"inf", {}},       {"-infinity", {}},  {"0x10", {}},
       {"1e999", {}},     {"1.2.3", {}},     {"++1", {}},       {"1d3", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(decimal_number(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases) {
+    EXPECT_EQ(decimal_number(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(is_decimal_number(c.text), c.value.has_value()) << '"' << c.text << '"';
+  }
+  const std::string long_figures(320, '9');
+  EXPECT_FALSE(is_decimal_number(long_figures)) << "past the largest double";
+  EXPECT_TRUE(is_decimal_number(long_figures.substr(0, 299)));
+  EXPECT_FALSE(is_decimal_number("0." + std::string(400, '0') + "1")) << "below the smallest double";
 }
 
 }  // namespace

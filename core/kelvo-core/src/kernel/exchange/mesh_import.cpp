@@ -313,7 +313,7 @@ void append_words(std::string& text, const std::vector<std::string_view>& words,
 bool check_vertex_numbers(const std::vector<std::string_view>& words, std::size_t least, std::uint64_t line,
                           ObjFault& fault) {
   for (std::size_t w = 1; w < words.size(); ++w) {
-    if (!decimal_number(words[w])) {
+    if (!is_decimal_number(words[w])) {
       fault = {ObjFault::Kind::not_a_number, line, std::string(words[w]), std::string(words[0]), 0};
       return false;
     }
@@ -373,13 +373,20 @@ bool read_corner(std::string_view word, const std::array<std::uint64_t, 3>& coun
   return true;
 }
 
+void append_number(std::string& text, std::uint64_t number) {
+  char digits[24];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
 // The corner as the reader is given it: every number counted from 1.
-std::string corner_text(const ObjCorner& corner) {
-  std::string text = std::to_string(corner.named[0]);
+void append_corner(std::string& text, const ObjCorner& corner) {
+  append_number(text, corner.named[0]);
   if (corner.given[1] || corner.given[2]) text += '/';
-  if (corner.given[1]) text += std::to_string(corner.named[1]);
-  if (corner.given[2]) text += '/' + std::to_string(corner.named[2]);
-  return text;
+  if (corner.given[1]) append_number(text, corner.named[1]);
+  if (corner.given[2]) {
+    text += '/';
+    append_number(text, corner.named[2]);
+  }
 }
 
 // The position a vertex line gives, its numbers already checked.
@@ -406,18 +413,26 @@ std::uint64_t write_face_triangles(const std::vector<ObjCorner>& face, const std
     std::array<std::uint64_t, 3> key{pa, pb, pc};
     std::sort(key.begin(), key.end());
     if (!written.insert(key).second) continue;
-    text.append("f ").append(corner_text(face[a])).append(" ").append(corner_text(face[b])).append(" ");
-    text.append(corner_text(face[c])).push_back('\n');
+    text.append("f ");
+    append_corner(text, face[a]);
+    text += ' ';
+    append_corner(text, face[b]);
+    text += ' ';
+    append_corner(text, face[c]);
+    text += '\n';
   }
   return written.size();
 }
 
-// How many different positions the face names, counting up to three.
-std::size_t positions_named(const std::vector<ObjCorner>& face, bool& repeats) {
-  std::set<std::uint64_t> seen;
-  for (const ObjCorner& corner : face) seen.insert(corner.named[0]);
-  repeats = seen.size() < face.size();
-  return seen.size();
+// How many different positions the face names; `repeats` when it names one twice. `scratch` serves
+// every face of a file.
+std::size_t positions_named(const std::vector<ObjCorner>& face, bool& repeats, std::vector<std::uint64_t>& scratch) {
+  scratch.clear();
+  for (const ObjCorner& corner : face) scratch.push_back(corner.named[0]);
+  std::sort(scratch.begin(), scratch.end());
+  const std::size_t distinct = static_cast<std::size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
+  repeats = distinct < face.size();
+  return distinct;
 }
 
 }  // namespace
@@ -431,6 +446,7 @@ StagedObj stage_obj_text(std::string_view bytes) {
   std::array<std::uint64_t, 3> counts{};  // positions, texture points, normals
   std::vector<std::string_view> words;
   std::vector<ObjCorner> face;
+  std::vector<std::uint64_t> named;
   // A byte-order mark is no part of the first record.
   std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (std::uint64_t line = 1; at < bytes.size(); ++line) {
@@ -462,7 +478,7 @@ StagedObj stage_obj_text(std::string_view bytes) {
       if (!read_corner(words[c + 1], counts, line, face[c], staged.fault)) return staged;
     }
     bool repeats = false;
-    if (corners < 3 || positions_named(face, repeats) < 3) {
+    if (corners < 3 || positions_named(face, repeats, named) < 3) {
       ++staged.skipped_faces;
       continue;
     }
@@ -470,9 +486,12 @@ StagedObj stage_obj_text(std::string_view bytes) {
       // The library's own cutting of a face overruns its memory past a few thousand corners.
       staged.triangles += write_face_triangles(face, vertex_lines, staged.text);
     } else {
-      staged.text.append("f");
-      for (const ObjCorner& corner : face) staged.text.append(" ").append(corner_text(corner));
-      staged.text.push_back('\n');
+      staged.text += 'f';
+      for (const ObjCorner& corner : face) {
+        staged.text += ' ';
+        append_corner(staged.text, corner);
+      }
+      staged.text += '\n';
       staged.triangles += corners - 2;
     }
     if (staged.triangles > kMaxImportedTriangles) return staged;

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <cstdint>
 #include <optional>
@@ -48,7 +49,30 @@ public:
   explicit ModelScan(std::string part) : part_(std::move(part)) {}
 
   void feed(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size && fault_.kind == ModelFault::Kind::none; ++i) step(data[i]);
+    std::size_t i = 0;
+    while (i < size && fault_.kind == ModelFault::Kind::none) {
+      // Text, and a tag's runs between its quotes and its end, are passed or kept a run at a time.
+      if (state_ == State::text) {
+        const void* open = std::memchr(data + i, '<', size - i);
+        if (!open) return;
+        i = static_cast<std::size_t>(static_cast<const char*>(open) - data) + 1;
+        state_ = State::open;
+        continue;
+      }
+      if (state_ == State::tag) {
+        std::size_t end = i;
+        if (quote_ != 0) {
+          const void* close = std::memchr(data + i, quote_, size - i);
+          end = close ? static_cast<std::size_t>(static_cast<const char*>(close) - data) : size;
+        } else {
+          while (end < size && data[end] != '"' && data[end] != '\'' && data[end] != '>') ++end;
+        }
+        keep(data + i, end - i);
+        i = end;
+        if (i == size) return;
+      }
+      step(data[i++]);
+    }
   }
   std::uint64_t items() const { return items_; }
   const ModelFault& fault() const { return fault_; }
@@ -88,11 +112,7 @@ private:
           state_ = State::text;
           return;
         }
-        if (tag_.size() < kMost3mfTag) {
-          tag_ += c;
-        } else {
-          overflowed_ = true;
-        }
+        keep(&c, 1);
         return;
       case State::end_tag:
         if (c == '>') {
@@ -132,6 +152,12 @@ private:
         last_ = c == '?' ? 1 : 0;
         return;
     }
+  }
+
+  void keep(const char* run, std::size_t length) {
+    const std::size_t room = kMost3mfTag - std::min(tag_.size(), kMost3mfTag);
+    if (length > room) overflowed_ = true;
+    tag_.append(run, std::min(length, room));
   }
 
   struct Attribute {
@@ -221,7 +247,7 @@ private:
           fault_ = {ModelFault::Kind::coordinate_missing, part_, "", object_, vertex_, axis};
           return;
         }
-        if (!decimal_number(trimmed(*value))) {
+        if (!is_decimal_number(trimmed(*value))) {
           fault_ = {ModelFault::Kind::coordinate_unread, part_, std::string(value->substr(0, 40)), object_, vertex_, axis};
           return;
         }
