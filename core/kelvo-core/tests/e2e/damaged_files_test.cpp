@@ -4,8 +4,6 @@
 // left out counted, or refused naming the line, vertex, item or member; by every road a file comes
 // in by, and by a recovery after a killed core. Never a different size, scale or count without a
 // word.
-#include <signal.h>
-
 #include <functional>
 #include <regex>
 
@@ -258,14 +256,6 @@ TEST_F(DamagedFiles, EveryRoadReadsEachFileWholeOrRefusesItNamingWhatItCannotRea
       EXPECT_EQ(ok(on, "query.reference_mesh", {{"meshId", "rm:1"}})["result"]["triangleCount"], c.count);
     }
   };
-  const auto revision_of = [&](test::WsClient& on) {
-    const json listed = ok(on, "query.documents")["result"];
-    for (const json& document : listed["documents"]) {
-      if (document["documentId"] == listed["current"]) return document["revision"].get<std::uint64_t>();
-    }
-    return std::uint64_t{0};
-  };
-
   std::vector<std::string> parts;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,10 +272,10 @@ TEST_F(DamagedFiles, EveryRoadReadsEachFileWholeOrRefusesItNamingWhatItCannotRea
     test::write_text(part, json{{"kelvo", 1}, {"generator", ""}, {"savedAt", ""}, {"operations", operations}}.dump());
 
     ok(*on, "doc.new");
-    const std::uint64_t at = revision_of(*on);
+    const std::uint64_t at = revision(*on);
     road(c, "import", ask(*on, c.command, args));
     if (c.message_id) {
-      EXPECT_EQ(revision_of(*on), at) << "a refusal changes nothing";
+      EXPECT_EQ(revision(*on), at) << "a refusal changes nothing";
     }
     ok(*on, "doc.new");
     const std::string file = (files.path() / (std::string("file") + format.extension)).string();
@@ -334,44 +324,24 @@ TEST_F(DamagedFiles, EveryRoadReadsEachFileWholeOrRefusesItNamingWhatItCannotRea
 
   // And a recovery: a core that had each document open in a tab of its own is killed, and its
   // recording brings every one back as the open did.
-  const fs::path journal = files.path() / "journal";
-  fs::path recording;
-  {
-    Core lost;
-    lost.start();
-    ASSERT_NE(lost.listening(), 0) << lost.err();
-    auto on_lost = lost.connect();
-    for (const std::string& part : parts) {
-      ok(*on_lost, "doc.new", {{"keepCurrent", true}});
-      ok(*on_lost, "doc.open", {{"path", part}});
-    }
-    ASSERT_EQ(lost.journals().size(), 1u);
-    ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
-    lost.finish();
-    fs::create_directories(journal);
-    recording = journal / lost.journals()[0].filename();
-    fs::copy_file(lost.journals()[0], recording);
-  }
-  start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
-  const json recovered = result_of("doc.recover", {{"path", recording.string()}});
-  std::size_t back = 0;
-  for (const json& document : recovered["documents"]) {
-    const std::string name = document.value("name", "");
-    if (!name.starts_with("part")) continue;
-    const std::size_t i = std::stoul(name.substr(4));
-    ASSERT_LT(i, std::size(cases));
+  const json recovered = recovered_after(
+      [&](test::WsClient& on) {
+        for (const std::string& part : parts) {
+          ok(on, "doc.new", {{"keepCurrent", true}});
+          ok(on, "doc.open", {{"path", part}});
+        }
+      },
+      files.path() / "journal");
+  const std::size_t back = each_recovered_part(recovered, std::size(cases), [&](std::size_t i, const json& document) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
-    ++back;
-    const std::unique_ptr<test::WsClient> on = core->connect();
-    ok(*on, "core.switch_document", {{"document", document["documentId"]}});
     if (document.contains("failedSteps")) {
       road(c, "doc.recover", {{"ok", false}, {"error", document["failedSteps"][0]["refusal"]}});
-      continue;
+      return;
     }
     road(c, "doc.recover", {{"ok", true}, {"result", document}});
-    holds(*on, c);
-  }
+    holds(*client, c);
+  });
   EXPECT_EQ(back, parts.size());
 }
 

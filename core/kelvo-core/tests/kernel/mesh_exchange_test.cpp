@@ -459,16 +459,7 @@ std::string tetrahedron_3mf(const std::string& unit, const std::string& vertex =
       R"(<triangle v1="0" v2="2" v3="1"/><triangle v1="0" v2="1" v3="3"/><triangle v1="0" v2="3" v3="2"/>)"
       R"(<triangle v1="1" v2="2" v3="3"/></triangles></mesh></object>)" + more + "</resources><build>" + items +
       "</build></model>";
-  return test::stored_zip(
-      {{"[Content_Types].xml",
-        R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>)"},
-       {"_rels/.rels",
-        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>)"
-        R"(</Relationships>)"},
-       {"3D/3dmodel.model", model}});
+  return test::three_mf_package(model);
 }
 
 // lib3mf reads an unknown unit as millimetres, a coordinate as its leading digits or as 0, and a
