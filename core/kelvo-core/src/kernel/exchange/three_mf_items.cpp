@@ -46,8 +46,6 @@ bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 // what is needed is read; markup lib3mf would refuse is passed over for lib3mf to refuse.
 class ModelScan {
 public:
-  explicit ModelScan(std::string part) : part_(std::move(part)) {}
-
   void feed(const char* data, std::size_t size) {
     std::size_t i = 0;
     while (i < size && fault_.kind == ModelFault::Kind::none) {
@@ -225,7 +223,7 @@ private:
 
   void core_element(std::string_view local, const std::vector<Attribute>& given) {
     if (overflowed_ && (local == "model" || local == "object" || local == "vertex")) {
-      fault_ = {ModelFault::Kind::tag_too_long, part_, std::string(local), object_, vertex_, 'x'};
+      fault_ = {ModelFault::Kind::tag_too_long, std::string(local), object_, vertex_, 'x'};
       return;
     }
     const auto value_of = [&](std::string_view attribute) -> std::optional<std::string_view> {
@@ -236,7 +234,7 @@ private:
     };
     if (local == "model") {
       const std::optional<std::string_view> unit = value_of("unit");
-      if (unit && !is_3mf_unit(*unit)) fault_ = {ModelFault::Kind::unit, part_, std::string(*unit), "", 0, 'x'};
+      if (unit && !is_3mf_unit(*unit)) fault_ = {ModelFault::Kind::unit, std::string(*unit), "", 0, 'x'};
     } else if (local == "object") {
       object_ = std::string(value_of("id").value_or(""));
       vertex_ = 0;
@@ -244,11 +242,11 @@ private:
       for (const char axis : {'x', 'y', 'z'}) {
         const std::optional<std::string_view> value = value_of(std::string_view(&axis, 1));
         if (!value) {
-          fault_ = {ModelFault::Kind::coordinate_missing, part_, "", object_, vertex_, axis};
+          fault_ = {ModelFault::Kind::coordinate_missing, "", object_, vertex_, axis};
           return;
         }
         if (!is_decimal_number(trimmed(*value))) {
-          fault_ = {ModelFault::Kind::coordinate_unread, part_, std::string(value->substr(0, 40)), object_, vertex_, axis};
+          fault_ = {ModelFault::Kind::coordinate_unread, std::string(value->substr(0, 40)), object_, vertex_, axis};
           return;
         }
       }
@@ -262,7 +260,6 @@ private:
     std::string uri;
   };
 
-  std::string part_;
   State state_ = State::text;
   std::string tag_;
   char quote_ = 0;
@@ -330,7 +327,7 @@ Package3mfLook look_inside_3mf(std::string_view archive, std::uint64_t most_item
   std::uint64_t items = 0;
   for (const ZipEntry& entry : *entries) {
     const bool model = entry.name.size() >= 6 && entry.name.substr(entry.name.size() - 6) == ".model";
-    ModelScan scan{std::string(entry.name)};
+    ModelScan scan;
     const bool counting = model && items <= most_items;
     const PartRead read = read_part(entry, counting ? &scan : nullptr, most_items - std::min(items, most_items));
     if (read == PartRead::damaged) return look;

@@ -23,7 +23,6 @@ struct ModelFault {
     tag_too_long,        // a `value` tag (model, object or vertex) runs past kMost3mfTag bytes
   };
   Kind kind = Kind::none;
-  std::string part;
   std::string value;
   std::string object;  // the object's id as the file writes it
   std::uint64_t vertex = 0;  // from 0, as the triangles count them
