@@ -4,7 +4,8 @@
 // its document writer, which names the products the same way, to a file; the STEP
 // reader (its check of every solid, in the forked copy it reads in) beside the plain reader and
 // beside the same reading in this process; the 3MF writer and reader beside lib3mf
-// given the same triangles; and the STL reader beside Open CASCADE's binary reader on 1 M triangles.
+// given the same triangles; the STL reader beside Open CASCADE's binary reader on 1 M triangles; and
+// the OBJ reader beside Open CASCADE's OBJ reader on a grid of 180,000 triangles.
 // Offset faces: a shelled, rounded enclosure (its offset tori written as tori) and a thickened
 // freeform dome (its offsets approximated by B-splines) written to STEP beside the plain writer
 // given the offsets as they are, and the carrying of the offsets alone.
@@ -24,6 +25,8 @@
 #include <IGESControl_Reader.hxx>
 #include <Interface_Static.hxx>
 #include <OSD_Path.hxx>
+#include <Message_ProgressRange.hxx>
+#include <RWObj_TriangulationReader.hxx>
 #include <RWStl.hxx>
 #include <STEPControl_Controller.hxx>
 #include <STEPControl_Reader.hxx>
@@ -427,6 +430,60 @@ void BM_ReadStl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * million_triangle_stl().size()));
 }
 
+// A wavy 300 x 300 grid of points as an OBJ text with a normal per vertex: 179,402 triangles, a
+// quad face a cell as most writers put out a grid.
+const std::string& grid_obj() {
+  static const std::string text = [] {
+    constexpr int kGrid = 300;
+    std::ostringstream out;
+    out.precision(9);
+    for (int row = 0; row < kGrid; ++row) {
+      for (int column = 0; column < kGrid; ++column) {
+        out << "v " << 0.1 * column << ' ' << 0.1 * row << ' ' << 0.01 * ((row * column) % 7) << '\n';
+      }
+    }
+    out << "vn 0 0 1\n";
+    for (int row = 0; row + 1 < kGrid; ++row) {
+      for (int column = 0; column + 1 < kGrid; ++column) {
+        const int a = row * kGrid + column + 1;
+        out << "f " << a << "//1 " << a + 1 << "//1 " << a + kGrid + 1 << "//1 " << a + kGrid << "//1\n";
+      }
+    }
+    return out.str();
+  }();
+  return text;
+}
+
+// Open CASCADE's OBJ reader on the same text, as a file, its triangles gathered.
+void BM_BareRWObjRead(benchmark::State& state) {
+  const kernel::ExchangeTempFile file = kernel::write_exchange_temp_file(grid_obj(), ".obj");
+  for (auto _ : state) {
+    RWObj_TriangulationReader reader;
+    if (!reader.Read(TCollection_AsciiString(file.path().c_str()), Message_ProgressRange())) {
+      state.SkipWithError("the plain reader failed");
+    }
+    std::size_t triangles = 0;
+    for (TopExp_Explorer faces(reader.ResultShape(), TopAbs_FACE); faces.More(); faces.Next()) {
+      TopLoc_Location location;
+      triangles += static_cast<std::size_t>(BRep_Tool::Triangulation(TopoDS::Face(faces.Current()), location)->NbTriangles());
+    }
+    benchmark::DoNotOptimize(triangles);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid_obj().size()));
+}
+
+// The reader: every record checked and every corner numbered from the start, staged to a scratch
+// file, read as above, and its triangles counted against the faces'.
+void BM_ReadObj(benchmark::State& state) {
+  for (auto _ : state) {
+    kernel::KernelError error;
+    const kernel::ImportedMesh mesh = kernel::read_obj(grid_obj(), error);
+    if (error.reports_failure()) state.SkipWithError(error.message.c_str());
+    benchmark::DoNotOptimize(mesh.indices.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid_obj().size()));
+}
+
 // The two bodies whose faces lie on offset surfaces.
 const kernel::Shape& offset_body(bool dome) {
   static const kernel::Shape enclosure = [] {
@@ -560,6 +617,8 @@ const bool exchange_registered = [] {
   benchmark::RegisterBenchmark("BM_Read3mf", BM_Read3mf)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_BareStlReadBinary", BM_BareStlReadBinary)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ReadStl", BM_ReadStl)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BareRWObjRead", BM_BareRWObjRead)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadObj", BM_ReadObj)->Unit(benchmark::kMillisecond);
   // 0: the shelled enclosure, 1: the thickened dome.
   benchmark::RegisterBenchmark("BM_BareStepWriteOffsets", BM_BareStepWriteOffsets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WriteStepOffsets", BM_WriteStepOffsets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -576,6 +635,7 @@ KELVO_BENCH_PAIR("BM_BareStepRead", "BM_StepPreRead", "part");
 KELVO_BENCH_PAIR("BM_Write3mf", "BM_Bare3mfWrite", "part");
 KELVO_BENCH_PAIR("BM_Read3mf", "BM_Bare3mfRead", "part");
 KELVO_BENCH_PAIR("BM_ReadStl", "BM_BareStlReadBinary", "part");
+KELVO_BENCH_PAIR("BM_ReadObj", "BM_BareRWObjRead", "part");
 KELVO_BENCH_PAIR("BM_WriteStepOffsets", "BM_BareStepWriteOffsets", "part");
 KELVO_BENCH_PAIR("BM_WriteStepOffsets", "BM_CarryOffsetFaces", "part");
 

@@ -3,7 +3,8 @@
 // of 100 drilled blocks beside the kernel's STEP reader on the same bytes; feature.paste of the
 // same 100 beside the kernel's clipboard reader and beside Open CASCADE's bare shape reader; and
 // import.stl of a million triangles beside the kernel's STL reader, the copy of its arguments and the
-// decoding of its content, into a new buffer and where it lies (bytes per second of the file).
+// decoding of its content, into a new buffer and where it lies (bytes per second of the file); and
+// import.png of a 4000 x 3000 picture beside its decode.
 #include <benchmark/benchmark.h>
 
 #include <BinTools.hxx>
@@ -22,6 +23,8 @@
 #include "hundred_blocks.hpp"
 #include "kernel/exact_exchange.hpp"
 #include "kernel/mesh_exchange.hpp"
+#include "picture/picture_decoding.hpp"
+#include "picture_files.hpp"
 
 namespace {
 
@@ -36,6 +39,7 @@ struct Files {
   std::string step;
   std::string copy;
   std::string stl;
+  std::string png;
 };
 
 // A binary STL of a closed torus of 1000 x 500 quads: 1,000,000 triangles.
@@ -78,6 +82,7 @@ const Files& files() {
     f.step = kernel::write_step(hundred_bodies(), std::vector<std::string>(100), kernel::StepSchema::ap242, error);
     f.copy = kernel::copy_bodies(hundred_bodies(), error);
     f.stl = million_triangle_stl();
+    f.png = kelvo::test::ramp_png(4000, 3000, 3);
     if (error.reports_failure()) throw std::runtime_error(error.message);
     return f;
   }();
@@ -215,6 +220,23 @@ void BM_DecodeStlContentInPlace(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
 }
 
+// import.png of a 12-megapixel colour photograph's size, decoded once as it comes in, beside that
+// decode alone.
+void BM_ImportPngCommand(benchmark::State& state) {
+  json args = {{"content", kelvo::base64url_encode(files().png)}, {"support", {{"plane", "XY"}}}};
+  if (state.range(0)) args["preview"] = true;
+  run_command(state, "import.png", args, files().png.size());
+}
+
+void BM_PictureDecodesWhole(benchmark::State& state) {
+  files();  // made off the clock, whichever benchmark runs first
+  for (auto _ : state) {
+    kelvo::Reason reason;
+    if (!kelvo::picture::decodes_whole(files().png, 4000, 3000, reason)) state.SkipWithError(reason.text.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().png.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ImportStepCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -236,3 +258,6 @@ BENCHMARK(BM_DecodeStlContent)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeStlContentInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 KELVO_BENCH_PAIR("BM_ImportStlCommand/preview:0", "BM_DecodeStlContentInPlace", "part");
 KELVO_BENCH_PAIR("BM_DecodeStlContent", "BM_DecodeStlContentInPlace", "same");
+BENCHMARK(BM_ImportPngCommand)->Arg(0)->Arg(1)->ArgNames({"preview"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PictureDecodesWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+KELVO_BENCH_PAIR("BM_ImportPngCommand", "BM_PictureDecodesWhole", "part");

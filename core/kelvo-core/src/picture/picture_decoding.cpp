@@ -107,6 +107,10 @@ std::optional<DecodedPicture> decode_picture_grey(std::string_view bytes, std::u
   return std::nullopt;
 }
 
+bool decodes_whole(std::string_view bytes, std::uint32_t width, std::uint32_t height, Reason& reason) {
+  return decode_picture_grey(bytes, width, height, reason).has_value();
+}
+
 std::optional<DecodedPicture> decode_picture_rgb(std::string_view bytes, std::uint32_t width, std::uint32_t height,
                                                  std::string& refusal) {
   Refused refused;

@@ -5,6 +5,9 @@
 // for stay bounded.
 #include "sketch/dxf_reader.hpp"
 
+#include "kelvo/number_text.hpp"
+#include "sketch/shape.hpp"
+
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
@@ -38,6 +41,15 @@ std::string lower(std::string_view text) {
 
 // ---- Pre-scan ----------------------------------------------------------------------------------
 
+// A group whose code says it holds a number and whose value is none: where it stands (the value's
+// line from 1, or in a binary file its byte), its code and its value as written.
+struct DxfNumberFault {
+  std::uint64_t at = 0;
+  int code = 0;
+  std::string value;
+  bool binary = false;
+};
+
 // A group as the file gives it. Values are views: into the file's own bytes, or into `Owned` for the
 // few the pre-scan had to make (binary values, rewritten counts).
 struct Pair {
@@ -62,30 +74,7 @@ std::string_view cut(std::string_view value) {
   return value.size() > dxf_max_line ? value.substr(0, dxf_max_line) : value;
 }
 
-bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs, bool& changed) {
-  std::size_t at = 0;
-  const auto next_line = [&](std::string_view& line) {
-    if (at >= bytes.size()) return false;
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos) end = bytes.size();
-    line = bytes.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    at = end + 1;
-    return true;
-  };
-  std::string_view code_line, value_line;
-  while (next_line(code_line)) {
-    if (trim(code_line).empty() && at >= bytes.size()) break;  // a final blank line
-    Pair pair;
-    if (!parse_code(code_line, pair.code) || !next_line(value_line)) return false;
-    pair.value = cut(value_line);
-    changed = changed || pair.value.size() != value_line.size();
-    pairs.push_back(pair);
-  }
-  return true;
-}
-
-// The value kind of a group code in a binary file.
+// The value kind of a group code, in a binary file as in a text one.
 enum class Binary : std::uint8_t { text, real, int16, int32, int64, boolean, chunk };
 Binary binary_kind(int code) {
   if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
@@ -103,6 +92,47 @@ Binary binary_kind(int code) {
   if (code >= 290 && code <= 299) return Binary::boolean;
   if ((code >= 310 && code <= 319) || code == 1004) return Binary::chunk;
   return Binary::text;
+}
+
+// A number group's value read whole: the library takes the leading digits of "10abc", and "10,5"
+// as 10.5.
+bool whole_value(Binary kind, std::string_view value) {
+  value = trim(value);
+  if (kind == Binary::real) return decimal_number(value).has_value();
+  if (!value.empty() && (value.front() == '+' || value.front() == '-')) value.remove_prefix(1);
+  std::int64_t number = 0;
+  const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
+  return !value.empty() && value.front() != '-' && failure == std::errc() && end == value.data() + value.size();
+}
+
+bool is_number(Binary kind) { return kind != Binary::text && kind != Binary::chunk; }
+
+bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs, bool& changed, std::optional<DxfNumberFault>& fault) {
+  std::size_t at = 0;
+  std::uint64_t lines = 0;
+  const auto next_line = [&](std::string_view& line) {
+    if (at >= bytes.size()) return false;
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = end + 1;
+    ++lines;
+    return true;
+  };
+  std::string_view code_line, value_line;
+  while (next_line(code_line)) {
+    if (trim(code_line).empty() && at >= bytes.size()) break;  // a final blank line
+    Pair pair;
+    if (!parse_code(code_line, pair.code) || !next_line(value_line)) return false;
+    pair.value = cut(value_line);
+    changed = changed || pair.value.size() != value_line.size();
+    if (!fault && is_number(binary_kind(pair.code)) && !whole_value(binary_kind(pair.code), value_line)) {
+      fault = DxfNumberFault{lines, pair.code, std::string(trim(value_line).substr(0, 40)), false};
+    }
+    pairs.push_back(pair);
+  }
+  return true;
 }
 
 constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
@@ -125,7 +155,7 @@ bool number_text(std::string_view bytes, std::size_t& at, std::string& text) {
   return true;
 }
 
-bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned) {
+bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned, std::optional<DxfNumberFault>& fault) {
   std::size_t at = kBinarySentinel.size();
   // Files before R13 write one-byte codes, with 255 before a two-byte one.
   const bool short_codes = bytes.size() > at + 1 && bytes[at + 1] != 0;
@@ -156,9 +186,12 @@ bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned
         at = end + 1;
         break;
       }
-      case Binary::real:
+      case Binary::real: {
+        const std::size_t value_at = at;
         if (!number_text<double>(bytes, at, text)) return false;
+        if (!fault && !decimal_number(text)) fault = DxfNumberFault{value_at, pair.code, text, true};
         break;
+      }
       case Binary::int16:
         if (!number_text<std::int16_t>(bytes, at, text)) return false;
         break;
@@ -203,6 +236,7 @@ struct Entry {
 };
 
 struct Scan {
+  std::optional<DxfNumberFault> number_fault;         // the first number group that is no number
   std::string text;                                   // what dxflib is given, when not the file itself
   bool changed = false;                               // the file had to be changed for dxflib
   std::vector<Entry> top;                             // the ENTITIES section
@@ -241,7 +275,10 @@ bool prescan(std::string_view bytes, Scan& scan) {
   const bool binary = bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel;
   if (!binary) pairs.reserve(bytes.size() / 8);
   scan.changed = binary;
-  if (!(binary ? binary_pairs(bytes, pairs, owned) : text_pairs(bytes, pairs, scan.changed))) return false;
+  if (!(binary ? binary_pairs(bytes, pairs, owned, scan.number_fault)
+              : text_pairs(bytes, pairs, scan.changed, scan.number_fault))) {
+    return false;
+  }
   bool sections = false;
   for (const Pair& pair : pairs) sections = sections || (pair.code == 0 && trim(pair.value) == "SECTION");
   if (!sections) return false;
@@ -320,7 +357,8 @@ struct Record {
   std::array<double, 11> numbers{};  // the entity's own numbers, by kind
   std::vector<Vertex> vertices;  // polyline vertices; spline control points with the weight as bulge
   std::vector<double> knots;
-  std::size_t fit_points = 0;
+  std::vector<Vec3d> fit_points;
+  Vec3d start_tangent, end_tangent;  // a spline's, zero where the file gives none
   int flags = 0;
   int degree = 0;
   std::string block;
@@ -371,6 +409,8 @@ public:
     Record& record = add(Kind::spline, {});
     record.flags = d.flags;
     record.degree = static_cast<int>(std::min<unsigned>(d.degree, 1000));
+    record.start_tangent = {single(d.tangentStartX), single(d.tangentStartY), single(d.tangentStartZ)};
+    record.end_tangent = {single(d.tangentEndX), single(d.tangentEndY), single(d.tangentEndZ)};
   }
   void addControlPoint(const DL_ControlPointData& d) override {
     if (Record* record = last(Kind::spline)) {
@@ -380,8 +420,8 @@ public:
   void addKnot(const DL_KnotData& d) override {
     if (Record* record = last(Kind::spline)) record->knots.push_back(single(d.k));
   }
-  void addFitPoint(const DL_FitPointData&) override {
-    if (Record* record = last(Kind::spline)) ++record->fit_points;
+  void addFitPoint(const DL_FitPointData& d) override {
+    if (Record* record = last(Kind::spline)) record->fit_points.push_back({single(d.x), single(d.y), single(d.z)});
   }
   void addInsert(const DL_InsertData& d) override {
     Record& record = add(Kind::insert, {d.ipx, d.ipy, d.ipz, d.sx, d.sy, d.sz, d.angle, static_cast<double>(d.cols),
@@ -702,10 +742,11 @@ private:
   void spline(const Record& record, const Affine& placed) {
     const std::size_t poles = record.vertices.size();
     const int degree = record.degree;
+    if (poles == 0 && record.fit_points.size() > 1) return fit_spline(record, placed);
     if (!(poles > 1 && degree >= 1 && static_cast<std::size_t>(degree) < poles)) {
       return skip("SPLINE too few control points");
     }
-    if (record.fit_points > 0) skip("SPLINE fit points");
+    if (!record.fit_points.empty()) skip("SPLINE fit points");
     if (record.knots.empty()) return skip("SPLINE no knots");
     SplineData data;
     data.degree = degree;
@@ -732,6 +773,45 @@ private:
     emit(CurveKind::spline, std::move(params), record.layer, std::move(data));
   }
 
+  // A spline the file gives by the points it passes through alone: the spline through them, of the
+  // file's degree where they are enough for it, leaving each end along the file's tangent there.
+  void fit_spline(const Record& record, const Affine& placed) {
+    FitSplineSpec spec;
+    spec.closed = (record.flags & 1) != 0;
+    for (const Vec3d& point : record.fit_points) {
+      const Vec2 p = place(placed, point);
+      spec.fitPoints.push_back({p.x, p.y});
+    }
+    // A closed curve comes back to its first point by itself.
+    if (spec.closed && spec.fitPoints.size() > 2 && spec.fitPoints.front().x == spec.fitPoints.back().x &&
+        spec.fitPoints.front().y == spec.fitPoints.back().y) {
+      spec.fitPoints.pop_back();
+    }
+    const std::size_t count = spec.fitPoints.size();
+    spec.degree = static_cast<std::uint32_t>(std::clamp<std::size_t>(std::size_t(std::max(record.degree, 1)), 1, count - 1));
+    const auto tangent = [&](Vec3d direction, std::uint32_t index) {
+      const Vec3d along = placed.vector(direction);
+      const double length = std::hypot(along.x, along.y);
+      if (!spec.closed && length > 0.0) spec.fitTangents.push_back({index, {along.x / length, along.y / length}, {}});
+    };
+    tangent(record.start_tangent, 0);
+    tangent(record.end_tangent, static_cast<std::uint32_t>(count - 1));
+    BuiltShape shape;
+    if (!interpolate_spline(spec, shape).code.empty() || shape.curves.size() != 1 || !shape.curves[0].spline) {
+      return skip("SPLINE through fit points Kelvo could not interpolate");
+    }
+    ShapeCurve& curve = shape.curves[0];
+    SplineData data;
+    data.degree = curve.spline->degree;
+    data.periodic = curve.spline->periodic;
+    data.multiplicities = curve.spline->multiplicities;
+    std::vector<double> params = std::move(curve.params);
+    const std::size_t poles = (params.size() - data.multiplicities.size()) / 3;
+    for (std::size_t i = 0; i < 2 * poles; ++i) reach(params[i]);
+    params.insert(params.end(), {params[0], params[1], params[0], params[1]});
+    emit(CurveKind::spline, std::move(params), record.layer, std::move(data));
+  }
+
   void insert(const Record& record, const Affine& placed, int depth) {
     const auto found = collected_.blocks.find(record.block);
     const auto entries = scan_.blocks.find(record.block);
@@ -741,6 +821,8 @@ private:
       if (open == record.block) return skip("INSERT of a block inside itself");
     }
     const std::array<double, 11>& n = record.numbers;
+    // Drawn at scale 0 the block is a point, which no curve of it can be.
+    if (n[3] == 0.0 || n[4] == 0.0) return skip("INSERT at scale 0");
     const double turn = n[6] * kDegree;
     Affine rotate;
     rotate.m = {{{std::cos(turn), -std::sin(turn), 0, 0}, {std::sin(turn), std::cos(turn), 0, 0}, {0, 0, 1, 0}}};
@@ -807,9 +889,24 @@ DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error) {
     error.reason.set("dxf_read.empty_bytes", "That DXF is empty; send the bytes of a DXF drawing");
     return {};
   }
+  // A byte-order mark is no part of the first group's code.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   Scan scan;
   if (!prescan(bytes, scan)) {
     refuse_unreadable(error);
+    return {};
+  }
+  if (const std::optional<DxfNumberFault>& fault = scan.number_fault) {
+    error.kind = DxfReadError::Kind::unreadable;
+    if (fault->binary) {
+      error.reason.set("dxf_read.binary_number_not_finite",
+                       "That binary DXF gives group {code} at byte {at} a value that is not a finite number: {value}",
+                       {{"code", fault->code}, {"at", fault->at}, {"value", fault->value}});
+    } else {
+      error.reason.set("dxf_read.number_unreadable",
+                       "Line {line} of that DXF gives group {code} the value \"{value}\", which is not a number",
+                       {{"line", fault->at}, {"code", fault->code}, {"value", fault->value}});
+    }
     return {};
   }
   Collector collected;

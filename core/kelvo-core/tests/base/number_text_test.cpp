@@ -35,5 +35,28 @@ TEST(FormatFixed4, RoundsToFourDecimalsAndDropsTrailingZeros) {
   for (const Case& c : cases) EXPECT_EQ(format_fixed4(c.value), c.text) << c.value;
 }
 
+TEST(DecimalNumber, ReadsTheWholeTextOrNothing) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"10", 10},        {"-2.5", -2.5},    {"+3", 3},         {".5", 0.5},        {"5.", 5},
+      {"1e3", 1000},     {"-1.5E-2", -0.015}, {"1e+2", 100},    {"0", 0},
+      {"10abc", {}},     {"10,5", {}},      {"40.0abc", {}},   {"", {}},           {" 1", {}},
+      {"1 ", {}},        {".", {}},         {"-", {}},         {"e5", {}},         {"1e", {}},
+      {"1e+", {}},       {"nan", {}},       {"inf", {}},       {"-infinity", {}},  {"0x10", {}},
+      {"1e999", {}},     {"1.2.3", {}},     {"++1", {}},       {"1d3", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decimal_number(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(is_decimal_number(c.text), c.value.has_value()) << '"' << c.text << '"';
+  }
+  const std::string long_figures(320, '9');
+  EXPECT_FALSE(is_decimal_number(long_figures)) << "past the largest double";
+  EXPECT_TRUE(is_decimal_number(long_figures.substr(0, 299)));
+  EXPECT_FALSE(is_decimal_number("0." + std::string(400, '0') + "1")) << "below the smallest double";
+}
+
 }  // namespace
 }  // namespace kelvo

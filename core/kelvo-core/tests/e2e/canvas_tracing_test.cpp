@@ -160,12 +160,7 @@ TEST_F(CanvasTracing, RefusalsComeInOrderAndBeforeAnythingIsDecoded) {
   start();
   ok("doc.new");
   const std::string fine = import(test::GreyDrawing(40, 40).disc(20, 20, 20).png());
-  const std::string huge = import(test::header_only_png(10000, 5001));
-  const std::string limit = import(test::header_only_png(10000, 5000));
-  std::string damaged = test::GreyDrawing(40, 40).disc(20, 20, 20).png();
-  const std::size_t data = damaged.find("IDAT") + 4;
-  for (std::size_t i = data; i < data + 12 && i < damaged.size(); ++i) damaged[i] = '\xff';
-  const std::string broken = import(damaged);
+  const std::string huge = import(test::blank_png(10000, 5001));
 
   const json too_large = {{"canvas", huge}, {"width", 10000}, {"height", 5001}, {"limit", 50}};
   const json max_below_min = {{"maximum", "5"}, {"minimum", "10"}};
@@ -197,20 +192,13 @@ TEST_F(CanvasTracing, RefusalsComeInOrderAndBeforeAnythingIsDecoded) {
   EXPECT_EQ(error_of("query.canvas_circles", {{"canvas", fine}, {"minDiameter", 10}, {"maxDiameter", 5}})["message"],
             "maxDiameter (5 mm) is smaller than minDiameter (10 mm), so no circle could be reported.");
 
-  // Exactly 50 million pixels pass the size test and reach the decoder; damaged data stops there.
-  for (const std::string& command : {"query.canvas_outline", "query.canvas_circles"}) {
-    SCOPED_TRACE(command);
-    for (const auto& [id, reason] : {std::pair{limit, "image.undecodable"}, std::pair{broken, "image.undecodable"}}) {
-      const json error = refused_unchanged(command, {{"canvas", id}});
-      EXPECT_EQ(error["code"], "INVALID_ARGUMENT");
-      EXPECT_EQ(error["messageId"], "canvas.picture_unreadable");
-      EXPECT_EQ(error["hintId"], "canvas.picture_unreadable.hint");
-      EXPECT_EQ(error["entities"], json({id}));
-      EXPECT_EQ(error["messageArgs"]["id"], id);
-      EXPECT_EQ(error["messageArgs"]["reason"]["messageId"], reason) << error;
-      EXPECT_TRUE(error["message"].get<std::string>().starts_with(id + "'s picture cannot be read: "))
-          << error["message"];
-    }
+  // A picture that does not decode never becomes a canvas to be refused here: its import refuses it.
+  std::string damaged = test::GreyDrawing(40, 40).disc(20, 20, 20).png();
+  const std::size_t data = damaged.find("IDAT") + 4;
+  for (std::size_t i = data; i < data + 12 && i < damaged.size(); ++i) damaged[i] = '\xff';
+  for (const std::string& picture : {damaged, test::header_only_png(10000, 5000)}) {
+    const json error = refused_unchanged("import.png", {{"content", base64url_encode(picture)}, {"support", {{"plane", "XY"}}}});
+    EXPECT_EQ(error["messageId"], "image.undecodable") << error;
   }
 }
 

@@ -62,26 +62,8 @@ protected:
   json import(const std::string& command, const std::string& bytes) {
     return ask(command, {{"content", base64url_encode(bytes)}, {"name", "parts"}});
   }
-  // A core that did `work` and was killed, its recording recovered by this test's core, started
-  // anew on it: what doc.recover answered.
   json recovered_after(const std::function<void(test::WsClient&)>& work) {
-    const fs::path journal = files.path() / "journal";
-    fs::path recording;
-    {
-      Core lost;
-      lost.start();
-      EXPECT_NE(lost.listening(), 0) << lost.err();
-      auto on_lost = lost.connect();
-      work(*on_lost);
-      EXPECT_EQ(lost.journals().size(), 1u);
-      EXPECT_EQ(::kill(lost.pid(), SIGKILL), 0);
-      lost.finish();
-      fs::create_directories(journal);
-      recording = journal / lost.journals()[0].filename();
-      fs::copy_file(lost.journals()[0], recording);
-    }
-    start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
-    return result_of("doc.recover", {{"path", recording.string()}});
+    return CoreSession::recovered_after(work, files.path() / "journal");
   }
 
   test::TempDir files;
@@ -574,23 +556,16 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
       ok(on, "doc.open", {{"path", part}});
     }
   });
-  std::size_t back = 0;
-  for (const json& document : recovered["documents"]) {
-    const std::string name = document.value("name", "");
-    if (!name.starts_with("part")) continue;
-    const std::size_t i = std::stoul(name.substr(4));
-    ASSERT_LT(i, std::size(cases));
+  const std::size_t back = each_recovered_part(recovered, std::size(cases), [&](std::size_t i, const json& document) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.what);
-    ++back;
-    ok("core.switch_document", {{"document", document["documentId"]}});
     if (document.contains("failedSteps")) {
       road(c, "doc.recover", {{"ok", false}, {"error", document["failedSteps"][0]["refusal"]}});
-      continue;
+      return;
     }
     road(c, "doc.recover", {{"ok", true}, {"result", document}});
     expect_bodies(c);
-  }
+  });
   EXPECT_EQ(back, parts.size());
 }
 

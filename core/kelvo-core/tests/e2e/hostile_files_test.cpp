@@ -140,7 +140,7 @@ TEST_F(HostileFiles, EachIsReadOrRefusedByNameAndTheCoreAnswersAfterwards) {
        "IMPORT_FAILED", "kernel.obj_file_face_too_many_corners"},
       {"a large face naming a corner the file lacks", "import.obj",
        {{"content", base64url_encode("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4 5\n")}}, "IMPORT_FAILED",
-       "kernel.obj_file_not_read"},
+       "kernel.obj_file_corner_names_nothing"},
       {"a STEP list nested 80,000 deep by content", "import.step", {{"content", base64url_encode(deep)}},
        "IMPORT_FAILED", "kernel.format_file_nests_too_deeply"},
       {"a STEP list nested 80,000 deep by path", "import.step", {{"path", written("deep.step", deep)}},

@@ -288,6 +288,7 @@ TEST_F(ImportCommands, MeshFilesBecomeReferenceMeshesMeasuredAtTheScaleSent) {
   const json obj = result_of("import.obj", {{"path", out("part.obj")}});
   EXPECT_EQ(obj["triangles"], 12);
   EXPECT_FALSE(obj.contains("skippedFacets"));
+  EXPECT_EQ(obj["skippedFaces"], 0);
   const json three = result_of("import.3mf", {{"path", out("part.3mf")}, {"scale", 2}});
   EXPECT_EQ(three["boundingBox"]["max"], xyz(4, 6, 8));
   EXPECT_FALSE(three.contains("skippedFacets"));

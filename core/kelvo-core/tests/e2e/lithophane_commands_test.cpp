@@ -173,7 +173,6 @@ TEST_F(LithophaneCommands, RefusalsChangeNothingAndWriteNothing) {
   EXPECT_EQ(error_of("export.lithophane", {{"canvas", "cv:1"}, {"preview", true}})["messageId"], "doc.none_open.short");
   ok("doc.new");
   const std::string canvas = import(test::GreyDrawing(800, 600).png());
-  const std::string broken = import(test::header_only_png(800, 600));
   const json too_fine = {{"canvas", canvas}, {"width", 100}, {"resolution", 0.01}};
 
   for (const char* command : {"body.lithophane", "export.lithophane"}) {
@@ -192,11 +191,7 @@ TEST_F(LithophaneCommands, RefusalsChangeNothingAndWriteNothing) {
          {"a dome over a hemisphere", with({{"canvas", canvas}, {"shape", "dome"}, {"angle", 181}}), "INVALID_ARGUMENT",
           "lithophane.dome_angle_over_half", {{"angle", "181"}}},
          {"equal thicknesses", with({{"canvas", canvas}, {"minThickness", 2}, {"maxThickness", 2}}), "INVALID_ARGUMENT",
-          "lithophane.thickness_max_not_above_min", {{"maximum", "2"}, {"minimum", "2"}}},
-         {"too fine and unreadable", with({{"canvas", broken}, {"width", 100}, {"resolution", 0.01}}),
-          "INVALID_ARGUMENT", "lithophane.too_many_triangles", nullptr, {broken}},
-         {"unreadable", with({{"canvas", broken}, {"resolution", 5}}), "INVALID_ARGUMENT", "canvas.picture_unreadable",
-          nullptr, {broken}}});
+          "lithophane.thickness_max_not_above_min", {{"maximum", "2"}, {"minimum", "2"}}}});
     const json refused = refused_unchanged(command, with(too_fine));
     EXPECT_EQ(refused["messageId"], "lithophane.too_many_triangles");
     const json& reasons = refused["messageArgs"];

@@ -35,19 +35,7 @@ struct Reader {
   std::function<std::string(std::string)> wrap = [](std::string bytes) { return bytes; };
 };
 
-// A 3MF package around the model part's text.
-std::string three_mf_package(std::string model) {
-  return test::stored_zip(
-      {{"[Content_Types].xml",
-        R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>)"},
-       {"_rels/.rels",
-        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        R"(<Relationship Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>)"
-        R"(</Relationships>)"},
-       {"3D/3dmodel.model", std::move(model)}});
-}
+using test::three_mf_package;
 
 // A tetrahedron, a components object placing it twice, and build items for both.
 constexpr const char* kThreeMfModel =

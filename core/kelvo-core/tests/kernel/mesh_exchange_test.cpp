@@ -16,6 +16,7 @@
 #include "kernel/exchange_scratch.hpp"
 #include "kernel/mesh_exchange.hpp"
 #include "shape/shape_impl.hpp"
+#include "stored_zip.hpp"
 #include "test_meshes.hpp"
 #include "test_shapes.hpp"
 #include "test_support.hpp"
@@ -135,10 +136,10 @@ TEST(ReadStl, RefusesWhatHoldsNoWholeTriangles) {
       {"a solid without facets", "solid x\nendsolid x\n", "kernel.stl_file_holds_no_triangles"},
       {"a binary file of no triangles", binary_stl({}), "kernel.stl_file_holds_no_triangles"},
       {"a binary file cut short", binary.substr(0, binary.size() - 1), "kernel.stl_file_not_read"},
-      {"a text file cut in a facet", text.substr(0, text.size() / 2), "kernel.stl_file_not_read"},
-      {"a text file without its end", text.substr(0, text.rfind("endsolid")), "kernel.stl_file_not_read"},
+      {"a text file cut in a facet", text.substr(0, text.size() / 2), "kernel.stl_file_ends_early"},
+      {"a text file without its end", text.substr(0, text.rfind("endsolid")), "kernel.stl_file_ends_early"},
       {"a facet of two corners", "solid\nfacet\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n",
-       "kernel.stl_file_not_read"},
+       "kernel.stl_file_line_unreadable"},
       {"a corner at infinity", binary_stl(unreal), "kernel.stl_file_not_read"},
       {"not a mesh", "PK\x03\x04 surely not", "kernel.stl_file_not_read"},
   };
@@ -149,18 +150,127 @@ TEST(ReadStl, RefusesWhatHoldsNoWholeTriangles) {
   }
 }
 
-TEST(StageObjText, LeavesOutMaterialLibrariesAndCountsWhatTheFileAsksFor) {
+// A text file's numbers are read whole, or the file is refused at the line that holds one that is not.
+TEST(ReadStl, RefusesATextFileAtTheLineOfANumberWithJunk) {
+  const std::string text = text_stl({test::cube_mesh(10)});
+  const std::size_t line = 1 + std::count(text.begin(), text.begin() + text.find("vertex 10"), '\n');
+  for (const char* junk : {"10abc", "10,5", "40.0abc", "nan", "1e999"}) {
+    std::string bytes = text;
+    bytes.replace(bytes.find("vertex 10") + 7, 2, junk);
+    KernelError error;
+    EXPECT_EQ(read_stl(bytes, error), ImportedMesh{}) << junk;
+    EXPECT_EQ(error.key, "kernel.stl_file_line_unreadable") << junk;
+    EXPECT_EQ(error.message, "line " + std::to_string(line) + " of that STL file gives \"" + junk +
+                                 "\" where a number belongs");
+  }
+  KernelError error;
+  EXPECT_EQ(read_stl("\xEF\xBB\xBF" + text, error), read_stl(text, error)) << "a byte-order mark before the text";
+  EXPECT_FALSE(error.reports_failure()) << error.message;
+}
+
+TEST(StageObjText, PassesOnlyCheckedRecordsWithEveryCornerCountedFromTheStart) {
   const StagedObj staged = stage_obj_text(
-      "mtllib ../../etc/hostname\nv 0 0 0\r\n  MTLLIB\tother.mtl\nvn 0 0 1\nvt 0 0\nf 1 2 3 4\nf 1 2\nusemtl a\n"
-      "mtllib");
-  EXPECT_EQ(staged.text, "v 0 0 0\r\nvn 0 0 1\nvt 0 0\nf 1 2 3 4\nf 1 2\nusemtl a\n");
-  EXPECT_EQ(stage_obj_text("v 0 0 0\nf 1 1 1").text, "v 0 0 0\nf 1 1 1\n") << "the last line ended too";
-  EXPECT_EQ(staged.vertex_records, 3u);
-  EXPECT_EQ(staged.triangles, 2u);
-  EXPECT_TRUE(stage_obj_text("v 0 0 0\nf 1 2 3 4 5\n").unnamed_corner) << "a large face naming what is not there";
-  EXPECT_EQ(stage_obj_text("v 0 0 0\nv 1 0 0\nv 1 1 0\nv .5 2 0\nv 0 1 0\nf 1/1/1 2/2/2 3/3/3 -2/4/4 -1/5/5\n").text,
-            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv .5 2 0\nv 0 1 0\nf -1/5/5 1/1/1 2/2/2\nf -2/4/4 -1/5/5 2/2/2\nf 3/3/3 -2/4/4 2/2/2\n")
-      << "a pentagon cut by its own corner words";
+      "\xEF\xBB\xBFmtllib ../../etc/hostname\n# a comment\nv 0 0 0\r\n  MTLLIB\tother.mtl\nv +1 0 0\nv 1 1 0\nv 0 1 0\n"
+      "vn 0 0 1\nvt 0 0\nusemtl a\nf 1/1/1 2/1/1 -2/-1/-1 4//1\nf 1 2\nl 1 2\nf 1 1 2\nf 4 3 3 1\nmtllib");
+  EXPECT_EQ(staged.text,
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nvt 0 0\nusemtl a\nf 1/1/1 2/1/1 3/1/1 4//1\nf 1 4 3\n");
+  EXPECT_EQ(staged.fault.kind, ObjFault::Kind::none);
+  EXPECT_EQ(staged.vertex_records, 6u);
+  EXPECT_EQ(staged.triangles, 3u);
+  EXPECT_EQ(staged.skipped_faces, 2u) << "the face of two corners and the one naming a vertex twice";
+  EXPECT_EQ(stage_obj_text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3").text, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")
+      << "the last line ended too";
+  const std::string pentagon = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv .5 2 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt .5 2\nvt 0 1\n";
+  EXPECT_EQ(stage_obj_text(pentagon + "f 1/1 2/2 3/3 -2/-2 -1/-1\n").text,
+            pentagon + "f 5/5 1/1 2/2\nf 4/4 5/5 2/2\nf 3/3 4/4 2/2\n")
+      << "a pentagon cut by its own corners";
+}
+
+// Each fault stops the file at its line, named as the file wrote it; nothing in it is read.
+TEST(ReadObj, RefusesAFileAtTheFirstLineItCannotReadWhole) {
+  const std::string cube = "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nv 0 0 10\nv 10 0 10\nv 10 10 10\nv 0 10 10\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* key;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a corner naming vertex 0", cube + "f 1 2 3\nf 0 1 2\n", "kernel.obj_file_corner_names_zero",
+       "line 10 of that OBJ file gives the face corner \"0\", which names vertex 0 - an OBJ file counts them from 1"},
+      {"a corner past the last vertex", cube + "f 1 2 9\n", "kernel.obj_file_corner_names_nothing",
+       "line 9 of that OBJ file gives the face corner \"9\", which names a vertex the file has not given: it gives 8 "
+       "before that line"},
+      {"a vertex given only after the face", "v 0 0 0\nv 1 0 0\nf 1 2 3\nv 0 1 0\n", "kernel.obj_file_corner_names_nothing",
+       "line 3 of that OBJ file gives the face corner \"3\", which names a vertex the file has not given: it gives 2 "
+       "before that line"},
+      {"a corner counted back past the first", cube + "f -9 1 2\n", "kernel.obj_file_corner_names_nothing",
+       "line 9 of that OBJ file gives the face corner \"-9\", which names a vertex the file has not given: it gives 8 "
+       "before that line"},
+      {"a corner past 64 bits", cube + "f 1 2 99999999999999999999\n", "kernel.obj_file_corner_names_nothing", nullptr},
+      {"a corner past 32 bits", cube + "f 1 2 4294967298\n", "kernel.obj_file_corner_names_nothing", nullptr},
+      {"a corner 2^64 + 3", cube + "f 1 2 18446744073709551619\n", "kernel.obj_file_corner_names_nothing", nullptr},
+      {"a texture point the file lacks", cube + "vt 0 0\nf 1/1 2/2 3/1\n", "kernel.obj_file_corner_names_nothing",
+       "line 10 of that OBJ file gives the face corner \"2/2\", which names a texture point the file has not given: it "
+       "gives 1 before that line"},
+      {"a normal the file lacks", cube + "f 1//1 2//1 3//1\n", "kernel.obj_file_corner_names_nothing", nullptr},
+      {"a corner of four numbers", cube + "f 1/1/1/1 2 3\n", "kernel.obj_file_corner_unread", nullptr},
+      {"a corner of letters", cube + "f 1 2 three\n", "kernel.obj_file_corner_unread",
+       "line 9 of that OBJ file gives the face corner \"three\", which is no vertex number (with a texture point and a "
+       "normal number after it, each after a slash)"},
+      {"a corner with junk after its number", cube + "f 1 2 3x\n", "kernel.obj_file_corner_unread", nullptr},
+      {"a vertex of two numbers", "v 10 10\n" + cube, "kernel.obj_file_line_too_few_numbers",
+       "line 1 of that OBJ file gives a vertex only 2 numbers; it needs x, y and z"},
+      {"a normal of none", cube + "vn\n", "kernel.obj_file_line_too_few_numbers",
+       "line 9 of that OBJ file gives a normal no numbers; it needs x, y and z"},
+      {"a texture point of none", cube + "vt\n", "kernel.obj_file_line_too_few_numbers",
+       "line 9 of that OBJ file gives a texture point no numbers; it needs at least one"},
+      {"letters after a number", "v 10abc 0 0\n" + cube, "kernel.obj_file_line_not_number",
+       "line 1 of that OBJ file gives \"10abc\" where a number belongs"},
+      {"a decimal comma", cube + "v 10,5 0 0\n", "kernel.obj_file_line_not_number", nullptr},
+      {"a junk normal", cube + "vn 0 0 40.0abc\n", "kernel.obj_file_line_not_number", nullptr},
+      {"a vertex at infinity", cube + "v inf 0 0\n", "kernel.obj_file_line_not_number", nullptr},
+      {"only faces of two corners", cube + "f 1 2\nf 3 3 3\n", "kernel.obj_file_every_face_left_out",
+       "that OBJ file holds no triangles: each of its 2 faces names fewer than three different vertices"},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    EXPECT_EQ(read_obj(c.bytes, error), ImportedMesh{}) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
+    if (c.message) {
+      EXPECT_EQ(error.message, c.message) << c.name;
+    }
+  }
+}
+
+// A file that reads whole comes in whole, and the faces it left out are counted.
+TEST(ReadObj, CountsTheFacesThatNameFewerThanThreeVertices) {
+  const std::string cube = "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nv 0 0 10\nv 10 0 10\nv 10 10 10\nv 0 10 10\n"
+                           "f 1 4 3\nf 1 3 2\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\n"
+                           "f 4 1 5\nf 4 5 8\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t triangles;
+    std::uint64_t skipped;
+  };
+  const Case cases[] = {
+      {"the cube", cube, 12, 0},
+      {"after a byte-order mark", "\xEF\xBB\xBF" + cube, 12, 0},
+      {"a face naming one vertex twice", cube + "f 1 1 2\n", 12, 1},
+      {"a face of two corners", cube + "f 1 2\n", 12, 1},
+      {"a face of one vertex three times", cube + "f -1 -1 -1\n", 12, 1},
+      {"a quad naming one vertex twice", cube + "f 1 2 2 3\n", 13, 0},
+      {"every corner counted back", cube + "f -8 -7 -6\n", 13, 0},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    const ImportedMesh mesh = read_obj(c.bytes, error);
+    EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+    EXPECT_EQ(mesh.indices.size() / 3, c.triangles) << c.name;
+    EXPECT_EQ(mesh.skipped_faces, c.skipped) << c.name;
+    EXPECT_EQ(mesh.max, (Vec3{10, 10, 10})) << c.name;
+  }
 }
 
 // The area the triangles of a mesh cover, each counted once.
@@ -222,7 +332,7 @@ TEST(ReadObj, CutsLargeFacesIntoTrianglesThatCoverThemOnce) {
   EXPECT_EQ(error.key, "kernel.obj_file_face_too_many_corners");
   EXPECT_EQ(error.message, "that OBJ file has a face of more than 20000 corners — too many to read");
   read_obj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4 9\n", error);
-  EXPECT_EQ(error.key, "kernel.obj_file_not_read") << "a corner naming no position";
+  EXPECT_EQ(error.key, "kernel.obj_file_corner_names_nothing") << "a corner naming no position";
 }
 
 TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
@@ -335,6 +445,87 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
   read_3mf("no package", error);
   EXPECT_THAT(error.message, ::testing::StartsWith("that 3MF file could not be read: "));
   EXPECT_GT(error.message.size(), std::string("that 3MF file could not be read: ").size()) << "lib3mf's own text";
+}
+
+// A 3MF package of one model part: a tetrahedron 10 mm high (object 1), `vertex` its first vertex's
+// attributes, `more` after the objects, `items` the build.
+std::string tetrahedron_3mf(const std::string& unit, const std::string& vertex = R"(x="0" y="0" z="0")",
+                            const std::string& items = R"(<item objectid="1"/>)", const std::string& more = "") {
+  const std::string model =
+      R"(<?xml version="1.0" encoding="UTF-8"?><model )" + unit +
+      R"( xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02" xmlns:o="http://example.com/other">)"
+      R"(<resources><object id="1" type="model"><mesh><vertices><vertex )" + vertex +
+      R"(/><vertex x="10" y="0" z="0"/><vertex x="0" y="10" z="0"/><vertex x="0" y="0" z="10"/></vertices><triangles>)"
+      R"(<triangle v1="0" v2="2" v3="1"/><triangle v1="0" v2="1" v3="3"/><triangle v1="0" v2="3" v3="2"/>)"
+      R"(<triangle v1="1" v2="2" v3="3"/></triangles></mesh></object>)" + more + "</resources><build>" + items +
+      "</build></model>";
+  return test::three_mf_package(model);
+}
+
+// lib3mf reads an unknown unit as millimetres, a coordinate as its leading digits or as 0, and a
+// transform whatever it does to the part: each is read whole here, or refused naming what wrote it.
+TEST(Read3mf, ReadsUnitsCoordinatesAndTransformsWholeOrRefusesNamingThem) {
+  const std::string components =
+      R"(<object id="2" type="model"><components><component objectid="1"/>)"
+      R"(<component objectid="1" transform="1 0 0 0 1 0 2 2 0 5 0 0"/></components></object>)";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* key;  // nullptr: read, its top at `height`
+    const char* message = nullptr;
+    double height = 10;
+  };
+  const Case cases[] = {
+      {"no unit: millimetres", tetrahedron_3mf(""), nullptr},
+      {"the inch", tetrahedron_3mf(R"(unit="inch")"), nullptr, nullptr, 254},
+      {"a coordinate among spaces", tetrahedron_3mf(R"(unit="millimeter")", R"(x=" 0 " y="0" z="0")"), nullptr},
+      {"junk in a comment and in another namespace",
+       tetrahedron_3mf(R"(unit="millimeter")", R"(x="0" y="0" z="0")", R"(<!-- <vertex x="junk"/> --><item objectid="1"/>)",
+                       R"(<o:vertex x="1" y="junk"/>)"),
+       nullptr},
+      {"a unit in capitals", tetrahedron_3mf(R"(unit="INCH")"), "kernel.3mf_file_unit_unknown",
+       "that 3MF file gives its unit as \"INCH\", which is none of the six a 3MF file may name: micron, millimeter, "
+       "centimeter, inch, foot or meter"},
+      {"a unit the format lacks", tetrahedron_3mf(R"(unit="furlong")"), "kernel.3mf_file_unit_unknown"},
+      {"an empty coordinate", tetrahedron_3mf("", R"(x="" y="0" z="0")"), "kernel.3mf_vertex_coordinate_not_number",
+       "that 3MF file gives vertex 0 of object 1 the x coordinate \"\", which is not a number"},
+      {"letters after a coordinate", tetrahedron_3mf("", R"(x="10abc" y="0" z="0")"),
+       "kernel.3mf_vertex_coordinate_not_number"},
+      {"a decimal comma", tetrahedron_3mf("", R"(x="0" y="10,5" z="0")"), "kernel.3mf_vertex_coordinate_not_number",
+       "that 3MF file gives vertex 0 of object 1 the y coordinate \"10,5\", which is not a number"},
+      {"no z", tetrahedron_3mf("", R"(x="0" y="0")"), "kernel.3mf_vertex_coordinate_missing",
+       "that 3MF file gives vertex 0 of object 1 no z coordinate"},
+      {"an item transform all zero", tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="1" transform="0 0 0 0 0 0 0 0 0 0 0 0"/>)"),
+       "kernel.3mf_build_item_flattens",
+       "that 3MF file places build item 1 (object 1) by a transform that flattens it to nothing: its matrix is all "
+       "zero, so no solid is left of it"},
+      {"a singular item transform, the second", tetrahedron_3mf("", R"(x="0" y="0" z="0")",
+                                                                R"(<item objectid="1"/><item objectid="1" transform="1 0 0 1 0 0 0 0 1 0 0 0"/>)"),
+       "kernel.3mf_build_item_flattens",
+       "that 3MF file places build item 2 (object 1) by a transform that flattens it to nothing: its matrix is "
+       "singular, so no solid is left of it"},
+      {"a singular component transform", tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="2"/>)", components),
+       "kernel.3mf_component_flattens",
+       "that 3MF file places component 2 of object 2 (object 1) by a transform that flattens it to nothing: its "
+       "matrix is singular, so no solid is left of it"},
+      {"a tiny uniform scale stays a solid", tetrahedron_3mf("", R"(x="0" y="0" z="0")",
+                                                            R"(<item objectid="1" transform="1e-6 0 0 0 1e-6 0 0 0 1e-6 0 0 0"/>)"),
+       nullptr, nullptr, 1e-5},
+  };
+  for (const Case& c : cases) {
+    KernelError error;
+    const ImportedMesh mesh = read_3mf(c.bytes, error);
+    if (!c.key) {
+      EXPECT_FALSE(error.reports_failure()) << c.name << ": " << error.message;
+      EXPECT_NEAR(mesh.max[2], c.height, 1e-6 * c.height) << c.name;  // lib3mf holds floats
+      continue;
+    }
+    EXPECT_EQ(mesh, ImportedMesh{}) << c.name;
+    EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
+    if (c.message) {
+      EXPECT_EQ(error.message, c.message) << c.name;
+    }
+  }
 }
 
 TEST(LookInside3mf, CountsItemsAsTheModelInflatesAndHoldsEachPartToItsStatedSize) {

@@ -3,9 +3,11 @@
 // the parsing library as they are (cut lines, lying counts, binary, blocks that insert themselves).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,6 +193,63 @@ TEST(DxfReader, SplinesKeepTheirKnotRunsAndWeights) {
   EXPECT_EQ(read(drawing(joined({bare, line(0, 0, 1, 0)}))).skipped, std::vector<std::string>{"SPLINE no knots"});
 }
 
+// How near the spline comes to a point, over a dense sampling of it.
+double nearest(const DxfCurve& read, double x, double y) {
+  SketchCurve curve;
+  curve.kind = read.kind;
+  curve.params = read.params;
+  curve.spline = read.spline;
+  const std::vector<double> knots = spline_flat_knots(curve);
+  if (knots.empty()) return INFINITY;
+  const auto distance = [&](double u) {
+    const Vec2 at = spline_evaluate(curve, knots, u).point;
+    return std::hypot(at.x - x, at.y - y);
+  };
+  const double from = knots.front(), step = (knots.back() - knots.front()) / 2000;
+  double best = from;
+  for (int i = 1; i <= 2000; ++i) best = distance(from + i * step) < distance(best) ? from + i * step : best;
+  // Then narrowed down between the samples either side.
+  double low = std::max(from, best - step), high = std::min(knots.back(), best + step);
+  for (int i = 0; i < 100; ++i) {
+    const double a = low + (high - low) / 3, b = high - (high - low) / 3;
+    (distance(a) < distance(b) ? high : low) = distance(a) < distance(b) ? b : a;
+  }
+  return distance((low + high) / 2);
+}
+
+// A spline given by the points it passes through alone, as most programs write one drawn through
+// points: it comes in through every one of them, in the drawing's unit and placement.
+TEST(DxfReader, ASplineOfFitPointsAloneIsReadThroughThem) {
+  const std::vector<std::pair<double, double>> points = {{0, 0}, {10, 5}, {20, 0}, {30, 5}};
+  const auto fit_spline = [&](const Pairs& more) {
+    Pairs spline = {{0, "SPLINE"}, {8, "0"}, {70, "0"}, {71, "3"}, {72, "0"}, {73, "0"}, {74, "4"}};
+    spline.insert(spline.end(), more.begin(), more.end());
+    for (const auto& [x, y] : points) spline.insert(spline.end(), {{11, std::to_string(x)}, {21, std::to_string(y)}, {31, "0"}});
+    return spline;
+  };
+  const DxfDrawing inches = read(drawing(fit_spline({}), 1));
+  ASSERT_EQ(inches.curves.size(), 1u);
+  EXPECT_TRUE(inches.skipped.empty());
+  const DxfCurve& curve = inches.curves[0];
+  ASSERT_TRUE(curve.spline);
+  EXPECT_EQ(curve.spline->degree, 3);
+  for (const auto& [x, y] : points) EXPECT_LT(nearest(curve, 25.4 * x, 25.4 * y), 1e-3) << x << ", " << y;
+
+  // With the tangents the file gives at its ends, it leaves the first point along the first one.
+  const DxfDrawing steered = read(drawing(fit_spline({{12, "0"}, {22, "1"}, {32, "0"}, {13, "1"}, {23, "0"}, {33, "0"}})));
+  ASSERT_EQ(steered.curves.size(), 1u);
+  const std::vector<double>& poles = steered.curves[0].params;
+  EXPECT_NEAR(poles[2] - poles[0], 0, 1e-9) << "the first leg runs along +y";
+  EXPECT_GT(poles[3] - poles[1], 0);
+  for (const auto& [x, y] : points) EXPECT_LT(nearest(steered.curves[0], x, y), 1e-3) << x << ", " << y;
+
+  // Two points make a line's worth of spline; one point is none.
+  Pairs two = {{0, "SPLINE"}, {8, "0"}, {70, "0"}, {71, "3"}, {74, "2"}, {11, "0"}, {21, "0"}, {11, "4"}, {21, "3"}};
+  EXPECT_EQ(read(drawing(two)).curves.at(0).spline->degree, 1);
+  Pairs one = {{0, "SPLINE"}, {8, "0"}, {70, "0"}, {71, "3"}, {74, "1"}, {11, "0"}, {21, "0"}};
+  EXPECT_EQ(read(drawing(joined({one, line(0, 0, 1, 0)}))).skipped, std::vector<std::string>{"SPLINE too few control points"});
+}
+
 TEST(DxfReader, BlocksAreExplodedWithTheirWholePlacement) {
   const Pairs ring = {{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "0"}, {40, "1"}};
   const auto insert = [](const std::string& name, double x, double y, double scale, double angle) {
@@ -234,6 +293,49 @@ TEST(DxfReader, BlocksAreExplodedWithTheirWholePlacement) {
   array.insert(array.end(), {{70, "100000"}, {71, "100000"}, {44, "1"}, {45, "1"}});
   EXPECT_EQ(read(drawing(joined({line(0, 0, 1, 0), array}), std::nullopt, {}, {{"EMPTY", {}}})).skipped,
             std::vector<std::string>{"INSERT past the visit budget"});
+  // Scaled to nothing in either direction, a block is named rather than read at any other scale.
+  for (const auto& [sx, sy] : {std::pair{"0", "1"}, std::pair{"1", "0"}, std::pair{"0.0", "0"}}) {
+    Pairs flat = insert("RING", 10, 0, 1, 0);
+    flat[5].second = sx;
+    flat[6].second = sy;
+    const DxfDrawing read_back = read(drawing(joined({flat, line(0, 0, 1, 0)}), std::nullopt, {}, {{"RING", ring}}));
+    EXPECT_EQ(read_back.curves.size(), 1u) << sx << " " << sy;
+    EXPECT_EQ(read_back.skipped, std::vector<std::string>{"INSERT at scale 0"}) << sx << " " << sy;
+  }
+}
+
+// Every group that holds a number is read whole, or the drawing is refused naming its line: the
+// library would take "10abc" as 10 and "10,5" as 10.5.
+TEST(DxfReader, ANumberThatIsNotOneIsRefusedByItsLine) {
+  const std::string good =
+      drawing(joined({line(0, 0, 10, 0), {{0, "CIRCLE"}, {8, "0"}, {62, "1"}, {10, "0"}, {20, "0"}, {40, "40.0"}}}));
+  const std::size_t end_x = good.find("\n11\n10.000000\n") + 4;
+  const std::size_t radius = good.find("\n40\n40.0\n") + 4;
+  const auto line_of = [&](std::size_t at) { return 1 + std::count(good.begin(), good.begin() + at, '\n'); };
+  struct Case {
+    std::size_t at, length;
+    const char* value;
+  };
+  const Case cases[] = {{end_x, 9, "10abc"}, {end_x, 9, "10,5"}, {radius, 4, "40.0abc"}, {radius, 4, ""},
+                        {radius, 4, "nan"},   {radius, 4, "1e999"}};
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    bytes.replace(c.at, c.length, c.value);
+    DxfReadError error;
+    EXPECT_TRUE(read_dxf(bytes, error).curves.empty()) << c.value;
+    EXPECT_EQ(error.reason.key, "dxf_read.number_unreadable") << c.value;
+    EXPECT_EQ(error.kind, DxfReadError::Kind::unreadable);
+    EXPECT_EQ(error.reason.text, "line " + std::to_string(line_of(c.at)) + " of that DXF gives group " +
+                                     (c.at == end_x ? "11" : "40") + " the value \"" + c.value + "\", which is not a number");
+  }
+  // A whole-number group takes no fraction or junk either; padding is no part of a number.
+  std::string flag = good;
+  flag.replace(flag.find("\n62\n1\n") + 4, 1, "1.0");
+  EXPECT_EQ(read(flag, "dxf_read.number_unreadable").curves.size(), 0u);
+  std::string padded = good;
+  padded.replace(end_x, 9, "  10.0  ");
+  EXPECT_EQ(read(padded).curves.size(), 2u);
+  EXPECT_EQ(read("\xEF\xBB\xBF" + good).curves.size(), 2u) << "after a byte-order mark";
 }
 
 TEST(DxfReader, BytesThatAreNoDrawing) {
@@ -315,6 +417,52 @@ TEST(DxfReader, TheWritersOwnFilesComeBack) {
     const std::size_t compared = curves[i].kind == CurveKind::spline ? 14 : curves[i].params.size();
     expect_params(back.curves[i], curves[i].kind, std::vector<double>(curves[i].params.begin(),
                                                                       curves[i].params.begin() + compared));
+  }
+}
+
+// Random and mutated drawings from a fixed seed: each is read, every number it gives finite, or
+// refused with a sentence; never a crash.
+TEST(DxfReader, MutatedDrawingsAreReadOrRefusedInWords) {
+  const Pairs block = joined({line(0, 0, 1, 0), {{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "0"}, {40, "1"}}});
+  Pairs fit = {{0, "SPLINE"}, {8, "0"}, {70, "0"}, {71, "3"}, {74, "4"}};
+  for (const char* x : {"0", "10", "20", "30"}) fit.insert(fit.end(), {{11, x}, {21, x[0] == '1' ? "5" : "0"}});
+  const std::string seed = drawing(
+      joined({line(0, 0, 10, 0), lwpolyline({{0, 0}, {10, 0}, {10, 10}}, true, {0, 1}), fit,
+              {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "5"}, {20, "5"}, {41, "2"}, {42, "2"}, {50, "30"}}}),
+      4, {"0", "CUT"}, {{"B", block}});
+  const std::string bytes = "0123456789.-+eE,\n \x00\xff" "abcSPLINELINE";
+  std::mt19937_64 random(242);
+  for (int round = 0; round < 1500; ++round) {
+    std::string damaged = seed;
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0: damaged[at] = bytes[random() % bytes.size()]; break;
+        case 1: damaged.erase(at, 1 + random() % 8); break;
+        default: damaged.insert(at, 1, bytes[random() % bytes.size()]); break;
+      }
+      if (damaged.empty()) damaged = seed;
+    }
+    DxfReadError error;
+    const DxfDrawing read_back = read_dxf(damaged, error);
+    if (!error.reason.empty()) {
+      EXPECT_FALSE(error.reason.key.empty());
+      if (error.kind == DxfReadError::Kind::unreadable) {
+        EXPECT_TRUE(read_back.curves.empty());
+      }
+      continue;
+    }
+    for (const DxfCurve& curve : read_back.curves) {
+      for (const double value : curve.params) ASSERT_TRUE(std::isfinite(value)) << round;
+    }
+  }
+  for (int round = 0; round < 200; ++round) {
+    std::string noise(random() % 400, '\0');
+    for (char& c : noise) c = bytes[random() % bytes.size()];
+    DxfReadError error;
+    read_dxf(noise, error);
+    EXPECT_FALSE(error.reason.key.empty()) << "noise holds no drawing";
   }
 }
 

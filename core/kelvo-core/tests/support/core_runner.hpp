@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/journal_reader.hpp"
 #include "kelvo/json.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
@@ -430,13 +431,54 @@ protected:
   // The label of the newest step in the undo history.
   std::string last_step_label() { return result_of("query.history")["steps"].back()["label"]; }
   // The revision of the client's current document.
-  std::uint64_t revision() {
-    const json listed = result_of("query.documents");
+  std::uint64_t revision(test::WsClient& on) {
+    const json listed = ok(on, "query.documents")["result"];
     for (const json& document : listed["documents"]) {
       if (document["documentId"] == listed["current"]) return document["revision"];
     }
     ADD_FAILURE() << listed;
     return 0;
+  }
+  std::uint64_t revision() { return revision(*client); }
+  // A core that did `work` and was killed as a crash would, its recording (and what it keeps beside
+  // it) copied into `journal` and recovered by this session's core, started anew on that folder:
+  // what doc.recover answered.
+  json recovered_after(const std::function<void(test::WsClient&)>& work, const fs::path& journal) {
+    fs::path recording;
+    {
+      Core lost;
+      lost.start();
+      EXPECT_NE(lost.listening(), 0) << lost.err();
+      auto on_lost = lost.connect();
+      work(*on_lost);
+      EXPECT_EQ(lost.journals().size(), 1u);
+      EXPECT_EQ(::kill(lost.pid(), SIGKILL), 0);
+      lost.finish();
+      fs::create_directories(journal);
+      recording = journal / lost.journals()[0].filename();
+      fs::copy_file(lost.journals()[0], recording);
+      const fs::path kept = journal::kept_apart_folder(lost.journals()[0]);
+      if (fs::exists(kept)) fs::copy(kept, journal::kept_apart_folder(recording), fs::copy_options::recursive);
+    }
+    start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
+    return result_of("doc.recover", {{"path", recording.string()}});
+  }
+  // Each document a recovery brought back of those opened from files named "part<i>", by its i, which
+  // must be below `count`, with the client's current document switched to it: how many came back.
+  std::size_t each_recovered_part(const json& recovered, std::size_t count,
+                                  const std::function<void(std::size_t, const json&)>& each) {
+    std::size_t back = 0;
+    for (const json& document : recovered["documents"]) {
+      const std::string name = document.value("name", "");
+      if (!name.starts_with("part")) continue;
+      const std::size_t i = std::stoul(name.substr(4));
+      EXPECT_LT(i, count) << name;
+      if (i >= count) continue;
+      ++back;
+      ok("core.switch_document", {{"document", document["documentId"]}});
+      each(i, document);
+    }
+    return back;
   }
 
   std::unique_ptr<Core> core;

@@ -90,6 +90,34 @@ std::string header_only_png(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
+std::string blank_png(std::uint32_t width, std::uint32_t height, std::uint8_t grey) {
+  const auto chunk = [](const std::string& type, const std::string& data) {
+    std::string out = be32(static_cast<std::uint32_t>(data.size())) + type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + 4), static_cast<uInt>(out.size() - 4));
+    return out + be32(static_cast<std::uint32_t>(crc));
+  };
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_SPEED);
+  std::string row(std::size_t{width} + 1, static_cast<char>(grey));
+  row[0] = '\0';  // no filter
+  std::string deflated;
+  std::vector<unsigned char> out(1 << 16);
+  for (std::uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    stream.next_in = reinterpret_cast<Bytef*>(last ? nullptr : row.data());
+    stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      deflated.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  return "\x89PNG\r\n\x1a\n" + chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5)) +
+         chunk("IDAT", deflated) + chunk("IEND", "");
+}
+
 std::string ramp_png(int width, int height, int channels) {
   return png_file(width, height, channels, ramp(width, height, channels));
 }

@@ -22,8 +22,11 @@ struct GifFrames {
 std::optional<GifFrames> read_gif(const std::string& bytes);
 // A PNG of a plain picture: grey ramps across and down.
 std::string ramp_png(int width, int height, int channels = 3);
-// A PNG of nothing but its header chunk: it imports at the size it claims, and cannot be decoded.
+// A PNG of nothing but its header chunk: it claims a size, and cannot be decoded.
 std::string header_only_png(std::uint32_t width, std::uint32_t height);
+// A grey PNG of one shade, however large, deflated row by row as it is written: a valid picture of
+// tens of millions of pixels in a few tens of kilobytes, made in milliseconds.
+std::string blank_png(std::uint32_t width, std::uint32_t height, std::uint8_t grey = 255);
 // The chunk with its checksum, placed right after the header chunk.
 std::string with_png_chunk(const std::string& png, const std::string& type, const std::string& data);
 std::string png_density_chunk(std::uint32_t x, std::uint32_t y, std::uint8_t unit);

@@ -1,5 +1,6 @@
 // import.png, import.jpeg: a picture file read onto a plane as a canvas, a calibrated underlay to
-// trace over. Only the header is read; the document keeps the file's bytes, never decoded.
+// trace over. The header gives its size; the pixels are decoded once to refuse a picture that would
+// not decode, and the document keeps the file's bytes, never the pixels.
 #include <string_view>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "document_frame/file_arguments.hpp"
 #include "document/construction_steps.hpp"
 #include "kelvo/entity_id.hpp"
+#include "kelvo/messages.hpp"
 #include "modelling/planar_support.hpp"
+#include "picture/picture_decoding.hpp"
 #include "picture/picture_header.hpp"
 
 namespace kelvo::bus {
@@ -129,6 +132,16 @@ Outcome import_failed(const PictureFormat& format, const std::string& sentence) 
                                       {"command", format.sibling_command}}));
 }
 
+constexpr MessageTemplate undecodable_hint{
+    "canvas_import.undecodable.hint",
+    "Open the picture in an image editor and save it again - at under 100 million pixels when it is larger - then "
+    "import the file it writes. Kelvo keeps a picture only when all of it decodes."};
+
+Outcome picture_undecodable(const Reason& reason) {
+  return Outcome::failure(make_error(ErrorCode::import_failed, MessageTemplate{reason.key, reason.template_text},
+                                     undecodable_hint, message_arguments_json(reason.args)));
+}
+
 Outcome import_canvas(Context& context, const PictureFormat& format) {
   DocumentSlot& slot = context.document_slot();
   if (!slot.document) return refuse_no_document_short();
@@ -159,6 +172,12 @@ Outcome import_canvas(Context& context, const PictureFormat& format) {
   std::string sentence;
   const std::optional<picture::PictureHeader> header = format.read_header(source.fileBytes, sentence);
   if (!header) return import_failed(format, sentence);
+  // Decoded once here, preview too, so that what every later use decodes is known to decode: a
+  // damaged picture, or one whose header claims more pixels than any decode takes, is refused now.
+  Reason undecodable;
+  if (!picture::decodes_whole(source.fileBytes, header->width, header->height, undecodable)) {
+    return picture_undecodable(undecodable);
+  }
 
   doc::CanvasFrame placement;
   if (const std::optional<double> sent = fields.mm_per_pixel.find(args)) {
@@ -233,7 +252,9 @@ constexpr const char* kCommonSummary =
     "calibration comes from the density the file states (a flatbed scan calibrates itself) and otherwise 1 is assumed, "
     "and the reply's calibration field says which happened. A canvas never becomes geometry: sketch over it on the "
     "same plane and build from the sketch. Send path for a file on disk or content for base64 bytes, exactly one of "
-    "the two; send preview true first to see the size before anything lands.";
+    "the two; send preview true first to see the size before anything lands. The picture is decoded once as it "
+    "comes in, preview too, so one that is damaged or holds more than 100 million pixels is refused here rather "
+    "than when it is first traced or pressed.";
 
 }  // namespace import_canvas_detail
 

@@ -38,7 +38,9 @@ CommandDef import_3mf() {
           "base64 3MF bytes - exactly one of the two. Every object placed in the file's build arrives as one "
           "reference mesh, laid out where the file puts it, so a plate of six parts keeps its arrangement. "
           "Unlike STL and OBJ a 3MF states its own unit, and Kelvo honours it, so the size is right without "
-          "being told - scale is there only to correct a file whose declared unit is wrong.",
+          "being told - scale is there only to correct a file whose declared unit is wrong. A unit that is none of "
+          "the format's six, a coordinate that is not a number, or a placement that flattens a part to nothing is "
+          "refused naming the unit, the vertex or the item.",
       .schema = object_schema({fields.source.path, fields.source.content, fields.source.name, fields.scale,
                                fields.preview, fields.group}),
       .handler = import_file,

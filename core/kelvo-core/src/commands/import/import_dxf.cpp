@@ -290,8 +290,11 @@ CommandDef import_dxf() {
           "of the two - plus the plane, face or construction plane the drawing lands on. Lines, arcs, circles, "
           "ellipses, splines, points and polylines become sketch curves in the drawing's own coordinates; blocks are "
           "exploded; text, hatches and dimensions are annotation and are reported in skipped rather than imported. "
-          "The drawing's declared unit is honoured, so an inch drawing arrives at the right size. The sketch and its "
-          "curves arrive as one undoable step.",
+          "A spline given only by the points it passes through arrives through those points, and a block inserted "
+          "at scale 0 is named in skipped rather than read at another scale. Every number is read whole, so a "
+          "drawing holding one that is not (10abc, 10,5) is refused naming its line. The drawing's declared unit "
+          "is honoured, so an inch drawing arrives at the right size. The sketch and its curves arrive as one "
+          "undoable step.",
       .schema = object_schema({fields.support.plane, fields.support.face, fields.support.construction_plane,
                                fields.source.path, fields.source.content, fields.source.name, fields.layers,
                                fields.construction_layers, fields.centerline_layers, fields.group}),

@@ -32,7 +32,10 @@ CommandDef import_obj() {
           "ONE reference mesh: an OBJ's g groups are face-set labels rather than parts, so they are not split "
           "out. Materials, colours and texture coordinates are not read. An OBJ records no unit anywhere, so "
           "send scale to say what the numbers mean - and send preview true first to see the size before you "
-          "decide.",
+          "decide. Every number and every face corner is read whole, so a file with a number that is not one, a "
+          "vertex short of its x, y and z, or a corner naming a vertex the file has not given is refused naming "
+          "its line rather than read as some other shape. A face naming fewer than three different vertices cannot "
+          "be drawn and is left out as the file is read; the reply's skippedFaces says how many.",
       .schema = object_schema({fields.source.path, fields.source.content, fields.source.name, fields.scale,
                                fields.preview, fields.group}),
       .handler = import_file,

@@ -341,6 +341,7 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
 
   json reply = {{"triangles", triangles}, {"vertices", vertices}, {"boundingBox", bounding_box_json(box)}};
   if (skipped) reply["skippedFacets"] = *skipped;
+  if (format.tag == "obj") reply["skippedFaces"] = mesh.skipped_faces;
   if (fields.preview.read(args)) {
     reply["preview"] = true;
     return Outcome::success(std::move(reply));

@@ -31,7 +31,8 @@ CommandDef import_stl() {
           "encodings are read and neither has to be named. An STL records no unit anywhere, so send scale to "
           "say what the numbers mean - and send preview true first to see the size before you decide. A facet "
           "with two corners in one place cannot be drawn and is left out as the file is read; the reply's "
-          "skippedFacets says how many, so its triangle count and the file's own facet count always add up.",
+          "skippedFacets says how many, so its triangle count and the file's own facet count always add up. A text "
+          "STL's numbers are read whole, so one that is not (10abc, 10,5) is refused naming its line.",
       .schema = object_schema({fields.source.path, fields.source.content, fields.source.name, fields.scale,
                                fields.preview, fields.group}),
       .handler = import_file,

@@ -18,6 +18,7 @@
 #include "exchange/point_weld.hpp"
 #include "exchange/polygon_triangles.hpp"
 #include "kernel/exchange_scratch.hpp"
+#include "kelvo/number_text.hpp"
 #include "kernel/mesh_exchange.hpp"
 
 namespace kelvo::kernel {
@@ -29,6 +30,14 @@ constexpr MessageTemplate kStlNotRead{"kernel.stl_file_not_read", "That STL file
 constexpr MessageTemplate kStlNoTriangles{"kernel.stl_file_holds_no_triangles", "That STL file holds no triangles"};
 constexpr MessageTemplate kStlTooMany{"kernel.stl_file_too_many_triangles",
                                       "That STL file holds more than {limit} triangles — too many to read"};
+constexpr MessageTemplate kStlLineUnreadable{
+    "kernel.stl_file_line_unreadable",
+    "Line {line} of that STL file gives \"{word}\" where {expected, select, number {a number} other {the word "
+    "{expected}}} belongs"};
+constexpr MessageTemplate kStlEndsEarly{
+    "kernel.stl_file_ends_early",
+    "That STL file ends on line {line}, where {expected, select, number {a number} other {the word {expected}}} "
+    "belongs"};
 constexpr MessageTemplate kObjEmpty{"kernel.obj_file_empty", "That OBJ file is empty"};
 constexpr MessageTemplate kObjNotRead{"kernel.obj_file_not_read", "That OBJ file could not be read"};
 constexpr MessageTemplate kObjNoTriangles{"kernel.obj_file_holds_no_triangles", "That OBJ file holds no triangles"};
@@ -38,6 +47,32 @@ constexpr MessageTemplate kObjTooMany{
 constexpr MessageTemplate kObjFaceTooLarge{
     "kernel.obj_file_face_too_many_corners",
     "That OBJ file has a face of more than {limit} corners — too many to read"};
+constexpr MessageTemplate kObjNotANumber{"kernel.obj_file_line_not_number",
+                                         "Line {line} of that OBJ file gives \"{word}\" where a number belongs"};
+constexpr MessageTemplate kObjTooFewNumbers{
+    "kernel.obj_file_line_too_few_numbers",
+    "Line {line} of that OBJ file gives {record, select, v {a vertex} vn {a normal} other {a texture point}} "
+    "{count, plural, =0 {no numbers} one {only # number} other {only # numbers}}; it needs {record, select, vt {at "
+    "least one} other {x, y and z}}"};
+constexpr MessageTemplate kObjCornerUnread{
+    "kernel.obj_file_corner_unread",
+    "Line {line} of that OBJ file gives the face corner \"{word}\", which is no vertex number (with a texture "
+    "point and a normal number after it, each after a slash)"};
+constexpr MessageTemplate kObjCornerZero{
+    "kernel.obj_file_corner_names_zero",
+    "Line {line} of that OBJ file gives the face corner \"{word}\", which names {record, select, v {vertex} vt "
+    "{texture point} other {normal}} 0 - an OBJ file counts them from 1"};
+constexpr MessageTemplate kObjCornerUnknown{
+    "kernel.obj_file_corner_names_nothing",
+    "Line {line} of that OBJ file gives the face corner \"{word}\", which names a {record, select, v {vertex} vt "
+    "{texture point} other {normal}} the file has not given: it gives {count} before that line"};
+constexpr MessageTemplate kObjEveryFaceLeftOut{
+    "kernel.obj_file_every_face_left_out",
+    "That OBJ file holds no triangles: {faces, plural, one {its one face names} other {each of its # faces names}} "
+    "fewer than three different vertices"};
+constexpr MessageTemplate kObjReadOtherwise{
+    "kernel.obj_file_read_otherwise",
+    "That OBJ file's faces make {triangles} triangles, but the reader made {read} of them, so it was not read"};
 constexpr MessageTemplate kObjNotStaged{
     "kernel.kelvo_not_stage_obj_file_reading",
     "Kelvo could not stage that OBJ file for reading — the scratch folder in its data folder is full or not "
@@ -130,15 +165,21 @@ public:
     at_ += next.size();
     return true;
   }
+  // The next word read whole as a finite number; consumed when it is one.
   bool number(double& value) {
-    std::string_view next = peek();
-    const std::size_t length = next.size();
-    if (!next.empty() && next.front() == '+') next.remove_prefix(1);
-    const auto [end, failure] = std::from_chars(next.data(), next.data() + next.size(), value);
-    if (failure != std::errc() || end != next.data() + next.size()) return false;
-    at_ += length;
+    const std::string_view next = peek();
+    const std::optional<double> read = decimal_number(next);
+    if (!read) return false;
+    value = *read;
+    at_ += next.size();
     return true;
   }
+  // Where reading stopped: the line of the next word (from 1) and the word, cut short.
+  std::uint64_t line() {
+    skip_space();
+    return 1 + static_cast<std::uint64_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at_), '\n'));
+  }
+  std::string next_word() { return std::string(peek().substr(0, 40)); }
   // Past the end of the line: the name after "solid" and "endsolid".
   void skip_line() {
     while (at_ < text_.size() && text_[at_] != '\n') ++at_;
@@ -160,34 +201,50 @@ private:
   std::size_t at_ = 0;
 };
 
+// Where a text STL stops being one: the line, the word found there (empty at the end of the file)
+// and what belongs there instead ("number" or a keyword).
+struct StlFault {
+  std::uint64_t line = 0;
+  std::string word;
+  std::string expected;
+};
+
 // solid [name] { facet [normal n n n] outer loop vertex x y z (three times) endloop endfacet }
 // endsolid [name], any number of solids; blank lines and any case are fine.
-StlRead read_text_stl(std::string_view bytes, StlMesh& mesh) {
+StlRead read_text_stl(std::string_view bytes, StlMesh& mesh, StlFault& fault) {
   StlText text(bytes);
-  if (!text.keyword("solid")) return StlRead::malformed;
+  const auto fail = [&](std::string expected) {
+    fault = {text.line(), text.next_word(), std::move(expected)};
+    return StlRead::malformed;
+  };
+  const auto numbers = [&](double* values) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (!text.number(values[k])) return false;
+    }
+    return true;
+  };
+  if (!text.keyword("solid")) return fail("solid");
   for (;;) {
     text.skip_line();
     mesh.next_solid();
     while (!text.keyword("endsolid")) {
-      double ignored = 0.0;
-      if (!text.keyword("facet")) return StlRead::malformed;
-      if (text.keyword("normal") && !(text.number(ignored) && text.number(ignored) && text.number(ignored))) {
-        return StlRead::malformed;
-      }
-      if (!text.keyword("outer") || !text.keyword("loop")) return StlRead::malformed;
+      double ignored[3];
+      if (!text.keyword("facet")) return fail("facet");
+      if (text.keyword("normal") && !numbers(ignored)) return fail("number");
+      if (!text.keyword("outer")) return fail("outer");
+      if (!text.keyword("loop")) return fail("loop");
       double corners[9];
       for (std::size_t c = 0; c < 3; ++c) {
-        if (!text.keyword("vertex") || !text.number(corners[3 * c]) || !text.number(corners[3 * c + 1]) ||
-            !text.number(corners[3 * c + 2])) {
-          return StlRead::malformed;
-        }
+        if (!text.keyword("vertex")) return fail("vertex");
+        if (!numbers(corners + 3 * c)) return fail("number");
       }
-      if (!text.keyword("endloop") || !text.keyword("endfacet")) return StlRead::malformed;
+      if (!text.keyword("endloop")) return fail("endloop");
+      if (!text.keyword("endfacet")) return fail("endfacet");
       if (!mesh.add(corners)) return StlRead::too_many;
     }
     text.skip_line();
     if (text.at_end()) return StlRead::read;
-    if (!text.keyword("solid")) return StlRead::malformed;
+    if (!text.keyword("solid")) return fail("solid");
   }
 }
 
@@ -201,15 +258,22 @@ ImportedMesh refuse(KernelError& error, const MessageTemplate& refusal, MessageA
   return {};
 }
 
-// Whatever follows the word: the reader may not ask for a space after it.
-bool line_names_material_library(std::string_view line) {
-  const std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos || line.size() - start < 6) return false;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const char c = line[start + i];
-    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != "mtllib"[i]) return false;
+ImportedMesh refuse_obj_fault(KernelError& error, const ObjFault& fault) {
+  switch (fault.kind) {
+    case ObjFault::Kind::not_a_number:
+      return refuse(error, kObjNotANumber, {{"line", fault.line}, {"word", fault.word}});
+    case ObjFault::Kind::too_few_numbers:
+      return refuse(error, kObjTooFewNumbers, {{"line", fault.line}, {"record", fault.record}, {"count", fault.count}});
+    case ObjFault::Kind::corner_unread:
+      return refuse(error, kObjCornerUnread, {{"line", fault.line}, {"word", fault.word}});
+    case ObjFault::Kind::corner_zero:
+      return refuse(error, kObjCornerZero, {{"line", fault.line}, {"word", fault.word}, {"record", fault.record}});
+    case ObjFault::Kind::corner_unknown:
+    case ObjFault::Kind::none:
+      break;
   }
-  return true;
+  return refuse(error, kObjCornerUnknown,
+                {{"line", fault.line}, {"word", fault.word}, {"record", fault.record}, {"count", fault.count}});
 }
 
 // The words of a line, split at spaces and tabs (a carriage return ends a word too), into `words`:
@@ -226,57 +290,149 @@ void obj_words(std::string_view line, std::vector<std::string_view>& words) {
   }
 }
 
-// The position a corner word ("7", "7/2", "-1//3") names among the `count` read so far, counted
-// back from the last for a negative number; nothing for a word that names none of them.
-std::optional<std::uint64_t> corner_position(std::string_view word, std::uint64_t count) {
-  const std::string_view number = word.substr(0, word.find('/'));
-  std::int64_t index = 0;
-  const auto [end, failure] = std::from_chars(number.data(), number.data() + number.size(), index);
-  if (failure != std::errc() || end != number.data() + number.size() || index == 0) return std::nullopt;
-  if (index > 0 && std::uint64_t(index) <= count) return std::uint64_t(index) - 1;
-  if (index < 0 && std::uint64_t(-(index + 1)) < count) return count - std::uint64_t(-(index + 1)) - 1;
-  return std::nullopt;
+// The records the reader is given; everything else (comments, lines, points, free-form curves,
+// material libraries, whose files the reader would open wherever the copy lies) it never sees.
+bool obj_record_passed(std::string_view record) {
+  return record == "v" || record == "vn" || record == "vt" || record == "f" || record == "o" || record == "g" ||
+         record == "s" || record == "usemtl";
 }
 
-// The position a vertex line gives; `words` holds its words afterwards.
+// The words as one line, a number's plus sign dropped: the reader's own number parse is not relied on
+// for anything but the plain decimal already checked.
+void append_words(std::string& text, const std::vector<std::string_view>& words, bool numbers) {
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    std::string_view word = words[w];
+    if (numbers && w > 0 && word.front() == '+') word.remove_prefix(1);
+    if (w > 0) text.push_back(' ');
+    text.append(word);
+  }
+  text.push_back('\n');
+}
+
+// A vertex, normal or texture point's numbers, each read whole: at least `least` of them.
+bool check_vertex_numbers(const std::vector<std::string_view>& words, std::size_t least, std::uint64_t line,
+                          ObjFault& fault) {
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    if (!is_decimal_number(words[w])) {
+      fault = {ObjFault::Kind::not_a_number, line, std::string(words[w]), std::string(words[0]), 0};
+      return false;
+    }
+  }
+  if (words.size() - 1 < least) {
+    fault = {ObjFault::Kind::too_few_numbers, line, "", std::string(words[0]), words.size() - 1};
+    return false;
+  }
+  return true;
+}
+
+// One corner's position, texture point and normal, each counted from 1; 0 where the word names none.
+struct ObjCorner {
+  std::array<std::uint64_t, 3> named{};
+  std::array<bool, 3> given{};
+};
+
+// The corner a word ("7", "7/2", "-1//3", "7/2/3") names, its negative numbers counted back from the
+// last record given before the line; false, with the fault, when it names nothing the file gave.
+bool read_corner(std::string_view word, const std::array<std::uint64_t, 3>& counts, std::uint64_t line,
+                 ObjCorner& corner, ObjFault& fault) {
+  static constexpr const char* kRecords[] = {"v", "vt", "vn"};
+  const auto unread = [&] {
+    fault = {ObjFault::Kind::corner_unread, line, std::string(word), "", 0};
+    return false;
+  };
+  if (std::count(word.begin(), word.end(), '/') > 2) return unread();
+  std::size_t at = 0;
+  for (std::size_t part = 0; part < 3; ++part) {
+    const std::size_t slash = std::min(word.find('/', at), word.size());
+    std::string_view number = word.substr(at, slash - at);
+    at = slash + 1;
+    if (number.empty()) {
+      if (part == 0) return unread();
+    } else {
+      const bool back = number.front() == '-';
+      if (back) number.remove_prefix(1);
+      std::uint64_t magnitude = 0;
+      const auto [end, failure] = std::from_chars(number.data(), number.data() + number.size(), magnitude);
+      const bool digits = !number.empty() && end == number.data() + number.size() &&
+                          (failure == std::errc() || failure == std::errc::result_out_of_range);
+      if (!digits) return unread();
+      const std::uint64_t count = counts[part];
+      if (failure == std::errc() && magnitude == 0) {
+        fault = {ObjFault::Kind::corner_zero, line, std::string(word), kRecords[part], 0};
+        return false;
+      }
+      if (failure != std::errc() || magnitude > count) {
+        fault = {ObjFault::Kind::corner_unknown, line, std::string(word), kRecords[part], count};
+        return false;
+      }
+      corner.named[part] = back ? count - magnitude + 1 : magnitude;
+      corner.given[part] = true;
+    }
+    if (slash == word.size()) return true;
+  }
+  return true;
+}
+
+void append_number(std::string& text, std::uint64_t number) {
+  char digits[24];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// The corner as the reader is given it: every number counted from 1.
+void append_corner(std::string& text, const ObjCorner& corner) {
+  append_number(text, corner.named[0]);
+  if (corner.given[1] || corner.given[2]) text += '/';
+  if (corner.given[1]) append_number(text, corner.named[1]);
+  if (corner.given[2]) {
+    text += '/';
+    append_number(text, corner.named[2]);
+  }
+}
+
+// The position a vertex line gives, its numbers already checked.
 PolygonCorner vertex_position(std::string_view line, std::vector<std::string_view>& words) {
   obj_words(line, words);
-  PolygonCorner position{std::nan(""), std::nan(""), std::nan("")};
-  for (std::size_t k = 0; k < 3 && k + 1 < words.size(); ++k) {
-    std::string_view word = words[k + 1];
-    if (!word.empty() && word.front() == '+') word.remove_prefix(1);
-    std::from_chars(word.data(), word.data() + word.size(), position[k]);
-  }
+  PolygonCorner position{};
+  for (std::size_t k = 0; k < 3; ++k) position[k] = decimal_number(words[k + 1]).value_or(0.0);
   return position;
 }
 
-// A face of more corners than a quad as the triangles that cover it, each with its corners' own
-// words (texture and normal numbers kept); triangles that name one position twice, or the
-// positions of one already written, are left out.
-// False, with nothing written, when a corner names no position read so far.
-bool write_face_triangles(const std::vector<std::string_view>& words, const std::vector<std::string_view>& vertex_lines,
-                          std::string& text, std::uint64_t& triangles) {
+// A face of more corners than a quad, or naming one position twice, as the triangles that cover it,
+// each with its corners' own texture and normal numbers; triangles that name one position twice,
+// or the positions of one already written, are left out. The triangles written.
+std::uint64_t write_face_triangles(const std::vector<ObjCorner>& face, const std::vector<std::string_view>& vertex_lines,
+                                   std::string& text) {
   std::vector<PolygonCorner> corners;
-  std::vector<std::uint64_t> named;
   std::vector<std::string_view> vertex_words;
-  corners.reserve(words.size() - 1);
-  named.reserve(words.size() - 1);
-  for (std::size_t w = 1; w < words.size(); ++w) {
-    const std::optional<std::uint64_t> at = corner_position(words[w], vertex_lines.size());
-    if (!at) return false;
-    named.push_back(*at);
-    corners.push_back(vertex_position(vertex_lines[*at], vertex_words));
-  }
+  corners.reserve(face.size());
+  for (const ObjCorner& corner : face) corners.push_back(vertex_position(vertex_lines[corner.named[0] - 1], vertex_words));
   std::set<std::array<std::uint64_t, 3>> written;
   for (const auto& [a, b, c] : polygon_triangles(corners)) {
-    if (named[a] == named[b] || named[b] == named[c] || named[a] == named[c]) continue;
-    std::array<std::uint64_t, 3> key{named[a], named[b], named[c]};
+    const std::uint64_t pa = face[a].named[0], pb = face[b].named[0], pc = face[c].named[0];
+    if (pa == pb || pb == pc || pa == pc) continue;
+    std::array<std::uint64_t, 3> key{pa, pb, pc};
     std::sort(key.begin(), key.end());
     if (!written.insert(key).second) continue;
-    text.append("f ").append(words[a + 1]).append(" ").append(words[b + 1]).append(" ").append(words[c + 1]).push_back('\n');
-    ++triangles;
+    text.append("f ");
+    append_corner(text, face[a]);
+    text += ' ';
+    append_corner(text, face[b]);
+    text += ' ';
+    append_corner(text, face[c]);
+    text += '\n';
   }
-  return true;
+  return written.size();
+}
+
+// How many different positions the face names; `repeats` when it names one twice. `scratch` serves
+// every face of a file.
+std::size_t positions_named(const std::vector<ObjCorner>& face, bool& repeats, std::vector<std::uint64_t>& scratch) {
+  scratch.clear();
+  for (const ObjCorner& corner : face) scratch.push_back(corner.named[0]);
+  std::sort(scratch.begin(), scratch.end());
+  const std::size_t distinct = static_cast<std::size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
+  repeats = distinct < face.size();
+  return distinct;
 }
 
 }  // namespace
@@ -284,34 +440,61 @@ bool write_face_triangles(const std::vector<std::string_view>& words, const std:
 StagedObj stage_obj_text(std::string_view bytes) {
   StagedObj staged;
   staged.text.reserve(bytes.size());
-  // Only faces of more than four corners need the positions (the reader triangulates the rest),
-  // so a vertex line is read for its numbers only when such a face names it.
+  // Faces of more than four corners need the positions (the reader triangulates the rest), so a
+  // vertex line is kept to be read again only when such a face names it.
   std::vector<std::string_view> vertex_lines;
+  std::array<std::uint64_t, 3> counts{};  // positions, texture points, normals
   std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
+  std::vector<ObjCorner> face;
+  std::vector<std::uint64_t> named;
+  // A byte-order mark is no part of the first record.
+  std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::uint64_t line = 1; at < bytes.size(); ++line) {
     const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-    const std::string_view line = bytes.substr(at, end - at);
+    const std::string_view text = bytes.substr(at, end - at);
     at = end + 1;
-    if (line_names_material_library(line)) continue;
-    obj_words(line, words);
-    const std::string_view record = words.empty() ? std::string_view() : words.front();
-    if (record == "v" || record == "vn" || record == "vt") ++staged.vertex_records;
-    if (record == "v" && staged.vertex_records <= kMaxImportedVertices) vertex_lines.push_back(line);
-    const std::uint64_t corners = words.size() - (words.empty() ? 0 : 1);
-    if (record == "f" && corners > kMaxObjFaceCorners) {
-      staged.largest_face = std::max(staged.largest_face, corners);
+    obj_words(text, words);
+    if (words.empty() || !obj_record_passed(words.front())) continue;
+    const std::string_view record = words.front();
+    if (record == "v" || record == "vn" || record == "vt") {
+      if (!check_vertex_numbers(words, record == "vt" ? 1 : 3, line, staged.fault)) return staged;
+      if (++staged.vertex_records > kMaxImportedVertices) return staged;
+      ++counts[record == "v" ? 0 : record == "vt" ? 1 : 2];
+      if (record == "v") vertex_lines.push_back(text);
+      append_words(staged.text, words, true);
       continue;
     }
-    if (record == "f" && corners > 4) {
+    if (record != "f") {
+      append_words(staged.text, words, false);
+      continue;
+    }
+    const std::uint64_t corners = words.size() - 1;
+    if (corners > kMaxObjFaceCorners) {
+      staged.largest_face = corners;
+      return staged;
+    }
+    face.assign(corners, ObjCorner{});
+    for (std::size_t c = 0; c < corners; ++c) {
+      if (!read_corner(words[c + 1], counts, line, face[c], staged.fault)) return staged;
+    }
+    bool repeats = false;
+    if (corners < 3 || positions_named(face, repeats, named) < 3) {
+      ++staged.skipped_faces;
+      continue;
+    }
+    if (corners > 4 || repeats) {
       // The library's own cutting of a face overruns its memory past a few thousand corners.
-      if (!write_face_triangles(words, vertex_lines, staged.text, staged.triangles)) staged.unnamed_corner = true;
-      continue;
+      staged.triangles += write_face_triangles(face, vertex_lines, staged.text);
+    } else {
+      staged.text += 'f';
+      for (const ObjCorner& corner : face) {
+        staged.text += ' ';
+        append_corner(staged.text, corner);
+      }
+      staged.text += '\n';
+      staged.triangles += corners - 2;
     }
-    // Every line ends in a newline, the last one too: the reader runs past the end of a last line
-    // without one.
-    staged.text.append(line).push_back('\n');
-    if (record == "f" && corners > 2) staged.triangles += corners - 2;
+    if (staged.triangles > kMaxImportedTriangles) return staged;
   }
   return staged;
 }
@@ -324,14 +507,22 @@ ImportedMesh read_stl(std::string_view bytes, KernelError& error) {
     if (expected > kMaxImportedTriangles) return refuse(error, kStlTooMany, {{"limit", kMaxImportedTriangles}});
     StlMesh mesh(expected);
     StlRead read = StlRead::malformed;
-    // A binary header may start with "solid" too; the text reading is tried first only then.
-    const bool text_first = starts_with_solid(bytes);
-    if (text_first) read = read_text_stl(bytes, mesh);
+    // A binary header may start with "solid" too; the text reading is tried first only then. A
+    // byte-order mark before a text file's first word is no part of it.
+    const std::string_view text = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+    const bool text_first = starts_with_solid(text);
+    StlFault fault;
+    if (text_first) read = read_text_stl(text, mesh, fault);
     if (read == StlRead::malformed && sized_as_binary) {
       if (text_first) mesh.restart();
       read = read_binary_stl(bytes, mesh);
     }
     if (read == StlRead::too_many) return refuse(error, kStlTooMany, {{"limit", kMaxImportedTriangles}});
+    // A text file holds no zero byte; one that does was binary, and its words mean nothing.
+    if (read == StlRead::malformed && text_first && text.find('\0') == std::string_view::npos) {
+      if (fault.word.empty()) return refuse(error, kStlEndsEarly, {{"line", fault.line}, {"expected", fault.expected}});
+      return refuse(error, kStlLineUnreadable, {{"line", fault.line}, {"word", fault.word}, {"expected", fault.expected}});
+    }
     if (read == StlRead::malformed || !bound_positions(mesh.mesh())) return refuse(error, kStlNotRead);
     if (mesh.mesh().indices.empty()) return refuse(error, kStlNoTriangles);
     return std::move(mesh.mesh());
@@ -341,11 +532,15 @@ ImportedMesh read_stl(std::string_view bytes, KernelError& error) {
 ImportedMesh read_obj(std::string_view bytes, KernelError& error) {
   if (bytes.empty()) return refuse(error, kObjEmpty);
   const StagedObj staged = stage_obj_text(bytes);
+  if (staged.fault.kind != ObjFault::Kind::none) return refuse_obj_fault(error, staged.fault);
   if (staged.triangles > kMaxImportedTriangles || staged.vertex_records > kMaxImportedVertices) {
     return refuse(error, kObjTooMany, {{"limit", kMaxImportedTriangles}});
   }
   if (staged.largest_face > 0) return refuse(error, kObjFaceTooLarge, {{"limit", kMaxObjFaceCorners}});
-  if (staged.unnamed_corner) return refuse(error, kObjNotRead);
+  if (staged.triangles == 0 && staged.skipped_faces > 0) {
+    return refuse(error, kObjEveryFaceLeftOut, {{"faces", staged.skipped_faces}});
+  }
+  if (staged.triangles == 0) return refuse(error, kObjNoTriangles);
   // Made outside the guard, so that it is removed on every way out, a fault inside included.
   const ExchangeTempFile file = write_exchange_temp_file(staged.text, ".obj");
   if (!file) return refuse(error, kObjNotStaged);
@@ -361,6 +556,13 @@ ImportedMesh read_obj(std::string_view bytes, KernelError& error) {
     }
     if (!bound_positions(mesh)) return refuse(error, kObjNotRead);
     if (mesh.indices.empty() || mesh.positions.empty()) return refuse(error, kObjNoTriangles);
+    // The reader was handed only whole, checked faces: a triangle more or less is its fault, not
+    // the file's, and is not passed on as the file's shape.
+    const std::uint64_t read = mesh.indices.size() / 3;
+    if (read != staged.triangles) {
+      return refuse(error, kObjReadOtherwise, {{"triangles", staged.triangles}, {"read", read}});
+    }
+    mesh.skipped_faces = staged.skipped_faces;
     return mesh;
   });
 }

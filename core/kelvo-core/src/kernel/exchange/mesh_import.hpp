@@ -18,17 +18,39 @@ inline constexpr std::uint64_t kMaxImportedVertices = 50'000'000;
 // corners times the concave ones.
 inline constexpr std::uint64_t kMaxObjFaceCorners = 20'000;
 
-// The OBJ file as the reader gets it: every line naming a material library left out (the reader
-// would open that file, relative to wherever the copy lies, and materials are not read anyway),
-// every line ended by a newline, every face of more than four corners already cut into triangles
-// (the reader's own cutting overruns its memory on large faces), and the vertex records (positions,
-// normals, texture points) and triangles the faces make, counted.
+// The first line of an OBJ file that stops it being read whole: a number that is not one, a vertex,
+// normal or texture point short of its numbers, or a face corner naming what the file has not given.
+struct ObjFault {
+  enum class Kind : std::uint8_t {
+    none,
+    not_a_number,     // `word` stands where a number belongs
+    too_few_numbers,  // the `record` gives `count` numbers
+    corner_unread,    // `word` is no corner: a vertex number, then texture and normal numbers
+    corner_zero,      // `word` names its `record` 0; the file counts from 1
+    corner_unknown,   // `word` names a `record` past the `count` given before the line
+  };
+  Kind kind = Kind::none;
+  std::uint64_t line = 0;  // from 1
+  std::string word;
+  std::string record;  // "v", "vt" or "vn"
+  std::uint64_t count = 0;
+};
+
+// The OBJ file as the reader gets it: only the records it reads (vertex positions, normals and
+// texture points, faces, and the object, group, smoothing and material names), every number
+// checked whole, every face corner numbered from the start and checked to name what the file gave
+// before it, every line ended by a newline, every face of more than four corners or naming one
+// position twice already cut into triangles (the reader's own cutting overruns its memory on large
+// faces, and keeps a triangle of two corners), and the vertex records and the triangles the faces
+// make, counted. A face naming fewer than three positions makes no triangle and is left out,
+// counted. Staging stops at the first fault, or once the vertex records pass their limit.
 struct StagedObj {
   std::string text;
   std::uint64_t vertex_records = 0;
-  std::uint64_t triangles = 0;  // a face of n corners makes n - 2
+  std::uint64_t triangles = 0;  // a face of n corners makes n - 2, fewer where it names a position twice
+  std::uint64_t skipped_faces = 0;
   std::uint64_t largest_face = 0;  // corners of the largest face past the limit; 0 when none is
-  bool unnamed_corner = false;     // a large face names a position the file has not given
+  ObjFault fault;
 };
 StagedObj stage_obj_text(std::string_view bytes);
 

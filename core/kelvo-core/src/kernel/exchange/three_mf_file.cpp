@@ -2,6 +2,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <cmath>
+#include <optional>
 
 #include "exchange/exchange_guard.hpp"
 #include "exchange/export_meshing.hpp"
@@ -58,10 +59,68 @@ constexpr MessageTemplate k3mfPartUnderstated{
 
 constexpr DWORD kMillimetre = 1;
 
-// Millimetres per unit of lib3mf's unit numbers: micron, millimetre, centimetre, inch, foot, metre.
-double millimetres_per_unit(DWORD unit) {
+constexpr MessageTemplate k3mfUnitUnknown{
+    "kernel.3mf_file_unit_unknown",
+    "That 3MF file gives its unit as \"{unit}\", which is none of the six a 3MF file may name: micron, "
+    "millimeter, centimeter, inch, foot or meter"};
+constexpr MessageTemplate k3mfCoordinateMissing{
+    "kernel.3mf_vertex_coordinate_missing",
+    "That 3MF file gives vertex {vertex} of object {object} no {axis} coordinate"};
+constexpr MessageTemplate k3mfCoordinateUnread{
+    "kernel.3mf_vertex_coordinate_not_number",
+    "That 3MF file gives vertex {vertex} of object {object} the {axis} coordinate \"{value}\", which is not a "
+    "number"};
+constexpr MessageTemplate k3mfTagTooLong{
+    "kernel.3mf_file_tag_too_long",
+    "That 3MF file writes a {element} tag of more than {limit} bytes, longer than any Kelvo reads"};
+constexpr MessageTemplate k3mfItemFlattened{
+    "kernel.3mf_build_item_flattens",
+    "That 3MF file places build item {item} (object {object}) by a transform that flattens it to nothing: its "
+    "matrix is {zero, select, yes {all zero} other {singular}}, so no solid is left of it"};
+constexpr MessageTemplate k3mfComponentFlattened{
+    "kernel.3mf_component_flattens",
+    "That 3MF file places component {component} of object {parent} (object {object}) by a transform that flattens "
+    "it to nothing: its matrix is {zero, select, yes {all zero} other {singular}}, so no solid is left of it"};
+
+// Millimetres per unit of lib3mf's unit numbers: micron, millimetre, centimetre, inch, foot, metre;
+// nothing for any other, which the look inside the package has already refused by its name.
+std::optional<double> millimetres_per_unit(DWORD unit) {
   constexpr double kFactors[] = {0.001, 1.0, 10.0, 25.4, 304.8, 1000.0};
-  return unit < std::size(kFactors) ? kFactors[unit] : 1.0;
+  if (unit >= std::size(kFactors)) return std::nullopt;
+  return kFactors[unit];
+}
+
+ImportedMesh refuse_fault(const ModelFault& fault, KernelError& error) {
+  const std::string axis(1, fault.axis);
+  switch (fault.kind) {
+    case ModelFault::Kind::unit:
+      error.set(k3mfUnitUnknown, {{"unit", fault.value}});
+      break;
+    case ModelFault::Kind::coordinate_missing:
+      error.set(k3mfCoordinateMissing, {{"vertex", fault.vertex}, {"object", fault.object}, {"axis", axis}});
+      break;
+    case ModelFault::Kind::coordinate_unread:
+      error.set(k3mfCoordinateUnread,
+                {{"vertex", fault.vertex}, {"object", fault.object}, {"axis", axis}, {"value", fault.value}});
+      break;
+    case ModelFault::Kind::tag_too_long:
+    case ModelFault::Kind::none:
+      error.set(k3mfTagTooLong, {{"element", fault.value}, {"limit", kMost3mfTag}});
+      break;
+  }
+  return {};
+}
+
+ImportedMesh refuse_flattened(const FlatPlacement& flat, KernelError& error) {
+  if (flat.component == 0) {
+    error.set(k3mfItemFlattened, {{"item", flat.item}, {"object", flat.object}, {"zero", flat.zero ? "yes" : "no"}});
+  } else {
+    error.set(k3mfComponentFlattened, {{"component", flat.component},
+                                       {"parent", flat.parent},
+                                       {"object", flat.object},
+                                       {"zero", flat.zero ? "yes" : "no"}});
+  }
+  return {};
 }
 
 Lib3mfHandle new_model() {
@@ -80,7 +139,13 @@ ImportedMesh read_model(std::string_view bytes, KernelError& error) {
   copy = {};
   DWORD unit = kMillimetre;
   check_lib3mf(NMR::lib3mf_model_getunit(model.get(), &unit), model.get());
+  const std::optional<double> factor = millimetres_per_unit(unit);
+  if (!factor) {
+    error.set(k3mfNotRead, {{"because", std::string("its unit is none of the six a 3MF file may name")}});
+    return {};
+  }
   BuildTriangles build = gather_3mf_build(model.get());
+  if (build.flat) return refuse_flattened(*build.flat, error);
   if (build.too_deep) {
     error.set(k3mfTooDeep);
     return {};
@@ -96,8 +161,7 @@ ImportedMesh read_model(std::string_view bytes, KernelError& error) {
     error.set(k3mfNoTriangles);
     return {};
   }
-  const double factor = millimetres_per_unit(unit);
-  for (double& value : mesh.positions) value *= factor;
+  for (double& value : mesh.positions) value *= *factor;
   if (!bound_positions(mesh)) {
     error.set(k3mfNotRead, {{"because", std::string("a vertex lies at a coordinate that is not a finite number")}});
     return {};
@@ -200,6 +264,7 @@ ImportedMesh read_3mf(std::string_view bytes, KernelError& error) {
     error.set(k3mfTooManyItems, {{"limit", kMax3mfBuildItems}});
     return {};
   }
+  if (look.fault.kind != ModelFault::Kind::none) return refuse_fault(look.fault, error);
   return guarded_exchange(kRefusedImport, error, [&] {
     try {
       return read_model(bytes, error);

@@ -1,6 +1,7 @@
 #include "exchange/three_mf_walk.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <utility>
@@ -160,6 +161,19 @@ void reserve_growing(std::vector<Value>& list, std::uint64_t wanted) {
   if (wanted > list.capacity()) list.reserve(std::max<std::uint64_t>(wanted, 2 * list.capacity()));
 }
 
+DWORD resource_id(Lib3mfInstance object) {
+  DWORD id = 0;
+  check_lib3mf(NMR::lib3mf_resource_getresourceid(object, &id), object);
+  return id;
+}
+
+bool all_zero(const AffineTransform& transform) {
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (transform.values[i] != 0.0) return false;
+  }
+  return true;
+}
+
 void walk(Lib3mfInstance object, const AffineTransform& transform, std::uint32_t depth, BuildTriangles& build) {
   if (depth > kMax3mfDepth) {
     build.too_deep = true;
@@ -171,14 +185,31 @@ void walk(Lib3mfInstance object, const AffineTransform& transform, std::uint32_t
   }
   if (!is_components_object(object)) return;
   const DWORD count = component_count(object);
-  for (DWORD i = 0; i < count; ++i) {
+  for (DWORD i = 0; i < count && !build.flat; ++i) {
     AffineTransform own;
     const Lib3mfHandle child = component_object(object, i, &own);
+    if (flattens(own)) {
+      build.flat = FlatPlacement{0, i + std::uint64_t{1}, resource_id(object), resource_id(child.get()), all_zero(own)};
+      return;
+    }
     walk(child.get(), compose(transform, own), depth + 1, build);
   }
 }
 
 }  // namespace
+
+bool flattens(const AffineTransform& transform) {
+  const std::array<double, 12>& m = transform.values;
+  double rows = 1.0;
+  for (std::size_t r = 0; r < 3; ++r) rows *= std::sqrt(m[3 * r] * m[3 * r] + m[3 * r + 1] * m[3 * r + 1] + m[3 * r + 2] * m[3 * r + 2]);
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+  for (const double value : m) {
+    if (!std::isfinite(value)) return true;
+  }
+  // The determinant against the product of the rows' lengths (which bounds it): 1 for a turn or a
+  // uniform scale, whatever its size, and 0 for a matrix that folds space onto a plane.
+  return !(rows > 0.0) || !(std::abs(det) > 1e-9 * rows);
+}
 
 AffineTransform lib3mf_transform(const NMR::MODELTRANSFORM& transform) {
   AffineTransform result;
@@ -208,10 +239,10 @@ BuildTriangles gather_3mf_build(Lib3mfInstance model) {
   Lib3mfHandle items;
   check_lib3mf(NMR::lib3mf_model_getbuilditems(model, items.slot()), model);
   BuildTriangles build;
-  for (;;) {
+  for (std::uint64_t number = 1;; ++number) {
     BOOL more = 0;
     check_lib3mf(NMR::lib3mf_builditemiterator_movenext(items.get(), &more), items.get());
-    if (more == 0 || build.too_deep || build.too_many) return build;
+    if (more == 0 || build.too_deep || build.too_many || build.flat) return build;
     Lib3mfHandle item, object;
     check_lib3mf(NMR::lib3mf_builditemiterator_getcurrent(items.get(), item.slot()), items.get());
     BOOL placed = 0;
@@ -224,7 +255,12 @@ BuildTriangles gather_3mf_build(Lib3mfInstance model) {
     }
     check_lib3mf(NMR::lib3mf_builditem_getobjectresource(item.get(), object.slot()), item.get());
     if (!object) check_lib3mf(LIB3MF_POINTER, item.get());
+    if (flattens(transform)) {
+      build.flat = FlatPlacement{number, 0, 0, resource_id(object.get()), all_zero(transform)};
+      return build;
+    }
     append_3mf_object(object.get(), transform, 0, build);
+    if (build.flat) build.flat->item = number;
   }
 }
 

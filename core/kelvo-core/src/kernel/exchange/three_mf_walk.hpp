@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "exchange/lib3mf.hpp"
@@ -37,9 +38,24 @@ inline constexpr MessageTemplate k3mfTooManyTriangles{
     "That 3MF file places more than {limit} triangles or vertices once its components are expanded — too "
     "many to read"};
 
+// Whether the transform leaves no solid of what it places: a matrix all zero, singular, or so near
+// it that a part's height is a billionth of its width, or one that is not finite.
+bool flattens(const AffineTransform& transform);
+
+// A build item, or a component, whose transform flattens what it places.
+struct FlatPlacement {
+  std::uint64_t item = 0;       // the build item, from 1, the first flattened one
+  std::uint64_t component = 0;  // from 1 within `parent`; 0 when the item's own transform flattens it
+  DWORD parent = 0;             // the components object, with a component
+  DWORD object = 0;             // what is placed
+  bool zero = false;            // the matrix is all zero
+};
+
 // Grows over the whole build: vertices as placed (never welded), triangles offset onto them.
 struct BuildTriangles {
   mesh::Triangles triangles;
+  // What of the build would come in flat; nothing of it was added, nor of the items after it.
+  std::optional<FlatPlacement> flat;
   bool too_deep = false;  // a chain of components went past kMax3mfDepth; what lies below was left out
   bool too_many = false;  // an item would have passed the limits; nothing of it was added
 };

@@ -31,6 +31,9 @@ struct ImportedMesh {
   std::vector<std::uint32_t> indices;  // three per triangle, from 0
   Vec3 min{};                          // of the positions; zero when there are none
   Vec3 max{};
+  // Faces of an OBJ file left out because they name fewer than three different vertices; 0 for
+  // every other file.
+  std::uint64_t skipped_faces = 0;
 
   bool operator==(const ImportedMesh&) const = default;
 };
