@@ -615,43 +615,32 @@ TEST(StepMappingTrouble, FindsMappedShapesTheTranslatorWouldPutElsewhere) {
            "),#9);#4=MANIFOLD_SOLID_BREP('',#7);#6=AXIS2_PLACEMENT_3D('',#8,$,$);#10=SHAPE_REPRESENTATION('',(#1),#9);" +
            "#20=MAPPED_ITEM('',#21,#6);#21=REPRESENTATION_MAP(#6,#22);#22=SHAPE_REPRESENTATION('',(#4),#9);" + target;
   };
-  using Kind = StepMappingTrouble::Kind;
-  const struct {
-    const char* name;
-    std::string text;
-    Kind kind;
-    const char* type;
-    const char* scale;
-  } cases[] = {
-      {"an axis placement", mapping("#5=AXIS2_PLACEMENT_3D('',#8,$,$);"), Kind::none, "", ""},
-      {"an operator at the scale 1", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,1.,$);"),
-       Kind::none, "", ""},
-      {"an operator of no scale", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,$,$);"), Kind::none,
-       "", ""},
-      {"an operator at the scale 2", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,2.,$);"),
-       Kind::scaled, "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2."},
-      {"a complex operator", mapping("#5=( CARTESIAN_TRANSFORMATION_OPERATOR('','',$,$,#8,1.) "
-                                     "CARTESIAN_TRANSFORMATION_OPERATOR_3D($) GEOMETRIC_REPRESENTATION_ITEM() );"),
-       Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR", ""},
-      {"a non-uniform operator",
-       mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM('','','',$,$,#8,1.,$,2.,3.);"),
-       Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM", ""},
-      {"a mapping of a mapping of a solid at the scale 2",
-       mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,2.,$);", "#20"), Kind::scaled,
-       "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2."},
-      {"a mapping of no shape at the scale 2",
-       mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,2.,$);", "#8"), Kind::none, "", ""},
+  // What each target leaves: the trouble of the mapped item #1 placed by #5, or none.
+  const auto placed_by = [](StepMappingTrouble::Kind kind, const char* type, const char* scale = "") {
+    return StepMappingTrouble{kind, "#1", "#5", type, scale};
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const StepMappingTrouble trouble = step_mapping_trouble(c.text);
-    EXPECT_EQ(trouble.kind, c.kind);
-    EXPECT_EQ(trouble.type, c.type);
-    EXPECT_EQ(trouble.scale, c.scale);
-    if (c.kind != Kind::none) {
-      EXPECT_EQ(trouble.entity, "#1");
-      EXPECT_EQ(trouble.target, "#5");
-    }
+  using Kind = StepMappingTrouble::Kind;
+  const std::string scaled = "#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,2.,$);";
+  const std::tuple<const char*, std::string, StepMappingTrouble> cases[] = {
+      {"an axis placement", mapping("#5=AXIS2_PLACEMENT_3D('',#8,$,$);"), {}},
+      {"an operator at the scale 1", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,1.,$);"), {}},
+      {"an operator of no scale", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,$,$);"), {}},
+      {"an operator at the scale 2", mapping(scaled), placed_by(Kind::scaled, "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2.")},
+      {"a complex operator",
+       mapping("#5=( CARTESIAN_TRANSFORMATION_OPERATOR('','',$,$,#8,1.) CARTESIAN_TRANSFORMATION_OPERATOR_3D($) "
+               "GEOMETRIC_REPRESENTATION_ITEM() );"),
+       placed_by(Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR")},
+      {"a non-uniform operator", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM('','','',$,$,#8,1.,$,2.,3.);"),
+       placed_by(Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM")},
+      {"a mapping of a mapping of a solid at the scale 2", mapping(scaled, "#20"),
+       placed_by(Kind::scaled, "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2.")},
+      {"a mapping of no shape at the scale 2", mapping(scaled, "#8"), {}},
+  };
+  for (const auto& [name, text, expected] : cases) {
+    SCOPED_TRACE(name);
+    const StepMappingTrouble trouble = step_mapping_trouble(text);
+    EXPECT_TRUE(trouble == expected) << trouble.kind << " " << trouble.entity << " by " << trouble.target << ", a "
+                                     << trouble.type << " at " << trouble.scale;
   }
 }
 

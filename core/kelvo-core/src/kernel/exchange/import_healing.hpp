@@ -131,6 +131,7 @@ struct StepMappingTrouble {
   std::string target;  // what places it, "#14"
   std::string type;    // what the target is, by its first part, cut at 80 characters
   std::string scale;   // scaled: as written, cut at 40 characters
+  bool operator==(const StepMappingTrouble&) const = default;
 };
 StepMappingTrouble step_mapping_trouble(std::string_view bytes);
 
