@@ -358,30 +358,6 @@ std::string replica_beside(const std::string& step) {
                  "#900103 = CARTESIAN_POINT('',(100.,0.,0.));\nENDSEC;\nEND-ISO");
 }
 
-// The STEP text with its first part's solid mapped into its representation by an operator at
-// `scale`.
-std::string mapped_at(const std::string& step, const std::string& scale) {
-  return altered(step, R"(\n(#\d+) = ADVANCED_BREP_SHAPE_REPRESENTATION\(('[^']*',\(#\d+,#\d+\),)(#\d+)\);)",
-                 "\n$1 = SHAPE_REPRESENTATION('',(#900000),$3);\n#900000 = MAPPED_ITEM('',#900001,#900003);\n"
-                 "#900001 = REPRESENTATION_MAP(#900004,#900002);\n#900002 = ADVANCED_BREP_SHAPE_REPRESENTATION($2$3);\n"
-                 "#900003 = CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#900005,#900006,#900007," + scale + ",#900008);\n"
-                 "#900004 = AXIS2_PLACEMENT_3D('',#900007,#900008,#900005);\n#900005 = DIRECTION('',(1.,0.,0.));\n"
-                 "#900006 = DIRECTION('',(0.,1.,0.));\n#900007 = CARTESIAN_POINT('',(0.,0.,0.));\n"
-                 "#900008 = DIRECTION('',(0.,0.,1.));");
-}
-
-// The IGES file with a transformation matrix of `parameters` (R11, R12, R13, T1, R21 and so on)
-// after its entities, directory entry `entry` (from 0) placed by it.
-std::string iges_placed(const std::string& iges, std::size_t entry, const std::string& parameters) {
-  const std::string added = test::iges_entity_added(iges, "124," + parameters);
-  long matrix = 0;
-  std::istringstream cards(added);
-  for (std::string card; std::getline(cards, card);) {
-    if (card.size() >= 80 && card[72] == 'D') matrix = std::stol(card.substr(73)) - 1;
-  }
-  return test::iges_directory_field_written(added, entry, 6, matrix);
-}
-
 // The IGES file's directory entries (from 0) of `type`, by their first card's columns 1 to 8.
 std::vector<std::size_t> iges_entries_of(const std::string& iges, int type) {
   std::vector<std::size_t> found;
@@ -526,7 +502,7 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
        "#900101 THICKENED_FACE_SOLID: thickened faces are not read", nullptr},
       {"a replica of a solid beside the B-reps", "import.step", replica_beside(step), 4, 3, 1,
        "#900101 SOLID_REPLICA: solid replicas are not read", nullptr},
-      {"a part's solid mapped at a scale of 2", "import.step", mapped_at(step, "2."), 3, 0, 0,
+      {"a part's solid mapped at a scale of 2", "import.step", test::step_part_mapped(step, "2."), 3, 0, 0,
        "mapped item #900000 places its shapes by #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, at a scale of 2.,",
        "kernel.step_file_mapped_item_misplaced"},
       {"a part's representation given in a context the file never defines", "import.step",
@@ -538,11 +514,11 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
       {"a solid's name and its = on two lines", "import.step",
        altered(step, R"(\n#(\d+) = MANIFOLD_SOLID_BREP)", "\n#$1\n= MANIFOLD_SOLID_BREP"), 3, 3, 0, "", nullptr},
       {"a solid moved 100 along x and scaled 2 by its matrix", "import.iges",
-       iges_placed(iges, solids[0], "2.,0.,0.,100.,0.,2.,0.,0.,0.,0.,2.,0."), 3, 3, 0, "", nullptr, 20},
+       test::iges_entity_placed(iges, solids[0], "2.,0.,0.,100.,0.,2.,0.,0.,0.,0.,2.,0."), 3, 3, 0, "", nullptr, 20},
       {"a solid's matrix past the directory's end", "import.iges", test::iges_directory_field_written(iges, solids[0], 6, 99999),
        3, 0, 0, "names directory line 99999 for its transformation matrix, past the",
        "kernel.iges_file_transform_past_directory"},
-      {"a solid's matrix singular", "import.iges", iges_placed(iges, solids[0], "1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0."), 3, 0,
+      {"a solid's matrix singular", "import.iges", test::iges_entity_placed(iges, solids[0], "1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0."), 3, 0,
        0, "(type 186), is singular — it flattens what it places to nothing", "kernel.iges_file_transform_singular"},
   };
   // What one road answered for a case: its reply, and for an open or a recovery the refusal its

@@ -649,31 +649,13 @@ TEST(StepMappingTrouble, FindsMappedShapesTheTranslatorWouldPutElsewhere) {
 // given in a context the file never defines is refused rather than read in millimetres.
 TEST(ReadStep, ReadsAMappedSolidWhereItsTargetPutsItOrRefusesNamingIt) {
   const std::string box = step_of({box_shape(10, 20, 30)});
-  std::smatch representation;
-  ASSERT_TRUE(std::regex_search(box, representation,
-                                std::regex(R"(\n(#\d+) = ADVANCED_BREP_SHAPE_REPRESENTATION\(('[^']*',\(#\d+,#\d+\),)(#\d+)\);)")));
-  const auto mapped = [&](const std::string& scale) {
-    const std::string context = representation.str(3);
-    return std::string(box).replace(
-        static_cast<std::size_t>(representation.position(0)), static_cast<std::size_t>(representation.length(0)),
-        "\n" + representation.str(1) + " = SHAPE_REPRESENTATION('',(#900000)," + context + ");\n"
-        "#900000 = MAPPED_ITEM('',#900001,#900003);\n#900001 = REPRESENTATION_MAP(#900004,#900002);\n"
-        "#900002 = ADVANCED_BREP_SHAPE_REPRESENTATION(" + representation.str(2) + context + ");\n"
-        "#900003 = CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#900005,#900006,#900007," + scale + ",#900008);\n"
-        "#900004 = AXIS2_PLACEMENT_3D('',#900007,#900008,#900005);\n#900005 = DIRECTION('',(1.,0.,0.));\n"
-        "#900006 = DIRECTION('',(0.,1.,0.));\n#900007 = CARTESIAN_POINT('',(0.,0.,0.));\n"
-        "#900008 = DIRECTION('',(0.,0.,1.));\n#900009 = CARTESIAN_POINT('',(100.,0.,0.));");
-  };
-  // The operator's origin moved to x = 100.
-  const auto at_100 = [](std::string text) {
-    return std::regex_replace(text, std::regex(R"(#900003 = (.*)#900007,)"), "#900003 = $1#900009,");
-  };
+  const auto at_100 = [&](std::string_view scale) { return kelvo::test::step_part_mapped(box, scale, "100.,0.,0."); };
   KernelError placed_error;
-  const ImportedSolids placed = read_step(at_100(mapped("1.")), kNoHealing, placed_error);
+  const ImportedSolids placed = read_step(at_100("1."), kNoHealing, placed_error);
   ASSERT_EQ(placed.solids.size(), 1u) << placed_error.message;
   test::expect_near_box(placed.solids[0].bounds(), Box{{100, 0, 0}, {110, 20, 30}}, 1e-5);
   KernelError scaled;
-  EXPECT_TRUE(read_step(at_100(mapped("2.")), kNoHealing, scaled).solids.empty());
+  EXPECT_TRUE(read_step(at_100("2."), kNoHealing, scaled).solids.empty());
   EXPECT_EQ(scaled.key, "kernel.step_file_mapped_item_misplaced");
   EXPECT_EQ(scaled.message,
             "that STEP file's mapped item #900000 places its shapes by #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, "
@@ -1048,20 +1030,11 @@ TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
   KernelError written;
   const std::string box = write_iges({body(box_shape(10, 10, 10))}, written);
   const std::string inches = kelvo::test::iges_global_field_written(kelvo::test::iges_global_field_written(box, 14, "1"), 15, "4HINCH");
-  // The first directory line of the file's last entry.
-  const auto last_entry = [](const std::string& file) {
-    long line = 0;
-    std::istringstream cards(file);
-    for (std::string card; std::getline(cards, card);) {
-      if (card.size() >= 80 && card[72] == 'D') line = std::stol(card.substr(73)) - 1;
-    }
-    return line;
-  };
   // The file with the matrix of `parameters` after its entities, the solid (its first entry)
   // placed by it; or by the directory line `line` when one is given.
   const auto placed = [&](const std::string& file, const std::string& parameters, long line = 0) {
-    const std::string added = iges_entity_added(file, "124," + parameters);
-    return iges_directory_field_written(added, 0, 6, line != 0 ? line : last_entry(added));
+    if (line == 0) return kelvo::test::iges_entity_placed(file, 0, parameters);
+    return iges_directory_field_written(iges_entity_added(file, "124," + parameters), 0, 6, line);
   };
   const struct {
     const char* name;
@@ -1108,7 +1081,7 @@ TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
   }
   // A matrix placed by itself would be composed with itself for ever.
   const std::string by_itself = placed(box, "1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.");
-  const long matrix = last_entry(by_itself);
+  const long matrix = kelvo::test::iges_last_entry_line(by_itself);
   KernelError loop;
   EXPECT_TRUE(read_iges(iges_directory_field_written(by_itself, static_cast<std::size_t>(matrix / 2), 6, matrix), kNoHealing,
                         loop).solids.empty());
