@@ -1008,7 +1008,7 @@ void BM_QueryDocumentsThroughServerInProcess(benchmark::State& state) {
   bus::ServerOptions options;
   options.rate_limit = false;
   bus::ServerLog log(options.log_sink, options.min_log_level);
-  bus::ClientRoster roster(log, options.max_message_bytes);
+  bus::ClientRoster roster(log);
   bus::CommandRunner runner(registry, session, options, log, roster);
   const bus::ClientPtr client =
       std::make_shared<bus::BusClient>("cl:1", std::weak_ptr<kelvo::net::WebSocketConnection>());

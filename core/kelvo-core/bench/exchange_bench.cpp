@@ -172,16 +172,19 @@ void BM_ReadStepHere(benchmark::State& state) {
 KELVO_BENCH_PAIR("BM_ReadStep/real_time", "BM_ReadStepHere/real_time", "same wall");
 
 // The looks before the translator, as the read makes them in its copy, on the hundred blocks: the
-// statements and words, the labels, the nesting, the numbers, lists and loops, the units of what
-// the representations hold, and the solids the text writes.
+// statements and words, the blanks the translator would misread, the labels, the nesting, the
+// numbers, lists and loops, the units of what the representations hold, the mapped items, and the
+// solids the text writes.
 void BM_StepPreRead(benchmark::State& state) {
   const std::string& bytes = hundred_bodies_step();
   for (auto _ : state) {
     std::uint64_t undefined = 0;
     std::string read;
-    if (kernel::step_text_trouble(bytes).kind != kernel::StepTextTrouble::none || !kernel::step_labels_sound(bytes, &undefined) ||
+    if (kernel::step_text_trouble(bytes).kind != kernel::StepTextTrouble::none ||
+        !kernel::step_text_for_translator(bytes).empty() || !kernel::step_labels_sound(bytes, &undefined) ||
         kernel::step_list_depth(bytes) > kernel::kMaxStepListDepth || kernel::step_trouble(bytes).kind != kernel::StepTrouble::none ||
-        kernel::step_unit_trouble(bytes, &read).kind != kernel::StepUnitTrouble::none) {
+        kernel::step_unit_trouble(bytes, &read).kind != kernel::StepUnitTrouble::none ||
+        kernel::step_mapping_trouble(bytes).kind != kernel::StepMappingTrouble::none) {
       state.SkipWithError("a sound file was refused");
     }
     benchmark::DoNotOptimize(kernel::step_file_solids(bytes).size());

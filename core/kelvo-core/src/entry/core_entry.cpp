@@ -242,7 +242,6 @@ private:
     server_options.port = 0;
     server_options.write_discovery = true;
     server_options.version_text = build_info().id;
-    server_options.max_message_bytes = 33'554'432;
     server_options.log_sink = [logger = logger_, quiet = options_.quiet,
                                level = level_](std::span<const log::Record> records) {
       if (logger) logger->write(records);

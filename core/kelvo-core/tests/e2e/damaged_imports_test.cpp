@@ -314,6 +314,32 @@ std::string two_length_units(const std::string& step) {
                  "#900012 = DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\nENDSEC;\nEND-ISO");
 }
 
+// The STEP text with a solid model of `kind` beside its solids, #900101 = `kind`(`parameters`), in a
+// representation of its own in the first solid's context.
+std::string solid_model_beside(const std::string& step, const std::string& kind, const std::string& parameters) {
+  std::smatch context;
+  std::regex_search(step, context, std::regex(R"(ADVANCED_BREP_SHAPE_REPRESENTATION\('[^']*',\([^)]*\),(#\d+)\))"));
+  return altered(step, "ENDSEC;\nEND-ISO",
+                 "#900101 = " + kind + "(" + parameters + ");\n#900100 = SHAPE_REPRESENTATION('',(#900101)," +
+                     context.str(1) + ");\nENDSEC;\nEND-ISO");
+}
+
+// The STEP text with its first face thickened by 1 mm, a thickened face solid.
+std::string thickened_beside(const std::string& step) {
+  std::smatch face;
+  std::regex_search(step, face, std::regex(R"(\n(#\d+) = ADVANCED_FACE)"));
+  return solid_model_beside(step, "THICKENED_FACE_SOLID", "''," + face.str(1) + ",1.,0.");
+}
+
+// The STEP text with a replica of its first solid moved 100 mm along x.
+std::string replica_beside(const std::string& step) {
+  std::smatch solid;
+  std::regex_search(step, solid, std::regex(R"(\n(#\d+) = MANIFOLD_SOLID_BREP)"));
+  return altered(solid_model_beside(step, "SOLID_REPLICA", "''," + solid.str(1) + ",#900102"), "ENDSEC;\nEND-ISO",
+                 "#900102 = CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#900103,1.,$);\n"
+                 "#900103 = CARTESIAN_POINT('',(100.,0.,0.));\nENDSEC;\nEND-ISO");
+}
+
 // The IGES file's directory entries (from 0) of `type`, by their first card's columns 1 to 8.
 std::vector<std::size_t> iges_entries_of(const std::string& iges, int type) {
   std::vector<std::size_t> found;
@@ -454,6 +480,28 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
        "(type 150): constructive solids are not read", nullptr},
       {"its lines ended by lone CRs", "import.iges", altered(iges, "\n", "\r", true), 3, 3, 0, "", nullptr},
       {"its cards run together with no line ends", "import.iges", altered(iges, "\n", "", true), 3, 3, 0, "", nullptr},
+      {"a thickened face beside the B-reps", "import.step", thickened_beside(step), 4, 3, 1,
+       "#900101 THICKENED_FACE_SOLID: thickened faces are not read", nullptr},
+      {"a replica of a solid beside the B-reps", "import.step", replica_beside(step), 4, 3, 1,
+       "#900101 SOLID_REPLICA: solid replicas are not read", nullptr},
+      {"a part's solid mapped at a scale of 2", "import.step", test::step_part_mapped(step, "2."), 3, 0, 0,
+       "mapped item #900000 places its shapes by #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, at a scale of 2.,",
+       "kernel.step_file_mapped_item_misplaced"},
+      {"a part's representation given in a context the file never defines", "import.step",
+       altered(inch_of(step, "25.4"), R"((ADVANCED_BREP_SHAPE_REPRESENTATION\('[^']*',\([^)]*\),)#\d+\))", "$1#999999)"), 3, 0,
+       0, " in #999999, which it never defines, so it says nothing of their unit", "kernel.step_file_length_unit_unreadable"},
+      {"a comment inside the inch's millimetre", "import.step",
+       altered(inch_of(step, "25.4"), R"(#900003 = \( LENGTH_UNIT\(\) )", "#900003 = ( LENGTH_UNIT() /* here */ "), 3, 3, 0, "",
+       nullptr, 254},
+      {"a solid's name and its = on two lines", "import.step",
+       altered(step, R"(\n#(\d+) = MANIFOLD_SOLID_BREP)", "\n#$1\n= MANIFOLD_SOLID_BREP"), 3, 3, 0, "", nullptr},
+      {"a solid moved 100 along x and scaled 2 by its matrix", "import.iges",
+       test::iges_entity_placed(iges, solids[0], "2.,0.,0.,100.,0.,2.,0.,0.,0.,0.,2.,0."), 3, 3, 0, "", nullptr, 20},
+      {"a solid's matrix past the directory's end", "import.iges", test::iges_directory_field_written(iges, solids[0], 6, 99999),
+       3, 0, 0, "names directory line 99999 for its transformation matrix, past the",
+       "kernel.iges_file_transform_past_directory"},
+      {"a solid's matrix singular", "import.iges", test::iges_entity_placed(iges, solids[0], "1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0."), 3, 0,
+       0, "(type 186), is singular — it flattens what it places to nothing", "kernel.iges_file_transform_singular"},
   };
   // What one road answered for a case: its reply, and for an open or a recovery the refusal its
   // failed step holds.

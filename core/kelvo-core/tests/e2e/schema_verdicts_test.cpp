@@ -384,7 +384,8 @@ TEST_F(SchemaVerdicts, AKeptTextPastItsBoundIsRefusedNamingItAndOneAtItIsKept) {
   EXPECT_EQ(result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"name", longest}})["name"], longest);
 }
 
-// A frame that gives a member twice, at any depth, or a number past a double's range runs nothing:
+// A frame that gives a member twice, at any depth, a number past a double's range or a member no
+// envelope has runs nothing:
 // it is refused as a bad request naming the member, under the first id it gives, and the
 // connection's document stays as it was; one nested past the depth the core reads is refused naming
 // that depth, not as text that is no JSON.
@@ -406,6 +407,10 @@ TEST_F(SchemaVerdicts, AFrameGivingAMemberTwiceOrANumberPastADoubleRunsNothing) 
       {R"({"id":"f","cmd":"body.box","args":{"width":1,"depth":1,"height":1,"name":)" + std::string(600, '[') +
            std::string(600, ']') + "}}",
        "f", "bus.envelope.too_deep", nullptr},
+      {R"({"id":"g","cmd":"body.box","args":{"width":1,"depth":1,"height":1},"extra":1})", "g",
+       "bus.envelope.unknown_member", "extra"},
+      {R"({"ID":"x","id":"h","cmd":"body.box","args":{"width":1,"depth":1,"height":1}})", "h",
+       "bus.envelope.unknown_member", "ID"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame.substr(0, 80));
@@ -424,6 +429,26 @@ TEST_F(SchemaVerdicts, AFrameGivingAMemberTwiceOrANumberPastADoubleRunsNothing) 
   }
   // Neither a new document in its place nor a box more.
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
+}
+
+// The largest file's content a schema admits and the longest frame the bus takes are one figure: a
+// frame one byte past it, the file's bytes sent as the schema allows, is read to its end and
+// refused under its id (written last, as a writer that sorts its members puts it) naming its
+// length and the bound, nothing run; the same connection is answered at once after it.
+TEST_F(SchemaVerdicts, AFrameOneBytePastTheBoundIsRefusedUnderItsIdAndTheConnectionGoesOn) {
+  const std::uint64_t bound = served()["import.step"]["properties"]["content"]["maxLength"];
+  ok("doc.new");
+  const std::string head = R"({"args":{"content":")", tail = R"("},"cmd":"import.step","id":"big"})";
+  std::string frame;
+  frame.reserve(bound + 1);
+  frame.append(head).append(bound + 1 - head.size() - tail.size(), 'A').append(tail);
+  client->send_text(std::move(frame));
+  const json reply = client->reply_to("big").value_or(json());
+  ASSERT_EQ(reply["ok"], false) << reply;
+  EXPECT_EQ(reply["error"]["code"], "BAD_REQUEST");
+  EXPECT_EQ(reply["error"]["messageId"], "bus.envelope.too_long");
+  EXPECT_EQ(reply["error"]["details"], json({{"bytes", bound + 1}, {"limit", bound}}));
+  EXPECT_EQ(result_of("query.tree")["bodyCount"], 0);
 }
 
 }  // namespace

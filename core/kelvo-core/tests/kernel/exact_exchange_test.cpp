@@ -504,6 +504,172 @@ TEST(StepTrouble, FindsLoopsNumbersNoDoubleHoldsAndListsTooLong) {
   EXPECT_EQ(step_trouble(long_list).kind, StepTrouble::none);
 }
 
+// The text the translator reads keeps every byte where it was but for the blanks it would take
+// otherwise than ISO 10303-21 writes them: comments, a line end between an instance's name and its
+// =, a blank before a section's semicolon. A text needing none is left as it is.
+TEST(StepTextForTranslator, MakesBlanksWhatTheTranslatorTakesForBlanks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ISO-10303-21;\nDATA;\n#1=A('x');\nENDSEC;\n", ""},
+      {"#1=A('x' /* a, (#2) ; */,#2);", "#1=A('x'                ,#2);"},
+      {"#1=A('/* not a comment */');", ""},
+      {"#15\n= A();\n#16 /* b\n */\t= B();", "#15 = A();\n#16          = B();"},
+      {"ISO-10303-21\n;\nDATA /* data */ ;\nENDSEC\r\n;", "ISO-10303-21;\n\nDATA;            \nENDSEC;\n\r"},
+      {"#1=A(HEADER ;);#2=DATAX\n;", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    const std::string read = step_text_for_translator(text);
+    EXPECT_EQ(read, expected) << text;
+    if (!read.empty()) EXPECT_EQ(read.size(), text.size()) << text;
+  }
+}
+
+// What ISO 10303-21 allows wherever it allows a blank (a comment, a line end) is read as the blank
+// it is: by the looks before the translator, which find each instance, unit and solid where it is,
+// and by the translator, which otherwise passes an instance over or refuses the file.
+TEST(ReadStep, ReadsCommentsAndLineEndsWhereverTheStandardAllowsBlanks) {
+  const std::string box = step_of({box_shape(10, 20, 30)});
+  const std::string inch = std::regex_replace(
+      box, std::regex(R"(#(\d+) = \( LENGTH_UNIT\(\) NAMED_UNIT\(\*\) SI_UNIT\(\.MILLI\.,\.METRE\.\) \);)"),
+      "#$1 = ( CONVERSION_BASED_UNIT('INCH',#900001) LENGTH_UNIT() NAMED_UNIT(#900002) );\n"
+      "#900001 = LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#900003);\n"
+      "#900002 = DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+      "#900003 = ( LENGTH_UNIT() /* the millimetre */ NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.) );",
+      std::regex_constants::format_first_only);
+  const auto altered = [](const std::string& text, const std::string& pattern, const std::string& by) {
+    return std::regex_replace(text, std::regex(pattern), by, std::regex_constants::format_first_only);
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    double volume;
+  } cases[] = {
+      {"a solid's name and its = on two lines", altered(box, R"(\n#(\d+) = MANIFOLD_SOLID_BREP)", "\n#$1\n= MANIFOLD_SOLID_BREP"),
+       6000},
+      {"a comment between a shell's name and its =", altered(box, R"(\n#(\d+) = CLOSED_SHELL)", "\n#$1 /* shell */ = CLOSED_SHELL"),
+       6000},
+      {"a comment after a solid's name", altered(box, R"(MANIFOLD_SOLID_BREP\('')", "MANIFOLD_SOLID_BREP('' /* name */"),
+       6000},
+      {"a blank before the data section's semicolon", altered(box, R"(\nDATA;)", "\nDATA\n;"), 6000},
+      {"the inch, a comment inside its millimetre", inch, 6000 * 25.4 * 25.4 * 25.4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.bytes, box);
+    KernelError error;
+    const ImportedSolids read = read_step(c.bytes, kNoHealing, error);
+    ASSERT_EQ(read.solids.size(), 1u) << error.message;
+    EXPECT_NEAR(volume(read.solids[0]), c.volume, 1e-6 * c.volume);
+    EXPECT_EQ(read.solids_in_file, 1u);
+  }
+  // A comment that opens between a name and its = and never closes is named where it opens.
+  const StepTextTrouble unclosed = step_text_trouble("ISO-10303-21;\nDATA;\n#1=A();\n#2\n/* = B();");
+  EXPECT_EQ(unclosed.kind, StepTextTrouble::unclosed_comment);
+  EXPECT_EQ(unclosed.line, 5u);
+}
+
+// Every solid model a representation holds is one of the file's solids, read or named with why; a
+// solid inside another (a replica's parent held by nothing else, a thickened face's operand) is
+// not, and a B-rep is one wherever it stands. A solid held only in a context the file never
+// defines says so.
+TEST(StepFileSolids, CountsEverySolidModelAndNamesTheKindsNotRead) {
+  const std::vector<FileSolid> solids = step_file_solids(
+      "#1=MANIFOLD_SOLID_BREP('',#2);#3=SOLID_REPLICA('',#1,#4);#5=THICKENED_FACE_SOLID('',#6,1.,0.);"
+      "#7=SOLID_REPLICA('',#3,#4);#8=( GEOMETRIC_REPRESENTATION_ITEM() MANIFOLD_SOLID_BREP('',#2) "
+      "REPRESENTATION_ITEM('') SOLID_MODEL() );#9=( REPRESENTATION_ITEM('') SOLID_MODEL() "
+      "SOLID_WITH_FLAT_BOTTOM_ROUND_HOLE(#1,#4,5.,2.) );#10=SHAPE_REPRESENTATION('',(#3,#5,#8,#9),#11);"
+      "#11=GEOMETRIC_REPRESENTATION_CONTEXT(3);#12=SHAPE_REPRESENTATION('',(#1,#13),#99);"
+      "#13=MANIFOLD_SOLID_BREP('',#2);#14=SHAPE_REPRESENTATION('',(#13),#11);#15=TRIMMED_VOLUME('',#16,0.,1.,0.,1.,0.,1.);"
+      "#17=SHAPE_REPRESENTATION('',(#15),#99);");
+  const struct {
+    std::uint64_t number;
+    const char* type;
+    const char* unread;
+    std::uint64_t undefined_context;
+  } expected[] = {
+      {1, "MANIFOLD_SOLID_BREP", "", 99},
+      {3, "SOLID_REPLICA", "solid replicas are not read", 0},
+      {5, "THICKENED_FACE_SOLID", "thickened faces are not read", 0},
+      {8, "MANIFOLD_SOLID_BREP", "", 0},
+      {9, "SOLID_WITH_FLAT_BOTTOM_ROUND_HOLE", "solids given by the operations that made them are not read", 0},
+      {13, "MANIFOLD_SOLID_BREP", "", 0},
+      {15, "TRIMMED_VOLUME", "trimmed volumes are not read", 99},
+  };
+  ASSERT_EQ(solids.size(), std::size(expected));
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    SCOPED_TRACE(expected[i].number);
+    EXPECT_EQ(solids[i].number, expected[i].number);
+    EXPECT_EQ(solids[i].type, expected[i].type);
+    EXPECT_EQ(solids[i].unread, expected[i].unread);
+    EXPECT_EQ(solids[i].undefined_context, expected[i].undefined_context);
+    if (expected[i].undefined_context != 0) EXPECT_EQ(solids[i].representation, expected[i].number == 1 ? 12u : 17u);
+  }
+}
+
+// A mapped item of shapes is read where its target puts it only when the target is an axis
+// placement or a simple operator at the scale 1; the translator reads any other scale as 1 and any
+// other target as no placement. A mapping of what holds no shape is not the translator's concern.
+TEST(StepMappingTrouble, FindsMappedShapesTheTranslatorWouldPutElsewhere) {
+  // #1 maps the representation #3 (a solid, or through #20 a mapping of one) by the target #5.
+  const auto mapping = [](const std::string& target, const std::string& held = "#4") {
+    return "#1=MAPPED_ITEM('',#2,#5);#2=REPRESENTATION_MAP(#6,#3);#3=SHAPE_REPRESENTATION('',(#6," + held +
+           "),#9);#4=MANIFOLD_SOLID_BREP('',#7);#6=AXIS2_PLACEMENT_3D('',#8,$,$);#10=SHAPE_REPRESENTATION('',(#1),#9);" +
+           "#20=MAPPED_ITEM('',#21,#6);#21=REPRESENTATION_MAP(#6,#22);#22=SHAPE_REPRESENTATION('',(#4),#9);" + target;
+  };
+  // What each target leaves: the trouble of the mapped item #1 placed by #5, or none.
+  const auto placed_by = [](StepMappingTrouble::Kind kind, const char* type, const char* scale = "") {
+    return StepMappingTrouble{kind, "#1", "#5", type, scale};
+  };
+  using Kind = StepMappingTrouble::Kind;
+  const std::string scaled = "#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,2.,$);";
+  const std::tuple<const char*, std::string, StepMappingTrouble> cases[] = {
+      {"an axis placement", mapping("#5=AXIS2_PLACEMENT_3D('',#8,$,$);"), {}},
+      {"an operator at the scale 1", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,1.,$);"), {}},
+      {"an operator of no scale", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,$,$);"), {}},
+      {"an operator at the scale 2", mapping(scaled), placed_by(Kind::scaled, "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2.")},
+      {"a complex operator",
+       mapping("#5=( CARTESIAN_TRANSFORMATION_OPERATOR('','',$,$,#8,1.) CARTESIAN_TRANSFORMATION_OPERATOR_3D($) "
+               "GEOMETRIC_REPRESENTATION_ITEM() );"),
+       placed_by(Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR")},
+      {"a non-uniform operator", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM('','','',$,$,#8,1.,$,2.,3.);"),
+       placed_by(Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM")},
+      {"a mapping of a mapping of a solid at the scale 2", mapping(scaled, "#20"),
+       placed_by(Kind::scaled, "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2.")},
+      {"a mapping of no shape at the scale 2", mapping(scaled, "#8"), {}},
+  };
+  for (const auto& [name, text, expected] : cases) {
+    SCOPED_TRACE(name);
+    const StepMappingTrouble trouble = step_mapping_trouble(text);
+    EXPECT_TRUE(trouble == expected) << trouble.kind << " " << trouble.entity << " by " << trouble.target << ", a "
+                                     << trouble.type << " at " << trouble.scale;
+  }
+}
+
+// Through the reader: a mapped solid at the scale 1 comes in where its operator puts it, one at
+// another scale is refused naming the item and its operator, and a solid whose representation is
+// given in a context the file never defines is refused rather than read in millimetres.
+TEST(ReadStep, ReadsAMappedSolidWhereItsTargetPutsItOrRefusesNamingIt) {
+  const std::string box = step_of({box_shape(10, 20, 30)});
+  const auto at_100 = [&](std::string_view scale) { return kelvo::test::step_part_mapped(box, scale, "100.,0.,0."); };
+  KernelError placed_error;
+  const ImportedSolids placed = read_step(at_100("1."), kNoHealing, placed_error);
+  ASSERT_EQ(placed.solids.size(), 1u) << placed_error.message;
+  test::expect_near_box(placed.solids[0].bounds(), Box{{100, 0, 0}, {110, 20, 30}}, 1e-5);
+  KernelError scaled;
+  EXPECT_TRUE(read_step(at_100("2."), kNoHealing, scaled).solids.empty());
+  EXPECT_EQ(scaled.key, "kernel.step_file_mapped_item_misplaced");
+  EXPECT_EQ(scaled.message,
+            "that STEP file's mapped item #900000 places its shapes by #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, "
+            "at a scale of 2., which the reader does not apply — they would be read at another size or in another "
+            "place, so the file is not read");
+  // Given in a context the file never defines, its one solid would be read in millimetres.
+  KernelError undefined;
+  const std::string nowhere = std::regex_replace(box, std::regex(R"((ADVANCED_BREP_SHAPE_REPRESENTATION\('[^']*',\(#\d+,#\d+\),)#\d+\))"),
+                                                 "$1#999999)", std::regex_constants::format_first_only);
+  EXPECT_TRUE(read_step(nowhere, kNoHealing, undefined).solids.empty());
+  EXPECT_EQ(undefined.key, "kernel.step_file_length_unit_unreadable");
+  EXPECT_THAT(undefined.message, HasSubstr(" in #999999, which it never defines, so it says nothing of their unit"));
+}
+
 // The refusals read apart say which entity and what: the words of one of each.
 TEST(ReadStep, SaysWhichEntityAndWhatTheTroubleIs) {
   const std::string box = step_of({box_shape(1, 1, 1)});
@@ -852,6 +1018,74 @@ TEST(ReadIges, CountsAConstructiveSolidAndNamesItLeftOut) {
   EXPECT_EQ(alone.message,
             "the one solid in that IGES file could not be read: block at directory line 1 (type 150) was skipped "
             "(constructive solids are not read) — nothing usable is left to import");
+}
+
+// A solid its directory places by a transformation matrix comes in where the matrix puts it, its
+// translation in the file's unit, as the translator leaves it where it is drawn: moved, turned,
+// mirrored or scaled alike along every axis. One the matrix stretches is named as left out; a
+// singular matrix, one past the directory or one that places itself refuses the file naming it.
+TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
+  using kelvo::test::iges_directory_field_written;
+  using kelvo::test::iges_entity_added;
+  KernelError written;
+  const std::string box = write_iges({body(box_shape(10, 10, 10))}, written);
+  const std::string inches = kelvo::test::iges_global_field_written(kelvo::test::iges_global_field_written(box, 14, "1"), 15, "4HINCH");
+  // The file with the matrix of `parameters` after its entities, the solid (its first entry)
+  // placed by it; or by the directory line `line` when one is given.
+  const auto placed = [&](const std::string& file, const std::string& parameters, long line = 0) {
+    if (line == 0) return kelvo::test::iges_entity_placed(file, 0, parameters);
+    return iges_directory_field_written(iges_entity_added(file, "124," + parameters), 0, 6, line);
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    Box bounds;
+    double volume;
+  } read_cases[] = {
+      {"moved 100 along x and scaled 2", placed(box, "2.,0.,0.,100.,0.,2.,0.,0.,0.,0.,2.,0."), {{100, 0, 0}, {120, 20, 20}}, 8000},
+      {"turned a quarter about z", placed(box, "0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0."), {{-10, 0, 0}, {0, 10, 10}}, 1000},
+      {"mirrored in x", placed(box, "-1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0."), {{-10, 0, 0}, {0, 10, 10}}, 1000},
+      {"moved 100 inches along x", placed(inches, "1.,0.,0.,100.,0.,1.,0.,0.,0.,0.,1.,0."),
+       {{2540, 0, 0}, {2794, 254, 254}}, 254.0 * 254.0 * 254.0},
+  };
+  for (const auto& c : read_cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    const ImportedSolids read = read_iges(c.bytes, kNoHealing, error);
+    ASSERT_EQ(read.solids.size(), 1u) << error.message;
+    EXPECT_TRUE(test::valid_solid(read.solids[0]));
+    EXPECT_NEAR(volume(read.solids[0]), c.volume, 1e-6 * c.volume);
+    test::expect_near_box(read.solids[0].bounds(), c.bounds, 1e-4);
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* key;
+    const char* words;
+  } refused_cases[] = {
+      {"stretched along x", placed(box, "3.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0."), "kernel.format_file_every_solid_skipped",
+       "was skipped (it is placed by the transformation matrix at directory line "},
+      {"flattened", placed(box, "1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,0."), "kernel.iges_file_transform_singular",
+       ", which places its solid at directory line 1 (type 186), is singular — it flattens what it places to nothing"},
+      {"placed by a line past the directory", placed(box, "1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.", 999),
+       "kernel.iges_file_transform_past_directory",
+       "that IGES file's solid at directory line 1 (type 186) names directory line 999 for its transformation matrix, "
+       "past the "},
+  };
+  for (const auto& c : refused_cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    EXPECT_TRUE(read_iges(c.bytes, kNoHealing, error).solids.empty());
+    EXPECT_EQ(error.key, c.key);
+    EXPECT_THAT(error.message, HasSubstr(c.words));
+  }
+  // A matrix placed by itself would be composed with itself for ever.
+  const std::string by_itself = placed(box, "1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.");
+  const long matrix = kelvo::test::iges_last_entry_line(by_itself);
+  KernelError loop;
+  EXPECT_TRUE(read_iges(iges_directory_field_written(by_itself, static_cast<std::size_t>(matrix / 2), 6, matrix), kNoHealing,
+                        loop).solids.empty());
+  EXPECT_EQ(loop.key, "kernel.iges_file_nests_entities_too_deeply");
 }
 
 // The reading copy may grow by a base and so much per byte of the file, never past half the

@@ -124,15 +124,21 @@ TEST(ExchangeFuzz, EveryReaderReadsOrRefusesCleanly) {
       return solids_outcome(read_step(bytes, options, error).solids, error);
     };
   };
+  // Beside the writer's own: a part mapped into its representation, a solid's name and its = on
+  // two lines with a comment between; a solid placed by a transformation matrix.
+  const std::string mapped = std::regex_replace(kelvo::test::step_part_mapped(step, "1.", "5.,0.,0."),
+                                                std::regex(R"(\n#(\d+) = MANIFOLD_SOLID_BREP)"),
+                                                "\n#$1 /* a solid */\n= MANIFOLD_SOLID_BREP");
+  const std::string placed = kelvo::test::iges_entity_placed(iges, 0, "0.,-1.,0.,5.,1.,0.,0.,0.,0.,0.,1.,0.");
   const Reader readers[] = {
-      {"STEP", step_reader({0.01, false}), {step}},
+      {"STEP", step_reader({0.01, false}), {step, mapped}},
       {"STEP healed", step_reader({0.5, true}), {step}},
       {"IGES",
        [](std::string_view bytes) {
          KernelError error;
          return solids_outcome(read_iges(bytes, {0.01, true}, error).solids, error);
        },
-       {iges}},
+       {iges, placed}},
       {"STL", [](std::string_view bytes) { return mesh_outcome(read_stl, bytes); }, {stl, stl_text}},
       {"OBJ", [](std::string_view bytes) { return mesh_outcome(read_obj, bytes); }, {obj}},
       {"3MF", [](std::string_view bytes) { return mesh_outcome(read_3mf, bytes); }, {three_mf_package(kThreeMfModel)}},

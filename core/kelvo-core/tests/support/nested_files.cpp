@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,32 @@ std::string iges_product_name_of_length(const std::string& iges, std::size_t len
   const std::size_t old_length = std::stoul(file.global.substr(start, digits - start));
   file.global.replace(start, digits + 1 + old_length - start, std::to_string(length) + "H" + std::string(length, 'x'));
   return joined_iges(file);
+}
+
+std::string step_part_mapped(const std::string& step, std::string_view scale, std::string_view origin) {
+  return std::regex_replace(
+      step, std::regex(R"(\n(#\d+) = ADVANCED_BREP_SHAPE_REPRESENTATION\(('[^']*',\(#\d+,#\d+\),)(#\d+)\);)"),
+      "\n$1 = SHAPE_REPRESENTATION('',(#900000),$3);\n#900000 = MAPPED_ITEM('',#900001,#900003);\n"
+      "#900001 = REPRESENTATION_MAP(#900004,#900002);\n#900002 = ADVANCED_BREP_SHAPE_REPRESENTATION($2$3);\n"
+      "#900003 = CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#900005,#900006,#900009," + std::string(scale) + ",#900008);\n"
+      "#900004 = AXIS2_PLACEMENT_3D('',#900007,#900008,#900005);\n#900005 = DIRECTION('',(1.,0.,0.));\n"
+      "#900006 = DIRECTION('',(0.,1.,0.));\n#900007 = CARTESIAN_POINT('',(0.,0.,0.));\n"
+      "#900008 = DIRECTION('',(0.,0.,1.));\n#900009 = CARTESIAN_POINT('',(" + std::string(origin) + "));",
+      std::regex_constants::format_first_only);
+}
+
+long iges_last_entry_line(const std::string& iges) {
+  long line = 0;
+  std::istringstream cards(iges);
+  for (std::string card; std::getline(cards, card);) {
+    if (card.size() >= 80 && card[72] == 'D') line = std::stol(card.substr(73)) - 1;
+  }
+  return line;
+}
+
+std::string iges_entity_placed(const std::string& iges, std::size_t entry, const std::string& parameters) {
+  const std::string added = iges_entity_added(iges, "124," + parameters);
+  return iges_directory_field_written(added, entry, 6, iges_last_entry_line(added));
 }
 
 }  // namespace kelvo::test

@@ -41,6 +41,10 @@ std::string step_edges_referring_to_each_other(std::string step);
 std::string step_coordinates_written(std::string step, std::string_view number, std::size_t points = 20);
 // The first point given `count` coordinates.
 std::string step_point_of_coordinates(std::string step, std::size_t count);
+// The first part's B-rep representation held as a mapped item in its own stead, #900000, whose
+// target is the cartesian transformation operator #900003 at `scale`, its origin at `origin`
+// ("100.,0.,0.").
+std::string step_part_mapped(const std::string& step, std::string_view scale, std::string_view origin = "0.,0.,0.");
 
 // An IGES file a writer made, altered as a hostile file would be, its cards laid out anew: the
 // parameter lines of an entity that grew are as many as it needs, and the directory's pointers, its
@@ -60,6 +64,11 @@ std::string iges_global_kept(const std::string& iges, std::size_t fields);
 // dependent on another.
 std::string iges_entity_added(const std::string& iges, const std::string& parameters,
                               const std::string& status = "00000000");
+// The first directory line of the file's last entry.
+long iges_last_entry_line(const std::string& iges);
+// The file with a transformation matrix of `parameters` (R11, R12, R13, T1, R21 and so on) after
+// its entities, directory entry `entry` (from 0) placed by it.
+std::string iges_entity_placed(const std::string& iges, std::size_t entry, const std::string& parameters);
 // The global section's first name, the product's, made a string of `length` letters, in a file
 // whose global section names no delimiters of its own (as the core writes it).
 std::string iges_product_name_of_length(const std::string& iges, std::size_t length);

@@ -48,6 +48,16 @@ constexpr Refusal member_twice{
     "The frame gives the member \"{member}\" twice, where each member is given once.",
     "Send it once. Readers of a frame differ on which of two members they take, so the core runs neither."};
 constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
+constexpr Refusal unknown_member{
+    ErrorCode::bad_request, "bus.envelope.unknown_member",
+    "The envelope carries the member \"{member}\", which no envelope has: it holds id, cmd and args, and nothing else.",
+    "Send '{ id, cmd, args }', with the command's own arguments inside args. The core runs no frame part of which it "
+    "would pass over, as its sender may have meant that part to count."};
+constexpr Refusal frame_too_long{
+    ErrorCode::bad_request, "bus.envelope.too_long",
+    "The frame is {bytes} bytes long, more than the {limit} bytes the bus takes in one frame.",
+    "Send a file that large by path rather than by content, or less in one command. Nothing of the frame was run, "
+    "and the connection goes on."};
 constexpr Refusal retired_confirm{
     ErrorCode::bad_request, "bus.envelope.retired_confirm",
     "The envelope carries a top-level \"confirm\", which no command reads.",
@@ -176,10 +186,12 @@ std::optional<json> envelope_fault(const json& value) {
 
 // The members the road reads, found in one walk of the envelope's few members. Complete only for
 // a well-formed envelope: anything else goes the long way, to the refusal that names its fault.
+// Beside them, the first member no envelope has.
 struct EnvelopeMembers {
   const std::string* id = nullptr;
   const std::string* cmd = nullptr;
   json* args = nullptr;
+  const std::string* unknown = nullptr;
 };
 
 std::optional<EnvelopeMembers> well_formed_members(json& envelope) {
@@ -197,6 +209,8 @@ std::optional<EnvelopeMembers> well_formed_members(json& envelope) {
       found.args = &value;
     } else if (key == "confirm") {
       return std::nullopt;
+    } else if (!found.unknown) {
+      found.unknown = &key;
     }
   }
   if (!found.id || !found.cmd || !found.args) return std::nullopt;
@@ -439,14 +453,14 @@ bool CommandRunner::works_elsewhere(const std::string& client_id) const {
   return session.work().outside_read_by(client_id) || session.work().pending_work.in_order_for(client_id);
 }
 
-void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text) {
+void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long) {
   using namespace command_execution_detail;
   if (session.work().outside_reads.empty() && waiting_turn.empty() && session.work().pending_work.pending_count() == 0) {
-    return run_frame(client, text);
+    return run_frame(client, text, too_long);
   }
   const std::size_t waiting = static_cast<std::size_t>(std::count_if(
       waiting_turn.begin(), waiting_turn.end(), [&](const WaitingFrame& frame) { return frame.client == client; }));
-  if (waiting == 0 && !works_elsewhere(client->client_id())) return run_frame(client, text);
+  if (waiting == 0 && !works_elsewhere(client->client_id())) return run_frame(client, text, too_long);
   if (waiting >= most_waiting_per_client) {
     const OutsideRead* own = session.work().outside_read_by(client->client_id());
     const std::string id = frame_id_or_unknown(text);
@@ -456,7 +470,7 @@ void CommandRunner::handle_frame(const ClientPtr& client, const std::string& tex
            make_error(too_many_waiting, {{"count", waiting}, {"command", own ? own->command : std::string("command")}}));
     return;
   }
-  waiting_turn.push_back(WaitingFrame{client, text});
+  waiting_turn.push_back(WaitingFrame{client, text, {}, too_long});
 }
 
 void CommandRunner::run_waiting_turns() {
@@ -479,7 +493,7 @@ void CommandRunner::run_waiting_turns() {
       execute_command(frame.client, released->requestId, *released->command, std::move(released->args),
                       std::move(released->recordArgs));
     } else {
-      run_frame(frame.client, frame.text);
+      run_frame(frame.client, frame.text, frame.too_long);
     }
     it = waiting_turn.begin() + at;
   }
@@ -495,8 +509,18 @@ void CommandRunner::cancel_waiting_turns() {
   waiting_turn.clear();
 }
 
-void CommandRunner::run_frame(const ClientPtr& client, const std::string& text) {
+void CommandRunner::run_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long) {
   using namespace command_execution_detail;
+  if (too_long) {
+    const std::string id = frame_id_or_unknown(text);
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    log.write(log::warning, id, "frame refused: BAD_REQUEST (" + std::to_string(*too_long) + " bytes, past the bus's " +
+                                    std::to_string(options.max_message_bytes) + ")");
+    refuse(client, id,
+           with_details(make_error(frame_too_long, {{"bytes", *too_long}, {"limit", options.max_message_bytes}}),
+                        {{"bytes", *too_long}, {"limit", options.max_message_bytes}}));
+    return;
+  }
   JsonFault fault;
   std::optional<json> parsed = parse_json_strict(text, fault, frame_depth_limit);
   if (!parsed) {
@@ -538,6 +562,11 @@ void CommandRunner::run_frame(const ClientPtr& client, const std::string& text) 
     return;
   }
   const std::string& id = *members->id;
+  if (members->unknown) {
+    if (refuse_if_rate_limited(client, id, nullptr)) return;
+    refuse(client, id, with_details(make_error(unknown_member, {{"member", *members->unknown}}), {{"member", *members->unknown}}));
+    return;
+  }
   const std::string& name = *members->cmd;
   const CommandDef* command = registry.find(name);
   if (!command) {

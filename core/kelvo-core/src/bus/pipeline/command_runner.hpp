@@ -81,8 +81,9 @@ public:
 
   // Runs the frame, or keeps it for its turn while work of a document its client sent before is
   // still under way beside the command thread (on a road, in a copy, reading ahead): a client's own
-  // commands run, and are answered, in the order it sent them (PendingWork::Job::in_order).
-  void handle_frame(const ClientPtr& client, const std::string& text);
+  // commands run, and are answered, in the order it sent them (PendingWork::Job::in_order). A frame
+  // past the bus's bound comes as `too_long`, its length, and `text`, only its id ({"id":"..."}).
+  void handle_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long = std::nullopt);
   // The client has work under way beside the command thread, which its later frames wait for.
   bool works_elsewhere(const std::string& client_id) const;
   // On the command thread once work beside it has been finished: runs, in the order they came, the
@@ -98,7 +99,7 @@ public:
   void remove_hooks();
 
   // command_execution.cpp
-  void run_frame(const ClientPtr& client, const std::string& text);
+  void run_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long = std::nullopt);
   // At shutdown, once the changes they waited for are answered: each kept frame refused, in order.
   void cancel_waiting_turns();
   void execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
@@ -168,6 +169,7 @@ public:
     ClientPtr client;
     std::string text;
     std::optional<HeldCommand> released;
+    std::optional<std::uint64_t> too_long;
   };
   std::deque<WaitingFrame> waiting_turn;
   // Frames one client may have kept for their turn; past it the next is refused.

@@ -51,7 +51,7 @@ struct Server::Impl {
   Impl(Registry& registry, Session& session, ServerOptions options)
       : options(std::move(options)),
         log(this->options.log_sink, this->options.min_log_level),
-        roster(log, this->options.max_message_bytes),
+        roster(log),
         runner(registry, session, this->options, log, roster) {
     roster.run_frames_here([this](InboxItem& item) { run_lent(item); });
   }
@@ -298,7 +298,7 @@ void Server::Impl::run_item(InboxItem& item) {
   } else if (item.disconnected) {
     runner.handle_disconnect(item.client, item.peers);
   } else {
-    runner.handle_frame(item.client, item.text);
+    runner.handle_frame(item.client, item.text, item.too_long);
   }
 }
 

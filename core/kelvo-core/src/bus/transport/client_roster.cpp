@@ -73,9 +73,12 @@ net::ConnectionHandlers ClientRoster::attach(std::shared_ptr<net::WebSocketConne
     client->close(1008, "binary frames are not part of the command bus yet");
     detach_client(client);
   };
-  handlers.on_oversized = [this, client] {
-    client->close(1009, "the bus accepts messages up to " + std::to_string(max_message_bytes_) + " bytes");
-    detach_client(client);
+  handlers.on_too_long = [this, client](std::string id_member, std::uint64_t bytes) {
+    InboxItem frame;
+    frame.client = client;
+    frame.text = std::move(id_member);
+    frame.too_long = bytes;
+    if (!run_if_lent(frame)) push(std::move(frame));
   };
   handlers.on_text = [this, client](std::string text) {
     InboxItem frame;

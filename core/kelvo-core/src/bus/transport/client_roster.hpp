@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -48,13 +49,15 @@ private:
 using BusClientPtr = std::shared_ptr<BusClient>;
 
 // One thing a connection thread hands the command thread: a text frame, or a client's arrival or
-// departure with the clients to tell (those connected before it, or still connected).
+// departure with the clients to tell (those connected before it, or still connected). A frame past
+// the bus's bound comes as its length, its text only its id ({"id":"..."}, or empty).
 struct InboxItem {
   BusClientPtr client;
   std::string text;
   bool disconnected = false;
   bool connected = false;
   std::vector<std::string> peers;
+  std::optional<std::uint64_t> too_long;
 };
 
 // The core's threads, as this class hands frames between them:
@@ -86,7 +89,7 @@ class ClientRoster final : public ClientDirectory {
 public:
   using RunHere = std::function<void(InboxItem&)>;
 
-  ClientRoster(ServerLog& log, std::size_t max_message_bytes) : log_(log), max_message_bytes_(max_message_bytes) {}
+  explicit ClientRoster(ServerLog& log) : log_(log) {}
 
   // How a connection thread runs a frame itself while the command thread waits in take() (see
   // there). Set before the first connection arrives; without it every frame goes to the inbox.
@@ -140,7 +143,6 @@ private:
   std::vector<BusClientPtr> snapshot() const;
 
   ServerLog& log_;
-  std::size_t max_message_bytes_;
   std::atomic<std::uint64_t> next_client_{0};
   mutable std::mutex clients_mutex_;
   std::vector<BusClientPtr> clients_;

@@ -5,6 +5,8 @@
 // ClientRoster.
 #include "transport/listener_internals.hpp"
 
+#include "transport/frame_id_scanner.hpp"
+
 #include <sys/uio.h>
 
 #include <array>
@@ -485,18 +487,22 @@ private:
       message_binary_ = opcode_ == binary_frame;
       message_.clear();
       utf8_.reset();
+      too_long_.reset();
     }
-    if (discarding_ || closing_) return Header::ok;
+    if (discarding_ || closing_ || too_long_) return Header::ok;
     if (message_binary_) {
       discarding_ = true;
       if (handlers_.on_binary) handlers_.on_binary();  // nothing of it is kept; the owner closes
       return Header::ok;
     }
     if (length > options_.max_message_bytes - message_.size()) {
-      discarding_ = true;
+      // Read on to its end for its id, keeping none of it, so that it is refused in words and the
+      // connection goes on.
+      too_long_.emplace();
+      too_long_->scanner.take(message_);
+      too_long_->bytes = message_.size();
       message_.clear();
       message_.shrink_to_fit();
-      if (handlers_.on_oversized) handlers_.on_oversized();
       return Header::ok;
     }
     // The length is the client's word: memory grows with what arrives, not with what it claims.
@@ -509,6 +515,16 @@ private:
   bool take_payload(const char* data, std::size_t size) {
     const bool control = opcode_ >= 8;
     if (!control && (discarding_ || closing_)) return true;
+    if (!control && too_long_) {
+      too_long_->bytes += size;
+      std::array<char, 4096> plain;
+      for (std::size_t from = 0; from < size; from += plain.size()) {
+        const std::size_t count = std::min(plain.size(), size - from);
+        for (std::size_t i = 0; i < count; ++i) plain[i] = static_cast<char>(data[from + i] ^ mask_[mask_at_++ & 3]);
+        too_long_->scanner.take(std::string_view(plain.data(), count));
+      }
+      return true;
+    }
     std::string& target = control ? control_ : message_;
     const std::size_t start = target.size();
     target.append(data, size);
@@ -537,6 +553,12 @@ private:
     if (!fin_) return true;
     in_message_ = false;
     if (discarding_ || closing_) return true;
+    if (too_long_) {
+      const TooLong ended = std::move(*too_long_);
+      too_long_.reset();
+      if (handlers_.on_too_long) handlers_.on_too_long(ended.scanner.id_member(), ended.bytes);
+      return true;
+    }
     if (!utf8_.finish()) {
       fail("the text frame was not valid UTF-8", 1007);
       return false;
@@ -684,6 +706,12 @@ private:
   bool in_message_ = false;
   bool message_binary_ = false;
   bool discarding_ = false;  // a refused message: the rest of it is skipped
+  // A text message past the limit, read on to its end: how long it is so far, and its id.
+  struct TooLong {
+    std::uint64_t bytes = 0;
+    FrameIdScanner scanner;
+  };
+  std::optional<TooLong> too_long_;
   bool closing_ = false;     // a close was sent; only the client's close is still looked for
   bool failing_ = false;     // the client broke the protocol
   bool close_sent_ = false;  // our close frame has been written whole

@@ -90,7 +90,9 @@ struct ConnectionHandlers {
   std::function<void()> on_open;
   std::function<void(std::string text)> on_text;
   std::function<void()> on_binary;     // a binary frame arrived; nothing of it is kept
-  std::function<void()> on_oversized;  // a text frame grew past the limit; reading stops
+  // A text message past the limit has been read to its end and dropped: its id as a frame of its
+  // own ({"id":"..."}, empty when it gave none as text), and how long it was.
+  std::function<void(std::string id_member, std::uint64_t bytes)> on_too_long;
   std::function<void(const CloseNote&)> on_close;
   // The connection has ended, heard on whichever thread runs its loop: its own, or the command
   // thread serving it while its own runs a command. on_close follows once its own thread is free.
@@ -113,7 +115,8 @@ struct ListenerOptions {
   std::size_t max_pending_handshakes = 64;
   // For the request, for the WebSocket handshake, and for a close the client does not answer.
   std::chrono::milliseconds handshake_timeout{3000};
-  std::size_t max_message_bytes = 33554432;
+  // The longest text message taken; the server gives the bus's own bound.
+  std::size_t max_message_bytes = 0;
   // A client that stops reading while this much piles up for it is closed instead of growing
   // memory without end.
   std::size_t max_buffered_bytes = 256u << 20;

@@ -584,6 +584,27 @@ void check_global_section(std::string_view text, char parameter, char record, Ig
   if (field < kUnitFlagField) refuse(kUnitFlagField, "missing", {}, field);
 }
 
+// Whether a transformation matrix's parameters (the type first, then R11, R12, R13, T1, R21 and so
+// on) give a rotation part of no volume. Parameters not given as numbers are left to the
+// translator.
+bool matrix_is_singular(const std::vector<std::string_view>& p) {
+  if (p.size() < 12) return false;
+  double r[3][3];
+  double largest = 0.0;
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const std::string_view text = p[static_cast<std::size_t>(1 + 4 * row + column)];
+      if (!is_number(text)) return false;
+      r[row][column] = real_of(text);
+      if (std::isnan(r[row][column])) return false;
+      largest = std::max(largest, std::abs(r[row][column]));
+    }
+  }
+  const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                     r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+  return largest == 0.0 || std::abs(det) <= 1e-12 * largest * largest * largest;
+}
+
 // The file's entities, their parameter lines joined once: each line is claimed by one entry at most
 // and lies inside the section, or `trouble` says which does not, so every later look at the
 // parameters costs the file's size, never an entry's claim times the entries.
@@ -593,6 +614,7 @@ struct IgesEntries {
     std::size_t directory_line = 0;  // its first card's sequence number
     std::size_t begin = 0, end = 0;  // its parameters, in `texts`
     std::uint64_t first_line = 0;    // its first parameter line
+    std::int64_t transform = 0;      // the directory line of its transformation matrix; 0 for none
   };
   char parameter = ',', record = ';';
   std::string global;
@@ -629,6 +651,16 @@ IgesEntries iges_entries(std::string_view bytes) {
       read.trouble.count = static_cast<std::uint64_t>(std::max<std::int64_t>(start, 0));
       read.trouble.last = static_cast<std::uint64_t>(std::max<std::int64_t>(last, 0));
       read.trouble.limit = lines;
+      return read;
+    }
+    // A matrix the directory does not hold leaves the entity where the file draws it, as the
+    // translator reads it, without a word.
+    entry.transform = field(card1, 6);
+    if (entry.transform > 0 && static_cast<std::uint64_t>(entry.transform) > sections.directory.size()) {
+      read.trouble.kind = IgesTrouble::transform_past_directory;
+      read.trouble.entity = entity_text(entry.type, entry.directory_line);
+      read.trouble.count = static_cast<std::uint64_t>(entry.transform);
+      read.trouble.limit = sections.directory.size();
       return read;
     }
     entry.begin = read.texts.size();
@@ -708,6 +740,14 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
   std::vector<std::uint32_t> links;
   std::vector<std::string_view> p;
   std::vector<std::int64_t> values;
+  std::vector<bool> singular(read.entries.size(), false);  // of the transformation matrices
+  // The entry a directory line names, where it is a transformation matrix.
+  const auto matrix_at = [&](std::int64_t line) -> std::optional<std::size_t> {
+    if (line < 1 || static_cast<std::uint64_t>(line) >= entry_at.size()) return std::nullopt;
+    const std::uint32_t held = entry_at[static_cast<std::size_t>(line)];
+    if (held == 0 || read.entries[held - 1].type != 124) return std::nullopt;
+    return held - 1;
+  };
   for (std::size_t i = 0; i < read.entries.size(); ++i) {
     const IgesEntries::Entry& entry = read.entries[i];
     first[i] = links.size();
@@ -726,8 +766,21 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
       if (pointer < 1 || static_cast<std::uint64_t>(pointer) >= entry_at.size()) continue;
       if (const std::uint32_t held = entry_at[static_cast<std::size_t>(pointer)]) links.push_back(held - 1);
     }
+    // The translator composes a matrix with the one its own directory names, by recursion.
+    if (const std::optional<std::size_t> matrix = matrix_at(entry.transform)) links.push_back(static_cast<std::uint32_t>(*matrix));
+    if (entry.type == 124) singular[i] = matrix_is_singular(p);
   }
   first[read.entries.size()] = links.size();
+  // A singular matrix puts what it places nowhere, which the translator reads without a word.
+  for (const IgesEntries::Entry& entry : read.entries) {
+    const std::optional<std::size_t> matrix = matrix_at(entry.transform);
+    if (!matrix || !singular[*matrix]) continue;
+    const IgesEntries::Entry& used = read.entries[*matrix];
+    trouble.kind = IgesTrouble::singular_transform;
+    trouble.entity = entity_text(used.type, used.directory_line);
+    trouble.other = entity_text(entry.type, entry.directory_line);
+    return trouble;
+  }
   const std::size_t deepest = deepest_chain(first, links);
   if (depth) *depth = deepest;
   if (deepest > kMaxIgesEntityDepth) trouble.kind = IgesTrouble::nested_too_deep;

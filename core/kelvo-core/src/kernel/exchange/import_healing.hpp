@@ -34,6 +34,10 @@ std::size_t past_step_string(std::string_view bytes, std::size_t at);
 // Past the comment (/* ... */) starting at `at`, or `at` itself where none starts there; an
 // unclosed comment runs to the end.
 std::size_t past_step_comment(std::string_view bytes, std::size_t at);
+// Past the spaces, line ends and comments from `at`, which ISO 10303-21 allows wherever it allows
+// white space. An unclosed comment runs to the end; where `unclosed` is given it receives where
+// that comment opens.
+std::size_t skip_blanks(std::string_view bytes, std::size_t at, std::size_t* unclosed = nullptr);
 
 // What keeps a STEP text from being read as ISO 10303-21 writes it (one that does not begin as it does,
 // with ISO-10303-21;, is none and left to the translator to refuse), the first found, by the line
@@ -60,6 +64,13 @@ struct StepTextTrouble {
 };
 StepTextTrouble step_text_trouble(std::string_view bytes);
 
+// The text as the translator is to read it, where it would read it otherwise than ISO 10303-21
+// writes it: every comment made blanks, the blanks between an instance's name and its = made
+// spaces (a line end or a comment there has it pass the instance over without a word), a
+// section's keyword put next to its semicolon (a blank there has it refuse the file). Every other
+// byte stays where it was, lines and labels with it. Empty when the text needs none of this.
+std::string step_text_for_translator(std::string_view bytes);
+
 // What makes the translator loop, recurse off its stack or take minutes on a STEP text that is
 // otherwise sound, the first found: a number no double holds (1.E400, NaN), a list of more items
 // than any shape needs (its parser takes time growing with the square of one list's length), a
@@ -79,7 +90,7 @@ StepTrouble step_trouble(std::string_view bytes);
 
 // What would have the translator read a STEP file's lengths in a unit the file never gave. First,
 // for each representation holding a solid or a surface model: a context that is no unit context
-// (another entity; one the file never defines leaves the representation unread, not guessed at),
+// (another entity; one the file never defines is the census's, see SolidCensus::unit_unknown),
 // or one that lists no length unit or more than one.
 // Then, of every unit context: one that lists no length unit; points with no unit context at all;
 // a length unit whose SI prefix is none the format knows, whose SI name measures no length, that
@@ -107,6 +118,23 @@ struct StepUnitTrouble {
 };
 StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened = nullptr);
 
+// A mapped item of shapes (one whose representation holds a solid or a surface model, directly or
+// through other mapped items) that the translator would put elsewhere than the file does, the
+// first in file order: one placed by a cartesian transformation operator at a scale other than 1,
+// which the translator reads at 1 (`scaled`), or by anything but an axis placement or an operator
+// of one instance, which it takes for no placement at all (`unread_target`): a complex operator,
+// a non-uniform one, one of two dimensions.
+struct StepMappingTrouble {
+  enum Kind { none, scaled, unread_target };
+  Kind kind = none;
+  std::string entity;  // the mapped item, "#12"
+  std::string target;  // what places it, "#14"
+  std::string type;    // what the target is, by its first part, cut at 80 characters
+  std::string scale;   // scaled: as written, cut at 40 characters
+  bool operator==(const StepMappingTrouble&) const = default;
+};
+StepMappingTrouble step_mapping_trouble(std::string_view bytes);
+
 // A decimal number, written as STEP and IGES write reals (an exponent after E, or after D as IGES
 // may), whose value no double holds: its magnitude past about 1.8e308. A run holding no digit is
 // none.
@@ -129,12 +157,15 @@ std::size_t iges_entity_depth(std::string_view bytes);
 // resolution not above 0 or a largest coordinate below 0), read by the format's defaults otherwise; a directory entry whose parameter lines run
 // past the section, or are claimed by another entry too (the translator reads the lines an entry
 // claims, however many entries claim them, so a small file of entries each claiming all of them
-// costs it the square of its size); in the global section and then entry by entry, a number no
+// costs it the square of its size), or whose transformation matrix is past the directory's end
+// (which the translator reads as none); in the global section and then entry by entry, a number no
 // double holds (1.D400, NaN, INF), an entry's number broken across two of its parameter lines
 // (which the format writes whole on one, and the translator reads as two), a count the reader sizes an array by (of an edge list's edges,
 // a loop's, a B-spline's poles) past what the entity's parameters hold, a string longer than the
 // limit (the reader's time and memory grow with the square of a string's length: a megabyte takes
-// it gigabytes); and entities nested deeper than kMaxIgesEntityDepth or inside themselves. Time
+// it gigabytes); entities nested deeper than kMaxIgesEntityDepth or inside themselves (a matrix
+// composed with the one its own directory names among them); and a transformation matrix an entity
+// is placed by whose rotation part is singular, which flattens it to nothing. Time
 // and memory in proportion to the file's size. The file's lines may end in LF, CR LF or a lone CR,
 // or its 80-column cards run on with no line ends, as the translator reads them all; cards that are
 // not 80 columns are not seen.
@@ -142,11 +173,12 @@ inline constexpr std::uint64_t kMostIgesStringCharacters = 65'536;
 struct IgesTrouble {
   enum Kind {
     none, global_field, lines_past_section, overlapping_lines, non_finite, count_past_parameters, long_string,
-    nested_too_deep, no_global_section, split_number
+    nested_too_deep, no_global_section, split_number, transform_past_directory, singular_transform
   };
   Kind kind = none;
   std::string entity;  // "edge list at directory line 17 (type 504)", or "global section"
-  // overlapping_lines: the entry that claimed the line first. global_field: what is wrong with the
+  // overlapping_lines: the entry that claimed the line first; singular_transform: the entity the
+  // matrix (`entity`) places. global_field: what is wrong with the
   // field ("runs_on", "past_end", "bad_unit", "not_number", "not_string", "not_integer", "not_finite",
   // "scale", "no_unit", "disagree", "not_positive", "negative", "missing"), the field named by its
   // number (count) and what it is (entity), its value as written (number) and a string's declared
@@ -157,12 +189,14 @@ struct IgesTrouble {
   // split_number: the number's part on the next line, beside its part on the first in `number`.
   std::string second;
   // The count given; the string's declared length; the first line an entry claims, or the line two
-  // entries claim; split_number: the parameter line the number starts on.
+  // entries claim; split_number: the parameter line the number starts on; transform_past_directory:
+  // the directory line the entry names for its matrix.
   std::uint64_t count = 0;
   // lines_past_section: the last line the entry claims; split_number: the line of the file the number
   // starts on.
   std::uint64_t last = 0;
-  // The items the parameters hold; the longest string allowed; the lines the section holds.
+  // The items the parameters hold; the longest string allowed; the lines the section holds (the
+  // directory's, for transform_past_directory).
   std::uint64_t limit = 0;
 };
 IgesTrouble iges_trouble(std::string_view bytes);
@@ -173,16 +207,20 @@ std::string iges_entity_name(std::int64_t type, std::size_t directory_line);
 
 // A solid as the file's own text writes it, found before the translator reads a byte: a STEP
 // instance of a manifold solid B-rep (with voids, or faceted, among them), a tessellated solid, a
-// constructive solid, or a swept solid a representation holds, by its label; an IGES manifold solid
-// object (type 186), or a constructive solid (a primitive or a boolean tree, types 150 to 180) that
-// is no operand of another, by its directory line. What the translator never reached is still one
-// of the file's solids.
+// constructive solid, or any other solid model (swept, thickened, a replica, one given by the
+// operations that made it) a representation holds, by its label; an IGES manifold solid object
+// (type 186), or a constructive solid (a primitive or a boolean tree, types 150 to 180) that is no
+// operand of another, by its directory line. What the translator never reached is still one of the
+// file's solids.
 struct FileSolid {
   std::uint64_t number = 0;  // the STEP label; the IGES entry's first directory line
   std::string type;          // as the text names it: "MANIFOLD_SOLID_BREP", "186"
-  // Why the translator reads none of its kind ("tessellated solids are not read"); empty for a
-  // kind it reads.
+  // Why the translator reads none of it ("tessellated solids are not read"); empty for a solid it
+  // reads.
   std::string unread;
+  // STEP: the representation that holds it in a context the file never defines, and that context
+  // (0 for none): a solid read so is read at a unit the file never gave.
+  std::uint64_t representation = 0, undefined_context = 0;
 };
 std::vector<FileSolid> step_file_solids(std::string_view bytes);
 std::vector<FileSolid> iges_file_solids(std::string_view bytes);
@@ -200,8 +238,22 @@ struct SolidCensus {
     double at[3] = {0, 0, 0};
   };
   std::optional<Unbounded> unbounded;
+  // The first solid that came in from a representation given in a context the file never defines,
+  // so at a unit the file never gave.
+  struct UnitUnknown {
+    std::uint64_t representation = 0, context = 0;
+  };
+  std::optional<UnitUnknown> unit_unknown;
 };
 SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const std::vector<FileSolid>& in_file);
+
+// Once an IGES file's roots are transferred: each manifold solid (type 186) its directory places by
+// a transformation matrix (type 124), which the translator leaves where the file draws it, moved
+// in `roots` to where the matrix puts it, its translation in the file's unit; one the matrix
+// stretches or shears, which no solid is moved by, taken out of `roots` and given its reason in
+// `in_file`, so that the census names it as left out.
+void place_iges_solids(const Handle(XSControl_WorkSession)& session, std::vector<TopoDS_Shape>& roots,
+                       std::vector<FileSolid>& in_file);
 // The first thing that makes the shape's solids no finite solid, reported under `name`; none when
 // every solid of it is finite.
 std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape, const std::string& name);

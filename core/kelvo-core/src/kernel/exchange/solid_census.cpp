@@ -1,12 +1,16 @@
 // Which of a file's solids came in: the translator skips a solid whose surface, curve or shell it
 // cannot read and says so only in its own records, and never reaches one that nothing it reads
 // refers to, so the import counts the solids the file's text writes and reads those records back.
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
+#include <BRepTools_ReShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <IFGraph_AllShared.hxx>
 #include <IGESData_IGESEntity.hxx>
+#include <IGESData_GlobalSection.hxx>
 #include <IGESData_IGESModel.hxx>
+#include <IGESData_TransfEntity.hxx>
 #include <IGESSolid_ManifoldSolid.hxx>
 #include <Interface_Check.hxx>
 #include <Interface_EntityIterator.hxx>
@@ -21,6 +25,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TransferBRep.hxx>
+#include <gp_GTrsf.hxx>
+#include <gp_Trsf.hxx>
 #include <Transfer_Binder.hxx>
 #include <Transfer_TransientProcess.hxx>
 #include <XSControl_TransferReader.hxx>
@@ -42,6 +48,10 @@ namespace {
 
 // A translator's sentence is kept whole up to a length no sentence of its reaches.
 constexpr std::size_t kMostReasonCharacters = 1000;
+// How far a transformation's columns may part from one length at right angles, as a share of
+// their squared length, and still be read as a similarity: far more than a matrix written to seven
+// figures is off by, far less than any stretch or shear a model is drawn with.
+constexpr double kSimilarityTolerance = 1e-6;
 
 // The translator's sentences that say little to a user, in the project's words.
 struct Phrase {
@@ -182,6 +192,57 @@ std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape,
   return std::nullopt;
 }
 
+void place_iges_solids(const Handle(XSControl_WorkSession)& session, std::vector<TopoDS_Shape>& roots,
+                       std::vector<FileSolid>& in_file) {
+  const Handle(IGESData_IGESModel) model = session.IsNull() ? nullptr : Handle(IGESData_IGESModel)::DownCast(session->Model());
+  const Handle(Transfer_TransientProcess) process =
+      model.IsNull() || session->TransferReader().IsNull() ? nullptr : session->TransferReader()->TransientProcess();
+  if (process.IsNull()) return;
+  // The matrix's translation is in the file's unit, as its points are; the shapes came in millimetres.
+  const double unit = model->GlobalSection().UnitValue() / model->GlobalSection().CascadeUnit();
+  BRepTools_ReShape placed;
+  bool any = false;
+  for (FileSolid& solid : in_file) {
+    if (solid.type != "186" || !solid.unread.empty()) continue;
+    const auto number = static_cast<Standard_Integer>(std::min<std::uint64_t>((solid.number + 1) / 2, INT_MAX));
+    if (number < 1 || number > model->NbEntities()) continue;
+    const Handle(IGESData_IGESEntity) entity = model->Entity(number);
+    if (entity.IsNull() || !entity->HasTransf()) continue;
+    const TopoDS_Shape shape = TransferBRep::ShapeResult(process, entity);
+    if (!holds_solid(shape)) continue;
+    const gp_GTrsf location = entity->Location();
+    const gp_Mat m = location.VectorialPart();
+    const gp_XYZ t = location.TranslationPart() * unit;
+    // A solid moves whole by a rotation or a mirror, at a scale the same along every axis: its
+    // matrix's columns square to one length and stand at right angles, as the pre-read's check of
+    // the matrix leaves no singular one.
+    const gp_XYZ columns[3] = {m.Column(1), m.Column(2), m.Column(3)};
+    const double length = (columns[0].SquareModulus() + columns[1].SquareModulus() + columns[2].SquareModulus()) / 3.0;
+    bool similar = length > 0.0;
+    for (int i = 0; similar && i < 3; ++i) {
+      for (int j = 0; similar && j < 3; ++j) {
+        similar = std::abs(columns[i].Dot(columns[j]) - (i == j ? length : 0.0)) <= kSimilarityTolerance * length;
+      }
+    }
+    if (!similar) {
+      const Handle(IGESData_TransfEntity) matrix = entity->Transf();
+      solid.unread = "it is placed by the " + iges_entity_name(matrix->TypeNumber(), std::max(model->DNum(matrix), 0)) +
+                     ", which stretches or shears it, where a solid is only moved, turned, mirrored or scaled alike "
+                     "along every axis";
+      placed.Remove(shape);
+      any = true;
+      continue;
+    }
+    gp_Trsf whole;
+    whole.SetValues(m(1, 1), m(1, 2), m(1, 3), t.X(), m(2, 1), m(2, 2), m(2, 3), t.Y(), m(3, 1), m(3, 2), m(3, 3), t.Z());
+    placed.Replace(shape, BRepBuilderAPI_Transform(shape, whole, Standard_True).Shape());
+    any = true;
+  }
+  if (!any) return;
+  for (TopoDS_Shape& root : roots) root = placed.Apply(root);
+  std::erase_if(roots, [](const TopoDS_Shape& root) { return root.IsNull(); });
+}
+
 SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const std::vector<FileSolid>& in_file) {
   SolidCensus census;
   census.held = in_file.size();
@@ -237,6 +298,9 @@ SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const
         }
       } else if (holds_solid(shape)) {
         if (!census.unbounded) census.unbounded = unbounded_solid(shape, name);
+        if (solid.undefined_context != 0 && !census.unit_unknown) {
+          census.unit_unknown = SolidCensus::UnitUnknown{solid.representation, solid.undefined_context};
+        }
         continue;
       }
     }

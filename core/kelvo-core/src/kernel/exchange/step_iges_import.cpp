@@ -25,6 +25,7 @@
 #include <functional>
 #include <istream>
 #include <sstream>
+#include <type_traits>
 
 #include "base/platform.hpp"
 #include "base/process.hpp"
@@ -150,6 +151,14 @@ constexpr MessageTemplate kIgesNumberSplit{
     "That IGES file's {entity} breaks a number across its parameter lines {line} and {next} (lines {file_line} and "
     "{file_next} of the file), \"{number}\" ending the one and \"{rest}\" beginning the other, where a number is "
     "written whole on one line — the reader would take it for two, so the file is not read"};
+constexpr MessageTemplate kIgesTransformPastDirectory{
+    "kernel.iges_file_transform_past_directory",
+    "That IGES file's {entity} names directory line {line} for its transformation matrix, past the {lines} lines "
+    "its directory holds — the reader would leave it where it is drawn, so the file is not read"};
+constexpr MessageTemplate kIgesSingularTransform{
+    "kernel.iges_file_transform_singular",
+    "That IGES file's {entity}, which places its {other}, is singular — it flattens what it places to nothing, so "
+    "the file is not read"};
 constexpr MessageTemplate kIgesLinesOverlap{
     "kernel.iges_file_lines_claimed_twice",
     "That IGES file's {entity} claims parameter line {line}, which its {other} claims already — too damaged to read"};
@@ -173,10 +182,18 @@ constexpr MessageTemplate kStepLengthUnit{
     "length unit {entity} as {value} times another, where a unit is only a positive multiple of one} not_unit_context "
     "{gives the shapes of its representation {entity} in {value}, a {second}, where they are given in a unit "
     "context} two_lengths {lists two length units, {value} and "
-    "{second}, in its unit context {entity}, so which one its lengths are in is not said} conversion_chain {gives "
+    "{second}, in its unit context {entity}, so which one its lengths are in is not said} undefined_context {gives the "
+    "shapes of its representation {entity} in {value}, which it never defines, so it says nothing of their unit} "
+    "conversion_chain {gives "
     "its length unit {entity} as a conversion through more than {count} other units} conversion_of_no_length "
     "{gives its length unit {entity} as a multiple of {value}, which is no length unit}} — its lengths would be "
     "read at a guessed scale, so it is not read"};
+constexpr MessageTemplate kStepMappedItem{
+    "kernel.step_file_mapped_item_misplaced",
+    "That STEP file's mapped item {entity} places its shapes by {target}, a {type}, {problem, select, scaled {at a "
+    "scale of {scale}, which the reader does not apply} other {which the reader does not take for a placement and "
+    "leaves them where they were drawn}} — they would be read at another size or in another place, so the file is "
+    "not read"};
 constexpr MessageTemplate kStepStatementUnread{
     "kernel.step_file_statement_unread",
     "That STEP file's statement at line {line} ({entity}) is not one ISO 10303-21 writes: {problem, select, "
@@ -247,15 +264,24 @@ std::vector<TopoDS_Shape> transferred_roots(Reader& reader) {
 // What both readers do once the file is read: its roots transferred and healed into bodies.
 template <class Reader>
 ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::string_view format,
-                           const MessageTemplate& no_geometry, const std::vector<FileSolid>& in_file,
+                           const MessageTemplate& no_geometry, std::vector<FileSolid> in_file,
                            HealOptions options, KernelError& error) {
   if (status != IFSelect_RetDone) {
     refuse_status(status, format, error);
     return {};
   }
-  const std::vector<TopoDS_Shape> roots = transferred_roots(reader);
+  std::vector<TopoDS_Shape> roots = transferred_roots(reader);
+  if constexpr (std::is_same_v<Reader, IGESControl_Reader>) place_iges_solids(reader.WS(), roots, in_file);
   // Read after the transfer: which of the file's solids the translator skipped, and why.
   SolidCensus census = census_of_solids(reader.WS(), in_file);
+  if (census.unit_unknown) {
+    error.set(kStepLengthUnit, {{"problem", "undefined_context"},
+                                {"entity", "#" + std::to_string(census.unit_unknown->representation)},
+                                {"value", "#" + std::to_string(census.unit_unknown->context)},
+                                {"second", "none"},
+                                {"count", std::uint64_t{0}}});
+    return {};
+  }
   if (census.held > 0 && census.skipped_count == census.held) {
     const SkippedSolid& first = census.skipped.front();
     error.set(kEverySolidSkipped, {{"count", census.held},
@@ -302,20 +328,19 @@ std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots
   return solids;
 }
 
-bool step_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
 
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
 // The looks before the translator run in the copy too, so their refusals travel as well.
-constexpr std::array<const MessageTemplate*, 28> kAnswerable = {
+constexpr std::array<const MessageTemplate*, 31> kAnswerable = {
     &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
     &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
     &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
     &kListTooLong,         &kTooManyCoordinates,    &kReferenceLoop,          &kIgesNumberNotFinite,
     &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap,
     &kEverySolidSkipped, &kIgesGlobalField,   &kSolidNotFinite,         &kStepLengthUnit,
-    &kIgesNoGlobalSection, &kStepStatementUnread, &kStepLowerCase, &kIgesNumberSplit};
+    &kIgesNoGlobalSection, &kStepStatementUnread, &kStepLowerCase, &kIgesNumberSplit,
+    &kStepMappedItem,      &kIgesTransformPastDirectory, &kIgesSingularTransform};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -650,6 +675,12 @@ bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
                                    {"flag", trouble.second}});
       break;
     case IgesTrouble::no_global_section: error.set(kIgesNoGlobalSection); break;
+    case IgesTrouble::transform_past_directory:
+      error.set(kIgesTransformPastDirectory, {{"entity", trouble.entity}, {"line", trouble.count}, {"lines", trouble.limit}});
+      break;
+    case IgesTrouble::singular_transform:
+      error.set(kIgesSingularTransform, {{"entity", trouble.entity}, {"other", trouble.other}});
+      break;
     case IgesTrouble::split_number:
       error.set(kIgesNumberSplit, {{"entity", trouble.entity},
                                    {"number", trouble.number},
@@ -712,11 +743,8 @@ bool step_labels_sound(std::string_view bytes, std::uint64_t* undefined_referenc
   std::size_t at = 0;
   while (at < bytes.size()) {
     const char c = bytes[at];
-    if (step_space(c)) {
-      ++at;
-    } else if (c == '/' && at + 1 < bytes.size() && bytes[at + 1] == '*') {
-      const std::size_t end = bytes.find("*/", at + 2);
-      at = end == std::string_view::npos ? bytes.size() : end + 2;
+    if (const std::size_t past = skip_blanks(bytes, at); past != at) {
+      at = past;
     } else if (c == '\'') {
       at = past_step_string(bytes, at);
       statement_start = false;
@@ -730,8 +758,7 @@ bool step_labels_sound(std::string_view bytes, std::uint64_t* undefined_referenc
         number = 10 * number + static_cast<std::uint64_t>(bytes[at] - '0');
         if (number > static_cast<std::uint64_t>(INT_MAX)) return false;
       }
-      std::size_t next = at;
-      while (next < bytes.size() && step_space(bytes[next])) ++next;
+      const std::size_t next = skip_blanks(bytes, at);
       if (statement_start && at > digits && next < bytes.size() && bytes[next] == '=') {
         labels.push_back(static_cast<std::uint32_t>(number));
       } else if (at > digits && undefined_references) {
@@ -875,7 +902,7 @@ namespace {
 
 // The looks at a STEP text before the translator sees it, each refused with its own words; `read`
 // receives the text the translator is to read where it must differ from the file's (see
-// step_unit_trouble).
+// step_text_for_translator and step_unit_trouble).
 bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& read) {
   // What the text is read as comes first: a statement the reader cannot take shifts all that follows.
   const StepTextTrouble text = step_text_trouble(bytes);
@@ -886,8 +913,12 @@ bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& r
               {{"line", text.line}, {"entity", text.entity}, {"problem", kProblems[text.kind]}, {"text", text.text}});
     return true;
   }
+  // The rest is looked at as the translator is to read it: its comments gone, its instances' names
+  // next to their =.
+  std::string normal = step_text_for_translator(bytes);
+  const std::string_view view = normal.empty() ? bytes : std::string_view(normal);
   std::uint64_t undefined = 0;
-  if (!step_labels_sound(bytes, &undefined)) {
+  if (!step_labels_sound(view, &undefined)) {
     refuse_status(IFSelect_RetError, "STEP", error);
     return true;
   }
@@ -899,27 +930,39 @@ bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& r
   }
   // The translator's parser recurses once per level and runs off the stack some tens of
   // thousands deep; real files nest a handful.
-  if (step_list_depth(bytes) > kMaxStepListDepth) {
+  if (step_list_depth(view) > kMaxStepListDepth) {
     error.set(kNestedTooDeeply, {{"format", "STEP"}, {"limit", kMaxStepListDepth}});
     return true;
   }
-  if (refuse_step_trouble(bytes, error)) return true;
+  if (refuse_step_trouble(view, error)) return true;
   if (text.lower_case) {
     const StepTextTrouble::Word& word = *text.lower_case;
     error.set(kStepLowerCase, {{"word", word.word}, {"entity", word.entity}, {"line", word.line}});
     return true;
   }
-  const StepUnitTrouble unit = step_unit_trouble(bytes, &read);
-  if (unit.kind == StepUnitTrouble::none) return false;
-  constexpr const char* kProblems[] = {"",         "missing",          "no_context",  "prefix",
-                                       "not_length", "empty",          "factor",      "not_unit_context",
-                                       "two_lengths", "conversion_chain", "conversion_of_no_length"};
-  error.set(kStepLengthUnit, {{"problem", kProblems[unit.kind]},
-                              {"entity", unit.entity},
-                              {"value", unit.value},
-                              {"second", unit.second.empty() ? std::string("none") : unit.second},
-                              {"count", unit.count}});
-  return true;
+  const StepUnitTrouble unit = step_unit_trouble(view, &read);
+  if (unit.kind != StepUnitTrouble::none) {
+    constexpr const char* kProblems[] = {"",         "missing",          "no_context",  "prefix",
+                                         "not_length", "empty",          "factor",      "not_unit_context",
+                                         "two_lengths", "conversion_chain", "conversion_of_no_length"};
+    error.set(kStepLengthUnit, {{"problem", kProblems[unit.kind]},
+                                {"entity", unit.entity},
+                                {"value", unit.value},
+                                {"second", unit.second.empty() ? std::string("none") : unit.second},
+                                {"count", unit.count}});
+    return true;
+  }
+  const StepMappingTrouble mapping = step_mapping_trouble(view);
+  if (mapping.kind != StepMappingTrouble::none) {
+    error.set(kStepMappedItem, {{"entity", mapping.entity},
+                                {"target", mapping.target},
+                                {"type", mapping.type},
+                                {"problem", mapping.kind == StepMappingTrouble::scaled ? "scaled" : "unread_target"},
+                                {"scale", mapping.scale}});
+    return true;
+  }
+  if (read.empty()) read = std::move(normal);
+  return false;
 }
 
 }  // namespace

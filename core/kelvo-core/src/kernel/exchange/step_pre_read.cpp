@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "exchange/import_healing.hpp"
@@ -95,6 +96,20 @@ void find_loop(const std::vector<Instance>& instances, const std::vector<std::ui
 
 }  // namespace
 
+std::size_t skip_blanks(std::string_view bytes, std::size_t at, std::size_t* unclosed) {
+  while (at < bytes.size()) {
+    if (space(bytes[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t past = past_step_comment(bytes, at);
+    if (past == at) return at;
+    if (unclosed && bytes.find("*/", at + 2) == std::string_view::npos) *unclosed = at;
+    at = past;
+  }
+  return at;
+}
+
 StepTrouble step_trouble(std::string_view bytes) {
   StepTrouble trouble;
   std::vector<Instance> instances;
@@ -119,15 +134,11 @@ StepTrouble step_trouble(std::string_view bytes) {
   };
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const char c = bytes[at];
-    if (space(c)) {
-      ++at;
-      continue;
-    }
-    if (const std::size_t past = past_step_comment(bytes, at); past != at) {
+    if (const std::size_t past = skip_blanks(bytes, at); past != at) {
       at = past;
       continue;
     }
+    const char c = bytes[at];
     const bool starts = statement_start;
     statement_start = false;
     // An instance that names no type first is no entity the translator builds: it follows none of
@@ -168,8 +179,7 @@ StepTrouble step_trouble(std::string_view bytes) {
       const std::size_t digits = ++at;
       std::uint64_t number = 0;
       for (; at < bytes.size() && digit(bytes[at]); ++at) number = std::min<std::uint64_t>(10 * number + (bytes[at] - '0'), UINT32_MAX);
-      std::size_t next = at;
-      while (next < bytes.size() && space(bytes[next])) ++next;
+      const std::size_t next = skip_blanks(bytes, at);
       if (at == digits) continue;
       if (starts && next < bytes.size() && bytes[next] == '=') {
         label = static_cast<std::uint32_t>(number);
@@ -186,8 +196,7 @@ StepTrouble step_trouble(std::string_view bytes) {
       const std::size_t start = at;
       while (at < bytes.size() && (letter(bytes[at]) || digit(bytes[at]))) ++at;
       const std::string_view word = bytes.substr(start, at - start);
-      std::size_t next = at;
-      while (next < bytes.size() && space(bytes[next])) ++next;
+      const std::size_t next = skip_blanks(bytes, at);
       const bool typed = next < bytes.size() && bytes[next] == '(';
       if (want_type) {
         type = word;
@@ -244,22 +253,17 @@ StepTextTrouble step_text_trouble(std::string_view bytes) {
       if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 >= bytes.size() || bytes[at + 1] != '\n'))) ++line;
     }
   };
-  // Past blanks and comments; false once a comment is never closed.
-  const auto skip_blanks = [&] {
-    while (at < bytes.size()) {
-      if (space(bytes[at])) {
-        pass(at + 1);
-        continue;
-      }
-      if (bytes[at] != '/' || at + 1 >= bytes.size() || bytes[at + 1] != '*') return true;
-      const std::uint64_t opened = line;
-      const std::size_t close = bytes.find("*/", at + 2);
-      if (close == std::string_view::npos) {
-        set(StepTextTrouble::unclosed_comment, opened);
-        return false;
-      }
-      pass(close + 2);
+  // Past blanks and comments; false once a comment is never closed, the trouble set at the line it
+  // opens on.
+  const auto pass_blanks = [&] {
+    std::size_t unclosed = std::string_view::npos;
+    const std::size_t past = skip_blanks(bytes, at, &unclosed);
+    if (unclosed != std::string_view::npos) {
+      pass(unclosed);
+      set(StepTextTrouble::unclosed_comment, line);
+      return false;
     }
+    pass(past);
     return true;
   };
   const auto note_lower_case = [&] {
@@ -270,10 +274,14 @@ StepTextTrouble step_text_trouble(std::string_view bytes) {
     trouble.lower_case = StepTextTrouble::Word{line, entity, std::string(bytes.substr(start, std::min<std::size_t>(end - start, 40)))};
   };
   // A text that does not begin as ISO 10303-21 does is no STEP file at all, as the translator says.
-  if (!skip_blanks()) return trouble;
-  if (bytes.substr(at, 13) != "ISO-10303-21;") return StepTextTrouble{};
+  if (!pass_blanks()) return trouble;
+  constexpr std::string_view kOpening = "ISO-10303-21";
+  if (bytes.substr(at, kOpening.size()) != kOpening) return StepTextTrouble{};
+  if (const std::size_t end = skip_blanks(bytes, at + kOpening.size()); end >= bytes.size() || bytes[end] != ';') {
+    return StepTextTrouble{};
+  }
   while (at < bytes.size()) {
-    if (!skip_blanks()) return trouble;
+    if (!pass_blanks()) return trouble;
     if (at >= bytes.size()) break;
     const char c = bytes[at];
     if (statement_start) {
@@ -283,8 +291,12 @@ StepTextTrouble step_text_trouble(std::string_view bytes) {
       if (c == '#') {
         std::size_t digits = at + 1;
         while (digits < bytes.size() && digit(bytes[digits])) ++digits;
-        std::size_t next = digits;
-        while (next < bytes.size() && space(bytes[next])) ++next;
+        std::size_t unclosed = std::string_view::npos;
+        const std::size_t next = skip_blanks(bytes, digits, &unclosed);
+        if (digits > at + 1 && unclosed != std::string_view::npos) {
+          pass(unclosed);
+          return set(StepTextTrouble::unclosed_comment, line);
+        }
         if (digits > at + 1 && next < bytes.size() && bytes[next] == '=') {
           entity = std::string(bytes.substr(at, digits - at));
           pass(next + 1);
@@ -323,7 +335,7 @@ StepTextTrouble step_text_trouble(std::string_view bytes) {
       }
       if (close >= bytes.size()) return set(StepTextTrouble::unclosed_string, opened);
       pass(close + 1);
-      if (!skip_blanks()) return trouble;
+      if (!pass_blanks()) return trouble;
       if (at >= bytes.size() || (bytes[at] != ',' && bytes[at] != ')')) return set(StepTextTrouble::string_runs_on, opened);
       continue;
     }
@@ -346,6 +358,83 @@ StepTextTrouble step_text_trouble(std::string_view bytes) {
   }
   if (!statement_start && depth > 0) return set(StepTextTrouble::list_left_open, statement_line);
   return trouble;
+}
+
+std::string step_text_for_translator(std::string_view bytes) {
+  std::string text;  // made once something is to change
+  const auto edit = [&]() -> std::string& {
+    if (text.empty()) text.assign(bytes);
+    return text;
+  };
+  // First the comments, each made blanks where it stood, its line ends kept.
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (bytes[at] == '\'') {
+      at = past_step_string(bytes, at);
+      continue;
+    }
+    const std::size_t past = past_step_comment(bytes, at);
+    if (past == at) {
+      ++at;
+      continue;
+    }
+    std::string& written = edit();
+    for (std::size_t i = at; i < past; ++i) {
+      if (written[i] != '\n' && written[i] != '\r') written[i] = ' ';
+    }
+    at = past;
+  }
+  // Then the blanks the translator takes for none: between an instance's name and its =, where a
+  // line end or a tab makes it pass the statement over; and between a section's keyword and its
+  // semicolon, where any blank makes it refuse the file. Every byte stays where it was, so that
+  // the other looks find each instance where it is.
+  const std::string_view view = text.empty() ? bytes : std::string_view(text);
+  constexpr std::string_view kKeywords[] = {"ISO-10303-21", "END-ISO-10303-21", "HEADER", "ENDSEC", "DATA"};
+  bool statement_start = true;
+  for (std::size_t at = 0; at < view.size();) {
+    const char c = view[at];
+    if (space(c)) {
+      ++at;
+      continue;
+    }
+    if (c == '\'') {
+      at = past_step_string(view, at);
+      statement_start = false;
+      continue;
+    }
+    if (c == ';') {
+      statement_start = true;
+      ++at;
+      continue;
+    }
+    if (!std::exchange(statement_start, false)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    if (c == '#') {
+      while (end < view.size() && digit(view[end])) ++end;
+      const std::size_t next = skip_blanks(view, end);
+      if (end > at + 1 && next < view.size() && view[next] == '=' &&
+          view.substr(end, next - end).find_first_not_of(' ') != std::string_view::npos) {
+        std::string& written = edit();
+        std::fill(written.begin() + static_cast<std::ptrdiff_t>(end), written.begin() + static_cast<std::ptrdiff_t>(next), ' ');
+      }
+    } else if (letter(c)) {
+      while (end < view.size() && (letter(view[end]) || digit(view[end]) || view[end] == '-')) ++end;
+      const std::string_view word = view.substr(at, end - at);
+      const std::size_t next = skip_blanks(view, end);
+      if (next != end && next < view.size() && view[next] == ';' &&
+          std::find(std::begin(kKeywords), std::end(kKeywords), word) != std::end(kKeywords)) {
+        std::string& written = edit();
+        written[next] = written[end];
+        written[end] = ';';
+        statement_start = true;
+        end = next + 1;
+      }
+    }
+    at = end;
+  }
+  return text;
 }
 
 bool number_past_double_range(std::string_view run) {
@@ -429,9 +518,7 @@ void each_step_instance(std::string_view bytes, Visit&& visit) {
   std::vector<StepPart> parts;
   bool statement_start = true;
   std::size_t at = 0;
-  const auto skip_space = [&] {
-    while (at < bytes.size() && space(bytes[at])) ++at;
-  };
+  const auto skip_space = [&] { at = skip_blanks(bytes, at); };
   const auto word = [&] {
     const std::size_t start = at;
     while (at < bytes.size() && (letter(bytes[at]) || digit(bytes[at]))) ++at;
@@ -450,15 +537,11 @@ void each_step_instance(std::string_view bytes, Visit&& visit) {
     return true;
   };
   while (at < bytes.size()) {
-    const char c = bytes[at];
-    if (space(c)) {
-      ++at;
-      continue;
-    }
-    if (const std::size_t past = past_step_comment(bytes, at); past != at) {
+    if (const std::size_t past = skip_blanks(bytes, at); past != at) {
       at = past;
       continue;
     }
+    const char c = bytes[at];
     if (c == '\'') {
       at = past_step_string(bytes, at);
       statement_start = false;
@@ -516,6 +599,10 @@ std::vector<std::uint32_t> references_in(std::string_view text) {
       at = past_step_string(text, at) - 1;
       continue;
     }
+    if (const std::size_t past = past_step_comment(text, at); past != at) {
+      at = past - 1;
+      continue;
+    }
     if (text[at] != '#') continue;
     std::uint64_t number = 0;
     std::size_t end = at + 1;
@@ -526,20 +613,32 @@ std::vector<std::uint32_t> references_in(std::string_view text) {
   return found;
 }
 
-// The top-level items of a parameter text, spaces around them left out.
+// The text without the blanks and comments around it.
+std::string_view trimmed(std::string_view text) {
+  text.remove_prefix(skip_blanks(text, 0));
+  std::size_t end = 0;  // past the last character that is neither blank nor comment
+  for (std::size_t at = 0; at < text.size();) {
+    if (const std::size_t past = skip_blanks(text, at); past != at) {
+      at = past;
+    } else {
+      at = text[at] == '\'' ? past_step_string(text, at) : at + 1;
+      end = at;
+    }
+  }
+  return text.substr(0, end);
+}
+
+// The top-level items of a parameter text, the blanks and comments around them left out.
 std::vector<std::string_view> items_of(std::string_view text) {
   std::vector<std::string_view> items;
   std::size_t start = 0, depth = 0;
-  const auto keep = [&](std::size_t end) {
-    std::string_view item = text.substr(start, end - start);
-    while (!item.empty() && space(item.front())) item.remove_prefix(1);
-    while (!item.empty() && space(item.back())) item.remove_suffix(1);
-    items.push_back(item);
-  };
+  const auto keep = [&](std::size_t end) { items.push_back(trimmed(text.substr(start, end - start))); };
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '\'') {
       at = past_step_string(text, at) - 1;
+    } else if (const std::size_t past = past_step_comment(text, at); past != at) {
+      at = past - 1;
     } else if (c == '(') {
       ++depth;
     } else if (c == ')') {
@@ -555,32 +654,97 @@ std::vector<std::string_view> items_of(std::string_view text) {
 
 std::string cut(std::string_view text) { return std::string(text.substr(0, 40)); }
 
-// The kinds of solid a STEP file writes, and why the translator reads none of a kind it has no
-// reader for. A swept or constructive solid is one only where a representation holds it: inside
-// another solid it is an operand.
+// The kinds of solid a STEP file writes: every solid model of ISO 10303-42 and the solids given by
+// the operations that made them (ISO 10303-111), and why the translator reads none of a kind it has
+// no reader for. A solid other than a B-rep is one only where a representation holds it: inside
+// another solid (a replica's parent, a boolean's operand, the base of a modified solid) it is an
+// operand. A complex instance is of the first kind here any of its parts names: the kinds read
+// first, each before the kinds it is one of.
 struct SolidKind {
   std::string_view type;
   const char* unread;  // none for a kind the translator reads
   bool operand;        // may stand inside another solid
 };
+constexpr const char* kSwept = "swept solids are not read";
+constexpr const char* kByOperations = "solids given by the operations that made them are not read";
 constexpr SolidKind kSolidKinds[] = {
-    {"MANIFOLD_SOLID_BREP", nullptr, false},
+    {"FACETED_BREP_AND_BREP_WITH_VOIDS", nullptr, false},
     {"BREP_WITH_VOIDS", nullptr, false},
     {"FACETED_BREP", nullptr, false},
-    {"FACETED_BREP_AND_BREP_WITH_VOIDS", nullptr, false},
+    {"MANIFOLD_SOLID_BREP", nullptr, false},
     {"TESSELLATED_SOLID", "tessellated solids are not read", false},
     {"CSG_SOLID", "constructive solids are not read", false},
-    {"EXTRUDED_AREA_SOLID", "swept solids are not read", true},
-    {"REVOLVED_AREA_SOLID", "swept solids are not read", true},
-    {"SURFACE_CURVE_SWEPT_AREA_SOLID", "swept solids are not read", true},
-    {"EXTRUDED_FACE_SOLID", "swept solids are not read", true},
-    {"REVOLVED_FACE_SOLID", "swept solids are not read", true},
-    {"SWEPT_DISK_SOLID", "swept solids are not read", true},
-    {"SWEPT_DISK_SOLID_POLYGONAL", "swept solids are not read", true},
-    {"EXTRUDED_AREA_SOLID_TAPERED", "swept solids are not read", true},
-    {"REVOLVED_AREA_SOLID_TAPERED", "swept solids are not read", true},
-    {"FIXED_REFERENCE_SWEPT_AREA_SOLID", "swept solids are not read", true},
+    {"THICKENED_FACE_SOLID", "thickened faces are not read", true},
+    {"SOLID_REPLICA", "solid replicas are not read", true},
+    {"TRIMMED_VOLUME", "trimmed volumes are not read", true},
+    {"EXTRUDED_AREA_SOLID", kSwept, true},
+    {"REVOLVED_AREA_SOLID", kSwept, true},
+    {"SURFACE_CURVE_SWEPT_AREA_SOLID", kSwept, true},
+    {"FIXED_REFERENCE_SWEPT_AREA_SOLID", kSwept, true},
+    {"EXTRUDED_AREA_SOLID_TAPERED", kSwept, true},
+    {"REVOLVED_AREA_SOLID_TAPERED", kSwept, true},
+    {"EXTRUDED_FACE_SOLID", kSwept, true},
+    {"REVOLVED_FACE_SOLID", kSwept, true},
+    {"SURFACE_CURVE_SWEPT_FACE_SOLID", kSwept, true},
+    {"EXTRUDED_FACE_SOLID_WITH_TRIM_CONDITIONS", kSwept, true},
+    {"EXTRUDED_FACE_SOLID_WITH_DRAFT_ANGLE", kSwept, true},
+    {"EXTRUDED_FACE_SOLID_WITH_MULTIPLE_DRAFT_ANGLES", kSwept, true},
+    {"REVOLVED_FACE_SOLID_WITH_TRIM_CONDITIONS", kSwept, true},
+    {"SWEPT_DISK_SOLID", kSwept, true},
+    {"SWEPT_DISK_SOLID_POLYGONAL", kSwept, true},
+    {"EDGE_BLENDED_SOLID", kByOperations, true},
+    {"TRACK_BLENDED_SOLID", kByOperations, true},
+    {"TRACK_BLENDED_SOLID_WITH_END_CONDITIONS", kByOperations, true},
+    {"SOLID_WITH_CONSTANT_RADIUS_EDGE_BLEND", kByOperations, true},
+    {"SOLID_WITH_VARIABLE_RADIUS_EDGE_BLEND", kByOperations, true},
+    {"SOLID_WITH_CHAMFERED_EDGES", kByOperations, true},
+    {"SOLID_WITH_SINGLE_OFFSET_CHAMFER", kByOperations, true},
+    {"SOLID_WITH_DOUBLE_OFFSET_CHAMFER", kByOperations, true},
+    {"SOLID_WITH_ANGLE_BASED_CHAMFER", kByOperations, true},
+    {"SHELLED_SOLID", kByOperations, true},
+    {"DOUBLE_OFFSET_SHELLED_SOLID", kByOperations, true},
+    {"COMPLEX_SHELLED_SOLID", kByOperations, true},
+    {"SCULPTURED_SOLID", kByOperations, true},
+    {"MODIFIED_SOLID_WITH_PLACED_CONFIGURATION", kByOperations, true},
+    {"SOLID_WITH_DEPRESSION", kByOperations, true},
+    {"SOLID_WITH_THROUGH_DEPRESSION", kByOperations, true},
+    {"SOLID_WITH_HOLE", kByOperations, true},
+    {"SOLID_WITH_STEPPED_ROUND_HOLE", kByOperations, true},
+    {"SOLID_WITH_STEPPED_ROUND_HOLE_AND_CONICAL_TRANSITIONS", kByOperations, true},
+    {"SOLID_WITH_FLAT_BOTTOM_ROUND_HOLE", kByOperations, true},
+    {"SOLID_WITH_CONICAL_BOTTOM_ROUND_HOLE", kByOperations, true},
+    {"SOLID_WITH_SPHERICAL_BOTTOM_ROUND_HOLE", kByOperations, true},
+    {"SOLID_WITH_POCKET", kByOperations, true},
+    {"SOLID_WITH_RECTANGULAR_POCKET", kByOperations, true},
+    {"SOLID_WITH_CIRCULAR_POCKET", kByOperations, true},
+    {"SOLID_WITH_GENERAL_POCKET", kByOperations, true},
+    {"SOLID_WITH_SLOT", kByOperations, true},
+    {"SOLID_WITH_STRAIGHT_SLOT", kByOperations, true},
+    {"SOLID_WITH_CURVED_SLOT", kByOperations, true},
+    {"SOLID_WITH_TRAPEZOIDAL_SECTION_SLOT", kByOperations, true},
+    {"SOLID_WITH_TEE_SECTION_SLOT", kByOperations, true},
+    {"SOLID_WITH_GROOVE", kByOperations, true},
+    {"SOLID_WITH_PROTRUSION", kByOperations, true},
+    {"SOLID_WITH_CIRCULAR_PROTRUSION", kByOperations, true},
+    {"SOLID_WITH_POLYGONAL_PROTRUSION", kByOperations, true},
+    {"SOLID_WITH_GENERAL_PROTRUSION", kByOperations, true},
+    {"SOLID_WITH_SHAPE_ELEMENT_PATTERN", kByOperations, true},
+    {"SOLID_WITH_CIRCULAR_PATTERN", kByOperations, true},
+    {"SOLID_WITH_INCOMPLETE_CIRCULAR_PATTERN", kByOperations, true},
+    {"SOLID_WITH_RECTANGULAR_PATTERN", kByOperations, true},
+    {"SOLID_WITH_INCOMPLETE_RECTANGULAR_PATTERN", kByOperations, true},
+    {"SWEPT_AREA_SOLID", kSwept, true},
+    {"SWEPT_FACE_SOLID", kSwept, true},
+    {"MODIFIED_SOLID", kByOperations, true},
+    {"SOLID_MODEL", "solid models of no kind are not read", true},
 };
+// The kind of solid the instance is, where it is one.
+const SolidKind* solid_kind(const std::vector<StepPart>& parts) {
+  for (const SolidKind& kind : kSolidKinds) {
+    if (has_part(parts, kind.type)) return &kind;
+  }
+  return nullptr;
+}
 // What a representation holds that the translator makes a body of, beside the solids.
 constexpr std::string_view kSurfaceModels[] = {"SHELL_BASED_SURFACE_MODEL", "FACE_BASED_SURFACE_MODEL"};
 
@@ -607,36 +771,46 @@ std::optional<Representation> representation_of(const std::vector<StepPart>& par
   return std::nullopt;
 }
 
-// The labels the file's representations hold as items.
-std::vector<std::uint32_t> representation_items(std::string_view bytes) {
-  std::vector<std::uint32_t> held;
-  each_step_instance(bytes, [&](std::uint64_t, const std::vector<StepPart>& parts) {
-    if (const std::optional<Representation> r = representation_of(parts)) held.insert(held.end(), r->items.begin(), r->items.end());
-  });
-  std::sort(held.begin(), held.end());
-  held.erase(std::unique(held.begin(), held.end()), held.end());
-  return held;
-}
-
 }  // namespace
 
 std::vector<FileSolid> step_file_solids(std::string_view bytes) {
   std::vector<FileSolid> solids;
-  std::optional<std::vector<std::uint32_t>> held;  // read once an operand kind is met
+  std::vector<std::uint32_t> defined;
+  std::vector<std::pair<std::uint32_t, Representation>> representations;
+  std::vector<bool> operands;  // of each of `solids`
   each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
-    for (const StepPart& p : parts) {
-      for (const SolidKind& kind : kSolidKinds) {
-        if (!same_word(p.type, kind.type)) continue;
-        if (kind.operand) {
-          if (!held) held = representation_items(bytes);
-          if (!std::binary_search(held->begin(), held->end(), static_cast<std::uint32_t>(label))) return;
-        }
-        solids.push_back({label, std::string(kind.type), kind.unread ? kind.unread : ""});
-        return;
-      }
+    const auto at = static_cast<std::uint32_t>(label);
+    defined.push_back(at);
+    if (std::optional<Representation> r = representation_of(parts)) representations.emplace_back(at, std::move(*r));
+    if (const SolidKind* kind = solid_kind(parts)) {
+      solids.push_back({label, std::string(kind->type), kind->unread ? kind->unread : ""});
+      operands.push_back(kind->operand);
     }
   });
-  return solids;
+  std::sort(defined.begin(), defined.end());
+  // Each solid a representation holds, by the first that holds it in a context the file defines,
+  // else by the first that holds it.
+  std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> held;  // representation, context
+  for (const auto& [label, representation] : representations) {
+    const bool known = std::binary_search(defined.begin(), defined.end(), representation.context);
+    for (const std::uint32_t item : representation.items) {
+      const auto [found, added] = held.try_emplace(item, label, representation.context);
+      if (!added && known && !std::binary_search(defined.begin(), defined.end(), found->second.second)) {
+        found->second = {label, representation.context};
+      }
+    }
+  }
+  std::vector<FileSolid> counted;
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    const auto holder = held.find(static_cast<std::uint32_t>(solids[i].number));
+    if (operands[i] && holder == held.end()) continue;
+    if (holder != held.end() && !std::binary_search(defined.begin(), defined.end(), holder->second.second)) {
+      solids[i].representation = holder->second.first;
+      solids[i].undefined_context = holder->second.second;
+    }
+    counted.push_back(std::move(solids[i]));
+  }
+  return counted;
 }
 
 namespace {
@@ -666,6 +840,137 @@ std::string step_real(double value) {
 
 }  // namespace
 
+namespace {
+
+// Whether an item of the representation `label` is a shape, directly or through a mapped item of
+// another representation that holds one. `state` keeps what is known: 1 on the walk, 2 holds, 3
+// holds none; a representation met again on the walk holds none through that way.
+bool holds_shapes(std::uint32_t label, const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>& items,
+                  const std::unordered_map<std::uint32_t, std::uint32_t>& mapped_representation,
+                  const std::vector<std::uint32_t>& shapes, std::unordered_map<std::uint32_t, std::uint8_t>& state) {
+  struct Step {
+    std::uint32_t representation;
+    std::size_t next = 0;
+  };
+  std::vector<Step> path{{label}};
+  state[label] = 1;
+  bool found = false;
+  while (!path.empty()) {
+    Step& top = path.back();
+    const auto listed = items.find(top.representation);
+    const std::size_t count = listed == items.end() ? 0 : listed->second.size();
+    if (found || top.next == count) {
+      state[top.representation] = found ? 2 : 3;
+      path.pop_back();
+      continue;
+    }
+    const std::uint32_t item = listed->second[top.next++];
+    if (std::binary_search(shapes.begin(), shapes.end(), item)) {
+      found = true;
+      continue;
+    }
+    const auto through = mapped_representation.find(item);
+    if (through == mapped_representation.end()) continue;
+    const std::uint8_t known = state[through->second];
+    if (known == 2) found = true;
+    if (known != 0) continue;
+    state[through->second] = 1;
+    path.push_back({through->second});
+  }
+  return state[label] == 2;
+}
+
+}  // namespace
+
+StepMappingTrouble step_mapping_trouble(std::string_view bytes) {
+  // The mapped items, each by its source map and its target; what each representation holds; what
+  // each map maps; the shapes.
+  struct Mapped {
+    std::uint32_t label, source, target;
+  };
+  std::vector<Mapped> mapped;
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> items;
+  std::unordered_map<std::uint32_t, std::uint32_t> maps;
+  std::vector<std::uint32_t> shapes;
+  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
+    const auto at = static_cast<std::uint32_t>(label);
+    if (std::optional<Representation> r = representation_of(parts)) items.emplace(at, std::move(r->items));
+    if (solid_kind(parts) || std::any_of(std::begin(kSurfaceModels), std::end(kSurfaceModels),
+                                         [&](std::string_view k) { return has_part(parts, k); })) {
+      shapes.push_back(at);
+    }
+    if (const StepPart* map = find_part(parts, "REPRESENTATION_MAP")) {
+      const std::vector<std::string_view> given = items_of(map->parameters);
+      const std::vector<std::uint32_t> of = given.size() == 2 ? references_in(given[1]) : std::vector<std::uint32_t>{};
+      if (of.size() == 1) maps.emplace(at, of.front());
+    }
+    if (const StepPart* item = find_part(parts, "MAPPED_ITEM")) {
+      const std::vector<std::string_view> given = items_of(item->parameters);
+      if (given.size() != 3) return;
+      const std::vector<std::uint32_t> source = references_in(given[1]), target = references_in(given[2]);
+      if (source.size() == 1 && target.size() == 1) mapped.push_back({at, source.front(), target.front()});
+    }
+  });
+  StepMappingTrouble trouble;
+  if (mapped.empty()) return trouble;
+  std::sort(shapes.begin(), shapes.end());
+  // What a mapped item stands for, as an item of the representation that holds it.
+  std::unordered_map<std::uint32_t, std::uint32_t> mapped_representation;
+  for (const Mapped& m : mapped) {
+    if (const auto map = maps.find(m.source); map != maps.end()) mapped_representation.emplace(m.label, map->second);
+  }
+  std::unordered_map<std::uint32_t, std::uint8_t> state;
+  std::vector<std::uint32_t> targets;
+  for (const Mapped& m : mapped) {
+    const auto representation = mapped_representation.find(m.label);
+    if (representation == mapped_representation.end()) continue;
+    const std::uint8_t known = state[representation->second];
+    if (known == 3 || (known == 0 && !holds_shapes(representation->second, items, mapped_representation, shapes, state))) {
+      continue;
+    }
+    targets.push_back(m.target);
+  }
+  if (targets.empty()) return trouble;
+  // Then what each target of a mapping of shapes is: an axis placement, or an operator of one
+  // instance at the scale 1, is read for what it is; the translator takes anything else for no
+  // placement at all, and an operator's scale for 1.
+  std::sort(targets.begin(), targets.end());
+  struct Found {
+    std::string type, scale;
+  };
+  std::unordered_map<std::uint32_t, Found> unread;
+  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
+    const auto at = static_cast<std::uint32_t>(label);
+    if (!std::binary_search(targets.begin(), targets.end(), at)) return;
+    const bool simple = parts.size() == 1;
+    if (simple && same_word(parts.front().type, "AXIS2_PLACEMENT_3D")) return;
+    Found found{std::string(parts.front().type.substr(0, 80)), ""};
+    if (simple && same_word(parts.front().type, "CARTESIAN_TRANSFORMATION_OPERATOR_3D")) {
+      // The scale is the operator's one number; none given is 1.
+      for (const std::string_view item : items_of(parts.front().parameters)) {
+        const std::optional<double> scale = real_of(item);
+        if (!scale) continue;
+        if (std::abs(*scale - 1.0) <= 1e-12) return;
+        found.scale = cut(item);
+        break;
+      }
+      if (found.scale.empty()) return;
+    }
+    unread.emplace(at, std::move(found));
+  });
+  for (const Mapped& m : mapped) {
+    const auto found = unread.find(m.target);
+    if (found == unread.end() || !mapped_representation.contains(m.label) || state[mapped_representation.at(m.label)] != 2) continue;
+    trouble.kind = found->second.scale.empty() ? StepMappingTrouble::unread_target : StepMappingTrouble::scaled;
+    trouble.entity = label_text(m.label);
+    trouble.target = label_text(m.target);
+    trouble.type = found->second.type;
+    trouble.scale = found->second.scale;
+    return trouble;
+  }
+  return trouble;
+}
+
 StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened) {
   struct Unit {
     bool length = false;
@@ -693,7 +998,7 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened
       if (shape) shapes.push_back(at);
       // A complex measure names its kind with empty parentheses beside the part that holds it.
       if (p.type.size() >= 17 && same_word(p.type.substr(p.type.size() - 17), "MEASURE_WITH_UNIT") &&
-          p.parameters.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+          skip_blanks(p.parameters, 0) < p.parameters.size()) {
         measures[at] = Measure{p.parameters};
       }
     }
@@ -752,8 +1057,8 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened
     const std::vector<std::string_view> items = items_of(measure->second.parameters);
     std::string_view value = items.empty() ? std::string_view() : items[0];
     if (const std::size_t open = value.find('('); open != std::string_view::npos) {
-      value = value.substr(open + 1, value.rfind(')') == std::string_view::npos ? std::string_view::npos
-                                                                                : value.rfind(')') - open - 1);
+      value = trimmed(value.substr(open + 1, value.rfind(')') == std::string_view::npos ? std::string_view::npos
+                                                                                        : value.rfind(')') - open - 1));
     }
     const std::optional<double> number = real_of(value);
     if (!number || !(*number > 0.0)) return refuse(StepUnitTrouble::factor, label, value), std::nullopt;
@@ -794,8 +1099,8 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened
     const bool holds_shapes = std::any_of(representation.items.begin(), representation.items.end(), [&](std::uint32_t item) {
       return std::binary_search(shapes.begin(), shapes.end(), item);
     });
-    // One given in nothing the file defines the translator reads none of: its solids are among
-    // those the census names as left out.
+    // One given in nothing the file defines is the census's: the translator reads its solids in
+    // millimetres when it reads them at all, which the census refuses, and names them otherwise.
     const auto type = first_types.find(representation.context);
     if (!holds_shapes || type == first_types.end()) continue;
     if (!contexts.contains(representation.context)) {

@@ -131,6 +131,11 @@ TEST_F(Execution, EnvelopeRefusals) {
        fault("args", "object", "array")},
       {R"({"id":"e1","cmd":"query.test_echo"})", "e1", "bus.envelope.malformed", fault("args", "object", "missing")},
       {R"({"id":"e2","cmd":"query.test_echo","args":{},"confirm":false})", "e2", "bus.envelope.retired_confirm"},
+      // A member no envelope has is no part a sender's reader and ours could disagree on: refused, named.
+      {R"({"id":"u1","cmd":"query.test_echo","args":{},"extra":1})", "u1", "bus.envelope.unknown_member",
+       {{"member", "extra"}}},
+      {R"({"id":"u2","ID":"x","cmd":"query.test_echo","args":{}})", "u2", "bus.envelope.unknown_member",
+       {{"member", "ID"}}},
       {R"({"confirm":true})", "unknown", "bus.envelope.retired_confirm"},
       {R"({"id":"e3","cmd":"nope.nothing","args":{}})", "e3", "bus.command.unknown"},
       {R"({"id":"e4","cmd":"","args":{}})", "e4", "bus.command.unknown"},
@@ -180,7 +185,8 @@ TEST_F(Execution, EnvelopeRefusals) {
       EXPECT_EQ(error["code"], "BAD_REQUEST");
       EXPECT_EQ(error["messageArgs"], json({{"limit", 512}}));
     }
-    if (c.message_id == "bus.envelope.member_twice" || c.message_id == "bus.envelope.number_too_large") {
+    if (c.message_id == "bus.envelope.member_twice" || c.message_id == "bus.envelope.number_too_large" ||
+        c.message_id == "bus.envelope.unknown_member") {
       EXPECT_EQ(error["code"], "BAD_REQUEST");
       EXPECT_NE(error["message"].get<std::string>().find(c.details["member"].get<std::string>()), std::string::npos)
           << error;
@@ -192,8 +198,6 @@ TEST_F(Execution, EnvelopeRefusals) {
   EXPECT_EQ(unknown["error"]["code"], "UNKNOWN_COMMAND");
   EXPECT_EQ(unknown["error"]["messageArgs"], json({{"command", "Nope.x"}}));
   EXPECT_EQ(call(*client, "ok", "query.test_echo", {{"x", 1}})["result"]["args"], json({{"x", 1}}));
-  client->send_text(R"({"id":"m","cmd":"query.test_echo","args":{},"meta":1})");
-  EXPECT_EQ((*client->reply_to("m"))["ok"], true);
 }
 
 TEST_F(Execution, RateLimitCountsEveryFrameButCoreCommands) {

@@ -138,6 +138,83 @@ TEST(BusFrames, FragmentsAndHeadersSplitAnywhereMakeOneCommand) {
   EXPECT_EQ(answer["ok"], true) << reply->payload;
 }
 
+// A text frame past the bus's bound is read to its end, none of it kept but its top-level id
+// wherever it stands, and refused under that id naming its length and the bound; the connection
+// then answers its next frame. One of exactly the bound is read as any other.
+TEST(BusFrames, AFramePastTheBoundIsRefusedUnderItsIdAndTheConnectionGoesOn) {
+  constexpr std::size_t bound = 4096;
+  BusFixture bus;
+  register_command_families(bus.registry);
+  bus.options.max_message_bytes = bound;
+  ASSERT_TRUE(bus.start());
+  // `head` and `tail` of a frame padded between them, inside a string, to `size` bytes.
+  const auto padded = [](const std::string& head, const std::string& tail, std::size_t size) {
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+  };
+  const std::string next = R"({"id":"next","cmd":"query.commands","args":{"limit":1}})";
+  // Fragments of which the second takes the message past the bound, its id begun in the first.
+  const std::string fragments[] = {R"({"args":{"c":")" + std::string(bound - 20, 'x') + R"("},"i)", R"(d":"split",)",
+                                   R"("cmd":"query.commands"})"};
+  const struct {
+    const char* name;
+    std::string bytes;  // the frames as sent
+    std::size_t length;
+    const char* id;
+  } cases[] = {
+      {"its id first", RawClient::frame(1, padded(R"({"id":"a1","cmd":"query.commands","args":{"content":")", R"("}})", bound + 1)),
+       bound + 1, "a1"},
+      {"its id after the content, as a writer that sorts its members puts it",
+       RawClient::frame(1, padded(R"({"args":{"content":")", R"("},"cmd":"import.step","id":"z9"})", bound + 1)), bound + 1,
+       "z9"},
+      {"its id written with escapes", RawClient::frame(1, padded(R"({"id":"q\"\u00e9","args":{"c":")", R"("}})", 3 * bound)),
+       3 * bound, "q\"\u00e9"},
+      {"an id only inside its arguments", RawClient::frame(1, padded(R"({"args":{"id":"inner","c":")", R"("}})", bound + 1)),
+       bound + 1, "unknown"},
+      {"an id that is no text", RawClient::frame(1, padded(R"({"id":5,"args":{"c":")", R"("},"id":"later"})", bound + 1)),
+       bound + 1, "unknown"},
+      {"two ids", RawClient::frame(1, padded(R"({"id":"first","args":{"c":")", R"("},"id":"second"})", bound + 1)),
+       bound + 1, "first"},
+      {"fragments past the bound together, its id across two of them",
+       RawClient::frame(1, fragments[0], false) + RawClient::frame(0, fragments[1], false) +
+           RawClient::frame(0, fragments[2]),
+       fragments[0].size() + fragments[1].size() + fragments[2].size(), "split"},
+      {"no JSON at all", RawClient::frame(1, std::string(bound + 1, ' ')), bound + 1, "unknown"},
+  };
+  // The next reply, past the events of others who come and go.
+  const auto reply = [](RawClient& client) {
+    for (std::optional<Frame> frame; (frame = client.next());) {
+      json read = json::parse(frame->payload, nullptr, false);
+      if (read.contains("id")) return read;
+    }
+    return json();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(bus.port(), bus.token());
+    ASSERT_TRUE(client.upgraded());
+    client.send_bytes(c.bytes + RawClient::frame(1, next));
+    const json refusal = reply(client);
+    EXPECT_EQ(refusal["id"], c.id);
+    EXPECT_EQ(refusal["error"]["code"], "BAD_REQUEST");
+    EXPECT_EQ(refusal["error"]["messageId"], "bus.envelope.too_long");
+    EXPECT_EQ(refusal["error"]["details"], json({{"bytes", c.length}, {"limit", bound}})) << refusal;
+    EXPECT_EQ(refusal["error"]["message"], "The frame is " + std::to_string(c.length) + " bytes long, more than the " +
+                                               std::to_string(bound) + " bytes the bus takes in one frame.");
+    const json answered = reply(client);
+    EXPECT_EQ(answered["id"], "next");
+    EXPECT_EQ(answered["ok"], true) << answered;
+  }
+  // At the bound exactly, the frame is read as sent: here a command with an argument it does not take.
+  RawClient exact(bus.port(), bus.token());
+  ASSERT_TRUE(exact.upgraded());
+  exact.send_bytes(RawClient::frame(1, padded(R"({"id":"e","cmd":"query.commands","args":{"pad":")", R"("}})", bound)));
+  const json read = reply(exact);
+  EXPECT_EQ(read["id"], "e");
+  EXPECT_EQ(read["error"]["code"], "SCHEMA_VALIDATION_FAILED") << read;
+  EXPECT_TRUE(bus.wait_for_log("frame refused: BAD_REQUEST (" + std::to_string(bound + 1) + " bytes, past the bus's " +
+                               std::to_string(bound) + ")"));
+}
+
 // The client closes with 1001 "window closed": the bus answers with the code and ends the connection.
 void expect_close_answered(RawClient& client) {
   client.send_bytes(RawClient::frame(8, close_payload(1001, "window closed")));
@@ -167,7 +244,6 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
   const std::string too_long = "a control frame was fragmented or too long";
   const std::string interleaved = "a message was interleaved with another";
   const std::string not_utf8 = "the text frame was not valid UTF-8";
-  const std::string over_cap = "the bus accepts messages up to 33554432 bytes";
   const std::string bad_close_code = "the close code was not one a client may send";
   struct Case {
     const char* name;
@@ -188,11 +264,9 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
       {"continuation first", RawClient::frame(0, envelope), 1002, interleaved},
       {"text inside text", RawClient::frame(1, "{", false) + RawClient::frame(1, "}"), 1002, interleaved},
       {"binary inside text", RawClient::frame(1, "{", false) + RawClient::frame(2, "}"), 1002, interleaved},
-      // Lengths are refused on the header's word, before any payload arrives.
-      {"64-bit length past the cap", RawClient::long_header(1, 1ull << 40), 1009, over_cap},
-      {"one byte past the cap", RawClient::long_header(1, 33554433), 1009, over_cap},
-      {"fragments together past the cap", RawClient::frame(1, "{", false) + RawClient::long_header(0, 33554432), 1009,
-       over_cap},
+      // A length past the bound takes no memory on the header's word: the message is read on to its
+      // end for its id, and one cut short ends with its connection.
+      {"64-bit length past the bound, cut short", RawClient::long_header(1, 1ull << 40), 0, ""},
       {"bad UTF-8", RawClient::frame(1, "{\"id\":\"\xc0\xaf\"}"), 1007, not_utf8},
       {"bad UTF-8 in a first fragment", RawClient::frame(1, "{\"id\":\"\xff", false), 1007, not_utf8},
       {"message ends inside a character", RawClient::frame(1, "\"\xe2\x82"), 1007, not_utf8},

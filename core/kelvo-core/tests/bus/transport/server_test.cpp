@@ -213,25 +213,13 @@ TEST(BusServer, AClientHearsEveryBroadcastSentOnceItsHandshakeWasAnswered) {
   }
 }
 
-TEST(BusServer, FrameLimitsCloseWithTheirReasons) {
+TEST(BusServer, ABinaryFrameClosesWithItsReason) {
   BusFixture bus;
   ASSERT_TRUE(bus.start());
-  auto exact = bus.connect();
-  exact->send_text(std::string(33'554'432, ' '));
-  std::optional<json> reply = exact->next_json(std::chrono::seconds(90));
-  ASSERT_TRUE(reply);
-  EXPECT_EQ((*reply)["error"]["messageId"], "bus.envelope.not_json");
-
-  auto over = bus.connect();
-  over->send_text(std::string(33'554'433, ' '));
-  std::optional<kelvo::test::CloseInfo> closed = over->wait_closed(std::chrono::seconds(90));
-  ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->code, 1009);
-  EXPECT_EQ(closed->reason, "the bus accepts messages up to 33554432 bytes");
-
+  auto other = bus.connect();
   auto binary = bus.connect();
   binary->send_binary("\x01\x02");
-  closed = binary->wait_closed();
+  std::optional<kelvo::test::CloseInfo> closed = binary->wait_closed();
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->code, 1008);
   EXPECT_EQ(closed->reason, "binary frames are not part of the command bus yet");

@@ -10,6 +10,7 @@
 
 #include "base/journal.hpp"
 #include "base/log.hpp"
+#include "bus/command/frame_bound.hpp"
 
 namespace kelvo::bus {
 
@@ -18,7 +19,7 @@ struct ServerOptions {
   std::filesystem::path discovery_path;  // empty: core.json in the data folder
   bool write_discovery = true;
   std::string version_text;
-  std::size_t max_message_bytes = 33'554'432;
+  std::size_t max_message_bytes = kMostFrameBytes;
   // Records in their order. The lines of finished commands come in batches, each stamped with its
   // time, when the thread that runs commands has a moment (see Server::Impl::log_after_reply).
   std::function<void(std::span<const log::Record>)> log_sink;

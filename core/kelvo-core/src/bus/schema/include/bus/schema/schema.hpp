@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/command/frame_bound.hpp"
 #include "bus/command/outcome.hpp"
 #include "kelvo/json.hpp"
 
@@ -39,9 +40,8 @@ struct ViolationList {
 // text schema of a command that states none, so the schema served promises it and the check holds
 // it; what a document keeps of its arguments is bounded so.
 inline constexpr std::uint64_t kMostTextCharacters = 10'000;
-// A file's bytes sent as base64: as many characters as the largest document file (256 MiB) takes
-// so written, which is what an import kept in a document may come to when it is replayed.
-inline constexpr std::uint64_t kMostFileCharacters = (std::uint64_t{256} << 20) / 3 * 4 + 4;
+// A file's bytes sent as base64: as many characters as the bus takes in one frame.
+inline constexpr std::uint64_t kMostFileCharacters = kMostFrameBytes;
 
 namespace schema {
 json with_defaults(json args, const json& schema);
