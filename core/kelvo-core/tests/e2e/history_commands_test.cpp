@@ -159,9 +159,12 @@ TEST_F(HistoryCommands, SuppressingTakesAFeatureOutOfTheRecipeAndPutsItBackAsItW
                                         {"changed", true},
                                         {"documentId", "doc:1"},
                                         {"replayed", 4},
-                                        {"ran", 4},
-                                        {"reused", 0},
+                                        {"ran", suppressed["result"]["ran"]},
+                                        {"reused", suppressed["result"]["reused"]},
                                         {"step", suppressed["result"]["step"]}}));
+  // How many of the live build's states an idle core kept ahead before the suppression came
+  // depends on the machine's speed; every record is either run or reused.
+  EXPECT_EQ(suppressed["result"]["ran"].get<int>() + suppressed["result"]["reused"].get<int>(), 4);
   EXPECT_EQ(suppressed["events"], changed_event);
   json after = model();
   // The record keeps the feature's place and number, and what rebuilds it beside what it reports.

@@ -614,7 +614,7 @@ std::vector<std::uint32_t> references_in(std::string_view text) {
 }
 
 // The text without the blanks and comments around it.
-std::string_view trimmed(std::string_view text) {
+std::string_view without_step_blanks(std::string_view text) {
   text.remove_prefix(skip_blanks(text, 0));
   std::size_t end = 0;  // past the last character that is neither blank nor comment
   for (std::size_t at = 0; at < text.size();) {
@@ -632,7 +632,7 @@ std::string_view trimmed(std::string_view text) {
 std::vector<std::string_view> items_of(std::string_view text) {
   std::vector<std::string_view> items;
   std::size_t start = 0, depth = 0;
-  const auto keep = [&](std::size_t end) { items.push_back(trimmed(text.substr(start, end - start))); };
+  const auto keep = [&](std::size_t end) { items.push_back(without_step_blanks(text.substr(start, end - start))); };
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '\'') {
@@ -1057,7 +1057,7 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened
     const std::vector<std::string_view> items = items_of(measure->second.parameters);
     std::string_view value = items.empty() ? std::string_view() : items[0];
     if (const std::size_t open = value.find('('); open != std::string_view::npos) {
-      value = trimmed(value.substr(open + 1, value.rfind(')') == std::string_view::npos ? std::string_view::npos
+      value = without_step_blanks(value.substr(open + 1, value.rfind(')') == std::string_view::npos ? std::string_view::npos
                                                                                         : value.rfind(')') - open - 1));
     }
     const std::optional<double> number = real_of(value);

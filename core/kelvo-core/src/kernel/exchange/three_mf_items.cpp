@@ -29,7 +29,7 @@ bool is_3mf_unit(std::string_view unit) {
          unit == "meter";
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view without_xml_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n')) {
     text.remove_prefix(1);
   }
@@ -245,7 +245,7 @@ private:
           fault_ = {ModelFault::Kind::coordinate_missing, "", object_, vertex_, axis};
           return;
         }
-        if (!is_decimal_number(trimmed(*value))) {
+        if (!is_decimal_number(without_xml_blanks(*value))) {
           fault_ = {ModelFault::Kind::coordinate_unread, std::string(value->substr(0, 40)), object_, vertex_, axis};
           return;
         }
