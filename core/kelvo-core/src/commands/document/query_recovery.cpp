@@ -74,7 +74,7 @@ CommandDef query_recovery() {
       .readOnly = true,
       .handler = list_recoveries,
       .command_class = CommandClass::other,
-      .road = Road::session,
+      // Beside the command thread: it reads every recording the folder holds.
   };
 }
 
