@@ -169,7 +169,11 @@ PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& sta
     notice["operation"] = i + 1;
     skipped_solids.push_back(std::move(notice));
   }
-  if (!skipped_solids.empty()) result["skippedSolids"] = std::move(skipped_solids);
+  if (!skipped_solids.empty()) {
+    // A recovery that opens it again says so too.
+    prepared.notice = json{{"skippedSolids", skipped_solids}};
+    result["skippedSolids"] = std::move(skipped_solids);
+  }
   const std::string& parameter_failure = prepared.opened.loaded.rebuild_failure;
   if (replay.refused != 0 && !replay.firstFailure.empty()) {
     result["firstFailure"] = replay.firstFailure;
@@ -183,8 +187,6 @@ PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& sta
     result["geometryDigest"] = {{"saved", file.digest}, {"computed", computed.empty() ? json(nullptr) : json(computed)}};
     prepared.digest_mismatch = DigestMismatch{file.digest, computed};
   }
-  // A recovery that opens it again says so too.
-  if (result.contains("skippedSolids")) prepared.notice = json{{"skippedSolids", result["skippedSolids"]}};
   prepared.result = std::move(result);
   if (!start.held_here) {
     prepared.lock.acquire(start.path, false);

@@ -144,7 +144,8 @@ Outcome put_saved(Context& context, const SaveWork& work, Saved& saved) {
   if (saved.refusal) return std::move(*saved.refusal);
   DocumentSlot& slot = context.document_slot();
   const files::AtomicWriteResult& written = saved.written;
-  json result = {{"path", path_to_utf8(written.path)},
+  const std::string path = path_to_utf8(written.path);
+  json result = {{"path", path},
                  {"operations", work.state.timeline.size()},
                  {"bytes", saved.bytes},
                  {"backup", saved.backup.backup.empty() ? json(nullptr) : json(path_to_utf8(saved.backup.backup))},
@@ -177,7 +178,7 @@ Outcome put_saved(Context& context, const SaveWork& work, Saved& saved) {
   const bool renamed =
       takes_file && rename_document_if_changed(*slot.document, document_name_for_path(written.path));
   result["name"] = same_document ? slot.document->name() : saved_document.name();
-  std::vector<Event> events{Event{"document.saved", {{"documentId", saved_document.id()}, {"path", result["path"]}}}};
+  std::vector<Event> events{Event{"document.saved", {{"documentId", saved_document.id()}, {"path", path}}}};
   if (renamed) events.push_back(Event{"document.list_changed", json::object()});
   return Outcome::success(std::move(result), std::move(events));
 }
