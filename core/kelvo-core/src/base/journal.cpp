@@ -308,6 +308,12 @@ std::string Writer::keep_texts_ahead(json& value) {
       failure = write_kept_file(folder, digest, bytes, digest + ".part-" + std::to_string(++partials));
       if (!failure.empty()) return;
       std::lock_guard lock(mutex_);
+      // A journal discarded meanwhile (a stop that did not wait for this work) keeps nothing.
+      if (discarded_) {
+        remove_kept_apart(path_);
+        failure = "the journal was discarded";
+        return;
+      }
       kept_apart_.insert(digest);
     }
     kept.push_back({&text, std::move(digest)});
