@@ -5,8 +5,9 @@
 // what it waits with nothing else under way.
 //
 // Its time is the save's wall-clock time; the counters are the other client's longest wait while a
-// save ran (other_wait_max_us) and its mean there, and its longest with nothing else under way, on
-// the same core in the same iterations (other_alone_us), which the pair sets it beside.
+// save ran (other_wait_max_us) and its mean there, and its longest of as many waits with nothing
+// else under way, on the same core in the same iterations (other_alone_us), which the pair sets it
+// beside.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -107,14 +108,14 @@ void BM_SaveWithTheDiskBusy(benchmark::State& state) {
   double waited = 0;
   std::size_t waits = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 20; ++i) alone = std::max(alone, version_round_trip(*other, asked));
     std::atomic<bool> saving{true};
+    std::size_t asked_while_saving = 0;
     std::thread asking([&] {
       while (saving) {
         const double wait = version_round_trip(*other, asked);
         longest = std::max(longest, wait);
         waited += wait;
-        ++waits;
+        ++asked_while_saving;
       }
     });
     const auto started = clock_type::now();
@@ -122,6 +123,9 @@ void BM_SaveWithTheDiskBusy(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(clock_type::now() - started).count());
     saving = false;
     asking.join();
+    waits += asked_while_saving;
+    // As many asked with nothing else under way: the longest of as many waits.
+    for (std::size_t i = 0; i < asked_while_saving; ++i) alone = std::max(alone, version_round_trip(*other, asked));
   }
   state.counters["other_wait_max_us"] = longest;
   state.counters["other_wait_mean_us"] = waits ? waited / static_cast<double>(waits) : 0;
