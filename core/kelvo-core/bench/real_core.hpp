@@ -78,6 +78,19 @@ public:
     return (*reply)["result"];
   }
 
+  // Another client of the same core, on a connection of its own.
+  std::unique_ptr<test::WsClient> connect_another() const {
+    const std::optional<json> found = parse_json_capped(text_of(folder_ / "appdata" / "Kelvo" / "core.json"));
+    auto client = std::make_unique<test::WsClient>();
+    std::string error;
+    if (!found || !client->connect((*found)["port"].get<std::uint16_t>(), (*found)["token"].get<std::string>(), &error)) {
+      throw std::runtime_error("no connection to kelvo-core: " + error);
+    }
+    return client;
+  }
+  // The core's own folder, on the disk its saves go to by default.
+  const std::filesystem::path& folder() const { return folder_; }
+
   // Seconds of processor time the core has spent, every thread it ran counted.
   double processor_seconds() const {
     timespec spent{};

@@ -231,7 +231,21 @@ WriteTarget resolve_write_target(const std::filesystem::path& target) {
 
 AtomicWriteResult atomic_write(const std::filesystem::path& target, std::string_view data,
                                const AtomicWriteOptions& options) {
-  return atomic_write_with(target, [data](int fd) { return platform::write_all(fd, data); }, options);
+  if (!options.abandon) {
+    return atomic_write_with(target, [data](int fd) { return platform::write_all(fd, data); }, options);
+  }
+  // In pieces a stop can come between: a large file takes a busy disk seconds.
+  constexpr std::size_t piece = std::size_t(4) << 20;
+  return atomic_write_with(
+      target,
+      [data, &options](int fd) {
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+          if (options.abandon()) return ECANCELED;
+          if (int error = platform::write_all(fd, data.substr(at, piece))) return error;
+        }
+        return 0;
+      },
+      options);
 }
 
 AtomicWriteResult atomic_write_with(const std::filesystem::path& given, const FillTemporary& fill,
@@ -260,6 +274,13 @@ AtomicWriteResult atomic_write_with(const std::filesystem::path& given, const Fi
 
   if (!options.private_file) note_temporary(temporary);
   TemporaryWrite written = write_temporary(temporary, fill, options.private_file ? 0600 : 0666);
+  const auto abandoned = [&] {
+    remove_quietly(temporary);
+    result.abandoned = true;
+    set_message(result, not_replaced, {{"target", path_to_utf8(target)}, {"reason", platform::error_text(ECANCELED)}});
+    return result;
+  };
+  if (written.failed_stage != Stage::none && written.error == ECANCELED && options.abandon) return abandoned();
   if (written.failed_stage != Stage::none) {
     remove_quietly(temporary);
     bool existed = path_exists(target);
@@ -280,6 +301,7 @@ AtomicWriteResult atomic_write_with(const std::filesystem::path& given, const Fi
     return result;
   }
 
+  if (options.abandon && options.abandon()) return abandoned();
   // Looked at again just before the move: a pipe made there while the bytes were written is left
   // alone all the same.
   if (std::optional<AtomicWriteResult> refused = refuse_unless_regular(given, target)) {

@@ -7,8 +7,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "base/bit_mix.hpp"
@@ -207,36 +208,121 @@ std::unique_ptr<Writer> open(const Options& options) {
 
 Writer::~Writer() = default;
 
+namespace {
+
+// The bytes beside the journal under their digest, through a partial file of `partial` renamed once
+// whole, so a crash mid-write leaves no file under the digest; the cause when they could not be.
+std::string write_kept_file(const std::filesystem::path& folder, const std::string& digest, std::string_view bytes,
+                            const std::string& partial_name) {
+  if (int error = platform::make_directories(folder, 0700)) {
+    return "the folder it keeps large values in, " + path_to_utf8(folder) + ", could not be made: " +
+           write_cause(error);
+  }
+  const std::filesystem::path target = folder / digest;
+  const std::filesystem::path partial = folder / partial_name;
+  int error = 0;
+  {
+    platform::File file = platform::open_regular_file(partial, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // As durable as the journal's own lines, which a crash of the process never loses.
+    error = !file.is_open() ? errno : platform::write_all(file.fd(), bytes);
+    if (error == 0) error = file.close();
+  }
+  if (error == 0 && ::rename(partial.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(partial.c_str());
+    return "a value it keeps apart could not be written to " + path_to_utf8(target) + ": " + write_cause(error);
+  }
+  return {};
+}
+
+json kept_apart_marker(const std::string& digest, std::size_t bytes) {
+  return {{"keptApart", digest}, {"bytes", bytes}};
+}
+
+// Each text of `value` a line keeps apart, depth first in member order.
+template <class Json, class Visit>
+void for_each_large_text(Json& value, const Visit& visit) {
+  if (value.is_string()) {
+    if (value.template get_ref<const std::string&>().size() >= kept_apart_text) visit(value);
+    return;
+  }
+  if (!value.is_structured()) return;
+  for (auto& item : value) for_each_large_text(item, visit);
+}
+
+}  // namespace
+
+std::string kept_apart_texts_digest(const json& value) {
+  std::string digests;
+  for_each_large_text(value, [&digests](const json& text) {
+    digests += content_digest(text.get_ref<const std::string&>());
+    digests += ' ';
+  });
+  return digests;
+}
+
 std::string Writer::keep_apart(std::string_view bytes, json& marker, bool whole) {
   const std::string digest = content_digest(bytes);
   const std::filesystem::path folder = kept_apart_folder(path_);
   std::error_code ignored;
   // Written once, unless something took it away since: a marker never names what is not there.
   if (!kept_apart_.contains(digest) || !std::filesystem::is_regular_file(folder / digest, ignored)) {
-    if (int error = platform::make_directories(folder, 0700)) {
-      return "the folder it keeps large values in, " + path_to_utf8(folder) + ", could not be made: " +
-             write_cause(error);
-    }
-    const std::filesystem::path target = folder / digest;
-    const std::filesystem::path partial = folder / (digest + ".part");
-    int error = 0;
-    {
-      platform::File file = platform::open_regular_file(partial, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      // As durable as the journal's own lines, which a crash of the process never loses.
-      error = !file.is_open() ? errno : platform::write_all(file.fd(), bytes);
-      if (error == 0) error = file.close();
-    }
-    // Renamed once whole: a crash mid-write leaves no file under the digest.
-    if (error == 0 && ::rename(partial.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-      ::unlink(partial.c_str());
-      return "a value it keeps apart could not be written to " + path_to_utf8(target) + ": " + write_cause(error);
+    if (std::string failure = write_kept_file(folder, digest, bytes, digest + ".part"); !failure.empty()) {
+      return failure;
     }
     kept_apart_.insert(digest);
     kept_in_batch_.push_back(digest);
   }
-  marker = {{"keptApart", digest}, {"bytes", bytes.size()}};
+  marker = kept_apart_marker(digest, bytes.size());
   if (whole) marker["json"] = true;
+  return {};
+}
+
+std::string Writer::keep_texts_ahead(json& value) {
+  std::filesystem::path folder;
+  {
+    std::lock_guard lock(mutex_);
+    if (!file_.is_open()) return {};
+    folder = kept_apart_folder(path_);
+  }
+  struct Kept {
+    json* text;
+    std::string digest;
+  };
+  std::vector<Kept> kept;
+  std::string failure;
+  for_each_large_text(value, [&](json& text) {
+    if (!failure.empty()) return;
+    const std::string& bytes = text.get_ref<const std::string&>();
+    std::string digest = content_digest(bytes);
+    std::error_code ignored;
+    bool there = false;
+    {
+      std::lock_guard lock(mutex_);
+      there = kept_apart_.contains(digest) && std::filesystem::is_regular_file(folder / digest, ignored);
+    }
+    // Written outside the lock, which the command thread takes for every line: under a partial
+    // name of its own, since another work may be keeping the same bytes at once.
+    static std::atomic<std::uint64_t> partials{0};
+    if (!there) {
+      failure = write_kept_file(folder, digest, bytes, digest + ".part-" + std::to_string(++partials));
+      if (!failure.empty()) return;
+      std::lock_guard lock(mutex_);
+      // A journal discarded meanwhile (a stop that did not wait for this work) keeps nothing.
+      if (discarded_) {
+        remove_kept_apart(path_);
+        failure = "the journal was discarded";
+        return;
+      }
+      kept_apart_.insert(digest);
+    }
+    kept.push_back({&text, std::move(digest)});
+  });
+  if (!failure.empty()) return failure;
+  for (Kept& one : kept) {
+    const std::size_t bytes = one.text->get_ref<const std::string&>().size();
+    *one.text = kept_apart_marker(one.digest, bytes);
+  }
   return {};
 }
 

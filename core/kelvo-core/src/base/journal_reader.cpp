@@ -346,6 +346,126 @@ JournalFile::Stop stop_at(std::string_view text, const json* parsed, std::uint64
   return stop;
 }
 
+// What a record line is, told from its top-level members without building a value of it: a line
+// a listing counts as its reader would (reader_record), in a pass that skips each text whole.
+struct LineShape {
+  enum Kind : std::uint8_t { unreadable, command, checkpoint };
+  Kind kind = unreadable;
+  std::uint64_t seq = 0;
+  const char* fault = "the line is not a JSON object";
+};
+
+class ShapeScanner {
+public:
+  explicit ShapeScanner(std::string_view text) : text_(text) {}
+
+  LineShape shape() {
+    LineShape shape;
+    bool command = false;
+    bool checkpoint = false;
+    bool document = false;
+    space();
+    if (!take('{')) return shape;
+    space();
+    if (!take('}')) {
+      while (true) {
+        std::string_view key;
+        space();
+        if (!string(&key)) return shape;
+        space();
+        if (!take(':')) return shape;
+        space();
+        const std::size_t value_at = at_;
+        if (!value(0)) return shape;
+        const std::string_view value_text = text_.substr(value_at, at_ - value_at);
+        if (key == "command") command = value_text.size() > 2 && value_text.front() == '"';
+        if (key == "checkpoint") checkpoint = value_text.front() == '{';
+        if (key == "document") document = value_text.size() > 2 && value_text.front() == '"';
+        if (key == "seq" && !value_text.empty() && value_text.size() < 20 &&
+            value_text.find_first_not_of("0123456789") == std::string_view::npos) {
+          shape.seq = std::stoull(std::string(value_text));
+        }
+        space();
+        if (take('}')) break;
+        if (!take(',')) return shape;
+      }
+    }
+    space();
+    if (at_ != text_.size()) return shape;
+    shape.fault = "the line holds no command";
+    if (command) shape.kind = LineShape::command;
+    else if (checkpoint && document) shape.kind = LineShape::checkpoint;
+    return shape;
+  }
+
+private:
+  // As deep as a reader parses a line.
+  static constexpr int most_depth = 512;
+
+  void space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n')) ++at_;
+  }
+  bool take(char c) {
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  // A text, skipped to the quote that ends it: one no backslash escapes.
+  bool string(std::string_view* inside = nullptr) {
+    if (!take('"')) return false;
+    const std::size_t begin = at_;
+    while (true) {
+      const std::size_t quote = text_.find('"', at_);
+      if (quote == std::string_view::npos) return false;
+      std::size_t backslashes = 0;
+      while (quote - backslashes > begin && text_[quote - backslashes - 1] == '\\') ++backslashes;
+      at_ = quote + 1;
+      if (backslashes % 2 == 0) {
+        if (inside) *inside = text_.substr(begin, quote - begin);
+        return true;
+      }
+    }
+  }
+  bool word(std::string_view literal) {
+    if (text_.substr(at_, literal.size()) != literal) return false;
+    at_ += literal.size();
+    return true;
+  }
+  bool value(int depth) {
+    if (at_ >= text_.size() || depth > most_depth) return false;
+    const char c = text_[at_];
+    if (c == '"') return string();
+    if (c == '{' || c == '[') {
+      const char close = c == '{' ? '}' : ']';
+      ++at_;
+      space();
+      if (take(close)) return true;
+      while (true) {
+        space();
+        if (c == '{') {
+          if (!string()) return false;
+          space();
+          if (!take(':')) return false;
+          space();
+        }
+        if (!value(depth + 1)) return false;
+        space();
+        if (take(close)) return true;
+        if (!take(',')) return false;
+      }
+    }
+    if (c == 't') return word("true");
+    if (c == 'f') return word("false");
+    if (c == 'n') return word("null");
+    const std::size_t begin = at_;
+    while (at_ < text_.size() && std::string_view("0123456789+-.eE").find(text_[at_]) != std::string_view::npos) ++at_;
+    return at_ > begin;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
 // A line after a stop: a step not brought back, unless it is a checkpoint or a note.
 bool counts_as_a_step(const Line& line) {
   if (line.too_long) return true;
@@ -356,7 +476,9 @@ bool counts_as_a_step(const Line& line) {
   return !record || !is_checkpoint(*record);
 }
 
-JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = true) {
+// With `records` false, the record lines are passed over but for the notes; with `shapes` too,
+// each is told by its shape alone and the commands are counted up to the first it cannot read.
+JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = true, bool shapes = false) {
   JournalFile result;
   platform::File file = open_regular_file(path);
   if (!file.is_open()) {
@@ -387,13 +509,9 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       if (counts_as_a_step(*line)) ++pending->steps_after;
       continue;
     }
-    // Reading for its notes, a journal's records are passed over unparsed but for the few that
-    // bring back recordings.
-    const bool recovers = !records && header_found && text.find("\"recovered\":[") != std::string_view::npos;
-    if (!records && header_found && !names_a_temporary(text) && !recovers) continue;
     std::optional<json> parsed;
     const auto unreadable = [&](std::string_view shown, std::string reason) {
-      if (!header_found || !records) {
+      if (!header_found || (!records && !shapes)) {
         // What stands before the header is no step; a reading for notes passes over records.
         result.truncated = true;
         return;
@@ -401,6 +519,22 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       pending = stop_at(shown, parsed ? &*parsed : nullptr, seq_before, std::move(reason));
       pending_torn = !line->ended;
     };
+    // Reading for its notes, a journal's records are passed over unparsed but for the few that
+    // bring back recordings; a listing tells them by their shapes.
+    const bool recovers = !records && header_found && text.find("\"recovered\":[") != std::string_view::npos;
+    if (!records && header_found && !names_a_temporary(text) && !recovers) {
+      if (!shapes) continue;
+      const LineShape shape = line->too_long ? LineShape{} : ShapeScanner(text).shape();
+      if (line->too_long) {
+        unreadable(line->glimpse, "the line is longer than the " + std::to_string(max_line_bytes) +
+                                      " bytes a journal line may hold");
+      } else if (shape.kind == LineShape::unreadable) {
+        unreadable(text, shape.fault);
+      }
+      if (shape.kind == LineShape::command) ++result.commands;
+      seq_before = std::max(seq_before, shape.seq);
+      continue;
+    }
     if (line->too_long) {
       unreadable(line->glimpse, "the line is longer than the " + std::to_string(max_line_bytes) +
                                     " bytes a journal line may hold");
@@ -424,8 +558,13 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       continue;
     }
     if (recovers) {
-      if (std::optional<Record> record = line_record(*parsed)) {
+      std::optional<Record> record = line_record(*parsed);
+      if (record) {
         for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
+        if (!is_checkpoint(*record)) ++result.commands;
+        seq_before = std::max(seq_before, record->seq);
+      } else if (shapes) {
+        unreadable(text, "the line holds no command");
       }
       continue;
     }
@@ -488,6 +627,8 @@ std::string take_back_kept_apart(json& value, const fs::path& journal) {
 JournalFile read(const fs::path& path, bool kept_apart) { return read_lines(path, true, kept_apart); }
 
 JournalFile read_noted_temporaries(const fs::path& path) { return read_lines(path, false); }
+
+JournalFile list_recording(const fs::path& path) { return read_lines(path, false, false, true); }
 
 std::optional<Record> line_record(const json& line) {
   if (!line.is_object()) return std::nullopt;

@@ -225,6 +225,9 @@ private:
     if (journal_is_usable()) {
       files::note_temporaries_with(
           [writer = journal_.get()](const fs::path& temporary) { writer->note_temporary(temporary); });
+      session_.settings().keep_journal_texts = [writer = journal_.get()](json& value) {
+        return writer->keep_texts_ahead(value);
+      };
     }
     std::string problem;
     const std::size_t left_behind = count_left_behind_journals(folder, journal_->path(), problem);

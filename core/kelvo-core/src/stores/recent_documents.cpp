@@ -1,6 +1,7 @@
 #include "stores/recent_documents.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 
 #include "base/build_info.hpp"
@@ -72,6 +73,10 @@ std::string serialize_recent_list(const std::vector<RecentEntry>& entries) {
 
 std::string record_recent_document(const std::filesystem::path& file, const std::filesystem::path& document,
                                    const std::string& opened_at, std::int64_t cap) {
+  // Saves and opens note their files from their documents' roads, several at once: each reads the
+  // list and writes it back whole, so one at a time, or one would drop another's entry.
+  static std::mutex one_at_a_time;
+  const std::lock_guard lock(one_at_a_time);
   std::vector<RecentEntry> entries = read_recent_list(file);
   std::erase_if(entries, [&document](const RecentEntry& entry) { return same_document_path(entry.path, document); });
   if (cap > 0) entries.insert(entries.begin(), RecentEntry{document, opened_at});

@@ -61,6 +61,40 @@ TEST(AtomicWrite, CreatesMissingFoldersAndReplacesTarget) {
   EXPECT_FALSE(has_temporary_files(target.parent_path()));
 }
 
+// A write asked to stop, between its pieces or once they are whole, leaves the file it would have
+// replaced as it was and nothing beside it; asked and never stopped, it replaces it.
+TEST(AtomicWrite, AnAbandonedWriteLeavesTheTargetAsItWas) {
+  // Three pieces: asked before each, then once more before the bytes replace the target.
+  const std::string data(std::size_t(9) << 20, 'n');
+  struct Case {
+    const char* when;
+    int stop_at;  // the question answered yes; 0 for none
+  };
+  for (const Case& c : {Case{"before the first piece", 1}, Case{"between pieces", 3}, Case{"before replacing", 4},
+                        Case{"never", 0}}) {
+    SCOPED_TRACE(c.when);
+    TempDir dir;
+    const auto target = dir / "model.kelvo";
+    write_text(target, "as it was");
+    int asked = 0;
+    AtomicWriteOptions options;
+    options.abandon = [&] { return ++asked == c.stop_at; };
+    const AtomicWriteResult result = atomic_write(target, data, options);
+    EXPECT_FALSE(has_temporary_files(dir.path()));
+    if (c.stop_at == 0) {
+      EXPECT_EQ(asked, 4);
+      EXPECT_EQ(result.status, AtomicWriteResult::replaced);
+      EXPECT_FALSE(result.abandoned);
+      EXPECT_EQ(std::filesystem::file_size(target), data.size());
+      continue;
+    }
+    EXPECT_EQ(asked, c.stop_at);
+    EXPECT_TRUE(result.abandoned);
+    EXPECT_EQ(result.status, AtomicWriteResult::failed);
+    EXPECT_EQ(read_text(target), "as it was");
+  }
+}
+
 TEST(AtomicWrite, PrivateFilesAreOwnerOnlyFromTheStart) {
   TempDir dir;
   AtomicWriteOptions options;

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "base/journal.hpp"
 #include "base/journal_reader.hpp"
@@ -328,6 +329,61 @@ TEST(JournalWriter, ACheckpointSupersededByANewerWholeOneGoes) {
   kept.push_back(digest_of(checkpoint("doc:2", 6)));
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(kept_files(path), kept);
+}
+
+// The work that made a value keeps its large texts beside the journal before any line holds it,
+// from any thread: each is written once, under its digest, whoever keeps it first, and a line that
+// holds the markers, or the texts themselves again, reads back whole without writing them again.
+TEST(JournalWriter, TextsKeptAheadOfTheirLineAreWrittenOnceAndReadBackWhole) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  const std::filesystem::path path = writer->path();
+  const json args = {{"content", std::string(kept_apart_text, 'A')},
+                     {"name", "big"},
+                     {"parts", json::array({std::string(kept_apart_text + 3, 'B'), "small"})}};
+  const std::string a = content_digest(args["content"].get<std::string>());
+  const std::string b = content_digest(args["parts"][0].get<std::string>());
+  EXPECT_EQ(kept_apart_texts_digest(args), a + " " + b + " ");
+  EXPECT_EQ(kept_apart_texts_digest(json{{"name", "small"}}), "");
+
+  // Kept by two works at once: one file for each text, none partial.
+  json kept = args;
+  json twice = args;
+  std::thread other([&] { EXPECT_EQ(writer->keep_texts_ahead(twice), ""); });
+  EXPECT_EQ(writer->keep_texts_ahead(kept), "");
+  other.join();
+  EXPECT_EQ(kept["content"], json({{"bytes", kept_apart_text}, {"keptApart", a}}));
+  EXPECT_EQ(kept["parts"][0], json({{"bytes", kept_apart_text + 3}, {"keptApart", b}}));
+  EXPECT_EQ(kept["name"], "big");
+  EXPECT_EQ(kept["parts"][1], "small");
+  EXPECT_EQ(twice, kept);
+  std::vector<std::string> files = {a, b};
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(kept_files(path), files);
+
+  Record marked = box_record(1);
+  marked.args = kept;
+  Record plain = box_record(2);
+  plain.args = args;
+  EXPECT_EQ(writer->append(std::vector<Record>{marked, plain}).failure, "");
+  EXPECT_EQ(kept_files(path).size(), 2u);
+  const JournalFile back = read(path);
+  ASSERT_EQ(back.records.size(), 2u);
+  EXPECT_TRUE(back.records[0].args == args);
+  EXPECT_TRUE(back.records[1].args == args);
+
+  // Where the folder cannot be made the value stays as it was and the cause is said; a writer
+  // whose journal is gone keeps nothing.
+  writer->discard();
+  json untouched = args;
+  EXPECT_EQ(writer->keep_texts_ahead(untouched), "");
+  EXPECT_TRUE(untouched == args);
+  auto blocked = open(Options{dir / "blocked", "", "test", 7});
+  test::write_text(kept_apart_folder(blocked->path()), "in the way");
+  EXPECT_EQ(blocked->keep_texts_ahead(untouched), "the folder it keeps large values in, " +
+                                                      kept_apart_folder(blocked->path()).string() +
+                                                      ", could not be made: file exists");
+  EXPECT_TRUE(untouched == args);
 }
 
 TEST(Journal, FailuresLeaveAWriterThatWritesNothing) {

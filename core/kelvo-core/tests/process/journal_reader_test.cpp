@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -18,9 +19,24 @@ using test::write_text;
 const std::string header = R"({"coreVersion":"1.1.0","journal":1,"pid":4120,"startedAt":"2026-11-08T09:15:02.417Z"})";
 const std::string box = R"({"args":{"size":5},"at":"t","clientId":"cl:1","command":"body.box","revision":1,"seq":1})";
 
+// A listing of the file, which builds no record, says what its whole reading says: the commands
+// read, and whether a line was left out.
+void expect_listed_as_read(const std::filesystem::path& path, const JournalFile& read) {
+  const JournalFile listed = list_recording(path);
+  const auto commands = std::count_if(read.records.begin(), read.records.end(),
+                                      [](const Record& record) { return !is_checkpoint(record); });
+  EXPECT_EQ(listed.commands, static_cast<std::uint64_t>(commands));
+  EXPECT_EQ(listed.truncated, read.truncated);
+  EXPECT_EQ(listed.failure.key, read.failure.key);
+  EXPECT_EQ(listed.startedAt, read.startedAt);
+  EXPECT_TRUE(listed.records.empty());
+}
+
 JournalFile read_text(const TempDir& dir, const std::string& text) {
   write_text(dir / "session.jsonl", text);
-  return read(dir / "session.jsonl");
+  JournalFile file = read(dir / "session.jsonl");
+  expect_listed_as_read(dir / "session.jsonl", file);
+  return file;
 }
 
 TEST(JournalRead, FileShapes) {
@@ -126,8 +142,13 @@ TEST(JournalRead, ReadsBackWhatTheWriterWrote) {
   second.place.tabs = std::vector<std::string>{};
   second.place.savedAs = "/d/\xC3\xA4.kelvo";
   second.place.name = "Untitled";
+  second.place.recovered = {"/j/session-0.jsonl"};
+  Record checkpoint;
+  checkpoint.place.document = "doc:2";
+  checkpoint.place.checkpoint = {{"recipe", json::array({first.args})}};
   writer->append(first);
   writer->append(second);
+  writer->append(checkpoint);
   std::filesystem::path path = writer->path();
   Writer::close(std::move(writer));
 
@@ -137,7 +158,11 @@ TEST(JournalRead, ReadsBackWhatTheWriterWrote) {
   first.seq = 1;
   second.seq = 2;
   first.fromFile = second.fromFile = true;
-  EXPECT_EQ(file.records, (std::vector<Record>{first, second}));
+  ASSERT_EQ(file.records.size(), 3u);
+  EXPECT_EQ(std::vector<Record>(file.records.begin(), file.records.begin() + 2), (std::vector<Record>{first, second}));
+  EXPECT_TRUE(is_checkpoint(file.records[2]));
+  expect_listed_as_read(path, file);
+  EXPECT_EQ(list_recording(path).recovered, file.recovered);
 }
 
 std::string box_line(int seq, const std::string& document = "doc:1") {

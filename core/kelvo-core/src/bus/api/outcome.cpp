@@ -38,6 +38,11 @@ Outcome Outcome::success(json result, std::vector<Event> events) {
 }
 
 void write_result(std::string& out, const Outcome& outcome) {
+  if (const std::shared_ptr<const std::string>& frame = outcome.replyFrame) {
+    // The frame ends with the brace that closes the reply after the result.
+    out.append(*frame, outcome.replyFrameResultAt, frame->size() - outcome.replyFrameResultAt - 1);
+    return;
+  }
   // Only an object has members to splice among.
   if (outcome.writtenResult.empty() || !outcome.result.is_object()) {
     append_json(out, outcome.result);

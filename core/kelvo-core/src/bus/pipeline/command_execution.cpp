@@ -363,6 +363,17 @@ std::string record_success(CommandRunner& server, const ClientPtr& client, const
   if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return {};
 
   journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
+  // What the recipe keeps in place of the arguments sent (a file's content in place of its path)
+  // is what a recovery runs again: the file may be gone or written over by then. Taken before the
+  // timeline takes the recorded arguments themselves: as the work prepared them for the journal,
+  // which is then spared copying, hashing and writing their large texts here. A move through the
+  // history names its step as the live history numbers it, which the journal's replay does.
+  const bool writes_line = place && (journaled || moves_between_documents(*place, before));
+  std::optional<json> line_args;
+  if (writes_line && !(journaled && !outcome.journaledInstead.empty()) && recorded && outcome.recordedArgs &&
+      !command.moves_through_history) {
+    line_args = outcome.journaledArgs ? std::move(*outcome.journaledArgs) : *outcome.recordedArgs;
+  }
   if (recorded) {
     append_to_timeline(slot, command, record, before.record, outcome);
     // The record that starts a document is no work of its own.
@@ -372,7 +383,7 @@ std::string record_success(CommandRunner& server, const ClientPtr& client, const
       slot.unsaved_authors.push_back(client_id);
     }
   }
-  if (!place || (!journaled && !moves_between_documents(*place, before))) return {};
+  if (!writes_line) return {};
   std::vector<journal::Record> lines;
   if (journaled && !outcome.journaledInstead.empty()) {
     for (const json& line : outcome.journaledInstead) {
@@ -391,10 +402,7 @@ std::string record_success(CommandRunner& server, const ClientPtr& client, const
       opening->place.tabs = std::move(place->tabs);
     }
   } else {
-    // What the recipe keeps in place of the arguments sent (a file's content in place of its path)
-    // is what a recovery runs again: the file may be gone or written over by then. A move through
-    // the history names its step as the live history numbers it, which the journal's replay does.
-    if (recorded && outcome.recordedArgs && !command.moves_through_history) record.args = *outcome.recordedArgs;
+    if (line_args) record.args = std::move(*line_args);
     // The journal is a file on disk: secrets in the arguments stay out of it.
     if (record.args.is_null()) record.args = json::object();
     record.args = redact_secrets(record.args, command.secret_members);

@@ -21,6 +21,8 @@
 #include "bus/session/session.hpp"
 #include "kernel/tessellation.hpp"
 #include "pipeline/command_pipeline.hpp"
+#include "pipeline/reply.hpp"
+#include "pipeline/timeline_entry.hpp"
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
@@ -158,6 +160,10 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
           run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); },
                       apart->kernel_time);
       run->meshes = meshes.take();
+      // What would otherwise cost the command thread in proportion to the document: the journal's
+      // form of what the command recorded, and the whole reply of a read.
+      prepare_record_ahead(run->done.outcome, run->scratch->settings());
+      if (command.readOnly) write_reply_ahead(run->done.outcome, apart->requestId);
     }
     // The document's kept states go home as soon as the work is done with them, however it ended.
     run->scratch->rebuild_cache.reset();

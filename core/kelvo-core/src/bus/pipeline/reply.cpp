@@ -21,11 +21,33 @@ json refusal_reply(const std::string& request_id, const Error& error) {
   return json{{"error", error.to_json()}, {"id", request_id}, {"ok", false}};
 }
 
+void write_reply_ahead(Outcome& outcome, const std::string& request_id) {
+  if (!outcome.ok || outcome.deferred || !outcome.events.empty() || outcome.replyFrame) return;
+  std::string frame;
+  std::size_t written_bytes = 0;
+  for (const auto& [name, text] : outcome.writtenResult) written_bytes += name.size() + text.size() + 4;
+  frame.reserve(written_bytes + request_id.size() + 64);
+  frame += "{\"id\":";
+  append_json(frame, json(request_id));
+  frame += ",\"ok\":true,\"result\":";
+  const std::size_t result_at = frame.size();
+  write_result(frame, outcome);
+  frame += '}';
+  outcome.result = json::object();
+  outcome.writtenResult.clear();
+  outcome.replyFrame = std::make_shared<const std::string>(std::move(frame));
+  outcome.replyFrameResultAt = result_at;
+}
+
 void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& clients,
                 const std::string& request_id, const Outcome& outcome) {
   using namespace reply_detail;
   if (!outcome.ok) {
     sender.send_json(refusal_reply(request_id, outcome.error));
+    return;
+  }
+  if (outcome.replyFrame && outcome.events.empty()) {
+    sender.send_shared(outcome.replyFrame);
     return;
   }
   const std::string* sender_document = slot_document_id(session, sender.client_id());
@@ -41,7 +63,7 @@ void send_reply(Session& session, ReplyChannel& sender, const ClientSnapshot& cl
     event_frames.push_back(std::make_shared<const std::string>(dump_json(event.to_json())));
   }
   std::string reply;
-  std::size_t written_bytes = 0;
+  std::size_t written_bytes = outcome.replyFrame ? outcome.replyFrame->size() : 0;
   for (const auto& [name, text] : outcome.writtenResult) written_bytes += name.size() + text.size() + 4;
   reply.reserve(written_bytes + 256);
   reply += '{';

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <string_view>
 
 #include "bus/session/session.hpp"
 #include "pipeline/command_runner.hpp"
@@ -21,11 +22,34 @@ namespace kelvo::bus {
 
 namespace states_ahead_detail {
 
+std::size_t mixed(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+}
+
+// A hash of the arguments, walked in place. The large texts the record's digest stands for are
+// counted by their length alone: that digest tells them apart.
+std::size_t arguments_hash(const json& value, bool texts_digested) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (texts_digested && text.size() >= journal::kept_apart_text) return text.size();
+    return std::hash<std::string_view>{}(text);
+  }
+  if (!value.is_structured()) return std::hash<json>{}(value);
+  std::size_t seed = mixed(value.size(), static_cast<std::size_t>(value.type()));
+  for (auto member = value.begin(); member != value.end(); ++member) {
+    if (value.is_object()) seed = mixed(seed, std::hash<std::string_view>{}(member.key()));
+    seed = mixed(seed, arguments_hash(*member, texts_digested));
+  }
+  return seed;
+}
+
 std::string cost_key(const std::string& document_id, const journal::Record& record) {
-  // Arguments may carry a whole file; their hash is enough to tell records apart, and a collision
+  // Arguments may carry a whole file, which the digest its import made tells apart; a record read
+  // from elsewhere comes without one, and the walk hashes its bytes where they lie. A collision
   // only misjudges how long one replay takes.
-  const std::size_t arguments = std::hash<std::string>{}(record.args.dump(-1, ' ', false, json::error_handler_t::replace));
-  return document_id + '\x1f' + record.command + '\x1f' + std::to_string(arguments);
+  const std::string& digest = record.textsDigest.text;
+  const std::size_t arguments = arguments_hash(record.args, !digest.empty());
+  return document_id + '\x1f' + record.command + '\x1f' + digest + '\x1f' + std::to_string(arguments);
 }
 
 std::string milliseconds_text(std::chrono::nanoseconds took) {

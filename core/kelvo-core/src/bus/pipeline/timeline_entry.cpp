@@ -10,6 +10,7 @@
 #include "bus/schema/registry.hpp"
 #include "bus/schema/schema.hpp"
 #include "bus/session/session.hpp"
+#include "bus/session/session_settings.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/held_documents.hpp"
 
@@ -67,11 +68,22 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
 }
 
 
+void prepare_record_ahead(Outcome& outcome, const SessionSettings& settings) {
+  if (!outcome.ok || outcome.deferred || !outcome.recordedArgs) return;
+  outcome.recordedTextsDigest = journal::kept_apart_texts_digest(*outcome.recordedArgs);
+  if (outcome.recordedTextsDigest.empty() || !settings.keep_journal_texts) return;
+  json journaled = *outcome.recordedArgs;
+  // One that could not be kept ahead is kept by the line's writer, which says why if it cannot.
+  if (settings.keep_journal_texts(journaled).empty()) outcome.journaledArgs = std::move(journaled);
+}
+
 void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::Record record,
-                        const RecordBase& before, const Outcome& outcome) {
+                        const RecordBase& before, Outcome& outcome) {
   if (outcome.unrecorded) return;
   record.seq = slot.timeline.size() + 1;
-  if (outcome.recordedArgs) record.args = *outcome.recordedArgs;
+  if (outcome.recordedArgs) record.args = std::move(*outcome.recordedArgs);
+  outcome.recordedArgs.reset();
+  record.textsDigest.text = outcome.recordedTextsDigest;
   if (slot.document) {
     const bool same_document = slot.document->id() == before.document_id;
     const auto made =
@@ -107,8 +119,11 @@ Outcome run_in_process(Session& session, const Registry& registry, Connection& c
   Outcome outcome = run_handler(*command, context).outcome;
   if (outcome.ok && !outcome.deferred && recorded) {
     DocumentSlot& slot = session.slot_for(client_id);
+    // The caller reads what the command recorded, which the timeline takes.
+    std::optional<json> recorded_args = outcome.recordedArgs;
     append_to_timeline(slot, *command, command_record(slot, client_id, *command, record_args, before, true, outcome),
                        before, outcome);
+    outcome.recordedArgs = std::move(recorded_args);
   }
   return outcome;
 }

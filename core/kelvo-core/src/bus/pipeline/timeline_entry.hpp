@@ -23,6 +23,7 @@ class Connection;
 class Registry;
 class Session;
 struct DocumentSlot;
+struct SessionSettings;
 
 // The caller's document as a recorded command found it: what its record is measured against.
 struct RecordBase {
@@ -49,10 +50,17 @@ journal::Record command_record(const DocumentSlot& slot, const std::string& clie
                                const json& record_args, const RecordBase& before, bool recorded,
                                const Outcome& outcome);
 
+// Where the command's work ran, beside the command thread: the digest of the large texts its
+// recorded arguments carry, and those arguments as its journal line will keep them, each such text
+// kept beside the journal already (Outcome::journaledArgs), so that recording it later costs the
+// command thread nothing in proportion to them.
+void prepare_record_ahead(Outcome& outcome, const SessionSettings& settings);
+
 // Appends `record` to the slot's timeline as the recipe keeps it, unless the command asked not to
-// be: with the arguments it recorded, the feature it made and the replay number of the step it made.
+// be: with the arguments it recorded, which it takes from the outcome, the feature it made and the
+// replay number of the step it made.
 void append_to_timeline(DocumentSlot& slot, const CommandDef& command, journal::Record record,
-                        const RecordBase& before, const Outcome& outcome);
+                        const RecordBase& before, Outcome& outcome);
 
 // Runs `name` for `caller` as the bus runs a frame once it is read: the arguments prepared, the
 // handler run, and a recorded command that succeeded appended to the caller's timeline. Nothing

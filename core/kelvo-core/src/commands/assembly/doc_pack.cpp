@@ -2,6 +2,7 @@
 // copied recipe pointed at the copies. Everything is read and checked before the first byte is
 // written.
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ constexpr Refusal folder_refused{
     "Kelvo could not write {path}: this computer does not let Kelvo write in that folder.",
     "Pack into a folder you can write to - your Documents folder, for example. Some of the pack may already be "
     "there."};
+constexpr Refusal stopped_before_writing{
+    ErrorCode::cancelled, "pack.stopped_before_writing",
+    "doc.pack was stopped before it wrote {path}: its client left, or the core is stopping.",
+    "The parts written before it are there, and no file of the pack points at one that is not. Pack again once "
+    "Kelvo is running, from a connection that waits for the answer."};
 constexpr Refusal file_locked{
     ErrorCode::file_locked, "pack.file_locked", "Kelvo could not write {path}.",
     "Close whatever is holding it (cloud-sync clients often hold locks), or pack into another folder. Some of the "
@@ -196,9 +202,17 @@ Outcome pack_document(Context& context) {
   options.attempts = 6;
   options.first_retry_delay_ms = 20;
   options.rescue = false;
+  // On its road, a stop (its client gone, the core stopping) ends it between its files, or before a
+  // file replaces what lies there; the document goes last, so no copy points at a part not there.
+  const std::stop_token stop = context.road ? context.road->stop : std::stop_token();
+  options.abandon = [stop] { return stop.stop_requested(); };
   std::uint64_t bytes = 0;
   for (const assembly::PackFile* file : write_order(plan)) {
     const files::AtomicWriteResult written = files::atomic_write(file->target, file->bytes, options);
+    if (written.abandoned) {
+      const std::string text = path_to_utf8(file->target);
+      return refuse_with_path(stopped_before_writing, {{"path", text}}, {{"path", text}});
+    }
     if (written.not_a_file) return write_failure_refusal(written, "sync", "save");
     if (written.status != files::AtomicWriteResult::replaced) {
       const std::string text = path_to_utf8(file->target);
@@ -247,7 +261,6 @@ CommandDef doc_pack() {
       .command_class = CommandClass::journaled,
       .needs_document = true,
       .replayable = false,
-      .road = Road::tabs,
   };
 }
 

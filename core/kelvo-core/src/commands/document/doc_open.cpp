@@ -1,7 +1,9 @@
 // doc.open: a .kelvo file replayed into a scratch session and, only when that produced a document,
 // put in place of the caller's, with its timeline, rollback state, branches and the file's lock.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <variant>
 
 #include "assembly/link_chain.hpp"
 #include "base/build_info.hpp"
@@ -61,34 +63,28 @@ Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal:
                                     replay_failure_details(file.operations.size(), replay));
 }
 
-Outcome open_read_document(Context& context, std::shared_ptr<DocumentFileContents> file, const fs::path& path);
+// What an open takes from the session on the command thread, for the road that reads and replays
+// its file: a scratch session holding the caller's kept states, lent, and the session's settings;
+// whether another tab here holds the file, whose lock it then leaves to that tab; where the recent
+// list is. A recovery's replay and an in-process caller run it all at once, and keep no journal.
+struct OpenStart {
+  fs::path path;
+  std::string path_text;
+  std::shared_ptr<Session> settings;
+  bool held_here = false;
+  RecentNote recent;
+  bool journaled = false;
+};
 
-Outcome open_document(Context& context) {
-  const std::string path_text = argument_fields<DocOpenArguments>().path.read(context.args);
-  if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
-  if (std::optional<Outcome> refused = refuse_other_door(path_text, {"kelvo"}, "Kelvo documents")) {
-    return std::move(*refused);
-  }
-  // A document reached through a link is the file the link names: that file is read, locked and
-  // saved back, and the link stays as it is.
-  const fs::path path = platform::follow_links(fs::path(path_text));
-  std::variant<DocumentFileContents, Outcome> read;
-  if (const json* opened = context.replay ? context.replay->opened : nullptr) {
-    // A recovery opens what was opened then: a later save may have written another document there.
-    DocumentFileContents contents = read_document_json(*opened);
-    if (contents.failed()) return refuse_document_unreadable(contents.error_message(), contents.error_args, nullptr);
-    read = std::move(contents);
-  } else {
-    // What a process killed while it saved this file left beside it goes now, as a save's would.
-    files::clear_dead_temporaries(path);
-    read = read_document_file_or_refuse(path, path_text, {no_file_hint, not_read_hint, too_large});
-  }
-  if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
-  // The STEP and IGES files its imports carry are read first, beside the command thread; the
-  // replay then takes their solids and runs on it as before.
-  auto file = std::make_shared<DocumentFileContents>(std::move(std::get<DocumentFileContents>(read)));
-  return after_reads_ahead(context, ExactReadsAhead::find(file->operations, path, *context.registry), path_text,
-                           [file, path](Context& later) { return open_read_document(later, file, path); });
+// Whether a tab other than the one the open puts its document in holds the file: the caller's own
+// tab is replaced, unless it holds unsaved work, which stays open beside.
+bool held_by_another_tab(const Session& session, const DocumentSlot& caller, const fs::path& path, bool replay) {
+  if (replay || !holds_unsaved_work(caller)) return slot_holding(session, caller, path) != nullptr;
+  std::error_code error;
+  return std::any_of(session.documents.begin(), session.documents.end(), [&](const DocumentSlot& slot) {
+    return slot.lock.held() &&
+           (slot.lock.document_path() == path || fs::equivalent(slot.lock.document_path(), path, error));
+  });
 }
 
 // What the replay of an opened file made, worked out apart from the session: the document in the
@@ -135,50 +131,28 @@ OpenedFile replay_opened(const DocumentFileContents& file, const fs::path& path,
   return opened;
 }
 
-Outcome put_opened(Context& context, const DocumentFileContents& file, const fs::path& path, OpenedFile opened);
+// Everything an open puts into the session, made beside it: the replay's document and what the
+// reply says of it, the file's lock and its place in the recent list (each a write the disk may
+// keep for seconds), and the file as its journal line keeps it, the large texts beside the journal
+// already. The command thread only moves them in (put_opened).
+struct PreparedOpen {
+  OpenedFile opened;
+  json result;
+  std::optional<json> notice;
+  std::optional<DigestMismatch> digest_mismatch;
+  // Taken for the file unless another tab here held it when the open began (`lock_tried` false).
+  DocumentLock lock;
+  bool lock_tried = false;
+  json journaled;
+};
 
-Outcome open_read_document(Context& context, std::shared_ptr<DocumentFileContents> file, const fs::path& path) {
-  const Registry& registry = *context.registry;
-  // Answered live, the recipe is replayed beside the command thread, however short; the rest puts
-  // what it made in, on the command thread, which holds the tabs and their locks.
-  if (context.finish && !context.replay) {
-    auto settings = std::shared_ptr<Session>(make_scratch_session(*context.session));
-    settings->rebuild_cache = lend_caller_states(context);
-    return compute_beside(context, [settings, file, path, &registry](std::stop_token stop) -> BesideRest {
-      auto opened = std::make_shared<OpenedFile>();
-      replay_bounded(stop, [&] { *opened = replay_opened(*file, path, registry, *settings); });
-      return [settings, file, path, opened](Context& context) {
-        return put_opened(context, *file, path, std::move(*opened));
-      };
-    });
-  }
-  return put_opened(context, *file, path, replay_opened(*file, path, registry, *context.session));
-}
-
-Outcome put_opened(Context& context, const DocumentFileContents& file, const fs::path& path, OpenedFile opened) {
-  if (opened.refusal) return std::move(*opened.refusal);
-  Session& session = *context.session;
-  const journal::ReplayResult& replay = opened.loaded.replay;
-  DocumentSlot& made = opened.loaded.scratch->documents.front();
-
-  // Unsaved work stays open beside the file, which takes a slot of its own: nothing else holds it.
-  json kept = nullptr;
-  DocumentSlot* target = &context.document_slot();
-  if (!context.replay && holds_unsaved_work(*target)) {
-    kept = kept_beside(*target, context.connection->client_id());
-    target = &session.add_slot_for(context.connection->client_id());
-  }
-  DocumentSlot& slot = *target;
-  if (slot.document) session.add_mesh_cache_totals(*slot.document);
-  slot.put_document(std::move(*made.document));
-  slot.timeline = std::move(made.timeline);
-  slot.file_path = path;
-  slot.rolled_back = std::move(made.rolled_back);
-  slot.branch = std::move(made.branch);
-  slot.other_branches = std::move(made.other_branches);
-  const std::string& parameter_failure = opened.loaded.rebuild_failure;
-
-  const doc::Document& document = *slot.document;
+PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& start, const Registry& registry,
+                          const Session& live) {
+  PreparedOpen prepared;
+  prepared.opened = replay_opened(file, start.path, registry, live);
+  if (prepared.opened.refusal) return prepared;
+  const journal::ReplayResult& replay = prepared.opened.loaded.replay;
+  const doc::Document& document = *prepared.opened.loaded.scratch->documents.front().document;
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
                  {"units", document.units()},
@@ -195,7 +169,12 @@ Outcome put_opened(Context& context, const DocumentFileContents& file, const fs:
     notice["operation"] = i + 1;
     skipped_solids.push_back(std::move(notice));
   }
-  if (!skipped_solids.empty()) result["skippedSolids"] = std::move(skipped_solids);
+  if (!skipped_solids.empty()) {
+    // A recovery that opens it again says so too.
+    prepared.notice = json{{"skippedSolids", skipped_solids}};
+    result["skippedSolids"] = std::move(skipped_solids);
+  }
+  const std::string& parameter_failure = prepared.opened.loaded.rebuild_failure;
   if (replay.refused != 0 && !replay.firstFailure.empty()) {
     result["firstFailure"] = replay.firstFailure;
   } else if (!parameter_failure.empty()) {
@@ -203,37 +182,145 @@ Outcome put_opened(Context& context, const DocumentFileContents& file, const fs:
         "RESULT_INVALID - the document opened but could not be rebuilt from its own parameters: " + parameter_failure;
   }
   add_failed_steps(result, document);
-
-  slot.digest_mismatch.reset();
-  if (!file.digest.empty()) {
-    const std::string& computed = opened.digest;
-    if (computed != file.digest) {
-      result["geometryDigest"] = {{"saved", file.digest}, {"computed", computed.empty() ? json(nullptr) : json(computed)}};
-      slot.digest_mismatch = DigestMismatch{file.digest, computed};
-    }
+  if (!file.digest.empty() && prepared.opened.digest != file.digest) {
+    const std::string& computed = prepared.opened.digest;
+    result["geometryDigest"] = {{"saved", file.digest}, {"computed", computed.empty() ? json(nullptr) : json(computed)}};
+    prepared.digest_mismatch = DigestMismatch{file.digest, computed};
   }
+  prepared.result = std::move(result);
+  if (!start.held_here) {
+    prepared.lock.acquire(start.path, false);
+    prepared.lock_tried = true;
+  }
+  start.recent.note(start.path);
+  prepared.journaled = document_file_json(file);
+  // Only a live open's line is written; one a replay runs again is journaled by whatever runs it.
+  if (start.journaled && start.settings && start.settings->settings().keep_journal_texts) {
+    json kept = prepared.journaled;
+    if (start.settings->settings().keep_journal_texts(kept).empty()) prepared.journaled = std::move(kept);
+  }
+  return prepared;
+}
 
+Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared);
+
+// The replay and all else the open puts in: beside the command thread when answered live.
+Outcome open_read_document(Context& context, std::shared_ptr<const DocumentFileContents> file,
+                           std::shared_ptr<const OpenStart> start) {
+  const Registry& registry = *context.registry;
+  if (context.finish && !context.replay) {
+    return compute_beside(context, [start, file, &registry](std::stop_token stop) -> BesideRest {
+      auto prepared = std::make_shared<PreparedOpen>();
+      replay_bounded(stop, [&] { *prepared = prepare_open(*file, *start, registry, *start->settings); });
+      return [start, prepared](Context& context) { return put_opened(context, start->path, std::move(*prepared)); };
+    });
+  }
+  return put_opened(context, start->path, prepare_open(*file, *start, registry, *context.session));
+}
+
+// The STEP and IGES files its imports carry are read first, beside the command thread; the replay
+// then takes their solids and runs as before.
+Outcome open_file_read(Context& context, std::variant<DocumentFileContents, Outcome> read,
+                       std::shared_ptr<const OpenStart> start) {
+  if (Outcome* refused = std::get_if<Outcome>(&read)) return std::move(*refused);
+  auto file = std::make_shared<const DocumentFileContents>(std::move(std::get<DocumentFileContents>(read)));
+  return after_reads_ahead(context, ExactReadsAhead::find(file->operations, start->path, *context.registry),
+                           start->path_text,
+                           [file, start](Context& later) { return open_read_document(later, file, start); });
+}
+
+Outcome open_document(Context& context) {
+  const std::string path_text = argument_fields<DocOpenArguments>().path.read(context.args);
+  if (std::optional<Outcome> refused = refuse_bad_path(path_text, "kelvo")) return std::move(*refused);
+  if (std::optional<Outcome> refused = refuse_other_door(path_text, {"kelvo"}, "Kelvo documents")) {
+    return std::move(*refused);
+  }
+  Session& session = *context.session;
+  auto start = std::make_shared<OpenStart>();
+  // A document reached through a link is the file the link names: that file is read, locked and
+  // saved back, and the link stays as it is.
+  start->path = platform::follow_links(fs::path(path_text));
+  start->path_text = path_text;
+  start->held_here = held_by_another_tab(session, context.document_slot(), start->path, context.replay != nullptr);
+  start->recent = recent_note(session);
+  if (const json* opened = context.replay ? context.replay->opened : nullptr) {
+    // A recovery opens what was opened then: a later save may have written another document there.
+    DocumentFileContents contents = read_document_json(*opened);
+    if (contents.failed()) return refuse_document_unreadable(contents.error_message(), contents.error_args, nullptr);
+    return open_file_read(context, std::move(contents), start);
+  }
+  const DocumentFileReadWords words{no_file_hint, not_read_hint, too_large};
+  if (!context.finish || context.replay) {
+    files::clear_dead_temporaries(start->path);
+    return open_file_read(context, read_document_file_or_refuse(start->path, path_text, words), start);
+  }
+  // Answered live, the file is read and replayed beside the command thread, however short; the rest
+  // puts what they made in, on the command thread, which holds the tabs.
+  start->journaled = true;
+  start->settings = std::shared_ptr<Session>(make_scratch_session(session));
+  start->settings->rebuild_cache = lend_caller_states(context);
+  return compute_beside(context, [start, words, &registry = *context.registry](std::stop_token stop) -> BesideRest {
+    // What a process killed while it saved this file left beside it goes now, as a save's would.
+    files::clear_dead_temporaries(start->path);
+    auto read = std::make_shared<std::variant<DocumentFileContents, Outcome>>(
+        read_document_file_or_refuse(start->path, start->path_text, words));
+    if (const auto* contents = std::get_if<DocumentFileContents>(&*read);
+        contents && ExactReadsAhead::find(contents->operations, start->path, registry)->empty()) {
+      auto prepared = std::make_shared<PreparedOpen>();
+      replay_bounded(stop, [&] { *prepared = prepare_open(*contents, *start, registry, *start->settings); });
+      return [start, prepared](Context& context) { return put_opened(context, start->path, std::move(*prepared)); };
+    }
+    // Refused, or with imports' files to read first in copies forked from the command thread.
+    return [start, read](Context& context) { return open_file_read(context, std::move(*read), start); };
+  });
+}
+
+Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared) {
+  if (prepared.opened.refusal) return std::move(*prepared.opened.refusal);
+  Session& session = *context.session;
+  DocumentSlot& made = prepared.opened.loaded.scratch->documents.front();
+
+  // Unsaved work stays open beside the file, which takes a slot of its own: nothing else holds it.
+  json kept = nullptr;
+  DocumentSlot* target = &context.document_slot();
+  if (!context.replay && holds_unsaved_work(*target)) {
+    kept = kept_beside(*target, context.connection->client_id());
+    target = &session.add_slot_for(context.connection->client_id());
+  }
+  DocumentSlot& slot = *target;
+  if (slot.document) session.add_mesh_cache_totals(*slot.document);
+  slot.put_document(std::move(*made.document));
+  slot.timeline = std::move(made.timeline);
+  slot.file_path = path;
+  slot.rolled_back = std::move(made.rolled_back);
+  slot.branch = std::move(made.branch);
+  slot.other_branches = std::move(made.other_branches);
+  slot.digest_mismatch = std::move(prepared.digest_mismatch);
+
+  // One file has one writer: a tab here that holds it keeps it, and this one opens read-only.
+  json& result = prepared.result;
   bool read_only = false;
   if (const DocumentSlot* holder = slot_holding(session, slot, path)) {
     slot.lock.remember_holder(path, holder->lock.owner());
     read_only = true;
+  } else if (prepared.lock_tried) {
+    slot.lock = std::move(prepared.lock);
+    read_only = !slot.lock.held();
   } else {
+    // The tab that held it when the open began has let it go since.
     read_only = !slot.lock.acquire(path, false).taken;
   }
   const LockOwner& owner = slot.lock.owner();
   if (!kept.is_null()) result["kept"] = std::move(kept);
   result["readOnly"] = read_only;
   result["lockedBy"] = read_only ? lock_holder_json(owner.host, owner.user, owner.openedAt) : json(nullptr);
-  note_recent_document(session, path);
 
-  // A recovery that opens it again says so too.
-  std::optional<json> notice;
-  if (result.contains("skippedSolids")) notice = json{{"skippedSolids", result["skippedSolids"]}};
+  const doc::Document& document = *slot.document;
   Outcome opened_outcome = Outcome::success(
       std::move(result), {Event{"document.changed", {{"documentId", document.id()}}},
                           Event{"document.list_changed", json::object()}});
-  opened_outcome.opened = document_file_json(file);
-  opened_outcome.replayNotice = std::move(notice);
+  opened_outcome.opened = std::move(prepared.journaled);
+  opened_outcome.replayNotice = std::move(prepared.notice);
   return opened_outcome;
 }
 

@@ -1,5 +1,7 @@
 // doc.recover: rebuilds every document open in a crashed session from its recording, the first in the caller's tab.
 
+#include <functional>
+
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/command/ai_control.hpp"
@@ -58,17 +60,27 @@ void take_recovered(Session& session, DocumentSlot& slot, DocumentSlot& recovere
 }
 
 // The lines that rebuild a recovered document again, as this session's journal keeps them: its own
-// under the id it has now, those of the documents it was copied from under ids of their own.
-void journal_again(const RecoveredDocument& recovered, const std::string& id, std::vector<json>& lines) {
+// under the id it has now, those of the documents it was copied from under ids of their own. Made
+// where the replay ran, their large texts kept beside the journal there when `keep` is given.
+std::vector<json> journal_again(const RecoveredDocument& recovered, const std::string& id,
+                                const std::function<std::string(json&)>& keep) {
   const auto renamed = [&](const std::string& recorded) {
     return recorded == recovered.recorded_id ? id : id + "/" + recorded;
   };
+  std::vector<json> lines;
   for (journal::Record line : recovered.lines) {
     line.place.document = renamed(line.place.document);
     if (!line.place.copyOf.empty()) line.place.copyOf = renamed(line.place.copyOf);
     line.place.tabs.reset();
-    lines.push_back(journal::record_json(line));
+    json written = journal::record_json(line);
+    // One that could not be kept ahead is kept by the line's writer, which says why if it cannot.
+    if (keep) {
+      json kept = written;
+      if (keep(kept).empty()) written = std::move(kept);
+    }
+    lines.push_back(std::move(written));
   }
+  return lines;
 }
 
 json document_entry(const doc::Document& document, const RecoveredDocument& recovered, const DocumentSlot& slot) {
@@ -92,6 +104,23 @@ struct FoundRecovery {
   SessionRecovery recovery;
   ReplayCounts counts;
   std::uint64_t commands = 0;
+  // Per recovered document, in order, the lines that rebuild it again (journal_again).
+  std::vector<std::vector<json>> lines;
+};
+
+// What the reply and the journal take of the recording itself, once its lines are replayed.
+struct RecordingRead {
+  std::optional<journal::JournalFile::Stop> stopped;
+  bool truncated = false;
+  std::vector<std::filesystem::path> recovered;
+};
+
+// The recording read and replayed, and what journals the documents again: on the recovery's road
+// when answered live, with `keep` keeping the lines' large texts beside the journal there.
+struct ReadRecovery {
+  std::optional<Outcome> refusal;
+  RecordingRead recording;
+  FoundRecovery found;
 };
 
 FoundRecovery replay_recording(const journal::JournalFile& recording, const std::filesystem::path& path,
@@ -114,8 +143,33 @@ FoundRecovery replay_recording(const journal::JournalFile& recording, const std:
   return found;
 }
 
-Outcome put_recovered(Context& context, const std::filesystem::path& path, const journal::JournalFile& recording,
-                      FoundRecovery found);
+Outcome refuse_unreadable_recording(const journal::JournalFile& recording) {
+  const Reason& failure = recording.failure;
+  if (!failure.key.empty() && failure.text == failure.rendered) {
+    return refuse_document_unreadable(MessageTemplate{failure.key, failure.template_text},
+                                      message_arguments_json(failure.args), nullptr);
+  }
+  return refuse_document_unreadable_text(failure.text, nullptr);
+}
+
+ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& registry, const Session& live,
+                           const std::function<std::string(json&)>& keep) {
+  ReadRecovery read;
+  const journal::JournalFile recording = journal::read(path);
+  if (!recording.failure.empty()) {
+    read.refusal = refuse_unreadable_recording(recording);
+    return read;
+  }
+  read.recording = {recording.stopped, recording.truncated, recording.recovered};
+  read.found = replay_recording(recording, path, registry, live);
+  for (RecoveredDocument& one : read.found.recovery.documents) {
+    read.found.lines.push_back(journal_again(one, one.scratch->documents.front().document->id(), keep));
+    one.lines.clear();
+  }
+  return read;
+}
+
+Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read);
 
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
@@ -128,34 +182,27 @@ Outcome recover_document(Context& context) {
   if (!is_plain_file(path)) {
     return Outcome::failure(no_recording, {{"path", path_to_utf8(path)}});
   }
-  auto recording = std::make_shared<const journal::JournalFile>(journal::read(path));
-  if (!recording->failure.empty()) {
-    const Reason& failure = recording->failure;
-    if (!failure.key.empty() && failure.text == failure.rendered) {
-      return refuse_document_unreadable(MessageTemplate{failure.key, failure.template_text},
-                                        message_arguments_json(failure.args), nullptr);
-    }
-    return refuse_document_unreadable_text(failure.text, nullptr);
-  }
-  // Answered live, the recording is replayed beside the command thread, however short, as an open's
-  // recipe is; the rest puts what it made in.
+  // Answered live, the recording is read and replayed beside the command thread, however short, as
+  // an open's file is; the rest puts what it made in.
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
     settings->rebuild_cache = lend_caller_states(context);
-    return compute_beside(context, [settings, recording, path, &registry](std::stop_token stop) -> BesideRest {
-      auto found = std::make_shared<FoundRecovery>();
-      replay_bounded(stop, [&] { *found = replay_recording(*recording, path, registry, *settings); });
-      return [settings, path, recording, found](Context& context) {
-        return put_recovered(context, path, *recording, std::move(*found));
-      };
+    return compute_beside(context, [settings, path, &registry](std::stop_token stop) -> BesideRest {
+      auto read = std::make_shared<ReadRecovery>();
+      replay_bounded(stop, [&] {
+        *read = read_recovery(path, registry, *settings, settings->settings().keep_journal_texts);
+      });
+      return [settings, path, read](Context& context) { return put_recovered(context, path, std::move(*read)); };
     });
   }
-  return put_recovered(context, path, *recording, replay_recording(*recording, path, registry, session));
+  return put_recovered(context, path, read_recovery(path, registry, session, {}));
 }
 
-Outcome put_recovered(Context& context, const std::filesystem::path& path, const journal::JournalFile& recording,
-                      FoundRecovery found) {
+Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read) {
+  if (read.refusal) return std::move(*read.refusal);
   Session& session = *context.session;
+  const RecordingRead& recording = read.recording;
+  FoundRecovery& found = read.found;
   SessionRecovery& recovery = found.recovery;
   ReplayCounts& counts = found.counts;
   std::uint64_t& commands = found.commands;
@@ -244,7 +291,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, const
     // This session's own recording holds what was replayed, not a pointer to the old recording,
     // which a replay cannot follow and the user may discard: a crash of this session brings back the
     // recovered work and everything done after it.
-    journal_again(one, slot.document->id(), recovered.journaledInstead);
+    for (json& line : found.lines[i]) recovered.journaledInstead.push_back(std::move(line));
   }
 
   // The first line says this session's recording supersedes the one it came from, and those that

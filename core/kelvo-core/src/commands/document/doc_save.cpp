@@ -1,6 +1,8 @@
 // doc.save: the caller's document written to a .kelvo file, with a backup of the file it replaces,
 // and beside - never over - a file another running copy holds.
 #include <filesystem>
+#include <memory>
+#include <stop_token>
 
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
@@ -9,6 +11,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
+#include "bus/session/pending_work.hpp"
 #include "bus/session/session.hpp"
 #include "bus/session/session_settings.hpp"
 #include "document_frame/branch_file.hpp"
@@ -67,6 +70,119 @@ void append_sentence(std::string& message, const std::string& sentence) {
   message += sentence;
 }
 
+constexpr Refusal stopped_before_replacing{
+    ErrorCode::cancelled, "doc_save.stopped_before_replacing",
+    "doc.save was stopped before its file replaced {path}: its client left, or the core is stopping.",
+    "The file is as it was. Save again once Kelvo is running, from a connection that waits for the answer."};
+
+// What a save takes from the caller's slot on the command thread, for its road to write: the
+// document as it stood (its lists shared, not copied) and where, and how, its file goes.
+struct SaveWork {
+  SlotState state;
+  Destination destination;
+  std::int64_t backups = 0;
+  std::string generator;
+  bool keep_name = false;
+  // The slot holds the file's lock already: the file it saves to is its own.
+  bool holds_file = false;
+  RecentNote recent;
+};
+
+// What the road wrote, for the command thread to put in the slot and answer with.
+struct Saved {
+  std::optional<Outcome> refusal;
+  files::AtomicWriteResult written;
+  BackupResult backup;
+  std::size_t bytes = 0;
+  // The lock of the file written, taken on the road when the slot did not hold it.
+  DocumentLock lock;
+  std::string recent_message;
+};
+
+// On the road: the file, its backup, its lock and the recent list, each of whose writes the disk
+// may keep for seconds. A stop (the client gone, the core stopping) ends it before the file
+// replaces the one there, which then stays as it was.
+Saved write_save(const SaveWork& work, std::stop_token stop) {
+  Saved saved;
+  const std::string target = path_to_utf8(work.destination.path);
+  const auto stopped = [&] {
+    saved.refusal = Outcome::failure(stopped_before_replacing, {{"path", target}});
+    return std::move(saved);
+  };
+  if (stop.stop_requested()) return stopped();
+  const SlotState& state = work.state;
+  const json branches = has_branch_data(state) ? write_branches(state) : json(nullptr);
+  const std::string digest = geometry_digest(*state.document);
+  if (stop.stop_requested()) return stopped();
+  const std::string text = serialise_document_file(recipe_with_rollback_marker(state), utc_timestamp_now(),
+                                                   work.generator, digest, branches, recipe_parameters(state));
+  if (stop.stop_requested()) return stopped();
+  saved.backup = back_up_before_save(work.destination.path, work.backups);
+  files::AtomicWriteOptions options;
+  options.attempts = 6;
+  options.first_retry_delay_ms = 20;
+  options.rescue = true;
+  options.abandon = [&stop] { return stop.stop_requested(); };
+  saved.written = files::atomic_write(work.destination.path, text, options);
+  if (saved.written.abandoned) return stopped();
+  if (saved.written.status == files::AtomicWriteResult::failed) {
+    saved.refusal = write_failure_refusal(saved.written, "sync", "save");
+    return saved;
+  }
+  saved.bytes = text.size();
+  // A checkpoint or a template copy leaves the document its own file and its lock.
+  if (!work.keep_name && !(work.holds_file && saved.written.path == work.destination.path)) {
+    saved.lock.acquire(saved.written.path, false);
+  }
+  saved.recent_message = work.recent.note(saved.written.path);
+  return saved;
+}
+
+// On the command thread: the slot takes the file written, as far as it still stands as the save
+// found it.
+Outcome put_saved(Context& context, const SaveWork& work, Saved& saved) {
+  if (saved.refusal) return std::move(*saved.refusal);
+  DocumentSlot& slot = context.document_slot();
+  const files::AtomicWriteResult& written = saved.written;
+  const std::string path = path_to_utf8(written.path);
+  json result = {{"path", path},
+                 {"operations", work.state.timeline.size()},
+                 {"bytes", saved.bytes},
+                 {"backup", saved.backup.backup.empty() ? json(nullptr) : json(path_to_utf8(saved.backup.backup))},
+                 {"backupsKept", saved.backup.kept}};
+  // The same document in the same slot; no other change can reach it meanwhile, but for one that
+  // did, the file holds the document as it stood and the work after it is still unsaved.
+  const bool same_document = slot.document && slot.generation == work.state.generation &&
+                             slot.document->id() == work.state.document->id();
+  const bool unchanged = same_document && slot.document->revision() == work.state.document->revision();
+  if (same_document && work.state.digest_mismatch) {
+    const DigestMismatch& report = *work.state.digest_mismatch;
+    result["geometryDigest"] = {{"saved", report.saved},
+                                {"computed", report.computed.empty() ? json(nullptr) : json(report.computed)}};
+    slot.digest_mismatch.reset();
+  }
+  const bool takes_file = !work.keep_name && same_document;
+  if (takes_file) {
+    if (!(slot.lock.held() && slot.lock.document_path() == written.path)) slot.lock = std::move(saved.lock);
+    slot.file_path = written.path;
+    if (unchanged) slot.unsaved_authors.clear();
+  }
+
+  std::string message = work.destination.note;
+  append_sentence(message, written.message);
+  append_sentence(message, saved.backup.warning);
+  append_sentence(message, saved.recent_message);
+  if (!message.empty()) result["message"] = message;
+
+  const doc::Document& saved_document = *work.state.document;
+  const bool renamed =
+      takes_file && rename_document_if_changed(*slot.document, document_name_for_path(written.path));
+  result["name"] = same_document ? slot.document->name() : saved_document.name();
+  std::vector<Event> events{Event{"document.saved", {{"documentId", saved_document.id()}, {"path", path}}}};
+  if (renamed) events.push_back(Event{"document.list_changed", json::object()});
+  return Outcome::success(std::move(result), std::move(events));
+}
+
 Outcome save_document(Context& context) {
   DocumentSlot& slot = context.document_slot();
   const DocSaveArguments& arguments = argument_fields<DocSaveArguments>();
@@ -81,55 +197,21 @@ Outcome save_document(Context& context) {
   // Refused before anything is written beside it: no backup, no lock.
   if (target.refusal) return write_failure_refusal(*target.refusal, "sync", "save");
 
-  const json branches = has_branch_data(slot) ? write_branches(slot) : json(nullptr);
-  const std::string digest = geometry_digest(*slot.document);
-  const std::string generator = "kelvo-core " + context.session->settings().build.id;
-  const std::string text = serialise_document_file(recipe_with_rollback_marker(slot), utc_timestamp_now(), generator,
-                                                   digest, branches, recipe_parameters(slot));
-
-  const Destination destination = choose_destination(*context.session, slot, requested);
+  // Which tab holds which file is the session's, read here; the writing, whose bytes grow with the
+  // document, goes to the road.
+  auto work = std::make_shared<SaveWork>();
+  work->state = static_cast<const SlotState&>(slot);
+  work->destination = choose_destination(*context.session, slot, requested);
   const json& backup_count = context.session->settings().preferences.entry("files.backupCount");
-  const BackupResult backup =
-      back_up_before_save(destination.path, backup_count.is_number_integer() ? backup_count.get<std::int64_t>() : 0);
-  files::AtomicWriteOptions options;
-  options.attempts = 6;
-  options.first_retry_delay_ms = 20;
-  options.rescue = true;
-  const files::AtomicWriteResult written = files::atomic_write(destination.path, text, options);
-  if (written.status == files::AtomicWriteResult::failed) return write_failure_refusal(written, "sync", "save");
-
-  json result = {{"path", path_to_utf8(written.path)},
-                 {"operations", slot.timeline.size()},
-                 {"bytes", text.size()},
-                 {"backup", backup.backup.empty() ? json(nullptr) : json(path_to_utf8(backup.backup))},
-                 {"backupsKept", backup.kept}};
-  if (slot.digest_mismatch) {
-    const DigestMismatch& report = *slot.digest_mismatch;
-    result["geometryDigest"] = {{"saved", report.saved},
-                                {"computed", report.computed.empty() ? json(nullptr) : json(report.computed)}};
-    slot.digest_mismatch.reset();
-  }
-  // A checkpoint or a template copy leaves the document its own file, its lock and its unsaved
-  // work: that file does not hold what was just written elsewhere.
-  const bool keep_name = arguments.keep_name.read(context.args);
-  if (!keep_name) {
-    slot.lock.acquire(written.path, false);
-    slot.file_path = written.path;
-    slot.unsaved_authors.clear();
-  }
-
-  std::string message = destination.note;
-  append_sentence(message, written.message);
-  append_sentence(message, backup.warning);
-  append_sentence(message, note_recent_document(*context.session, written.path));
-  if (!message.empty()) result["message"] = message;
-
-  doc::Document& document = *slot.document;
-  const bool renamed = !keep_name && rename_document_if_changed(document, document_name_for_path(written.path));
-  result["name"] = document.name();
-  std::vector<Event> events{Event{"document.saved", {{"documentId", document.id()}, {"path", result["path"]}}}};
-  if (renamed) events.push_back(Event{"document.list_changed", json::object()});
-  return Outcome::success(std::move(result), std::move(events));
+  work->backups = backup_count.is_number_integer() ? backup_count.get<std::int64_t>() : 0;
+  work->generator = "kelvo-core " + context.session->settings().build.id;
+  work->keep_name = arguments.keep_name.read(context.args);
+  work->holds_file = slot.lock.held() && slot.lock.document_path() == work->destination.path;
+  work->recent = recent_note(*context.session);
+  return compute_beside(context, [work](std::stop_token stop) -> BesideRest {
+    auto saved = std::make_shared<Saved>(write_save(*work, stop));
+    return [work, saved](Context& context) { return put_saved(context, *work, *saved); };
+  });
 }
 
 }  // namespace doc_save_detail
@@ -163,7 +245,7 @@ CommandDef doc_save() {
       .command_class = CommandClass::journaled,
       .needs_document = true,
       .replayable = false,
-      .road = Road::tabs,
+      .road = Road::own,
   };
 }
 

@@ -46,6 +46,14 @@ std::vector<journal::Record> records_since_last_document_start(const std::vector
 // files.recentCount as the stores take it: 0 when it is not an integer.
 std::int64_t recent_count(const Session& session);
 std::string note_recent_document(const Session& session, const std::filesystem::path& document);
+// The same note, taken from the session on the command thread and made from a document's road:
+// the list's file and how many it keeps.
+struct RecentNote {
+  std::filesystem::path file;  // empty when the session keeps no list
+  std::int64_t count = 0;
+  std::string note(const std::filesystem::path& document) const;
+};
+RecentNote recent_note(const Session& session);
 // True when the name is not empty and differed from the document's, which now carries it.
 bool rename_document_if_changed(doc::Document& document, const std::string& name);
 

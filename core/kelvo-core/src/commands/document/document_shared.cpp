@@ -42,9 +42,15 @@ std::int64_t recent_count(const Session& session) {
   return count.is_number_integer() ? count.get<std::int64_t>() : 0;
 }
 
+RecentNote recent_note(const Session& session) { return {session.settings().recent_file, recent_count(session)}; }
+
+std::string RecentNote::note(const std::filesystem::path& document) const {
+  if (file.empty()) return {};
+  return record_recent_document(file, document, utc_timestamp_now(), count);
+}
+
 std::string note_recent_document(const Session& session, const std::filesystem::path& document) {
-  if (session.settings().recent_file.empty()) return {};
-  return record_recent_document(session.settings().recent_file, document, utc_timestamp_now(), recent_count(session));
+  return recent_note(session).note(document);
 }
 
 bool rename_document_if_changed(doc::Document& document, const std::string& name) {

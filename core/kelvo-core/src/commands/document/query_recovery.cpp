@@ -34,13 +34,12 @@ Outcome list_recoveries(Context& context) {
     // A running core's recording is passed over before it is read, however long it has grown, and
     // so is one a running core claimed by recovering it.
     if (journal::file_in_use(path) || recording_claimed(path)) continue;
-    journal::JournalFile file = journal::read(path, false);
+    journal::JournalFile file = journal::list_recording(path);
     for (const std::filesystem::path& earlier : file.recovered) superseded_by.emplace(earlier.lexically_normal(), path);
     listed.push_back({path, std::move(file)});
   }
   for (const Listed& one : listed) {
-    const auto commands = std::count_if(one.file.records.begin(), one.file.records.end(),
-                                        [](const journal::Record& record) { return !journal::is_checkpoint(record); });
+    const std::uint64_t commands = one.file.commands;
     if (commands == 0) continue;
     json supersedes = json::array();
     for (const std::filesystem::path& earlier : one.file.recovered) supersedes.push_back(path_to_utf8(earlier));
@@ -74,7 +73,7 @@ CommandDef query_recovery() {
       .readOnly = true,
       .handler = list_recoveries,
       .command_class = CommandClass::other,
-      .road = Road::session,
+      // Beside the command thread: it reads every recording the folder holds.
   };
 }
 

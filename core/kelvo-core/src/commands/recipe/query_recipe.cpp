@@ -170,7 +170,8 @@ CommandDef query_recipe() {
       .readOnly = true,
       .handler = read_recipe,
       .command_class = CommandClass::other,
-      .road = Road::records,
+      // Read and checked beside the command thread, and its reply written there: a recipe holds
+      // whatever its steps carry, a file's bytes among them.
   };
 }
 

@@ -82,8 +82,13 @@ public:
     frames.push_back(json::parse(text));
     texts.push_back(std::move(text));
   }
+  void send_shared(const SharedText& text) override {
+    shared.push_back(text);
+    send_text(*text);
+  }
   std::vector<json> frames;
   std::vector<std::string> texts;
+  std::vector<SharedText> shared;
 
 private:
   std::string id_;
@@ -183,6 +188,48 @@ TEST(SendReply, WrittenMembersGiveTheFrameTheirValuesWould) {
     EXPECT_EQ(f.one->texts[0], f.one->texts[1]) << c.name;
     EXPECT_EQ(f.one->frames[0]["result"], whole) << c.name;
   }
+}
+
+// A reply written where its work ran is the frame the command thread would have written, sent as it
+// is; given events after it was written, it is written again around its result.
+TEST(SendReply, AReplyWrittenAheadIsTheFrameItWouldHaveBeen) {
+  const auto outcome = [] {
+    Outcome made = Outcome::success({{"a", 1}, {"z", "two"}});
+    made.writtenResult["m"] = dump_json(json{1.5, -0.0, 2});
+    return made;
+  };
+  RoutingFixture f;
+  send_reply(f.session, *f.one, f.snapshot(), "r\"1", outcome());
+  Outcome ahead = outcome();
+  write_reply_ahead(ahead, "r\"1");
+  ASSERT_TRUE(ahead.replyFrame);
+  EXPECT_TRUE(ahead.writtenResult.empty());
+  send_reply(f.session, *f.one, f.snapshot(), "r\"1", ahead);
+  ASSERT_EQ(f.one->texts.size(), 2u);
+  EXPECT_EQ(f.one->texts[1], f.one->texts[0]);
+  ASSERT_EQ(f.one->shared.size(), 1u);
+  EXPECT_EQ(f.one->shared[0], ahead.replyFrame);
+
+  const std::vector<Event> events = {Event{"geometry.changed", {{"bodyIds", {"bd:1"}}}}};
+  Outcome late = outcome();
+  write_reply_ahead(late, "r2");
+  late.events = events;
+  Outcome plain = outcome();
+  plain.events = events;
+  send_reply(f.session, *f.one, f.snapshot(), "r2", plain);
+  send_reply(f.session, *f.one, f.snapshot(), "r2", late);
+  ASSERT_EQ(f.one->texts.size(), 4u);
+  EXPECT_EQ(f.one->texts[3], f.one->texts[2]);
+  EXPECT_EQ(f.two->frames.size(), 2u);
+
+  // What carries events, or is no success, is left to the command thread.
+  Outcome with_events = outcome();
+  with_events.events = events;
+  write_reply_ahead(with_events, "r3");
+  EXPECT_FALSE(with_events.replyFrame);
+  Outcome refused = refuse_no_document();
+  write_reply_ahead(refused, "r4");
+  EXPECT_FALSE(refused.replyFrame);
 }
 
 TEST(Selection, MergeModesAndPruning) {

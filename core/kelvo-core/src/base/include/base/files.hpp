@@ -19,6 +19,10 @@ struct AtomicWriteOptions {
   // Files holding secrets or user data of this session (token, journal): created 0600, with any
   // folder made for them 0700, from the start rather than tightened afterwards.
   bool private_file = false;
+  // Asked between the pieces of a write and once more just before the bytes replace the target:
+  // true ends the write there, the target as it was and the temporary gone (`abandoned`). Empty
+  // for a write that always goes on.
+  std::function<bool()> abandon;
 };
 
 struct AtomicWriteResult {
@@ -33,6 +37,8 @@ struct AtomicWriteResult {
   // The target is no regular file (a folder, a pipe, a device, a socket, or a link to one), so
   // nothing was written: the caller's mistake, not the system's.
   bool not_a_file = false;
+  // Ended by AtomicWriteOptions::abandon: nothing was written.
+  bool abandoned = false;
 };
 
 // Where a write of a path puts its bytes. A regular file, or nothing yet, is replaced where it

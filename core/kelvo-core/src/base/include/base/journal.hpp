@@ -53,6 +53,15 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
+// A record's digest of its large texts, or none when the record came from where nobody read them
+// (a file, a line). Neither lines nor files hold it, and it never makes two records differ: it
+// stands for arguments the records compare by themselves.
+struct TextsDigest {
+  std::string text;
+
+  bool operator==(const TextsDigest&) const { return true; }
+};
+
 // One recorded command; the journal, the document timeline and the document file share it.
 struct Record {
   std::uint64_t seq = 0;
@@ -81,6 +90,9 @@ struct Record {
   // Where a journal line ran among the open documents, so that a recovery brings back each one
   // open at a crash; journal lines alone carry it.
   Placement place;
+  // The content digests of the large texts the arguments carry (an import's file as base64), made
+  // once by the work that read those bytes: what tells records apart without reading them again.
+  TextsDigest textsDigest;
 
   bool operator==(const Record&) const = default;
 };
@@ -133,6 +145,9 @@ std::filesystem::path kept_apart_folder(const std::filesystem::path& journal);
 std::string content_digest(std::string_view bytes);
 // Removes a journal's file of what it kept apart; the journal itself is the caller's.
 void remove_kept_apart(const std::filesystem::path& journal);
+// The digests of the texts of `value` a line keeps apart, in order, each followed by a space:
+// empty when it holds none.
+std::string kept_apart_texts_digest(const json& value);
 
 // What became of the lines one call handed the writer.
 struct Appended {
@@ -157,6 +172,12 @@ public:
   // recording another running core has claimed meanwhile are not written either.
   Appended append(std::span<const Record> records);
   Appended append(const Record& record) { return append(std::span<const Record>(&record, 1)); }
+  // Keeps the texts of `value` a line would keep apart (kept_apart_text) beside the journal now,
+  // each with its marker in its place, on any thread: the work that made the value does this, so
+  // that the line which later holds it writes none of those bytes. What is kept so stays for the
+  // journal's life. The cause when a text could not be written, `value` then as it was; a writer
+  // without a file keeps nothing and leaves `value` alone.
+  std::string keep_texts_ahead(json& value);
   // A line that names a temporary file this process is about to write, not a command: a later
   // core clears it when this session ends without removing it. A reader lists these apart. One
   // that cannot be written is cut back and left out: the file is then only not cleared after a crash.

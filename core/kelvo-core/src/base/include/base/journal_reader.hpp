@@ -42,6 +42,8 @@ struct JournalFile {
     std::uint64_t steps_after = 0;  // the lines after it that are no checkpoint nor note
   };
   std::optional<Stop> stopped;
+  // Of a listing (list_recording): the lines that hold a command, up to the first line it cannot read.
+  std::uint64_t commands = 0;
 };
 
 inline constexpr std::size_t max_noted_temporaries = 100000;
@@ -69,6 +71,11 @@ std::string take_back_kept_apart(json& value, const std::filesystem::path& journ
 // read without parsing its other records: what a core starting up clears after a session that
 // ended without a clean shutdown, and what a recovery asks of the other recordings.
 JournalFile read_noted_temporaries(const std::filesystem::path& path);
+
+// What a list of recordings shows of one, read without building its records: the header, the
+// recordings it brought back, whether a line was left out, and how many lines hold a command up to
+// the first it cannot read, each told by its shape (`commands`). `records` stays empty.
+JournalFile list_recording(const std::filesystem::path& path);
 
 // The record of a journal line as `record_json` writes it, marked as read from a file; none for a
 // value that is not an object with a non-empty text command or a document's checkpoint.

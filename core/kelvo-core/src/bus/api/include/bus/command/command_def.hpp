@@ -81,9 +81,10 @@ enum class Road : std::uint8_t {
   // other client and the caller's later commands wait their turn; what it made is put in on the
   // command thread, recorded and journaled as the same command answered at once would be.
   document = 0,
-  // A road of its own, which the handler chooses and hands its work to at once: the replay of a
-  // file beside the command thread (doc.open, doc.recover), whose put opens tabs and takes locks
-  // only the command thread holds; a render provider asked for a picture.
+  // A road of its own, which the handler chooses and hands its work to at once: the reading and
+  // replay of a file beside the command thread (doc.open, doc.recover), and the writing of one
+  // (doc.save), whose rest moves what they made into the tabs only the command thread holds; a
+  // render provider asked for a picture.
   own = 1,
   // Stays on the command thread, at once:
   // - the core itself, its connections, settings, catalogues and stores: no document holds them;

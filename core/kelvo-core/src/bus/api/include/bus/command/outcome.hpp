@@ -2,6 +2,7 @@
 // What a command handler returns, the refusal record, events, and sentences carried as data.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,13 @@ struct Outcome {
   Error error;
   bool unrecorded = false;
   std::optional<json> recordedArgs;
+  // The recorded arguments as a journal line keeps them, made where the command's work ran: each
+  // large text already beside the journal, its marker in its place, so that the line's writer on
+  // the command thread copies, hashes and writes none of it. None when that work made none.
+  std::optional<json> journaledArgs;
+  // The digests of the large texts recordedArgs carries, made with them where the work ran: what
+  // its record is told apart by (journal::Record::textsDigest).
+  std::string recordedTextsDigest;
   // The replay number the record keeps when the handler names one rather than the step it made: an
   // undo or a redo names the step it crossed.
   std::optional<std::uint64_t> recordedNumber;
@@ -127,6 +135,12 @@ struct Outcome {
   // Lines for the core's log at warning, written once the reply is on its way: what a handler saw
   // that an operator should hear of though the command succeeded (a projection that ran long).
   std::vector<std::string> logWarnings;
+  // The whole reply frame of a success, written where the work ran, and where in it the result's
+  // text begins: `result` and `writtenResult` are then empty, the result being in the frame. A
+  // frame holds no events; an outcome given events after it was written replies with its result
+  // spliced out of it.
+  std::shared_ptr<const std::string> replyFrame;
+  std::size_t replyFrameResultAt = 0;
 
   static Outcome success(json result, std::vector<Event> events = {});
   static Outcome failure(Error error);
@@ -138,7 +152,7 @@ struct Outcome {
 };
 
 // Appends the result's text to `out`: dump_json(outcome.result), with the written members spliced
-// in at their names' places in byte order.
+// in at their names' places in byte order; or the result's text in the reply frame written already.
 void write_result(std::string& out, const Outcome& outcome);
 
 Error make_error(const Refusal& refusal, json args);

@@ -33,17 +33,20 @@
 //           its own connection's later commands wait their turn (Job::in_order), and no one's
 //           listing, new document, switch or read waits on it
 //   ends:   the rest, on the command thread, puts in what it made and answers as the handler did
-//           (recorded and journaled as at once); where the slot moved meanwhile, or the handler
-//           asked for a copy of the core, the command runs again at once there. The kept states go
-//           home as the work lets go of them, however it ended (answered, refused, thrown)
+//           (recorded and journaled as at once: the journal's form of what it recorded, and a
+//           read's whole reply, written on the road); where the slot moved meanwhile, or the
+//           handler asked for a copy of the core, the command runs again at once there. The kept
+//           states go home as the work lets go of them, however it ended (answered, refused, thrown)
 //   gone:   stop asked, so its kernel work ends at its next step; the hold let go, the finding
 //           dropped, the kept states home
 //   stop:   answered CANCELLED, stop asked as for a client gone, the worker joined
 //
 // a handler's own road (Road::own: compute_beside called at once by the handler)
-//   runs:   a long replay (doc.open, doc.recover) in a session of its own with the caller's kept
-//           states, lent, on a road worker; the rest opens the tab and takes the locks there. A
-//           picture a render provider draws is a wait, below
+//   runs:   the reading and replay of a file (doc.open, doc.recover) in a session of its own with
+//           the caller's kept states, lent, or the writing of one from its document as it stood
+//           (doc.save), on a road worker, with the lock, the recent list and the journal's copy of
+//           what it read; the rest moves what they made into the tabs there. A picture a render
+//           provider draws is a wait, below
 //   holds:  a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
 //
 // answer_later, wait (answer_after_waits)

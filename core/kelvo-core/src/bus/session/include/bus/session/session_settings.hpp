@@ -18,6 +18,7 @@
 #include "base/build_info.hpp"
 #include "bus/session/session_startup.hpp"
 #include "catalog/catalogs.hpp"
+#include "kelvo/json.hpp"
 
 namespace kelvo::net {
 class TlsDialer;
@@ -58,6 +59,10 @@ struct SessionSettings {
   // Empty in safe mode; the file also when no journal is kept.
   std::filesystem::path journal_folder;
   std::filesystem::path journal_file;
+  // Keeps the large texts of a value beside the journal ahead of the line that will hold it, with
+  // their markers in their place (journal::Writer::keep_texts_ahead): the one hook of the session
+  // that work beside the command thread calls, on any thread. Empty when no journal is kept.
+  std::function<std::string(json& value)> keep_journal_texts;
   // Starts a headless renderer for a document no window shows; empty until start-up installs it.
   std::function<RenderWorkerStart()> render_worker_start;
   // Asks the core to stop, as core.shutdown does; empty until start-up installs it.
