@@ -4,9 +4,6 @@
 // remesh breaks it off and ends cleanly, joining its worker well before it would leave without it.
 #include <signal.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {
@@ -24,20 +21,6 @@ protected:
     return result_of("body.to_mesh", {{"body", ball}, {"tolerance", 0.01}})["bodyId"];
   }
 };
-
-// Processor time the core has used, user and system, in clock ticks.
-long long cpu_ticks(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long long ticks = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14 || index == 15) ticks += std::stoll(field);
-    if (index == 15) break;
-  }
-  return ticks;
-}
 
 TEST_F(MeshWorkBounds, FineWorkPastTheKernelTimeLimitIsRefusedNamingItAndChangesNothing) {
   start(core_binary(), {{"KELVO_KERNEL_TIME_LIMIT", "1"}});
