@@ -68,7 +68,7 @@ TEST_P(LatticeCells, KeepTheCellAskedForInOneClosedPiece) {
   EXPECT_EQ(made["pieces"], 1) << made;
   EXPECT_EQ(made["closed"], true) << made;
   EXPECT_GT(made["volume"].get<double>(), 0.0) << made;
-  // The previous release's sphere-field lattice, built again.
+  // As this lattice was built before its cells were held to feature.remesh_mesh's bound.
   if (row.surface == Surface::sphere_field && row.cell == 7) {
     EXPECT_NEAR(made["volume"].get<double>(), 601.6, 1.0);
   }
