@@ -1,7 +1,8 @@
 // Mesh work on the real kelvo-core over its WebSocket is bounded as kernel work is: evening out a
 // sphere's mesh to a fine edge, alone or under a texture, is refused in words naming the kernel
-// time limit once it has run that long, nothing changed, and the core asked to stop during such a
-// remesh breaks it off and ends cleanly, joining its worker well before it would leave without it.
+// time limit once it has run that long, nothing changed; the core asked to stop during such a
+// remesh breaks it off and ends cleanly, joining its worker well before it would leave without it;
+// and its client leaving ends it with the document as it was.
 #include <signal.h>
 
 #include "core_runner.hpp"
@@ -65,6 +66,28 @@ TEST_F(MeshWorkBounds, TheCoreAskedToStopDuringARemeshBreaksItOffAndEndsCleanly)
   EXPECT_EQ((*reply)["error"]["code"], "CANCELLED") << *reply;
   EXPECT_EQ(core->finish(), 0);
   EXPECT_EQ(core->log().find("leaves without waiting"), std::string::npos) << core->log();
+}
+
+// A client that leaves while its remesh works stops it, as it stops kernel work: the remesh gives
+// no result and its document stays as it was, where once the rounds it had run were recorded as
+// the change.
+TEST_F(MeshWorkBounds, AClientLeavingDuringARemeshLeavesItsDocumentAsItWas) {
+  start(geometry_core_binary());
+  const std::string ball = meshed_ball();
+  const std::unique_ptr<test::WsClient> other = core->connect();
+  const json steps = ok(*other, "query.history")["result"]["totalSteps"];
+  const long long before = cpu_ticks(core->pid());
+  client->send({{"id", "remesh"}, {"cmd", "feature.remesh_mesh"}, {"args", {{"body", ball}, {"edgeLength", kFineEdge}}}});
+  const long long second = ::sysconf(_SC_CLK_TCK);
+  ASSERT_TRUE(test::eventually([&] { return cpu_ticks(core->pid()) - before >= second; }));
+  client->close();
+  ASSERT_TRUE(test::eventually([&] {
+    const json pending = ask(*other, "query.test_pending");
+    return pending["ok"] == true && pending["result"]["holds"].empty();
+  }));
+  EXPECT_EQ(ok(*other, "query.history")["result"]["totalSteps"], steps);
+  const json drawn = ok(*other, "query.tessellate", {{"bodyId", ball}})["result"];
+  EXPECT_LT(drawn["indices"].size(), 3u * 20000);
 }
 
 }  // namespace
