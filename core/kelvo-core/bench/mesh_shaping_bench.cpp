@@ -1,6 +1,7 @@
 // Decimation and evening-out of triangle meshes beside CGAL's own edge collapse (Garland-Heckbert
-// plane quadrics) and isotropic remeshing on the same meshes, one core each; and a long brush
-// stroke on a large mesh, reported alone. CGAL's meshes are built off the clock, as a caller that
+// plane quadrics) and isotropic remeshing on the same meshes, one core each; an evening-out and a
+// decimation under a command's kernel budget, as a command runs them, beside the same work with no
+// budget to ask; and a long brush stroke on a large mesh, reported alone. CGAL's meshes are built off the clock, as a caller that
 // kept its mesh that way would hold them. Peak memory is reported per run; run one benchmark at a
 // time to read each one's own.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "bare_cgal.hpp"
 #include "base/platform.hpp"
 #include "bench_pairs.hpp"
+#include "kernel/operation_budget.hpp"
 #include "mesh/decimate.hpp"
 #include "mesh/remesh.hpp"
 #include "mesh/sculpt.hpp"
@@ -85,6 +87,12 @@ void BM_DecimateHalf(benchmark::State& state) {
   report_peak(state);
 }
 
+// The same decimation with a command's budget open, which it asks every few milliseconds.
+void BM_DecimateHalfUnderABudget(benchmark::State& state) {
+  const kelvo::kernel::OperationBudgetScope budget({});
+  BM_DecimateHalf(state);
+}
+
 void BM_CgalEdgeCollapseHalf(benchmark::State& state) {
   std::size_t left = 0;
   for (auto _ : state) {
@@ -118,6 +126,10 @@ void remesh_five_rounds(benchmark::State& state, double share) {
 void BM_RemeshFiveRounds(benchmark::State& state) { remesh_five_rounds(state, mesh::remesh_surface_share); }
 void BM_RemeshFiveRoundsUnbounded(benchmark::State& state) {
   remesh_five_rounds(state, std::numeric_limits<double>::infinity());
+}
+void BM_RemeshFiveRoundsUnderABudget(benchmark::State& state) {
+  const kelvo::kernel::OperationBudgetScope budget({});
+  remesh_five_rounds(state, mesh::remesh_surface_share);
 }
 
 void BM_CgalIsotropicRemeshFiveRounds(benchmark::State& state) {
@@ -154,6 +166,9 @@ void BM_InflateStroke2000Points(benchmark::State& state) {
 
 const bool mesh_shaping_registered = [] {
   benchmark::RegisterBenchmark("BM_DecimateHalf", BM_DecimateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_DecimateHalfUnderABudget", BM_DecimateHalfUnderABudget)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::RegisterBenchmark("BM_CgalEdgeCollapseHalf", BM_CgalEdgeCollapseHalf)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
@@ -165,6 +180,11 @@ const bool mesh_shaping_registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("BM_RemeshFiveRoundsUnbounded", BM_RemeshFiveRoundsUnbounded)
+        ->Arg(thousands)
+        ->ArgName("thousands")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_RemeshFiveRoundsUnderABudget", BM_RemeshFiveRoundsUnderABudget)
         ->Arg(thousands)
         ->ArgName("thousands")
         ->Unit(benchmark::kMillisecond)
@@ -183,5 +203,7 @@ const bool mesh_shaping_registered = [] {
 KELVO_BENCH_PAIR("BM_DecimateHalf", "BM_CgalEdgeCollapseHalf", "part");
 KELVO_BENCH_PAIR("BM_RemeshFiveRounds", "BM_CgalIsotropicRemeshFiveRounds", "part");
 KELVO_BENCH_PAIR("BM_RemeshFiveRounds", "BM_RemeshFiveRoundsUnbounded", "part");
+KELVO_BENCH_PAIR("BM_RemeshFiveRoundsUnderABudget", "BM_RemeshFiveRounds", "same");
+KELVO_BENCH_PAIR("BM_DecimateHalfUnderABudget", "BM_DecimateHalf", "same");
 
 }  // namespace

@@ -142,8 +142,9 @@ MeshConversion convert_at(const MeshConversionRequest& request, bool probe, kern
   options.partial = request.partial;
   options.probe = probe;
   options.stop = request.stop;
-  options.spent = [&work] { return work.stop_now(); };
   conversion.fitted = mesh::fit_mesh_faces(scan.positions, scan.triangles, options);
+  // A fit the command's bounds stopped is this work's stop, worded as the kernel words its own.
+  if (work.stop_now()) return conversion;
   const MeshPlanesStatus fit = conversion.fitted.status;
   if (fit != MeshPlanesStatus::fitted && fit != MeshPlanesStatus::partial) {
     conversion.status = MeshConversionStatus::unfitted;

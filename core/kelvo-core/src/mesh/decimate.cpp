@@ -1,5 +1,6 @@
 #include "mesh/clean_triangles.hpp"
 #include "mesh/decimate.hpp"
+#include "mesh/stopping.hpp"
 
 #include <algorithm>
 #include <array>
@@ -53,8 +54,9 @@ struct Later {
 
 class Decimation {
  public:
-  Decimation(weld::WeldedTriangles welded, std::vector<char> fixed, double tolerance)
-      : points_(std::move(welded.points)),
+  Decimation(weld::WeldedTriangles welded, std::vector<char> fixed, double tolerance, WorkGauge& gauge)
+      : gauge_(gauge),
+        points_(std::move(welded.points)),
         triangles_(std::move(welded.triangles)),
         fixed_(std::move(fixed)),
         tolerance_(tolerance) {}
@@ -65,6 +67,7 @@ class Decimation {
     incidence_.assign(n, {});
     quadrics_.assign(n, {});
     for (std::uint32_t t = 0; t < triangles_.size(); ++t) {
+      if (gauge_.step()) return 0;
       const Corners& c = triangles_[t];
       for (std::uint32_t v : c) incidence_[v].push_back(t);
       const Vec3 normal = cross3(sub3(centred_[c[1]], centred_[c[0]]), sub3(centred_[c[2]], centred_[c[0]]));
@@ -87,6 +90,7 @@ class Decimation {
     std::vector<Candidate> first;
     first.reserve(edges.size());
     for (std::uint64_t key : edges) {
+      if (gauge_.step()) return 0;
       const std::uint32_t a = weld::key_low(key), b = weld::key_high(key);
       if (!(fixed_[a] && fixed_[b])) first.push_back(plan(a, b));
     }
@@ -94,6 +98,7 @@ class Decimation {
 
     std::uint64_t collapses = 0;
     while (live > target && !heap_.empty()) {
+      if (gauge_.step()) return 0;
       const Candidate c = heap_.top();
       heap_.pop();
       if (!collapse(c)) continue;
@@ -297,6 +302,7 @@ class Decimation {
   std::vector<Vec3> centred_;
   std::vector<Vec3> place_;
   std::vector<std::vector<std::uint32_t>> incidence_;
+  WorkGauge& gauge_;
   std::vector<Quadric> quadrics_;
   std::vector<std::uint32_t> stamp_;
   std::vector<char> vertex_alive_, moved_, triangle_alive_;
@@ -322,10 +328,20 @@ bool decimate(const std::vector<double>& positions, const std::vector<std::uint3
               DecimateStats& stats, bool keep_shape) {
   using namespace decimate_detail;
   stats = {};
+  WorkGauge gauge("the decimation");
+  const auto stopped = [&] {
+    const std::uint64_t before = stats.triangles_before;
+    stats = {};
+    stats.triangles_before = before;
+    stats.stopped = true;
+    return true;
+  };
   weld::WeldedTriangles welded;
-  if (!weld_triangles(positions, indices, welded)) return false;
+  if (!weld_triangles(positions, indices, welded, &gauge)) return false;
+  if (gauge.ask()) return stopped();
   stats.triangles_before = welded.triangles.size();
-  weld::CornerClasses classes = weld::classify_corners(welded);
+  weld::CornerClasses classes = weld::classify_corners(welded, &gauge);
+  if (gauge.ask()) return stopped();
   stats.fixed_corners = classes.fixed_count;
   if (keep_shape) stats.tolerance = shape_tolerance_fraction * box_diagonal(welded.points);
   if (target >= welded.triangles.size()) {
@@ -333,12 +349,14 @@ bool decimate(const std::vector<double>& positions, const std::vector<std::uint3
                   stats.mesh.triangles);
     return true;
   }
-  Decimation work(std::move(welded), std::move(classes.fixed), stats.tolerance);
+  Decimation work(std::move(welded), std::move(classes.fixed), stats.tolerance, gauge);
   stats.collapses = work.run(target, classes.edges);
+  if (gauge.ask()) return stopped();
   std::vector<Vec3> out(work.points().size());
   work.restore(out);
   weld::compact(out, work.triangles(), [&](std::size_t t) { return work.triangle_alive(t); }, stats.mesh.positions,
-                stats.mesh.triangles);
+                stats.mesh.triangles, &gauge);
+  if (gauge.ask()) return stopped();
   clean_triangles(stats.mesh);
   return true;
 }

@@ -100,8 +100,11 @@ std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radiu
   }
   parts.resize(struts.size() + nodes.size());
   const Triangles ball = lattice_detail::node_ball(strut_radius, node_radius);
+  const WorkGauge gauge("the lattice");
   parallel::for_ranges(parts.size(), 512, [&](std::size_t, std::size_t begin, std::size_t end) {
+    WorkGauge share = gauge.share();
     for (std::size_t at = begin; at < end; ++at) {
+      if (share.step()) return;
       if (at >= struts.size()) {
         parts[at] = transform_triangles(ball, RigidMotion::translation(graph.nodes[nodes[at - struts.size()]]));
         continue;
@@ -123,6 +126,7 @@ std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radiu
       parts[at] = transform_triangles(strut, joint_frame(start, direction));
     }
   });
+  if (work_stopped("the lattice")) return {};
   return parts;
 }
 
@@ -136,23 +140,31 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
     result.reason.set("mesh.lattice.sizes_unstruttable", "Those sizes make no strut");
     return result;
   }
+  const auto stopped = [&] {
+    result = LatticeResult{};
+    stopped_reason(result.reason);
+    return std::move(result);
+  };
   try {
+    const WorkGauge gauge("the lattice", stop);
     const std::vector<Triangles> pieces = lattice_parts(graph, strut_radius, node_radius);
+    if (work_stopped("the lattice", stop)) return stopped();
     std::vector<Solid> parts(pieces.size());
     parallel::for_ranges(pieces.size(), 256, [&](std::size_t, std::size_t from, std::size_t to) {
+      WorkGauge share = gauge.share();
       // Balls and struts the core builds never pass through themselves, nor do the exact unions
       // of such solids: the library's check near each cut would cost many times the join itself.
-      for (std::size_t i = from; i < to; ++i) parts[i] = Solid::from_triangles(pieces[i], SelfIntersection::clean);
+      for (std::size_t i = from; i < to && !share.step(); ++i) {
+        parts[i] = Solid::from_triangles(pieces[i], SelfIntersection::clean);
+      }
     });
+    if (work_stopped("the lattice", stop)) return stopped();
     if (parts.empty()) {
       result.reason.set("mesh.lattice.struts_lengthless", "Every strut has no length");
       return result;
     }
     const Solid lattice = solid_union(std::move(parts), stop);
-    if (stop.stop_requested()) {
-      stopped_reason(result.reason);
-      return result;
-    }
+    if (lattice.status() == SolidStatus::stopped || work_stopped("the lattice", stop)) return stopped();
     if (lattice.status() != SolidStatus::ok) {
       solid_error_reason(result.reason, lattice.status());
       return result;

@@ -183,10 +183,6 @@ void fail_on_exception(MeshBooleanResult& result, const std::exception& failure)
 
 }  // namespace mesh_boolean_detail
 
-void stopped_reason(Reason& reason) {
-  reason.set("mesh.stopped", "It was stopped before it ended, its result no longer wanted");
-}
-
 void solid_error_reason(Reason& reason, SolidStatus status) {
   reason.set("mesh.boolean.unreadable", mesh_boolean_detail::kUnreadable,
              {{"error", mesh_boolean_detail::select_key(status)}});

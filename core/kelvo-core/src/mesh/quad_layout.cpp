@@ -12,6 +12,7 @@
 #include "mesh/decimate.hpp"
 #include "mesh/limit_stencils.hpp"
 #include "mesh/remesh.hpp"
+#include "mesh/stopping.hpp"
 #include "vector_ops.hpp"
 
 namespace kelvo::mesh {
@@ -65,6 +66,10 @@ QuadLayout lay_out_quads(const std::vector<double>& positions, const std::vector
       result.reason.set("subdiv.fit.unreadable", "Its triangles could not be read");
       return result;
     }
+    if (decimated.stopped) {
+      stopped_reason(result.reason);
+      return result;
+    }
     work = std::move(decimated.mesh);
     result.decimated = true;
   }
@@ -78,7 +83,12 @@ QuadLayout lay_out_quads(const std::vector<double>& positions, const std::vector
   // over it is what must lie near the scan, and its fit measures that.
   options.surface_share = std::numeric_limits<double>::infinity();
   RemeshStats evened;
-  if (!remesh(work, options, evened) || evened.too_many) {
+  const bool read = remesh(work, options, evened);
+  if (read && evened.stopped) {
+    stopped_reason(result.reason);
+    return result;
+  }
+  if (!read || evened.too_many) {
     result.reason.set("subdiv.fit.not_evened", "Its triangles could not be evened out");
     return result;
   }

@@ -12,6 +12,8 @@
 
 #include "mesh/signed_distance.hpp"
 #include "mesh/solid.hpp"
+#include "mesh/stopping.hpp"
+#include "key_sort.hpp"
 #include "surface_weld.hpp"
 #include "vector_ops.hpp"
 
@@ -26,6 +28,16 @@ using namespace vector_ops;
 
 Vec3 triangle_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) { return cross3(sub3(p1, p0), sub3(p2, p0)); }
 
+// What the remesh counts on its gauge, each in units of about what one look at an edge's length
+// costs, so that a count stands for about the same time in every pass: a sort's key, one triangle
+// of the input clipped to see how far a new one lies from it, the rings and normals an edge or
+// corner that may change is weighed with, and a search for the input's nearest surface point.
+constexpr std::uint64_t kLook = 1;
+constexpr std::uint64_t kKey = 2;
+constexpr std::uint64_t kClip = 16;
+constexpr std::uint64_t kWeigh = 128;
+constexpr std::uint64_t kNearest = 512;  // the input's surface point nearest a point, cells round it searched
+
 // The share of a triangle's area the input's triangles seen from it may fall short of covering, for
 // the rounding of the pieces they cover.
 constexpr double kCoverSlack = 1e-9;
@@ -39,8 +51,9 @@ double squared_distance(const Vec3& a, const Vec3& b) {
 // vertices are only marked removed, so every number stays valid to the end.
 class Remesher {
  public:
-  Remesher(weld::WeldedTriangles welded, const weld::CornerClasses& classes)
-      : points_(std::move(welded.points)),
+  Remesher(weld::WeldedTriangles welded, const weld::CornerClasses& classes, WorkGauge& gauge)
+      : gauge_(gauge),
+        points_(std::move(welded.points)),
         triangles_(std::move(welded.triangles)),
         alive_(triangles_.size(), 1),
         fixed_(classes.fixed),
@@ -67,6 +80,7 @@ class Remesher {
     const double limit = std::cos(std::numbers::pi * crease_angle / 180);
     std::vector<std::uint32_t> around;
     for (const Corners& t : triangles_) {
+      if (gauge_.step(kWeigh)) return 0;
       for (int e = 0; e < 3; ++e) {
         const std::uint32_t a = t[e], b = t[(e + 1) % 3];
         if (a == b || creases_.contains(edge_key(a, b))) continue;
@@ -88,7 +102,8 @@ class Remesher {
   void run(double target, const RemeshOptions& options, RemeshStats& stats) {
     reference_points_ = points_;
     reference_triangles_ = triangles_;
-    grid_.build(reference_points_, reference_triangles_, std::max(stats.lengths_before.mean, target));
+    grid_.build(reference_points_, reference_triangles_, std::max(stats.lengths_before.mean, target), &gauge_);
+    if (gauge_.stopped()) return;
     target_ = target;
     const double bound = options.surface_share * target;
     bound_ = std::isfinite(bound) ? bound : kInf;
@@ -96,11 +111,13 @@ class Remesher {
     room_.assign(triangles_.size(), bound_);
     reference_incidence_.assign(reference_points_.size(), {});
     for (std::uint32_t t = 0; t < reference_triangles_.size(); ++t) {
+      if (gauge_.step(kWeigh / 8)) return;
       if (!weld::distinct(reference_triangles_[t])) continue;
       for (const std::uint32_t v : reference_triangles_[t]) reference_incidence_[v].push_back(t);
     }
     reference_neighbours_.assign(reference_triangles_.size(), {UINT32_MAX, UINT32_MAX, UINT32_MAX});
     for (std::uint32_t t = 0; t < reference_triangles_.size(); ++t) {
+      if (gauge_.step(kWeigh)) return;
       const Corners& c = reference_triangles_[t];
       if (!weld::distinct(c)) continue;
       for (int e = 0; e < 3; ++e) {
@@ -117,7 +134,10 @@ class Remesher {
     }
     visited_.assign(reference_triangles_.size(), 0);
     reference_normals_.clear();
-    for (const Corners& t : reference_triangles_) reference_normals_.push_back(reference_normal(t));
+    for (const Corners& t : reference_triangles_) {
+      if (gauge_.step(kWeigh / 16)) return;
+      reference_normals_.push_back(reference_normal(t));
+    }
     home_.assign(points_.size(), UINT32_MAX);
     for (std::uint32_t v = 0; v < points_.size(); ++v) {
       if (!reference_incidence_[v].empty()) home_[v] = reference_incidence_[v].front();
@@ -125,8 +145,7 @@ class Remesher {
     split_squared_ = (target * 1.3333333333333333) * (target * 1.3333333333333333);
     collapse_squared_ = (target * 0.8) * (target * 0.8);
     limit_ = options.triangle_limit;
-    stop_ = options.stop;
-    for (std::uint64_t round = 0; round < options.iterations && !stop_.stop_requested(); ++round) {
+    for (std::uint64_t round = 0; round < options.iterations && !gauge_.stopped(); ++round) {
       split_pass(stats);
       collapse_pass(stats);
       flip_pass(stats);
@@ -163,39 +182,22 @@ class Remesher {
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
 
+  // Empty once stopped.
   std::vector<std::uint64_t> sorted_edge_keys() {
     std::vector<std::uint64_t> keys;
     keys.reserve(3 * triangles_.size());
     for (std::size_t t = 0; t < triangles_.size(); ++t) {
       if (!alive_[t]) continue;
+      if (gauge_.step(3 * kKey)) return {};
       const Corners& c = triangles_[t];
       for (int e = 0; e < 3; ++e) {
         if (c[e] != c[(e + 1) % 3]) keys.push_back(edge_key(c[e], c[(e + 1) % 3]));
       }
     }
-    sort_keys(keys);
+    // Every sweep sorts all edges afresh.
+    if (!sort_keys(keys, key_scratch_, &gauge_, kKey)) return {};
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
-  }
-
-  // Every sweep sorts all edges afresh; by 16-bit digits, lowest first, skipping a digit all keys
-  // share, this is a few linear passes where a comparison sort was the larger part of a sweep.
-  void sort_keys(std::vector<std::uint64_t>& keys) {
-    if (keys.size() < 1024) {
-      std::sort(keys.begin(), keys.end());
-      return;
-    }
-    key_scratch_.resize(keys.size());
-    std::vector<std::size_t> count(std::size_t{1} << 16);
-    for (int shift = 0; shift < 64; shift += 16) {
-      std::fill(count.begin(), count.end(), 0);
-      for (const std::uint64_t key : keys) ++count[(key >> shift) & 0xFFFF];
-      if (count[(keys[0] >> shift) & 0xFFFF] == keys.size()) continue;
-      std::size_t next = 0;
-      for (std::size_t& c : count) next += std::exchange(c, next);
-      for (const std::uint64_t key : keys) key_scratch_[count[(key >> shift) & 0xFFFF]++] = key;
-      keys.swap(key_scratch_);
-    }
   }
 
   // Whether `from` is directly followed by `to` in the triangle's cyclic corner order.
@@ -284,6 +286,8 @@ class Remesher {
     double covered = 0;
     Piece piece, clipped;
     for (std::size_t next = 0; next < visiting_.size(); ++next) {
+      // Stopped, it shows nothing: the move it was weighed for is not made, and the pass ends.
+      if (gauge_.step(kClip)) return kInf;
       const std::uint32_t at = visiting_[next];
       const Corners& t = reference_triangles_[at];
       const Vec3& facing = reference_normals_[at];
@@ -362,13 +366,14 @@ class Remesher {
     return UINT32_MAX;
   }
   // The input's surface point nearest p, and in `home` the position of its triangle.
-  Vec3 surface_point(const Vec3& p, std::uint32_t& home) const {
+  Vec3 surface_point(const Vec3& p, std::uint32_t& home) {
+    gauge_.step(kNearest);
     Corners corners{};
     const Vec3 q = grid_.closest_point(p, &corners);
     home = grid_.empty() ? UINT32_MAX : reference_triangle(corners);
     return q;
   }
-  std::uint32_t nearest_reference(const Vec3& p) const {
+  std::uint32_t nearest_reference(const Vec3& p) {
     std::uint32_t home = UINT32_MAX;
     surface_point(p, home);
     return home;
@@ -444,11 +449,13 @@ class Remesher {
   void split_pass(RemeshStats& stats) {
     std::uint64_t live = 0;
     for (char a : alive_) live += a ? 1 : 0;
-    for (int sweep = 0; sweep < 64 && !stop_.stop_requested(); ++sweep) {
+    for (int sweep = 0; sweep < 64 && !gauge_.stopped(); ++sweep) {
       bool split_any = false;
       for (std::uint64_t key : sorted_edge_keys()) {
+        if (gauge_.step(kLook)) return;
         const std::uint32_t a = key_low(key), b = key_high(key);
         if (!longer_than_split(a, b)) continue;
+        if (gauge_.step(kWeigh)) return;
         if (live + 2 > limit_) return;
         if (fixed_[a] && fixed_[b]) {
           if (split_boundary_edge(a, b)) {
@@ -540,9 +547,10 @@ class Remesher {
   bool is_free(std::uint32_t v) const { return !fixed_[v] && crease_count_[v] == 0; }
 
   void collapse_pass(RemeshStats& stats) {
-    for (int sweep = 0; sweep < 64 && !stop_.stop_requested(); ++sweep) {
+    for (int sweep = 0; sweep < 64 && !gauge_.stopped(); ++sweep) {
       bool collapsed_any = false;
       for (std::uint64_t key : sorted_edge_keys()) {
+        if (gauge_.step(kLook)) return;
         if (collapse(key_low(key), key_high(key))) {
           ++stats.collapses;
           collapsed_any = true;
@@ -557,6 +565,7 @@ class Remesher {
     if (!(squared_distance(points_[a], points_[b]) < collapse_squared_)) return false;
     const auto may_go = [&](std::uint32_t v) { return !fixed_[v] && (crease_count_[v] == 0 || crease_count_[v] == 2); };
     if (!may_go(a) && !may_go(b)) return false;
+    if (gauge_.step(kWeigh)) return false;
     const std::optional<TwoSided> sides = two_sided(a, b);
     if (!sides) return false;
     const auto [A, B, xA, xB] = *sides;
@@ -644,12 +653,14 @@ class Remesher {
 
   void flip_pass(RemeshStats& stats) {
     for (std::uint64_t key : sorted_edge_keys()) {
+      if (gauge_.step(kLook)) return;
       if (flip(key_low(key), key_high(key))) ++stats.flips;
     }
   }
 
   bool flip(std::uint32_t a, std::uint32_t b) {
     if (creases_.contains(edge_key(a, b)) || (fixed_[a] && fixed_[b])) return false;
+    if (gauge_.step(kWeigh)) return false;
     const std::optional<TwoSided> sides = two_sided(a, b);
     if (!sides) return false;
     const auto [A, B, xA, xB] = *sides;
@@ -696,7 +707,9 @@ class Remesher {
   void slide_pass(RemeshStats& stats) {
     const double still = (target_ * 1e-9) * (target_ * 1e-9);
     for (std::uint32_t v = 0; v < points_.size(); ++v) {
+      if (gauge_.step(kLook)) return;
       if (removed_[v] || fixed_[v] || crease_count_[v] != 0 || incidence_[v].empty()) continue;
+      if (gauge_.step(kWeigh)) return;
       vertex_ring(v, ring_a_);
       if (ring_a_.empty()) continue;
       const Vec3 p = points_[v];
@@ -728,6 +741,7 @@ class Remesher {
     }
   }
 
+  WorkGauge& gauge_;
   std::vector<Vec3> points_;
   std::vector<Corners> triangles_;
   std::vector<char> alive_;
@@ -755,19 +769,19 @@ class Remesher {
   std::vector<std::uint32_t> visiting_;
   double turn_cos_ = 0;  // a move may turn a triangle's normal by less than this cosine allows
   std::uint64_t limit_ = 0;
-  std::stop_token stop_;
   std::vector<std::uint32_t> scratch_, ring_a_, ring_b_, common_, recount_;
   std::vector<std::uint64_t> key_scratch_;
 };
 
 // The mean length of the distinct edges with a corner that may move, in triangle order.
 double derived_target(const std::vector<Vec3>& points, const std::vector<Corners>& triangles,
-                      const std::vector<char>& fixed) {
+                      const std::vector<char>& fixed, WorkGauge& gauge) {
   std::unordered_set<std::uint64_t> seen;
   seen.reserve(3 * triangles.size());
   double sum = 0;
   std::uint64_t count = 0;
   for (const Corners& t : triangles) {
+    if (gauge.step(kWeigh / 4)) return 0.0;
     for (int e = 0; e < 3; ++e) {
       const std::uint32_t a = t[e], b = t[(e + 1) % 3];
       if (a == b || !seen.insert(edge_key(a, b)).second) continue;
@@ -782,7 +796,7 @@ double derived_target(const std::vector<Vec3>& points, const std::vector<Corners
 }  // namespace remesh_detail
 
 EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::vector<std::array<std::uint32_t, 3>>& triangles,
-                                  const std::vector<char>& alive) {
+                                  const std::vector<char>& alive, WorkGauge* gauge) {
   using namespace remesh_detail;
   EdgeLengthStats stats;
   std::unordered_set<std::uint64_t> seen;
@@ -791,6 +805,7 @@ EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::ve
   std::uint64_t count = 0;
   for (std::size_t t = 0; t < triangles.size(); ++t) {
     if (!alive.empty() && !alive[t]) continue;
+    if (gauge && gauge->step(kWeigh / 4)) return {};
     for (int e = 0; e < 3; ++e) {
       const std::uint32_t a = triangles[t][e], b = triangles[t][(e + 1) % 3];
       if (a == b || !seen.insert(edge_key(a, b)).second) continue;
@@ -812,21 +827,34 @@ EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::ve
 bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& stats) {
   using namespace remesh_detail;
   stats = {};
+  WorkGauge gauge("the remesh", options.stop);
+  const auto stopped = [&] {
+    if (!gauge.ask()) return false;
+    const std::uint64_t before = stats.triangles_before;
+    stats = {};
+    stats.triangles_before = before;
+    stats.stopped = true;
+    return true;
+  };
   weld::WeldedTriangles welded;
-  if (!weld_triangles(input.positions, input.triangles, welded)) return false;
+  if (!weld_triangles(input.positions, input.triangles, welded, &gauge)) return false;
+  if (stopped()) return true;
   stats.triangles_before = welded.triangles.size();
-  const weld::CornerClasses classes = weld::classify_corners(welded);
+  const weld::CornerClasses classes = weld::classify_corners(welded, &gauge);
+  if (stopped()) return true;
   stats.fixed_corners = classes.fixed_count;
-  stats.lengths_before = edge_length_stats(welded.points, welded.triangles, {});
+  stats.lengths_before = edge_length_stats(welded.points, welded.triangles, {}, &gauge);
   stats.lengths_after = stats.lengths_before;
 
-  const double target = options.edge_length > 0 ? options.edge_length
-                                                 : derived_target(welded.points, welded.triangles, classes.fixed);
+  const double target = options.edge_length > 0
+                            ? options.edge_length
+                            : derived_target(welded.points, welded.triangles, classes.fixed, gauge);
   stats.edge_length = target;
   const bool usable = target > 0 && std::isfinite(target);
   if (usable) {
     double area = 0;
     for (const Corners& t : welded.triangles) {
+      if (gauge.step(kLook)) break;
       area += 0.5 * length3(triangle_normal(welded.points[t[0]], welded.points[t[1]], welded.points[t[2]]));
     }
     const double estimate = area / (std::sqrt(3.0) * 0.25 * target * target);
@@ -835,14 +863,18 @@ bool remesh(const Triangles& input, const RemeshOptions& options, RemeshStats& s
     stats.too_many = estimate > static_cast<double>(options.triangle_limit);
   }
 
-  Remesher work(std::move(welded), classes);
+  if (stopped()) return true;
+  Remesher work(std::move(welded), classes, gauge);
   stats.crease_edges = work.find_creases(options.crease_angle);
+  if (stopped()) return true;
   if (usable && !stats.too_many) {
     work.run(target, options, stats);
-    stats.lengths_after = edge_length_stats(work.points(), work.triangles(), work.alive());
+    if (stopped()) return true;
+    stats.lengths_after = edge_length_stats(work.points(), work.triangles(), work.alive(), &gauge);
   }
   weld::compact(work.points(), work.triangles(), [&](std::size_t t) { return work.alive()[t] != 0; },
-                stats.mesh.positions, stats.mesh.triangles);
+                stats.mesh.positions, stats.mesh.triangles, &gauge);
+  if (stopped()) return true;
   // A split or a slide can leave an edge a rounding error long.
   clean_triangles(stats.mesh);
   return true;
@@ -857,12 +889,14 @@ RemeshedSkin check_remeshed_skin(const Triangles& input, SelfIntersection input_
   return skin;
 }
 
-void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size) {
+void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size,
+                        WorkGauge* gauge) {
   using namespace vector_ops;
   *this = {};
   points_ = &points;
   if (!(cell_size > 0) || !std::isfinite(cell_size)) return;
   for (const Corners& t : triangles) {
+    if (gauge && gauge->step(8)) return;
     if (!weld::distinct(t)) continue;
     const Vec3 n = remesh_detail::triangle_normal(points[t[0]], points[t[1]], points[t[2]]);
     if (dot3(n, n) > 0) triangles_.push_back(t);
@@ -929,10 +963,25 @@ void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corne
   };
   // The occupied cells, then each one's triangles in triangle order: the order a cell's triangles
   // are tried in, so the same closest point is found however the cells are kept.
+  // Stopped, the grid is left empty.
+  const auto stopped = [&] {
+    if (!gauge || !gauge->step(remesh_detail::kWeigh / 8)) return false;
+    *this = {};
+    return true;
+  };
   std::vector<std::uint64_t> occupied;
-  for (const Corners& t : triangles_) each_cell(t, [&](std::uint64_t key) { occupied.push_back(key); });
+  for (const Corners& t : triangles_) {
+    if (stopped()) return;
+    each_cell(t, [&](std::uint64_t key) { occupied.push_back(key); });
+  }
   const std::size_t entries = occupied.size();
-  std::sort(occupied.begin(), occupied.end());
+  {
+    std::vector<std::uint64_t> scratch;
+    if (!sort_keys(occupied, scratch, gauge, 2)) {
+      *this = {};
+      return;
+    }
+  }
   occupied.erase(std::unique(occupied.begin(), occupied.end()), occupied.end());
   std::size_t slots = 1;
   shift_ = 64;
@@ -949,7 +998,10 @@ void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corne
     keys_[slot] = key;
   }
   occupied = {};
-  for (const Corners& t : triangles_) each_cell(t, [&](std::uint64_t key) { ++ends_[find_cell(key)]; });
+  for (const Corners& t : triangles_) {
+    if (stopped()) return;
+    each_cell(t, [&](std::uint64_t key) { ++ends_[find_cell(key)]; });
+  }
   std::uint32_t next = 0;
   for (std::size_t slot = 0; slot < slots; ++slot) {
     starts_[slot] = next;
@@ -958,6 +1010,7 @@ void SurfaceGrid::build(const std::vector<Vec3>& points, const std::vector<Corne
   }
   cells_.resize(entries);
   for (std::uint32_t t = 0; t < triangles_.size(); ++t) {
+    if (stopped()) return;
     each_cell(triangles_[t], [&](std::uint64_t key) { cells_[ends_[find_cell(key)]++] = t; });
   }
 }

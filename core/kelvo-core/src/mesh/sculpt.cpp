@@ -1,8 +1,10 @@
 #include "mesh/sculpt.hpp"
+#include "mesh/stopping.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "key_sort.hpp"
 #include "surface_weld.hpp"
 #include "vector_ops.hpp"
 
@@ -58,8 +60,9 @@ Vec3 nearest_on(const Vec3& first, const std::vector<Segment>& segments, const V
   return best;
 }
 
-void smooth(const std::vector<weld::Corners>& triangles, const std::vector<double>& weight, double strength,
-            std::vector<Vec3>& P) {
+// False when stopped.
+bool smooth(const std::vector<weld::Corners>& triangles, const std::vector<double>& weight, double strength,
+            std::vector<Vec3>& P, WorkGauge& gauge) {
   const std::size_t n = P.size();
   std::vector<std::uint64_t> keys;
   for (const weld::Corners& t : triangles) {
@@ -67,7 +70,8 @@ void smooth(const std::vector<weld::Corners>& triangles, const std::vector<doubl
       if (t[e] != t[(e + 1) % 3]) keys.push_back(weld::edge_key(t[e], t[(e + 1) % 3]));
     }
   }
-  std::sort(keys.begin(), keys.end());
+  std::vector<std::uint64_t> scratch;
+  if (!sort_keys(keys, scratch, &gauge)) return false;
   std::vector<char> rim(n, 0);
   std::vector<std::vector<std::uint32_t>> neighbours(n);
   for (std::size_t i = 0; i < keys.size();) {
@@ -84,6 +88,7 @@ void smooth(const std::vector<weld::Corners>& triangles, const std::vector<doubl
   std::vector<Vec3> next = P;
   for (long pass = 0; pass < passes; ++pass) {
     for (std::size_t c = 0; c < n; ++c) {
+      if (gauge.step()) return false;
       next[c] = P[c];
       if (!(weight[c] > 0) || rim[c] || neighbours[c].empty()) continue;
       Vec3 sum{};
@@ -93,6 +98,7 @@ void smooth(const std::vector<weld::Corners>& triangles, const std::vector<doubl
     }
     std::swap(P, next);
   }
+  return true;
 }
 
 }  // namespace sculpt_detail
@@ -115,6 +121,12 @@ Vec3 closest_point_on_path(const std::vector<Vec3>& path, const Vec3& x) {
 bool sculpt(const Triangles& input, const SculptStroke& stroke, SculptStats& stats) {
   using namespace sculpt_detail;
   stats = {};
+  WorkGauge gauge("the stroke");
+  const auto stopped = [&] {
+    stats = {};
+    stats.stopped = true;
+    return true;
+  };
   const std::size_t vertex_count = input.positions.size() / 3;
   if (input.triangles.size() % 3 != 0) return false;
   for (std::uint32_t v : input.triangles) {
@@ -144,6 +156,8 @@ bool sculpt(const Triangles& input, const SculptStroke& stroke, SculptStats& sta
       inside = inside && P0[c][axis] > low[axis] - r && P0[c][axis] < high[axis] + r;
     }
     if (!inside) continue;
+    // A corner costs a look at every segment of the path.
+    if (gauge.step(1 + segments.size())) return stopped();
     nearest[c] = nearest_on(path.front(), segments, P0[c], true);
     const double d = length3(sub3(P0[c], nearest[c]));
     if (d < r) {
@@ -194,7 +208,8 @@ bool sculpt(const Triangles& input, const SculptStroke& stroke, SculptStats& sta
       }
       break;
     case SculptBrush::smooth:
-      smooth(triangles, weight, s, P);
+      gauge.new_phase();
+      if (!smooth(triangles, weight, s, P, gauge)) return stopped();
       break;
   }
 

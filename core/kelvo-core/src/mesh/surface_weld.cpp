@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "key_sort.hpp"
+
 namespace kelvo::mesh::weld {
 namespace {
 
@@ -73,7 +75,7 @@ VertexWeld weld_vertices(const std::vector<double>& positions) {
 }
 
 bool weld_triangles(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
-                    WeldedTriangles& welded) {
+                    WeldedTriangles& welded, WorkGauge* gauge) {
   welded = {};
   if (indices.size() % 3 != 0) return false;
   const std::size_t vertex_count = positions.size() / 3;
@@ -82,6 +84,7 @@ bool weld_triangles(const std::vector<double>& positions, const std::vector<std:
   CornerTable seen(welded.points, std::min(vertex_count, indices.size()));
   welded.triangles.resize(indices.size() / 3);
   for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (gauge && i % 3 == 0 && gauge->step(8)) return true;
     const std::uint32_t v = indices[i];
     if (v >= vertex_count) return false;
     if (corner_of[v] == UINT32_MAX) {
@@ -95,7 +98,7 @@ bool weld_triangles(const std::vector<double>& positions, const std::vector<std:
   return true;
 }
 
-CornerClasses classify_corners(const WeldedTriangles& welded) {
+CornerClasses classify_corners(const WeldedTriangles& welded, WorkGauge* gauge) {
   CornerClasses classes;
   const std::size_t n = welded.points.size();
   classes.fixed.assign(n, 0);
@@ -115,6 +118,7 @@ CornerClasses classify_corners(const WeldedTriangles& welded) {
   std::vector<std::uint64_t> uses;
   uses.reserve(3 * welded.triangles.size());
   for (const Corners& t : welded.triangles) {
+    if (gauge && gauge->step(8)) return classes;
     if (!distinct(t)) {
       fix_all(t);
       continue;
@@ -128,6 +132,7 @@ CornerClasses classify_corners(const WeldedTriangles& welded) {
       uses.push_back((edge_key(a, b) << 1) | (a < b ? 1u : 0u));
     }
   }
+  if (gauge && gauge->ask()) return classes;
   std::sort(triples.begin(), triples.end());
   for (std::size_t i = 1; i < triples.size(); ++i) {
     if (triples[i].sorted == triples[i - 1].sorted) {
@@ -135,7 +140,8 @@ CornerClasses classify_corners(const WeldedTriangles& welded) {
     }
   }
   // The shift dropped the key's top bit: vertex numbers stay below 2^31 for any mesh this holds.
-  std::sort(uses.begin(), uses.end());
+  std::vector<std::uint64_t> scratch;
+  if (!sort_keys(uses, scratch, gauge)) return classes;
   classes.edges.reserve(uses.size() / 2);
   for (std::size_t i = 0; i < uses.size();) {
     const std::uint64_t key = uses[i] >> 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvo/geometry.hpp"
+#include "mesh/stopping.hpp"
 
 namespace kelvo::mesh::weld {
 
@@ -49,9 +50,10 @@ struct WeldedTriangles {
   std::vector<Vec3> points;
   std::vector<Corners> triangles;
 };
-// False when the index list is not whole triangles or names a vertex the positions lack.
+// False when the index list is not whole triangles or names a vertex the positions lack. Once
+// `gauge`, counting the work, says to stop, what it leaves is no weld.
 bool weld_triangles(const std::vector<double>& positions, const std::vector<std::uint32_t>& indices,
-                    WeldedTriangles& welded);
+                    WeldedTriangles& welded, WorkGauge* gauge = nullptr);
 
 // Corners no operation may move: those of a triangle with two equal corners, of a repeated
 // triangle, and both ends of every edge not used exactly twice in opposite directions. An edge used
@@ -64,17 +66,20 @@ struct CornerClasses {
   // ascending.
   std::vector<std::uint64_t> edges;
 };
-CornerClasses classify_corners(const WeldedTriangles& welded);
+// Once `gauge` says to stop, what it gives is no result.
+CornerClasses classify_corners(const WeldedTriangles& welded, WorkGauge* gauge = nullptr);
 
-// The live triangles written out in order, vertices numbered by first use.
+// The live triangles written out in order, vertices numbered by first use; cut short once `gauge`
+// says to stop.
 template <class Alive>
 void compact(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, const Alive& alive,
-             std::vector<double>& positions, std::vector<std::uint32_t>& indices) {
+             std::vector<double>& positions, std::vector<std::uint32_t>& indices, WorkGauge* gauge = nullptr) {
   positions.clear();
   indices.clear();
   std::vector<std::uint32_t> out(points.size(), UINT32_MAX);
   std::uint32_t next = 0;
   for (std::size_t t = 0; t < triangles.size(); ++t) {
+    if (gauge && gauge->step(3)) return;
     if (!alive(t)) continue;
     for (std::uint32_t v : triangles[t]) {
       if (out[v] == UINT32_MAX) {

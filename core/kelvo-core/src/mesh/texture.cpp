@@ -1,4 +1,5 @@
 #include "mesh/texture.hpp"
+#include "mesh/stopping.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -160,9 +161,15 @@ double mapped_height(const MappingContext& context, const Vec3& p, const Vec3& n
 }
 
 bool apply_texture(const std::vector<double>& positions, const std::vector<std::uint32_t>& triangles,
-                   const TextureSettings& settings, TextureResult& result) {
+                   const TextureSettings& settings, TextureResult& result, std::stop_token stop) {
   using namespace texture_detail;
   result = {};
+  WorkGauge gauge("the texture", std::move(stop));
+  const auto stopped = [&] {
+    result = {};
+    result.stopped = true;
+    return true;
+  };
   const bool axial = settings.mapping != TextureMapping::box;
   if (triangles.size() % 3 != 0 || !(settings.size > 0) || !(settings.depth > 0) ||
       (settings.pattern == TexturePattern::image && !settings.picture) ||
@@ -175,6 +182,7 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
   }
 
   const weld::VertexWeld weld = weld::weld_vertices(positions);
+  if (gauge.ask()) return stopped();
   const std::vector<Vec3>& corners = weld.corners;
   const std::size_t n = corners.size();
   result.positions = positions;
@@ -201,6 +209,7 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
   double edge_sum = 0;
   std::uint64_t edge_count = 0;
   for (const weld::Corners& t : welded) {
+    if (gauge.step()) return stopped();
     for (int e = 0; e < 3; ++e) {
       const std::uint32_t a = t[e], b = t[(e + 1) % 3];
       if (a == b || !(textured[a] || textured[b]) || !seen.insert(weld::edge_key(a, b)).second) continue;
@@ -259,7 +268,10 @@ bool apply_texture(const std::vector<double>& positions, const std::vector<std::
 
   std::vector<Vec3> moved_to(n);
   std::vector<char> moved(n, 0);
+  // A corner's height costs more than the passes above: counted as a phase of its own.
+  gauge.new_phase();
   for (std::size_t c = 0; c < n; ++c) {
+    if (gauge.step()) return stopped();
     if (!textured[c]) continue;
     const Vec3& normal = normals[c];
     if (normal == Vec3{}) continue;

@@ -17,25 +17,6 @@ using namespace std::chrono_literals;
 // The three faces whose removal spins in Open CASCADE's defeaturing.
 const json spinning_removal = {{"faces", {"fc:2.18", "fc:2.22", "fc:2.14"}}};
 
-// Processor time the core has used, user and system, in clock ticks.
-long long cpu_ticks(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The fields after the program's name, which is in parentheses and may hold spaces.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long long user = 0;
-  long long system = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) user = std::stoll(field);
-    if (index == 15) {
-      system = std::stoll(field);
-      break;
-    }
-  }
-  return user + system;
-}
-
 // The core's threads that are running or ready to run now: a kernel operation spinning on a worker
 // is one for as long as it runs; an idle core has none but for a moment.
 int running_threads(pid_t pid) {

@@ -145,8 +145,8 @@ TEST(FineScans, OfABoredBlockConvertToItsFaces) {
 }
 
 // A conversion whose caller no longer wants it, its client gone, ends at its first look: no face is
-// fitted, no smaller or larger tolerance tried, and the fit says it was stopped. The scan is one a
-// whole conversion refuses and then tries twice to eight times the tolerance on.
+// fitted, no smaller or larger tolerance tried, and the conversion says it was stopped and why. The
+// scan is one a whole conversion refuses and then tries twice to eight times the tolerance on.
 TEST(StoppedConversions, EndWithoutFittingOrTryingAnotherTolerance) {
   const mesh::Triangles scan = test::shaken(test::evened(BRepPrimAPI_MakeBox(40, 30, 15).Shape(), 1.0), 0.05);
   ASSERT_FALSE(scan.triangles.empty());
@@ -156,7 +156,8 @@ TEST(StoppedConversions, EndWithoutFittingOrTryingAnotherTolerance) {
   std::stop_source stop;
   stop.request_stop();
   const MeshConversion stopped = convert_mesh({&scan, 0.05, false, std::nullopt, 10.0, stop.get_token()});
-  EXPECT_EQ(stopped.status, MeshConversionStatus::unfitted);
+  EXPECT_EQ(stopped.status, MeshConversionStatus::stopped);
+  EXPECT_EQ(stopped.error.key, "kernel.operation_stopped_client_left");
   EXPECT_EQ(stopped.fitted.status, mesh::MeshPlanesStatus::tangled);
   EXPECT_EQ(stopped.fitted.reason.key, "mesh.stopped");
   EXPECT_EQ(stopped.fitted.region_count, 0u);

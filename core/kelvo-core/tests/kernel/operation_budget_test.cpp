@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "kernel/face_removal.hpp"
+#include "kernel/mesh_repair.hpp"
 #include "kernel/operation_budget.hpp"
+#include "mesh/stopping.hpp"
 #include "test_shapes.hpp"
 
 namespace kelvo::kernel {
@@ -132,6 +134,58 @@ TEST(OperationBudget, OneCommandsPartsDrawOnOneBudgetAcrossThreads) {
   EXPECT_EQ(close_the_hole(), std::pair(false, std::string("kernel.operation_stopped_client_left")));
   EXPECT_EQ(rest.stopped()->cause, Cause::client_left);
   EXPECT_EQ(rest.stopped()->operation, "the loop");
+}
+
+// The mesh library below the kernel cannot ask the kernel's budget: a scope lends it the same
+// bounds on its thread, and on the threads mesh work starts from there, so that a mesh operation
+// stops as a kernel one does and its stop is the command's, in the operation's own words. The
+// limit goes with the scope; work outside a command asks nothing but the core's stopping.
+TEST(OperationBudget, MeshWorkStopsUnderTheScopesBoundsAndItsStopIsTheCommands) {
+  EXPECT_EQ(mesh::lent_work_limit(), nullptr);
+  std::stop_source gone;
+  gone.request_stop();
+  const struct {
+    const char* name;
+    OperationBudget budget;
+    Cause cause;
+  } cases[] = {
+      {"past its time", {.time = std::make_shared<CommandBudget>(std::chrono::milliseconds(0))}, Cause::time_limit},
+      {"its client left", {.client_left = gone.get_token()}, Cause::client_left},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const OperationBudgetScope scope(c.budget);
+      ASSERT_NE(mesh::lent_work_limit(), nullptr);
+      mesh::WorkGauge gauge("the remesh");
+      bool beside = false;
+      std::thread([&, share = gauge.share()]() mutable { beside = share.step(); }).join();
+      EXPECT_TRUE(beside);
+      EXPECT_TRUE(gauge.step());
+      const std::optional<StoppedOperation> stopped = scope.stopped();
+      ASSERT_TRUE(stopped);
+      EXPECT_EQ(stopped->operation, "the remesh");
+      EXPECT_EQ(stopped->cause, c.cause);
+      // A mesh operation of the kernel's own, its first step past the bounds, gives nothing.
+      mesh::RepairStats repaired;
+      ASSERT_TRUE(mesh::repair({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}}, {}, repaired));
+      EXPECT_TRUE(repaired.stopped);
+      EXPECT_TRUE(repaired.mesh.triangles.empty());
+    }
+    EXPECT_EQ(mesh::lent_work_limit(), nullptr);
+  }
+  // Within its time the same work goes on, and outside any command too.
+  {
+    const OperationBudgetScope scope({.time = std::make_shared<CommandBudget>(std::chrono::seconds(600))});
+    mesh::WorkGauge gauge("the remesh");
+    EXPECT_FALSE(gauge.step(1000));
+    EXPECT_FALSE(scope.stopped());
+  }
+  EXPECT_FALSE(mesh::work_stopped("the remesh"));
+  mesh::RepairStats repaired;
+  ASSERT_TRUE(mesh::repair({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}}, {}, repaired));
+  EXPECT_FALSE(repaired.stopped);
+  EXPECT_EQ(repaired.mesh.triangles.size(), 3u);
 }
 
 TEST(OperationBudget, TheLimitIsReadInSecondsAndFallsBackOnWhatIsNoSuchNumber) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -91,6 +92,22 @@ inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) 
       },
       limit);
   return code;
+}
+
+// Processor time a process has used, user and system, in clock ticks: a count that shows its work
+// under way whatever the machine's speed.
+inline long long cpu_ticks(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the program's name, which is in parentheses and may hold spaces.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14 || index == 15) ticks += std::stoll(field);
+    if (index == 15) break;
+  }
+  return ticks;
 }
 
 // What a program of this computer printed to its standard output, run with a home of `scratch`;

@@ -2,6 +2,7 @@
 // is checked against the size rules before anything is built: the strut count first on an area
 // estimate (so an over-fine cellSize never reaches the remesh), then on the real graph.
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -165,12 +166,21 @@ LatticeSurface lattice_surface(const Context& context, const doc::Body& body, co
       return surface;
     }
   }
+  // A lattice's cells are openings: only its nodes, the corners, must lie on the body's surface,
+  // which every remesh keeps them on, and its struts are the chords of cells the size asked for. So
+  // no bound on how far a cell's face strays from the surface holds it finer than asked (a
+  // remesh's bound is feature.remesh_mesh's promise); its strut count and opening are its fit.
   const mesh::RemeshOptions options{.edge_length = *cell,
                                     .iterations = kRemeshIterations,
                                     .crease_angle = kRemeshCreaseAngle,
-                                    .triangle_limit = kMostMeshTriangles};
+                                    .triangle_limit = kMostMeshTriangles,
+                                    .surface_share = std::numeric_limits<double>::infinity()};
   if (!mesh::remesh(body.mesh, options, surface.remeshed)) {
     surface.refusal = refuse_broken_mesh(context, lattice_words);
+    return surface;
+  }
+  if (surface.remeshed.stopped) {
+    surface.refusal = refuse_stopped_mesh_work(context);
     return surface;
   }
   if (surface.remeshed.too_many) {
@@ -201,6 +211,7 @@ Outcome built_lattice(Context& context, mesh::LatticeResult lattice, json reply)
   if (found.refusal) return std::move(*found.refusal);
   const doc::Body& body = *found.record;
   const std::string& id = found.text;
+  if (!lattice.ok && lattice.reason.key == "mesh.stopped") return refuse_stopped_mesh_work(context);
   if (!lattice.ok) return Outcome::failure(unbuilt, {{"id", id}, {"reason", lattice.reason.to_message()}}, {id});
   const std::uint64_t triangles = lattice.triangles.triangles.size() / 3;
   if (triangles > kMostMeshTriangles) {

@@ -90,6 +90,7 @@ Outcome decimate_mesh(Context& context) {
   if (!mesh::decimate(body.mesh.positions, body.mesh.triangles, target, stats, true)) {
     return refuse_broken_mesh(context, decimate_words);
   }
+  if (stats.stopped) return refuse_stopped_mesh_work(context);
   const bool changed = stats.collapses > 0;
   const std::uint64_t after = changed ? stats.mesh.triangles.size() / 3 : before;
   json reply = {{"trianglesBefore", before},

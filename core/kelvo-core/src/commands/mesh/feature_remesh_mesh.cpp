@@ -90,11 +90,15 @@ struct RemeshFinding {
 void remesh_beside(const mesh::Triangles& input, mesh::SelfIntersection known, const mesh::RemeshOptions& options,
                    RemeshFinding& finding) {
   finding.read = mesh::remesh(input, options, finding.stats);
-  if (!finding.read || finding.stats.too_many || options.stop.stop_requested()) return;
+  if (!finding.read || finding.stats.too_many || finding.stats.stopped) return;
   const bool changed = mesh::remesh_changed(finding.stats);
   if (changed) {
     finding.skin = mesh::check_remeshed_skin(input, known, finding.stats.mesh);
     if (finding.skin->broken) return;
+    if (mesh::work_stopped("the remesh", options.stop)) {
+      finding.stats.stopped = true;
+      return;
+    }
   }
   finding.described = describe_mesh(changed ? finding.stats.mesh : input, {});
 }
@@ -163,6 +167,7 @@ Outcome remesh_mesh(Context& context) {
     remesh_beside(mesh, known, options, *finding);
     return [finding, options](Context& context) {
       if (!finding->read) return refuse_broken_mesh(context, remesh_words);
+      if (finding->stats.stopped) return refuse_stopped_mesh_work(context);
       return remesh_outcome(context, options, std::move(*finding));
     };
   });

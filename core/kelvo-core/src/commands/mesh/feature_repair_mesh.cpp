@@ -70,6 +70,7 @@ Outcome repair_mesh(Context& context) {
 
   mesh::RepairStats stats;
   if (!mesh::repair(body.mesh, options, stats)) return refuse_broken_mesh(context, repair_words);
+  if (stats.stopped) return refuse_stopped_mesh_work(context);
   if (stats.mesh.triangles.empty()) {
     return Outcome::failure(nothing_left, {{"text", found.text}}, {found.text});
   }

@@ -118,6 +118,7 @@ Outcome sculpt_mesh(Context& context) {
 
   mesh::SculptStats stats;
   if (!mesh::sculpt(body.mesh, stroke, stats)) return refuse_broken_mesh(context, sculpt_words);
+  if (stats.stopped) return refuse_stopped_mesh_work(context);
   const std::string radius_text = mesh::format_length_mm(stroke.radius);
   if (stats.reached == 0) return Outcome::failure(misses_surface, {{"radius", radius_text}, {"body", id}}, {id});
   if (stats.reached < 4) {

@@ -255,6 +255,7 @@ Outcome texture_outcome(Context& context, const TexturePlan& plan, TextureFindin
       return Outcome::failure(with_details(std::move(error), {{"edgeLength", suggested}}));
     }
     case mesh::SurfaceTextureStatus::mesh_unusable: return refuse_broken_mesh(context, texture_words);
+    case mesh::SurfaceTextureStatus::stopped: return refuse_stopped_mesh_work(context);
     case mesh::SurfaceTextureStatus::too_many_triangles: {
       const mesh::RemeshStats& evened = texture.evened;
       const double fits = mesh::shortest_fitting_edge(evened, kMostMeshTriangles);

@@ -19,6 +19,10 @@
 namespace kelvo::bus {
 namespace mesh_shared_detail {
 
+constexpr Refusal stopped_work{ErrorCode::cancelled, "mesh.work_stopped",
+                               "{command} was stopped before its work ended: its client left, or the core is "
+                               "stopping.",
+                               "Nothing was changed. Send it again from a connection that waits for the answer."};
 
 // The `body` member every mesh command names its body by.
 const TextField& body_member() {
@@ -69,6 +73,11 @@ Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words
   using namespace mesh_shared_detail;
   const std::string text = body_text(context);
   return Outcome::failure(words.broken_mesh, {{"text", text}}, {text});
+}
+
+Outcome refuse_stopped_mesh_work(const Context& context) {
+  using namespace mesh_shared_detail;
+  return Outcome::failure(stopped_work, {{"command", context.running_command_name()}});
 }
 
 Box mesh_bounds(const mesh::Triangles& mesh) { return mesh::mesh_box(mesh); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/console.hpp"
+#include "mesh/stopping.hpp"
 #include "shape/stop_progress.hpp"
 
 namespace kelvo::kernel {
@@ -26,12 +27,24 @@ std::atomic<std::int64_t> default_limit_ms{std::chrono::milliseconds(default_ope
 
 using Clock = StopProgress::Clock;
 
+struct ActiveBudget;
+bool spent_in(ActiveBudget& scope, std::string_view operation);
+
+// What a scope lends the mesh work on its thread, and the threads that work starts: the same
+// budget and stops, asked as budget_spent asks them.
+struct MeshWorkLimit final : mesh::WorkLimit {
+  ActiveBudget* scope = nullptr;
+  bool reached(std::string_view operation) override { return spent_in(*scope, operation); }
+};
+
 // The scope open on a thread: its command's budget, and when this part of the command's work
-// began and must end.
+// began and must end. Read, once made, from every thread its mesh work runs on.
 struct ActiveBudget {
   OperationBudget budget;
   Clock::time_point opened;
   Clock::time_point deadline;
+  MeshWorkLimit mesh;
+  mesh::WorkLimit* mesh_before = nullptr;
 };
 
 thread_local ActiveBudget* active = nullptr;
@@ -42,6 +55,23 @@ std::chrono::milliseconds since(Clock::time_point start) {
 
 // The command's kernel time so far, this scope's open part included.
 std::chrono::milliseconds ran_so_far(const ActiveBudget& scope) { return scope.budget.time->spent() + since(scope.opened); }
+
+bool spent_in(ActiveBudget& scope, std::string_view operation) {
+  CommandBudget& time = *scope.budget.time;
+  if (time.stopped()) return true;
+  const OperationBudget& budget = scope.budget;
+  std::optional<StoppedOperation::Cause> cause;
+  if (budget.core_stopping && budget.core_stopping->load(std::memory_order_relaxed)) {
+    cause = StoppedOperation::Cause::core_stopping;
+  } else if (budget.client_left.stop_requested()) {
+    cause = StoppedOperation::Cause::client_left;
+  } else if (Clock::now() >= scope.deadline) {
+    cause = StoppedOperation::Cause::time_limit;
+  }
+  if (!cause) return false;
+  time.note_stop(StoppedOperation{std::string(operation), *cause, time.limit(), ran_so_far(scope)});
+  return true;
+}
 
 OperationBudget unscoped_budget() {
   OperationBudget budget;
@@ -100,13 +130,16 @@ OperationBudgetScope::OperationBudgetScope(OperationBudget budget) {
   if (!budget.time) budget.time = std::make_shared<CommandBudget>();
   const Clock::time_point now = Clock::now();
   const Clock::time_point deadline = now + budget.time->left();
-  active = new ActiveBudget{std::move(budget), now, deadline};
+  active = new ActiveBudget{std::move(budget), now, deadline, {}, nullptr};
+  active->mesh.scope = active;
+  active->mesh_before = mesh::lend_work_limit(&active->mesh);
   owner_ = true;
 }
 
 OperationBudgetScope::~OperationBudgetScope() {
   using namespace operation_budget_detail;
   if (!owner_) return;
+  mesh::lend_work_limit(active->mesh_before);
   active->budget.time->add_spent(since(active->opened));
   delete active;
   active = nullptr;
@@ -125,20 +158,7 @@ std::shared_ptr<CommandBudget> current_budget() {
 bool budget_spent(std::string_view operation) {
   using namespace operation_budget_detail;
   if (!active) return console::stop_requested.load(std::memory_order_relaxed);
-  CommandBudget& time = *active->budget.time;
-  if (time.stopped()) return true;
-  const OperationBudget& budget = active->budget;
-  std::optional<StoppedOperation::Cause> cause;
-  if (budget.core_stopping && budget.core_stopping->load(std::memory_order_relaxed)) {
-    cause = StoppedOperation::Cause::core_stopping;
-  } else if (budget.client_left.stop_requested()) {
-    cause = StoppedOperation::Cause::client_left;
-  } else if (Clock::now() >= active->deadline) {
-    cause = StoppedOperation::Cause::time_limit;
-  }
-  if (!cause) return false;
-  time.note_stop(StoppedOperation{std::string(operation), *cause, time.limit(), ran_so_far(*active)});
-  return true;
+  return spent_in(*active, operation);
 }
 
 StopProgress::StopProgress(std::stop_token stop, const OperationBudget& budget, Clock::time_point deadline,

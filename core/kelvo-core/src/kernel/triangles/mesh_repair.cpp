@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/point_weld.hpp"
+#include "mesh/stopping.hpp"
 
 namespace kelvo::mesh {
 
@@ -115,9 +116,9 @@ Corners sorted(Corners t) {
 // Breadth-first regions of triangles linked through edges of exactly two sides, seeds taken in
 // triangle order. `visit(triangle, from)` is told each triangle as it joins (from = kNone for a
 // seed, else the triangle it was reached from and the slot of the shared side); `region(first,
-// last)` is told each region's triangles in the order they joined.
+// last)` is told each region's triangles in the order they joined. Stopped, it ends where it is.
 template <typename Visit, typename Region>
-void regions(std::size_t count, const EdgeMap& edges, Visit visit, Region region) {
+void regions(std::size_t count, const EdgeMap& edges, Visit visit, Region region, WorkGauge& gauge) {
   std::vector<std::uint8_t> seen(count, 0);
   std::vector<std::uint32_t> queue;
   queue.reserve(count);
@@ -128,6 +129,7 @@ void regions(std::size_t count, const EdgeMap& edges, Visit visit, Region region
     visit(seed, kNone, kNone);
     queue.push_back(seed);
     for (std::size_t head = first; head < queue.size(); ++head) {
+      if (gauge.step()) return;
       const std::uint32_t t = queue[head];
       for (std::uint32_t k = 0; k < 3; ++k) {
         const std::uint32_t other = edges.twin[3 * t + k];
@@ -158,6 +160,12 @@ double triple_product(const Point& a, const Point& b, const Point& c) {
 
 bool repair(const Triangles& input, const RepairOptions& options, RepairStats& stats) {
   stats = RepairStats{};
+  WorkGauge gauge("the repair");
+  const auto stopped = [&] {
+    stats = RepairStats{};
+    stats.stopped = true;
+    return true;
+  };
   const std::vector<std::uint32_t>& indices = input.triangles;
   if (indices.size() % 3 != 0) return false;
   const std::size_t vertex_count = input.positions.size() / 3;
@@ -174,6 +182,7 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
   std::vector<std::uint32_t> welded_of(vertex_count, kNone);
   std::vector<Corners> welded(triangle_count);
   for (std::size_t t = 0; t < triangle_count; ++t) {
+    if (gauge.step()) return stopped();
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint32_t index = indices[3 * t + k];
       std::uint32_t& number = welded_of[index];
@@ -208,6 +217,7 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
     }
   });
   by_triple.sort_each([](const auto& a, const auto& b) { return a < b; });
+  if (gauge.step(triangle_count)) return stopped();
   for (std::size_t i = 1; i < by_triple.entries.size(); ++i) {
     if (by_triple.entries[i].first == by_triple.entries[i - 1].first) {
       drop[by_triple.entries[i].second] = 1;
@@ -234,6 +244,7 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
 
   EdgeMap edges;
   edges.build(kept, vertices);
+  if (gauge.step(kept.size())) return stopped();
   edges.for_each_edge([&](std::uint32_t, const Side*, std::size_t count) {
     if (count >= 3) ++stats.non_manifold_edges;
   });
@@ -262,7 +273,9 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
           for (const std::uint32_t* t = first; t != last; ++t) {
             if ((disagrees[*t] != 0) == turn_flagged) turn_over(kept[*t]);
           }
-        });
+        },
+        gauge);
+    if (gauge.stopped()) return stopped();
   }
 
   // Holes: each rim edge taken against its triangle, then traced into loops.
@@ -289,6 +302,7 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
     std::vector<std::uint8_t> traced(leaving.entries.size(), 0);
     std::vector<std::uint32_t> loop;
     for (std::uint32_t start = 0; start < vertices; ++start) {
+      if (gauge.step()) return stopped();
       for (std::uint32_t edge = leaving.start[start]; edge < leaving.start[start + 1]; ++edge) {
         if (traced[edge]) continue;
         loop.assign(1, start);
@@ -339,6 +353,7 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
   fills = {};
   {
     edges.build(all, positions.size() / 3);
+    if (gauge.step(all.size())) return stopped();
     std::vector<std::uint32_t> region_of(all.size(), 0);
     std::vector<std::size_t> sizes;    // of each region
     std::vector<std::uint32_t> order;  // the triangles region by region, in the order they joined
@@ -349,7 +364,9 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
           const auto number = static_cast<std::uint32_t>(sizes.size());
           for (const std::uint32_t* t = first; t != last; ++t) region_of[*t] = number;
           sizes.push_back(static_cast<std::size_t>(last - first));
-        });
+        },
+        gauge);
+    if (gauge.stopped()) return stopped();
     // Open unless every edge the region's triangles use is used by them once each way.
     std::vector<std::uint8_t> open(sizes.size(), 0);
     edges.for_each_edge([&](std::uint32_t low, const Side* side, std::size_t count) {
@@ -403,6 +420,7 @@ bool repair(const Triangles& input, const RepairOptions& options, RepairStats& s
   for (const Corners& c : all) out.insert(out.end(), c.begin(), c.end());
   // Slivers a rounding error thick are no surface either: a short edge's ends become one, and a
   // corner standing on the far edge is flipped into the neighbour across it.
+  if (gauge.ask()) return stopped();
   const CleanStats cleaned = clean_triangles(stats.mesh);
   stats.removed_degenerate += cleaned.collapsed + cleaned.cancelled;
   stats.mended_slivers = cleaned.flipped;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "key_sort.hpp"
 #include "scan/scan_pass.hpp"
 
 namespace kelvo::mesh::scan {
@@ -26,6 +27,7 @@ double radians(double degrees) { return degrees * (std::acos(-1.0) / 180.0); }
 std::vector<Vec3> patch_normals(const ScanPass& pass) {
   std::vector<Vec3> out(pass.triangles.size());
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    if (pass.step(8)) return out;
     Vec3 sum = pass.area_normals[t];
     for (std::uint32_t u : pass.across[t]) {
       sum = add3(sum, pass.area_normals[u]);
@@ -78,6 +80,7 @@ std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, const std::vector<Ve
   pass.region_of[seed] = r;
   std::vector<std::uint32_t> region{seed};
   for (std::size_t at = 0; at < region.size(); ++at) {
+    if (pass.step(4)) break;
     const std::uint32_t t = region[at];
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint32_t v = pass.across[t][k];
@@ -91,6 +94,7 @@ std::vector<std::uint32_t> grow_flat_region(ScanPass& pass, const std::vector<Ve
 }
 
 void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int64_t r) {
+  pass.step(list.size());
   for (std::uint32_t t : list) pass.region_of[t] = r;
 }
 
@@ -101,6 +105,7 @@ void set_region(ScanPass& pass, const std::vector<std::uint32_t>& list, std::int
 // and comes out the same on a face that is flat.
 bool fit_plane_through_corners(const ScanPass& pass, const std::vector<std::uint32_t>& list, Vec3& n, double& d,
                                double& scatter) {
+  pass.step(8 * list.size());
   Vec3 start;
   double weight = 0.0;
   Vec3 mean;
@@ -208,6 +213,7 @@ void renumber_regions(ScanPass& pass, Kept kept) {
     number[r] = static_cast<std::int64_t>(left.size());
     left.push_back(std::move(pass.regions[r]));
   }
+  pass.step(pass.region_of.size());
   for (std::int64_t& r : pass.region_of) r = number[static_cast<std::size_t>(r)];
   pass.regions = std::move(left);
 }
@@ -228,6 +234,7 @@ void join_noise_islands(ScanPass& pass) {
   std::vector<std::vector<std::uint32_t>> triangles_of(count);
   std::vector<std::vector<std::uint64_t>> beside(count);
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    if (pass.step(4)) return;
     const auto r = static_cast<std::uint64_t>(pass.region_of[t]);
     triangles_of[r].push_back(static_cast<std::uint32_t>(t));
     for (std::uint32_t n : pass.across[t]) {
@@ -236,6 +243,7 @@ void join_noise_islands(ScanPass& pass) {
     }
   }
   for (auto& list : beside) {
+    if (pass.step(1 + 4 * list.size())) return;
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
@@ -251,6 +259,7 @@ void join_noise_islands(ScanPass& pass) {
     return dot3(pass.regions[a].normal, pass.regions[b].normal) > cos_crease;
   };
   const auto on_plane = [&](std::uint64_t r, std::uint64_t face) {
+    pass.step(triangles_of[r].size());
     const Region& plane = pass.regions[face];
     return std::all_of(triangles_of[r].begin(), triangles_of[r].end(), [&](std::uint32_t t) {
       if (!leans_within_band(pass, t, plane.normal)) return false;
@@ -268,6 +277,7 @@ void join_noise_islands(ScanPass& pass) {
     joined = false;
     std::fill(failed_for.begin(), failed_for.end(), count);
     for (std::uint64_t x = 0; x < count; ++x) {
+      if (pass.step()) return;
       if (find(x) != x) continue;
       // The face: the largest region beside x whose plane holds x's corners, one x meets smoothly
       // before any other. A sliver along an edge has its corners on both faces' planes, and the
@@ -275,6 +285,7 @@ void join_noise_islands(ScanPass& pass) {
       std::uint64_t face = count;
       bool face_smooth = false;
       for (std::uint64_t n : beside[x]) {
+        if (pass.step()) return;
         const std::uint64_t root = find(n);
         if (root == x || !larger(root, x) || failed_for[x] == root) continue;
         const bool meets_smoothly = smooth(x, root);
@@ -293,6 +304,7 @@ void join_noise_islands(ScanPass& pass) {
       bool enclosed = true;
       for (std::size_t at = 0; at < patch.size() && enclosed; ++at) {
         for (std::uint64_t n : beside[patch[at]]) {
+          if (pass.step()) return;
           const std::uint64_t root = find(n);
           if (root == face || in_patch[root] == x || !smooth(patch[at], root)) continue;
           triangles += size(root);
@@ -318,6 +330,7 @@ void join_noise_islands(ScanPass& pass) {
     }
   }
   if (!any) return;
+  pass.step(pass.region_of.size());
   for (std::int64_t& r : pass.region_of) r = static_cast<std::int64_t>(find(static_cast<std::uint64_t>(r)));
   renumber_regions(pass, [&](std::uint64_t r) { return find(r) == r; });
 }
@@ -337,6 +350,7 @@ void scatter_noise_islands(ScanPass& pass) {
   const double tolerance = pass.options.tolerance;
   std::vector<std::vector<std::uint32_t>> triangles_of(count);
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    if (pass.step(4)) return;
     triangles_of[static_cast<std::size_t>(pass.region_of[t])].push_back(static_cast<std::uint32_t>(t));
   }
   const auto size = [&](std::uint64_t r) { return pass.regions[r].triangle_count; };
@@ -357,13 +371,14 @@ void scatter_noise_islands(ScanPass& pass) {
   std::vector<std::int64_t> given;
   bool any = false;
   for (std::uint64_t x : order) {
-    if (pass.options.stop_wanted()) break;
+    if (pass.step()) return;
     const std::vector<std::uint32_t>& list = triangles_of[x];
     given.assign(list.size(), kNone);
     std::size_t left = list.size();
     for (bool progress = true; progress && left > 0;) {
       progress = false;
       for (std::size_t i = 0; i < list.size(); ++i) {
+        if (pass.step()) return;
         if (given[i] != kNone) continue;
         const std::uint32_t t = list[i];
         std::int64_t best = kNone;
@@ -402,6 +417,33 @@ void scatter_noise_islands(ScanPass& pass) {
 
 // A region tells how its corners scatter once it holds this many triangles.
 constexpr std::uint64_t kScatterTriangles = 24;
+// As many pits as show a tolerance below the scan's noise: a few single corners standing proud of a
+// face may be the part's own, as many as this are the scanner's.
+constexpr std::uint64_t kNoisePits = 8;
+// The most triangles about a corner a pit is looked for round.
+constexpr std::size_t kLongestFan = 32;
+
+// Whether corner `v` of triangle `u`, which region r does not hold though it lies across an edge
+// from it, is a pit of r: off r's plane by more than the tolerance, no triangle about it in r, and
+// every triangle across the edges that ring it in r. How far off its plane it lies, or a negative
+// number when it is none. The mesh is closed and wound one way: each triangle about v is reached
+// across the edge that leaves v in the one before.
+double pit_depth(const ScanPass& pass, std::uint32_t u, std::uint32_t v, std::int64_t r) {
+  const Region& region = pass.regions[static_cast<std::size_t>(r)];
+  const double off = std::abs(dot3(region.normal, pass.vertices[v]) - region.offset);
+  if (!(off > pass.options.tolerance)) return -1.0;
+  std::uint32_t at = u;
+  for (std::size_t turned = 0; turned < kLongestFan; ++turned) {
+    if (pass.region_of[at] == r) return -1.0;
+    const auto& c = pass.triangles[at];
+    const std::size_t i = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : 3;
+    if (i == 3) return -1.0;
+    if (pass.region_of[pass.across[at][(i + 1) % 3]] != r) return -1.0;
+    at = pass.across[at][i];
+    if (at == u) return off;
+  }
+  return -1.0;
+}
 
 // The surface z = a x^2 + b xy + c y^2 + d x + e y + f over the region's plane through the corners,
 // least-squares, and each corner's distance from it appended to `off`. The curve of a round face a
@@ -467,11 +509,29 @@ CornerScatter corner_scatter(const ScanPass& pass) {
   std::vector<std::int64_t> place(pass.regions.size(), kNone);
   for (std::size_t i = 0; i < telling.size(); ++i) place[telling[i]] = static_cast<std::int64_t>(i);
   std::vector<std::vector<std::uint32_t>> corners(telling.size());
+  CornerScatter scatter;
+  std::vector<bool> looked(pass.vertices.size(), false);
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
-    const std::int64_t at = pass.region_of[t] == kNone ? kNone : place[static_cast<std::size_t>(pass.region_of[t])];
+    const std::int64_t r = pass.region_of[t];
+    const std::int64_t at = r == kNone ? kNone : place[static_cast<std::size_t>(r)];
     if (at == kNone) continue;
+    if (pass.step(4)) return {};
+    const auto& c = pass.triangles[t];
     std::vector<std::uint32_t>& list = corners[static_cast<std::size_t>(at)];
-    list.insert(list.end(), pass.triangles[t].begin(), pass.triangles[t].end());
+    list.insert(list.end(), c.begin(), c.end());
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t u = pass.across[t][k];
+      if (pass.region_of[u] == r) continue;
+      const auto& o = pass.triangles[u];
+      // The corner of u across the edge it shares with t.
+      const std::uint32_t v = o[0] != c[k] && o[0] != c[(k + 1) % 3] ? o[0] : o[1] != c[k] && o[1] != c[(k + 1) % 3] ? o[1] : o[2];
+      if (looked[v]) continue;
+      looked[v] = true;
+      const double depth = pit_depth(pass, u, v, r);
+      if (!(depth > 0.0)) continue;
+      ++scatter.pits;
+      scatter.farthest_pit = std::max(scatter.farthest_pit, depth);
+    }
   }
   std::vector<double> off;
   for (std::size_t i = 0; i < telling.size(); ++i) {
@@ -480,10 +540,12 @@ CornerScatter corner_scatter(const ScanPass& pass) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
     scatter_about_surface(pass, pass.regions[telling[i]], list, off);
   }
-  if (off.empty()) return {};
+  if (off.empty()) return scatter;
   const auto tenth = off.begin() + static_cast<std::ptrdiff_t>(9 * (off.size() - 1) / 10);
   std::nth_element(off.begin(), tenth, off.end());
-  return {*tenth, *std::max_element(tenth, off.end())};
+  scatter.tenth = *tenth;
+  scatter.farthest = *std::max_element(tenth, off.end());
+  return scatter;
 }
 
 // The area-weighted plane of the triangles, if every one of their corners lies on it.
@@ -547,8 +609,12 @@ bool find_flat_regions(ScanPass& pass) {
 
   std::vector<std::uint32_t> seeds(count);
   std::iota(seeds.begin(), seeds.end(), 0u);
-  std::stable_sort(seeds.begin(), seeds.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return pass.double_areas[a] > pass.double_areas[b]; });
+  if (!stable_sort_counted(
+          seeds.begin(), seeds.end(),
+          [&](std::uint32_t a, std::uint32_t b) { return pass.double_areas[a] > pass.double_areas[b]; },
+          [&](std::uint64_t units) { return pass.step(units); }, 16)) {
+    return false;
+  }
 
   const std::vector<Vec3> patches = patch_normals(pass);
   // Below a scan's noise a flat face does not hold together: its regions grow only as far as the
@@ -556,17 +622,16 @@ bool find_flat_regions(ScanPass& pass) {
   // goes on to find there is a face. Regions grown from the largest triangles show it early.
   const auto noisy = [&] {
     const CornerScatter scatter = corner_scatter(pass);
-    pass.result->noise = scatter.farthest;
-    if (!(scatter.tenth >= kNoisyShare * pass.options.tolerance)) return false;
+    pass.result->noise = std::max(scatter.farthest, scatter.farthest_pit);
+    if (!(scatter.tenth >= kNoisyShare * pass.options.tolerance) && scatter.pits < kNoisePits) return false;
     pass.result->status = MeshPlanesStatus::noisy;
     return true;
   };
   std::uint64_t assigned = 0;
   std::uint64_t next_look = count / kNoiseLooks;
-  std::size_t started = 0;
   for (std::uint32_t t : seeds) {
     if (pass.region_of[t] != kNone || !(pass.double_areas[t] > 0.0)) continue;
-    if (started++ % 1024 == 0 && pass.stopped()) return false;
+    if (pass.step()) return false;
     if (assigned >= next_look && next_look > 0) {
       if (noisy()) return false;
       next_look += count / kNoiseLooks;
@@ -587,6 +652,7 @@ bool find_flat_regions(ScanPass& pass) {
   // that joins can carry the next one along, so sweep until nothing changes.
   for (bool changed = true; changed;) {
     changed = false;
+    if (pass.step(count)) return false;
     for (std::size_t t = 0; t < count; ++t) {
       for (std::size_t k = 0; k < 3 && pass.region_of[t] == kNone; ++k) {
         const std::int64_t r = pass.region_of[pass.across[t][k]];
@@ -615,6 +681,7 @@ bool find_flat_regions(ScanPass& pass) {
 
   const double cos_crease = std::cos(radians(pass.options.crease_angle));
   for (std::size_t t = 0; t < count; ++t) {
+    if (pass.step(16)) return false;
     const auto r1 = static_cast<std::uint64_t>(pass.region_of[t]);
     for (std::size_t k = 0; k < 3; ++k) {
       const auto r2 = static_cast<std::uint64_t>(pass.region_of[pass.across[t][k]]);
@@ -626,6 +693,7 @@ bool find_flat_regions(ScanPass& pass) {
 
   std::vector<Vec3> centroid_sums(pass.regions.size());
   for (std::size_t t = 0; t < count; ++t) {
+    if (pass.step(4)) return false;
     Region& region = pass.regions[static_cast<std::size_t>(pass.region_of[t])];
     const double half = pass.double_areas[t] / 2.0;
     region.area += half;
@@ -639,6 +707,7 @@ bool find_flat_regions(ScanPass& pass) {
   }
   for (std::size_t r = 0; r < pass.regions.size(); ++r) {
     Region& region = pass.regions[r];
+    if (pass.step(1 + 4 * region.vertices.size())) return false;
     if (region.area > 0.0) {
       region.centroid = {centroid_sums[r].x / region.area, centroid_sums[r].y / region.area,
                          centroid_sums[r].z / region.area};

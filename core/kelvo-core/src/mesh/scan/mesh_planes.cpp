@@ -8,6 +8,9 @@
 #include "scan/scan_pass.hpp"
 
 namespace kelvo::mesh {
+
+bool MeshPlanesOptions::stop_wanted() const { return work_stopped("the scan's conversion", stop); }
+
 namespace mesh_planes_detail {
 
 using scan::ScanPass;

@@ -108,6 +108,8 @@ public:
     const Region& region = pass_->regions[r];
     normals_.push_back(region.normal);
     areas_.push_back(region.area);
+    // Counted only: the fit that follows asks the pass.
+    pass_->step(vertices_.size() + region.vertices.size());
     spare_vertices_.clear();
     std::set_union(vertices_.begin(), vertices_.end(), region.vertices.begin(), region.vertices.end(),
                    std::back_inserter(spare_vertices_));
@@ -139,13 +141,18 @@ private:
   std::vector<Point3> spare_points_;
 };
 
-// fit_round_surface over what a fit reads of the regions, gathered already.
+// What one fit of a round surface counts on the pass's gauge per point it reads: its iterations
+// over them.
+constexpr std::uint64_t kFitUnits = 16;
+
+// fit_round_surface over what a fit reads of the regions, gathered already. False once stopped.
 bool fit_round_surface_to(const ScanPass& pass, const List& regions, const FitInput& input, const Vec3& guess,
                           RoundKind kind, RoundSurfaceFit& out) {
   const double tolerance = pass.options.tolerance;
   const std::vector<Vec3>& normals = input.normals();
   const std::vector<double>& areas = input.areas();
   const std::vector<Point3>& points = input.points();
+  if (pass.step(kFitUnits * points.size())) return false;
   RoundSurfaceFit fit;
   if (kind == RoundKind::sphere) {
     if (!fit_sphere(points, fit) || !(fit.deviation <= tolerance)) return false;
@@ -218,6 +225,7 @@ struct FollowTest {
 bool refine_round_surface(const ScanPass& pass, const List& regions, const FitInput& input,
                           const RoundSurfaceFit& current, RoundKind kind, RoundSurfaceFit& out) {
   const std::vector<Point3>& points = input.points();
+  if (pass.step(kFitUnits * points.size())) return false;
   RoundSurfaceFit fit = current;
   if (kind == RoundKind::sphere) {
     if (!fit_sphere(points, fit)) return false;
@@ -283,6 +291,7 @@ void grow_round_face(const ScanPass& pass, List& list, RoundSurfaceFit& surface,
     for (std::size_t at = 0; at < queue.size(); ++at) {
       const std::uint64_t c = queue[at];
       const Region& region = pass.regions[c];
+      if (pass.step(1 + region.vertices.size())) return;
       if (kind == RoundKind::cylinder && std::abs(dot3(region.normal, surface.axis)) > sin_flat) continue;
       if (!vertices_on(pass, region, surface)) continue;
       if (!settled) {
@@ -874,7 +883,7 @@ void find_round_faces(ScanPass& pass) {
   };
 
   for (const auto& [a, b] : pairs) {
-    if (o.stop_wanted()) return;
+    if (pass.step()) return;
     if (!seeds(a, b)) continue;
     List cylinder, cone, sphere;
     RoundSurfaceFit cylinder_fit, cone_fit, sphere_fit;
@@ -934,7 +943,7 @@ void find_round_faces(ScanPass& pass) {
 
   if (o.fit_cylinders) {
     for (const auto& [a, b] : pairs) {
-      if (o.stop_wanted()) return;
+      if (pass.step()) return;
       if (!seeds(a, b)) continue;
       List list{a, b};
       for (std::uint64_t n : round_face_candidates(pass, list)) list.push_back(n);
@@ -947,7 +956,7 @@ void find_round_faces(ScanPass& pass) {
   }
 
   for (bool changed = true; changed;) {
-    if (o.stop_wanted()) return;
+    if (pass.stopped()) return;
     changed = merge_pass(pass);
     changed = growth_pass(pass) || changed;
     changed = sphere_pass(pass) || changed;

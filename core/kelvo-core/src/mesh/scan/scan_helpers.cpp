@@ -25,7 +25,14 @@ PlaneTerms plane_terms(const RoundSurfaceFit& s, const Region& plane) {
 }  // namespace scan_helpers_detail
 
 bool ScanPass::stopped() {
-  if (!options.stop_wanted()) return false;
+  if (!gauge.ask()) return false;
+  result->status = MeshPlanesStatus::tangled;
+  stopped_reason(result->reason);
+  return true;
+}
+
+bool ScanPass::step(std::uint64_t units) const {
+  if (!gauge.step(units)) return false;
   result->status = MeshPlanesStatus::tangled;
   stopped_reason(result->reason);
   return true;
@@ -95,6 +102,8 @@ std::vector<std::uint32_t> region_vertices(const ScanPass& pass, const std::vect
     const auto& vertices = pass.regions[r].vertices;
     all.insert(all.end(), vertices.begin(), vertices.end());
   }
+  // Counted only: a caller that goes on asks the pass again.
+  pass.step(4 * all.size());
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   return all;

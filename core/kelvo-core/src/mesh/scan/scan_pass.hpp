@@ -25,6 +25,7 @@
 
 #include "kelvo/message_template.hpp"
 #include "mesh/mesh_planes.hpp"
+#include "mesh/stopping.hpp"
 
 namespace kelvo::mesh::scan {
 
@@ -143,10 +144,14 @@ struct RoundRelations {
 };
 
 struct ScanPass {
-  ScanPass(MeshPlanes& result, const MeshPlanesOptions& options) : result(&result), options(options) {}
+  ScanPass(MeshPlanes& result, const MeshPlanesOptions& options)
+      : result(&result), options(options), gauge("the scan's conversion", options.stop) {}
 
   MeshPlanes* result;
   MeshPlanesOptions options;
+  // The pass's count of its work (stopping.hpp), for the loops a phase runs per triangle, region
+  // or face, those that only read the pass among them.
+  mutable WorkGauge gauge;
 
   // Welded mesh.
   std::vector<Point3> vertices;
@@ -211,6 +216,8 @@ struct ScanPass {
   // Whether the fit's caller no longer wants it; the first to see it ends the pass `tangled` with
   // the stopped reason.
   bool stopped();
+  // `units` more of the pass's work done: stopped() once its bounds say to stop.
+  bool step(std::uint64_t units = 1) const;
   // Ends the pass with a refusal the mesh itself causes.
   void tangle(std::string_view id, std::string_view text, MessageArguments arguments = {});
   // The give-up step: status `round_unfitted`, and the regions of every round face in `subjects`
@@ -242,9 +249,15 @@ bool find_flat_regions(ScanPass& pass);
 // hold half the triangles of those large enough to tell, each corner's distance from the
 // second-order surface fitted to its region's corners, which takes up the curve of a round face;
 // the distance a tenth of them lie beyond, and the farthest. Zeros when no region is large enough.
+// What lies within the tolerance is all a region takes, so a scan whose noise reaches past the
+// tolerance shows it also in its pits: corners off a region's plane by more than the tolerance
+// while every corner round them lies on it, each fan of triangles about one shut out of a region
+// that closes round it. A clean mesh has none; such a scan has them wherever the noise reached.
 struct CornerScatter {
   double tenth = 0.0;
   double farthest = 0.0;
+  std::uint64_t pits = 0;
+  double farthest_pit = 0.0;  // how far the farthest pit lies off its region's plane
 };
 CornerScatter corner_scatter(const ScanPass& pass);
 // Gathers the strips of a faceted cylinder, cone or sphere into round faces.

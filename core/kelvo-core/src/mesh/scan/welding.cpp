@@ -79,6 +79,7 @@ bool weld_mesh(ScanPass& pass, const std::vector<double>& positions, const std::
   std::vector<std::uint32_t> weld(input_vertices);
   FlatTable<PositionKey> welded(input_vertices);
   for (std::size_t i = 0; i < input_vertices; ++i) {
+    if (pass.step(4)) return false;
     const Point3 p{positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]};
     const PositionKey key{weld_bits(p.x), weld_bits(p.y), weld_bits(p.z)};
     const auto [number, added] =
@@ -106,6 +107,7 @@ bool weld_mesh(ScanPass& pass, const std::vector<double>& positions, const std::
 
   FlatTable<std::uint64_t> edges(3 * pass.triangles.size());
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    if (pass.step(8)) return false;
     const auto& c = pass.triangles[t];
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint64_t key = edge_key(c[k], c[(k + 1) % 3]);
@@ -117,6 +119,7 @@ bool weld_mesh(ScanPass& pass, const std::vector<double>& positions, const std::
   }
   pass.across.resize(pass.triangles.size());
   for (std::size_t t = 0; t < pass.triangles.size(); ++t) {
+    if (pass.step(8)) return false;
     const auto& c = pass.triangles[t];
     for (std::size_t k = 0; k < 3; ++k) {
       const std::uint64_t key = edge_key(c[(k + 1) % 3], c[k]);

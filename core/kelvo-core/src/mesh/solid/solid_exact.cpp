@@ -22,6 +22,7 @@
 #include <boost/property_map/property_map.hpp>
 
 #include "mesh/solid.hpp"
+#include "mesh/stopping.hpp"
 #include "parallel_ranges.hpp"
 #include "solid/solid_input.hpp"
 
@@ -330,27 +331,28 @@ std::vector<ExactMesh> faces_into(const ExactMesh& mesh, const std::vector<std::
 constexpr int kParallelLevels = 4;
 constexpr std::size_t kParallelLeaves = 32;
 
-// A stopped half is a failed solid, which every join above it passes on without a boolean.
+// A stopped half is a failed solid, which every join above it passes on without a boolean. Each
+// join is asked for at once, as it costs far more than asking: the gauge is only the bounds.
 Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_t from, std::size_t to,
-                 const std::stop_token& stop, int level = 0) {
+                 const WorkGauge& gauge, int level = 0) {
   if (to - from == 1) return solids[from];
-  if (stop.stop_requested()) return Solid::failed(SolidStatus::stopped);
+  if (gauge.share().ask()) return Solid::failed(SolidStatus::stopped);
   const std::size_t middle = from + (to - from) / 2;
   if (level < kParallelLevels && middle - from >= kParallelLeaves) {
     std::future<Solid> left = std::async(std::launch::async, [&, from, middle, level] {
-      return join_range(solids, boxes, from, middle, stop, level + 1);
+      return join_range(solids, boxes, from, middle, gauge, level + 1);
     });
     Solid right;
     try {
-      right = join_range(solids, boxes, middle, to, stop, level + 1);
+      right = join_range(solids, boxes, middle, to, gauge, level + 1);
     } catch (...) {
       left.wait();  // the other half still reads the lists
       throw;
     }
     return solid_boolean(left.get(), right, SolidOperation::join);
   }
-  const Solid left = join_range(solids, boxes, from, middle, stop, level + 1);
-  const Solid right = join_range(solids, boxes, middle, to, stop, level + 1);
+  const Solid left = join_range(solids, boxes, from, middle, gauge, level + 1);
+  const Solid right = join_range(solids, boxes, middle, to, gauge, level + 1);
   return solid_boolean(left, right, SolidOperation::join);
 }
 
@@ -633,7 +635,8 @@ Solid solid_union(std::vector<Solid> solids, std::stop_token stop) {
     sorted.push_back(std::move(solids[i]));
     sorted_boxes.push_back(boxes[i]);
   }
-  return join_range(sorted, sorted_boxes, 0, sorted.size(), stop);
+  const WorkGauge gauge("the union of the meshes", std::move(stop));
+  return join_range(sorted, sorted_boxes, 0, sorted.size(), gauge);
 }
 
 std::vector<Solid> Solid::grouped_by(const std::function<std::size_t(const Vec3&)>& group_of, std::size_t groups) const {

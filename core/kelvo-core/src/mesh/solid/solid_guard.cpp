@@ -10,6 +10,7 @@
 #include <CGAL/Surface_mesh.h>
 
 #include "mesh/solid.hpp"
+#include "mesh/stopping.hpp"
 #include "solid/solid_input.hpp"
 
 namespace kelvo::mesh {
@@ -40,6 +41,27 @@ CheckedMesh checked_mesh(const Triangles& welded, bool mend) {
   return mesh;
 }
 
+// The kernel as the check sees it, but for the triangles it makes of each pair of faces whose boxes
+// meet: each one counted on a gauge first, so that a check of a large skin, which runs in one call
+// of the library, ends once its bounds say so. The library lets a throw from its traits pass
+// through, as it ends the check with one itself at the first crossing.
+struct Stopped {};
+struct BoundedKernel : Kernel {
+  struct Construct_triangle_3 {
+    Kernel::Construct_triangle_3 made;
+    WorkGauge* gauge;
+    Kernel::Triangle_3 operator()(const Kernel::Point_3& a, const Kernel::Point_3& b, const Kernel::Point_3& c) const {
+      if (gauge->step()) throw Stopped{};
+      return made(a, b, c);
+    }
+  };
+  explicit BoundedKernel(WorkGauge& gauge) : gauge(&gauge) {}
+  Construct_triangle_3 construct_triangle_3_object() const {
+    return {Kernel::construct_triangle_3_object(), gauge};
+  }
+  WorkGauge* gauge;
+};
+
 }  // namespace solid_guard_detail
 
 bool triangles_self_intersect(const Triangles& triangles) {
@@ -57,8 +79,14 @@ SelfIntersection self_intersection_of(const Triangles& triangles) {
   bool pinched = true;
   if (check_welded(welded, &pinched) != SolidStatus::ok || pinched) return SelfIntersection::unknown;
   checks_run.fetch_add(1, std::memory_order_relaxed);
-  return PMP::does_self_intersect(checked_mesh(welded, false)) ? SelfIntersection::passes_through
-                                                                : SelfIntersection::clean;
+  WorkGauge gauge("the check for a skin passing through itself");
+  try {
+    const bool crosses =
+        PMP::does_self_intersect(checked_mesh(welded, false), CGAL::parameters::geom_traits(BoundedKernel(gauge)));
+    return crosses ? SelfIntersection::passes_through : SelfIntersection::clean;
+  } catch (const Stopped&) {
+    return SelfIntersection::unknown;
+  }
 }
 
 std::uint64_t self_intersection_checks() { return solid_guard_detail::checks_run.load(std::memory_order_relaxed); }

@@ -23,6 +23,8 @@ struct RepairStats {
   std::uint64_t holes_filled = 0;
   std::uint64_t holes_left = 0;            // rim traces left open
   std::uint64_t non_manifold_edges = 0;    // edges carrying three or more triangles
+  // Stopped before its end by the command's bounds (mesh/stopping.hpp): nothing is a result.
+  bool stopped = false;
 
   // Whether the repair changed the surface: welding alone, holes left open and non-manifold
   // edges do not.

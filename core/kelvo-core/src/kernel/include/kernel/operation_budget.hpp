@@ -8,7 +8,9 @@
 //
 // For work of the kernel's own that hands no progress range to an Open CASCADE algorithm (a loop
 // over many steps: a replay's records, a study's poses, a scan's conversion), budget_spent is the
-// question to ask between its steps.
+// question to ask between its steps. The mesh library sits below the kernel and cannot ask it: a
+// scope lends the same bounds to the mesh work on its thread as the limit that library reads
+// (mesh/stopping.hpp), and a stop the mesh work meets is kept here as a kernel operation's is.
 #include <atomic>
 #include <chrono>
 #include <memory>

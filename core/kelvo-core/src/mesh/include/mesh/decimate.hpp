@@ -18,6 +18,8 @@ struct DecimateStats {
   std::uint64_t collapses = 0;          // 0: the result is the welded input
   std::uint64_t fixed_corners = 0;      // corners fixed before any collapse
   double tolerance = 0.0;               // keeping the shape: the most a collapse may move the surface, mm
+  // Stopped before its end by the bounds lent to this thread (stopping.hpp): nothing is a result.
+  bool stopped = false;
 };
 
 // A decimation that keeps the shape lets no collapse move the surface by more than this fraction of

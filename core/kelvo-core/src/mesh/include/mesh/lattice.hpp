@@ -27,7 +27,8 @@ struct LatticeResult {
   std::uint64_t piece_count = 0;  // separate solids in the union
 };
 
-// Once `stop` is asked no more struts are joined: the result is not ok (mesh/stopping.hpp).
+// Once `stop` is asked, or the bounds lent to this thread are reached, no more struts are made or
+// joined: the result is not ok, its reason "mesh.stopped" (mesh/stopping.hpp).
 LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double node_radius,
                             std::stop_token stop = {});
 
@@ -35,6 +36,7 @@ LatticeResult strut_lattice(const StrutGraph& graph, double strut_radius, double
 // every node one reaches. Each ball is the polygon round a sphere of the node radius, and never
 // less than a hair over the strut radius, so every strut's end rim lies strictly inside its balls
 // rather than on their skin, where the union would cut slivers. Empty when the sizes make no strut.
+// Stopped by the bounds lent to this thread, it gives none.
 std::vector<Triangles> lattice_parts(const StrutGraph& graph, double strut_radius, double node_radius);
 
 // Sides of a strut or node: a chordal tolerance of 0.05 mm with between 8 and 32 sides, a multiple

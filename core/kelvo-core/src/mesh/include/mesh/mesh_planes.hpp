@@ -19,7 +19,6 @@
 // sorts are stable, so two runs over one mesh number everything alike. Nothing here throws for bad
 // geometry, and the fitter touches no document state.
 #include <cstdint>
-#include <functional>
 #include <stop_token>
 #include <vector>
 
@@ -40,13 +39,12 @@ struct MeshPlanesOptions {
   bool partial = false;  // leave what cannot be fitted as mesh rather than refuse
   // Only whether this tolerance converts is wanted: no ladder of smaller ones is tried.
   bool probe = false;
-  // Once asked, no further phase, region or retry begins, and the fit ends `tangled` with the
-  // reason "mesh.stopped" (stopping.hpp).
+  // Once asked, or once the bounds lent to this thread say to stop (stopping.hpp), no further
+  // phase, region, face or retry begins, and the fit ends `tangled` with the reason "mesh.stopped".
   std::stop_token stop;
-  // Asked where `stop` is, and answered alike once it says true: the time the fit may take has passed.
-  std::function<bool()> spent;
 
-  bool stop_wanted() const { return stop.stop_requested() || (spent && spent()); }
+  // Asks both at once.
+  bool stop_wanted() const;
 };
 
 enum class MeshPlanesStatus : std::uint8_t {

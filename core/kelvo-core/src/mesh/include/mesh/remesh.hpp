@@ -18,6 +18,7 @@
 
 #include "kelvo/geometry.hpp"
 #include "kelvo/mesh_triangles.hpp"
+#include "mesh/stopping.hpp"
 
 namespace kelvo::mesh {
 
@@ -31,7 +32,8 @@ struct RemeshOptions {
   std::uint64_t iterations = 5;
   double crease_angle = 45.0;  // degrees between two triangles' normals; 180 or more finds none
   std::uint64_t triangle_limit = 5'000'000;
-  // Asked when the result is no longer wanted: the rounds end early, and what is left is no remesh.
+  // Asked when the result is no longer wanted: the work ends early, as it does once the command's
+  // bounds lent to this thread are reached (mesh/stopping.hpp), and gives no result.
   std::stop_token stop;
   // The bound above; infinity keeps none, which only measures what keeping it costs.
   double surface_share = remesh_surface_share;
@@ -57,6 +59,8 @@ struct RemeshStats {
   std::uint64_t crease_edges = 0;
   bool too_many = false;  // the target would pass triangle_limit; nothing was remeshed
   std::uint64_t estimated_triangles = 0;
+  // Stopped before its end (stopping.hpp): `mesh` is empty and nothing else is a result.
+  bool stopped = false;
 };
 
 // Whether the result differs from the welded input.
@@ -85,9 +89,10 @@ inline double shortest_fitting_edge(const RemeshStats& stats, std::uint64_t tria
          std::sqrt(static_cast<double>(stats.estimated_triangles) / static_cast<double>(triangle_limit));
 }
 
-// Over the distinct edges of the live triangles (`alive` empty: all), in triangle order.
+// Over the distinct edges of the live triangles (`alive` empty: all), in triangle order; all zero
+// once `gauge`, counting the work, says to stop.
 EdgeLengthStats edge_length_stats(const std::vector<Vec3>& points, const std::vector<std::array<std::uint32_t, 3>>& triangles,
-                                  const std::vector<char>& alive);
+                                  const std::vector<char>& alive, WorkGauge* gauge = nullptr);
 
 // A uniform grid over a triangle mesh for the surface point closest to a point. It refers to the
 // positions it was built over, which must outlive it. Only the cells a triangle reaches are
@@ -100,8 +105,9 @@ class SurfaceGrid {
   // Registers the triangles with three distinct corners and some area; the cell starts at
   // `cell_size` and grows by half only while the triangles would be listed in more than
   // max(16 per triangle, 4,000,000) cells in all. Empty when no triangle qualifies or the size is
-  // not a positive finite number.
-  void build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size);
+  // not a positive finite number, or once `gauge`, counting the work, says to stop.
+  void build(const std::vector<Vec3>& points, const std::vector<Corners>& triangles, double cell_size,
+             WorkGauge* gauge = nullptr);
   bool empty() const { return triangles_.empty(); }
 
   // The closest surface point, and the corners of its triangle when asked; p itself when empty.

@@ -29,6 +29,8 @@ struct SculptStats {
   std::uint64_t reached = 0;      // corners with some weight
   std::uint64_t moved = 0;        // corners that moved at all
   double farthest = 0.0;          // mm
+  // Stopped before its end by the bounds lent to this thread (stopping.hpp): nothing is a result.
+  bool stopped = false;
 };
 
 // Fills `stats`. False when the index list is not whole triangles or names a missing vertex, the

@@ -102,7 +102,8 @@ Solid solid_boolean(const Solid& a, const Solid& b, SolidOperation operation);
 
 // The union of all: a balanced tree of joins over the solids ordered along a space-filling curve,
 // where solids whose boxes meet nothing are set side by side without a boolean. No solids: the
-// empty solid. Once `stop` is asked no join begins, and the result is failed with status stopped.
+// empty solid. Once `stop` is asked, or the bounds lent to this thread are reached
+// (stopping.hpp), no join begins, and the result is failed with status stopped.
 Solid solid_union(std::vector<Solid> solids, std::stop_token stop = {});
 
 // Solids that do not meet, as one, without a boolean: the caller knows they do not. A failed one
@@ -118,7 +119,8 @@ bool triangles_self_intersect(const Triangles& triangles);
 // itself (a sliver does, lying along its neighbours). Unknown for triangles that are no closed
 // skin or have a coordinate that is not finite, which every boolean refuses anyway, and for skins
 // touching at a corner, which the check would take for a crossing: corefinement decides those
-// where they meet the other operand.
+// where they meet the other operand. Unknown too once the bounds lent to this thread say to stop
+// (stopping.hpp): its caller asks them.
 SelfIntersection self_intersection_of(const Triangles& triangles);
 
 // How many whole-mesh self-intersection checks (either of the two above) this process has run.

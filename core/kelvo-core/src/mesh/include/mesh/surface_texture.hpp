@@ -19,6 +19,7 @@ enum class SurfaceTextureStatus : std::uint8_t {
   too_many_triangles,         // evened out, the mesh would pass the most triangles: `evened`
   region_holds_none,          // no corner lies in the region
   triangles_too_coarse,       // the textured corners' edges are too long for the pattern: `result`
+  stopped,                    // the work was stopped before its end (stopping.hpp)
 };
 
 struct SurfaceTexture {
@@ -30,7 +31,8 @@ struct SurfaceTexture {
   std::optional<Triangles> textured;  // the changed mesh, when anything moved or was evened out
 };
 
-// `stop` ends the evening-out early once the result is no longer wanted.
+// `stop` ends the work early once the result is no longer wanted, as the bounds lent to this
+// thread do.
 SurfaceTexture texture_surface(const Triangles& mesh, const TextureSettings& settings,
                                std::optional<double> edge_length, std::uint64_t most_triangles,
                                std::stop_token stop = {});

@@ -5,6 +5,7 @@
 // laying the flat pattern on the surface (box, cylinder, plane). Only corners move, never the
 // triangles, and corners at one position move together.
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "kelvo/geometry.hpp"
@@ -48,13 +49,15 @@ struct TextureResult {
   bool too_coarse = false;  // mean_edge above a quarter of size, unless evened_to_fit; nothing moved
   std::uint64_t repeats = 0;  // cylinder: whole repeats round the axis
   Vec3 origin{};              // cylinder and plane: the axis point used
+  // Stopped before its end (stopping.hpp): nothing else is a result.
+  bool stopped = false;
 };
 
 // False, with no positions, when the input is unusable: a partial triangle, a size or depth not
 // above 0, an image pattern without a picture, a cylinder or plane with no axis, or an index past
-// the corners. True otherwise; then `textured` 0 or `too_coarse` say that nothing moved.
+// the corners. True otherwise; then `textured` 0, `too_coarse` or `stopped` say that nothing moved.
 bool apply_texture(const std::vector<double>& positions, const std::vector<std::uint32_t>& triangles,
-                   const TextureSettings& settings, TextureResult& result);
+                   const TextureSettings& settings, TextureResult& result, std::stop_token stop = {});
 
 struct AxisVectors {
   Vec3 u, v, w;  // w along the axis; seen from its far end u runs right and v up toward world Z

@@ -47,6 +47,9 @@ FoundMeshBody find_mesh_body(const Context& context, const MeshCommandWords& wor
 
 // KERNEL_OP_FAILED: the body's triangles name a corner it does not have.
 Outcome refuse_broken_mesh(const Context& context, const MeshCommandWords& words);
+// CANCELLED: the mesh work stopped before its end, its client gone or the core stopping. A stop
+// the command's budget kept (its time passed) is worded by the pipeline instead, over this one.
+Outcome refuse_stopped_mesh_work(const Context& context);
 
 // Which of the members that describe the mesh afterwards a command's reply carries.
 struct MeshReplyMembers {
