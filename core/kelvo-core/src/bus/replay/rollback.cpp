@@ -89,7 +89,7 @@ std::vector<HeldFeature> held_features_after_move(const std::vector<journal::Rec
 // document's own: the history a document that entered by that replay holds apart, as the session
 // that made them held theirs when it rolled back, so that every move after reaches them as it
 // reaches the steps it made. A step the document holds already (a gesture the marker cut) stays
-// its own.
+// its own. What a step changed is left behind: the replay that brings it back makes it again.
 doc::SharedList<doc::UndoStep> held_steps_of(const doc::Document& replayed, const std::vector<journal::Record>& held,
                                              const doc::Document& document) {
   std::set<std::uint64_t> operations;
@@ -103,6 +103,7 @@ doc::SharedList<doc::UndoStep> held_steps_of(const doc::Document& replayed, cons
     if (operations.count(replayed.undo_steps()[i].operation_number) == 0) continue;
     doc::UndoStep step = replayed.undo_steps()[i];
     step.step = ++number;
+    step.records.clear();
     steps.push_back(std::move(step));
   }
   return steps;
