@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 #include "document/assembly_records.hpp"
 #include "document/drawing_records.hpp"
@@ -137,6 +138,11 @@ void Document::reserve_operation_number(std::uint64_t operation) { reserved_oper
 void Document::clear_reserved_numbers() {
   reserve_numbers(FeatureNumber{}, {}, false);
   reserved_operation_number_ = 0;
+  for (const EntityKind kind : std::exchange(reserved_kinds_, {})) {
+    if (!visit_kind_table(*this, kind, [](auto& table) { table.end_reservation(); })) {
+      drawings_->end_reservation(kind);
+    }
+  }
 }
 
 std::uint64_t Document::counter(EntityKind kind) const {
@@ -156,15 +162,36 @@ std::map<std::string, std::uint64_t> Document::kind_counters() const {
   return counters;
 }
 
-void Document::reserve_kind_numbers(const std::map<std::string, std::uint64_t>& first_numbers) {
+namespace {
+
+// Each numbered kind but bodies that `values` names by id prefix with a number other than 0, and
+// that number.
+template <typename Each>
+void for_each_named_kind(const std::map<std::string, std::uint64_t>& values, Each&& each) {
   for (const EntityKindRow& row : kPrefixes) {
-    const auto first = first_numbers.find(std::string(row.prefix));
-    if (first == first_numbers.end() || first->second == 0 || row.sub_entity || row.kind == EntityKind::body) continue;
-    const std::uint64_t before = first->second - 1;
-    if (!visit_kind_table(*this, row.kind, [before](auto& table) { table.raise_counter(before); })) {
-      drawings_->raise_counter(row.kind, before);
-    }
+    const auto value = values.find(std::string(row.prefix));
+    if (value == values.end() || value->second == 0 || row.sub_entity || row.kind == EntityKind::body) continue;
+    each(row.kind, value->second);
   }
+}
+
+}  // namespace
+
+void Document::reserve_kind_numbers(const std::map<std::string, std::uint64_t>& first_numbers) {
+  for_each_named_kind(first_numbers, [this](EntityKind kind, std::uint64_t from) {
+    if (!visit_kind_table(*this, kind, [from](auto& table) { table.reserve_from(from); })) {
+      drawings_->reserve_from(kind, from);
+    }
+    reserved_kinds_.push_back(kind);
+  });
+}
+
+void Document::raise_kind_counters(const std::map<std::string, std::uint64_t>& counters) {
+  for_each_named_kind(counters, [this](EntityKind kind, std::uint64_t at_least) {
+    if (!visit_kind_table(*this, kind, [at_least](auto& table) { table.raise_counter(at_least); })) {
+      drawings_->raise_counter(kind, at_least);
+    }
+  });
 }
 
 std::uint64_t Document::take_number(EntityKind kind) {

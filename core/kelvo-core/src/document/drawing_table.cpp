@@ -41,12 +41,13 @@ void walk_drawing(const Drawing& drawing, Visit&& visit) {
 }  // namespace
 
 DrawingTable::DrawingTable(const DrawingTable& other)
-    : drawings_(other.drawings_), nested_counters_(other.nested_counters_) {}
+    : drawings_(other.drawings_), nested_counters_(other.nested_counters_), nested_reserved_(other.nested_reserved_) {}
 
 DrawingTable& DrawingTable::operator=(const DrawingTable& other) {
   if (this != &other) {
     drawings_ = other.drawings_;
     nested_counters_ = other.nested_counters_;
+    nested_reserved_ = other.nested_reserved_;
     index_.reset();
   }
   return *this;
@@ -127,7 +128,37 @@ std::uint64_t DrawingTable::counter(EntityKind kind) const {
 
 std::uint64_t DrawingTable::take_number(EntityKind kind) {
   if (kind == EntityKind::drawing) return drawings_.take_number();
-  return ++nested_counter(kind);
+  std::uint64_t& reserved = nested_reserved(kind);
+  std::uint64_t& counter = nested_counter(kind);
+  if (reserved != 0 && reserved <= counter && !holds_nested(kind, reserved)) return reserved++;
+  reserved = 0;
+  return ++counter;
+}
+
+void DrawingTable::reserve_from(EntityKind kind, std::uint64_t first) {
+  if (kind == EntityKind::drawing) {
+    drawings_.reserve_from(first);
+  } else if (std::find(kNestedKinds.begin(), kNestedKinds.end(), kind) != kNestedKinds.end()) {
+    if (first > nested_counter(kind)) {
+      raise_counter(kind, first - 1);
+    } else if (first != 0 && !holds_nested(kind, first)) {
+      nested_reserved(kind) = first;
+    }
+  }
+}
+
+void DrawingTable::end_reservation(EntityKind kind) {
+  if (kind == EntityKind::drawing) {
+    drawings_.end_reservation();
+  } else if (std::find(kNestedKinds.begin(), kNestedKinds.end(), kind) != kNestedKinds.end()) {
+    nested_reserved(kind) = 0;
+  }
+}
+
+bool DrawingTable::holds_nested(EntityKind kind, std::uint64_t number) const {
+  const Index& entries = index();
+  const auto at = entries.lower_bound(Entry{kind, number, 0, 0, 0, 0});
+  return at != entries.end() && at->kind == kind && at->number == number;
 }
 
 void DrawingTable::raise_counter(EntityKind kind, std::uint64_t at_least) {
@@ -142,6 +173,10 @@ std::uint64_t& DrawingTable::nested_counter(EntityKind kind) {
   const auto at = std::find(kNestedKinds.begin(), kNestedKinds.end(), kind);
   if (at == kNestedKinds.end()) throw std::logic_error("no drawing record has that kind");
   return nested_counters_[static_cast<std::size_t>(at - kNestedKinds.begin())];
+}
+
+std::uint64_t& DrawingTable::nested_reserved(EntityKind kind) {
+  return nested_reserved_[static_cast<std::size_t>(&nested_counter(kind) - nested_counters_.data())];
 }
 
 const DrawingTable::Index& DrawingTable::index() const {

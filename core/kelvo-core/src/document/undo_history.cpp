@@ -203,6 +203,11 @@ bool Document::carry_history(const HistoryCarry& carry) {
 
 void Document::drop_redo_steps() { undo_steps_.truncate(undo_position_); }
 
+void Document::raise_history_counters(std::uint64_t step_at_least, std::uint64_t operation_at_least) {
+  step_counter_ = std::max(step_counter_, step_at_least);
+  operation_counter_ = std::max(operation_counter_, operation_at_least);
+}
+
 void Document::record_rebuild_step(std::uint64_t feature, Recorded arguments_before, Recorded arguments_after,
                                    std::string command_before, std::string command_after, StepTexts texts) {
   undo::Rebuild record;

@@ -65,6 +65,39 @@ TEST(RecordTable, TheCounterOnlyGrows) {
   EXPECT_EQ(table.take_number(), 6u);
 }
 
+// A replayed record takes the numbers it was first given: above the counter by raising it, below
+// it (it stands after records given later numbers) while no record holds them, and the counter's
+// next ones after that.
+TEST(RecordTable, AReplayedRecordTakesItsOwnNumbersWhileNoRecordHoldsThem) {
+  struct Case {
+    const char* what;
+    std::uint64_t first;
+    std::vector<std::uint64_t> taken;  // three numbers asked for
+  };
+  const std::vector<Case> cases = {
+      {"above the counter", 9, {9, 10, 11}},
+      {"below it, free", 2, {2, 3, 6}},  // 4 is held
+      {"below it, held", 4, {6, 7, 8}},
+      {"none asked", 0, {6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComponentTable table;
+    table.put(component(1));
+    table.put(component(4));
+    table.put(component(5));
+    table.reserve_from(c.first);
+    std::vector<std::uint64_t> taken;
+    for (int i = 0; i < 3; ++i) {
+      taken.push_back(table.take_number());
+      table.put(component(taken.back()));
+    }
+    EXPECT_EQ(taken, c.taken);
+    table.end_reservation();
+    EXPECT_EQ(table.take_number(), std::max<std::uint64_t>(c.taken.back(), 5) + 1);
+  }
+}
+
 TEST(RecordTable, AnEditMustNotMoveARecordOffItsNumber) {
   ComponentTable table;
   table.put(component(3));
@@ -170,6 +203,17 @@ TEST(DrawingTable, FindsWhatItHoldsWhereverChangesMovedIt) {
   EXPECT_EQ(where(copy, EntityKind::drawing_view, 3), "dw:1/sh:2/vw:3");
   EXPECT_EQ(where(drawings, EntityKind::sheet, 2), "none");
   EXPECT_EQ(drawings.counter(EntityKind::sheet), 3u);
+}
+
+// As a table's, a drawing kind's numbers below the counter are taken while nothing holds them.
+TEST(DrawingTable, AReplayedRecordTakesItsOwnViewNumbersWhileNoViewHoldsThem) {
+  DrawingTable drawings = two_drawings();
+  drawings.edit(1, [](Drawing& d) { d.sheets[0].views.erase(d.sheets[0].views.begin()); });  // vw:1 goes
+  drawings.reserve_from(EntityKind::drawing_view, 1);
+  EXPECT_EQ(drawings.take_number(EntityKind::drawing_view), 1u);
+  drawings.end_reservation(EntityKind::drawing_view);
+  drawings.reserve_from(EntityKind::drawing_view, 2);
+  EXPECT_EQ(drawings.take_number(EntityKind::drawing_view), 4u);
 }
 
 TEST(DrawingTable, AChangeThatFailsHalfWayLeavesTheIndexTrue) {

@@ -1,6 +1,12 @@
 // The commands that rewrite a document's recipe rather than add to it, end to end: suppression,
 // reorder, the rollback marker and branches, on the core program with the test-only modelling
 // commands (the real core has nothing yet to suppress or move).
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core_runner.hpp"
@@ -547,6 +553,183 @@ TEST_F(HistoryCommands, ABranchLeftRolledBackComesBackRolledBack) {
   // Its recipe still holds the marker where it was left.
   EXPECT_EQ(result_of("query.branches")["branches"][1]["operations"], 5);
 }
+
+// ---- A rolled-back document, whichever way it enters a session ----------------------------------
+
+// How a document rolled back to its first feature comes into the session the moves then run in:
+// its file saved and opened, copied into a tab, left for a branch and switched back to, or
+// recovered from the journal of a core killed with it open.
+enum class Entry { save_then_open, duplicate, branch_and_back, kill_then_recover };
+
+struct RolledBackEntry {
+  const char* name;
+  Entry entry;
+};
+
+// A command sent to the core, answered with its result.
+using Send = std::function<json(const std::string& command, json args)>;
+
+// A square plate `side` wide at x, drawn in a new sketch on XY and extruded 2 high: a feature whose
+// records take a sketch's number, which the records after it name.
+void extruded_square(const Send& send, double x, double side) {
+  const std::string sketch = send("sketch.new", {{"plane", "XY"}})["sketchId"];
+  send("sketch.draw", {{"sketchId", sketch},
+                       {"curves", {{{"type", "rectangle"}, {"start", {{"x", x}, {"y", 0}}}, {"end", {{"x", x + side}, {"y", side}}}}}}});
+  send("feature.extrude", {{"profiles", {"pr:" + sketch.substr(3) + ".0"}},
+                           {"extent", {{"end", {{"type", "distance"}, {"distance", 2}}}}},
+                           {"operation", "new_body"}});
+}
+
+// Moves of the marker and the history after the document entered, as a person makes them, and the
+// volumes of the bodies they leave.
+struct MarkerMoves {
+  const char* name;
+  std::function<void(const Send&)> moves;
+  std::vector<double> volumes;
+};
+
+const std::vector<MarkerMoves>& marker_moves() {
+  const auto roll = [](const Send& send, const char* to) { send("feature.set_rollback", {{"to", to}}); };
+  static const std::vector<MarkerMoves> moves = {
+      {"rolled to the end", [=](const Send& send) { roll(send, "end"); }, {8, 8, 18}},
+      {"rolled to a held feature", [=](const Send& send) { roll(send, "ft:2"); }, {8, 8}},
+      {"undo and redo across the rollback",
+       [=](const Send& send) {
+         roll(send, "ft:2");
+         roll(send, "end");
+         for (const char* move : {"doc.undo", "doc.undo", "doc.redo", "doc.redo"}) send(move, json::object());
+       },
+       {8, 8, 18}},
+      // Its sketch takes a number after the held one's, and stands before it in the recipe.
+      {"a new feature made while rolled back",
+       [=](const Send& send) {
+         extruded_square(send, 30, 4);
+         roll(send, "end");
+       },
+       {8, 8, 18, 32}},
+  };
+  return moves;
+}
+
+class RolledBackEntries : public CoreSession, public ::testing::WithParamInterface<RolledBackEntry> {
+protected:
+  void SetUp() override { start(); }
+
+  Send send_on(test::WsClient& on) {
+    return [this, &on](const std::string& command, json args) { return ok(on, command, std::move(args))["result"]; };
+  }
+
+  // Two boxes, ft:1 and ft:2, and a square extruded from a sketch, ft:3, rolled back to the first.
+  void make_rolled_back(test::WsClient& on) {
+    const Send send = send_on(on);
+    send("doc.new", {{"name", "Part"}});
+    for (double x : {0.0, 10.0}) send("body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(x, 0, 0)}});
+    extruded_square(send, 20, 3);
+    EXPECT_EQ(send("feature.set_rollback", {{"to", "ft:1"}})["held"], 2);
+  }
+
+  // The document this client is on, after the moves: every feature, built or held, each body with
+  // its volume, and the records the file saved then holds.
+  json after_moves(const MarkerMoves& moves, const fs::path& file) {
+    moves.moves(send_on(*client));
+    json features = json::array();
+    const json listed = result_of("query.features");
+    for (const json& row : listed["features"]) {
+      features.push_back({row["featureId"], row["command"], row["arguments"], row.value("rolledBack", false)});
+    }
+    json bodies = json::array();
+    const json tree = result_of("query.tree", {{"depth", 3}, {"limit", 200}});
+    for (const json& folder : tree["tree"]["children"]) {
+      for (const json& node : folder.value("children", json::array())) {
+        if (node["kind"] != "body") continue;
+        bodies.push_back({node["id"], result_of("query.measure", {{"entities", {node["id"]}}})["entities"][0]["volume"]});
+      }
+    }
+    ok("doc.save", {{"path", file.string()}});
+    json records = json::array();
+    const json saved = json::parse(test::read_text(file));
+    for (const json& operation : saved["operations"]) {
+      // The first names the document, which a copy or an open names anew.
+      if (operation["command"] == "doc.new") continue;
+      records.push_back({operation["command"], operation.value("feature", 0), operation["args"]});
+    }
+    return {{"features", features}, {"bodies", bodies}, {"records", records}};
+  }
+
+  // Makes the rolled-back document and brings it in as the case says; the client is then on it.
+  void enter(Entry entry, const fs::path& folder) {
+    if (entry == Entry::kill_then_recover) {
+      Core lost;
+      lost.start();
+      ASSERT_NE(lost.listening(), 0) << lost.err();
+      std::unique_ptr<test::WsClient> on_lost = lost.connect();
+      make_rolled_back(*on_lost);
+      ASSERT_EQ(lost.journals().size(), 1u);
+      ASSERT_EQ(::kill(lost.pid(), SIGKILL), 0);
+      lost.finish();
+      const fs::path recording = core->journal / lost.journals()[0].filename();
+      fs::create_directories(core->journal);
+      fs::copy_file(lost.journals()[0], recording);
+      const json recovered = result_of("doc.recover", {{"path", recording.string()}});
+      EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
+    } else {
+      make_rolled_back(*client);
+    }
+    switch (entry) {
+      case Entry::save_then_open:
+        ok("doc.save", {{"path", (folder / "rolled.kelvo").string()}});
+        ok("doc.open", {{"path", (folder / "rolled.kelvo").string()}});
+        break;
+      case Entry::duplicate:
+        ok("core.duplicate_document");
+        break;
+      case Entry::branch_and_back:
+        ok("doc.branch", {{"name", "aside"}});
+        ok("doc.switch_branch", {{"name", "aside"}});
+        ok("doc.switch_branch", {{"name", "main"}});
+        break;
+      case Entry::kill_then_recover:
+        break;
+    }
+    EXPECT_EQ(result_of("query.features")["rollback"], json({{"after", "ft:1"}, {"held", 2}}));
+  }
+
+  TempDir files;
+};
+
+// Every move after it enters brings back every feature and body the moves bring back in the
+// document that never left its session, and the file saved then holds every record.
+TEST_P(RolledBackEntries, KeepWhatTheyHoldBackThroughEveryMoveAfter) {
+  for (const MarkerMoves& moves : marker_moves()) {
+    SCOPED_TRACE(moves.name);
+    const fs::path folder = files / std::to_string(&moves - marker_moves().data());
+    fs::create_directories(folder);
+    make_rolled_back(*client);
+    const json made_here = after_moves(moves, folder / "made-here.kelvo");
+    enter(GetParam().entry, folder);
+    if (HasFatalFailure()) return;
+    const json entered = after_moves(moves, folder / "entered.kelvo");
+    EXPECT_EQ(entered["features"], made_here["features"]);
+    EXPECT_EQ(entered["bodies"], made_here["bodies"]);
+    EXPECT_EQ(entered["records"], made_here["records"]);
+    // Each extrude stands on its own square, the held one on the sketch made before the marker.
+    std::vector<double> volumes;
+    for (const json& body : entered["bodies"]) volumes.push_back(std::round(body[1].get<double>() * 1e6) / 1e6);
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_EQ(volumes, moves.volumes) << entered["bodies"];
+    std::size_t making = 0;
+    for (const json& record : entered["records"]) making += record[1] != 0 ? 1 : 0;
+    EXPECT_EQ(making, entered["features"].size()) << entered["records"];
+    EXPECT_EQ(entered["features"].size(), moves.volumes.size() == 4 ? 4u : 3u) << entered["features"];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, RolledBackEntries,
+                         ::testing::Values(RolledBackEntry{"SaveThenOpen", Entry::save_then_open},
+                                           RolledBackEntry{"Duplicate", Entry::duplicate},
+                                           RolledBackEntry{"BranchAndSwitchBack", Entry::branch_and_back},
+                                           RolledBackEntry{"KillThenRecover", Entry::kill_then_recover}),
+                         [](const ::testing::TestParamInfo<RolledBackEntry>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelvo

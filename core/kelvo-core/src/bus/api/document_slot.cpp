@@ -102,6 +102,19 @@ void DocumentSlot::raise_counters_over_branches() {
   if (!document) return;
   const auto [feature, body] = highest_numbers_over_branches(*this);
   document->raise_number_marks(doc::FeatureNumber{feature}, doc::BodyNumber{body});
+  // A held record's step comes back under its own numbers when the marker passes it, so no step
+  // made meanwhile may take them.
+  if (rolled_back) {
+    std::uint64_t step = 0;
+    std::uint64_t operation = 0;
+    for (const journal::Record& held : rolled_back->held_records) operation = std::max(operation, held.replayNumber);
+    for (const doc::UndoStep& held : rolled_back->held_steps) {
+      step = std::max(step, held.step);
+      operation = std::max(operation, held.operation_number);
+    }
+    document->raise_history_counters(step, operation);
+    document->raise_kind_counters(rolled_back->kind_counters);
+  }
 }
 
 }  // namespace kelvo::bus

@@ -1,8 +1,9 @@
 #include "replay/rollback.hpp"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "base/build_info.hpp"
@@ -82,6 +83,30 @@ std::vector<HeldFeature> held_features_after_move(const std::vector<journal::Rec
     }
   }
   return features;
+}
+
+// The steps of the held records as the replay of the whole recipe made them, numbered on from the
+// document's own: the history a document that entered by that replay holds apart, as the session
+// that made them held theirs when it rolled back, so that every move after reaches them as it
+// reaches the steps it made. A step the document holds already (a gesture the marker cut) stays
+// its own. What a step changed is left behind: the replay that brings it back makes it again.
+doc::SharedList<doc::UndoStep> held_steps_of(const doc::Document& replayed, const std::vector<journal::Record>& held,
+                                             const doc::Document& document) {
+  std::set<std::uint64_t> operations;
+  for (const journal::Record& record : held) {
+    if (record.replayNumber != 0) operations.insert(record.replayNumber);
+  }
+  for (const doc::UndoStep& step : document.undo_steps()) operations.erase(step.operation_number);
+  doc::SharedList<doc::UndoStep> steps;
+  std::uint64_t number = document.step_counter();
+  for (std::size_t i = 0; i < replayed.undo_position(); ++i) {
+    if (operations.count(replayed.undo_steps()[i].operation_number) == 0) continue;
+    doc::UndoStep step = replayed.undo_steps()[i];
+    step.step = ++number;
+    step.records.clear();
+    steps.push_back(std::move(step));
+  }
+  return steps;
 }
 
 struct PositionRebuild {
@@ -204,9 +229,12 @@ HistorySplit split_history(const doc::Document& old, const std::optional<Rollbac
 // A marker move rebuilds the recipe in two parts, what stands before the marker and what it holds,
 // so a move through the history in either part would cross steps of the other, and a record whose
 // step went with a redo tail would come back in the part before the marker as a new step, or be
-// held against a model it was never made on. The recipe is settled first: the records of the steps
-// the history holds, applied or held, every one of them applied, and no moves. What the dropped
-// records made keeps its numbers: the document's marks stand above them.
+// held against a model it was never made on. The live records are settled first: those of the
+// steps the history holds applied (and of the tail the move takes along), and no moves. The held
+// records were settled when they were held, and are the document's whatever its history knows of
+// them: a document that entered by a replay of its recipe (an open, a copy, a branch switch) holds
+// no step of a record it never replayed. What the dropped records made keeps its numbers: the
+// document's marks stand above them.
 struct SettledRecipe {
   std::vector<journal::Record> records;
   std::size_t live = 0;  // the first `live` records are the live ones, the rest held
@@ -216,13 +244,10 @@ SettledRecipe settled_recipe(const SlotState& slot, const doc::Document& old, co
                              const std::set<std::uint64_t>& tail) {
   std::set<std::uint64_t> kept = applied_operations(old);
   kept.insert(tail.begin(), tail.end());
-  if (slot.rolled_back) {
-    for (const doc::UndoStep& step : slot.rolled_back->held_steps) kept.insert(step.operation_number);
-  }
   SettledRecipe settled{settle_records(plain_records(slot.timeline), kept, registry), 0};
   settled.live = settled.records.size();
   if (slot.rolled_back) {
-    std::vector<journal::Record> held = settle_records(plain_records(slot.rolled_back->held_records), kept, registry);
+    const RecordList& held = slot.rolled_back->held_records;
     settled.records.insert(settled.records.end(), held.begin(), held.end());
   }
   renumber_records(settled.records);
@@ -396,6 +421,14 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
   rebuilt.raise_number_marks(doc::FeatureNumber{std::max(feature_mark, old.feature_number_mark())},
                              doc::BodyNumber{std::max(body_mark, old.body_number_mark())});
   std::vector<HeldFeature> held_features = held_features_after_move(held, old, slot.rolled_back);
+  // The numbers the held records take stay theirs: the old document built those records, or held
+  // them with their counters.
+  std::map<std::string, std::uint64_t> held_counters = old.kind_counters();
+  if (slot.rolled_back) {
+    for (const auto& [prefix, counter] : slot.rolled_back->kind_counters) {
+      held_counters[prefix] = std::max(held_counters[prefix], counter);
+    }
+  }
   // Before the marker move's own step, which must raise the revision past the old document's.
   rebuilt.take_identity_of(old);
   if (move == RollbackMove::set) {
@@ -411,7 +444,7 @@ void rebuild_to_position(RebuildReport& report, Context& context, const Registry
     slot.rolled_back.reset();
   } else {
     slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(held_features)),
-                                     std::move(history.held)};
+                                     std::move(history.held), std::move(held_counters)};
   }
   ++slot.generation;
   slot.raise_counters_over_branches();
@@ -488,26 +521,33 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
     parameters = parameters_of(*whole->documents.front().document);
     whole = replay_apart(everything, &whole_replay);
   }
-  // The held records' steps follow the live ones' in that replay, as they will when rolled forward.
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    const std::size_t at = live_records.size() + i;
-    if (held[i].replayNumber == 0 && at < whole_replay.operations.size()) held[i].replayNumber = whole_replay.operations[at];
-  }
+  // The held records are settled here, once, against the replay that ran them, as a marker move
+  // settles those it holds: each takes the number its step had there, as the live records took
+  // theirs from the replay of the live part; a move through the history and a record of a step
+  // that replay leaves undone (a file written elsewhere may hold them) are no part of what the
+  // marker holds. From here on they are the document's: no later settling asks its history.
+  const auto [feature_mark, body_mark] = highest_made(everything);
+  slot.document->raise_number_marks(doc::FeatureNumber{feature_mark}, doc::BodyNumber{body_mark});
   const std::optional<doc::Document>& replayed = whole->documents.front().document;
+  const std::set<std::uint64_t> applied = replayed ? applied_operations(*replayed) : std::set<std::uint64_t>{};
+  std::vector<journal::Record> settled;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    journal::Record& record = held[i];
+    const CommandDef* command = registry.find(record.command);
+    if (command && command->moves_through_history) continue;
+    const std::size_t at = live_records.size() + i;
+    const std::uint64_t step = at < whole_replay.operations.size() ? whole_replay.operations[at] : 0;
+    if (step != 0) record.replayNumber = step;
+    if (replayed && step != 0 && applied.count(step) == 0) continue;
+    settled.push_back(std::move(record));
+  }
+  held = std::move(settled);
+  if (held.empty()) return;
   std::uint64_t highest_held = 0;
   bool missing = false;
-  // A held record the replay ran, whose feature a later record undid, holds no feature: its step
-  // went with a redo tail.
-  const auto made_then_undone = [&](std::size_t i) {
-    const std::size_t at = live_records.size() + i;
-    return replayed && !replayed->find_feature(held[i].feature) && at < whole_replay.features.size() &&
-           whole_replay.features[at] == held[i].feature;
-  };
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    const journal::Record& record = held[i];
+  for (const journal::Record& record : held) {
     highest_held = std::max(highest_held, record.feature);
-    if (record.feature == 0 || made_then_undone(i)) continue;
-    if (!replayed || !replayed->find_feature(record.feature)) missing = true;
+    if (record.feature != 0 && (!replayed || !replayed->find_feature(record.feature))) missing = true;
   }
   // A feature made while rolled back can take the place of a held one it came after; replaying
   // without it brings the held one back.
@@ -524,9 +564,8 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
   std::string default_time = steps.size() != 0 ? steps[steps.size() - 1].at : std::string();
   if (default_time.empty()) default_time = utc_timestamp_now();
   std::vector<HeldFeature> features;
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    const journal::Record& record = held[i];
-    if (record.feature == 0 || made_then_undone(i)) continue;
+  for (const journal::Record& record : held) {
+    if (record.feature == 0) continue;
     HeldFeature entry;
     entry.author = record.fromFile ? journal::file_client_id(record.clientId) : record.clientId;
     entry.at = record.fromFile || record.at.empty() ? default_time : record.at;
@@ -544,9 +583,13 @@ void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Regist
     }
     features.push_back(std::move(entry));
   }
-  const auto [feature_mark, body_mark] = highest_made(everything);
-  slot.document->raise_number_marks(doc::FeatureNumber{feature_mark}, doc::BodyNumber{body_mark});
-  slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(features)), {}};
+  doc::SharedList<doc::UndoStep> held_steps =
+      replayed ? held_steps_of(*replayed, held, *slot.document) : doc::SharedList<doc::UndoStep>{};
+  std::map<std::string, std::uint64_t> held_counters =
+      replayed ? replayed->kind_counters() : std::map<std::string, std::uint64_t>{};
+  slot.rolled_back = RollbackState{shared_records(std::move(held)), shared_list_of(std::move(features)),
+                                   std::move(held_steps), std::move(held_counters)};
+  slot.raise_counters_over_branches();
 }
 
 }  // namespace kelvo::bus

@@ -9,7 +9,13 @@
 //       the whole recipe: the states kept of earlier rebuilds change no reply and no document, and
 //   (f) at random steps, as a crash leaves it: the journal file recovered by another session, where
 //       every document then open (the model, its twin, the other documents the person opened,
-//       copied, saved and worked in) must come back in its tab as it stands live.
+//       copied, saved and worked in) must come back in its tab as it stands live, and roll forward
+//       with every feature it holds back,
+//   (g) against the part the same applied steps showed when they first stood applied, and
+//   (h) after each move of the rollback marker, and each undo or redo across one, for a feature it
+//       lost, whichever way the model entered the session: by its own commands, or (with its twin)
+//       its file saved and opened, a copy of it, or a branch left and come back to, each of which
+//       must leave it what it was.
 // A refused command must leave everything as it was. New commands join by a row in `generators()`.
 // KELVO_HISTORY_SEQUENCES, KELVO_HISTORY_STEPS and KELVO_HISTORY_SEED run more, longer or other
 // sessions; a failure names the seed of its session, which KELVO_HISTORY_SEED with
@@ -67,6 +73,7 @@
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
 #include "replay/rebuild_cache.hpp"
+#include "replay/session_recovery.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 
@@ -90,6 +97,9 @@ struct Sent {
   bool mirrored = true;
   // The twin's arguments, when they are not the person's (a file of its own to save to).
   std::function<json(const json&)> for_twin = nullptr;
+  // Whether the twin's reply must be the person's: a close answers with the tabs it leaves, which
+  // the twin's, coming second, leaves one fewer of.
+  bool same_reply = true;
 };
 
 // A text of an earlier reply's result; empty when that command was refused.
@@ -563,7 +573,7 @@ std::string changed_parts(const json& before, const json& after) {
 // Drops what names the document, the client or the moment rather than the model, at every depth.
 void drop_own_names(json& value) {
   if (value.is_object()) {
-    for (const char* key : {"documentId", "clientId", "author", "at"}) value.erase(key);
+    for (const char* key : {"documentId", "sourceDocumentId", "clientId", "author", "at"}) value.erase(key);
   }
   if (value.is_structured()) {
     for (json& item : value) drop_own_names(item);
@@ -612,6 +622,7 @@ struct View {
   json bends = json::object();  // query.bends of each sheet-metal body, by its id
   std::uint64_t names = 0;  // for fresh parameter and configuration names
   std::string model_document;               // the person's document, which every step ends on
+  std::string twin_document;                 // the twin's, which gets the person's commands
   std::vector<std::string> other_documents;  // the person's other open documents
   std::string folder;                        // where documents may be saved
 };
@@ -880,6 +891,12 @@ constexpr const char* kBuiltAtTheMarker = "build at a moved marker and cross the
 
 // The generator of a crash: the journal as it stands is recovered, and every open document compared.
 constexpr const char* kCrash = "kill the core and recover every open document";
+
+// The generator of the model coming into the session another way than by its own commands: its
+// file saved and opened in its tab, copied into a tab of its own (the one copied closed), or left
+// for a branch and switched back to; often rolled back first and moved after, as a person rolls a
+// document forward that came back rolled back.
+constexpr const char* kEnterAnotherWay = "the model enters another way, rolled back or not";
 
 // The person's moves among documents, each ending on the model again.
 Sent to_document(const std::string& id) { return {"core.switch_document", {{"document", id}}, nullptr, false}; }
@@ -1290,6 +1307,61 @@ const std::vector<Generator>& generators() {
                                   to_document(view.model_document)};
        }},
       {kCrash, 8, [](View&, Rng&) { return std::vector<Sent>{}; }},
+      {kEnterAnotherWay, 2,
+       [](View& view, Rng& rng) {
+         std::vector<Sent> sent;
+         const std::vector<json> rows = feature_rows(view, true);
+         std::optional<std::size_t> back_to;
+         if (!rows.empty() && pick(rng, 2) == 0) {
+           back_to = pick(rng, rows.size());
+           sent.push_back({"feature.set_rollback", {{"to", rows[*back_to]["featureId"]}}});
+         }
+         switch (pick(rng, 3)) {
+           case 0: {
+             const json path = {{"path", model_file(view, pick(rng, 2))}};
+             const auto beside = [folder = view.folder](const json& args) {
+               return json{{"path", folder + "/twin" + args["path"].get<std::string>().substr(folder.size())}};
+             };
+             sent.push_back({"doc.save", path, nullptr, true, beside});
+             sent.push_back({"doc.open", path, nullptr, true, beside});
+             break;
+           }
+           case 1: {
+             sent.push_back({"core.duplicate_document", json::object()});
+             sent.push_back({"doc.close", {{"document", view.model_document}}, nullptr, true,
+                             [twin = view.twin_document](const json&) { return json{{"document", twin}}; }, false});
+             break;
+           }
+           default: {
+             const std::string name = "b" + std::to_string(++view.names);
+             sent.push_back({"doc.branch", {{"name", name}}});
+             sent.push_back({"doc.switch_branch", {{"name", name}}});
+             if (pick(rng, 2) == 0) {
+               const std::size_t left = sent.size() - 1;
+               sent.push_back({"doc.switch_branch", {},
+                               [left](const Replies& r) { return json{{"name", replied(r[left], "from")}}; }});
+             }
+           }
+         }
+         switch (pick(rng, 4)) {
+           case 0: break;
+           case 1: sent.push_back({"feature.set_rollback", {{"to", "end"}}}); break;
+           case 2: {
+             // A feature the marker holds, or the end.
+             json to = "end";
+             if (back_to && *back_to + 1 < rows.size()) {
+               to = rows[*back_to + 1 + pick(rng, rows.size() - *back_to - 1)]["featureId"];
+             }
+             sent.push_back({"feature.set_rollback", {{"to", to}}});
+             break;
+           }
+           default:
+             sent.push_back({"feature.set_rollback", {{"to", "end"}}});
+             sent.push_back({"doc.undo", json::object()});
+             sent.push_back({"doc.redo", json::object()});
+         }
+         return sent;
+       }},
       {"cylinder", 1,
        [](View&, Rng& rng) {
          return std::vector<Sent>{{"body.cylinder", {{"radius", size(rng)}, {"height", size(rng)}, {"origin", origin(rng)}}}};
@@ -4156,6 +4228,35 @@ std::vector<std::uint64_t> held_numbers(const json& features) {
   return numbers;
 }
 
+// Every feature a document lists, built or held, by id: a move of the marker builds some and holds
+// others, and loses none.
+std::vector<std::string> every_feature(const json& features) {
+  std::vector<std::string> ids;
+  for (const json& row : features["features"]) ids.push_back(row["featureId"]);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The commands by which the model enters the session another way.
+bool enters_the_model(const std::string& command) {
+  return command == "doc.save" || command == "doc.open" || command == "core.duplicate_document" ||
+         command == "doc.close" || command == "doc.branch" || command == "doc.switch_branch";
+}
+
+// A command that may move the marker: the move itself, and an undo or a redo, which may cross one.
+bool may_move_the_marker(const std::string& command) {
+  return command == "feature.set_rollback" || command == "doc.undo" || command == "doc.redo";
+}
+
+// A move of the marker: the command, or an undo or a redo that crossed one.
+bool moved_the_marker(const std::string& command, const json& reply) {
+  if (reply["ok"] != true) return false;
+  if (command == "feature.set_rollback") return true;
+  const json result = reply.value("result", json::object());
+  return (command == "doc.undo" || command == "doc.redo") && result.is_object() &&
+         result.value("command", "") == "feature.set_rollback";
+}
+
 // What the person's commands did, command by command: how often each was sent, and how often a
 // document took a journal line of it.
 struct Reach {
@@ -4256,6 +4357,7 @@ protected:
   View look(const std::string& model) {
     View view;
     view.model_document = model;
+    view.twin_document = twin_document;
     view.folder = dir.path().string();
     const json documents = result(*person, "query.documents");
     for (const json& tab : documents["documents"]) {
@@ -4339,6 +4441,25 @@ protected:
     EXPECT_EQ(counts.failed, 0u) << counts.first_failure;
   }
 
+  // The model as a recovery of the session's lines from `session_from` brings it back, into the
+  // shadow session, and the journal read up to its end: the lines the model then gets are replayed
+  // on it as on the document it entered as.
+  void recover_model_into_shadow(std::size_t session_from, std::size_t& from, const std::string& model) {
+    std::vector<journal::Record> lines;
+    {
+      std::lock_guard lock(journal_mutex);
+      lines.assign(journal.begin() + static_cast<std::ptrdiff_t>(session_from), journal.end());
+      from = journal.size();
+    }
+    SessionRecovery recovered = recover_documents(lines, registry, session);
+    ASSERT_TRUE(recovered.lost.empty()) << recovered.lost.front().reason;
+    const json tabs = result(*checker, "query.documents")["documents"];
+    std::size_t tab = 0;
+    while (tab < tabs.size() && tabs[tab]["documentId"] != model) ++tab;
+    ASSERT_LT(tab, recovered.documents.size()) << tabs;
+    shadow = std::move(recovered.documents[tab].scratch);
+  }
+
   // (f) What the journal holds now is what a kill would leave: another session recovers it, and
   // every document open here must come back in its tab as it stands, history and all.
   void recover_as_after_a_crash() {
@@ -4364,7 +4485,18 @@ protected:
         there.erase(part);
       }
       ASSERT_EQ(there, here);
-      ASSERT_EQ(held_numbers(result(*next, "query.features")), held_numbers(result(*checker, "query.features")));
+      const json features = result(*next, "query.features");
+      ASSERT_EQ(held_numbers(features), held_numbers(result(*checker, "query.features")));
+      // Rolled forward, the recovered document builds every feature it held (unless one of them no
+      // longer builds, which the refusal names).
+      if (!held_numbers(features).empty()) {
+        const json rolled = ask(*next, "feature.set_rollback", {{"to", "end"}});
+        if (rolled["ok"] == true) {
+          ASSERT_EQ(every_feature(result(*next, "query.features")), every_feature(features));
+        } else {
+          ASSERT_EQ(rolled["error"]["messageId"], "timeline.rollback.rebuild_failed") << rolled;
+        }
+      }
     }
     for (const json& tab : back) result(*next, "doc.close", {{"document", tab["documentId"]}});
     std::filesystem::remove(lost);
@@ -4379,12 +4511,16 @@ protected:
     // The documents the last session opened beside the model and its twin go first, then those two:
     // a new document never takes the place of one that holds unsaved work.
     const json left = result(*person, "query.documents")["documents"];
-    for (std::size_t i = 2; i < left.size(); ++i) result(*person, "doc.close", {{"document", left[i]["documentId"]}});
+    for (const json& tab : left) {
+      if (tab["documentId"] != twin_document && tab["documentId"] != last_model) {
+        result(*person, "doc.close", {{"document", tab["documentId"]}});
+      }
+    }
     if (!twin_document.empty()) ASSERT_EQ(ask_twin("doc.close", {{"document", twin_document}})["ok"], true);
     if (!last_model.empty()) result(*person, "doc.close", {{"document", last_model}});
     const json made = ask(*person, "doc.new", {{"name", "Model"}});
     ASSERT_EQ(made["ok"], true);
-    const std::string model = made["result"]["documentId"];
+    std::string model = made["result"]["documentId"];
     last_model = model;
     shadow = make_scratch_session(session);
     // From the model's first line: a checkpoint of another document, which the core writes once a
@@ -4397,6 +4533,7 @@ protected:
         if (journal[line].place.document == model) journal_from = line;
       }
     }
+    const std::size_t session_from = journal_from;
     replay_journal_since(journal_from, model);
     // The twin keeps a tab of its own.
     const json twin_made = ask_twin("doc.new", {{"name", "Model"}, {"keepCurrent", true}});
@@ -4422,14 +4559,29 @@ protected:
       const json& before = view.model;
       std::string failed_to_restore;
       std::string refusal_left;
+      std::string lost_by_a_move;
+      std::vector<json> entry_states;  // of an entry step, before each command
       Replies replies;
       for (const Sent& one : commands) {
         const json args = one.args_from ? one.args_from(replies) : one.args;
+        if (made_by == kEnterAnotherWay) {
+          entry_states.push_back(
+              built_state(result(*person, "query.test_document_state"), result(*person, "query.features")));
+        }
         // Every step starts on the model, as the one before it left it.
         const json before_command = replies.empty() ? before : result(*person, "query.test_document_state");
         const std::size_t lines_before = journal_lines();
+        const std::vector<std::string> features_before =
+            may_move_the_marker(one.command) ? every_feature(result(*person, "query.features")) : std::vector<std::string>{};
         const json reply = ask(*person, one.command, args);
         count_reach(one.command, lines_before);
+        if (moved_the_marker(one.command, reply) && lost_by_a_move.empty()) {
+          const std::vector<std::string> features_after = every_feature(result(*person, "query.features"));
+          if (features_after != features_before) {
+            lost_by_a_move = one.command + " " + args.dump() + " left " + json(features_after).dump() + " of " +
+                             json(features_before).dump();
+          }
+        }
         if (reply["ok"] != true && reach.refusals[one.command].size() < 6) reach.refusals[one.command].push_back(args.dump().substr(0, 300) + " => " + reply.value("error", json::object()).value("message", reply.dump()).substr(0, 300));
         // A command given the group token of the step on top joins that step, which from then on
         // shows what the command added as well.
@@ -4468,7 +4620,11 @@ protected:
             twin_reply.replace(at, own.size(), dir.path().string() + "/");
           }
           expect_rebuild_counts(reply, json::parse(twin_reply));
-          EXPECT_EQ(comparable(json::parse(twin_reply)), comparable(reply)) << one.command << " " << args;
+          if (one.same_reply) {
+            EXPECT_EQ(comparable(json::parse(twin_reply)), comparable(reply)) << one.command << " " << args;
+          } else {
+            EXPECT_EQ(json::parse(twin_reply)["ok"], reply["ok"]) << one.command << " " << args;
+          }
         } else if (one.mirrored) {
           const json twin_reply = ask_twin(one.command, args);
           expect_rebuild_counts(reply, twin_reply);
@@ -4482,7 +4638,33 @@ protected:
       // core's fault, never the caller's.
       ASSERT_EQ(failed_to_restore, "");
       ASSERT_EQ(refusal_left, "");
+      ASSERT_EQ(lost_by_a_move, "");
+      const bool entered = made_by == kEnterAnotherWay;
+      if (entered) {
+        // The model and its twin are the documents their clients stand on now, with the histories
+        // they entered with: step numbers shown before meant other steps.
+        model = last_model = result(*person, "query.documents")["current"];
+        twin_document = result(*twin, "query.documents")["current"];
+        meanings.clear();
+        shown.clear();
+      }
       View now = look(model);
+      // (h) Whichever way it entered, the model is what it was: every feature, built or held, each
+      // body and its geometry.
+      if (entered) {
+        entry_states.push_back(built_state(now.model, now.features));
+        std::size_t first = commands.size();
+        std::size_t last = 0;
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+          if (!enters_the_model(commands[k].command)) continue;
+          first = std::min(first, k);
+          last = k;
+        }
+        const bool all_accepted = std::all_of(replies.begin() + static_cast<std::ptrdiff_t>(first),
+                                              replies.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                                              [](const json& r) { return r["ok"] == true; });
+        if (first < commands.size() && all_accepted) ASSERT_EQ(entry_states[last + 1], entry_states[first]);
+      }
       // (f) A move through the history and back, both accepted, leaves the part and the applied
       // steps as they were; and a step just undone or redone can always be moved over again.
       if (made_by == kThereAndBack && replies.size() == 2 && replies[0]["ok"] == true) {
@@ -4520,7 +4702,8 @@ protected:
       // through the history after making it).
       std::uint64_t top = newest;
       for (const json& entry : now.model["steps"]) top = std::max<std::uint64_t>(top, entry["step"]);
-      if (top > newest && made_by != kBuiltAtTheMarker) {
+      // An entered history may hold a redo tail its recipe's moves left.
+      if (top > newest && made_by != kBuiltAtTheMarker && !entered) {
         const json& steps_now = now.model["steps"];
         ASSERT_EQ(now.model["undoPosition"], steps_now.size()) << "a redo tail outlived a new step: " << steps_now;
         ASSERT_EQ(ask(*person, "doc.redo")["error"]["code"], "NOTHING_TO_REDO");
@@ -4539,8 +4722,11 @@ protected:
       }
       // (a) The document is what its own recipe rebuilds.
       const json live = built_state(now.model, now.features);
-      ASSERT_EQ(rebuilt_copy(view.model_document), live);
-      // (d) The journal replayed as a recovery replays it gives the same document and history.
+      ASSERT_EQ(rebuilt_copy(model), live);
+      // (d) The journal replayed as a recovery replays it gives the same document and history; an
+      // entered model's from the recovery of this session's lines on.
+      if (entered) recover_model_into_shadow(session_from, journal_from, model);
+      if (HasFatalFailure()) return;
       replay_journal_since(journal_from, model);
       const DocumentSlot& recovered = shadow->documents.front();
       ASSERT_TRUE(recovered.document.has_value());
@@ -4558,6 +4744,8 @@ protected:
       view.model = std::move(now.model);
       view.bends = std::move(now.bends);
       view.other_documents = std::move(now.other_documents);
+      view.model_document = now.model_document;
+      view.twin_document = now.twin_document;
     }
   }
 
@@ -4997,10 +5185,12 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
 //
 // A recovery promises the state last acknowledged to a client: every document as the last reply
 // about it left it, with its undo and its redo. Each seed sends a session of edits, saves, undo,
-// redo, jumps and moves among two or three documents to the model (this process's bus) and, command
-// for command, to a real kelvo-core; kills that core with SIGKILL by its pid after a random step;
-// recovers its journal in another session; and compares every recovered document with the model's:
-// its whole state, its parameters, and what its next undo and redos do. Half the seeds run the core
+// redo, jumps, moves among two or three documents and the model entering another way (opened from
+// its file, copied, switched to from a branch, rolled back or not) to the model (this process's
+// bus) and, command for command, to a real kelvo-core; kills that core with SIGKILL by its pid after
+// a random step; recovers its journal in another session; and compares every recovered document
+// with the model's: its whole state, its parameters, and what its next undo and redos and a roll of
+// its marker to the end do, which loses no feature it held back. Half the seeds run the core
 // with a checkpoint of a document every couple of its lines, so that their recoveries start from
 // checkpoints; the others replay each document from its first line. A third of the seeds let the
 // core's files grow no further for a stretch of steps (its journal refuses every change then, which
@@ -5068,6 +5258,7 @@ const std::vector<RecoveryKind>& recovery_kinds() {
                                       alone("body.box", box_args(rng)), alone("doc.save", {{"path", file}}), back};
          }
        }},
+      {"enter another way", 2, {kEnterAnotherWay}},
       // A branch made of the model, or one opened in its place.
       {"branch switch", 1, {},
        [](View&, Rng& rng) {
@@ -5126,11 +5317,17 @@ protected:
       result(*person, "core.switch_document", {{"document", live[i]}});
       result(recovered, "core.switch_document", {{"document", back[i]}});
       ASSERT_EQ(state(recovered), state(*person));
-      for (const char* move : {"doc.undo", "doc.redo", "doc.redo"}) {
+      // Then rolled forward: what the marker held comes back on both sides.
+      for (const auto& [move, args] : std::vector<std::pair<std::string, json>>{{"doc.undo", {{"confirm", true}}},
+                                                                               {"doc.redo", {{"confirm", true}}},
+                                                                               {"doc.redo", {{"confirm", true}}},
+                                                                               {"feature.set_rollback", {{"to", "end"}}}}) {
         SCOPED_TRACE(move);
-        const json here = ask(*person, move, {{"confirm", true}});
-        const json there = ask(recovered, move, {{"confirm", true}});
+        const std::vector<std::string> features = every_feature(result(recovered, "query.features"));
+        const json here = ask(*person, move, args);
+        const json there = ask(recovered, move, args);
         ASSERT_EQ(there["ok"], here["ok"]) << there << here;
+        if (moved_the_marker(move, there)) ASSERT_EQ(every_feature(result(recovered, "query.features")), features);
         ASSERT_EQ(there.value("error", json::object()).value("code", ""), here.value("error", json::object()).value("code", ""));
         ASSERT_EQ(state(recovered), state(*person));
       }
@@ -5199,10 +5396,14 @@ protected:
         EXPECT_EQ(there["ok"], reply["ok"]) << command << " " << args << ": " << there << " against " << reply;
         return reply;
       }
+      const std::vector<std::string> features =
+          may_move_the_marker(command) ? every_feature(result(*person, "query.features")) : std::vector<std::string>{};
       json reply = ask(*person, command, args);
       const json there = ask(*on_lost, command, for_core);
       sent_log << "  " << command << " " << args.dump() << (reply["ok"] == true ? "" : "  (refused)") << "\n";
       EXPECT_EQ(there["ok"], reply["ok"]) << command << " " << args << ": " << there << " against " << reply;
+      // A move of the marker builds some features and holds others, and loses none.
+      if (moved_the_marker(command, reply)) EXPECT_EQ(every_feature(result(*person, "query.features")), features) << command;
       return reply;
     };
     const auto size_of = [](const std::filesystem::path& file) {

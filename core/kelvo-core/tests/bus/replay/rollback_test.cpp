@@ -15,6 +15,12 @@ using test::box;
 using test::grow;
 using test::TimelineFixture;
 
+std::vector<std::uint64_t> held_numbers_of(const DocumentSlot& slot) {
+  std::vector<std::uint64_t> numbers;
+  for (const HeldFeature& held : slot.rolled_back->held_features) numbers.push_back(held.feature.number);
+  return numbers;
+}
+
 struct RollbackRecipes : TimelineFixture {
   // ft:1 box bd:1, ft:2 grows it, ft:3 and ft:4 two more boxes.
   void SetUp() override { build({box(20), grow("bd:1", -8), box(3), box(4)}); }
@@ -92,6 +98,41 @@ TEST_F(RollbackRecipes, AMarkerWithNothingAfterItIsDroppedAndAnUnbuildableHeldFe
   EXPECT_EQ(placeholder.refusal->code, "UNKNOWN_ENTITY");
   EXPECT_EQ(doc::recorded_json(placeholder.arguments), json({{"body", "bd:1"}, {"by", -8}}));
   EXPECT_FALSE(partial.rolled_back->held_features[0].at.empty());
+}
+
+// What an opened file holds back is the document's, settled as a marker move settles what it
+// holds: a move through the history a file wrote after the marker goes, with the record it took
+// back, and the steps of the rest stand below any step made after the open, so that a feature made
+// while rolled back takes numbers above them and rolling to the end builds it before them.
+TEST_F(RollbackRecipes, AnOpenedFileHoldsBackItsSettledRecordsAndTheirStepsBelowNewOnes) {
+  std::vector<journal::Record> saved = plain_records(slot().timeline);
+  saved.insert(saved.begin() + 2, rollback_marker_record());
+  saved.push_back(record("doc.undo"));  // takes back ft:4's box
+  Session reopened;
+  DocumentSlot& opened = open(reopened, saved);
+  ASSERT_TRUE(opened.rolled_back);
+  std::vector<std::string> held;
+  for (const journal::Record& record : opened.rolled_back->held_records) held.push_back(record.command);
+  EXPECT_EQ(held, (std::vector<std::string>{"feature.test_grow", "body.test_box"}));
+  EXPECT_EQ(held_numbers_of(opened), (std::vector<std::uint64_t>{2, 3}));
+  ASSERT_EQ(opened.rolled_back->held_steps.size(), 2u);
+  EXPECT_GT(opened.rolled_back->held_steps[0].step, opened.document->undo_steps().back().step);
+
+  ASSERT_EQ(replay_journal({box(5), record("feature.set_rollback", {{"to", "end"}})}, registry, reopened).failed, 0u);
+  std::vector<std::uint64_t> features;
+  for (const doc::Feature& feature : opened.document->features()) features.push_back(feature.number);
+  EXPECT_EQ(features, (std::vector<std::uint64_t>{1, 5, 2, 3}));
+  EXPECT_FALSE(opened.rolled_back);
+  // The history holds every step once, in the order the steps were made.
+  std::vector<std::string> labels;
+  std::uint64_t last = 0;
+  for (const doc::UndoStep& step : opened.document->undo_steps()) {
+    EXPECT_GT(step.step, last);
+    last = step.step;
+    labels.push_back(step.label);
+  }
+  EXPECT_EQ(labels.size(), 5u) << json(labels);
+  EXPECT_EQ(labels.back(), "Roll to end");
 }
 
 // The journal holds the marker move and no marker record: recovered, the document is rolled back

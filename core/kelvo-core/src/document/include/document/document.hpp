@@ -98,12 +98,18 @@ public:
   // of this history already holds it. Cleared with the other reserved numbers.
   void reserve_operation_number(std::uint64_t operation);
   // What a replayed record asks for of the other numbered kinds: the first number of each it took
-  // when it was recorded, by id prefix. The kind's counter is raised so that number comes next: the
-  // records of a discarded step, which a rebuild leaves out, took numbers the records after them
-  // still name. A counter never goes down, so a kind that hands out more numbers than it did first
-  // hands out the next free ones.
+  // when it was recorded, by id prefix. That number comes next: the records of a discarded step,
+  // which a rebuild leaves out, took numbers the records after them still name, so the kind's
+  // counter is raised to just below it; a record standing after others given later numbers (a
+  // reorder, or a rollback marker with records made at it, put it there) takes its own numbers
+  // below the counter while no record holds them (RecordTable::reserve_from). A counter never goes
+  // down, so a kind that hands out more numbers than it did first hands out the next free ones.
   void reserve_kind_numbers(const std::map<std::string, std::uint64_t>& first_numbers);
   void clear_reserved_numbers();
+  // Raises the counter of each numbered kind named, by id prefix, to the value given when that is
+  // higher: the numbers records held apart took (those a rollback marker holds) are not handed out
+  // again while they are.
+  void raise_kind_counters(const std::map<std::string, std::uint64_t>& counters);
 
   // Lookups by typed number: binary searches; null when no record holds the number (number 0,
   // which `parse_number` gives for a text that is no such id, names none). A pointer stays valid
@@ -201,6 +207,10 @@ public:
   // disagree: a carried step the replay did not make again, or one applied on one side only.
   bool carry_history(const HistoryCarry& carry);
   void drop_redo_steps();
+  // Raises the step counter and the replay-number counter to the given values when those are
+  // higher: steps this history holds apart (those of the records a rollback marker holds) keep
+  // their numbers for when they come back.
+  void raise_history_counters(std::uint64_t step_at_least, std::uint64_t operation_at_least);
 
   // The steps of changes to the timeline itself. Each raises the revision by one and records one
   // step under the texts' label or its own default label; the rebuild steps never join another.
@@ -519,6 +529,7 @@ private:
   std::uint64_t operation_counter_ = 0;
   std::set<std::uint64_t> features_seen_failing_;
   std::uint64_t reserved_operation_number_ = 0;  // set by a replay: the replay number to take next
+  std::vector<EntityKind> reserved_kinds_;         // the kinds a replayed record reserved numbers of
   DisplayMeshCache mesh_cache_;
 };
 

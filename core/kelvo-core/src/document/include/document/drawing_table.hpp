@@ -117,9 +117,12 @@ public:
 
   // The counter of a drawing kind (dw, sh, vw, dm, nt, gt, bt, rt, tb, ht, bn); 0 for any other.
   std::uint64_t counter(EntityKind kind) const;
-  // The number a new record of the kind takes.
+  // The number a new record of the kind takes (see RecordTable::take_number).
   std::uint64_t take_number(EntityKind kind);
   void raise_counter(EntityKind kind, std::uint64_t at_least);
+  // As RecordTable::reserve_from and end_reservation, for a drawing kind.
+  void reserve_from(EntityKind kind, std::uint64_t first);
+  void end_reservation(EntityKind kind);
 
   bool operator==(const DrawingTable& other) const { return drawings_ == other.drawings_; }
 
@@ -143,10 +146,13 @@ private:
   // entries that differ, and raises the nested counters to what it holds.
   void reindex(const std::vector<Entry>& had, const Drawing* now);
   std::uint64_t& nested_counter(EntityKind kind);
+  std::uint64_t& nested_reserved(EntityKind kind);
+  bool holds_nested(EntityKind kind, std::uint64_t number) const;
 
   Drawings drawings_;
   // sh, vw, dm, nt, gt, bt, rt, tb, ht, bn
   std::array<std::uint64_t, 10> nested_counters_{};
+  std::array<std::uint64_t, 10> nested_reserved_{};  // as RecordTable's, by nested kind
   mutable std::unique_ptr<Index> index_;
 };
 

@@ -113,9 +113,26 @@ public:
   void clear() { records_.clear(); }
 
   std::uint64_t counter() const { return counter_; }
-  // The number a new record of the kind takes.
-  std::uint64_t take_number() { return ++counter_; }
+  // The number a new record of the kind takes: one above the counter, or while a replayed record's
+  // own numbers are reserved below it (see reserve_from), the next of those no record holds.
+  std::uint64_t take_number() {
+    if (reserved_ != 0 && reserved_ <= counter_ && !find(reserved_)) return reserved_++;
+    reserved_ = 0;
+    return ++counter_;
+  }
   void raise_counter(std::uint64_t at_least) { counter_ = std::max(counter_, at_least); }
+  // A replayed record asks for the numbers it was first given, from `first` on. Above the counter
+  // the counter is raised to just below it. Below it, the record stands after records given later
+  // numbers (a reorder, or a rollback marker with records made at it, put it there), and takes its
+  // own while no record holds them: the records after it name those. Until end_reservation.
+  void reserve_from(std::uint64_t first) {
+    if (first > counter_) {
+      raise_counter(first - 1);
+    } else if (first != 0 && !find(first)) {
+      reserved_ = first;
+    }
+  }
+  void end_reservation() { reserved_ = 0; }
 
   // The records alone, for undo to keep a whole list and put it back; the counter stays.
   const SharedList<T>& records() const { return records_; }
@@ -152,6 +169,7 @@ private:
 
   SharedList<T> records_;
   std::uint64_t counter_ = 0;
+  std::uint64_t reserved_ = 0;  // the next number reserved below the counter; 0 for none
 };
 
 }  // namespace kelvo::doc

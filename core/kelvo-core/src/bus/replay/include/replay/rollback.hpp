@@ -63,8 +63,8 @@ std::optional<std::vector<doc::DocumentParameter>> recipe_parameters(const SlotS
 
 // After a recipe was loaded into the slot and its document built by a replay that stopped at the
 // marker: cuts the marker and what follows it out of the timeline and holds what follows, with
-// the features those records made (replayed again, apart, to recover them). A marker with nothing
-// after it is dropped.
+// the features those records made and the steps they made (replayed again, apart, to recover
+// them), as a marker move holds them. A marker with nothing after it is dropped.
 void apply_rollback_marker(const Session& live, DocumentSlot& slot, const Registry& registry);
 
 }  // namespace kelvo::bus

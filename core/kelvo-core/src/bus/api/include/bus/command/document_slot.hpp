@@ -6,6 +6,7 @@
 // recompiles none of the commands that only read or change a document.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ struct RollbackState {
   // The undo steps that belong after the marker, in history order, as the history last held them:
   // the steps of the held records and the timeline edits made after the first of those.
   doc::SharedList<doc::UndoStep> held_steps;
+  // The counter of every numbered kind but features and bodies, by id prefix, as the held records
+  // leave it once they have run: a record made while they are held takes none of their numbers.
+  std::map<std::string, std::uint64_t> kind_counters;
 };
 
 // The branch that is open. Its operations are the slot's timeline.
@@ -124,7 +128,8 @@ struct DocumentSlot : SlotState {
   // session totals of the old document's mesh cache are the caller's to add.
   void put_document(doc::Document document);
   // Raises the document's feature and body marks over every number a record of this slot made,
-  // held and other branches included, so that no number is ever handed out twice.
+  // held and other branches included, and its other counters over the numbers and the steps of the
+  // held records, so that no number is ever handed out twice.
   void raise_counters_over_branches();
 };
 
