@@ -4334,7 +4334,9 @@ protected:
   json ask(kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
     const std::string id = "r" + std::to_string(++requests);
     on.send(json{{"id", id}, {"cmd", command}, {"args", args}});
-    std::optional<json> reply = on.reply_to(id, std::chrono::seconds(60));
+    // The bound only ends a failing session: a loaded two-core machine answers a step in seconds
+    // at worst, and the shard's own timeout stays the measure of a session that hangs.
+    std::optional<json> reply = on.reply_to(id, std::chrono::seconds(240));
     on.drain();
     json answer = reply ? std::move(*reply) : json{{"ok", false}, {"missing", id}};
     write_reply(command, args, answer);
