@@ -346,14 +346,39 @@ JournalFile::Stop stop_at(std::string_view text, const json* parsed, std::uint64
   return stop;
 }
 
-// A line after a stop: a step not brought back, unless it is a checkpoint or a note.
-bool counts_as_a_step(const Line& line) {
+// A line after a stop: a step not brought back, unless it is a checkpoint or a note. The
+// recordings it brought back are named all the same: the work they hold is named by this one, which
+// a discard of this one gives back to them.
+bool counts_as_a_step(const Line& line, std::vector<fs::path>& recovered) {
   if (line.too_long) return true;
   if (names_a_temporary(line.text)) return false;
   std::optional<json> parsed = parse_json_capped(line.text);
   if (!parsed) return true;
   std::optional<Record> record = line_record(*parsed);
+  if (record) {
+    for (const std::string& recording : record->place.recovered) recovered.push_back(fs::path(recording));
+  }
   return !record || !is_checkpoint(*record);
+}
+
+// Why a record line of a recording whose lines say where they stand does not follow the one
+// before it; empty when it does.
+std::string chain_break(const json& line, std::uint64_t next_seq, const std::string& follows) {
+  const json* seq = member(line, "seq");
+  const json* after = member(line, "follows");
+  if (!seq || !seq->is_number_unsigned() || !after || !after->is_string()) {
+    return "the line does not say where it stands in the recording";
+  }
+  const std::uint64_t number = seq->get<std::uint64_t>();
+  const std::string numbered =
+      "the line is numbered " + std::to_string(number) + " where " + std::to_string(next_seq) + " comes next: ";
+  if (number < next_seq) return numbered + "it stands here a second time, or was moved from further back";
+  if (number > next_seq) return numbered + "the line before it is missing, or was moved further on";
+  if (after->get_ref<const std::string&>() != follows) {
+    return "the line does not follow the one before it: it is another recording's, or the line before it was "
+           "changed";
+  }
+  return {};
 }
 
 JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = true) {
@@ -369,6 +394,11 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
   LineReader lines(file.fd());
   bool header_found = false;
   std::uint64_t seq_before = 0;
+  // From the header of a recording whose lines say where they stand: the number and the digest the
+  // next record line must give.
+  bool chained = false;
+  std::uint64_t next_seq = 1;
+  std::string follows;
   // A line that could not be read: it ends the reading unless it proves to be a torn last line.
   std::optional<JournalFile::Stop> pending;
   bool pending_torn = false;
@@ -380,11 +410,18 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
   while (std::optional<Line> line = lines.next()) {
     std::string_view text = line->text;
     if (text.ends_with('\r')) text.remove_suffix(1);
-    if (text.empty() && !line->too_long) continue;
+    const bool blank = text.empty() && !line->too_long;
+    if (blank && (!chained || !records || pending)) continue;
     if (pending) {
       // It was not the last line, so no crash cut it short: the reading ends at it.
       pending_torn = false;
-      if (counts_as_a_step(*line)) ++pending->steps_after;
+      if (counts_as_a_step(*line, result.recovered)) ++pending->steps_after;
+      continue;
+    }
+    // No writer leaves a blank line: one where a line should be ends the reading as a line removed.
+    if (blank) {
+      pending = stop_at(text, nullptr, seq_before, "the line is blank where " + std::to_string(next_seq) + " comes next");
+      pending_torn = false;
       continue;
     }
     // Reading for its notes, a journal's records are passed over unparsed but for the few that
@@ -421,6 +458,9 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
         return result;
       }
       header_found = true;
+      const json* marked = member(*parsed, chained_key);
+      chained = marked && marked->is_boolean() && marked->get<bool>();
+      follows = line_digest(text);
       continue;
     }
     if (recovers) {
@@ -436,6 +476,15 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
         result.temporaries.push_back(fs::path(temporary->get<std::string>()));
       }
       continue;
+    }
+    // A line that does not follow the one before ran on a history other than the one read so far.
+    if (chained) {
+      if (std::string broken = chain_break(*parsed, next_seq, follows); !broken.empty()) {
+        unreadable(text, std::move(broken));
+        continue;
+      }
+      ++next_seq;
+      follows = line_digest(text);
     }
     if (kept_apart) {
       json checkpoint;

@@ -79,6 +79,9 @@ protected:
       fs::create_directories(journal);
       recording = journal / lost.journals()[0].filename();
       fs::copy_file(lost.journals()[0], recording);
+      // With the files' bytes, which the journal keeps beside it.
+      const fs::path kept = journal::kept_apart_folder(lost.journals()[0]);
+      if (fs::exists(kept)) fs::copy(kept, journal::kept_apart_folder(recording), fs::copy_options::recursive);
     }
     start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_OPEN_EXTERNAL", "off"}});
     return result_of("doc.recover", {{"path", recording.string()}});

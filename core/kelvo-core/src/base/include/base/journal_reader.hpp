@@ -28,12 +28,17 @@ struct JournalFile {
   // The temporary files the session noted it was about to write, in order, at most
   // `max_noted_temporaries` of them.
   std::vector<std::filesystem::path> temporaries;
-  // The recordings the session's lines brought back (Placement::recovered), in order.
+  // The recordings the session's lines brought back (Placement::recovered), in order, those of lines
+  // after a stop included.
   std::vector<std::filesystem::path> recovered;
   // The first line after the header that could not be read, but for a torn last line: not JSON,
   // no record, past what a line may hold, or a command line whose kept bytes could not be read
-  // back. Nothing from it on is read, since the lines after it ran on what it did: a recovery
-  // brings back what stood before it and names it.
+  // back; and, in a recording whose lines say where they stand (`chained_key`), one that does not
+  // follow the line before it (a line removed, blank, given twice, moved, or another recording's).
+  // Nothing from it on is read, since the lines after it ran on what it did: a recovery brings
+  // back what stood before it and names it. An older recording's lines say nothing of where they
+  // stand, and a writer as first specified numbered lines it could not write: its blank lines and
+  // gaps pass as they always did.
   struct Stop {
     std::uint64_t seq = 0;  // as the line gives it where legible, else one past the line before
     std::string command;    // as the line names it where legible; empty when not
