@@ -303,7 +303,7 @@ std::vector<std::string> text_lines(const std::string& text) {
 // Every line says where it stands in its recording, so a reading stops at the first that does not
 // follow the one before, whatever befell it, and names it; a torn last line still passes quietly.
 // A recording of an older core, whose lines say nothing of where they stand, reads as it did.
-TEST(JournalRead, ALineThatDoesNotFollowTheOneBeforeEndsTheReading) {
+TEST(JournalLines, ALineThatDoesNotFollowTheOneBeforeEndsTheReading) {
   TempDir dir;
   auto writer = open(Options{dir / "journal", "", "test", 7});
   auto other = open(Options{dir / "other", "", "test", 8});
