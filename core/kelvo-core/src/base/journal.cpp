@@ -262,6 +262,34 @@ std::string Writer::keep_texts_apart(json& value) {
   return {};
 }
 
+std::string Writer::keep_pieces_apart(json& value, std::vector<std::string>& pieces) {
+  if (value.is_object()) {
+    for (auto& [key, item] : value.items()) {
+      if (std::string failure = keep_pieces_apart(item, pieces); !failure.empty()) return failure;
+    }
+    return {};
+  }
+  if (!value.is_array()) return {};
+  if (value.size() <= kept_apart_piece) {
+    for (json& item : value) {
+      if (std::string failure = keep_pieces_apart(item, pieces); !failure.empty()) return failure;
+    }
+    return {};
+  }
+  // Pieces of fixed bounds: what did not change since the last checkpoint is the same piece again.
+  json markers = json::array();
+  for (std::size_t from = 0; from < value.size(); from += kept_apart_piece) {
+    const std::size_t to = std::min(value.size(), from + kept_apart_piece);
+    const json piece(value.begin() + static_cast<std::ptrdiff_t>(from), value.begin() + static_cast<std::ptrdiff_t>(to));
+    json marker;
+    if (std::string failure = keep_apart(dump_json(piece), marker, true); !failure.empty()) return failure;
+    pieces.push_back(marker["keptApart"].get<std::string>());
+    markers.push_back(std::move(marker));
+  }
+  value = json{{"keptApartPieces", std::move(markers)}};
+  return {};
+}
+
 void Writer::forget_kept_since(std::size_t written_before) {
   const std::filesystem::path folder = kept_apart_folder(path_);
   for (std::size_t i = written_before; i < kept_in_batch_.size(); ++i) {
@@ -287,18 +315,39 @@ std::string Writer::write_whole(std::string_view bytes) {
   return {};
 }
 
-void Writer::supersede_checkpoint(const std::string& document, const std::string& digest) {
+void Writer::supersede_checkpoint(const std::string& document, const std::string& digest,
+                                  const std::vector<std::string>& pieces) {
   std::string& newest = newest_checkpoint_[document];
   if (newest == digest) return;
   ++checkpoint_holders_[digest];
+  if (checkpoint_pieces_.emplace(digest, pieces).second) {
+    for (const std::string& piece : pieces) ++piece_holders_[piece];
+  }
   const std::string before = std::exchange(newest, digest);
   if (before.empty()) return;
   auto holders = checkpoint_holders_.find(before);
   if (holders != checkpoint_holders_.end() && --holders->second > 0) return;
   if (holders != checkpoint_holders_.end()) checkpoint_holders_.erase(holders);
   if (copied_from_.contains(before) || named_by_commands_.contains(before)) return;
-  ::unlink((kept_apart_folder(path_) / before).c_str());
-  kept_apart_.erase(before);
+  remove_checkpoint(before);
+}
+
+void Writer::remove_checkpoint(const std::string& digest) {
+  const std::filesystem::path folder = kept_apart_folder(path_);
+  const auto unlink_kept = [&](const std::string& kept) {
+    ::unlink((folder / kept).c_str());
+    kept_apart_.erase(kept);
+  };
+  unlink_kept(digest);
+  const auto named = checkpoint_pieces_.find(digest);
+  if (named == checkpoint_pieces_.end()) return;
+  for (const std::string& piece : named->second) {
+    const auto holders = piece_holders_.find(piece);
+    if (holders == piece_holders_.end() || --holders->second > 0) continue;
+    piece_holders_.erase(holders);
+    if (!named_by_commands_.contains(piece)) unlink_kept(piece);
+  }
+  checkpoint_pieces_.erase(named);
 }
 
 namespace {
@@ -339,8 +388,13 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
   std::uint64_t seq = count_;
   std::string follows = last_line_digest_;
   std::string bytes;
-  // Each checkpoint's document and digest, and the digests the command lines name, once whole.
-  std::vector<std::pair<std::string, std::string>> checkpoints;
+  // Each checkpoint's document, digest and pieces, and the digests the command lines name, once whole.
+  struct Checkpoint {
+    std::string document;
+    std::string digest;
+    std::vector<std::string> pieces;
+  };
+  std::vector<Checkpoint> checkpoints;
   std::vector<std::string> named;
   std::vector<std::string> copies_of;
   const std::size_t kept_before = kept_in_batch_.size();
@@ -365,11 +419,15 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
     // recovers that one, and passes over the others without parsing them.
     if (is_checkpoint(record)) {
+      std::vector<std::string> pieces;
+      if (std::string failure = keep_pieces_apart(object["checkpoint"], pieces); !failure.empty()) {
+        return fail(std::move(failure), Appended::Cause::not_written);
+      }
       json marker;
       if (std::string failure = keep_apart(dump_json(object["checkpoint"]), marker, true); !failure.empty()) {
         return fail(std::move(failure), Appended::Cause::not_written);
       }
-      checkpoints.emplace_back(record.place.document, marker["keptApart"].get<std::string>());
+      checkpoints.push_back({record.place.document, marker["keptApart"].get<std::string>(), std::move(pieces)});
       object["checkpoint"] = std::move(marker);
     }
     std::string line = dump_json(object);
@@ -424,7 +482,9 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     const auto newest = newest_checkpoint_.find(source);
     if (newest != newest_checkpoint_.end()) copied_from_.insert(newest->second);
   }
-  for (const auto& [document, digest] : checkpoints) supersede_checkpoint(document, digest);
+  for (const Checkpoint& checkpoint : checkpoints) {
+    supersede_checkpoint(checkpoint.document, checkpoint.digest, checkpoint.pieces);
+  }
   recovered_.insert(recovered_.end(), recovered.begin(), recovered.end());
   return appended;
 }

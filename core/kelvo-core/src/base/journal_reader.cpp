@@ -301,6 +301,20 @@ std::string take_back_kept_apart(json& value, const fs::path& folder, int depth)
     value = std::move(*parsed);
     return take_back_kept_apart(value, folder, depth + 1);
   }
+  // A checkpoint's long list, kept in pieces: put together again in their order.
+  if (const json* pieces = value.is_object() && value.size() == 1 ? member(value, "keptApartPieces") : nullptr;
+      pieces && pieces->is_array()) {
+    if (depth > 4) return "what it kept beside the journal nests too deep";
+    json whole = json::array();
+    for (json piece : *pieces) {
+      if (!is_kept_apart_marker(piece) || !piece.value("json", false)) return "it names a piece of a list that is none";
+      if (std::string failure = take_back_kept_apart(piece, folder, depth); !failure.empty()) return failure;
+      if (!piece.is_array()) return "a piece of a list it kept beside the journal is no list";
+      for (json& item : piece) whole.push_back(std::move(item));
+    }
+    value = std::move(whole);
+    return {};
+  }
   if (!value.is_structured()) return {};
   for (auto& item : value) {
     if (std::string failure = take_back_kept_apart(item, folder, depth); !failure.empty()) return failure;

@@ -432,6 +432,37 @@ TEST(JournalWriter, ACheckpointSupersededByANewerWholeOneGoes) {
   EXPECT_EQ(kept_files(path), kept);
 }
 
+// A checkpoint keeps its long lists beside it in pieces under their digests: the next checkpoint of
+// a recipe that only grew writes its last piece and names the others, and once it supersedes the
+// first, the pieces no checkpoint names go. Read back, the lists are whole again.
+TEST(JournalWriter, ACheckpointKeepsItsLongListsInPiecesWrittenOnce) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  const std::filesystem::path path = writer->path();
+  const auto checkpoint = [](int records) {
+    json recipe = json::array();
+    for (int i = 0; i < records; ++i) recipe.push_back(box_record(i, 200).args);
+    Record line;
+    line.place.document = "doc:1";
+    line.place.checkpoint = {{"recipe", std::move(recipe)}, {"name", "Part"}};
+    return line;
+  };
+  const Record first = checkpoint(200);
+  const Record grown = checkpoint(210);
+  ASSERT_EQ(writer->append(first).failure, "");
+  EXPECT_EQ(kept_files(path).size(), 5u);  // four pieces, and the rest of the checkpoint
+  const std::uint64_t before = writer->bytes_written();
+  ASSERT_EQ(writer->append(grown).failure, "");
+  EXPECT_LT(writer->bytes_written() - before, dump_json(grown.place.checkpoint).size() / 4);
+  // The first one's rest and its last piece are gone; the three pieces both name stay.
+  EXPECT_EQ(kept_files(path).size(), 5u);
+  const JournalFile back = read(path);
+  ASSERT_EQ(back.records.size(), 2u);
+  json whole = back.records[1].place.checkpoint;
+  EXPECT_EQ(take_back_kept_apart(whole, path), "");
+  EXPECT_TRUE(whole == grown.place.checkpoint);
+}
+
 TEST(Journal, FailuresLeaveAWriterThatWritesNothing) {
   TempDir dir;
   test::write_text(dir / "file", "");

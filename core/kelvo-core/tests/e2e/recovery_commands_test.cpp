@@ -1374,7 +1374,7 @@ bool ends_with_a_checkpoint(const fs::path& recording) {
 // does not follow the one before, whatever befell it and wherever it stands against the document's
 // last checkpoint: it brings back exactly the steps before that line, and says where it stopped.
 TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoint) {
-  // Another recording, whose lines are numbered as these are.
+  // Another recording.
   crash_a_session();
   const std::vector<std::string> foreign = lines_of(recording);
   Core lost;
@@ -1386,13 +1386,14 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
     drive.ok(command, std::move(args));
     after.push_back(acknowledged(*on, requests));
   };
+  // More boxes than a checkpoint keeps in one piece of its recipe.
+  constexpr int boxes = 70;
   step("doc.new", {{"name", "Gaps"}});
-  step("body.box", box(1));
-  step("body.box", box(2));
+  for (int width = 1; width <= boxes; ++width) step("body.box", box(width));
   // A rebuild of the whole document, after which a quiet core writes its checkpoint.
   step("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
   ASSERT_TRUE(test::eventually([&] { return ends_with_a_checkpoint(lost.journals().front()); }));
-  for (int width = 3; width <= 5; ++width) step("body.box", box(width));
+  for (int width = boxes + 1; width <= boxes + 3; ++width) step("body.box", box(width));
   kill_keeping_its_recording(lost);
 
   // The lines of steps, by step, and the last checkpoint's line.
@@ -1405,15 +1406,14 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
     else if (line.contains("command")) steps.push_back(i);
   }
   ASSERT_EQ(steps.size(), after.size());
-  ASSERT_GT(checkpoint, steps[3]);
-  ASSERT_LT(checkpoint, steps[4]);
+  ASSERT_GT(checkpoint, steps[boxes + 1]);
+  ASSERT_LT(checkpoint, steps[boxes + 2]);
   const auto seq_of = [](const std::string& line) { return json::parse(line)["seq"].get<std::uint64_t>(); };
+  // A step of the other recording, numbered to stand where it is put: it follows a line of its own.
   const auto foreign_line = [&](std::uint64_t seq) {
-    for (const std::string& line : foreign) {
-      if (json::parse(line).value("seq", std::uint64_t(0)) == seq) return line;
-    }
-    ADD_FAILURE() << "the other recording has no line " << seq;
-    return std::string();
+    json line = json::parse(foreign[2]);
+    line["seq"] = seq;
+    return line.dump();
   };
   struct Gap {
     const char* what;
@@ -1428,12 +1428,12 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
       {"swapped with the next", [](std::vector<std::string>& l, std::size_t i) { std::swap(l[i], l[i + 1]); }, 0},
       {"another recording's", [&](std::vector<std::string>& l, std::size_t i) { l[i] = foreign_line(seq_of(l[i])); }, 0},
   };
-  // The second box's line stands before the checkpoint, the third box's after it.
-  const std::size_t places[] = {2, 4};
+  // The second box's line stands before the checkpoint, the next box's after it.
+  const std::size_t places[] = {2, boxes + 2};
   start_next_core();
   for (const Gap& gap : gaps) {
     for (const std::size_t at : places) {
-      SCOPED_TRACE(std::string(gap.what) + (at < 4 ? " before the checkpoint" : " after the checkpoint"));
+      SCOPED_TRACE(std::string(gap.what) + (at == 2 ? " before the checkpoint" : " after the checkpoint"));
       std::vector<std::string> damaged = lines;
       gap.damage(damaged, steps[at]);
       std::string text;
@@ -1449,6 +1449,8 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
       ASSERT_TRUE(recovered.contains("stoppedAt")) << recovered;
       EXPECT_FALSE(recovered["stoppedAt"]["reason"].get<std::string>().empty());
       EXPECT_EQ(acknowledged(*client, requests), after[at - 1 + gap.kept]);
+      // Past the checkpoint, the recovery starts from it, its recipe read back from its pieces.
+      if (at != 2) EXPECT_LT(recovered["commands"], 5) << recovered;
     }
   }
 }

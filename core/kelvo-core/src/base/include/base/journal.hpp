@@ -134,6 +134,11 @@ std::string ascii_lower(std::string text);
 // recipe, and a file imported into it would otherwise be written again in each.
 inline constexpr std::size_t kept_apart_text = std::size_t(4) << 10;
 inline constexpr std::size_t kept_apart_line = std::size_t(8) << 20;
+// A checkpoint's arrays longer than this (its recipe, its history) go beside it in pieces of this
+// many elements, each under its digest, and the checkpoint names the pieces ({"keptApartPieces":
+// [marker, ...]}): the next checkpoint of a document whose recipe has only grown names the same
+// pieces but the last, and writes only what changed.
+inline constexpr std::size_t kept_apart_piece = 64;
 // The largest file kept apart a reader takes back.
 inline constexpr std::size_t max_kept_apart_bytes = std::size_t(1) << 30;
 // The folder beside a journal that holds what it kept apart.
@@ -205,13 +210,19 @@ private:
   // when they could not be written, nothing of them then left beside.
   std::string keep_apart(std::string_view bytes, json& marker, bool whole);
   std::string keep_texts_apart(json& value);
+  // Keeps the long arrays of a checkpoint apart in pieces (`kept_apart_piece`), noting the pieces'
+  // digests in `pieces`.
+  std::string keep_pieces_apart(json& value, std::vector<std::string>& pieces);
   // The batch, as append writes it; the recordings its lines bring back go to `recovered`.
   Appended append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered);
   // The bytes at the end of the whole lines, or the cause they could not go there; cut back on failure.
   std::string write_whole(std::string_view bytes);
   // After a checkpoint of `document` under `digest` is whole: the one it supersedes goes, unless a
   // copy made since may still be rebuilt from it.
-  void supersede_checkpoint(const std::string& document, const std::string& digest);
+  void supersede_checkpoint(const std::string& document, const std::string& digest,
+                            const std::vector<std::string>& pieces);
+  // A kept file of a checkpoint no longer wanted goes, and the pieces no kept checkpoint names.
+  void remove_checkpoint(const std::string& digest);
   void forget_kept_since(std::size_t written_before);
 
   std::filesystem::path folder_;
@@ -245,6 +256,9 @@ private:
   std::map<std::string, std::string, std::less<>> newest_checkpoint_;
   std::map<std::string, int, std::less<>> checkpoint_holders_;
   std::set<std::string, std::less<>> copied_from_;
+  // The pieces each kept checkpoint names, and how many kept checkpoints name each piece.
+  std::map<std::string, std::vector<std::string>, std::less<>> checkpoint_pieces_;
+  std::map<std::string, int, std::less<>> piece_holders_;
   // The recordings the journal's lines brought back, each claimed for the writer's life by a lock
   // file beside it, as an open document's file is: no other core recovers it again meanwhile.
   std::vector<std::filesystem::path> recovered_;
