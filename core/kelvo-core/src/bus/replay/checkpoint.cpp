@@ -271,10 +271,7 @@ bool checkpoint_unsaved(const json& checkpoint) {
 bool checkpoint_due(const DocumentSlot& slot, std::uint64_t lines, std::uint64_t every) {
   if (!slot.document || lines == 0) return false;
   if (lines >= every && lines >= slot.timeline.size()) return true;
-  if (slot.rebuilds_since_checkpoint >= rebuilds_between_checkpoints &&
-      lines * checkpoint_cost_share >= slot.timeline.size()) {
-    return true;
-  }
+  if (slot.rebuilds_since_checkpoint >= rebuilds_between_checkpoints) return true;
   const std::chrono::nanoseconds replay = slot.replay_cost_since_checkpoint;
   return replay >= replay_floor && replay >= checkpoint_cost_share * slot.checkpoint_cost;
 }

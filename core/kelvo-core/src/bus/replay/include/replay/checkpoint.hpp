@@ -40,10 +40,7 @@ bool checkpoint_unsaved(const json& checkpoint);
 // most about a recipe's worth of lines after rebuilding the recipe; or, sooner, once replaying
 // them would take `replay_floor` and many times what writing its last checkpoint took, or once
 // `rebuilds_between_checkpoints` of them rebuilt the whole document, so that a chain of edits that
-// each rebuild the whole recipe is never what a recovery replays. A checkpoint holds the whole
-// recipe and history, so that last is held to lines of at least a share of the recipe too: a long
-// session's checkpoints would otherwise grow as the square of its length on the disk, while a
-// replay that would cost much is still caught by its time.
+// each rebuild the whole recipe is never what a recovery replays.
 inline constexpr std::chrono::milliseconds replay_floor{25};
 inline constexpr int checkpoint_cost_share = 8;
 inline constexpr std::uint64_t rebuilds_between_checkpoints = 3;
