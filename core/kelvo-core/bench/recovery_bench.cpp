@@ -6,6 +6,11 @@
 // Beside it, what the journal's files hold (its lines and what it kept apart) against the saved
 // file: `journal_per_saved` must stay a small number however long the session.
 //
+// And what a session writes to keep its recording against what the recording keeps: 4,000 edits of a
+// document that imported 91 small meshes, each half a megabyte. Every checkpoint holds the whole
+// recipe, the imports' records among them; each import's bytes go beside the journal once, and the
+// checkpoints name them. `written_per_kept` must stay a small number.
+//
 // And a plate with three modelled threads, edited and left quiet, so that its recording ends with
 // the checkpoint the core writes then: recovered in a core that has opened its saved file, beside
 // that core's second (warm) open of it, and in a fresh core beside a fresh open.
@@ -25,6 +30,7 @@
 #include "bus/session/session.hpp"
 #include "bus/session/session_settings.hpp"
 #include "commands/command_families.hpp"
+#include "cube_stl.hpp"
 #include "test_support.hpp"
 #include "ws_client.hpp"
 
@@ -44,7 +50,7 @@ public:
     if (records) {
       writer_ = kelvo::journal::open(kelvo::journal::Options{journal_folder, "", "bench", 0});
       options_.journal_sink = [this](std::span<const kelvo::journal::Record> records) {
-        return writer_->append(records).failure;
+        return writer_->append(records);
       };
     }
     session_.settings().journal_folder = journal_folder;
@@ -77,6 +83,7 @@ public:
     return (*reply)["result"];
   }
   fs::path journal() const { return writer_->path(); }
+  std::uint64_t journal_bytes_written() const { return writer_->bytes_written(); }
 
 private:
   bus::Registry registry_;
@@ -92,26 +99,29 @@ private:
 
 constexpr int kBoxes = 20;
 
-// Twenty boxes on a parameter, then `edits` edits of them in turn, and saved.
-void record_a_session(LoopbackCore& core, int edits, const fs::path& saved) {
-  core.ask("doc.new", {{"name", "Session"}});
+// Twenty boxes on a parameter, then `edits` edits of them in turn, and saved; in a new document,
+// or in the current one after what it holds.
+void record_a_session(LoopbackCore& core, int edits, const fs::path& saved, bool new_document = true) {
+  if (new_document) core.ask("doc.new", {{"name", "Session"}});
   core.ask("param.create", {{"name", "w"}, {"expression", "10"}});
+  std::vector<std::string> features;
+  std::string moved;
   for (int i = 0; i < kBoxes; ++i) {
-    core.ask("body.box", {{"width", 10}, {"depth", 5}, {"height", 3},
-                          {"origin", {{"x", 0}, {"y", 12 * i}, {"z", 0}}}, {"expressions", {{"width", "w"}}}});
+    const json made = core.ask("body.box", {{"width", 10}, {"depth", 5}, {"height", 3},
+                                            {"origin", {{"x", 0}, {"y", 12 * i}, {"z", 0}}}, {"expressions", {{"width", "w"}}}});
+    features.push_back(made["featureId"]);
+    if (i == 0) moved = made["bodyId"];
   }
   for (int i = 0; i < edits; ++i) {
     // Each round of five suppresses one box and brings it back; the first box alone is moved, and
     // never suppressed, as its moves stand on it.
-    const int box = 2 + (i / 5) % (kBoxes - 1);
-    const std::string feature = "ft:" + std::to_string(box);
+    const std::string& feature = features[1 + (i / 5) % (kBoxes - 1)];
     switch (i % 5) {
       case 0: core.ask("param.set", {{"name", "w"}, {"expression", std::to_string(8 + i % 7)}}); break;
       case 1: core.ask("feature.suppress", {{"feature", feature}, {"suppressed", true}}); break;
       case 2: core.ask("feature.suppress", {{"feature", feature}, {"suppressed", false}}); break;
       case 3:
-        core.ask("feature.move", {{"type", "translate"}, {"bodies", {"bd:1"}},
-                                  {"delta", {{"x", 0}, {"y", 0}, {"z", 1}}}});
+        core.ask("feature.move", {{"type", "translate"}, {"bodies", {moved}}, {"delta", {{"x", 0}, {"y", 0}, {"z", 1}}}});
         break;
       default:
         core.ask("doc.undo");
@@ -167,6 +177,43 @@ void BM_RecoveryBesideOpen(benchmark::State& state) {
   state.counters["journal_per_saved"] = static_cast<double>(journal_bytes) / static_cast<double>(fs::file_size(saved));
 }
 BENCHMARK(BM_RecoveryBesideOpen)->Arg(250)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_JournalBytesWrittenOverKept(benchmark::State& state) {
+  constexpr int kImports = 91;
+  const int edits = static_cast<int>(state.range(0));
+  kelvo::test::TempDir dir;
+  const fs::path journals = dir / "journal";
+  double written = 0;
+  double kept = 0;
+  double checkpoints = 0;
+  for (auto _ : state) {
+    LoopbackCore lost(dir.path(), "lost", journals, true);
+    lost.ask("doc.new", {{"name", "Session"}});
+    for (int i = 0; i < kImports; ++i) {
+      const fs::path mesh = dir / ("mesh-" + std::to_string(i) + ".stl");
+      kelvo::test::write_text(mesh, kelvo::test::cube_stl(29, 10.0f + 0.25f * float(i)));
+      lost.ask("import.stl", {{"path", mesh.string()}});
+    }
+    record_a_session(lost, edits, dir / "session.kelvo", false);
+    written = static_cast<double>(lost.journal_bytes_written());
+    const fs::path journal = lost.journal();
+    std::uintmax_t bytes = fs::file_size(journal);
+    std::error_code none;
+    for (const auto& file : fs::directory_iterator(kelvo::journal::kept_apart_folder(journal), none)) {
+      bytes += fs::file_size(file.path());
+    }
+    kept = static_cast<double>(bytes);
+    checkpoints = 0;
+    for (const kelvo::journal::Record& line : kelvo::journal::read(journal, false).records) {
+      checkpoints += kelvo::journal::is_checkpoint(line) ? 1 : 0;
+    }
+  }
+  state.counters["written_bytes"] = written;
+  state.counters["kept_bytes"] = kept;
+  state.counters["checkpoints"] = checkpoints;
+  state.counters["written_per_kept"] = written / kept;
+}
+BENCHMARK(BM_JournalBytesWrittenOverKept)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A 60 x 20 x 16 plate tapped M10 three times with modelled threads; a few suppressions of a thread
 // and back, each of which rebuilds the plate, bring a checkpoint; saved.

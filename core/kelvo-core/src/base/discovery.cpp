@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/document_lock.hpp"
 #include "base/files.hpp"
 #include "base/platform.hpp"
+#include "kelvo/json.hpp"
 
 namespace kelvo {
 
@@ -80,15 +82,36 @@ std::filesystem::path discovery_file_path(const EnvSnapshot& env) {
   return user_data_folder(env) / "core.json";
 }
 
-bool write_discovery_file(const std::filesystem::path& path, const DiscoveryInfo& info, std::string& reason) {
+bool write_discovery_text(const std::filesystem::path& path, const std::string& text, std::string& reason) {
   files::AtomicWriteOptions options;
   options.private_file = true;  // it carries the session token
-  files::AtomicWriteResult result = files::atomic_write(path, info.to_text(), options);
+  files::AtomicWriteResult result = files::atomic_write(path, text, options);
   if (result.status == files::AtomicWriteResult::failed) {
     reason = result.message;
     return false;
   }
   return true;
+}
+
+bool write_discovery_file(const std::filesystem::path& path, const DiscoveryInfo& info, std::string& reason) {
+  return write_discovery_text(path, info.to_text(), reason);
+}
+
+bool names_running_core(std::string_view text) {
+  const std::optional<json> record = parse_json_capped(text, 4);
+  if (!record || !record->is_object()) return false;
+  const auto pid = record->find("pid");
+  if (pid == record->end() || !pid->is_number_integer()) return false;
+  const std::int64_t number = pid->get<std::int64_t>();
+  return number > 0 && number != platform::current_pid() && platform::process_alive(number) &&
+         is_kelvo_program(number);
+}
+
+std::optional<std::string> running_core_record(const std::filesystem::path& path) {
+  // A record is a few short lines: anything longer is none.
+  platform::RegularFileRead read = platform::read_regular_file(path, 4096);
+  if (read.status != platform::RegularFileRead::read || !names_running_core(read.contents)) return std::nullopt;
+  return std::move(read.contents);
 }
 
 bool discovery_file_names(const std::filesystem::path& path, const DiscoveryInfo& info) {

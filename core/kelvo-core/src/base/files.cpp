@@ -258,6 +258,7 @@ AtomicWriteResult atomic_write_with(const std::filesystem::path& given, const Fi
   if (!folder.empty()) {
     if (int error = platform::make_directories(folder, options.private_file ? 0700 : 0777)) {
       result.denied = platform::is_denied_error(error);
+      result.no_room = platform::is_no_room_error(error);
       set_message(result, folder_not_created,
                   {{"folder", path_to_utf8(folder)},
                    {"reason", platform::error_text(error)},
@@ -289,6 +290,7 @@ AtomicWriteResult atomic_write_with(const std::filesystem::path& given, const Fi
                       {"existed", yes_no(existed)},
                       {"target", path_to_utf8(target)}};
     const MessageTemplate* message = &not_written;
+    result.no_room = platform::is_no_room_error(written.error);
     if (written.failed_stage == Stage::create) {
       result.denied = platform::is_denied_error(written.error);
       arguments.set("denied", yes_no(result.denied));

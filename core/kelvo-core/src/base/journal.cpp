@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -51,9 +52,11 @@ std::string session_file_name(const std::string& stamp, std::int64_t pid) {
 }
 
 std::string header_line(const std::string& started_at, const std::string& core_version, std::int64_t pid) {
-  json header = {{"coreVersion", core_version}, {"journal", 1}, {"pid", pid}, {"startedAt", started_at}};
+  json header = {{chained_key, true}, {"coreVersion", core_version}, {"journal", 1}, {"pid", pid}, {"startedAt", started_at}};
   return dump_json(header);
 }
+
+std::string line_digest(std::string_view line) { return content_digest(line).substr(0, 16); }
 
 void write_extras(json& object, const Record& record) {
   if (!record.bodies.empty()) object["bodies"] = record.bodies;
@@ -194,14 +197,16 @@ std::unique_ptr<Writer> open(const Options& options) {
                        "; Kelvo will run without crash recovery for this session";
     return writer;
   }
-  const std::string header = header_line(utc_timestamp_now(), writer->core_version_, writer->pid_) + "\n";
-  if (int error = platform::write_all_at(file.fd(), header, 0)) {
+  const std::string header = header_line(utc_timestamp_now(), writer->core_version_, writer->pid_);
+  writer->last_line_digest_ = line_digest(header);
+  if (int error = platform::write_all_at(file.fd(), header + "\n", 0)) {
     writer->failure_ = "could not write the journal file " + path_to_utf8(writer->path_) + ": " + write_cause(error) +
                        "; Kelvo will run without crash recovery for this session";
     ::unlink(writer->path_.c_str());
     return writer;
   }
-  writer->end_ = header.size();
+  writer->end_ = header.size() + 1;
+  writer->bytes_written_ = writer->end_;
   writer->file_ = std::move(file);
   return writer;
 }
@@ -270,6 +275,7 @@ std::string Writer::keep_apart(std::string_view bytes, json& marker, bool whole)
     if (std::string failure = write_kept_file(folder, digest, bytes, digest + ".part"); !failure.empty()) {
       return failure;
     }
+    bytes_written_ += bytes.size();
     kept_apart_.insert(digest);
     kept_in_batch_.push_back(digest);
   }
@@ -342,6 +348,34 @@ std::string Writer::keep_texts_apart(json& value) {
   return {};
 }
 
+std::string Writer::keep_pieces_apart(json& value, std::vector<std::string>& pieces) {
+  if (value.is_object()) {
+    for (auto& [key, item] : value.items()) {
+      if (std::string failure = keep_pieces_apart(item, pieces); !failure.empty()) return failure;
+    }
+    return {};
+  }
+  if (!value.is_array()) return {};
+  if (value.size() <= kept_apart_piece) {
+    for (json& item : value) {
+      if (std::string failure = keep_pieces_apart(item, pieces); !failure.empty()) return failure;
+    }
+    return {};
+  }
+  // Pieces of fixed bounds: what did not change since the last checkpoint is the same piece again.
+  json markers = json::array();
+  for (std::size_t from = 0; from < value.size(); from += kept_apart_piece) {
+    const std::size_t to = std::min(value.size(), from + kept_apart_piece);
+    const json piece(value.begin() + static_cast<std::ptrdiff_t>(from), value.begin() + static_cast<std::ptrdiff_t>(to));
+    json marker;
+    if (std::string failure = keep_apart(dump_json(piece), marker, true); !failure.empty()) return failure;
+    pieces.push_back(marker["keptApart"].get<std::string>());
+    markers.push_back(std::move(marker));
+  }
+  value = json{{"keptApartPieces", std::move(markers)}};
+  return {};
+}
+
 void Writer::forget_kept_since(std::size_t written_before) {
   const std::filesystem::path folder = kept_apart_folder(path_);
   for (std::size_t i = written_before; i < kept_in_batch_.size(); ++i) {
@@ -363,21 +397,43 @@ std::string Writer::write_whole(std::string_view bytes) {
     return write_cause(error);
   }
   end_ += bytes.size();
+  bytes_written_ += bytes.size();
   return {};
 }
 
-void Writer::supersede_checkpoint(const std::string& document, const std::string& digest) {
+void Writer::supersede_checkpoint(const std::string& document, const std::string& digest,
+                                  const std::vector<std::string>& pieces) {
   std::string& newest = newest_checkpoint_[document];
   if (newest == digest) return;
   ++checkpoint_holders_[digest];
+  if (checkpoint_pieces_.emplace(digest, pieces).second) {
+    for (const std::string& piece : pieces) ++piece_holders_[piece];
+  }
   const std::string before = std::exchange(newest, digest);
   if (before.empty()) return;
   auto holders = checkpoint_holders_.find(before);
   if (holders != checkpoint_holders_.end() && --holders->second > 0) return;
   if (holders != checkpoint_holders_.end()) checkpoint_holders_.erase(holders);
   if (copied_from_.contains(before) || named_by_commands_.contains(before)) return;
-  ::unlink((kept_apart_folder(path_) / before).c_str());
-  kept_apart_.erase(before);
+  remove_checkpoint(before);
+}
+
+void Writer::remove_checkpoint(const std::string& digest) {
+  const std::filesystem::path folder = kept_apart_folder(path_);
+  const auto unlink_kept = [&](const std::string& kept) {
+    ::unlink((folder / kept).c_str());
+    kept_apart_.erase(kept);
+  };
+  unlink_kept(digest);
+  const auto named = checkpoint_pieces_.find(digest);
+  if (named == checkpoint_pieces_.end()) return;
+  for (const std::string& piece : named->second) {
+    const auto holders = piece_holders_.find(piece);
+    if (holders == piece_holders_.end() || --holders->second > 0) continue;
+    piece_holders_.erase(holders);
+    if (!named_by_commands_.contains(piece)) unlink_kept(piece);
+  }
+  checkpoint_pieces_.erase(named);
 }
 
 namespace {
@@ -413,33 +469,51 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
   std::lock_guard lock(mutex_);
   Appended appended;
   if (!file_.is_open()) return appended;
+  appended.checkpoints = !records.empty() && std::all_of(records.begin(), records.end(), is_checkpoint);
+  bool& failing = appended.checkpoints ? checkpoints_failing_ : failing_;
   std::uint64_t seq = count_;
+  std::string follows = last_line_digest_;
   std::string bytes;
-  // Each checkpoint's document and digest, and the digests the command lines name, once whole.
-  std::vector<std::pair<std::string, std::string>> checkpoints;
+  // Each checkpoint's document, digest and pieces, and the digests the command lines name, once whole.
+  struct Checkpoint {
+    std::string document;
+    std::string digest;
+    std::vector<std::string> pieces;
+  };
+  std::vector<Checkpoint> checkpoints;
   std::vector<std::string> named;
   std::vector<std::string> copies_of;
   const std::size_t kept_before = kept_in_batch_.size();
-  const auto fail = [&](std::string failure, bool writing) {
+  const auto fail = [&](std::string failure, Appended::Cause cause) {
     forget_kept_since(kept_before);
     recovered.clear();
     appended.failure = std::move(failure);
-    if (writing && !failing_) appended.failing_began = true;
-    if (writing) failing_ = true;
+    appended.cause = cause;
+    if (cause == Appended::Cause::not_written) {
+      appended.failing_began = !failing;
+      failing = true;
+    }
     return appended;
   };
   for (const Record& record : records) {
     json object = record_json(record);
     object["seq"] = ++seq;
-    if (std::string failure = keep_texts_apart(object); !failure.empty()) return fail(std::move(failure), true);
+    object["follows"] = follows;
+    if (std::string failure = keep_texts_apart(object); !failure.empty()) {
+      return fail(std::move(failure), Appended::Cause::not_written);
+    }
     // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
     // recovers that one, and passes over the others without parsing them.
     if (is_checkpoint(record)) {
+      std::vector<std::string> pieces;
+      if (std::string failure = keep_pieces_apart(object["checkpoint"], pieces); !failure.empty()) {
+        return fail(std::move(failure), Appended::Cause::not_written);
+      }
       json marker;
       if (std::string failure = keep_apart(dump_json(object["checkpoint"]), marker, true); !failure.empty()) {
-        return fail(std::move(failure), true);
+        return fail(std::move(failure), Appended::Cause::not_written);
       }
-      checkpoints.emplace_back(record.place.document, marker["keptApart"].get<std::string>());
+      checkpoints.push_back({record.place.document, marker["keptApart"].get<std::string>(), std::move(pieces)});
       object["checkpoint"] = std::move(marker);
     }
     std::string line = dump_json(object);
@@ -449,7 +523,7 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
       if (found == object.end() || (std::string_view(member) == "checkpoint" && is_checkpoint(record))) continue;
       json marker;
       if (std::string failure = keep_apart(dump_json(*found), marker, true); !failure.empty()) {
-        return fail(std::move(failure), true);
+        return fail(std::move(failure), Appended::Cause::not_written);
       }
       *found = std::move(marker);
       line = dump_json(object);
@@ -458,7 +532,7 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     if (line.size() + 1 > max_line_bytes) {
       return fail("its line would hold " + std::to_string(line.size()) + " bytes, past the " +
                       std::to_string(max_line_bytes) + " a recovery reads",
-                  false);
+                  Appended::Cause::too_long);
     }
     if (!is_checkpoint(record)) collect_kept(object, named);
     if (!record.place.copyOf.empty()) copies_of.push_back(record.place.copyOf);
@@ -466,21 +540,27 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
       const std::filesystem::path path(recording);
       const LockFileInfo claim = inspect_lock(path);
       if (claim.state == LockState::held) {
+        appended.claim = claim;
+        appended.recording = recording;
         return fail("the recording " + recording + " was claimed meanwhile by the Kelvo of " + claim.user + " on " +
                         claim.host + " (process " + std::to_string(claim.pid) + "), which recovers it",
-                    false);
+                    Appended::Cause::claimed);
       }
       recovered.push_back(path);
     }
+    follows = line_digest(line);
     bytes += line;
     bytes += '\n';
   }
   // Written straight to the file: a crash loses at most the command in progress.
-  if (std::string failure = write_whole(bytes); !failure.empty()) return fail(std::move(failure), true);
+  if (std::string failure = write_whole(bytes); !failure.empty()) {
+    return fail(std::move(failure), Appended::Cause::not_written);
+  }
   count_ = seq;
+  last_line_digest_ = std::move(follows);
   kept_in_batch_.resize(kept_before);
-  if (failing_) appended.failing_ended = true;
-  failing_ = false;
+  appended.failing_ended = failing;
+  failing = false;
   named_by_commands_.insert(named.begin(), named.end());
   // A copy is rebuilt from its source as that stood when it was made: from the source's newest
   // checkpoint then.
@@ -488,7 +568,9 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     const auto newest = newest_checkpoint_.find(source);
     if (newest != newest_checkpoint_.end()) copied_from_.insert(newest->second);
   }
-  for (const auto& [document, digest] : checkpoints) supersede_checkpoint(document, digest);
+  for (const Checkpoint& checkpoint : checkpoints) {
+    supersede_checkpoint(checkpoint.document, checkpoint.digest, checkpoint.pieces);
+  }
   recovered_.insert(recovered_.end(), recovered.begin(), recovered.end());
   return appended;
 }
@@ -502,6 +584,11 @@ void Writer::note_temporary(const std::filesystem::path& temporary) {
 std::uint64_t Writer::recorded_count() const {
   std::lock_guard lock(mutex_);
   return count_;
+}
+
+std::uint64_t Writer::bytes_written() const {
+  std::lock_guard lock(mutex_);
+  return bytes_written_;
 }
 
 std::string Writer::failure() const {

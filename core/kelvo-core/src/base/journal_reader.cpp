@@ -301,6 +301,20 @@ std::string take_back_kept_apart(json& value, const fs::path& folder, int depth)
     value = std::move(*parsed);
     return take_back_kept_apart(value, folder, depth + 1);
   }
+  // A checkpoint's long list, kept in pieces: put together again in their order.
+  if (const json* pieces = value.is_object() && value.size() == 1 ? member(value, "keptApartPieces") : nullptr;
+      pieces && pieces->is_array()) {
+    if (depth > 4) return "what it kept beside the journal nests too deep";
+    json whole = json::array();
+    for (json piece : *pieces) {
+      if (!is_kept_apart_marker(piece) || !piece.value("json", false)) return "it names a piece of a list that is none";
+      if (std::string failure = take_back_kept_apart(piece, folder, depth); !failure.empty()) return failure;
+      if (!piece.is_array()) return "a piece of a list it kept beside the journal is no list";
+      for (json& item : piece) whole.push_back(std::move(item));
+    }
+    value = std::move(whole);
+    return {};
+  }
   if (!value.is_structured()) return {};
   for (auto& item : value) {
     if (std::string failure = take_back_kept_apart(item, folder, depth); !failure.empty()) return failure;
@@ -351,7 +365,8 @@ JournalFile::Stop stop_at(std::string_view text, const json* parsed, std::uint64
 struct LineShape {
   enum Kind : std::uint8_t { unreadable, command, checkpoint };
   Kind kind = unreadable;
-  std::uint64_t seq = 0;
+  std::optional<std::uint64_t> seq;
+  std::optional<std::string_view> follows;  // the text inside its quotes, as a digest has no escapes
   const char* fault = "the line is not a JSON object";
 };
 
@@ -384,6 +399,9 @@ public:
         if (key == "seq" && !value_text.empty() && value_text.size() < 20 &&
             value_text.find_first_not_of("0123456789") == std::string_view::npos) {
           shape.seq = std::stoull(std::string(value_text));
+        }
+        if (key == "follows" && value_text.size() >= 2 && value_text.front() == '"') {
+          shape.follows = value_text.substr(1, value_text.size() - 2);
         }
         space();
         if (take('}')) break;
@@ -466,14 +484,46 @@ private:
   std::size_t at_ = 0;
 };
 
-// A line after a stop: a step not brought back, unless it is a checkpoint or a note.
-bool counts_as_a_step(const Line& line) {
+// A line after a stop: a step not brought back, unless it is a checkpoint or a note. The
+// recordings it brought back are named all the same: the work they hold is named by this one, which
+// a discard of this one gives back to them.
+bool counts_as_a_step(const Line& line, std::vector<fs::path>& recovered) {
   if (line.too_long) return true;
   if (names_a_temporary(line.text)) return false;
   std::optional<json> parsed = parse_json_capped(line.text);
   if (!parsed) return true;
   std::optional<Record> record = line_record(*parsed);
+  if (record) {
+    for (const std::string& recording : record->place.recovered) recovered.push_back(fs::path(recording));
+  }
   return !record || !is_checkpoint(*record);
+}
+
+// Why a record line of a recording whose lines say where they stand does not follow the one
+// before it; empty when it does. A listing tells the two members from the line's shape, a reading
+// from its value: both stop where the other does.
+std::string chain_break(std::optional<std::uint64_t> seq, std::optional<std::string_view> after,
+                        std::uint64_t next_seq, const std::string& follows) {
+  if (!seq || !after) return "the line does not say where it stands in the recording";
+  const std::uint64_t number = *seq;
+  const std::string numbered =
+      "the line is numbered " + std::to_string(number) + " where " + std::to_string(next_seq) + " comes next: ";
+  if (number < next_seq) return numbered + "it stands here a second time, or was moved from further back";
+  if (number > next_seq) return numbered + "the line before it is missing, or was moved further on";
+  if (*after != follows) {
+    return "the line does not follow the one before it: it is another recording's, or the line before it was "
+           "changed";
+  }
+  return {};
+}
+
+std::string chain_break(const json& line, std::uint64_t next_seq, const std::string& follows) {
+  const json* seq = member(line, "seq");
+  const json* after = member(line, "follows");
+  return chain_break(seq && seq->is_number_unsigned() ? std::optional(seq->get<std::uint64_t>()) : std::nullopt,
+                     after && after->is_string() ? std::optional<std::string_view>(after->get_ref<const std::string&>())
+                                                 : std::nullopt,
+                     next_seq, follows);
 }
 
 // With `records` false, the record lines are passed over but for the notes; with `shapes` too,
@@ -491,6 +541,11 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
   LineReader lines(file.fd());
   bool header_found = false;
   std::uint64_t seq_before = 0;
+  // From the header of a recording whose lines say where they stand: the number and the digest the
+  // next record line must give.
+  bool chained = false;
+  std::uint64_t next_seq = 1;
+  std::string follows;
   // A line that could not be read: it ends the reading unless it proves to be a torn last line.
   std::optional<JournalFile::Stop> pending;
   bool pending_torn = false;
@@ -502,11 +557,18 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
   while (std::optional<Line> line = lines.next()) {
     std::string_view text = line->text;
     if (text.ends_with('\r')) text.remove_suffix(1);
-    if (text.empty() && !line->too_long) continue;
+    const bool blank = text.empty() && !line->too_long;
+    if (blank && (!chained || (!records && !shapes) || pending)) continue;
     if (pending) {
       // It was not the last line, so no crash cut it short: the reading ends at it.
       pending_torn = false;
-      if (counts_as_a_step(*line)) ++pending->steps_after;
+      if (counts_as_a_step(*line, result.recovered)) ++pending->steps_after;
+      continue;
+    }
+    // No writer leaves a blank line: one where a line should be ends the reading as a line removed.
+    if (blank) {
+      pending = stop_at(text, nullptr, seq_before, "the line is blank where " + std::to_string(next_seq) + " comes next");
+      pending_torn = false;
       continue;
     }
     std::optional<json> parsed;
@@ -528,11 +590,23 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
       if (line->too_long) {
         unreadable(line->glimpse, "the line is longer than the " + std::to_string(max_line_bytes) +
                                       " bytes a journal line may hold");
-      } else if (shape.kind == LineShape::unreadable) {
+        continue;
+      }
+      if (shape.kind == LineShape::unreadable) {
         unreadable(text, shape.fault);
+        continue;
+      }
+      if (chained) {
+        if (std::string broken = chain_break(shape.seq, shape.follows, next_seq, follows); !broken.empty()) {
+          unreadable(text, std::move(broken));
+          continue;
+        }
+        ++next_seq;
+        follows = line_digest(text);
       }
       if (shape.kind == LineShape::command) ++result.commands;
-      seq_before = std::max(seq_before, shape.seq);
+      if (shape.kind == LineShape::checkpoint) ++result.checkpoints;
+      if (shape.seq) seq_before = std::max(seq_before, *shape.seq);
       continue;
     }
     if (line->too_long) {
@@ -555,13 +629,25 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
         return result;
       }
       header_found = true;
+      const json* marked = member(*parsed, chained_key);
+      chained = marked && marked->is_boolean() && marked->get<bool>();
+      follows = line_digest(text);
       continue;
     }
     if (recovers) {
+      // A line that brings back recordings stands in the order as every record line does.
+      if (chained && shapes) {
+        if (std::string broken = chain_break(*parsed, next_seq, follows); !broken.empty()) {
+          unreadable(text, std::move(broken));
+          continue;
+        }
+        ++next_seq;
+        follows = line_digest(text);
+      }
       std::optional<Record> record = line_record(*parsed);
       if (record) {
         for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
-        if (!is_checkpoint(*record)) ++result.commands;
+        ++(is_checkpoint(*record) ? result.checkpoints : result.commands);
         seq_before = std::max(seq_before, record->seq);
       } else if (shapes) {
         unreadable(text, "the line holds no command");
@@ -575,6 +661,15 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
         result.temporaries.push_back(fs::path(temporary->get<std::string>()));
       }
       continue;
+    }
+    // A line that does not follow the one before ran on a history other than the one read so far.
+    if (chained) {
+      if (std::string broken = chain_break(*parsed, next_seq, follows); !broken.empty()) {
+        unreadable(text, std::move(broken));
+        continue;
+      }
+      ++next_seq;
+      follows = line_digest(text);
     }
     if (kept_apart) {
       json checkpoint;

@@ -48,6 +48,10 @@ bool is_denied_error(int error_number) {
   return error_number == EACCES || error_number == EPERM || error_number == EROFS;
 }
 
+bool is_no_room_error(int error_number) {
+  return error_number == ENOSPC || error_number == EDQUOT || error_number == EFBIG;
+}
+
 std::string host_name() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return {};

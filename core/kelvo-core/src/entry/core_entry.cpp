@@ -260,19 +260,27 @@ private:
       // The bus hands over records whose secrets are already redacted.
       server_options.journal_sink = [writer = journal_.get(), logger = logger_,
                                      quiet = options_.quiet](std::span<const journal::Record> records) {
-        const journal::Appended appended = writer->append(records);
-        // Said once for a spell of failures, each refused command's own line aside.
+        journal::Appended appended = writer->append(records);
+        const std::string journal = path_to_utf8(writer->path());
+        // Said once for a spell of failures, each refused command's own line aside. A checkpoint
+        // only spares a recovery a replay: one that cannot be written refuses nothing.
         if (appended.failing_began) {
-          const std::string text = "the journal " + path_to_utf8(writer->path()) + " could not be written: " +
-                                   appended.failure +
-                                   "; until it can be, every change is refused and undone (reads go on)";
+          const std::string text =
+              appended.checkpoints
+                  ? "a checkpoint could not be written to the journal " + journal + ": " + appended.failure +
+                        "; changes are still journaled, and until a checkpoint can be, a recovery replays every line "
+                        "since the last one written"
+                  : "the journal " + journal + " could not be written: " + appended.failure +
+                        "; until it can be, every change to a document is refused and undone, while reads and "
+                        "moves between tabs go on (those are journaled once it can be)";
           if (logger) logger->log(log::error, text);
           if (!quiet) print_problem(text);
         }
         if (appended.failing_ended && logger) {
-          logger->log(log::info, "the journal " + path_to_utf8(writer->path()) + " is written again");
+          logger->log(log::info, appended.checkpoints ? "checkpoints are written to the journal " + journal + " again"
+                                                      : "the journal " + journal + " is written again");
         }
-        return appended.failure;
+        return appended;
       };
       server_options.checkpoint_lines = journal::checkpoint_lines(env_);
     }

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <thread>
+#include <functional>
+#include <optional>
+#include <sstream>
 
 #include "base/journal.hpp"
 #include "base/journal_reader.hpp"
@@ -67,7 +70,8 @@ TEST(Journal, LinesCarryOnlyWhatIsSet) {
   EXPECT_EQ(record_line(placed),
             R"({"args":{},"at":"2026-11-08T09:15:02.417Z","clientId":"cl:1","command":"body.box","revision":0,)"
             R"("seq":1,"tabs":[]})");
-  EXPECT_EQ(header_line("T", "1.1.0+1.gabc", 42), R"({"coreVersion":"1.1.0+1.gabc","journal":1,"pid":42,"startedAt":"T"})");
+  EXPECT_EQ(header_line("T", "1.1.0+1.gabc", 42),
+            R"({"chained":true,"coreVersion":"1.1.0+1.gabc","journal":1,"pid":42,"startedAt":"T"})");
 }
 
 TEST(Journal, WriterAppendsNumberedLinesHoldsALockAndDiscardsOnce) {
@@ -86,7 +90,7 @@ TEST(Journal, WriterAppendsNumberedLinesHoldsALockAndDiscardsOnce) {
   writer->append(record);
   EXPECT_EQ(writer->recorded_count(), 2u);
   std::string text = read_text(writer->path());
-  EXPECT_EQ(text.rfind("{\"coreVersion\":\"1.1.0+1.gabc\",\"journal\":1,\"pid\":4120,\"startedAt\":\"", 0), 0u);
+  EXPECT_EQ(text.rfind("{\"chained\":true,\"coreVersion\":\"1.1.0+1.gabc\",\"journal\":1,\"pid\":4120,\"startedAt\":\"", 0), 0u);
   EXPECT_NE(text.find("\"seq\":1}\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("\"seq\":2}\n"));
 
@@ -225,28 +229,30 @@ TEST(JournalWriter, AWriteThatFailsIsCutBackToTheLastWholeLineAndSaysWhy) {
     std::vector<Record> records;
     std::uint64_t limit;  // past the journal's size
     std::string cause;    // how the failure begins
+    bool begins_a_spell;  // of command lines, or of checkpoints, which only spare a replay
   };
   Record big_import = box_record(5);
-  big_import.args["content"] = std::string(kept_apart_text, 'A');
+  big_import.args["content"] = std::string(64 << 10, 'A');
   Record checkpoint;
   checkpoint.place.document = "doc:1";
   checkpoint.place.checkpoint = {{"recipe", json::array({box_record(1).args})}};
+  const std::string too_large = "the file would grow past the size this process may write";
   const Case cases[] = {
-      {"a line past the limit", {box_record(2, 4000)}, 100, "the file would grow past the size this process may write"},
-      {"a batch whose second line passes it", {box_record(2, 10), box_record(3, 4000)}, 400,
-       "the file would grow past the size this process may write"},
+      {"a line past the limit", {box_record(2, 4000)}, 100, too_large, true},
+      {"a batch whose second line passes it", {box_record(2, 10), box_record(3, 4000)}, 400, too_large, false},
       {"bytes kept beside it past the limit", {big_import}, 4000,
-       "a value it keeps apart could not be written to " + (kept_apart_folder(path) / "").string()},
-      {"a checkpoint whose line passes it", {checkpoint}, 1, "the file would grow past the size this process may write"},
+       "a value it keeps apart could not be written to " + (kept_apart_folder(path) / "").string(), false},
+      {"a checkpoint whose line passes it", {checkpoint}, 1, too_large, true},
+      {"another checkpoint", {checkpoint}, 1, too_large, false},
   };
-  bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FileSizeLimit limit(whole.size() + c.limit);
     const Appended appended = writer->append(c.records);
     EXPECT_EQ(appended.failure.rfind(c.cause, 0), 0u) << appended.failure;
-    EXPECT_EQ(appended.failing_began, first);
-    first = false;
+    EXPECT_EQ(appended.cause, Appended::Cause::not_written);
+    EXPECT_EQ(appended.failing_began, c.begins_a_spell);
+    EXPECT_EQ(appended.checkpoints, journal::is_checkpoint(c.records.front()));
     EXPECT_EQ(read_text(path), whole);
     EXPECT_EQ(writer->recorded_count(), 1u);
     EXPECT_TRUE(kept_files(path).empty()) << kept_files(path).front();
@@ -260,27 +266,123 @@ TEST(JournalWriter, AWriteThatFailsIsCutBackToTheLastWholeLineAndSaysWhy) {
   EXPECT_FALSE(no_folder.failing_began);
   std::filesystem::remove(kept_apart_folder(path));
 
-  // Written again, the next line takes the next number, right after the last whole one.
+  // Written again, the next line takes the next number, right after the last whole one; the
+  // checkpoints' spell ends only with a checkpoint written.
   const Appended again = writer->append(std::vector<Record>{box_record(6), big_import});
   EXPECT_EQ(again.failure, "");
   EXPECT_TRUE(again.failing_ended);
   EXPECT_FALSE(writer->append(box_record(7)).failing_ended);
+  const Appended checkpoint_again = writer->append(checkpoint);
+  EXPECT_TRUE(checkpoint_again.failing_ended && checkpoint_again.checkpoints);
   const JournalFile back = read(path);
-  ASSERT_EQ(back.records.size(), 4u);
+  ASSERT_EQ(back.records.size(), 5u);
   EXPECT_FALSE(back.truncated);
-  for (std::uint64_t i = 0; i < 4; ++i) EXPECT_EQ(back.records[i].seq, i + 1);
+  for (std::uint64_t i = 0; i < 5; ++i) EXPECT_EQ(back.records[i].seq, i + 1);
   EXPECT_EQ(back.records[1].args["width"], 6);
   EXPECT_EQ(back.records[2].args, big_import.args);
-  EXPECT_EQ(kept_files(path).size(), 1u);
+  EXPECT_EQ(kept_files(path).size(), 2u);
 
   // No line longer than a reader takes is written: what cannot go beside refuses the step.
   Record wide = box_record(8);
-  for (int i = 0; i < 240; ++i) wide.refs["fc:" + std::to_string(i)] = std::string(300'000, 'r');
+  // Texts each too short to go beside, together past what a line holds.
+  for (int i = 0; i < 17'000; ++i) wide.refs["fc:" + std::to_string(i)] = std::string(kept_apart_text - 100, 'r');
   const Appended refused = writer->append(wide);
   EXPECT_EQ(refused.failure.find("its line would hold "), 0u) << refused.failure;
   EXPECT_NE(refused.failure.find("past the " + std::to_string(max_line_bytes) + " a recovery reads"), std::string::npos);
   EXPECT_FALSE(refused.failing_began);
-  EXPECT_EQ(read(path).records.size(), 4u);
+  EXPECT_EQ(refused.cause, Appended::Cause::too_long);
+  EXPECT_EQ(read(path).records.size(), 5u);
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every line says where it stands in its recording, so a reading stops at the first that does not
+// follow the one before, whatever befell it, and names it; a torn last line still passes quietly.
+// A recording of an older core, whose lines say nothing of where they stand, reads as it did.
+TEST(JournalLines, ALineThatDoesNotFollowTheOneBeforeEndsTheReading) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  auto other = open(Options{dir / "other", "", "test", 8});
+  for (int width = 1; width <= 5; ++width) {
+    writer->append(box_record(width));
+    other->append(box_record(width));
+  }
+  // The header, then the lines numbered 1 to 5.
+  const std::vector<std::string> lines = text_lines(read_text(writer->path()));
+  const std::vector<std::string> foreign = text_lines(read_text(other->path()));
+  ASSERT_EQ(lines.size(), 6u);
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void(Lines&)> damage;
+    std::size_t records;                    // read before the stop
+    std::optional<std::uint64_t> stopped;  // the number of the line it stops at
+    std::uint64_t steps_after = 0;
+  };
+  const Case cases[] = {
+      {"removed", [](Lines& l) { l.erase(l.begin() + 3); }, 2, 4, 1},
+      {"left blank", [](Lines& l) { l[3].clear(); }, 2, 3, 2},
+      {"given twice", [](Lines& l) { l.insert(l.begin() + 3, l[3]); }, 3, 3, 2},
+      {"swapped with the next", [](Lines& l) { std::swap(l[3], l[4]); }, 2, 4, 2},
+      {"another recording's", [&](Lines& l) { l[3] = foreign[3]; }, 2, 3, 2},
+      {"the last torn", [](Lines& l) { l[5].resize(30); }, 4, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines damaged = lines;
+    c.damage(damaged);
+    std::string text;
+    for (const std::string& line : damaged) text += line + "\n";
+    if (std::string_view(c.what) == "the last torn") text.pop_back();
+    test::write_text(dir / "damaged.jsonl", text);
+    const JournalFile file = read(dir / "damaged.jsonl");
+    EXPECT_EQ(file.records.size(), c.records);
+    EXPECT_TRUE(file.truncated);
+    ASSERT_EQ(file.stopped.has_value(), c.stopped.has_value());
+    if (!c.stopped) continue;
+    EXPECT_EQ(file.stopped->seq, *c.stopped);
+    EXPECT_EQ(file.stopped->steps_after, c.steps_after);
+    EXPECT_FALSE(file.stopped->reason.empty());
+  }
+  // As an older core wrote it: no line says where it stands; a line gone and a blank one pass.
+  std::string older;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 3) continue;
+    json line = json::parse(lines[i]);
+    line.erase("chained");
+    line.erase("follows");
+    older += line.dump() + "\n" + (i == 1 ? "\n" : "");
+  }
+  test::write_text(dir / "older.jsonl", older);
+  const JournalFile file = read(dir / "older.jsonl");
+  EXPECT_EQ(file.records.size(), 4u);
+  EXPECT_FALSE(file.truncated);
+  EXPECT_FALSE(file.stopped);
+}
+
+// A line that brings back a recording another running core claimed meanwhile is not written, and
+// says which core has it.
+TEST(JournalWriter, ARecoveryLineOfARecordingClaimedMeanwhileNamesTheCoreThatHasIt) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  const std::filesystem::path recording = dir / "journal" / "session-20260101-000000-1.jsonl";
+  test::write_text(recording, "{\"journal\":1}\n");
+  test::write_text(lock_path_for(recording), lock_file_text(LockOwner{"elsewhere", "ann", 4242, "2026-01-01T00:00:00Z"}));
+  Record line = box_record(1);
+  line.place.recovered = {recording.string()};
+  const std::string before = read_text(writer->path());
+  const Appended appended = writer->append(line);
+  EXPECT_EQ(appended.cause, Appended::Cause::claimed);
+  EXPECT_EQ(appended.claim.host, "elsewhere");
+  EXPECT_EQ(appended.claim.pid, 4242);
+  EXPECT_EQ(appended.recording, recording.string());
+  EXPECT_FALSE(appended.failing_began);
+  EXPECT_EQ(read_text(writer->path()), before);
 }
 
 // Once a newer checkpoint of a document is whole, the one it supersedes leaves the kept folder, but
@@ -384,6 +486,37 @@ TEST(JournalWriter, TextsKeptAheadOfTheirLineAreWrittenOnceAndReadBackWhole) {
                                                       kept_apart_folder(blocked->path()).string() +
                                                       ", could not be made: file exists");
   EXPECT_TRUE(untouched == args);
+}
+
+// A checkpoint keeps its long lists beside it in pieces under their digests: the next checkpoint of
+// a recipe that only grew writes its last piece and names the others, and once it supersedes the
+// first, the pieces no checkpoint names go. Read back, the lists are whole again.
+TEST(JournalWriter, ACheckpointKeepsItsLongListsInPiecesWrittenOnce) {
+  TempDir dir;
+  auto writer = open(Options{dir / "journal", "", "test", 7});
+  const std::filesystem::path path = writer->path();
+  const auto checkpoint = [](int records) {
+    json recipe = json::array();
+    for (int i = 0; i < records; ++i) recipe.push_back(box_record(i, 200).args);
+    Record line;
+    line.place.document = "doc:1";
+    line.place.checkpoint = {{"recipe", std::move(recipe)}, {"name", "Part"}};
+    return line;
+  };
+  const Record first = checkpoint(200);
+  const Record grown = checkpoint(210);
+  ASSERT_EQ(writer->append(first).failure, "");
+  EXPECT_EQ(kept_files(path).size(), 5u);  // four pieces, and the rest of the checkpoint
+  const std::uint64_t before = writer->bytes_written();
+  ASSERT_EQ(writer->append(grown).failure, "");
+  EXPECT_LT(writer->bytes_written() - before, dump_json(grown.place.checkpoint).size() / 4);
+  // The first one's rest and its last piece are gone; the three pieces both name stay.
+  EXPECT_EQ(kept_files(path).size(), 5u);
+  const JournalFile back = read(path);
+  ASSERT_EQ(back.records.size(), 2u);
+  json whole = back.records[1].place.checkpoint;
+  EXPECT_EQ(take_back_kept_apart(whole, path), "");
+  EXPECT_TRUE(whole == grown.place.checkpoint);
 }
 
 TEST(Journal, FailuresLeaveAWriterThatWritesNothing) {

@@ -32,13 +32,26 @@ public:
     options.min_log_level = log_level;
     options.journal_sink = [this](std::span<const journal::Record> records) {
       std::lock_guard lock(mutex);
-      if (!journal_failure.empty()) return journal_failure;
+      journal::Appended appended;
+      appended.cause = journal::Appended::Cause::not_written;
+      if (!journal_failure.empty()) {
+        appended.failure = journal_failure;
+        return appended;
+      }
+      if (claimed_by && std::any_of(records.begin(), records.end(),
+                                    [](const journal::Record& record) { return !record.place.recovered.empty(); })) {
+        appended.cause = journal::Appended::Cause::claimed;
+        appended.claim = *claimed_by;
+        appended.failure = "the recording was claimed meanwhile";
+        return appended;
+      }
       if (refusing_checkpoints && std::any_of(records.begin(), records.end(), journal::is_checkpoint)) {
         ++refused_checkpoints;
-        return std::string("no space left on the device");
+        appended.failure = "no space left on the device";
+        return appended;
       }
       journal.insert(journal.end(), records.begin(), records.end());
-      return std::string();
+      return journal::Appended{};
     };
     server = std::make_unique<Server>(registry, session, options);
     std::string failure;
@@ -123,6 +136,13 @@ public:
     journal_failure = std::move(cause);
   }
 
+  // While set, the journal takes no line that brings back a recording, as if that core had
+  // claimed it meanwhile.
+  void claim_recordings(std::optional<LockFileInfo> by) {
+    std::lock_guard lock(mutex);
+    claimed_by = std::move(by);
+  }
+
   // While set, the journal takes no checkpoint, as one too large for the room left; counted.
   void refuse_checkpoints(bool refuse) {
     std::lock_guard lock(mutex);
@@ -154,6 +174,7 @@ private:
   std::vector<log::Record> logs;
   std::vector<journal::Record> journal;
   std::string journal_failure;
+  std::optional<LockFileInfo> claimed_by;
   bool refusing_checkpoints = false;
   int refused_checkpoints = 0;
   std::uint64_t polls = 0;

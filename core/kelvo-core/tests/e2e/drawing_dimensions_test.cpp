@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core_runner.hpp"
+#include "journal_edits.hpp"
 #include "sheet_reading.hpp"
 
 namespace kelvo {
@@ -357,7 +358,7 @@ TEST_F(DrawingDimensions, AReplayKeepsADimensionWhoseCornerIsGoneAndALiveCallRef
     fs::create_directories(journal);
     recording = journal / lost.journals()[0].filename();
     // The box is left out of the recording, so the replayed dimension names corners of no body.
-    test::write_text(recording, test::lines_without(test::read_text(lost.journals()[0]), "\"body.box\""));
+    test::write_text(recording, test::journal_without(test::read_text(lost.journals()[0]), "\"body.box\""));
   }
   start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}});
   ok("doc.recover", {{"path", recording.string()}});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core_runner.hpp"
+#include "journal_edits.hpp"
 
 namespace kelvo {
 namespace {
@@ -349,7 +350,7 @@ TEST_F(DrawingGdt, ARecoveryRefusesASymbolWhoseCornerIsGoneAndReplaysTheRest) {
     fs::create_directories(journal);
     recording = journal / lost.journals()[0].filename();
     // The box is left out of the recording, so the replayed datum names a corner of no body.
-    test::write_text(recording, test::lines_without(test::read_text(lost.journals()[0]), "\"body.box\""));
+    test::write_text(recording, test::journal_without(test::read_text(lost.journals()[0]), "\"body.box\""));
   }
   start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}});
   ok("doc.recover", {{"path", recording.string()}});

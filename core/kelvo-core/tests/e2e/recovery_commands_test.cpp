@@ -16,6 +16,7 @@
 #include "base/journal_reader.hpp"
 #include "base/platform.hpp"
 #include "core_runner.hpp"
+#include "cube_stl.hpp"
 
 namespace kelvo {
 namespace {
@@ -99,44 +100,11 @@ protected:
   json lost_history;
 };
 
-// A closed mesh of a cube's six faces, each a grid of `cells` by `cells` squares, as binary STL:
-// at 342 cells, 1,403,568 triangles and 70 MB, past what one journal line may hold.
-std::string big_binary_stl(int cells) {
-  const std::uint32_t triangles = 12u * static_cast<std::uint32_t>(cells * cells);
-  std::string bytes(84 + 50 * std::size_t(triangles), '\0');
-  std::memcpy(bytes.data() + 80, &triangles, 4);
-  char* at = bytes.data() + 84;
-  const auto facet = [&](const std::array<float, 3>& a, const std::array<float, 3>& b, const std::array<float, 3>& c) {
-    std::memcpy(at + 12, a.data(), 12);
-    std::memcpy(at + 24, b.data(), 12);
-    std::memcpy(at + 36, c.data(), 12);
-    at += 50;
-  };
-  const float size = 10.0f;
-  for (int axis = 0; axis < 3; ++axis) {
-    for (int side = 0; side < 2; ++side) {
-      for (int i = 0; i < cells; ++i) {
-        for (int j = 0; j < cells; ++j) {
-          const auto point = [&](int u, int v) {
-            std::array<float, 3> p{};
-            p[axis] = side * size;
-            p[(axis + 1) % 3] = size * float(u) / float(cells);
-            p[(axis + 2) % 3] = size * float(v) / float(cells);
-            return p;
-          };
-          // Wound outwards on either side.
-          if (side == 1) {
-            facet(point(i, j), point(i + 1, j), point(i + 1, j + 1));
-            facet(point(i, j), point(i + 1, j + 1), point(i, j + 1));
-          } else {
-            facet(point(i, j), point(i + 1, j + 1), point(i + 1, j));
-            facet(point(i, j), point(i, j + 1), point(i + 1, j + 1));
-          }
-        }
-      }
-    }
-  }
-  return bytes;
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+  return lines;
 }
 
 // The features of a document as made: when, and by whom of this session, aside.
@@ -150,7 +118,7 @@ json made_features(const json& features) {
 
 TEST_F(RecoveryCommands, AnImportPastWhatALineHoldsComesBackWithItsMesh) {
   const fs::path stl = files / "big.stl";
-  test::write_text(stl, big_binary_stl(342));
+  test::write_text(stl, test::cube_stl(342));
   ASSERT_GT(fs::file_size(stl), std::uintmax_t(64) << 20);
   Core lost;
   std::unique_ptr<test::WsClient> on;
@@ -187,7 +155,7 @@ TEST_F(RecoveryCommands, ABigFileOpenedEditedAndSavedOverComesBackWithEachEditOn
   const fs::path stl = files / "big.stl";
   const fs::path part = files / "big.kelvo";
   {
-    test::write_text(stl, big_binary_stl(342));
+    test::write_text(stl, test::cube_stl(342));
     start(core_binary());
     ok("doc.new", {{"name", "big"}});
     ok("import.stl", {{"path", stl.string()}});
@@ -296,12 +264,21 @@ TEST_F(RecoveryCommands, ARecoveredSessionThatCrashesComesBackWithEverythingDone
   EXPECT_EQ(history["undoCount"], second_history["undoCount"]);
 }
 
+// A line forged in the recording's own order (its number and the line it follows) whose step cannot
+// run is kept as a failed step; a last line cut short passes.
 TEST_F(RecoveryCommands, ACutOrForgedRecordingRecoversWhatIsSound) {
   crash_a_session();
   {
+    // The last line of a step: notes of temporary files stand outside the order.
+    std::vector<std::string> lines = lines_of(recording);
+    while (!json::parse(lines.back()).contains("seq")) lines.pop_back();
+    json forged = {{"command", "body.box"},
+                   {"args", {{"width", "wide"}, {"depth", 1}, {"height", 1}}},
+                   {"document", lost_id},
+                   {"seq", json::parse(lines.back())["seq"].get<std::uint64_t>() + 1},
+                   {"follows", journal::line_digest(lines.back())}};
     std::ofstream out(recording, std::ios::app | std::ios::binary);
-    out << R"({"command":"body.box","args":{"width":"wide","depth":1,"height":1},"document":")" << lost_id
-        << R"("})" << "\n";
+    out << forged.dump() << "\n";
     out << R"({"command":"body.box","args":{"wid)";
   }
   start_next_core();
@@ -839,6 +816,9 @@ TEST_F(RecoveredTabs, AnOpenedDocumentComesBackFromWhatWasReadAndOneThatCannotIs
     for (int kept = 0; std::getline(in, line);) {
       json parsed = json::parse(line);
       parsed.erase("opened");
+      // Nor did its lines say where they stand in the recording.
+      parsed.erase("chained");
+      parsed.erase("follows");
       out << parsed.dump() << "\n";
       if (kept < 2) cut << parsed.dump() << "\n";
       if (!parsed.contains("temporary")) ++kept;
@@ -1097,13 +1077,6 @@ INSTANTIATE_TEST_SUITE_P(Files, RecoveredNames, ::testing::ValuesIn(named_by_the
 // ---- Writes that fail, lines that cannot be read, recordings recovered once -----------------------
 
 // The lines of a journal file, each without its line feed.
-std::vector<std::string> lines_of(const fs::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
-  return lines;
-}
-
 // What the person knows of a document: its features as made, and its undo history's length.
 json acknowledged(test::WsClient& on, int& requests) {
   const auto result = [&](const std::string& command, json args) {
@@ -1151,8 +1124,8 @@ TEST_F(JournalFaults, EachWriteThatFailsIsRefusedInWordsAndRecoveryBringsBackWha
   const fs::path kept = journal::kept_apart_folder(recording_file);
   // Two meshes whose bytes, past what a line holds inline, go beside the journal.
   const fs::path stls[] = {files / "mesh-a.stl", files / "mesh-b.stl"};
-  test::write_text(stls[0], big_binary_stl(40));
-  test::write_text(stls[1], big_binary_stl(41));
+  test::write_text(stls[0], test::cube_stl(40));
+  test::write_text(stls[1], test::cube_stl(41));
   start_next_core();
 
   const auto size_of = [](const fs::path& file) {
@@ -1388,6 +1361,242 @@ TEST_F(JournalFaults, TwoCoresRecoveringOneRecordingOneBringsItBack) {
   for (const auto& entry : fs::directory_iterator(journal)) {
     EXPECT_NE(entry.path().extension(), ".jsonl") << entry.path();
   }
+}
+
+// Whether the last line of a step in the recording is a document's checkpoint.
+bool ends_with_a_checkpoint(const fs::path& recording) {
+  std::vector<std::string> lines = lines_of(recording);
+  while (!lines.empty() && !json::parse(lines.back()).contains("seq")) lines.pop_back();
+  return !lines.empty() && json::parse(lines.back()).contains("checkpoint");
+}
+
+// Every line names its number and the line it follows, so a recovery stops at the first line that
+// does not follow the one before, whatever befell it and wherever it stands against the document's
+// last checkpoint: it brings back exactly the steps before that line, and says where it stopped.
+TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoint) {
+  // Another recording.
+  crash_a_session();
+  const std::vector<std::string> foreign = lines_of(recording);
+  Core lost;
+  std::unique_ptr<test::WsClient> on;
+  const Drive drive = drive_a_core(lost, on);
+  ASSERT_FALSE(HasFailure());
+  std::vector<json> after;  // what the person knew after each step
+  const auto step = [&](const std::string& command, json args) {
+    drive.ok(command, std::move(args));
+    after.push_back(acknowledged(*on, requests));
+  };
+  // More boxes than a checkpoint keeps in one piece of its recipe.
+  constexpr int boxes = 70;
+  step("doc.new", {{"name", "Gaps"}});
+  for (int width = 1; width <= boxes; ++width) step("body.box", box(width));
+  // A rebuild of the whole document, after which a quiet core writes its checkpoint.
+  step("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  ASSERT_TRUE(test::eventually([&] { return ends_with_a_checkpoint(lost.journals().front()); }));
+  for (int width = boxes + 1; width <= boxes + 3; ++width) step("body.box", box(width));
+  kill_keeping_its_recording(lost);
+
+  // The lines of steps, by step, and the last checkpoint's line.
+  const std::vector<std::string> lines = lines_of(recording);
+  std::vector<std::size_t> steps;
+  std::size_t checkpoint = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const json line = json::parse(lines[i]);
+    if (line.contains("checkpoint")) checkpoint = i;
+    else if (line.contains("command")) steps.push_back(i);
+  }
+  ASSERT_EQ(steps.size(), after.size());
+  ASSERT_GT(checkpoint, steps[boxes + 1]);
+  ASSERT_LT(checkpoint, steps[boxes + 2]);
+  const auto seq_of = [](const std::string& line) { return json::parse(line)["seq"].get<std::uint64_t>(); };
+  // A step of the other recording, numbered to stand where it is put: it follows a line of its own.
+  const auto foreign_line = [&](std::uint64_t seq) {
+    json line = json::parse(foreign[2]);
+    line["seq"] = seq;
+    return line.dump();
+  };
+  struct Gap {
+    const char* what;
+    // Damages the lines at the line of step `at`; the steps that come back.
+    std::function<void(std::vector<std::string>&, std::size_t)> damage;
+    int kept;  // of the steps from `at` on
+  };
+  const Gap gaps[] = {
+      {"removed", [](std::vector<std::string>& l, std::size_t i) { l.erase(l.begin() + i); }, 0},
+      {"left blank", [](std::vector<std::string>& l, std::size_t i) { l[i].clear(); }, 0},
+      {"given twice", [](std::vector<std::string>& l, std::size_t i) { l.insert(l.begin() + i, l[i]); }, 1},
+      {"swapped with the next", [](std::vector<std::string>& l, std::size_t i) { std::swap(l[i], l[i + 1]); }, 0},
+      {"another recording's", [&](std::vector<std::string>& l, std::size_t i) { l[i] = foreign_line(seq_of(l[i])); }, 0},
+  };
+  // The second box's line stands before the checkpoint, the next box's after it.
+  const std::size_t places[] = {2, boxes + 2};
+  start_next_core();
+  for (const Gap& gap : gaps) {
+    for (const std::size_t at : places) {
+      SCOPED_TRACE(std::string(gap.what) + (at == 2 ? " before the checkpoint" : " after the checkpoint"));
+      std::vector<std::string> damaged = lines;
+      gap.damage(damaged, steps[at]);
+      std::string text;
+      for (const std::string& line : damaged) text += line + "\n";
+      const fs::path copy = journal / ("gap-" + std::to_string(&gap - gaps) + "-" + std::to_string(at) + ".jsonl");
+      test::write_text(copy, text);
+      const fs::path kept = journal::kept_apart_folder(recording);
+      if (fs::is_directory(kept)) fs::copy(kept, journal::kept_apart_folder(copy), fs::copy_options::recursive);
+      const json open = result_of("query.documents");
+      for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
+      const json recovered = result_of("doc.recover", {{"path", copy.string()}});
+      EXPECT_EQ(recovered["truncated"], true);
+      ASSERT_TRUE(recovered.contains("stoppedAt")) << recovered;
+      EXPECT_FALSE(recovered["stoppedAt"]["reason"].get<std::string>().empty());
+      EXPECT_EQ(acknowledged(*client, requests), after[at - 1 + gap.kept]);
+      // Past the checkpoint, the recovery starts from it, its recipe read back from its pieces.
+      if (at != 2) EXPECT_LT(recovered["commands"], 5) << recovered;
+    }
+  }
+}
+
+// A recording whose work a session recovered is superseded by that session's own, which holds only
+// the checkpoint it brought back until a new command: stopped then, by a kill or a clean stop, it
+// is listed and recovers the work, and discarding the listed recordings one at a time, in either
+// order, never leaves the work unlisted.
+TEST_F(JournalFaults, ARecoveryStoppedBeforeAnyCommandIsListedAndNoDiscardLeavesItsWorkUnlisted) {
+  struct Case {
+    const char* what;
+    int stop;
+    bool newer_first;  // discarded first: the recording that supersedes, or the one it supersedes
+  };
+  const Case cases[] = {{"killed, the newer discarded first", SIGKILL, true},
+                        {"stopped, the older discarded first", SIGTERM, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Core lost;
+    std::unique_ptr<test::WsClient> on;
+    const Drive drive = drive_a_core(lost, on);
+    ASSERT_FALSE(HasFailure());
+    drive.ok("doc.new", {{"name", "Kept"}});
+    drive.ok("body.box", box(1));
+    drive.ok("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+    ASSERT_TRUE(test::eventually([&] { return ends_with_a_checkpoint(lost.journals().front()); }));
+    const json work = acknowledged(*on, requests);
+    kill_keeping_its_recording(lost);
+    const fs::path older = recording;
+
+    Core recovering(std::map<std::string, std::string>{{"KELVO_JOURNAL_DIR", journal.string()}});
+    recovering.start();
+    ASSERT_NE(recovering.listening(), 0) << recovering.err();
+    auto on_recovering = recovering.connect();
+    ok(*on_recovering, "doc.recover", {{"path", older.string()}});
+    fs::path newer;
+    for (const auto& entry : fs::directory_iterator(journal)) {
+      if (entry.path().filename().string().ends_with("-" + std::to_string(recovering.pid()) + ".jsonl")) {
+        newer = entry.path();
+      }
+    }
+    ASSERT_FALSE(newer.empty());
+    ASSERT_EQ(::kill(recovering.pid(), c.stop), 0);
+    recovering.finish();
+    ASSERT_TRUE(fs::exists(newer));
+
+    // Looked at by a core that keeps no journal, so that what it recovers it claims not.
+    start(core_binary(), {{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_JOURNAL", "off"}});
+    const auto listed = [&] {
+      std::map<std::string, json> by_path;
+      const json recoveries = result_of("query.recovery")["recoveries"];
+      for (const json& entry : recoveries) by_path[entry["path"]] = entry;
+      return by_path;
+    };
+    const auto recovers_the_work = [&](const fs::path& recording) {
+      const json open = result_of("query.documents")["documents"];
+      for (const json& tab : open) ok("doc.close", {{"document", tab["documentId"]}});
+      ok("doc.recover", {{"path", recording.string()}});
+      EXPECT_EQ(acknowledged(*client, requests), work);
+    };
+    std::map<std::string, json> both = listed();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[newer.string()]["commands"], 0);
+    EXPECT_EQ(both[newer.string()]["supersedes"], json::array({older.string()}));
+    EXPECT_EQ(both[older.string()]["supersededBy"], newer.string());
+    recovers_the_work(newer);
+    EXPECT_EQ(error_of("doc.recover", {{"path", older.string()}})["messageId"], "recovery_file.superseded");
+
+    const fs::path first = c.newer_first ? newer : older;
+    const fs::path second = c.newer_first ? older : newer;
+    ok("core.discard_recovery", {{"path", first.string()}});
+    const std::map<std::string, json> left = listed();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.contains(second.string()));
+    EXPECT_EQ(left.at(second.string())["supersededBy"], nullptr);
+    recovers_the_work(second);
+    ok("core.discard_recovery", {{"path", second.string()}});
+    EXPECT_TRUE(listed().empty());
+  }
+}
+
+// While the core's files cannot grow, each word it says is the fault's own: a save that finds no
+// room is refused as the disk's, not as a lock another program holds; a move between tabs keeps
+// its answer, and one that opens a document says that a recovery meanwhile would not show it,
+// which the recovery then bears out; a checkpoint that cannot be written is said once, as what it
+// is, while changes go on being journaled.
+TEST_F(JournalFaults, DuringASpellEachWordNamesTheFaultItIs) {
+  Core lost(std::map<std::string, std::string>{{"KELVO_JOURNAL_CHECKPOINT_LINES", "1"}});
+  std::unique_ptr<test::WsClient> on;
+  const Drive drive = drive_a_core(lost, on);
+  ASSERT_FALSE(HasFailure());
+  const std::string document = drive.ok("doc.new", {{"name", "Spell"}})["documentId"];
+  drive.ok("body.box", box(1));
+  const fs::path recording_file = lost.journals().front();
+  const fs::path kept = journal::kept_apart_folder(recording_file);
+
+  // Checkpoints cannot go beside the journal, where a file lies in the way; the lines of every
+  // suppression go in all the same, and from the second on each is due a checkpoint at once.
+  test::write_text(kept, "in the way");
+  const std::string checkpoint_words = "a checkpoint could not be written to the journal " + recording_file.string() + ": ";
+  for (int i = 0; i < 4; ++i) drive.ok("feature.suppress", {{"feature", "ft:1"}, {"suppressed", i % 2 == 0}});
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count(lost.err(), checkpoint_words), 1u) << lost.err();
+  EXPECT_NE(lost.err().find("changes are still journaled"), std::string::npos) << lost.err();
+  EXPECT_EQ(count(lost.err(), "refused and undone"), 0u) << lost.err();
+  fs::remove(kept);
+  drive.ok("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
+  EXPECT_TRUE(test::eventually([&] { return count(lost.log(), "checkpoints are written to the journal") == 1; }))
+      << lost.log();
+
+  // A file whose bytes the journal kept beside it, and so a document too large for the room left.
+  const fs::path stl = files / "mesh.stl";
+  test::write_text(stl, test::cube_stl(40));
+  drive.ok("import.stl", {{"path", stl.string()}});
+  const auto size_of = [](const fs::path& file) {
+    std::error_code none;
+    const std::uintmax_t size = fs::file_size(file, none);
+    return none ? std::uintmax_t(0) : size;
+  };
+  // The journal may take no more, while the log and the console keep room for what they say.
+  const auto room_to_say = [&] {
+    return std::max(size_of(lost.logs / "core.log"), size_of(lost.dir / "stderr")) + (8u << 10);
+  };
+  for (int width = 2; size_of(recording_file) < room_to_say() && width < 400; ++width) drive.ok("body.box", box(width));
+  const json before = acknowledged(*on, requests);
+  ASSERT_GE(size_of(recording_file), room_to_say());
+  ASSERT_EQ(platform::set_file_size_limit(lost.pid(), size_of(recording_file)), 0);
+  const json save = drive.ask("doc.save", {{"path", (files / "full.kelvo").string()}});
+  EXPECT_EQ(save["error"]["code"], "ACCESS_DENIED") << save;
+  EXPECT_EQ(save["error"]["hintId"], "write_failure.no_room.hint") << save;
+
+  const json made = drive.ok("doc.new", {{"name", "Beside"}, {"keepCurrent", true}});
+  EXPECT_NE(made.value("notJournaled", "").find("a recovery opens the documents as they were before it"),
+            std::string::npos)
+      << made;
+  drive.ok("core.switch_document", {{"document", document}});
+  EXPECT_EQ(drive.ask("body.box", box(500))["error"]["messageId"], "bus.journal_not_written");
+  kill_keeping_its_recording(lost);
+  start_next_core();
+  const json recovered = result_of("doc.recover", {{"path", recording.string()}});
+  EXPECT_EQ(recovered["documents"].size(), 1u) << recovered;
+  EXPECT_EQ(acknowledged(*client, requests), before);
 }
 
 }  // namespace

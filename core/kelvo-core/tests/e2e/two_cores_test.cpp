@@ -44,5 +44,30 @@ TEST(TwoCores, OneDataFolderKeepsTheOtherCoreFindableAndItsJournalLive) {
   EXPECT_EQ(first.journals().size(), 1u);
 }
 
+// A core started on a data folder another runs on publishes itself in its place; stopped first, it
+// gives the file back to that one, which is found through it at once, not only once its own check
+// finds the file gone. A core that stops while the file names another leaves it (above).
+TEST(TwoCores, ASecondCoreStoppedFirstGivesTheDiscoveryFileBackToTheFirst) {
+  Core first;
+  first.start();
+  ASSERT_NE(first.listening(), 0);
+  const std::string firsts_file = test::read_text(first.discovery_file());
+  Core second({{"APPDATA", (first.dir / "appdata").string()}, {"KELVO_JOURNAL_DIR", first.journal.string()}});
+  second.start();
+  ASSERT_NE(second.listening(), 0);
+  ASSERT_EQ(json::parse(test::read_text(first.discovery_file()))["pid"], second.pid());
+
+  ::kill(second.pid(), SIGTERM);
+  EXPECT_EQ(second.finish(), 0);
+  EXPECT_EQ(test::read_text(first.discovery_file()), firsts_file);
+  std::unique_ptr<test::WsClient> client = first.connect();
+  EXPECT_EQ(call(*client, "q", "query.commands", {{"limit", 1}})["ok"], true);
+  client->close();
+
+  ::kill(first.pid(), SIGTERM);
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_FALSE(fs::exists(first.discovery_file()));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/document_lock.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
@@ -17,6 +18,13 @@ namespace refusals_detail {
 constexpr MessageTemplate none_open_message{"doc.none_open", "There is no open document to act on."};
 constexpr Refusal none_open = Refusal::of(ErrorCode::no_document, none_open_message, no_document_hint);
 constexpr MessageTemplate none_open_short{"doc.none_open.short", "There is no open document."};
+
+constexpr Refusal recording_claimed{
+    ErrorCode::invalid_argument, "recovery_file.claimed",
+    "That recording was recovered by the Kelvo of {user} on {host} that is still running (process {pid}, since "
+    "{since}): its work is in that core's own recording now.",
+    "Work on in that Kelvo. Should it stop without a clean shutdown, query.recovery lists its recording, which "
+    "brings this work back with everything done since."};
 
 constexpr MessageTemplate cursor_hint{"page_cursor.commands.hint",
                                       "Call query.commands again with no cursor to start a fresh page sequence."};
@@ -107,6 +115,14 @@ std::string capitalise_first(std::string text) {
 Outcome refuse_no_document() {
   using namespace refusals_detail;
   return Outcome::failure(none_open);
+}
+
+Outcome refuse_recording_claimed(const LockFileInfo& claim) {
+  using namespace refusals_detail;
+  return Outcome::failure(recording_claimed, {{"user", claim.user.empty() ? std::string("somebody") : claim.user},
+                                              {"host", claim.host},
+                                              {"pid", claim.pid},
+                                              {"since", claim.openedAt}});
 }
 
 Outcome refuse_no_document_short() {

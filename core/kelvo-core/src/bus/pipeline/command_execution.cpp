@@ -10,12 +10,14 @@
 #include "base/redaction.hpp"
 #include "bus/command/ai_control.hpp"
 #include "bus/command/context.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/command/recording.hpp"
 #include "bus/schema/schema.hpp"
 #include "bus/session/session.hpp"
 #include "bus/session/session_settings.hpp"
 #include "bus/session/session_work.hpp"
 #include "kelvo/json.hpp"
+#include "kelvo/messages.hpp"
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/command_runner.hpp"
 #include "pipeline/held_documents.hpp"
@@ -77,6 +79,10 @@ constexpr Refusal journal_not_written{
     "Nothing in the session was changed (a file a save wrote stays written, the document not yet its), and "
     "commands that only read go on working. Make room where the journal is kept ({folder}), then send it "
     "again: from the first line the journal takes again, changes are kept as before."};
+constexpr MessageTemplate tabs_not_journaled{
+    "bus.tabs_not_journaled",
+    "The journal could not be written ({cause}), so this change of which documents are open goes into it only once "
+    "it can be: should the core stop before that, a recovery opens the documents as they were before it."};
 constexpr Refusal too_many_waiting{
     ErrorCode::rate_limited, "bus.command.too_many_waiting",
     "This connection has {count} commands waiting already for its {command} to finish.",
@@ -284,8 +290,21 @@ bool moves_between_documents(const journal::Placement& place, const DocumentBefo
   return place.tabs || !place.savedAs.empty() || place.document != before.record.document_id;
 }
 
+// A move between tabs only changes where its caller stands and which documents are open: one whose
+// lines the journal cannot take keeps its answer, and its lines wait to go in ahead of the next that
+// do (a recovery meanwhile shows the tabs as they were, which holds no work the move made). A save
+// moves its document to a file, which is the caller's to be told truly: it is undone instead.
+bool waits_for_the_journal(const CommandDef& command, const std::vector<journal::Record>& lines,
+                           const journal::Appended& appended) {
+  return command.road == Road::tabs && appended.cause == journal::Appended::Cause::not_written &&
+         std::none_of(lines.begin(), lines.end(), [](const journal::Record& line) { return !line.place.savedAs.empty(); });
+}
+
 // The slot's document as it stands, a line of its own.
 void write_checkpoint(CommandRunner& server, DocumentSlot& slot) {
+  // After the moves that wait: a checkpoint of a document the journal was not yet told of would
+  // name what no line made.
+  if (!server.lines_waiting.empty()) return;
   const auto started = std::chrono::steady_clock::now();
   json checkpoint = document_checkpoint(slot);
   if (checkpoint.is_null()) return;
@@ -295,7 +314,7 @@ void write_checkpoint(CommandRunner& server, DocumentSlot& slot) {
   line.place.checkpoint = std::move(checkpoint);
   // One that cannot be written only leaves the recovery the lines since the last one; the next
   // command tries again.
-  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).empty()) {
+  if (!server.options.journal_sink(std::span<const journal::Record>(&line, 1)).failure.empty()) {
     slot.checkpoint_refused_at = slot.lines_since_checkpoint;
     return;
   }
@@ -342,8 +361,8 @@ void checkpoint_if_due(CommandRunner& server, DocumentSlot& slot, const std::vec
 }
 
 // After a successful command: prune the selection, then record it in the timeline and journal.
-// Empty, or why its journal lines could not be written: the caller then puts its change back.
-std::string record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
+// What became of its journal lines: a failure, and the caller puts its change back.
+journal::Appended record_success(CommandRunner& server, const ClientPtr& client, const CommandDef& command, const json& record_args,
                     const DocumentBefore& before, bool journaled, bool recorded, bool placed, Outcome& outcome,
                     std::chrono::nanoseconds took, std::size_t records_before) {
   Session& session = server.session;
@@ -414,7 +433,28 @@ std::string record_success(CommandRunner& server, const ClientPtr& client, const
     }
     lines.push_back(std::move(record));
   }
-  if (std::string failure = server.options.journal_sink(lines); !failure.empty()) return failure;
+  std::vector<journal::Record> waited;
+  if (!server.lines_waiting.empty()) {
+    waited = server.lines_waiting;
+    waited.insert(waited.end(), lines.begin(), lines.end());
+  }
+  journal::Appended appended = server.options.journal_sink(waited.empty() ? lines : waited);
+  if (!appended.failure.empty()) {
+    if (!waits_for_the_journal(command, lines, appended) ||
+        server.lines_waiting.size() + lines.size() > CommandRunner::most_lines_waiting) {
+      return appended;
+    }
+    server.lines_waiting.insert(server.lines_waiting.end(), lines.begin(), lines.end());
+    // A move that opened or closed a document is said to be unwritten as yet: should the core stop
+    // first, a recovery shows the documents as the journal last had them.
+    const bool changed_tabs =
+        std::any_of(lines.begin(), lines.end(), [](const journal::Record& line) { return line.place.tabs.has_value(); });
+    if (changed_tabs && outcome.result.is_object()) {
+      outcome.result["notJournaled"] = render_message(tabs_not_journaled.text, {{"cause", appended.failure}});
+    }
+    return {};
+  }
+  server.lines_waiting.clear();
   // The same document in the same slot, made anew: the command rebuilt it whole.
   const std::string* rebuilt_id = slot.document_id();
   const bool rebuilt = slot_index == before.slot_index && slot.generation != before.generation && rebuilt_id &&
@@ -716,17 +756,20 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
   if (outcome.ok) {
     const std::size_t slot_now = session.slot_index_for(client_id);
     const std::size_t records_before = session.documents[slot_now].timeline.size();
-    const std::string unkept = record_success(*this, client, command, record_args, before, marks.journaled,
-                                              marks.recorded, marks.placed, outcome, handler_took, records_before);
+    const journal::Appended unkept = record_success(*this, client, command, record_args, before, marks.journaled,
+                                                    marks.recorded, marks.placed, outcome, handler_took, records_before);
     // A change whose journal line is not whole is no step: a recovery could not bring it back. A
     // save is put back too (its file stays written; the document is not yet its), so that what a
     // recovery brings back is what the caller was told. A command that changed nothing it could put
-    // back (a move to another tab) keeps its answer: no recovery follows a caller between tabs.
-    if (!unkept.empty() && run.undo) {
+    // back keeps its answer. A recovery whose recording another core claimed meanwhile lost the race
+    // to it, and is told which core has the work.
+    if (!unkept.failure.empty() && run.undo) {
       run.undo();
-      outcome = Outcome::failure(
-          journal_not_written,
-          {{"command", name}, {"cause", unkept}, {"folder", path_to_utf8(session.settings().journal_folder)}});
+      outcome = unkept.cause == journal::Appended::Cause::claimed
+                    ? refuse_recording_claimed(unkept.claim)
+                    : Outcome::failure(journal_not_written, {{"command", name},
+                                                             {"cause", unkept.failure},
+                                                             {"folder", path_to_utf8(session.settings().journal_folder)}});
     } else {
       note_live_cost(session.documents[slot_now], records_before, handler_took);
     }

@@ -178,6 +178,12 @@ public:
   std::map<std::string, TokenBucket, std::less<>> buckets;
   bool releasing = false;
 
+  // ---- Journal (command thread only) ----
+  // Lines of moves between tabs the journal could not take when they were answered, in order: they
+  // go in ahead of the next lines it takes. Past the most, a move is refused as any change is.
+  std::vector<journal::Record> lines_waiting;
+  static constexpr std::size_t most_lines_waiting = 4096;
+
   // ---- States kept ahead (command thread only), by document id ----
   std::map<std::string, KeptAheadMark, std::less<>> kept_ahead;
   RecordCosts record_costs;

@@ -62,6 +62,9 @@ struct Server::Impl {
   CommandRunner runner;
   DiscoveryInfo discovery;
   std::filesystem::path discovery_written;
+  // The record of the core that published itself in the file before this one, still running when
+  // this one started: given back to it when this one stops.
+  std::optional<std::string> discovery_before;
   std::int64_t last_discovery_check = 0;
   std::unique_ptr<net::WebSocketListener> listener;
   bool started = false;
@@ -178,6 +181,7 @@ bool Server::Impl::start(std::string& error) {
     std::filesystem::path path =
         options.discovery_path.empty() ? discovery_file_path(environment_snapshot()) : options.discovery_path;
     std::string reason;
+    discovery_before = running_core_record(path);
     if (!write_discovery_file(path, discovery, reason)) {
       error = "the discovery file could not be written (" + reason +
               "). Clients find the core through that file, so startup stops here. Check that " +
@@ -351,6 +355,15 @@ void Server::Impl::teardown() {
     // Another core on the same data folder wrote its own since: removing it would hide that core.
     log.write(log::info, "", "the discovery file at " + path_to_utf8(discovery_written) +
                            " now names another core and is left in place");
+    return;
+  }
+  // The core this one took the file from still runs: it is found through the file again at once,
+  // not only once its own check finds the file gone.
+  std::string reason;
+  if (discovery_before && names_running_core(*discovery_before) &&
+      write_discovery_text(discovery_written, *discovery_before, reason)) {
+    log.write(log::info, "", "the discovery file at " + path_to_utf8(discovery_written) +
+                           " names again the core that published itself there before this one");
   } else if (!remove_file_retrying(discovery_written)) {
     log.write(log::warning, "", "could not remove the discovery file at " + path_to_utf8(discovery_written) +
                               "; another process is holding it open. Delete it by hand if the next launch is "

@@ -1,4 +1,4 @@
-// core.discard_recovery: deletes one crashed session's recording, the only way one ever goes.
+// core.discard_recovery: deletes one crashed session's recording, when a person has said no to it.
 #include <cstring>
 #include <system_error>
 
@@ -49,10 +49,12 @@ CommandDef core_discard_recovery() {
   return {
       .name = "core.discard_recovery",
       .summary = "Delete one crashed session's recording, for when a person has been offered it back and said no. "
-                 "Kelvo never removes a recording by itself - doc.recover leaves it where it is, because it is still "
-                 "the only copy of that work until the recovered document is saved - so this is the only way one "
-                 "goes. Succeeds when the recording has already gone, because the outcome the caller wanted is the "
-                 "outcome.",
+                 "doc.recover leaves a recording where it is, because it is still the only copy of that work until "
+                 "the recovered document is saved; Kelvo itself removes it only when the session that recovered it "
+                 "ends cleanly with nothing unsaved, its work then in saved files, together with that session's own "
+                 "recording. Discarding a recording that supersedes others (its supersedes in query.recovery) leaves "
+                 "them to be recovered again, without the work done after them. Succeeds when the recording has "
+                 "already gone, because the outcome the caller wanted is the outcome.",
       .schema = object_schema({argument_fields<DiscardRecoveryArguments>().path}),
       .readOnly = false,
       .handler = discard_recovery,

@@ -39,8 +39,11 @@ Outcome list_recoveries(Context& context) {
     listed.push_back({path, std::move(file)});
   }
   for (const Listed& one : listed) {
+    // Whatever its lines hold is work: a recovered session stopped before any new command holds
+    // the checkpoint it brought back alone, and a damaged one holds what cannot be read; either
+    // supersedes what it came from, so each is listed, to be recovered or discarded.
     const std::uint64_t commands = one.file.commands;
-    if (commands == 0) continue;
+    if (commands == 0 && one.file.checkpoints == 0 && one.file.recovered.empty() && !one.file.stopped) continue;
     json supersedes = json::array();
     for (const std::filesystem::path& earlier : one.file.recovered) supersedes.push_back(path_to_utf8(earlier));
     const auto by = superseded_by.find(one.path.lexically_normal());
@@ -67,8 +70,10 @@ CommandDef query_recovery() {
                  "doc.recover on the path reported here. A recording is recovered once: one a running Kelvo "
                  "recovered is not listed while it runs, and once a recovering session's own recording is left "
                  "behind, its entry names the recordings it supersedes (supersedes) and theirs the one that "
-                 "supersedes them (supersededBy), which holds their work with everything done after. Answers an empty list when there is nothing to recover, "
-                 "which is the ordinary case.",
+                 "supersedes them (supersededBy), which holds their work with everything done after. Every "
+                 "recording that holds work is listed, one holding only a document's checkpoint (commands 0) or "
+                 "lines that cannot be read included, so discarding what is listed one by one never leaves work "
+                 "unlisted. Answers an empty list when there is nothing to recover, which is the ordinary case.",
       .schema = object_schema({}),
       .readOnly = true,
       .handler = list_recoveries,

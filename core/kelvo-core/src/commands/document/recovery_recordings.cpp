@@ -3,6 +3,7 @@
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/journal_reader.hpp"
+#include "bus/command/refusals.hpp"
 #include "bus/session/session.hpp"
 #include "bus/session/session_settings.hpp"
 #include "document_frame/path_arguments.hpp"
@@ -23,12 +24,6 @@ constexpr Refusal still_running{
     "That recording belongs to a Kelvo that is still running - it is not a lost session.",
     "Close that Kelvo, or work in it; call query.recovery for the sessions that can be recovered."};
 
-constexpr Refusal claimed{
-    ErrorCode::invalid_argument, "recovery_file.claimed",
-    "That recording was recovered by the Kelvo of {user} on {host} that is still running (process {pid}, since "
-    "{since}): its work is in that core's own recording now.",
-    "Work on in that Kelvo. Should it stop without a clean shutdown, query.recovery lists its recording, which "
-    "brings this work back with everything done since."};
 constexpr Refusal recovered_here{
     ErrorCode::invalid_argument, "recovery_file.recovered_here",
     "This core recovered that recording already: its work is in this session's own recording now.",
@@ -51,12 +46,7 @@ std::optional<Outcome> refuse_recovered_recording(const Session& session, const 
   using namespace recovery_recordings_detail;
   const LockFileInfo claim = inspect_lock(path);
   if (claim.state == LockState::ours) return Outcome::failure(recovered_here);
-  if (claim.state == LockState::held) {
-    return Outcome::failure(claimed, {{"user", claim.user.empty() ? std::string("somebody") : claim.user},
-                                      {"host", claim.host},
-                                      {"pid", claim.pid},
-                                      {"since", claim.openedAt}});
-  }
+  if (claim.state == LockState::held) return refuse_recording_claimed(claim);
   std::vector<std::filesystem::path> recordings;
   try {
     recordings = journal::list_journals(session.settings().journal_folder);

@@ -22,6 +22,11 @@ constexpr MessageTemplate locked_hint{
     "holds the file} browser {a browser or an editor may hold the file} other {cloud-sync clients often hold "
     "locks}}) and {verb, select, save {save} recipe {save the recipe} other {export}} again."};
 
+constexpr MessageTemplate no_room_hint{
+    "write_failure.no_room.hint",
+    "Nothing holds the file: the disk has no room for it. Make room there (or raise the quota), or pick a folder on "
+    "another disk, and {verb, select, save {save} recipe {save the recipe} other {export}} again."};
+
 constexpr MessageTemplate write_not_a_file_hint{
     "write_failure.not_a_file.hint",
     "Send the path of a file, or of one that does not exist yet. Kelvo never writes over a folder, a pipe, a device "
@@ -123,12 +128,14 @@ Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::stri
   json arguments = message_arguments_json(written.arguments);
   arguments["holder"] = holder;
   arguments["verb"] = verb;
+  // A full disk is no lock: the system will not let the bytes be written there, whoever asks.
   const MessageTemplate& hint = written.not_a_file ? write_not_a_file_hint
+                                : written.no_room  ? no_room_hint
                                 : written.denied   ? access_denied_hint
                                                    : locked_hint;
-  const ErrorCode code = written.not_a_file ? ErrorCode::invalid_path
-                         : written.denied   ? ErrorCode::access_denied
-                                            : ErrorCode::file_locked;
+  const ErrorCode code = written.not_a_file                    ? ErrorCode::invalid_path
+                         : written.denied || written.no_room ? ErrorCode::access_denied
+                                                               : ErrorCode::file_locked;
   Error error = make_error(code, MessageTemplate{}, hint, arguments);
   // The writer's sentence stays as written; its id travels only while it still is that template's.
   error.message = written.message;

@@ -461,9 +461,6 @@ TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
     json args;
   } cases[] = {
       {"body.box", {{"width", 4}, {"depth", 4}, {"height", 4}}},
-      {"doc.new", {{"keepCurrent", true}}},
-      {"doc.close", {{"document", first}}},
-      {"doc.close", {{"document", second}}},
       {"doc.undo", json::object()},
       {"doc.save", {{"path", (bus.dir / "named.kelvo").string()}}},
   };
@@ -482,6 +479,69 @@ TEST_F(Execution, AChangeTheJournalCannotTakeIsRefusedAndUndone) {
   bus.fail_journal("");
   okay("b2", "body.box", {{"width", 4}, {"depth", 4}, {"height", 4}});
   EXPECT_EQ(okay("h3", "query.history")["steps"].size(), before[2]["steps"].size() + 1);
+}
+
+// A move between tabs only changes where its caller stands and which documents are open: while the
+// journal takes no line it keeps its answer (one that opened or closed a document says it is not
+// journaled yet), and its lines go in, in order, ahead of the next the journal takes.
+TEST_F(Execution, AMoveBetweenTabsKeepsItsAnswerWhileTheJournalTakesNoLine) {
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  const auto okay = [&](const std::string& id, const std::string& command, json args = json::object()) {
+    return accepted(*client, id, command, std::move(args));
+  };
+  const std::string first = okay("n", "doc.new", {{"name", "First"}})["documentId"];
+  okay("b", "body.box", {{"width", 1}, {"depth", 2}, {"height", 3}});
+  const std::size_t lines = bus.journaled().size();
+  bus.fail_journal("no space left on the device");
+  const json made = okay("n2", "doc.new", {{"keepCurrent", true}});
+  EXPECT_EQ(made["notJournaled"],
+            "The journal could not be written (no space left on the device), so this change of which documents are "
+            "open goes into it only once it can be: should the core stop before that, a recovery opens the documents "
+            "as they were before it.");
+  EXPECT_FALSE(okay("s", "core.switch_document", {{"document", first}}).contains("notJournaled"));
+  EXPECT_TRUE(okay("c", "doc.close", {{"document", made["documentId"]}}).contains("notJournaled"));
+  EXPECT_EQ(call(*client, "b2", "body.box", {{"width", 4}, {"depth", 4}, {"height", 4}})["error"]["messageId"],
+            "bus.journal_not_written");
+  EXPECT_EQ(bus.journaled().size(), lines);
+  bus.fail_journal("");
+  okay("b3", "body.box", {{"width", 5}, {"depth", 5}, {"height", 5}});
+  const std::vector<journal::Record> after = bus.journaled();
+  std::vector<std::string> commands;
+  for (std::size_t i = lines; i < after.size(); ++i) commands.push_back(after[i].command);
+  EXPECT_EQ(commands, (std::vector<std::string>{"doc.new", "core.switch_document", "doc.close", "body.box"}));
+  EXPECT_EQ(after.back().place.document, first);
+}
+
+// Two cores may recover one recording at once: the one whose line the journal finds claimed by the
+// other is undone and told which core has the work, not that its journal failed.
+TEST_F(Execution, ARecoveryThatLosesItsRecordingToAnotherCoreNamesThatCore) {
+  const std::filesystem::path folder = bus.dir / "journal";
+  bus.session.settings().journal_folder = folder;
+  std::filesystem::path recording;
+  {
+    auto lost = journal::open(journal::Options{folder, "", "test", 1});
+    journal::Record made;
+    made.command = "doc.new";
+    made.place.document = "doc:1";
+    made.place.tabs = std::vector<std::string>{"doc:1"};
+    journal::Record box;
+    box.command = "body.box";
+    box.args = {{"width", 1}, {"depth", 1}, {"height", 1}};
+    box.place.document = "doc:1";
+    lost->append(std::vector<journal::Record>{made, box});
+    recording = lost->path();
+    journal::Writer::close(std::move(lost));
+  }
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  const json before = accepted(*client, "d", "query.documents", json::object());
+  bus.claim_recordings(LockFileInfo{LockState::held, "elsewhere", "ann", 4242, "2026-01-01T00:00:00Z", {}});
+  const json refused = call(*client, "r", "doc.recover", {{"path", recording.string()}});
+  EXPECT_EQ(refused["error"]["messageId"], "recovery_file.claimed") << refused;
+  EXPECT_EQ(refused["error"]["messageArgs"]["host"], "elsewhere");
+  EXPECT_EQ(refused["error"]["messageArgs"]["pid"], 4242);
+  EXPECT_EQ(accepted(*client, "d2", "query.documents", json::object()), before);
 }
 
 // A line that only adds its record to the recipe costs a recovery what a later checkpoint's rebuild

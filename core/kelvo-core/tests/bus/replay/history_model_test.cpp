@@ -4288,7 +4288,7 @@ protected:
     options.journal_sink = [this](std::span<const journal::Record> records) {
       std::lock_guard lock(journal_mutex);
       journal.insert(journal.end(), records.begin(), records.end());
-      return writer->append(records).failure;
+      return writer->append(records);
     };
     next_options.discovery_path = dir / "next.json";
     next_options.rate_limit = false;
@@ -4467,7 +4467,13 @@ protected:
   void recover_as_after_a_crash() {
     const std::filesystem::path lost = next_session.settings().journal_folder / ("session-" + std::to_string(++crashes) + ".jsonl");
     std::filesystem::copy_file(writer->path(), lost);
+    // With what the journal keeps beside it (the bytes of what a step read), as a crash leaves it.
+    if (std::filesystem::exists(journal::kept_apart_folder(writer->path()))) {
+      std::filesystem::copy(journal::kept_apart_folder(writer->path()), journal::kept_apart_folder(lost),
+                            std::filesystem::copy_options::recursive);
+    }
     const json recovered = result(*next, "doc.recover", {{"path", lost.string()}});
+    EXPECT_FALSE(recovered.contains("stoppedAt")) << recovered;
     EXPECT_FALSE(recovered.contains("firstFailure")) << recovered;
     EXPECT_FALSE(recovered.contains("notRecovered")) << recovered;
     const json live = result(*checker, "query.documents")["documents"];
@@ -4502,6 +4508,7 @@ protected:
     }
     for (const json& tab : back) result(*next, "doc.close", {{"document", tab["documentId"]}});
     std::filesystem::remove(lost);
+    journal::remove_kept_apart(lost);
   }
 
   // Runs a session of at most `steps` steps, each the commands `next` makes of the document as it
@@ -5447,6 +5454,11 @@ protected:
         ASSERT_NE(generator, nullptr) << kind.name;
         commands = generator->make(view, rng);
       }
+      // A tab opened or closed while the journal takes no line keeps its answer and says it is not
+      // journaled yet: a stop before the journal takes one recovers the tabs it last had, which the
+      // model does not follow (the recovery commands' own tests do).
+      const auto opens_or_closes = [](const Sent& one) { return one.command == "doc.new" || one.command == "doc.close"; };
+      if (jam && std::any_of(commands.begin(), commands.end(), opens_or_closes)) continue;
       Replies replies;
       for (const Sent& one : commands) {
         const json args = one.args_from ? one.args_from(replies) : one.args;

@@ -8,13 +8,14 @@
 namespace kelvo::bus {
 namespace {
 
-files::AtomicWriteResult failed_write(bool denied) {
+files::AtomicWriteResult failed_write(bool denied, bool no_room = false) {
   files::AtomicWriteResult written;
   written.message_id = "atomic_write.not_replaced";
   written.message_template = "could not replace {target} ({reason}).";
   written.arguments = {{"target", "/p/{a}.kelvo"}, {"reason", "busy"}};
   written.message = render_message(written.message_template, message_arguments_json(written.arguments));
   written.denied = denied;
+  written.no_room = no_room;
   return written;
 }
 
@@ -22,6 +23,7 @@ TEST(FileRefusals, AFailedWriteNamesTheLikelyHolderAndTheVerb) {
   struct Case {
     bool denied;
     std::string holder, verb, code, hint_id, hint;
+    bool no_room = false;
   };
   const std::vector<Case> cases = {
       {false, "sync", "save", "FILE_LOCKED", "write_failure.locked.hint",
@@ -34,10 +36,15 @@ TEST(FileRefusals, AFailedWriteNamesTheLikelyHolderAndTheVerb) {
        "Close the other program (cloud-sync clients often hold locks) and export again."},
       {true, "pdf", "save", "ACCESS_DENIED", "write_failure.access_denied.hint",
        "Pick a folder you can write to - your Documents folder, for example - and try again."},
+      // A full disk holds no lock: only room, or another disk, lets the write through.
+      {false, "sync", "save", "ACCESS_DENIED", "write_failure.no_room.hint",
+       "Nothing holds the file: the disk has no room for it. Make room there (or raise the quota), or pick a folder "
+       "on another disk, and save again.",
+       true},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.holder + " " + one.verb);
-    const json error = write_failure_refusal(failed_write(one.denied), one.holder, one.verb).error.to_json();
+    const json error = write_failure_refusal(failed_write(one.denied, one.no_room), one.holder, one.verb).error.to_json();
     EXPECT_EQ(error["code"], one.code);
     EXPECT_EQ(error["message"], "could not replace /p/{a}.kelvo (busy).");
     EXPECT_EQ(error["messageId"], "atomic_write.not_replaced");

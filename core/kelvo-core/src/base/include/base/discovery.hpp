@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,17 @@ struct DiscoveryInfo {
 
 std::filesystem::path discovery_file_path(const EnvSnapshot& env);
 bool write_discovery_file(const std::filesystem::path& path, const DiscoveryInfo& info, std::string& reason);
+// Writes a record's text as it was read (`running_core_record`), in the same way.
+bool write_discovery_text(const std::filesystem::path& path, const std::string& text, std::string& reason);
 // Whether the file still holds exactly the record written from `info`: a second core started on
 // the same data folder replaces it with its own, and that one is not ours to remove.
 bool discovery_file_names(const std::filesystem::path& path, const DiscoveryInfo& info);
+// The file's text when it names another core of this program that still runs; none otherwise. A
+// core started on a data folder another runs on publishes itself in its place, and gives the file
+// back to that one when it stops: each core removes only its own record.
+std::optional<std::string> running_core_record(const std::filesystem::path& path);
+// Whether a record's text names another core of this program that still runs.
+bool names_running_core(std::string_view text);
 // Deletes the file, up to five attempts 10 ms apart; true once it is gone.
 bool remove_file_retrying(const std::filesystem::path& path);
 

@@ -31,6 +31,9 @@ struct AtomicWriteResult {
   std::filesystem::path path;
   std::string message;
   bool denied = false;
+  // The device had no room for the bytes (full, over quota, past the size this process may write):
+  // nothing holds the file, and only room, or another place, lets the write through.
+  bool no_room = false;
   std::string message_id;
   std::string message_template;
   MessageArguments arguments;

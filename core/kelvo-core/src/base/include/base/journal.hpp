@@ -112,6 +112,14 @@ struct Options {
   std::int64_t pid = 0;
 };
 
+// A header with "chained": true says that every line of a record says where it stands in its
+// recording: its "seq" one past the line before, and its "follows" the `line_digest` of that line
+// (the header's, for the first). A reader then tells a line removed, given twice, moved or taken
+// from another recording from one that follows.
+inline constexpr const char* chained_key = "chained";
+// 16 hexadecimal digits telling one line's text (without its LF) from another's.
+std::string line_digest(std::string_view line);
+
 bool enabled(const EnvSnapshot& env);
 // The fewest lines of one document between two checkpoints of it: KELVO_JOURNAL_CHECKPOINT_LINES
 // when it is a whole number from 1 to a million, else the default.
@@ -134,8 +142,15 @@ std::string ascii_lower(std::string text);
 // `kept_apart_text` bytes (a file's bytes as base64), then, while the line is still longer than
 // `kept_apart_line`, its opened file, its checkpoint and its arguments as whole values. In the line a
 // marker {"keptApart": digest, "bytes": n} stands in its place ("json": true for a whole value).
-inline constexpr std::size_t kept_apart_text = std::size_t(1) << 20;
+// A text goes beside once, whatever names it later: every checkpoint of a document holds its
+// recipe, and a file imported into it would otherwise be written again in each.
+inline constexpr std::size_t kept_apart_text = std::size_t(4) << 10;
 inline constexpr std::size_t kept_apart_line = std::size_t(8) << 20;
+// A checkpoint's arrays longer than this (its recipe, its history) go beside it in pieces of this
+// many elements, each under its digest, and the checkpoint names the pieces ({"keptApartPieces":
+// [marker, ...]}): the next checkpoint of a document whose recipe has only grown names the same
+// pieces but the last, and writes only what changed.
+inline constexpr std::size_t kept_apart_piece = 64;
 // The largest file kept apart a reader takes back.
 inline constexpr std::size_t max_kept_apart_bytes = std::size_t(1) << 30;
 // The folder beside a journal that holds what it kept apart.
@@ -155,8 +170,23 @@ struct Appended {
   // when every one was written whole. A batch goes in whole or not at all: the journal then ends
   // at its last whole line again, and nothing it kept beside for the batch stays.
   std::string failure;
-  // This failure is the first since lines were last written whole, or these lines are the first
-  // written whole after failures: the two moments a core tells whoever watches it.
+  enum class Cause : std::uint8_t {
+    none,
+    // The file system took the bytes no further (a full disk, a quota, a folder that cannot be made).
+    not_written,
+    // A line would be longer than a reader takes.
+    too_long,
+    // A line brings back a recording another running core claimed meanwhile (`claim` names it).
+    claimed,
+  };
+  Cause cause = Cause::none;
+  LockFileInfo claim;
+  std::string recording;
+  // The batch held checkpoints alone: they only spare a recovery a replay, so their failures make a
+  // spell of their own, apart from the lines of commands.
+  bool checkpoints = false;
+  // This failure to write is the first of its spell, or these lines the first written whole after
+  // one: the two moments a core tells whoever watches it.
   bool failing_began = false;
   bool failing_ended = false;
 };
@@ -183,6 +213,9 @@ public:
   // that cannot be written is cut back and left out: the file is then only not cleared after a crash.
   void note_temporary(const std::filesystem::path& temporary);
   std::uint64_t recorded_count() const;
+  // The bytes written into the journal and beside it so far, superseded checkpoints included: what
+  // the session cost the disk, against what its recording keeps.
+  std::uint64_t bytes_written() const;
   std::string failure() const;
   std::filesystem::path path() const;
   // Closes and deletes the file, and the recordings its lines brought back (see Placement::recovered),
@@ -198,13 +231,19 @@ private:
   // when they could not be written, nothing of them then left beside.
   std::string keep_apart(std::string_view bytes, json& marker, bool whole);
   std::string keep_texts_apart(json& value);
+  // Keeps the long arrays of a checkpoint apart in pieces (`kept_apart_piece`), noting the pieces'
+  // digests in `pieces`.
+  std::string keep_pieces_apart(json& value, std::vector<std::string>& pieces);
   // The batch, as append writes it; the recordings its lines bring back go to `recovered`.
   Appended append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered);
   // The bytes at the end of the whole lines, or the cause they could not go there; cut back on failure.
   std::string write_whole(std::string_view bytes);
   // After a checkpoint of `document` under `digest` is whole: the one it supersedes goes, unless a
   // copy made since may still be rebuilt from it.
-  void supersede_checkpoint(const std::string& document, const std::string& digest);
+  void supersede_checkpoint(const std::string& document, const std::string& digest,
+                            const std::vector<std::string>& pieces);
+  // A kept file of a checkpoint no longer wanted goes, and the pieces no kept checkpoint names.
+  void remove_checkpoint(const std::string& digest);
   void forget_kept_since(std::size_t written_before);
 
   std::filesystem::path folder_;
@@ -219,7 +258,12 @@ private:
   std::uint64_t end_ = 0;
   // A failed write could not be cut back: the next write cuts it back first.
   bool torn_ = false;
+  // The line the next follows (`line_digest`): the last whole one, or the header.
+  std::string last_line_digest_;
+  // Spells of failed writes, of command lines and of checkpoints apart.
   bool failing_ = false;
+  bool checkpoints_failing_ = false;
+  std::uint64_t bytes_written_ = 0;
   std::uint64_t count_ = 0;
   std::string failure_;
   // Digests already written beside the journal: a checkpoint holds again what an import kept apart.
@@ -233,6 +277,9 @@ private:
   std::map<std::string, std::string, std::less<>> newest_checkpoint_;
   std::map<std::string, int, std::less<>> checkpoint_holders_;
   std::set<std::string, std::less<>> copied_from_;
+  // The pieces each kept checkpoint names, and how many kept checkpoints name each piece.
+  std::map<std::string, std::vector<std::string>, std::less<>> checkpoint_pieces_;
+  std::map<std::string, int, std::less<>> piece_holders_;
   // The recordings the journal's lines brought back, each claimed for the writer's life by a lock
   // file beside it, as an open document's file is: no other core recovers it again meanwhile.
   std::vector<std::filesystem::path> recovered_;

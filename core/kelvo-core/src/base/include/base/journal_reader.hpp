@@ -28,12 +28,17 @@ struct JournalFile {
   // The temporary files the session noted it was about to write, in order, at most
   // `max_noted_temporaries` of them.
   std::vector<std::filesystem::path> temporaries;
-  // The recordings the session's lines brought back (Placement::recovered), in order.
+  // The recordings the session's lines brought back (Placement::recovered), in order, those of lines
+  // after a stop included.
   std::vector<std::filesystem::path> recovered;
   // The first line after the header that could not be read, but for a torn last line: not JSON,
   // no record, past what a line may hold, or a command line whose kept bytes could not be read
-  // back. Nothing from it on is read, since the lines after it ran on what it did: a recovery
-  // brings back what stood before it and names it.
+  // back; and, in a recording whose lines say where they stand (`chained_key`), one that does not
+  // follow the line before it (a line removed, blank, given twice, moved, or another recording's).
+  // Nothing from it on is read, since the lines after it ran on what it did: a recovery brings
+  // back what stood before it and names it. An older recording's lines say nothing of where they
+  // stand, and a writer as first specified numbered lines it could not write: its blank lines and
+  // gaps pass as they always did.
   struct Stop {
     std::uint64_t seq = 0;  // as the line gives it where legible, else one past the line before
     std::string command;    // as the line names it where legible; empty when not
@@ -42,8 +47,10 @@ struct JournalFile {
     std::uint64_t steps_after = 0;  // the lines after it that are no checkpoint nor note
   };
   std::optional<Stop> stopped;
-  // Of a listing (list_recording): the lines that hold a command, up to the first line it cannot read.
+  // Of a listing (list_recording): the lines that hold a command, and those that hold a checkpoint,
+  // up to the first line it cannot read.
   std::uint64_t commands = 0;
+  std::uint64_t checkpoints = 0;
 };
 
 inline constexpr std::size_t max_noted_temporaries = 100000;

@@ -20,6 +20,9 @@ inline constexpr std::string_view random_failure_text =
 std::string error_text(int error_number);
 // Whether an errno value is a refusal by the access rules rather than a fault.
 bool is_denied_error(int error_number);
+// Whether an errno value says the device has no room for the bytes: full, over quota, or past the
+// size this process may write. No other program holds anything, and only making room helps.
+bool is_no_room_error(int error_number);
 
 // Tells the processor this thread is waiting in a loop for another to write: it slows down
 // without giving up its time slice, and leaves its processor core to the sibling hardware thread.

@@ -24,10 +24,11 @@ struct ServerOptions {
   // time, when the thread that runs commands has a moment (see Server::Impl::log_after_reply).
   std::function<void(std::span<const log::Record>)> log_sink;
   int min_log_level = log::info;
-  // Writes the journal lines of one command, all or none: empty when they went in whole, else why
-  // not, worded to follow "the journal could not be written: ". A command whose lines did not go
-  // in is refused, its change undone: no client is told of a step a recovery could not bring back.
-  std::function<std::string(std::span<const journal::Record>)> journal_sink;
+  // Writes the journal lines of one command, all or none, and says what became of them: a failure
+  // worded to follow "the journal could not be written: ", and its cause. A command whose lines did
+  // not go in is refused, its change undone: no client is told of a step a recovery could not bring
+  // back. A move between tabs keeps its answer, its lines written ahead of the next that go in.
+  std::function<journal::Appended(std::span<const journal::Record>)> journal_sink;
   // The fewest lines of one document the journal holds between two checkpoints of it (and never
   // fewer than its recipe holds records); see replay/checkpoint.hpp.
   std::uint64_t checkpoint_lines = journal::default_checkpoint_lines;

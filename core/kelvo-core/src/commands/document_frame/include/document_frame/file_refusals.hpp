@@ -41,8 +41,8 @@ std::variant<DocumentFileContents, Outcome> read_document_file_or_refuse(const s
                                                                          const std::string& path_text,
                                                                          const DocumentFileReadWords& words);
 
-// FILE_LOCKED, or ACCESS_DENIED when the system refused access, or INVALID_PATH when the target is
-// no regular file, with the writer's own sentence.
+// FILE_LOCKED, or ACCESS_DENIED when the system refused access or the disk had no room, or
+// INVALID_PATH when the target is no regular file, with the writer's own sentence.
 // `holder` is "sync", "pdf", "image" or "browser"; `verb` "save", "recipe" or "export".
 Outcome write_failure_refusal(const files::AtomicWriteResult& written, std::string_view holder, std::string_view verb);
 

@@ -21,12 +21,19 @@ namespace kelvo::sketch {
 struct SketchError;
 }
 
+namespace kelvo {
+struct LockFileInfo;
+}
+
 namespace kelvo::bus {
 
 struct Context;
 struct DocumentSlot;
 
 Outcome refuse_no_document();
+// "recovery_file.claimed": a running core recovered the recording, and holds its work now. Said
+// by the recovery that finds it claimed, and by one that loses the race to claim it.
+Outcome refuse_recording_claimed(const LockFileInfo& claim);
 // The hint of every refusal for want of an open document.
 inline constexpr MessageTemplate no_document_hint{"doc.none_open.hint",
                                                   "Create one with doc.new, or open one with doc.open."};
