@@ -356,30 +356,45 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
   EXPECT_EQ(bus.journaled()[3].args, json({{"name", "Copy"}}));
 }
 
-// Once no command came for a whole poll, the core keeps the states the next edit's rebuild starts
-// from: that edit then adds only the state of the record it changed.
-TEST_F(Execution, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
-  // Every record passes the bound on cost on however busy a machine, so what is kept does not
-  // depend on its speed.
-  bus.options.keeping_record_limit = std::chrono::hours(1);
+// What the caller's document's road kept ahead of its next edit, as the document stands now (null
+// while nothing is), and the states its rebuilds may start from.
+CommandDef kept_ahead_command() {
+  return test::reading_command("query.test_kept_ahead", [](Context& context) {
+    const Session& session = *context.session;
+    const DocumentSlot& slot = context.document_slot();
+    json now = nullptr;
+    const auto kept = session.work().states_ahead.kept.find(*slot.document_id());
+    if (kept != session.work().states_ahead.kept.end() &&
+        kept->second.mark == StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
+      now = {{"records", kept->second.records}, {"kept", kept->second.kept}};
+    }
+    return Outcome::success({{"now", now}, {"states", session.kept_states->kept_states()}});
+  });
+}
+
+// Once its document stood unchanged for a poll, its road keeps the states the next edit's rebuild
+// starts from, every record of them: that edit then runs only the record it changed.
+TEST_F(Execution, AnIdleDocumentKeepsTheStatesItsNextEditStartsFrom) {
+  bus.registry.add(kept_ahead_command());
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   const auto box = [](double size) {
     return json{{"width", size}, {"depth", size}, {"height", size}, {"origin", {{"x", 3 * size}, {"y", 0}, {"z", 0}}}};
   };
+  int asked = 0;
+  const auto kept_ahead = [&] { return call(*client, "k" + std::to_string(++asked), "query.test_kept_ahead")["result"]; };
+  const json all_four = {{"records", 4}, {"kept", 4}};
   ASSERT_EQ(call(*client, "n", "doc.new")["ok"], true);
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(call(*client, "b" + std::to_string(i), "body.box", box(i))["ok"], true);
-  ASSERT_TRUE(bus.wait_for_log("ahead of its next edit (4 records)"));
-  KeptStates& cache = *bus.session.kept_states;
-  EXPECT_EQ(cache.kept_states(), 4u);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return kept_ahead()["now"] == all_four; }));
+  EXPECT_EQ(kept_ahead()["states"], 4u);
   const json edited = call(*client, "e", "feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   ASSERT_EQ(edited["ok"], true) << edited;
   EXPECT_EQ(edited["result"]["replayed"], 4u);
-  EXPECT_EQ(cache.kept_states(), 5u);
+  EXPECT_EQ(edited["result"]["ran"], 1u) << edited;
   // Keeping after the rebuild finds every state the rebuild kept: an edit costs one replay, not two.
-  const auto kept_line = [](const std::string& line) { return line.find("edit (4 records)") != std::string::npos; };
-  ASSERT_TRUE(bus.wait_for_log_count(kept_line, 2));
-  EXPECT_EQ(cache.kept_states(), 5u);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return kept_ahead()["now"] == all_four; }));
+  EXPECT_EQ(kept_ahead()["states"], 5u);
 }
 
 TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {
