@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
@@ -10,6 +16,7 @@
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "document/naming.hpp"
+#include "kernel/operation_budget.hpp"
 #include "registry_commands.hpp"
 #include "replay/rebuild_cache.hpp"
 
@@ -18,6 +25,7 @@ namespace {
 
 using test::BusFixture;
 using test::call;
+namespace fs = std::filesystem;
 
 const json open_schema = {{"type", "object"}, {"properties", {{"preview", {{"type", "boolean"}}}}}};
 
@@ -395,6 +403,56 @@ TEST_F(Execution, AnIdleDocumentKeepsTheStatesItsNextEditStartsFrom) {
   // Keeping after the rebuild finds every state the rebuild kept: an edit costs one replay, not two.
   ASSERT_TRUE(kelvo::test::eventually([&] { return kept_ahead()["now"] == all_four; }));
   EXPECT_EQ(kept_ahead()["states"], 5u);
+}
+
+// A change of the document asks its road's keeping to end, inside the record it replays, and runs
+// once the states are home; the next idle spell goes on from the record it ended in, running none
+// of those it kept before.
+TEST_F(Execution, AKeepingEndedByAChangeGoesOnWhereItEnded) {
+  const fs::path hold = bus.dir / "hold";
+  std::ofstream(hold) << "";
+  // Replays of each mark: "held" ones last, while the hold file is there, until their work is to stop.
+  auto replays = std::make_shared<std::map<std::string, int>>();
+  auto counted = std::make_shared<std::mutex>();
+  bus.registry.add(test_command("feature.test_counted", CommandClass::recorded, [=](Context& context) {
+    if (!context.replay) return Outcome::success(json::object());
+    const std::string mark = context.args.value("mark", std::string());
+    {
+      std::lock_guard lock(*counted);
+      ++(*replays)[mark];
+    }
+    while (mark == "held" && fs::exists(hold)) {
+      if (kernel::budget_spent("the test hold")) return Outcome::failure(Error{ErrorCode::cancelled, "stopped", "", {}, {}, {}, {}, {}});
+      std::this_thread::yield();
+    }
+    return Outcome::success(json::object());
+  }, json{{"type", "object"}}));
+  bus.registry.add(test::reading_command("query.test_replays", [=](Context&) {
+    std::lock_guard lock(*counted);
+    return Outcome::success(json(*replays));
+  }));
+  bus.registry.add(kept_ahead_command());
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  int asked = 0;
+  const auto ask = [&](const std::string& command, json args = json::object()) {
+    return call(*client, "r" + std::to_string(++asked), command, std::move(args));
+  };
+  const json box = {{"width", 1}, {"depth", 1}, {"height", 1}};
+  ASSERT_EQ(ask("doc.new")["ok"], true);
+  ASSERT_EQ(ask("feature.test_counted", {{"mark", "once"}})["ok"], true);
+  ASSERT_EQ(ask("feature.test_counted", {{"mark", "held"}})["ok"], true);
+  ASSERT_EQ(ask("body.box", box)["ok"], true);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return ask("query.test_replays")["result"].value("held", 0) >= 1; }));
+  // Answered, however long the held record would have gone on: its keeping was asked to end.
+  const json changed = ask("body.box", box);
+  ASSERT_EQ(changed["ok"], true) << changed;
+  fs::remove(hold);
+  const json all = {{"records", 5}, {"kept", 5}};
+  ASSERT_TRUE(kelvo::test::eventually([&] { return ask("query.test_kept_ahead")["result"]["now"] == all; }));
+  const json counts = ask("query.test_replays")["result"];
+  EXPECT_EQ(counts["once"], 1) << counts;
+  EXPECT_GE(counts["held"], 2) << counts;
 }
 
 TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {
