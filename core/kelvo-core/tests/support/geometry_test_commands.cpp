@@ -380,7 +380,10 @@ Outcome pending_work_now(Context& context) {
     }
     kept_ahead[*id] = {{"records", kept->second.records}, {"kept", kept->second.kept}};
   }
-  return Outcome::success({{"pending", session.work().pending_work.pending_count()},
+  // Jobs of commands: the documents' own idle keeping is not counted among them.
+  const std::size_t all = session.work().pending_work.pending_count();
+  const std::size_t pending = all - std::min(all, session.work().states_ahead.under_way.size());
+  return Outcome::success({{"pending", pending},
                            {"done", session.work().pending_work.has_done()},
                            {"holds", std::move(holds)},
                            {"keptAhead", std::move(kept_ahead)}});
