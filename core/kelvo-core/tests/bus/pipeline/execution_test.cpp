@@ -365,7 +365,7 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
 }
 
 // What the caller's document's road kept ahead of its next edit, as the document stands now (null
-// while nothing is), and the states its rebuilds may start from.
+// while nothing is), and with {"states": true} the states its rebuilds may start from.
 CommandDef kept_ahead_command() {
   return test::reading_command("query.test_kept_ahead", [](Context& context) {
     const Session& session = *context.session;
@@ -376,12 +376,15 @@ CommandDef kept_ahead_command() {
         kept->second.mark == StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
       now = {{"records", kept->second.records}, {"kept", kept->second.kept}};
     }
-    return Outcome::success({{"now", now}, {"states", session.kept_states->kept_states()}});
+    json result = {{"now", now}};
+    if (context.args.value("states", false)) result["states"] = session.kept_states->kept_states();
+    return Outcome::success(std::move(result));
   });
 }
 
 // Once its document stood unchanged for a poll, its road keeps the states the next edit's rebuild
-// starts from, every record of them: that edit then runs only the record it changed.
+// starts from, every record of them, while a client asking without a pause leaves the core never
+// idle: that edit then runs only the record it changed.
 TEST_F(Execution, AnIdleDocumentKeepsTheStatesItsNextEditStartsFrom) {
   bus.registry.add(kept_ahead_command());
   ASSERT_TRUE(bus.start());
@@ -390,19 +393,21 @@ TEST_F(Execution, AnIdleDocumentKeepsTheStatesItsNextEditStartsFrom) {
     return json{{"width", size}, {"depth", size}, {"height", size}, {"origin", {{"x", 3 * size}, {"y", 0}, {"z", 0}}}};
   };
   int asked = 0;
-  const auto kept_ahead = [&] { return call(*client, "k" + std::to_string(++asked), "query.test_kept_ahead")["result"]; };
+  const auto kept_ahead = [&](json args = json::object()) {
+    return call(*client, "k" + std::to_string(++asked), "query.test_kept_ahead", std::move(args))["result"];
+  };
   const json all_four = {{"records", 4}, {"kept", 4}};
   ASSERT_EQ(call(*client, "n", "doc.new")["ok"], true);
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(call(*client, "b" + std::to_string(i), "body.box", box(i))["ok"], true);
   ASSERT_TRUE(kelvo::test::eventually([&] { return kept_ahead()["now"] == all_four; }));
-  EXPECT_EQ(kept_ahead()["states"], 4u);
+  EXPECT_EQ(kept_ahead({{"states", true}})["states"], 4u);
   const json edited = call(*client, "e", "feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   ASSERT_EQ(edited["ok"], true) << edited;
   EXPECT_EQ(edited["result"]["replayed"], 4u);
   EXPECT_EQ(edited["result"]["ran"], 1u) << edited;
   // Keeping after the rebuild finds every state the rebuild kept: an edit costs one replay, not two.
   ASSERT_TRUE(kelvo::test::eventually([&] { return kept_ahead()["now"] == all_four; }));
-  EXPECT_EQ(kept_ahead()["states"], 5u);
+  EXPECT_EQ(kept_ahead({{"states", true}})["states"], 5u);
 }
 
 // A change of the document asks its road's keeping to end, inside the record it replays, and runs
