@@ -68,8 +68,13 @@ TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   };
   const std::string document = result_of("doc.new")["documentId"];
   for (int i = 1; i <= 3; ++i) ok("body.box", box(i));
+  // Asked by a watcher of its own, which may ask too often and be refused, then asks again.
+  const std::unique_ptr<test::WsClient> watcher = core->connect();
   const json all_four = {{"records", 4}, {"kept", 4}};
-  ASSERT_TRUE(test::eventually([&] { return result_of("query.test_pending")["keptAhead"].value(document, json()) == all_four; }));
+  ASSERT_TRUE(test::eventually([&] {
+    const json pending = ask(*watcher, "query.test_pending").value("result", json::object());
+    return pending.value("keptAhead", json::object()).value(document, json()) == all_four;
+  }));
   const json edited = result_of("feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   EXPECT_EQ(edited["replayed"], 4) << edited;
   EXPECT_EQ(edited["reused"], 3) << edited;

@@ -193,7 +193,12 @@ TEST_F(LargeDocumentRoads, WhileItsRoadKeepsStatesAheadAPollingClientIsAnsweredA
 
   ok("import.stl", {{"path", stl.string()}});
   ok("body.from_reference_mesh", {{"mesh", "rm:1"}});
-  const auto kept_ahead = [&] { return ok(*poller, "query.test_pending")["result"]["keptAhead"].value(ball, json()); };
+  // Asked by a watcher of its own, which may ask too often and be refused, then asks again.
+  const std::unique_ptr<test::WsClient> watcher = core->connect();
+  const auto kept_ahead = [&] {
+    const json pending = ask(*watcher, "query.test_pending").value("result", json::object());
+    return pending.value("keptAhead", json::object()).value(ball, json());
+  };
   ASSERT_TRUE(test::eventually([&] { return !kept_ahead().is_null(); }, std::chrono::minutes(5)));
   const double at_rest = median_answer(std::chrono::seconds(3));
 

@@ -31,6 +31,11 @@ namespace kelvo::bus {
 
 namespace states_ahead_detail {
 
+// Keepings under way at once, over all documents: many documents left idle together (a crowd of
+// clients gone quiet) take turns rather than a worker each, which would leave the clients still
+// working no processor to be answered on.
+constexpr std::size_t keepings_at_once = 2;
+
 StatesAhead::Mark mark_of(const DocumentSlot& slot) {
   return {slot.generation, slot.document->revision(), slot.timeline.size()};
 }
@@ -64,6 +69,7 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
   if (options.keeping_records == 0 || !session.kept_states || !session.kept_states->enabled()) return;
   StatesAhead& ahead = session.work().states_ahead;
   const auto now = std::chrono::steady_clock::now();
+  ahead.waiting = 0;
   for (const DocumentSlot& slot : session.documents) {
     const std::string* id = slot.document_id();
     if (!id || slot.held || ahead.under_way_for(*id)) continue;
@@ -80,6 +86,10 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
     if (now - seen.since < quiet) continue;
     // A change of it under way elsewhere has its states; it is kept ahead once they are home.
     if (session.kept_states->lent(*id)) continue;
+    if (ahead.under_way.size() >= keepings_at_once) {
+      ++ahead.waiting;
+      continue;
+    }
 
     auto keeping = std::make_shared<Keeping>();
     keeping->document = *id;

@@ -365,7 +365,8 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
 }
 
 // What the caller's document's road kept ahead of its next edit, as the document stands now (null
-// while nothing is), and with {"states": true} the states its rebuilds may start from.
+// while nothing is), how many documents' keepings are under way and how many idle documents wait for
+// their turn, and with {"states": true} the states their rebuilds may start from.
 CommandDef kept_ahead_command() {
   return test::reading_command("query.test_kept_ahead", [](Context& context) {
     const Session& session = *context.session;
@@ -376,7 +377,9 @@ CommandDef kept_ahead_command() {
         kept->second.mark == StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
       now = {{"records", kept->second.records}, {"kept", kept->second.kept}};
     }
-    json result = {{"now", now}};
+    json result = {{"now", now},
+                   {"underWay", session.work().states_ahead.under_way.size()},
+                   {"waiting", session.work().states_ahead.waiting}};
     if (context.args.value("states", false)) result["states"] = session.kept_states->kept_states();
     return Outcome::success(std::move(result));
   });
@@ -387,6 +390,8 @@ CommandDef kept_ahead_command() {
 // idle: that edit then runs only the record it changed.
 TEST_F(Execution, AnIdleDocumentKeepsTheStatesItsNextEditStartsFrom) {
   bus.registry.add(kept_ahead_command());
+  // Asked again and again until it is so, however long that takes.
+  bus.options.rate_limit = false;
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   const auto box = [](double size) {
@@ -410,33 +415,84 @@ TEST_F(Execution, AnIdleDocumentKeepsTheStatesItsNextEditStartsFrom) {
   EXPECT_EQ(kept_ahead({{"states", true}})["states"], 5u);
 }
 
+// How often a replay ran feature.test_counted, by its mark.
+struct Replays {
+  std::mutex mutex;
+  std::map<std::string, int> of;
+};
+
+// A recorded step that does nothing live; replayed, it counts itself under its mark, and one marked
+// "held" lasts while the `hold` file is there, until its work is asked to stop.
+CommandDef counted_replays_command(const fs::path& hold, std::shared_ptr<Replays> replays) {
+  return test_command("feature.test_counted", CommandClass::recorded, [hold, replays](Context& context) {
+    if (!context.replay) return Outcome::success(json::object());
+    const std::string mark = context.args.value("mark", std::string());
+    {
+      std::lock_guard lock(replays->mutex);
+      ++replays->of[mark];
+    }
+    while (mark == "held" && fs::exists(hold)) {
+      if (kernel::budget_spent("the test hold")) return Outcome::failure(Error{ErrorCode::cancelled, "stopped", "", {}, {}, {}, {}, {}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Outcome::success(json::object());
+  }, json{{"type", "object"}});
+}
+
+// Documents left idle together take turns at being kept ahead, a few at once, until every one is.
+TEST_F(Execution, DocumentsLeftIdleTogetherAreKeptAheadAFewAtATime) {
+  const fs::path hold = bus.dir / "hold";
+  std::ofstream(hold) << "";
+  bus.registry.add(counted_replays_command(hold, std::make_shared<Replays>()));
+  bus.registry.add(kept_ahead_command());
+  // Asked again and again until it is so, however long that takes.
+  bus.options.rate_limit = false;
+  ASSERT_TRUE(bus.start());
+  std::vector<std::unique_ptr<kelvo::test::WsClient>> clients;
+  int asked = 0;
+  const auto ask = [&](kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
+    return call(on, "r" + std::to_string(++asked), command, std::move(args));
+  };
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(bus.connect());
+    ASSERT_EQ(ask(*clients.back(), "doc.new", {{"keepCurrent", true}})["ok"], true);
+    ASSERT_EQ(ask(*clients.back(), "feature.test_counted", {{"mark", "held"}})["ok"], true);
+  }
+  // Each keeping lasts while the hold file is there: as many as may run at once are under way, and
+  // the other documents wait for their turn.
+  std::size_t most_at_once = 0;
+  json turns;
+  const auto under_way = [&] {
+    turns = ask(*clients.front(), "query.test_kept_ahead")["result"];
+    most_at_once = std::max(most_at_once, turns["underWay"].get<std::size_t>());
+    return turns["underWay"].get<std::size_t>();
+  };
+  ASSERT_TRUE(kelvo::test::eventually([&] { return under_way() == 2 && turns["waiting"] == 4; })) << turns;
+  fs::remove(hold);
+  const json all = {{"records", 2}, {"kept", 2}};
+  ASSERT_TRUE(kelvo::test::eventually([&] {
+    under_way();
+    return std::all_of(clients.begin(), clients.end(),
+                       [&](const auto& client) { return ask(*client, "query.test_kept_ahead")["result"]["now"] == all; });
+  }));
+  EXPECT_EQ(most_at_once, 2u);
+}
+
 // A change of the document asks its road's keeping to end, inside the record it replays, and runs
 // once the states are home; the next idle spell goes on from the record it ended in, running none
 // of those it kept before.
 TEST_F(Execution, AKeepingEndedByAChangeGoesOnWhereItEnded) {
   const fs::path hold = bus.dir / "hold";
   std::ofstream(hold) << "";
-  // Replays of each mark: "held" ones last, while the hold file is there, until their work is to stop.
-  auto replays = std::make_shared<std::map<std::string, int>>();
-  auto counted = std::make_shared<std::mutex>();
-  bus.registry.add(test_command("feature.test_counted", CommandClass::recorded, [=](Context& context) {
-    if (!context.replay) return Outcome::success(json::object());
-    const std::string mark = context.args.value("mark", std::string());
-    {
-      std::lock_guard lock(*counted);
-      ++(*replays)[mark];
-    }
-    while (mark == "held" && fs::exists(hold)) {
-      if (kernel::budget_spent("the test hold")) return Outcome::failure(Error{ErrorCode::cancelled, "stopped", "", {}, {}, {}, {}, {}});
-      std::this_thread::yield();
-    }
-    return Outcome::success(json::object());
-  }, json{{"type", "object"}}));
+  auto replays = std::make_shared<Replays>();
+  bus.registry.add(counted_replays_command(hold, replays));
   bus.registry.add(test::reading_command("query.test_replays", [=](Context&) {
-    std::lock_guard lock(*counted);
-    return Outcome::success(json(*replays));
+    std::lock_guard lock(replays->mutex);
+    return Outcome::success(json(replays->of));
   }));
   bus.registry.add(kept_ahead_command());
+  // Asked again and again until it is so, however long that takes.
+  bus.options.rate_limit = false;
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   int asked = 0;

@@ -44,7 +44,8 @@
 // the document's idle work (CommandRunner::keep_states_ahead; SessionWork::states_ahead)
 //   runs:   once a document has stood unchanged for a poll, the replay of its recipe into its kept
 //           rebuild states, lent, on a road worker over a copy of its slot, to keep the states its
-//           next edit's rebuild starts from; every record, as far as those states may hold
+//           next edit's rebuild starts from; every record, as far as those states may hold; a
+//           few documents at once, the others in turn
 //   holds:  nothing of the document: a change of it bound for a road waits its turn until the
 //           states are home, and every other command runs meanwhile
 //   ends:   at the recipe's end or the states' bound; or asked by such a change, at its next record

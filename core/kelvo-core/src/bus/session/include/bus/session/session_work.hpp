@@ -42,6 +42,8 @@ struct StatesAhead {
   };
   std::map<std::string, Kept, std::less<>> kept;
   std::map<std::string, std::shared_ptr<std::stop_source>, std::less<>> under_way;
+  // Idle documents that wait for another's keeping to end, as the last look found them.
+  std::size_t waiting = 0;
   // Each document as it was first seen standing so, and when: it is idle once it stood so a while.
   struct Seen {
     Mark mark;
