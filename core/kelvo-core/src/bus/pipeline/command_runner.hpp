@@ -104,11 +104,11 @@ public:
   DocumentStamp document_stamp(const std::string& client_id) const;
 
   // states_ahead.cpp
-  // For time no command wants: each open document idle since its recipe or its document last
-  // changed has the states its next edit's rebuild starts from kept on its road, beside the command
-  // thread: the road replays its recipe (every record, as far as the document's kept states may
-  // hold) into its kept states. Nothing of the document is copied but its slot's shares.
-  // Asked after every poll: a document is idle once it has stood unchanged for `quiet`.
+  // After every poll: each open document that has stood unchanged for `quiet` since it was last
+  // kept ahead has its road keep the states its next edit's rebuild starts from, beside the command
+  // thread, a few documents at once: the road replays its recipe (every record, as far as the
+  // document's kept states may hold) into its kept states. Nothing of the document is copied but
+  // its slot's shares.
   void keep_states_ahead(std::chrono::milliseconds quiet);
   // For a quiet spell: what was kept ahead of documents closed since goes.
   void forget_states_ahead_of_closed();
