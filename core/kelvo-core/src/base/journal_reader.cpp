@@ -780,8 +780,16 @@ std::optional<Record> operation_from_json(const json& value, std::uint64_t seq) 
 }
 
 std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<Record>& records) {
+  std::vector<const Record*> walked;
+  walked.reserve(records.size());
+  for (const Record& record : records) walked.push_back(&record);
+  return parameter_renames(walked);
+}
+
+std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<const Record*>& records) {
   std::vector<std::pair<std::string, std::string>> renames;
-  for (const Record& record : records) {
+  for (const Record* walked : records) {
+    const Record& record = *walked;
     if (record.command != "param.set" || !record.args.is_object()) continue;
     const json* name = member(record.args, "name");
     const json* new_name = member(record.args, "newName");

@@ -58,23 +58,26 @@ TEST_F(RealCoreHistory, EveryHistoryCommandRefusesWithoutADocument) {
   EXPECT_EQ(result_of("feature.set_rollback", {{"to", "start"}})["changed"], false);
 }
 
-// Once no command came for a moment, the core keeps the states its document's next edit starts
-// from; the edit then makes the part a rebuild of every record makes.
+// Once its document stood unchanged for a moment, the core keeps on its road the states the
+// document's next edit starts from, every record of them; the edit then runs only what it changed
+// and makes the part a rebuild of every record makes.
 TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
-  start(core_binary(), {{"KELVO_LOG", "DEBUG"}});
+  start(geometry_core_binary());
   const auto box = [](double size) {
     return json{{"width", size}, {"depth", size}, {"height", size}, {"origin", xyz(3 * size, 0, 0)}};
   };
-  // The process's first box pays for the kernel's start, often past what an idle core replays
-  // ahead; it is made in a document of its own, which the next one replaces.
-  ok("doc.new");
-  ok("body.box", box(1));
-  ok("doc.new");
+  const std::string document = result_of("doc.new")["documentId"];
   for (int i = 1; i <= 3; ++i) ok("body.box", box(i));
-  const auto kept_ahead = [&] { return core->log().find("ahead of its next edit (4 records)") != std::string::npos; };
-  ASSERT_TRUE(test::eventually(kept_ahead)) << core->log();
+  // Asked by a watcher of its own, which may ask too often and be refused, then asks again.
+  const std::unique_ptr<test::WsClient> watcher = core->connect();
+  const json all_four = {{"records", 4}, {"kept", 4}};
+  ASSERT_TRUE(test::eventually([&] {
+    const json pending = ask(*watcher, "query.test_pending").value("result", json::object());
+    return pending.value("keptAhead", json::object()).value(document, json()) == all_four;
+  }));
   const json edited = result_of("feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   EXPECT_EQ(edited["replayed"], 4) << edited;
+  EXPECT_EQ(edited["reused"], 3) << edited;
   EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:3"}}})["entities"][0]["volume"].get<double>(), 64, 1e-9);
 }
 

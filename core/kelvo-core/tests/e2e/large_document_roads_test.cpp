@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "core_runner.hpp"
 
@@ -162,6 +164,59 @@ TEST_F(LargeDocumentRoads, EachCommandWhoseWorkGrowsWithTheDocumentLeavesAnother
     if (document["documentId"] == listed["current"]) EXPECT_EQ(document["name"], "Beside");
   }
   EXPECT_EQ(ok(*other, "query.history")["result"]["totalSteps"], boxes);
+}
+
+// After a change of the mesh document its road keeps, beside the command thread, the states the
+// document's next edit starts from, while a client on a document of its own asks every 0.05 s:
+// each answer comes within 20 ms by median (beside the same client's answers from the core at
+// rest), the core spends under 3 processor seconds meanwhile, and the next edit takes every state
+// the keeping kept.
+TEST_F(LargeDocumentRoads, WhileItsRoadKeepsStatesAheadAPollingClientIsAnsweredAtOnce) {
+  const fs::path stl = scratch / "ball.stl";
+  write_ball_stl(stl);
+  const std::string ball = ok("doc.new", {{"name", "Ball"}})["result"]["documentId"];
+  const std::unique_ptr<test::WsClient> poller = core->connect();
+  ok(*poller, "doc.new", {{"name", "Beside"}, {"keepCurrent", true}});
+  using clock = std::chrono::steady_clock;
+  // The median of the poller's round trips over `span`, one question every 0.05 s.
+  const auto median_answer = [&](std::chrono::milliseconds span) {
+    std::vector<double> answers;
+    for (const auto until = clock::now() + span; clock::now() < until;) {
+      const auto asked = clock::now();
+      EXPECT_EQ(ask(*poller, "query.version")["ok"], true);
+      answers.push_back(std::chrono::duration<double, std::milli>(clock::now() - asked).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::nth_element(answers.begin(), answers.begin() + answers.size() / 2, answers.end());
+    return answers[answers.size() / 2];
+  };
+
+  ok("import.stl", {{"path", stl.string()}});
+  ok("body.from_reference_mesh", {{"mesh", "rm:1"}});
+  // Asked by a watcher of its own, which may ask too often and be refused, then asks again.
+  const std::unique_ptr<test::WsClient> watcher = core->connect();
+  const auto kept_ahead = [&] {
+    const json pending = ask(*watcher, "query.test_pending").value("result", json::object());
+    return pending.value("keptAhead", json::object()).value(ball, json());
+  };
+  ASSERT_TRUE(test::eventually([&] { return !kept_ahead().is_null(); }, std::chrono::minutes(5)));
+  const double at_rest = median_answer(std::chrono::seconds(3));
+
+  const json box = ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(100, 0, 0)}})["result"];
+  const long long ticks_edit = cpu_ticks(core->pid());
+  const double answered = median_answer(std::chrono::seconds(15));
+  const double processor_seconds = static_cast<double>(cpu_ticks(core->pid()) - ticks_edit) / ::sysconf(_SC_CLK_TCK);
+  RecordProperty("median_at_rest_ms", std::to_string(at_rest));
+  RecordProperty("median_after_the_edit_ms", std::to_string(answered));
+  RecordProperty("processor_seconds", std::to_string(processor_seconds));
+  EXPECT_LT(answered, at_rest + 20) << "at rest " << at_rest << " ms";
+  EXPECT_LT(processor_seconds, 3.0);
+
+  const json all_four = {{"records", 4}, {"kept", 4}};
+  ASSERT_TRUE(test::eventually([&] { return kept_ahead() == all_four; }, std::chrono::minutes(5))) << kept_ahead();
+  const json edited = ok("feature.edit", {{"feature", box["featureId"]}, {"arguments", {{"width", 20}, {"depth", 10}, {"height", 10}}}});
+  EXPECT_EQ(edited["result"]["reused"], 3) << edited;
+  EXPECT_EQ(edited["result"]["ran"], 1) << edited;
 }
 
 // The save is held at the start of its work when the stop comes: the core ends as cleanly as ever,

@@ -368,9 +368,25 @@ Outcome pending_work_now(Context& context) {
   for (const bus::OutsideRead& read : session.work().outside_reads) {
     holds.push_back({{"document", read.document}, {"command", read.command}, {"client", read.client}});
   }
-  return Outcome::success({{"pending", session.work().pending_work.pending_count()},
+  // What each open document's road kept ahead of its next edit, as the document stands now.
+  json kept_ahead = json::object();
+  for (const bus::DocumentSlot& slot : session.documents) {
+    const std::string* id = slot.document_id();
+    if (!id) continue;
+    const auto kept = session.work().states_ahead.kept.find(*id);
+    if (kept == session.work().states_ahead.kept.end() ||
+        kept->second.mark != bus::StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
+      continue;
+    }
+    kept_ahead[*id] = {{"records", kept->second.records}, {"kept", kept->second.kept}};
+  }
+  // Jobs of commands: the documents' own idle keeping is not counted among them.
+  const std::size_t all = session.work().pending_work.pending_count();
+  const std::size_t pending = all - std::min(all, session.work().states_ahead.under_way.size());
+  return Outcome::success({{"pending", pending},
                            {"done", session.work().pending_work.has_done()},
-                           {"holds", std::move(holds)}});
+                           {"holds", std::move(holds)},
+                           {"keptAhead", std::move(kept_ahead)}});
 }
 
 // Every command of the core with the road a live call of it takes, whether it needs a document, and

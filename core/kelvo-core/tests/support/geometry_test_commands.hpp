@@ -28,7 +28,8 @@
 //                      thread for `seconds`, or until the file `releaseFile` exists and the client
 //                      `untilGone` has left, after telling its client so (test.holding); with
 //                      tellWhenWorkDone it tells it too once work beside has a finding (test.work_done)
-//   query.test_pending {}  the session's pending jobs, whether one is done, and the documents held
+//   query.test_pending {}  the session's pending jobs of commands, whether one is done, the documents held, and
+//                      what each document's road kept ahead of its next edit as it stands now
 namespace kelvo::bus {
 class Registry;
 }

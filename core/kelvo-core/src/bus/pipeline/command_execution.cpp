@@ -660,6 +660,11 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   marks.placed = options.journal_sink && !dry_run;
   if (!marks.journaled && !marks.recorded && !command.copies_document) record_args = nullptr;
 
+  if (waits_for_keeping(client_id, command)) {
+    waiting_turn.push_back(WaitingFrame{
+        client, {}, HeldCommand{client, request_id, &command, std::move(args), std::move(record_args), 0, {}}, {}});
+    return;
+  }
   std::optional<Error> refusal = held_document_guard(session, client_id, command);
   if (!refusal) refusal = outside_read_guard(session, client_id, command);
   if (refusal) {
@@ -770,8 +775,6 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
                     : Outcome::failure(journal_not_written, {{"command", name},
                                                              {"cause", unkept.failure},
                                                              {"folder", path_to_utf8(session.settings().journal_folder)}});
-    } else {
-      note_live_cost(session.documents[slot_now], records_before, handler_took);
     }
   }
   // The line goes to the log once the reply is on its way: the client does not wait for it.

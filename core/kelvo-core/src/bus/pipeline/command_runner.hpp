@@ -31,27 +31,6 @@ struct DocumentStamp {
   bool operator==(const DocumentStamp&) const = default;
 };
 
-// What a document was when the states its next edit's rebuild starts from were last kept.
-struct KeptAheadMark {
-  std::uint64_t generation = 0;
-  std::uint64_t revision = 0;
-  std::size_t records = 0;
-  bool operator==(const KeptAheadMark&) const = default;
-};
-
-// How long records took to run here, live or replayed by a keeping: the longest seen of each, by
-// document and record, so that a keeping runs only those that cannot hold a command up for long.
-class RecordCosts {
-public:
-  void note(const std::string& document_id, const journal::Record& record, std::chrono::nanoseconds took);
-  std::optional<std::chrono::nanoseconds> of(const std::string& document_id, const journal::Record& record) const;
-
-private:
-  // Past this many, what was learnt goes and is learnt again: a record not known is not replayed.
-  static constexpr std::size_t capacity = 1 << 16;
-  std::map<std::string, std::chrono::nanoseconds, std::less<>> longest_;
-};
-
 // How a command's run is recorded, settled when it starts.
 struct StepMarks {
   std::chrono::steady_clock::time_point started_at;
@@ -125,15 +104,20 @@ public:
   DocumentStamp document_stamp(const std::string& client_id) const;
 
   // states_ahead.cpp
-  // For time no command wants: replays each open document's recipe that changed since it was last
-  // replayed here, only to keep the states its next edit's rebuild will start from, until `stop`
-  // says a command waits (asked between records, so a command waits at most for one record's
-  // replay). It runs only records known to run within `options.keeping_record_limit`, and keeps a
-  // document no further than the first other one. True when it replayed anything.
-  bool keep_states_ahead(const std::function<bool()>& stop);
-  // After a command that ran `took` in its handler: when it added one record to `slot`'s timeline,
-  // that record is known to run about that long.
-  void note_live_cost(const DocumentSlot& slot, std::size_t records_before, std::chrono::nanoseconds took);
+  // After every poll: each open document that has stood unchanged for `quiet` since it was last
+  // kept ahead has its road keep the states its next edit's rebuild starts from, beside the command
+  // thread, a few documents at once: the road replays its recipe (every record, as far as the
+  // document's kept states may hold) into its kept states. Nothing of the document is copied but
+  // its slot's shares.
+  void keep_states_ahead(std::chrono::milliseconds quiet);
+  // For a quiet spell: what was kept ahead of documents closed since goes.
+  void forget_states_ahead_of_closed();
+  // A change of the document `client` stands on, which would take the states a keeping ahead holds
+  // (a command on a road that changes it): that keeping is asked to end at once, and the command
+  // waits its turn until it has. The keeping goes on from where it ended the next time the
+  // document is idle.
+  bool waits_for_keeping(const std::string& client, const CommandDef& command);
+  bool keeping_ahead_of(const std::string& client, const CommandDef& command) const;
 
   // command_pause.cpp
   void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
@@ -183,10 +167,6 @@ public:
   // go in ahead of the next lines it takes. Past the most, a move is refused as any change is.
   std::vector<journal::Record> lines_waiting;
   static constexpr std::size_t most_lines_waiting = 4096;
-
-  // ---- States kept ahead (command thread only), by document id ----
-  std::map<std::string, KeptAheadMark, std::less<>> kept_ahead;
-  RecordCosts record_costs;
 };
 
 }  // namespace kelvo::bus

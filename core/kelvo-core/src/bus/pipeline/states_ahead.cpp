@@ -1,19 +1,28 @@
 // The first edit of a document built by live commands would otherwise replay its whole recipe:
 // live runs keep no states, as a live run and a replay of one record need not leave the same slot
-// (numbers, history, the roads some commands take only live). Replaying the recipe while the core
-// is idle keeps exactly the states that edit's own replay would keep, so it costs what later edits
-// cost.
+// (numbers, history, the roads some commands take only live). Replaying the recipe while the
+// document is idle keeps exactly the states that edit's own replay would keep, so it costs what
+// later edits cost.
 //
-// A record cannot be left halfway (a kernel call runs to its end), and a command that arrives
-// while one replays waits for it: so the keeping runs only records seen to run quickly, and keeps
-// a document up to the first record that is not, where an edit after it replays from there as it
-// would have without any keeping.
-#include <exception>
-#include <functional>
+// The replay is the document's idle work and runs on its road, over a copy of its slot (which
+// shares the records and the shapes) into its kept states, lent: the command thread only starts it
+// and takes its end. Which records it replays is a rule, not a guess at their cost: all of them,
+// as far as the kept states' memory bound and ServerOptions::keeping_records let them be kept. A
+// change of the document that comes meanwhile asks it to end (between records, or inside one at
+// its kernel work's next step) and waits for the states to come home; the next idle spell walks
+// the states kept so far without running their records and goes on from the first not kept.
+#include <memory>
 #include <set>
-#include <string_view>
+#include <stop_token>
+#include <string>
+#include <utility>
 
+#include "base/console.hpp"
+#include "bus/command/command_def.hpp"
+#include "bus/session/pending_work.hpp"
 #include "bus/session/session.hpp"
+#include "bus/session/session_work.hpp"
+#include "kernel/operation_budget.hpp"
 #include "pipeline/command_runner.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_document.hpp"
@@ -22,117 +31,125 @@ namespace kelvo::bus {
 
 namespace states_ahead_detail {
 
-std::size_t mixed(std::size_t seed, std::size_t value) {
-  return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+// Keepings under way at once, over all documents: many documents left idle together (a crowd of
+// clients gone quiet) take turns rather than a worker each, which would leave the clients still
+// working no processor to be answered on.
+constexpr std::size_t keepings_at_once = 2;
+
+StatesAhead::Mark mark_of(const DocumentSlot& slot) {
+  return {slot.generation, slot.document->revision(), slot.timeline.size()};
 }
 
-// A hash of the arguments, walked in place. The large texts the record's digest stands for are
-// counted by their length alone: that digest tells them apart.
-std::size_t arguments_hash(const json& value, bool texts_digested) {
-  if (value.is_string()) {
-    const std::string& text = value.get_ref<const std::string&>();
-    if (texts_digested && text.size() >= journal::kept_apart_text) return text.size();
-    return std::hash<std::string_view>{}(text);
-  }
-  if (!value.is_structured()) return std::hash<json>{}(value);
-  std::size_t seed = mixed(value.size(), static_cast<std::size_t>(value.type()));
-  for (auto member = value.begin(); member != value.end(); ++member) {
-    if (value.is_object()) seed = mixed(seed, std::hash<std::string_view>{}(member.key()));
-    seed = mixed(seed, arguments_hash(*member, texts_digested));
-  }
-  return seed;
-}
-
-std::string cost_key(const std::string& document_id, const journal::Record& record) {
-  // Arguments may carry a whole file, which the digest its import made tells apart; a record read
-  // from elsewhere comes without one, and the walk hashes its bytes where they lie. A collision
-  // only misjudges how long one replay takes.
-  const std::string& digest = record.textsDigest.text;
-  const std::size_t arguments = arguments_hash(record.args, !digest.empty());
-  return document_id + '\x1f' + record.command + '\x1f' + digest + '\x1f' + std::to_string(arguments);
-}
-
-std::string milliseconds_text(std::chrono::nanoseconds took) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
-}
+// What one keeping works on: all its own, so that nothing of the live session is touched beside
+// the command thread.
+struct Keeping {
+  std::string document;
+  StatesAhead::Mark mark;
+  SlotState slot;
+  std::unique_ptr<Session> scratch;
+  std::shared_ptr<std::stop_source> stop;
+  KeptAhead kept;
+};
 
 }  // namespace states_ahead_detail
 
-void RecordCosts::note(const std::string& document_id, const journal::Record& record, std::chrono::nanoseconds took) {
-  std::string key = states_ahead_detail::cost_key(document_id, record);
-  const auto found = longest_.find(key);
-  if (found != longest_.end()) {
-    found->second = std::max(found->second, took);
-    return;
-  }
-  if (longest_.size() >= capacity) longest_.clear();
-  longest_.emplace(std::move(key), took);
-}
-
-std::optional<std::chrono::nanoseconds> RecordCosts::of(const std::string& document_id,
-                                                        const journal::Record& record) const {
-  const auto found = longest_.find(states_ahead_detail::cost_key(document_id, record));
-  if (found == longest_.end()) return std::nullopt;
-  return found->second;
-}
-
-void CommandRunner::note_live_cost(const DocumentSlot& slot, std::size_t records_before,
-                                   std::chrono::nanoseconds took) {
-  const std::string* id = slot.document_id();
-  if (!id || slot.timeline.size() != records_before + 1) return;
-  record_costs.note(*id, slot.timeline.back(), took);
-}
-
-bool CommandRunner::keep_states_ahead(const std::function<bool()>& stop) {
-  using namespace states_ahead_detail;
-  using clock = std::chrono::steady_clock;
-  bool replayed = false;
+void CommandRunner::forget_states_ahead_of_closed() {
+  StatesAhead& ahead = session.work().states_ahead;
   std::set<std::string, std::less<>> open;
   for (const DocumentSlot& slot : session.documents) {
-    const std::string* id = slot.document_id();
-    if (!id) continue;
-    open.insert(*id);
-    const KeptAheadMark mark{slot.generation, slot.document->revision(), slot.timeline.size()};
-    const auto kept = kept_ahead.find(*id);
-    if (kept != kept_ahead.end() && kept->second == mark) continue;
-    if (stop()) return replayed;
-    replayed = true;
-    // Each record's replay is timed from the question before it to the next one.
-    const journal::Record* running = nullptr;
-    clock::time_point started;
-    std::optional<std::string> declined;
-    bool wanted = false;
-    const auto next_record = [&](const journal::Record& next) {
-      if (running) record_costs.note(*id, *running, clock::now() - started);
-      running = nullptr;
-      if ((wanted = stop())) return true;
-      const std::optional<std::chrono::nanoseconds> cost = record_costs.of(*id, next);
-      if (!cost || *cost >= options.keeping_record_limit) {
-        declined = cost ? next.command + ", which ran for " + milliseconds_text(*cost) + " ms"
-                        : next.command + ", whose running time is not known";
-        return true;
-      }
-      running = &next;
-      started = clock::now();
-      return false;
-    };
-    try {
-      // Cut short for a command, it goes on from the last state it kept the next time the core is
-      // idle; ended at a record it may not run, it is done until the document changes.
-      const DocumentStatesScope states(session, *id);
-      if (!keep_rebuild_states(session, slot, registry, next_record) && wanted) return true;
-    } catch (const std::exception& failure) {
-      // Only speed is lost: the edit's rebuild replays what was not kept.
-      log.write(log::warning, "", std::string("keeping rebuild states ahead stopped: ") + failure.what());
-    }
-    kept_ahead[*id] = mark;
-    log.write(log::debug, "", "kept the rebuild states of " + *id + " ahead of its next edit (" +
-                                  std::to_string(mark.records) + " records" +
-                                  (declined ? ", up to " + *declined : std::string()) + ")");
+    if (const std::string* id = slot.document_id()) open.insert(*id);
   }
-  std::erase_if(kept_ahead, [&open](const auto& entry) { return open.count(entry.first) == 0; });
+  std::erase_if(ahead.kept, [&open](const auto& entry) { return open.count(entry.first) == 0; });
+  std::erase_if(ahead.seen, [&open](const auto& entry) { return open.count(entry.first) == 0; });
   if (session.kept_states) session.kept_states->keep_only(open);
-  return replayed;
+}
+
+void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
+  using namespace states_ahead_detail;
+  if (options.keeping_records == 0 || !session.kept_states || !session.kept_states->enabled()) return;
+  StatesAhead& ahead = session.work().states_ahead;
+  const auto now = std::chrono::steady_clock::now();
+  ahead.waiting = 0;
+  for (const DocumentSlot& slot : session.documents) {
+    const std::string* id = slot.document_id();
+    if (!id || slot.held || ahead.under_way_for(*id)) continue;
+    const StatesAhead::Mark mark = mark_of(slot);
+    const auto kept = ahead.kept.find(*id);
+    if (kept != ahead.kept.end() && kept->second.mark == mark) continue;
+    // Idle once it stood so for a while, whatever else the core answers meanwhile: a client that
+    // changes it command after command does not have each command wait for a keeping to end.
+    StatesAhead::Seen& seen = ahead.seen[*id];
+    if (seen.mark != mark || seen.since == std::chrono::steady_clock::time_point()) {
+      seen = {mark, now};
+      continue;
+    }
+    if (now - seen.since < quiet) continue;
+    // A change of it under way elsewhere has its states; it is kept ahead once they are home.
+    if (session.kept_states->lent(*id)) continue;
+    if (ahead.under_way.size() >= keepings_at_once) {
+      ++ahead.waiting;
+      continue;
+    }
+
+    auto keeping = std::make_shared<Keeping>();
+    keeping->document = *id;
+    keeping->mark = mark;
+    keeping->slot = static_cast<const SlotState&>(slot);
+    keeping->scratch = make_scratch_session(session);
+    keeping->scratch->rebuild_cache = session.kept_states->lend(*id);
+    keeping->stop = std::make_shared<std::stop_source>();
+    const std::size_t most = options.keeping_records;
+    PendingWork::Job job;
+    job.kind = PendingWork::Kind::road;
+    job.work = [keeping, most, runner = this]() -> PendingWork::Finish {
+      {
+        const kernel::OperationBudgetScope budget(
+            {.client_left = keeping->stop->get_token(), .core_stopping = &console::stop_requested});
+        std::size_t ran = 0;
+        try {
+          keeping->kept = keep_rebuild_states_in(*keeping->scratch, keeping->slot, runner->registry,
+                                                 [&](const journal::Record&) {
+                                                   return keeping->stop->stop_requested() || ran++ >= most;
+                                                 });
+        } catch (const std::exception&) {
+          // Only speed is lost: the edit's rebuild replays what was not kept.
+        }
+        // Ended by anything but a change of the document (the bound on records, a record that
+        // cannot be kept, its kernel time), it is as done as it may be until the document changes.
+        keeping->kept.whole = !keeping->stop->stop_requested();
+      }
+      // The states go home as soon as the keeping is done with them: a change waiting for them
+      // takes them when it runs.
+      keeping->scratch.reset();
+      keeping->slot = SlotState();
+      return [keeping, runner] {
+        StatesAhead& ahead = runner->session.work().states_ahead;
+        ahead.under_way.erase(keeping->document);
+        if (!keeping->kept.whole) return;
+        ahead.kept[keeping->document] = {keeping->mark, keeping->kept.records, keeping->kept.kept};
+        runner->log.write(log::debug, "", "kept the rebuild states of " + keeping->document + " ahead of its next edit (" +
+                                      std::to_string(keeping->kept.kept) + " of " +
+                                      std::to_string(keeping->kept.records) + " records)");
+      };
+    };
+    job.cancel = [] {};
+    job.abandon = [stop = keeping->stop] { stop->request_stop(); };
+    if (session.work().pending_work.start(std::move(job)) != PendingWork::Started::started) return;
+    ahead.under_way[*id] = keeping->stop;
+  }
+}
+
+bool CommandRunner::keeping_ahead_of(const std::string& client, const CommandDef& command) const {
+  if (command.readOnly || stays_on_command_thread(command.road)) return false;
+  const std::string* document = session.documents[session.slot_index_for(client)].document_id();
+  return document && session.work().states_ahead.under_way_for(*document);
+}
+
+bool CommandRunner::waits_for_keeping(const std::string& client, const CommandDef& command) {
+  if (!keeping_ahead_of(client, command)) return false;
+  const std::string* document = session.documents[session.slot_index_for(client)].document_id();
+  session.work().states_ahead.under_way.find(*document)->second->request_stop();
+  return true;
 }
 
 }  // namespace kelvo::bus

@@ -402,12 +402,12 @@ KeptRoad start_road(bus::Session& session, const bus::Registry& registry, const 
 
 // Takes the longest run of records from the first whose kept states match, puts the last of those
 // states into the slot and fills the records' entries; the index of the first record still to run.
-std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records, bus::Session& session,
+std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& records, bus::Session& session,
                              const bus::ReplayContext& replay_context, ReplayResult& result) {
   const expr::Lookup table = bus::replay_table_lookup(replay_context);
   std::size_t index = 0;
-  for (; index < records.size() && records[index].command != "feature.rollback_marker"; ++index) {
-    const bus::RebuildCache::Place next = road.cache().find(road.place(), records[index], table);
+  for (; index < records.size() && records[index]->command != "feature.rollback_marker"; ++index) {
+    const bus::RebuildCache::Place next = road.cache().find(road.place(), *records[index], table);
     if (!next) break;
     const bus::KeptRecordResult& kept = bus::RebuildCache::result(next);
     result.features[index] = kept.feature;
@@ -436,6 +436,15 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<Record>& records,
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal,
                     const std::function<bool(const Record& next)>& stop) {
+  std::vector<const Record*> walked;
+  walked.reserve(records.size());
+  for (const Record& record : records) walked.push_back(&record);
+  return replay(walked, registry, session, parameters, recovering_journal, stop);
+}
+
+ReplayResult replay(const std::vector<const Record*>& records, const bus::Registry& registry, bus::Session& session,
+                    const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal,
+                    const std::function<bool(const Record& next)>& stop) {
   using namespace journal_replay_detail;
   ReplayResult result;
   result.features.assign(records.size(), 0);
@@ -454,12 +463,12 @@ ReplayResult replay(const std::vector<Record>& records, const bus::Registry& reg
   replay_context.parameters = parameters;
   replay_context.recovering_journal = recovering_journal;
   replay_context.numbered_records =
-      std::any_of(records.begin(), records.end(), [](const Record& record) { return record.feature != 0; });
+      std::any_of(records.begin(), records.end(), [](const Record* record) { return record->feature != 0; });
 
   KeptRoad road = start_road(session, registry, replay_context);
   std::size_t index = road.taken() ? take_kept_prefix(road, records, session, replay_context, result) : 0;
   for (; index < records.size(); ++index) {
-    const Record& record = records[index];
+    const Record& record = *records[index];
     if (record.command == "feature.rollback_marker") break;
     // A replay cut short only keeps states, which it can do no more once the road has ended.
     if (stop && (!road.taken() || stop(record))) break;

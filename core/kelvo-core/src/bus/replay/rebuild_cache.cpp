@@ -515,6 +515,11 @@ std::size_t KeptStates::kept_states() {
   return count;
 }
 
+bool KeptStates::lent(std::string_view document) {
+  take_home();
+  return out_.find(document) != out_.end();
+}
+
 std::size_t KeptStates::lent_out() const {
   std::size_t count = 0;
   for (const auto& [document, out] : out_) count += out;

@@ -222,6 +222,8 @@ public:
   // What the documents keep at home (those lent out are not counted until they are back).
   std::size_t kept_states();
   std::size_t lent_out() const;
+  // The states of `document` are out (what came home is merged first).
+  bool lent(std::string_view document);
 
 private:
   struct Home;

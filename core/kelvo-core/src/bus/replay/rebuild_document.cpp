@@ -1,6 +1,7 @@
 #include "replay/rebuild_document.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -507,20 +508,63 @@ void rebuild_with_link_path(RebuildReport& report, Context& context, const Regis
   rebuild_current_document(report, context, registry, {}, {}, {}, std::move(link_paths), {}, tail);
 }
 
-bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Registry& registry,
-                         const std::function<bool(const journal::Record& next)>& stop) {
-  if (!slot.document || slot.held || !live.rebuild_cache || !live.rebuild_cache->enabled) return true;
+namespace rebuild_document_detail {
+
+// The records applied_recipe and resolve_recipe_paths would make of the slot's recipe, as they lie
+// in it: a record keeps its place unless the settling gives it another number, or it links a file
+// by a path relative to the document's, which are copied with the change.
+struct WalkedRecipe {
+  std::vector<const journal::Record*> records;
+  std::deque<journal::Record> changed;
+};
+
+WalkedRecipe walk_applied_recipe(const SlotState& slot, const Registry& registry) {
+  WalkedRecipe walked;
+  const std::set<std::uint64_t> applied = applied_operations(*slot.document);
+  for (const journal::Record& record : slot.timeline) {
+    const CommandDef* command = registry.find(record.command);
+    if (command && command->moves_through_history) continue;
+    if (record.replayNumber != 0 && applied.count(record.replayNumber) == 0) continue;
+    const std::uint64_t seq = walked.records.size() + 1;
+    if (record.seq == seq && !journal::is_link_record(record)) {
+      walked.records.push_back(&record);
+      continue;
+    }
+    journal::Record& copy = walked.changed.emplace_back(
+        journal::is_link_record(record) ? journal::resolve_recipe_paths({record}, slot.file_path).front() : record);
+    copy.seq = seq;
+    walked.records.push_back(&copy);
+  }
+  return walked;
+}
+
+}  // namespace rebuild_document_detail
+
+KeptAhead keep_rebuild_states_in(Session& scratch, const SlotState& slot, const Registry& registry,
+                                 const std::function<bool(const journal::Record& next)>& stop) {
+  KeptAhead kept;
+  if (!slot.document || slot.held || !scratch.rebuild_cache || !scratch.rebuild_cache->enabled) return kept;
   const doc::Document& document = *slot.document;
   const std::vector<doc::DocumentParameter> parameters(document.parameters().begin(), document.parameters().end());
-  bool stopped = false;
-  const std::function<bool(const journal::Record&)> stop_here = [&stop, &stopped](const journal::Record& next) {
-    return stopped = stop && stop(next);
+  const std::function<bool(const journal::Record&)> stop_here = [&stop, &kept](const journal::Record& next) {
+    if (stop && stop(next)) kept.whole = false;
+    return !kept.whole;
   };
   // As rebuild_with_edits replays a recipe it changed nothing of.
+  const rebuild_document_detail::WalkedRecipe walked = rebuild_document_detail::walk_applied_recipe(slot, registry);
+  kept.records = walked.records.size();
+  const journal::ReplayResult replayed = journal::replay(walked.records, registry, scratch, parameters, false, stop_here);
+  kept.kept = replayed.replayed;
+  // A record that ended under a stop inside its kernel work was cut short too.
+  if (kernel::budget_spent("the keeping")) kept.whole = false;
+  return kept;
+}
+
+bool keep_rebuild_states(const Session& live, const SlotState& slot, const Registry& registry,
+                         const std::function<bool(const journal::Record& next)>& stop) {
+  if (!live.rebuild_cache) return true;
   const std::unique_ptr<Session> scratch = make_scratch_session(live);
-  journal::replay(journal::resolve_recipe_paths(applied_recipe(slot, registry), slot.file_path), registry, *scratch,
-                  parameters, false, stop_here);
-  return !stopped;
+  return keep_rebuild_states_in(*scratch, slot, registry, stop).whole;
 }
 
 void write_rebuild_counts(json& result, std::uint64_t ran, std::uint64_t reused) {

@@ -259,15 +259,17 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   // A client's own frames sent after its change run once it has been finished.
   if (finished && !runner.waiting_turn.empty()) runner.run_waiting_turns();
   const bool idle = period_ms != 0 && !ran && !finished;
-  // A whole period without a command: the time goes to the states the next edit's rebuild starts
-  // from, until a frame arrives. Frames are not run elsewhere meanwhile: only a waiting poll lends.
+  // A whole period without a command: a quiet document's checkpoint.
   if (idle) {
     const auto wanted = [this] {
       return roster.waiting() || runner.session.work().pending_work.has_done() || (options.stopping && options.stopping());
     };
     runner.checkpoint_when_quiet(wanted);
-    if (runner.keep_states_ahead(wanted)) memory.after_work();
+    runner.forget_states_ahead_of_closed();
   }
+  // Each document left unchanged for a period has its road keep the states its next edit's rebuild
+  // starts from, however busy the core is with others.
+  if (!roster.waiting()) runner.keep_states_ahead(std::chrono::milliseconds(period_ms));
   // A period without a command and nothing beside the command thread: whatever the work since
   // let go goes back, once. Not while work runs beside, when a poll finds nothing to run each
   // time a long cut or rebuild holds a worker.

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
@@ -10,6 +16,7 @@
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
 #include "document/naming.hpp"
+#include "kernel/operation_budget.hpp"
 #include "registry_commands.hpp"
 #include "replay/rebuild_cache.hpp"
 
@@ -18,6 +25,7 @@ namespace {
 
 using test::BusFixture;
 using test::call;
+namespace fs = std::filesystem;
 
 const json open_schema = {{"type", "object"}, {"properties", {{"preview", {{"type", "boolean"}}}}}};
 
@@ -356,30 +364,156 @@ TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
   EXPECT_EQ(bus.journaled()[3].args, json({{"name", "Copy"}}));
 }
 
-// Once no command came for a whole poll, the core keeps the states the next edit's rebuild starts
-// from: that edit then adds only the state of the record it changed.
-TEST_F(Execution, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
-  // Every record passes the bound on cost on however busy a machine, so what is kept does not
-  // depend on its speed.
-  bus.options.keeping_record_limit = std::chrono::hours(1);
+// What the caller's document's road kept ahead of its next edit, as the document stands now (null
+// while nothing is), how many documents' keepings are under way and how many idle documents wait for
+// their turn, and with {"states": true} the states their rebuilds may start from.
+CommandDef kept_ahead_command() {
+  return test::reading_command("query.test_kept_ahead", [](Context& context) {
+    const Session& session = *context.session;
+    const DocumentSlot& slot = context.document_slot();
+    json now = nullptr;
+    const auto kept = session.work().states_ahead.kept.find(*slot.document_id());
+    if (kept != session.work().states_ahead.kept.end() &&
+        kept->second.mark == StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
+      now = {{"records", kept->second.records}, {"kept", kept->second.kept}};
+    }
+    json result = {{"now", now},
+                   {"underWay", session.work().states_ahead.under_way.size()},
+                   {"waiting", session.work().states_ahead.waiting}};
+    if (context.args.value("states", false)) result["states"] = session.kept_states->kept_states();
+    return Outcome::success(std::move(result));
+  });
+}
+
+// Once its document stood unchanged for a poll, its road keeps the states the next edit's rebuild
+// starts from, every record of them, while a client asking without a pause leaves the core never
+// idle: that edit then runs only the record it changed.
+TEST_F(Execution, AnIdleDocumentKeepsTheStatesItsNextEditStartsFrom) {
+  bus.registry.add(kept_ahead_command());
+  // Asked again and again until it is so, however long that takes.
+  bus.options.rate_limit = false;
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();
   const auto box = [](double size) {
     return json{{"width", size}, {"depth", size}, {"height", size}, {"origin", {{"x", 3 * size}, {"y", 0}, {"z", 0}}}};
   };
+  int asked = 0;
+  const auto kept_ahead = [&](json args = json::object()) {
+    return call(*client, "k" + std::to_string(++asked), "query.test_kept_ahead", std::move(args))["result"];
+  };
+  const json all_four = {{"records", 4}, {"kept", 4}};
   ASSERT_EQ(call(*client, "n", "doc.new")["ok"], true);
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(call(*client, "b" + std::to_string(i), "body.box", box(i))["ok"], true);
-  ASSERT_TRUE(bus.wait_for_log("ahead of its next edit (4 records)"));
-  KeptStates& cache = *bus.session.kept_states;
-  EXPECT_EQ(cache.kept_states(), 4u);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return kept_ahead()["now"] == all_four; }));
+  EXPECT_EQ(kept_ahead({{"states", true}})["states"], 4u);
   const json edited = call(*client, "e", "feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   ASSERT_EQ(edited["ok"], true) << edited;
   EXPECT_EQ(edited["result"]["replayed"], 4u);
-  EXPECT_EQ(cache.kept_states(), 5u);
+  EXPECT_EQ(edited["result"]["ran"], 1u) << edited;
   // Keeping after the rebuild finds every state the rebuild kept: an edit costs one replay, not two.
-  const auto kept_line = [](const std::string& line) { return line.find("edit (4 records)") != std::string::npos; };
-  ASSERT_TRUE(bus.wait_for_log_count(kept_line, 2));
-  EXPECT_EQ(cache.kept_states(), 5u);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return kept_ahead()["now"] == all_four; }));
+  EXPECT_EQ(kept_ahead({{"states", true}})["states"], 5u);
+}
+
+// How often a replay ran feature.test_counted, by its mark.
+struct Replays {
+  std::mutex mutex;
+  std::map<std::string, int> of;
+};
+
+// A recorded step that does nothing live; replayed, it counts itself under its mark, and one marked
+// "held" lasts while the `hold` file is there, until its work is asked to stop.
+CommandDef counted_replays_command(const fs::path& hold, std::shared_ptr<Replays> replays) {
+  return test_command("feature.test_counted", CommandClass::recorded, [hold, replays](Context& context) {
+    if (!context.replay) return Outcome::success(json::object());
+    const std::string mark = context.args.value("mark", std::string());
+    {
+      std::lock_guard lock(replays->mutex);
+      ++replays->of[mark];
+    }
+    while (mark == "held" && fs::exists(hold)) {
+      if (kernel::budget_spent("the test hold")) return Outcome::failure(Error{ErrorCode::cancelled, "stopped", "", {}, {}, {}, {}, {}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Outcome::success(json::object());
+  }, json{{"type", "object"}});
+}
+
+// Documents left idle together take turns at being kept ahead, a few at once, until every one is.
+TEST_F(Execution, DocumentsLeftIdleTogetherAreKeptAheadAFewAtATime) {
+  const fs::path hold = bus.dir / "hold";
+  std::ofstream(hold) << "";
+  bus.registry.add(counted_replays_command(hold, std::make_shared<Replays>()));
+  bus.registry.add(kept_ahead_command());
+  // Asked again and again until it is so, however long that takes.
+  bus.options.rate_limit = false;
+  ASSERT_TRUE(bus.start());
+  std::vector<std::unique_ptr<kelvo::test::WsClient>> clients;
+  int asked = 0;
+  const auto ask = [&](kelvo::test::WsClient& on, const std::string& command, json args = json::object()) {
+    return call(on, "r" + std::to_string(++asked), command, std::move(args));
+  };
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(bus.connect());
+    ASSERT_EQ(ask(*clients.back(), "doc.new", {{"keepCurrent", true}})["ok"], true);
+    ASSERT_EQ(ask(*clients.back(), "feature.test_counted", {{"mark", "held"}})["ok"], true);
+  }
+  // Each keeping lasts while the hold file is there: as many as may run at once are under way, and
+  // the other documents wait for their turn.
+  std::size_t most_at_once = 0;
+  json turns;
+  const auto under_way = [&] {
+    turns = ask(*clients.front(), "query.test_kept_ahead")["result"];
+    most_at_once = std::max(most_at_once, turns["underWay"].get<std::size_t>());
+    return turns["underWay"].get<std::size_t>();
+  };
+  ASSERT_TRUE(kelvo::test::eventually([&] { return under_way() == 2 && turns["waiting"] == 4; })) << turns;
+  fs::remove(hold);
+  const json all = {{"records", 2}, {"kept", 2}};
+  ASSERT_TRUE(kelvo::test::eventually([&] {
+    under_way();
+    return std::all_of(clients.begin(), clients.end(),
+                       [&](const auto& client) { return ask(*client, "query.test_kept_ahead")["result"]["now"] == all; });
+  }));
+  EXPECT_EQ(most_at_once, 2u);
+}
+
+// A change of the document asks its road's keeping to end, inside the record it replays, and runs
+// once the states are home; the next idle spell goes on from the record it ended in, running none
+// of those it kept before.
+TEST_F(Execution, AKeepingEndedByAChangeGoesOnWhereItEnded) {
+  const fs::path hold = bus.dir / "hold";
+  std::ofstream(hold) << "";
+  auto replays = std::make_shared<Replays>();
+  bus.registry.add(counted_replays_command(hold, replays));
+  bus.registry.add(test::reading_command("query.test_replays", [=](Context&) {
+    std::lock_guard lock(replays->mutex);
+    return Outcome::success(json(replays->of));
+  }));
+  bus.registry.add(kept_ahead_command());
+  // Asked again and again until it is so, however long that takes.
+  bus.options.rate_limit = false;
+  ASSERT_TRUE(bus.start());
+  auto client = bus.connect();
+  int asked = 0;
+  const auto ask = [&](const std::string& command, json args = json::object()) {
+    return call(*client, "r" + std::to_string(++asked), command, std::move(args));
+  };
+  const json box = {{"width", 1}, {"depth", 1}, {"height", 1}};
+  ASSERT_EQ(ask("doc.new")["ok"], true);
+  ASSERT_EQ(ask("feature.test_counted", {{"mark", "once"}})["ok"], true);
+  ASSERT_EQ(ask("feature.test_counted", {{"mark", "held"}})["ok"], true);
+  ASSERT_EQ(ask("body.box", box)["ok"], true);
+  ASSERT_TRUE(kelvo::test::eventually([&] { return ask("query.test_replays")["result"].value("held", 0) >= 1; }));
+  // Answered, however long the held record would have gone on: its keeping was asked to end.
+  const json changed = ask("body.box", box);
+  ASSERT_EQ(changed["ok"], true) << changed;
+  fs::remove(hold);
+  const json all = {{"records", 5}, {"kept", 5}};
+  ASSERT_TRUE(kelvo::test::eventually([&] { return ask("query.test_kept_ahead")["result"]["now"] == all; }));
+  const json counts = ask("query.test_replays")["result"];
+  EXPECT_EQ(counts["once"], 1) << counts;
+  EXPECT_GE(counts["held"], 2) << counts;
 }
 
 TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {

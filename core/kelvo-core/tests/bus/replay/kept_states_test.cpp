@@ -77,7 +77,7 @@ struct Core {
                       .command_class = CommandClass::other,
                       .road = Road::session});
     // Nothing is kept ahead while the core idles: what is kept is what the rebuilds keep.
-    bus.options.keeping_record_limit = std::chrono::nanoseconds(0);
+    bus.options.keeping_records = 0;
     bus.session.settings().journal_folder = bus.dir / "journal";
     fs::create_directories(bus.dir / "journal");
   }

@@ -97,6 +97,7 @@ std::optional<Record> operation_from_json(const json& value, std::uint64_t seq);
 
 // The (old, new) name pairs of the parameter renames among the records, in order.
 std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<Record>& records);
+std::vector<std::pair<std::string, std::string>> parameter_renames(const std::vector<const Record*>& records);
 
 bool is_link_record(const Record& record);
 // The linked file's path text of a link record; empty for any other.

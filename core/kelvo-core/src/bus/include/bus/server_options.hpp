@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -40,12 +41,13 @@ struct ServerOptions {
   std::size_t max_buffered_bytes = 256u << 20;
   // Past this much unread by all clients together, the client with the most is closed.
   std::size_t max_total_buffered_bytes = 512u << 20;
-  // True once the core is asked to end: work a poll does while no command waits (keeping the
-  // states the next edit's rebuild starts from) stops between records, as for a command.
+  // True once the core is asked to end: work a poll does while no command waits (a checkpoint of
+  // a quiet document) is not begun.
   std::function<bool()> stopping;
-  // That work replays only records whose longest run here, live or replayed, was under this, so a
-  // command that arrives meanwhile waits about that long at most.
-  std::chrono::nanoseconds keeping_record_limit = std::chrono::milliseconds(3);
+  // The most records of one document's recipe its road replays while the document is idle to keep
+  // the states its next edit's rebuild starts from (the kept states' own memory bound holds
+  // besides); 0 keeps none ahead, so that only the rebuilds keep states.
+  std::size_t keeping_records = std::numeric_limits<std::size_t>::max();
 };
 
 struct SummaryCounts {

@@ -73,5 +73,9 @@ inline constexpr int max_replay_nesting = 16;
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,
                     const std::function<bool(const Record& next)>& stop = {});
+// The same over records that lie elsewhere (a slot's shared recipe), walked where they are.
+ReplayResult replay(const std::vector<const Record*>& records, const bus::Registry& registry, bus::Session& session,
+                    const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,
+                    const std::function<bool(const Record& next)>& stop = {});
 
 }  // namespace kelvo::journal

@@ -191,12 +191,22 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
                                    const std::set<std::uint64_t>& still_failing);
 
 // Replays the slot's recipe as the next edit's rebuild of it starts (its applied steps, at the
-// document's parameters) into a scratch session of `live`'s, only for the states the rebuild cache
-// keeps on the way: that edit then runs the records from the one it changes. The states are those
-// a rebuild makes, by the same replay, so a rebuild that takes them leaves what it would have left
-// without them. Nothing of the slot or the session besides the cache changes. `stop`, asked with
-// each record that would run, before it runs, cuts it short; false when it did.
-bool keep_rebuild_states(const Session& live, const DocumentSlot& slot, const Registry& registry,
+// document's parameters) into `scratch`, a fresh scratch session whose rebuild cache is the
+// document's, only for the states that cache keeps on the way: that edit then runs the records from
+// the one it changes. The states are those a rebuild makes, by the same replay, so a rebuild that
+// takes them leaves what it would have left without them. The records are walked where the slot
+// keeps them; only one whose number or linked path the settling changes is copied. Nothing of the
+// slot changes. `stop`, asked with each record that would run, before it runs, cuts it short.
+struct KeptAhead {
+  bool whole = true;         // not cut short by `stop`
+  std::size_t records = 0;   // the records the next edit's rebuild replays
+  std::size_t kept = 0;      // of them, those whose states the cache now holds
+};
+KeptAhead keep_rebuild_states_in(Session& scratch, const SlotState& slot, const Registry& registry,
+                                 const std::function<bool(const journal::Record& next)>& stop = {});
+// The same into a scratch session of `live`'s with its rebuild cache, for a caller on the command
+// thread; false when it was cut short.
+bool keep_rebuild_states(const Session& live, const SlotState& slot, const Registry& registry,
                          const std::function<bool(const journal::Record& next)>& stop = {});
 
 // What a rebuild's reply says it did, as every rebuild's and every move's through the history says

@@ -41,6 +41,19 @@
 //           dropped, the kept states home
 //   stop:   answered CANCELLED, stop asked as for a client gone, the worker joined
 //
+// the document's idle work (CommandRunner::keep_states_ahead; SessionWork::states_ahead)
+//   runs:   once a document has stood unchanged for a poll, the replay of its recipe into its kept
+//           rebuild states, lent, on a road worker over a copy of its slot, to keep the states its
+//           next edit's rebuild starts from; every record, as far as those states may hold; a
+//           few documents at once, the others in turn
+//   holds:  nothing of the document: a change of it bound for a road waits its turn until the
+//           states are home, and every other command runs meanwhile
+//   ends:   at the recipe's end or the states' bound; or asked by such a change, at its next record
+//           or inside one at its kernel work's next step, the states kept so far home, and the next
+//           idle spell goes on from the first record not kept
+//   gone:   no client's: it ends as above
+//   stop:   asked to end as a change asks, the worker joined
+//
 // a handler's own road (Road::own: compute_beside called at once by the handler)
 //   runs:   the reading and replay of a file (doc.open, doc.recover) in a session of its own with
 //           the caller's kept states, lent, or the writing of one from its document as it stood

@@ -7,7 +7,12 @@
 // connection's thread it lent that right for one frame: command_thread.hpp), except what
 // pending_work.hpp says any thread may call (the wake, the copies' slots). The outside reads are
 // added and removed by DocumentHold alone.
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +22,37 @@
 #include "bus/session/render_router.hpp"
 
 namespace kelvo::bus {
+
+// The states each open document's road keeps ahead of its next edit while the document is idle
+// (CommandRunner::keep_states_ahead): the keeping under way of each, which a change of it asks to
+// end, and what the last one that went through kept.
+struct StatesAhead {
+  // A document as it stood: the slot's generation, its document's revision, its recipe's length.
+  struct Mark {
+    std::uint64_t generation = 0;
+    std::uint64_t revision = 0;
+    std::size_t records = 0;
+    bool operator==(const Mark&) const = default;
+  };
+  struct Kept {
+    Mark mark;
+    // The records the next edit's rebuild replays, and of them those whose states stand kept.
+    std::size_t records = 0;
+    std::size_t kept = 0;
+  };
+  std::map<std::string, Kept, std::less<>> kept;
+  std::map<std::string, std::shared_ptr<std::stop_source>, std::less<>> under_way;
+  // Idle documents that wait for another's keeping to end, as the last look found them.
+  std::size_t waiting = 0;
+  // Each document as it was first seen standing so, and when: it is idle once it stood so a while.
+  struct Seen {
+    Mark mark;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::map<std::string, Seen, std::less<>> seen;
+
+  bool under_way_for(std::string_view document) const { return under_way.find(document) != under_way.end(); }
+};
 
 class SessionWork {
 public:
@@ -34,6 +70,7 @@ public:
   PendingWork pending_work;
   PauseRecord pause;
   Activity activity;
+  StatesAhead states_ahead;
 
 private:
   friend class DocumentHold;
