@@ -14,13 +14,23 @@
 namespace kelvo::doc {
 namespace {
 
+thread_local std::optional<std::string> kept_id;
+
 std::string mint_document_id() {
+  if (kept_id) {
+    std::string id = std::move(*kept_id);
+    kept_id.reset();
+    return id;
+  }
   static std::atomic<std::uint64_t> last_document_number{0};
   const std::uint64_t number = last_document_number.fetch_add(1, std::memory_order_relaxed) + 1;
   return format_entity_id(make_entity_id(EntityKind::document, number));
 }
 
 }  // namespace
+
+KeptIdScope::KeptIdScope(std::string id) : outer_(std::move(kept_id)) { kept_id = std::move(id); }
+KeptIdScope::~KeptIdScope() { kept_id = std::move(outer_); }
 
 Document::Document(std::string name, std::string units)
     : id_(mint_document_id()), name_(std::move(name)), units_(std::move(units)) {}

@@ -75,6 +75,11 @@ TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
     const json pending = ask(*watcher, "query.test_pending").value("result", json::object());
     return pending.value("keptAhead", json::object()).value(document, json()) == all_four;
   }));
+  // The keeping's replay made a document no one sees: it spent no document number.
+  const std::uint64_t number = std::stoull(document.substr(document.find(':') + 1));
+  const json beside = result_of("doc.new", {{"keepCurrent", true}});
+  EXPECT_EQ(beside["documentId"], "doc:" + std::to_string(number + 1)) << beside;
+  ok("core.switch_document", {{"document", document}});
   const json edited = result_of("feature.edit", {{"feature", "ft:3"}, {"arguments", box(4)}});
   EXPECT_EQ(edited["replayed"], 4) << edited;
   EXPECT_EQ(edited["reused"], 3) << edited;

@@ -553,6 +553,7 @@ KeptAhead keep_rebuild_states_in(Session& scratch, const SlotState& slot, const 
   // As rebuild_with_edits replays a recipe it changed nothing of.
   const rebuild_document_detail::WalkedRecipe walked = rebuild_document_detail::walk_applied_recipe(slot, registry);
   kept.records = walked.records.size();
+  const doc::KeptIdScope unnumbered(document.id());
   const journal::ReplayResult replayed = journal::replay(walked.records, registry, scratch, parameters, false, stop_here);
   kept.kept = replayed.replayed;
   // A record that ended under a stop inside its kernel work was cut short too.

@@ -67,9 +67,24 @@ struct AppearanceTarget {
   bool operator==(const AppearanceTarget&) const = default;
 };
 
+// While one stands on a thread, the first document made there takes `id` in place of a fresh
+// number. A replay that only keeps states ahead of an edit makes a document no one sees, so the
+// numbers the session hands out do not depend on whether its core happened to be idle.
+class KeptIdScope {
+public:
+  explicit KeptIdScope(std::string id);
+  ~KeptIdScope();
+  KeptIdScope(const KeptIdScope&) = delete;
+  KeptIdScope& operator=(const KeptIdScope&) = delete;
+
+private:
+  std::optional<std::string> outer_;
+};
+
 class Document {
 public:
-  // Mints a fresh "doc:<n>" from the process-wide counter: the first document is doc:1.
+  // Mints a fresh "doc:<n>" from the process-wide counter (the first document is doc:1), unless a
+  // KeptIdScope on this thread gives the id.
   Document(std::string name, std::string units);
   // Out of line: they copy and free the domains' record sets, which this header only names.
   Document(const Document& other);
