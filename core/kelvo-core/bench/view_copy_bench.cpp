@@ -54,7 +54,12 @@ void BM_CheapViewInACopy(benchmark::State& state) {
     context.session = &path.session;
     context.connection = &path.connection;
     context.registry = &path.registry;
-    context.finish = [&](const std::function<bus::Outcome()>& answer) { answered = answer(); };
+    // The first rest goes on beside again, to the copy forked on the command thread: only the
+    // copy's answer ends the command, as the bus finishes it.
+    context.finish = [&](const std::function<bus::Outcome()>& answer) {
+      bus::Outcome outcome = answer();
+      if (!outcome.deferred) answered = std::move(outcome);
+    };
     const bus::Outcome started = bus::run_handler(command, context).outcome;
     if (!started.deferred) answered = started;
     while (!answered) {

@@ -13,6 +13,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -78,14 +79,47 @@ std::uint64_t peak_resident_bytes() {
   return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // reported in KiB
 }
 
+namespace {
+
+// The file the process's size is read from, opened once: the bus reads it after every piece of work
+// beside the command thread, which must not cost a file opened each time. A copy of the process
+// made by fork holds the descriptor of the process it was copied from, or another file under its
+// number once it closed what it does not keep, so a process of another id opens its own. No lock:
+// a copy may be forked while another thread reads.
+class StatmFile {
+public:
+  // The file's text from its start into `text`; its length, or -1.
+  ssize_t read(char* text, std::size_t size) {
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    std::uint64_t held = held_.load(std::memory_order_acquire);
+    if (held >> 32 != pid) {
+      const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return -1;
+      const std::uint64_t mine = std::uint64_t{pid} << 32 | static_cast<std::uint32_t>(fd);
+      while (!held_.compare_exchange_weak(held, mine, std::memory_order_acq_rel)) {
+        if (held >> 32 == pid) break;  // another thread opened it first
+      }
+      if (held >> 32 == pid) {
+        ::close(fd);
+      } else {
+        held = mine;
+      }
+    }
+    return ::pread(static_cast<int>(held & 0xffffffffu), text, size, 0);
+  }
+
+private:
+  std::atomic<std::uint64_t> held_{0};  // the process id above, its descriptor below
+};
+
+}  // namespace
+
 std::uint64_t resident_bytes() {
   // Read without the C library's streams, which would take and free a buffer from the heap the
   // figure is asked about.
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  static StatmFile file;
   char text[128];
-  const ssize_t length = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  const ssize_t length = file.read(text, sizeof text - 1);
   if (length <= 0) return 0;
   text[length] = '\0';
   unsigned long long size = 0, resident = 0;
@@ -104,6 +138,22 @@ bool hand_back_free_memory(std::size_t threshold) {
   if (heap.fordblks < threshold) return false;
   ::malloc_trim(0);
   return true;
+}
+
+void keep_freed_memory_for_reuse(std::size_t kept) {
+  // Either setting fixes both: the allocator's own moving of them, after each large block freed,
+  // stops.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<std::size_t>(kept, INT_MAX)));
+  ::mallopt(M_TOP_PAD, 1 << 20);
+}
+
+void reserve_thread_heap(std::size_t bytes) {
+  // Freed at once it stays the heap's top, under the size the heap keeps (keep_freed_memory_for_reuse).
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return;
+  static_cast<volatile char*>(block)[0] = 0;  // the pair is not left out as unused
+  std::free(block);
 }
 
 FreeMemoryReturn::FreeMemoryReturn(std::uint64_t growth) : growth_(growth), settled_(resident_bytes()) {}

@@ -10,6 +10,7 @@
 #include "base/build_info.hpp"
 #include "base/credential_store.hpp"
 #include "base/console.hpp"
+#include "base/platform.hpp"
 #include "base/journal.hpp"
 #include "base/files.hpp"
 #include "base/journal_reader.hpp"
@@ -85,6 +86,7 @@ std::optional<int> prepare_process(const CommandLineOptions& options) {
   // Faults inside the geometry kernel become refusals; the stop signals are installed after it.
   kernel::install_fault_handlers();
   console::install_console_control();
+  platform::keep_freed_memory_for_reuse();
   if (options.parent_pid != 0) {
     std::string reason;
     if (!console::watch_launcher(options.parent_pid, reason)) {

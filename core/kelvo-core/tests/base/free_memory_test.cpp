@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,6 +63,39 @@ TEST(FreeMemoryReturn, HandsBackWhenWorkGrewTheProcessOrOnTheQuietSpellAfterIt) 
 
   memory.note_work();
   EXPECT_TRUE(memory.on_quiet_spell()) << "quick work came since";
+}
+
+// The bus reads the process's size after every piece of work: with no descriptor left to open it
+// still reads it, and a forked copy reads its own, not the size of the process it came from.
+TEST(ResidentBytes, IsReadWithNoFileOpenedEachTimeAndByACopyOfItsOwn) {
+  ASSERT_GT(platform::resident_bytes(), 0u);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit none_left = before;
+  none_left.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none_left), 0);
+  const int refused = ::dup(0);
+  std::uint64_t read_without_a_descriptor = 0;
+  for (int i = 0; i < 3; ++i) read_without_a_descriptor = platform::resident_bytes();
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_LT(refused, 0) << "a descriptor was still free";
+  EXPECT_GT(read_without_a_descriptor, 0u);
+
+  const pid_t copy = ::fork();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    const std::uint64_t started = platform::resident_bytes();
+    std::vector<char> touched(96 * kMiB);
+    std::memset(touched.data(), 1, touched.size());
+    const std::uint64_t grown = platform::resident_bytes();
+    ::_exit(started > 0 && grown >= started + 64 * kMiB ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy read another process's size";
 }
 
 }  // namespace

@@ -450,6 +450,7 @@ struct PendingWork::State {
   }
 
   static void serve_processor(const std::shared_ptr<State>& state) {
+    platform::reserve_thread_heap();
     std::unique_lock lock(state->mutex);
     serve_line(*state, lock, state->queued, state->work_ready, state->idle);
     --state->processor_threads;
@@ -458,6 +459,7 @@ struct PendingWork::State {
 
   // A road's worker: takes the next road's work at once, and waits for another once it is done.
   static void serve_road(const std::shared_ptr<State>& state) {
+    platform::reserve_thread_heap();
     std::unique_lock lock(state->mutex);
     serve_line(*state, lock, state->roads, state->road_ready, state->idle_roads);
     state->thread_ended();

@@ -50,6 +50,20 @@ std::uint64_t physical_memory_bytes();
 // that could ask after every piece of work ask a FreeMemoryReturn instead.
 bool hand_back_free_memory(std::size_t threshold = std::size_t{64} << 20);
 
+// Has the allocator keep the memory it is given back for the next piece of work, up to `kept`
+// bytes free at the top of each heap, and serve blocks of up to 32 MiB from its heaps, rather than
+// return pages and map them again around every command: the work a command does beside the command
+// thread frees on that thread's heap what the next one takes again. What is kept goes back by
+// hand_back_free_memory, which a FreeMemoryReturn calls after work that grew the process.
+// Called once, before the process starts its threads.
+void keep_freed_memory_for_reuse(std::size_t kept = std::size_t{16} << 20);
+
+// On a thread that will run many pieces of work: has its heap reach `bytes` now, at the cost of one
+// system call and no memory touched, so that what its work keeps after each piece (a document
+// that grows by a step) does not grow the heap a page at a time. A thread's heap, unlike the
+// first thread's, grows by exactly what it is short of.
+void reserve_thread_heap(std::size_t bytes = std::size_t{8} << 20);
+
 // When to hand memory back: after work that grew the process, told from its resident size (one
 // system call, whatever the heap holds), or at once on a quiet spell. Work that built much and let
 // it go has grown the process by what it let go. The growth that is enough is `growth`, or an
