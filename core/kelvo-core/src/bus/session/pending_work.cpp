@@ -854,6 +854,12 @@ Outcome compute_beside(Context& context, BesideWork work) {
   read.command = context.running_command_name();
   read.computing = true;
   read.changes = !context.command || !context.command->readOnly || is_journaled_command(*context.command);
+  if (context.command && context.command->builds_document) {
+    // It changes only the document it makes, which no one else has yet; of the caller's it reads
+    // at most the copy taken as it stood (a copy's original, which the rest checks again).
+    read.changes = false;
+    if (context.command->road == Road::own) read.document.clear();
+  }
   DocumentHold hold(*context.session, std::move(read));
   auto stop = std::make_shared<std::stop_source>();
   auto kept = std::make_shared<Context>(context);

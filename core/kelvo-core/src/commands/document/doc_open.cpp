@@ -87,6 +87,17 @@ bool held_by_another_tab(const Session& session, const DocumentSlot& caller, con
   });
 }
 
+// An open document read from the file at `path`, whose kept states a new open of it starts from:
+// the caller's own, else the first tab's that holds it.
+std::optional<std::string_view> opened_from_same_file(const Session& session, const DocumentSlot& caller,
+                                                      const fs::path& path) {
+  if (caller.document && caller.file_path == path) return caller.document->id();
+  for (const DocumentSlot& slot : session.documents) {
+    if (slot.document && !slot.held && slot.file_path == path) return slot.document->id();
+  }
+  return std::nullopt;
+}
+
 // What the replay of an opened file made, worked out apart from the session: the document in the
 // first slot of a scratch session, with its recipe, rollback state and branches as the file has
 // them, and what the reply says of the model. None of it is in the session until put_opened.
@@ -153,14 +164,16 @@ PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& sta
   if (prepared.opened.refusal) return prepared;
   const journal::ReplayResult& replay = prepared.opened.loaded.replay;
   const doc::Document& document = *prepared.opened.loaded.scratch->documents.front().document;
+  // What the replay kept serves the next open of this file and the document's first change.
+  keep_states_as(live, document.id());
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
                  {"units", document.units()},
                  {"operations", file.operations.size()},
-                 {"replayed", replay.replayed},
                  {"formatVersion", file.format_version},
                  {"generator", file.generator},
                  {"olderFormat", file.format_version < kDocumentFormatVersion}};
+  write_rebuild_counts(result, replay.replayed - std::min(replay.replayed, replay.reused), replay.reused);
   // An import of the recipe whose file left solids out says so again, as it did when it ran.
   json skipped_solids = json::array();
   for (std::size_t i = 0; i < replay.notices.size(); ++i) {
@@ -258,7 +271,7 @@ Outcome open_document(Context& context) {
   // puts what they made in, on the command thread, which holds the tabs.
   start->journaled = true;
   start->settings = std::shared_ptr<Session>(make_scratch_session(session));
-  start->settings->rebuild_cache = lend_caller_states(context);
+  start->settings->rebuild_cache = lend_states_to_new(context, opened_from_same_file(session, context.document_slot(), start->path));
   return compute_beside(context, [start, words, &registry = *context.registry](std::stop_token stop) -> BesideRest {
     // What a process killed while it saved this file left beside it goes now, as a save's would.
     files::clear_dead_temporaries(start->path);
@@ -359,6 +372,7 @@ CommandDef doc_open() {
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,
+      .builds_document = true,
       .road = Road::own,
   };
 }

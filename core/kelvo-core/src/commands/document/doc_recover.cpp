@@ -162,6 +162,10 @@ ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& re
   }
   read.recording = {recording.stopped, recording.truncated, recording.recovered};
   read.found = replay_recording(recording, path, registry, live);
+  // What the replay kept serves the first change of the first document it brought back.
+  if (!read.found.recovery.documents.empty()) {
+    keep_states_as(live, read.found.recovery.documents.front().scratch->documents.front().document->id());
+  }
   for (RecoveredDocument& one : read.found.recovery.documents) {
     read.found.lines.push_back(journal_again(one, one.scratch->documents.front().document->id(), keep));
     one.lines.clear();
@@ -186,7 +190,7 @@ Outcome recover_document(Context& context) {
   // an open's file is; the rest puts what it made in.
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
-    settings->rebuild_cache = lend_caller_states(context);
+    settings->rebuild_cache = lend_states_to_new(context, std::nullopt);
     return compute_beside(context, [settings, path, &registry](std::stop_token stop) -> BesideRest {
       auto read = std::make_shared<ReadRecovery>();
       replay_bounded(stop, [&] {
@@ -356,6 +360,7 @@ CommandDef doc_recover() {
       .command_class = CommandClass::journaled,
       // Replaying a recording that recovers a recording would reach outside the file being replayed.
       .replayable = false,
+      .builds_document = true,
       .road = Road::own,
   };
 }

@@ -42,12 +42,22 @@
 //   stop:   answered CANCELLED, stop asked as for a client gone, the worker joined
 //
 // a handler's own road (Road::own: compute_beside called at once by the handler)
-//   runs:   the reading and replay of a file (doc.open, doc.recover) in a session of its own with
-//           the caller's kept states, lent, or the writing of one from its document as it stood
-//           (doc.save), on a road worker, with the lock, the recent list and the journal's copy of
-//           what it read; the rest moves what they made into the tabs there. A picture a render
-//           provider draws is a wait, below
-//   holds:  a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
+//   runs:   the reading and replay of a file (doc.open, doc.recover) in a session of its own, or
+//           the writing of one from its document as it stood (doc.save), on a road worker, with the
+//           lock, the recent list and the journal's copy of what it read; the rest moves what they
+//           made into the tabs there. A picture a render provider draws is a wait, below
+//   holds:  a save: a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
+//
+// the road of a document being made (CommandDef::builds_document: doc.open, doc.recover on their
+// own road, core.duplicate_document on the document's)
+//   runs:   as above, for a document no one else has yet: its replay starts from the kept states of
+//           an open document of the same file (an open), or from none, lent (KeptStates::lend_to_new);
+//           once made, the work names it, and the states go home as that document's, to serve the
+//           next open of the file and the document's first change
+//   holds:  nothing of the caller's document or anyone's: a hold that refuses no one else's change,
+//           so its own connection's later commands wait their turn; a copy checks its original
+//           again in the rest, and where that changed meanwhile it is made again on a road
+//   ends, gone, stop: as the document's road
 //
 // answer_later, wait (answer_after_waits)
 //   runs:   a wait on a peer or a program (printer, slicer), a thread each; asked for on a road,
