@@ -24,7 +24,8 @@
 //
 // the document's road (Road::document: run_handler_beside, then compute_beside)
 //   runs:   the whole handler of every command that reads or changes a document's geometry, on a
-//           road worker (an idle one, else a new one: no document's work waits on another's), over
+//           road worker (an idle one, else a new one: no document's work waits on another's; idle,
+//           it stays only while fewer wait than documents are open, so a closing document's goes), over
 //           a copy of the caller's slot in a scratch session; a change takes the document's kept
 //           rebuild states with it, lent as an owned value (KeptStates), which no other document's
 //           rebuild needs
@@ -140,7 +141,8 @@ public:
     // order, so that many at once do not starve the command thread.
     processor,
     // A command on its document's road: each starts at once on a worker of its own (one left idle
-    // by an earlier road, or a new one), so that one document's work never waits on another's.
+    // by an earlier road, or a new one), so that one document's work never waits on another's. As
+    // many wait idle as documents are open (keep_idle_roads), no more.
     road,
   };
 
@@ -211,6 +213,9 @@ public:
   // those it ended on; whether all had. The end of the PendingWork joins every thread, however long
   // it takes: what the threads run may use what the PendingWork's owner holds.
   bool join(std::chrono::milliseconds within);
+  // On the command thread, as documents open and close: road workers left idle beyond one for each
+  // of `documents` end, now and whenever one comes to wait; those ended before are joined.
+  void keep_idle_roads(std::size_t documents);
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;
