@@ -4,13 +4,16 @@
 // and the states the work kept serve the next open of the same file and the made document's first
 // change. Read from the replies' counts, never from time.
 #include <fstream>
+#include <set>
 
 #include "core_runner.hpp"
 
 namespace kelvo::e2e {
 namespace {
 
-// Where the caller stands when it sends the command.
+// Where the caller stands when it sends the command: a newcomer that chose no document, and so
+// stands on the first one open (another connection's); on a document of its own; moved onto
+// another connection's.
 enum class Standing { nowhere, own_document, others_document };
 
 struct Made {
@@ -20,7 +23,7 @@ struct Made {
 
 std::string standing_name(Standing standing) {
   switch (standing) {
-    case Standing::nowhere: return "on no document";
+    case Standing::nowhere: return "on no document of its own";
     case Standing::own_document: return "on its own document";
     case Standing::others_document: return "on another connection's document";
   }
@@ -68,19 +71,15 @@ protected:
   }
 
   void try_made(const Made& made) {
-    const bool nowhere = made.standing == Standing::nowhere;
-    // A caller on no document came before anyone made one: it stands on the empty first tab.
-    std::unique_ptr<test::WsClient> first = nowhere ? core->connect() : nullptr;
-    if (first) ok(*first, "query.version");
     const std::string others = build_others_document(*client);
-    std::unique_ptr<test::WsClient> caller = first ? std::move(first) : core->connect();
-    if (made.standing == Standing::own_document) {
+    const std::unique_ptr<test::WsClient> caller = core->connect();
+    if (made.standing != Standing::nowhere) {
       ok(*caller, "doc.new", {{"name", "Mine"}, {"keepCurrent", true}});
       ok(*caller, "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
     }
+    if (made.standing == Standing::others_document) ok(*caller, "core.switch_document", {{"document", others}});
     const json before = ok(*caller, "query.documents")["result"]["current"];
-    if (made.standing == Standing::others_document) EXPECT_EQ(before, others);
-    if (nowhere) EXPECT_EQ(before, nullptr);
+    if (made.standing != Standing::own_document) EXPECT_EQ(before, others);
 
     // Only the other connection's work goes through while the caller's is held.
     const std::string other_id = ok(*client, "query.connections")["result"]["self"];
@@ -137,6 +136,52 @@ protected:
   fs::path recording;
 };
 
+// Clients that each start with a new document, all at once, each get one of their own: none is
+// refused for another's work, none undoes another's step, and none moves another along.
+TEST_F(MadeDocuments, ClientsStartingTogetherEachGetADocumentOfTheirOwn) {
+  constexpr int clients = 32;
+  std::vector<std::unique_ptr<test::WsClient>> crowd;
+  for (int i = 0; i < clients; ++i) crowd.push_back(core->connect());
+  // Every frame of every client sent before any reply is read.
+  for (int i = 0; i < clients; ++i) {
+    crowd[i]->send(json{{"id", "new"}, {"cmd", "doc.new"}, {"args", {{"name", "Crowd " + std::to_string(i)}}}});
+    crowd[i]->send(json{{"id", "box"}, {"cmd", "body.box"}, {"args", {{"width", 1 + i}, {"depth", 1}, {"height", 1}}}});
+    crowd[i]->send(json{{"id", "undo"}, {"cmd", "doc.undo"}, {"args", json::object()}});
+    crowd[i]->send(json{{"id", "where"}, {"cmd", "query.documents"}, {"args", json::object()}});
+  }
+  std::set<std::string> documents;
+  for (int i = 0; i < clients; ++i) {
+    std::string made;
+    for (const char* id : {"new", "box", "undo", "where"}) {
+      const std::optional<json> reply = crowd[i]->reply_to(id, std::chrono::minutes(2));
+      ASSERT_TRUE(reply.has_value()) << id;
+      EXPECT_EQ((*reply)["ok"], true) << *reply;
+      if (std::string(id) == "new") made = (*reply)["result"]["documentId"];
+      if (std::string(id) == "where") EXPECT_EQ((*reply)["result"]["current"], made) << *reply;
+    }
+    documents.insert(made);
+  }
+  EXPECT_EQ(documents.size(), static_cast<std::size_t>(clients));
+  std::size_t open = 0;
+  const json listed = result_of("query.documents")["documents"];
+  for (const json& entry : listed) open += documents.contains(entry["documentId"].get<std::string>()) ? 1 : 0;
+  EXPECT_EQ(open, static_cast<std::size_t>(clients));
+}
+
+// A newcomer's new document leaves the client that was there on its own, even an empty one.
+TEST_F(MadeDocuments, ANewcomersNewDocumentLeavesTheOtherWhereItWas) {
+  const std::string first = result_of("doc.new", {{"name", "First"}})["documentId"];
+  const std::unique_ptr<test::WsClient> newcomer = core->connect();
+  EXPECT_EQ(ok(*newcomer, "query.documents")["result"]["current"], first);
+  const json made = ok(*newcomer, "doc.new", {{"name", "Second"}})["result"];
+  EXPECT_EQ(made["replaced"], nullptr) << made;
+  EXPECT_EQ(made["kept"]["documentId"], first) << made;
+  EXPECT_EQ(result_of("query.documents")["current"], first);
+  EXPECT_EQ(ok(*newcomer, "query.documents")["result"]["current"], made["documentId"]);
+  ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  EXPECT_EQ(ok(*newcomer, "query.features")["result"]["features"].size(), 0u);
+}
+
 class MadeDocumentTable : public MadeDocuments, public ::testing::WithParamInterface<Made> {};
 
 TEST_P(MadeDocumentTable, BuildsOnItsOwnRoadAndKeepsItsStates) { try_made(GetParam()); }
@@ -144,8 +189,7 @@ TEST_P(MadeDocumentTable, BuildsOnItsOwnRoadAndKeepsItsStates) { try_made(GetPar
 std::vector<Made> every_cell() {
   std::vector<Made> cells;
   for (const char* command : {"doc.open", "doc.recover", "doc.new", "core.duplicate_document"}) {
-    for (const Standing standing : {Standing::own_document, Standing::others_document}) {
-      if (std::string(command) == "doc.new") continue;
+    for (const Standing standing : {Standing::nowhere, Standing::own_document, Standing::others_document}) {
       cells.push_back({command, standing});
     }
   }

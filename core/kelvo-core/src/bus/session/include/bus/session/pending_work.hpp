@@ -57,7 +57,9 @@
 //           next open of the file and the document's first change
 //   holds:  nothing of the caller's document or anyone's: a hold that refuses no one else's change,
 //           so its own connection's later commands wait their turn; a copy checks its original
-//           again in the rest, and where that changed meanwhile it is made again on a road
+//           again in the rest, and where that changed meanwhile it is made again on a road. The
+//           rest puts the document in place of the caller's only where that holds no unsaved work
+//           and no other connection is on it, else in a tab of its own, moving only the caller
 //   ends, gone, stop: as the document's road
 //
 // answer_later, wait (answer_after_waits)
