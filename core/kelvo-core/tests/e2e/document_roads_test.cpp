@@ -250,5 +250,52 @@ TEST_F(DocumentRoads, ANewcomerOnADocumentAChangeHoldsIsServed) {
   EXPECT_EQ((*change)["ok"], true) << *change;
 }
 
+// The threads of a process now.
+std::size_t threads_of(pid_t pid) {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (auto task = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+       !ec && task != fs::directory_iterator(); task.increment(ec)) {
+    ++count;
+  }
+  return count;
+}
+
+// Clients that came, changed a document each at once and left, closing their documents, leave the
+// core idle with the threads it held before them: their documents' road workers go with them.
+TEST_F(DocumentRoads, TheRoadWorkersOfDocumentsGoWithThem) {
+  ok("doc.new", {{"name", "Before"}});
+  ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+  const std::size_t before = threads_of(core->pid());
+  constexpr int clients = 40;
+  std::vector<std::unique_ptr<test::WsClient>> crowd;
+  std::vector<std::string> documents;
+  for (int i = 0; i < clients; ++i) {
+    crowd.push_back(core->connect());
+    documents.push_back(ok(*crowd.back(), "doc.new", {{"name", "Crowd"}, {"keepCurrent", true}})["result"]["documentId"]);
+  }
+  fs::remove(release);
+  for (int i = 0; i < clients; ++i) {
+    crowd[i]->send(json{{"id", "change"}, {"cmd", "body.box"}, {"args", {{"width", 2}, {"depth", 2}, {"height", 2}}}});
+  }
+  // All of them at work at once, each on a worker of its own.
+  ASSERT_TRUE(test::eventually([&] {
+    const json pending = ask("query.test_pending");
+    return pending["result"].value("holds", json::array()).size() == static_cast<std::size_t>(clients);
+  }));
+  std::ofstream(release) << "";
+  for (int i = 0; i < clients; ++i) {
+    const std::optional<json> change = crowd[i]->reply_to("change", std::chrono::minutes(2));
+    ASSERT_TRUE(change.has_value());
+    EXPECT_EQ((*change)["ok"], true) << *change;
+    ok(*crowd[i], "doc.close", {{"document", documents[i]}});
+  }
+  crowd.clear();
+  ASSERT_TRUE(test::eventually([&] { return threads_of(core->pid()) == before; }))
+      << threads_of(core->pid()) << " threads, " << before << " before";
+  // The road is there still for the document left open.
+  EXPECT_EQ(ask("body.box", {{"width", 3}, {"depth", 3}, {"height", 3}})["ok"], true);
+}
+
 }  // namespace
 }  // namespace kelvo::e2e

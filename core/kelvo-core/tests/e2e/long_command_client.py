@@ -44,13 +44,14 @@ then go through. finish: a sphere's mesh evened out to about a million triangles
 client queries back to back: no query waits long, the finish of the change included.
 open: a drilled plate's recipe opened, rebuilt at another hole size by param.set, and rebuilt
 without a hole by feature.suppress, each replayed beside the command thread up to a cube that
-waits for the release file: meanwhile another client's query is answered, its change of that document refused DOCUMENT_BUSY naming the command,
-and its change of another document done; once released, each answers with the plate it should.
+waits for the release file: meanwhile another client's query is answered, its change of the
+document the open was sent from done (an open builds a document of its own) and of the document a
+rebuild works on refused DOCUMENT_BUSY naming the command, and its change of another document done; once released, each answers with the plate it should.
 An open whose client leaves while it replays leaves the document free and the session rebuilding;
 what a client sends after its own rebuild without waiting is answered after it, in order.
 recover: a long recording of a crashed session recovered, replayed beside the command thread up
-to a cube that waits for the release file: the same, and what it brings back is what the recorded
-work made live; a recovery whose client leaves leaves the document free.
+to a cube that waits for the release file: the same as an open, and what it brings back is what the
+recorded work made live; a recovery whose client leaves leaves the document free.
 view: a drawing view's geometry of an exact body, drawn in a copy of the core as every such view is,
 asked while the copies there are all taken by comparisons that wait for the release file: another
 client is answered meanwhile, and once released the view answers as the same view of another
@@ -585,8 +586,12 @@ async def open_beside(uri, headers, folder):
             version = await other.ok("query.version")
             assert version, version
             busy = await other.call("body.box", width=5, depth=5, height=5)
-            assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", (command, busy)
-            assert busy["error"]["details"]["pending"] == command, (command, busy)
+            if command == "doc.open":
+                # An open builds a document of its own: the one it was sent from takes changes meanwhile.
+                assert busy.get("ok") is True, (command, busy)
+            else:
+                assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", (command, busy)
+                assert busy["error"]["details"]["pending"] == command, (command, busy)
             await other.ok("core.switch_document", document=theirs)
             await other.ok("body.box", width=5, depth=5, height=5)
             # Answered while it still works: its hold ends only just before its reply goes out.
@@ -720,9 +725,9 @@ async def recover_beside(uri, headers, journal, folder):
         requests = [await long.send("doc.recover", path=recording), await long.send("query.tree")]
         await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
         await other.ok("query.version")
-        busy = await other.call("body.box", width=5, depth=5, height=5)
-        assert busy.get("ok") is False and busy["error"]["code"] == "DOCUMENT_BUSY", busy
-        assert busy["error"]["details"]["pending"] == "doc.recover", busy
+        # A recovery builds documents of its own: the one it was sent from takes changes meanwhile.
+        changed = await other.call("body.box", width=5, depth=5, height=5)
+        assert changed.get("ok") is True, changed
         await other.ok("core.switch_document", document=theirs)
         await other.ok("body.box", width=5, depth=5, height=5)
         assert await holding(other, "doc.recover")

@@ -149,12 +149,14 @@ TEST_F(TabCommands, AnotherConnectionNeverDiscardsUnsavedWork) {
   EXPECT_EQ(refused["error"]["message"], mine + " holds unsaved work another connection made, so it stays open.");
   EXPECT_EQ(refused["error"]["entities"], json::array({mine}));
 
-  // Saved, the work is safe, and the other client's doc.new replaces it. The maker's own unsaved
-  // work is no less lost when replaced: its own doc.new keeps it open beside as well.
+  // Saved, the work is safe, yet the other client's doc.new leaves it open beside: its maker is on
+  // it, and stays where it is. The maker's own unsaved work is no less lost when replaced: its own
+  // doc.new keeps it open beside as well.
   result_of("doc.save", {{"path", (files / "mine.kelvo").string()}});
   const json replaced = call(*other, "o10", "doc.new");
-  EXPECT_EQ(replaced["result"]["replaced"]["documentId"], mine) << replaced;
-  EXPECT_FALSE(replaced["result"].contains("kept"));
+  EXPECT_TRUE(replaced["result"]["replaced"].is_null()) << replaced;
+  EXPECT_EQ(replaced["result"]["kept"]["documentId"], mine) << replaced;
+  EXPECT_EQ(result_of("query.documents")["current"], mine);
   const std::string theirs = replaced["result"]["documentId"];
   result_of("core.switch_document", {{"document", theirs}});
   result_of("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});

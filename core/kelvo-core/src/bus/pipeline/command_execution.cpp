@@ -801,6 +801,10 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     }
   }
   if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
+  // The road workers a closed document's work left idle go with it.
+  if (session.documents.size() != before.slot_count) {
+    session.work().pending_work.keep_idle_roads(session.documents.size());
+  }
   if (!session.work().pause.paused && !held.empty()) release_held();
 }
 

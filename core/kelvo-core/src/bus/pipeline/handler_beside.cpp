@@ -110,6 +110,11 @@ void put_opened_slots(Context& context, Session& scratch) {
   }
 }
 
+// The id of the document the handler opened in a tab after the caller's, the last of them.
+const std::string* scratch_made_document(const Session& scratch) {
+  return scratch.documents.size() > 1 ? scratch.documents.back().document_id() : nullptr;
+}
+
 }  // namespace handler_beside_detail
 
 Outcome run_handler_beside(const CommandDef& command, Context& context) {
@@ -121,8 +126,13 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       BesideConnection(context.caller_id(), context.connection ? context.connection->binaries_sent() : 0),
       mark_of(slot), slot.selection, slot.camera, {}, {}, {}});
   Session& scratch = *run->scratch;
-  // A change rebuilds from its document's kept states, lent; a read keeps none.
-  scratch.rebuild_cache = command.readOnly ? nullptr : lend_caller_states(context);
+  // A change rebuilds from its document's kept states, lent; a read keeps none; a document made
+  // from the caller's (a copy, under a name of its own) starts from none and keeps what it made.
+  if (command.builds_document) {
+    scratch.rebuild_cache = lend_states_to_new(context, std::nullopt);
+  } else {
+    scratch.rebuild_cache = command.readOnly ? nullptr : lend_caller_states(context);
+  }
   scratch.identities = live.identities;
   static_cast<SlotState&>(scratch.documents.front()) = static_cast<const SlotState&>(slot);
   scratch.slot_index[context.caller_id()] = 0;
@@ -160,6 +170,9 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
           run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); },
                       apart->kernel_time);
       run->meshes = meshes.take();
+      if (command.builds_document && run->done.outcome.ok && scratch_made_document(*run->scratch)) {
+        keep_states_as(*run->scratch, *scratch_made_document(*run->scratch));
+      }
       // What would otherwise cost the command thread in proportion to the document: the journal's
       // form of what the command recorded, and the whole reply of a read.
       prepare_record_ahead(run->done.outcome, run->scratch->settings());
@@ -187,6 +200,11 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
         SlotState& read = scratch.documents.front();
         if (!moved && slot.document && read.document) slot.document->mesh_cache() = std::move(read.document->mesh_cache());
         return std::move(run->done.outcome);
+      }
+      // A copy of a document changed meanwhile is made again from it as it stands, on a road again:
+      // its journal line copies the document as the lines before it left it.
+      if (run->done.outcome.ok && moved && command.builds_document && context.finish) {
+        return run_handler_beside(command, context);
       }
       // Changed since the copy was taken (nothing the hold lets through does that): made again
       // here from the slot as it stands, as the command answered at once would.

@@ -407,12 +407,25 @@ bool RebuildCache::drop_least_recent(Place keeping) {
 // Where lent states come back to: shared with every lent value, so that one let go after the
 // store has gone (a worker outliving its session) frees its states here rather than nowhere.
 struct KeptStates::Home {
+  struct Back {
+    std::optional<std::string> lent_from;  // counted out of that document while lent
+    std::string document;                  // whose states they are now
+    std::unique_ptr<RebuildCache> states;
+  };
   std::mutex mutex;
-  std::vector<std::pair<std::string, std::unique_ptr<RebuildCache>>> back;
+  std::vector<Back> back;
+};
 
-  void give_back(std::string document, std::unique_ptr<RebuildCache> states) {
-    std::lock_guard lock(mutex);
-    back.emplace_back(std::move(document), std::move(states));
+// What a lent value does as its last holder lets go: the document it goes home to can still be
+// named meanwhile, by the work that made that document.
+struct KeptStates::SendHome {
+  std::shared_ptr<Home> home;
+  std::optional<std::string> lent_from;
+  std::shared_ptr<std::string> document;  // guarded by home->mutex
+
+  void operator()(RebuildCache* states) const {
+    std::lock_guard lock(home->mutex);
+    home->back.push_back(Home::Back{lent_from, *document, std::unique_ptr<RebuildCache>(states)});
   }
 };
 
@@ -429,28 +442,40 @@ std::shared_ptr<RebuildCache> KeptStates::at(std::string_view document) {
   return found->second;
 }
 
-std::shared_ptr<RebuildCache> KeptStates::lend(std::string_view document) {
+std::shared_ptr<RebuildCache> KeptStates::lend(std::string_view document) { return lend_to_new(document); }
+
+std::shared_ptr<RebuildCache> KeptStates::lend_to_new(std::optional<std::string_view> from) {
   take_home();
   std::unique_ptr<RebuildCache> lent = std::make_unique<RebuildCache>();
   lent->enabled = enabled_;
-  std::size_t& out = out_[std::string(document)];
-  if (out++ == 0) {
-    const auto found = states_.find(document);
-    if (found != states_.end()) {
-      // The states themselves go; the document keeps what is kept meanwhile, at once, in their place.
-      RebuildCache& kept = *found->second;
-      lent->merge(std::move(kept));
-      lent->enabled = kept.enabled;
+  if (!from) ++out_of_none_;
+  if (from) {
+    std::size_t& out = out_[std::string(*from)];
+    if (out++ == 0) {
+      const auto found = states_.find(*from);
+      if (found != states_.end()) {
+        // The states themselves go; the document keeps what is kept meanwhile, at once, in their place.
+        RebuildCache& kept = *found->second;
+        lent->merge(std::move(kept));
+        lent->enabled = kept.enabled;
+      }
     }
   }
   // Sent home by the last holder, wherever it lets go: the store merges it on the command thread.
-  return std::shared_ptr<RebuildCache>(lent.release(), [home = home_, name = std::string(document)](RebuildCache* states) {
-    home->give_back(name, std::unique_ptr<RebuildCache>(states));
-  });
+  std::optional<std::string> lent_from = from ? std::optional<std::string>(std::string(*from)) : std::nullopt;
+  auto document = std::make_shared<std::string>(lent_from.value_or(std::string()));
+  return std::shared_ptr<RebuildCache>(lent.release(), SendHome{home_, std::move(lent_from), std::move(document)});
+}
+
+void KeptStates::home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document) {
+  const SendHome* send = std::get_deleter<SendHome>(lent);
+  if (!send) return;
+  std::lock_guard lock(send->home->mutex);
+  *send->document = std::string(document);
 }
 
 void KeptStates::take_home() {
-  std::vector<std::pair<std::string, std::unique_ptr<RebuildCache>>> back;
+  std::vector<Home::Back> back;
   {
     std::lock_guard lock(home_->mutex);
     back.swap(home_->back);
@@ -459,13 +484,24 @@ void KeptStates::take_home() {
   // Only what comes back holding states can take the documents past what they may keep together:
   // work that kept none (most single changes) walks none of the documents.
   bool grew = false;
-  for (auto& [document, states] : back) {
-    const auto out = out_.find(document);
-    if (out != out_.end() && --out->second == 0) out_.erase(out);
-    const auto found = states_.find(document);
-    if (found == states_.end()) continue;
-    grew = grew || states->kept_bytes() > 0 || states->kept_world_bytes() > 0;
-    found->second->merge(std::move(*states));
+  for (Home::Back& returned : back) {
+    if (returned.lent_from) {
+      const auto out = out_.find(*returned.lent_from);
+      if (out != out_.end() && --out->second == 0) out_.erase(out);
+    } else if (out_of_none_ > 0) {
+      --out_of_none_;
+    }
+    auto found = states_.find(returned.document);
+    if (found == states_.end()) {
+      // A document the work made may come home before its slot is put in; one never put in goes
+      // with the next trim of the documents no longer open.
+      if (returned.document.empty() || returned.lent_from == returned.document) continue;
+      found = states_.emplace(returned.document, std::make_shared<RebuildCache>()).first;
+      found->second->enabled = enabled_;
+    }
+    RebuildCache& states = *returned.states;
+    grew = grew || states.kept_bytes() > 0 || states.kept_world_bytes() > 0;
+    found->second->merge(std::move(states));
   }
   if (grew) trim();
 }
@@ -521,7 +557,7 @@ bool KeptStates::lent(std::string_view document) {
 }
 
 std::size_t KeptStates::lent_out() const {
-  std::size_t count = 0;
+  std::size_t count = out_of_none_;
   for (const auto& [document, out] : out_) count += out;
   return count;
 }

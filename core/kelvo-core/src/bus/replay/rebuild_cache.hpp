@@ -214,6 +214,15 @@ public:
   // The states of `document`, out for one piece of work beside the command thread until its last
   // holder lets go. A document whose states are out already lends an empty set: only speed is lost.
   std::shared_ptr<RebuildCache> lend(std::string_view document);
+  // States out for work that builds a document of its own (an open, a recovery, a copy): those of
+  // `from`, a document built from much the same records (one open from the same file, the
+  // original of a copy), or an empty set; they go home as the states of the document the work
+  // names once it has made it (home_under), so the next replay of those records and the first
+  // change of that document start from them. Unnamed, they go home to `from`, or nowhere.
+  std::shared_ptr<RebuildCache> lend_to_new(std::optional<std::string_view> from);
+  // On the work's thread, while it holds them: the document states lent by lend_to_new go home to.
+  // Does nothing to states lent otherwise.
+  static void home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document);
   // Only the documents named keep their states; the others' go, those lent out once they are home.
   void keep_only(const std::set<std::string, std::less<>>& documents);
   // Off, every replay runs all its records and keeps nothing: for comparing both roads.
@@ -221,18 +230,21 @@ public:
   bool enabled() const { return enabled_; }
   // What the documents keep at home (those lent out are not counted until they are back).
   std::size_t kept_states();
+  // The lent values not yet home, those of no document's among them.
   std::size_t lent_out() const;
   // The states of `document` are out (what came home is merged first).
   bool lent(std::string_view document);
 
 private:
   struct Home;
+  struct SendHome;
   // Merges what came home, then trims to the budgets.
   void take_home();
   void trim();
   std::shared_ptr<Home> home_;
   std::map<std::string, std::shared_ptr<RebuildCache>, std::less<>> states_;
   std::map<std::string, std::size_t, std::less<>> out_;  // lent and not yet home, by document
+  std::size_t out_of_none_ = 0;                            // lent from no document, not yet home
   bool enabled_ = true;
 };
 

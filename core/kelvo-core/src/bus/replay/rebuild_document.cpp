@@ -324,6 +324,16 @@ std::shared_ptr<RebuildCache> lend_caller_states(Context& context) {
   return session.kept_states->lend(document ? *document : std::string());
 }
 
+std::shared_ptr<RebuildCache> lend_states_to_new(Context& context, std::optional<std::string_view> from) {
+  Session& session = *context.session;
+  if (!session.kept_states) return session.rebuild_cache;
+  return session.kept_states->lend_to_new(from);
+}
+
+void keep_states_as(const Session& scratch, std::string_view document) {
+  if (scratch.rebuild_cache) KeptStates::home_under(scratch.rebuild_cache, document);
+}
+
 Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {
   RebuildReport report;
   put_found_rebuild(report, context, find(context.document_slot(), *context.session));

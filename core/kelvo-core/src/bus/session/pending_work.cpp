@@ -342,6 +342,9 @@ struct PendingWork::State {
   std::size_t processor_threads = 0;
   std::size_t idle = 0;             // processor workers waiting for work
   std::size_t idle_roads = 0;       // road workers waiting for work
+  // Road workers that may wait idle: one for each open document, so that those a crowd of
+  // documents took end as the documents close.
+  std::size_t idle_roads_kept = 1;
   std::uint64_t next_number = 0;
   bool stopping = false;
   // Copies of the core computing now, and the tickets of those waiting for a slot, in order.
@@ -425,13 +428,14 @@ struct PendingWork::State {
 
   // Takes the jobs of one line (the processor's, the roads') as they come until the core stops,
   // and returns with the lock held; `idle` counts the line's workers waiting for one.
+  // A worker more than `kept` say may wait idle returns too.
   static void serve_line(State& state, std::unique_lock<std::mutex>& lock, std::deque<Queued>& jobs,
-                         std::condition_variable& ready, std::size_t& idle) {
+                         std::condition_variable& ready, std::size_t& idle, const std::size_t* kept = nullptr) {
     while (true) {
       ++idle;
-      ready.wait(lock, [&] { return state.stopping || !jobs.empty(); });
+      ready.wait(lock, [&] { return state.stopping || !jobs.empty() || (kept && idle > *kept); });
       --idle;
-      if (state.stopping) return;
+      if (state.stopping || jobs.empty()) return;
       Queued job = std::move(jobs.front());
       jobs.pop_front();
       const std::uint64_t number = job.entry.number;
@@ -457,11 +461,12 @@ struct PendingWork::State {
     state->thread_ended();
   }
 
-  // A road's worker: takes the next road's work at once, and waits for another once it is done.
+  // A road's worker: takes the next road's work at once, and waits for another once it is done,
+  // unless as many wait already as documents are open.
   static void serve_road(const std::shared_ptr<State>& state) {
     platform::reserve_thread_heap();
     std::unique_lock lock(state->mutex);
-    serve_line(*state, lock, state->roads, state->road_ready, state->idle_roads);
+    serve_line(*state, lock, state->roads, state->road_ready, state->idle_roads, &state->idle_roads_kept);
     state->thread_ended();
   }
 };
@@ -717,6 +722,14 @@ void PendingWork::shut_down() {
   state_->copy_freed.notify_all();
 }
 
+void PendingWork::keep_idle_roads(std::size_t documents) {
+  state_->join_ended();
+  std::lock_guard lock(state_->mutex);
+  const bool fewer = documents < state_->idle_roads_kept;
+  state_->idle_roads_kept = documents;
+  if (fewer) state_->road_ready.notify_all();
+}
+
 bool PendingWork::join(std::chrono::milliseconds within) {
   bool all = false;
   {
@@ -856,6 +869,12 @@ Outcome compute_beside(Context& context, BesideWork work) {
   read.command = context.running_command_name();
   read.computing = true;
   read.changes = !context.command || !context.command->readOnly || is_journaled_command(*context.command);
+  if (context.command && context.command->builds_document) {
+    // It changes only the document it makes, which no one else has yet; of the caller's it reads
+    // at most the copy taken as it stood (a copy's original, which the rest checks again).
+    read.changes = false;
+    if (context.command->road == Road::own) read.document.clear();
+  }
   DocumentHold hold(*context.session, std::move(read));
   auto stop = std::make_shared<std::stop_source>();
   auto kept = std::make_shared<Context>(context);

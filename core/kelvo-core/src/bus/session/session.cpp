@@ -64,6 +64,15 @@ std::size_t Session::slot_index_for(std::string_view client_id) const {
 
 DocumentSlot& Session::slot_for(std::string_view client_id) { return documents[slot_index_for(client_id)]; }
 
+bool Session::other_connection_on(std::size_t index, std::string_view client_id) const {
+  if (!connected_clients) return false;
+  const std::vector<std::string> clients = connected_clients();
+  return std::any_of(clients.begin(), clients.end(), [&](const std::string& client) {
+    const auto chosen = slot_index.find(client);
+    return client != client_id && chosen != slot_index.end() && chosen->second == index;
+  });
+}
+
 bool Session::prune_selection(std::string_view client_id, bool clear_all) {
   DocumentSlot& slot = slot_for(client_id);
   if (slot.selection.empty()) return false;

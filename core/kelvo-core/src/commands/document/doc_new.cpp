@@ -1,4 +1,6 @@
 // doc.new: a new empty document, in place of the one the caller is on or beside it.
+#include <cstdint>
+
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
@@ -36,8 +38,9 @@ json kept_while_changed(const DocumentSlot& slot, const OutsideRead& read) {
 
 // Replaces the document the caller is on, or with keepCurrent opens a new slot beside it and
 // moves only the caller there. Unsaved work is never discarded, nor a document another
-// connection's work is changing: a document holding either is kept open beside the new one, as
-// keepCurrent would, and the reply says so. A replay always replaces: it rebuilds one document.
+// connection's work is changing or another connection is on: such a document is kept open beside
+// the new one, as keepCurrent would, and the reply says so. A replay always replaces: it rebuilds
+// one document.
 Outcome new_document(Context& context) {
   const DocNewArguments& arguments = argument_fields<DocNewArguments>();
   Session& session = *context.session;
@@ -50,8 +53,8 @@ Outcome new_document(Context& context) {
     const std::string* id = slot->document_id();
     if (const OutsideRead* read = id ? session.work().outside_read_into(*id) : nullptr) {
       kept = kept_while_changed(*slot, *read);
-    } else if (holds_unsaved_work(*slot)) {
-      kept = kept_beside(*slot, caller);
+    } else if (stays_beside(session, *slot, caller)) {
+      kept = kept_for(session, *slot, caller);
     }
   }
   if ((arguments.keep_current.read(args) || !kept.is_null()) && slot->document && !context.replay) {
@@ -63,6 +66,8 @@ Outcome new_document(Context& context) {
                 {"operations", slot->timeline.size()}};
   }
   slot->put_document(doc::Document(arguments.name.read(args), arguments.units.read(args)));
+  // The caller stays on what it made, wherever the first slot not held goes later.
+  if (!context.replay) session.slot_index[caller] = static_cast<std::uint64_t>(slot - session.documents.data());
   const doc::Document& document = *slot->document;
 
   Outcome outcome = Outcome::success(
@@ -87,9 +92,9 @@ CommandDef doc_new() {
       .name = "doc.new",
       .summary = "Create a new empty document and make it current. Without keepCurrent it replaces the document this "
                  "connection is on - the reply's `replaced` names it - unless that document holds unsaved work (this "
-                 "connection's or another's), which is never thrown away: it stays open beside the new one, and the "
-                 "reply's `kept` names it. Pass keepCurrent: true to keep the current document open beside in any "
-                 "case.",
+                 "connection's or another's), which is never thrown away, or another connection is on it, which "
+                 "stays where it is: either way it stays open beside the new one, and the reply's `kept` names it. "
+                 "Pass keepCurrent: true to keep the current document open beside in any case.",
       .schema = object_schema({arguments.name, arguments.units, arguments.keep_current}),
       .handler = new_document,
       .command_class = CommandClass::recorded,

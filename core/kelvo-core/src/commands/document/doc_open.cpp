@@ -77,14 +77,32 @@ struct OpenStart {
 };
 
 // Whether a tab other than the one the open puts its document in holds the file: the caller's own
-// tab is replaced, unless it holds unsaved work, which stays open beside.
-bool held_by_another_tab(const Session& session, const DocumentSlot& caller, const fs::path& path, bool replay) {
-  if (replay || !holds_unsaved_work(caller)) return slot_holding(session, caller, path) != nullptr;
+// tab is replaced, unless it holds unsaved work or another connection is on it: then it stays open
+// beside.
+bool held_by_another_tab(const Session& session, const DocumentSlot& caller, const fs::path& path, bool replay,
+                         std::string_view client) {
+  if (replay || !stays_beside(session, caller, client)) return slot_holding(session, caller, path) != nullptr;
   std::error_code error;
   return std::any_of(session.documents.begin(), session.documents.end(), [&](const DocumentSlot& slot) {
     return slot.lock.held() &&
            (slot.lock.document_path() == path || fs::equivalent(slot.lock.document_path(), path, error));
   });
+}
+
+// An open document read from the file at `path`, whose kept states a new open of it starts from:
+// the caller's, else the first tab's that holds it. Never one another connection works on: its
+// states stay its own.
+std::optional<std::string_view> opened_from_same_file(const Session& session, std::size_t caller,
+                                                      const fs::path& path, std::string_view client) {
+  const auto holds_file = [&](std::size_t index) {
+    const DocumentSlot& slot = session.documents[index];
+    return slot.document && !slot.held && slot.file_path == path && !session.other_connection_on(index, client);
+  };
+  if (holds_file(caller)) return session.documents[caller].document->id();
+  for (std::size_t i = 0; i < session.documents.size(); ++i) {
+    if (holds_file(i)) return session.documents[i].document->id();
+  }
+  return std::nullopt;
 }
 
 // What the replay of an opened file made, worked out apart from the session: the document in the
@@ -153,14 +171,16 @@ PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& sta
   if (prepared.opened.refusal) return prepared;
   const journal::ReplayResult& replay = prepared.opened.loaded.replay;
   const doc::Document& document = *prepared.opened.loaded.scratch->documents.front().document;
+  // What the replay kept serves the next open of this file and the document's first change.
+  keep_states_as(live, document.id());
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
                  {"units", document.units()},
                  {"operations", file.operations.size()},
-                 {"replayed", replay.replayed},
                  {"formatVersion", file.format_version},
                  {"generator", file.generator},
                  {"olderFormat", file.format_version < kDocumentFormatVersion}};
+  write_rebuild_counts(result, replay.replayed - std::min(replay.replayed, replay.reused), replay.reused);
   // An import of the recipe whose file left solids out says so again, as it did when it ran.
   json skipped_solids = json::array();
   for (std::size_t i = 0; i < replay.notices.size(); ++i) {
@@ -241,7 +261,8 @@ Outcome open_document(Context& context) {
   // saved back, and the link stays as it is.
   start->path = platform::follow_links(fs::path(path_text));
   start->path_text = path_text;
-  start->held_here = held_by_another_tab(session, context.document_slot(), start->path, context.replay != nullptr);
+  start->held_here =
+      held_by_another_tab(session, context.document_slot(), start->path, context.replay != nullptr, context.caller_id());
   start->recent = recent_note(session);
   if (const json* opened = context.replay ? context.replay->opened : nullptr) {
     // A recovery opens what was opened then: a later save may have written another document there.
@@ -258,7 +279,9 @@ Outcome open_document(Context& context) {
   // puts what they made in, on the command thread, which holds the tabs.
   start->journaled = true;
   start->settings = std::shared_ptr<Session>(make_scratch_session(session));
-  start->settings->rebuild_cache = lend_caller_states(context);
+  const std::string caller = context.caller_id();
+  start->settings->rebuild_cache =
+      lend_states_to_new(context, opened_from_same_file(session, session.slot_index_for(caller), start->path, caller));
   return compute_beside(context, [start, words, &registry = *context.registry](std::stop_token stop) -> BesideRest {
     // What a process killed while it saved this file left beside it goes now, as a save's would.
     files::clear_dead_temporaries(start->path);
@@ -282,12 +305,15 @@ Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared
 
   // Unsaved work stays open beside the file, which takes a slot of its own: nothing else holds it.
   json kept = nullptr;
+  // So does a document another connection is on: an open moves only its own connection.
   DocumentSlot* target = &context.document_slot();
-  if (!context.replay && holds_unsaved_work(*target)) {
-    kept = kept_beside(*target, context.connection->client_id());
-    target = &session.add_slot_for(context.connection->client_id());
+  const std::string& caller = context.connection->client_id();
+  if (!context.replay && stays_beside(session, *target, caller)) {
+    kept = kept_for(session, *target, caller);
+    target = &session.add_slot_for(caller);
   }
   DocumentSlot& slot = *target;
+  if (!context.replay) session.slot_index[caller] = static_cast<std::uint64_t>(target - session.documents.data());
   if (slot.document) session.add_mesh_cache_totals(*slot.document);
   slot.put_document(std::move(*made.document));
   slot.timeline = std::move(made.timeline);
@@ -332,7 +358,8 @@ CommandDef doc_open() {
       .name = "doc.open",
       .summary =
           "Open a .kelvo file, replacing the current document - unless that holds unsaved work (this connection's or "
-          "another's), which is never thrown away: it stays open beside, and kept names it. The file's operations are replayed in order, so the "
+          "another's), which is never thrown away, or another connection is on it, which stays where it is: it "
+          "stays open beside, and kept names it. The file's operations are replayed in order, so the "
           "reopened document has the same timeline - undo included - that was saved. Nothing changes unless the "
           "whole replay finishes: a file that produces no document leaves the current one exactly as it was. A step "
           "the replay cannot build (one an older build allowed, an imported file past reading) stays in the "
@@ -359,6 +386,7 @@ CommandDef doc_open() {
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,
+      .builds_document = true,
       .road = Road::own,
   };
 }

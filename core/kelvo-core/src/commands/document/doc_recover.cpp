@@ -162,6 +162,10 @@ ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& re
   }
   read.recording = {recording.stopped, recording.truncated, recording.recovered};
   read.found = replay_recording(recording, path, registry, live);
+  // What the replay kept serves the first change of the first document it brought back.
+  if (!read.found.recovery.documents.empty()) {
+    keep_states_as(live, read.found.recovery.documents.front().scratch->documents.front().document->id());
+  }
   for (RecoveredDocument& one : read.found.recovery.documents) {
     read.found.lines.push_back(journal_again(one, one.scratch->documents.front().document->id(), keep));
     one.lines.clear();
@@ -186,7 +190,7 @@ Outcome recover_document(Context& context) {
   // an open's file is; the rest puts what it made in.
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
-    settings->rebuild_cache = lend_caller_states(context);
+    settings->rebuild_cache = lend_states_to_new(context, std::nullopt);
     return compute_beside(context, [settings, path, &registry](std::stop_token stop) -> BesideRest {
       auto read = std::make_shared<ReadRecovery>();
       replay_bounded(stop, [&] {
@@ -253,11 +257,12 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
   const std::string& caller = context.connection->client_id();
   json kept = nullptr;
   std::size_t first = session.slot_index_for(caller);
-  if (!context.replay && holds_unsaved_work(session.documents[first])) {
-    kept = kept_beside(session.documents[first], caller);
+  if (!context.replay && stays_beside(session, session.documents[first], caller)) {
+    kept = kept_for(session, session.documents[first], caller);
     session.add_slot_for(caller);
     first = session.documents.size() - 1;
   }
+  if (!context.replay) session.slot_index[caller] = first;
   json documents = json::array();
   std::string warning;
   Outcome recovered;
@@ -329,8 +334,8 @@ CommandDef doc_recover() {
       .name = "doc.recover",
       .summary = "Rebuild every document that was open in a crashed session from its recording, each in its own tab "
                  "in the order they were open: the first replaces the current document (unless it holds unsaved "
-                 "work, this connection's or another's, which is never thrown away: it stays open beside, and kept "
-                 "names it), the others open after it. Each document's recorded "
+                 "work, this connection's or another's, which is never thrown away, or another connection is on it, "
+                 "which stays where it is: it stays open beside, and kept names it), the others open after it. Each document's recorded "
                  "commands are replayed in order, exactly as doc.open replays a saved file, so a recovered document "
                  "stands as the last reply about it left it, with the same timeline and the same undo and redo; one "
                  "saved in that session keeps the name and the file its save gave it, and one closed before the "
@@ -356,6 +361,7 @@ CommandDef doc_recover() {
       .command_class = CommandClass::journaled,
       // Replaying a recording that recovers a recording would reach outside the file being replayed.
       .replayable = false,
+      .builds_document = true,
       .road = Road::own,
   };
 }

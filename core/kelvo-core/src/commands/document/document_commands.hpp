@@ -38,6 +38,13 @@ bool holds_unsaved_work(const DocumentSlot& slot);
 // What a reply says of such a document, which stays open beside the one the caller moves to: its
 // id, name and timeline length, and a sentence.
 json kept_beside(const DocumentSlot& slot, std::string_view caller);
+// Whether a new document the caller makes goes beside the one it is on rather than in its place:
+// that one holds unsaved work, or another connection works on it, which the caller never moves
+// along. An empty slot is no one's document: the first document made there is what a connection
+// that joins sees.
+bool stays_beside(const Session& session, const DocumentSlot& slot, std::string_view caller);
+// What a reply says of the document that stays beside (kept_beside, or the connection it stays for).
+json kept_for(const Session& session, const DocumentSlot& slot, std::string_view caller);
 
 // The records from the last "doc.new" or "doc.open" on; all of them when there is neither.
 std::vector<journal::Record> records_since_last_document_start(const std::vector<journal::Record>& records);

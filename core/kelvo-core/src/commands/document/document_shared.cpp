@@ -37,6 +37,29 @@ json kept_beside(const DocumentSlot& slot, std::string_view caller) {
                           "keeps that work."}};
 }
 
+namespace {
+
+std::size_t index_of(const Session& session, const DocumentSlot& slot) {
+  return static_cast<std::size_t>(&slot - session.documents.data());
+}
+
+}  // namespace
+
+bool stays_beside(const Session& session, const DocumentSlot& slot, std::string_view caller) {
+  return holds_unsaved_work(slot) || (slot.document && session.other_connection_on(index_of(session, slot), caller));
+}
+
+json kept_for(const Session& session, const DocumentSlot& slot, std::string_view caller) {
+  if (holds_unsaved_work(slot)) return kept_beside(slot, caller);
+  const doc::Document& document = *slot.document;
+  return {{"documentId", document.id()},
+          {"name", document.name()},
+          {"operations", slot.timeline.size()},
+          {"message", document.id() + " (" + document.name() +
+                          ") is open on another connection, which stays on it, so it stays open beside this one: "
+                          "core.switch_document goes back to it."}};
+}
+
 std::int64_t recent_count(const Session& session) {
   const json& count = session.settings().preferences.entry("files.recentCount");
   return count.is_number_integer() ? count.get<std::int64_t>() : 0;

@@ -222,6 +222,11 @@ Outcome after_reads_ahead(Context& context, std::shared_ptr<ExactReadsAhead> rea
   if (const std::string* document = context.document_slot().document_id()) read.document = *document;
   read.command = context.running_command_name();
   read.file = std::move(file);
+  // An open reads its file's imports into the document it makes, no one's yet.
+  if (context.command && context.command->builds_document) {
+    read.changes = false;
+    read.document.clear();
+  }
   auto chain = std::make_shared<ReadsChain>(ReadsChain{context, std::move(reads), std::move(rest), std::move(read)});
   // The copies are forked where every later batch is: on the command thread, which finishes what
   // the workers hand back. A handler run on a lent thread (see ClientRoster) hands its first batch

@@ -1,5 +1,7 @@
 // core.duplicate_document: a copy of the caller's document in a new tab, made exactly as saving it
 // and opening the file would make it, without a file.
+#include <algorithm>
+
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/schema/arg_expressions.hpp"
@@ -85,8 +87,8 @@ Outcome duplicate_document(Context& context) {
                  {"name", copy.name()},
                  {"units", copy.units()},
                  {"sourceDocumentId", source_id},
-                 {"operations", slot.timeline.size()},
-                 {"replayed", replay.replayed}};
+                 {"operations", slot.timeline.size()}};
+  write_rebuild_counts(result, replay.replayed - std::min(replay.replayed, replay.reused), replay.reused);
   if (replay.refused != 0 && !replay.firstFailure.empty()) {
     result["firstFailure"] = replay.firstFailure;
   } else if (!rebuild_failure.empty()) {
@@ -119,6 +121,7 @@ CommandDef core_duplicate_document() {
       .command_class = CommandClass::other,
       .needs_document = true,
       .copies_document = true,
+      .builds_document = true,
   };
 }
 

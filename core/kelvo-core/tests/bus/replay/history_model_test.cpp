@@ -4419,7 +4419,22 @@ protected:
     EXPECT_FALSE(copy["result"].contains("firstFailure")) << copy;
     json state = built_state(result(*checker, "query.test_document_state"), result(*checker, "query.features"));
     result(*checker, "doc.close", {{"document", copy["result"]["documentId"]}});
+    checker_leaves();
     return state;
+  }
+
+  // The checker stays on no document it looked at: a connection on one keeps it open beside the
+  // person's and the twin's new documents and opened files, which would then no longer replace
+  // theirs alike. It comes back as a connection that has chosen none, once the core has seen it go.
+  void checker_leaves() {
+    const std::string gone = result(*checker, "query.connections")["self"];
+    checker = std::make_unique<kelvo::test::WsClient>();
+    std::string error;
+    ASSERT_TRUE(checker->connect(server->discovery().port, server->discovery().token, &error)) << error;
+    ASSERT_TRUE(kelvo::test::eventually([&] {
+      const json clients = result(*checker, "query.connections")["clients"];
+      return std::none_of(clients.begin(), clients.end(), [&](const json& c) { return c.value("clientId", "") == gone; });
+    }));
   }
 
   // The model's lines the journal holds since `from`, replayed into the shadow session as a
@@ -4509,6 +4524,7 @@ protected:
     for (const json& tab : back) result(*next, "doc.close", {{"document", tab["documentId"]}});
     std::filesystem::remove(lost);
     journal::remove_kept_apart(lost);
+    checker_leaves();
   }
 
   // Runs a session of at most `steps` steps, each the commands `next` makes of the document as it

@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bus/command/document_slot.hpp"
@@ -133,6 +134,13 @@ bool put_found_rebuild(RebuildReport& report, Context& context, FoundRebuild fou
 // take and keep them, and they go home however that work ends (KeptStates). None in a session that
 // keeps none of its own.
 std::shared_ptr<RebuildCache> lend_caller_states(Context& context);
+// The kept states for work beside the command thread that builds a document of its own (an open,
+// a recovery, a copy): those of the open document `from`, built from much the same records, or
+// none; they go home as the states of the document the work names (keep_states_as), which it
+// does once it has made it. In a session that keeps none of its own, its rebuild cache.
+std::shared_ptr<RebuildCache> lend_states_to_new(Context& context, std::optional<std::string_view> from);
+// On the work's thread: the states `scratch` was lent by lend_states_to_new are `document`'s.
+void keep_states_as(const Session& scratch, std::string_view document);
 
 // Runs a replay beside the command thread with every kernel operation in it bounded as a command's
 // are, and ended at its next step once `stop` is asked (nobody waits for the result any more).

@@ -133,6 +133,11 @@ struct CommandDef {
   // command thread holds: that one its handler keeps open beside, as another connection's unsaved
   // work. No such work refuses it, so a connection can always start a document of its own.
   bool keeps_held_documents = false;
+  // Builds a document of its own, from a file, a recording or a copy of the caller's: its work
+  // beside the command thread keeps none of the caller's documents from others' changes (what it
+  // read of one it took as it stood), and the states its replay kept go home as those of the
+  // document it made.
+  bool builds_document = false;
   // What a recorded call reads from outside, read from its arguments by the command's own fields;
   // none for a command that reads nothing, or a call that reads nothing. A replay that reads
   // outside files ahead of itself finds them by this.

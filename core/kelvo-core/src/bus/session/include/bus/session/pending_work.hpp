@@ -24,7 +24,8 @@
 //
 // the document's road (Road::document: run_handler_beside, then compute_beside)
 //   runs:   the whole handler of every command that reads or changes a document's geometry, on a
-//           road worker (an idle one, else a new one: no document's work waits on another's), over
+//           road worker (an idle one, else a new one: no document's work waits on another's; idle,
+//           it stays only while fewer wait than documents are open, so a closing document's goes), over
 //           a copy of the caller's slot in a scratch session; a change takes the document's kept
 //           rebuild states with it, lent as an owned value (KeptStates), which no other document's
 //           rebuild needs
@@ -55,12 +56,24 @@
 //   stop:   asked to end as a change asks, the worker joined
 //
 // a handler's own road (Road::own: compute_beside called at once by the handler)
-//   runs:   the reading and replay of a file (doc.open, doc.recover) in a session of its own with
-//           the caller's kept states, lent, or the writing of one from its document as it stood
-//           (doc.save), on a road worker, with the lock, the recent list and the journal's copy of
-//           what it read; the rest moves what they made into the tabs there. A picture a render
-//           provider draws is a wait, below
-//   holds:  a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
+//   runs:   the reading and replay of a file (doc.open, doc.recover) in a session of its own, or
+//           the writing of one from its document as it stood (doc.save), on a road worker, with the
+//           lock, the recent list and the journal's copy of what it read; the rest moves what they
+//           made into the tabs there. A picture a render provider draws is a wait, below
+//   holds:  a save: a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
+//
+// the road of a document being made (CommandDef::builds_document: doc.open, doc.recover on their
+// own road, core.duplicate_document on the document's)
+//   runs:   as above, for a document no one else has yet: its replay starts from the kept states of
+//           an open document of the same file (an open), or from none, lent (KeptStates::lend_to_new);
+//           once made, the work names it, and the states go home as that document's, to serve the
+//           next open of the file and the document's first change
+//   holds:  nothing of the caller's document or anyone's: a hold that refuses no one else's change,
+//           so its own connection's later commands wait their turn; a copy checks its original
+//           again in the rest, and where that changed meanwhile it is made again on a road. The
+//           rest puts the document in place of the caller's only where that holds no unsaved work
+//           and no other connection is on it, else in a tab of its own, moving only the caller
+//   ends, gone, stop: as the document's road
 //
 // answer_later, wait (answer_after_waits)
 //   runs:   a wait on a peer or a program (printer, slicer), a thread each; asked for on a road,
@@ -143,7 +156,8 @@ public:
     // order, so that many at once do not starve the command thread.
     processor,
     // A command on its document's road: each starts at once on a worker of its own (one left idle
-    // by an earlier road, or a new one), so that one document's work never waits on another's.
+    // by an earlier road, or a new one), so that one document's work never waits on another's. As
+    // many wait idle as documents are open (keep_idle_roads), no more.
     road,
   };
 
@@ -214,6 +228,9 @@ public:
   // those it ended on; whether all had. The end of the PendingWork joins every thread, however long
   // it takes: what the threads run may use what the PendingWork's owner holds.
   bool join(std::chrono::milliseconds within);
+  // On the command thread, as documents open and close: road workers left idle beyond one for each
+  // of `documents` end, now and whenever one comes to wait; those ended before are joined.
+  void keep_idle_roads(std::size_t documents);
   std::size_t pending_count() const;
   // The jobs the client has pending that count against it.
   std::size_t pending_for(std::string_view client) const;

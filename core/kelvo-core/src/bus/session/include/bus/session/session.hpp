@@ -66,6 +66,10 @@ public:
   std::function<void()> write_held_log;
 
   std::size_t slot_index_for(std::string_view client_id) const;
+  // A connection other than `client_id` works on the slot at `index`: one that made its document
+  // there or moved there. One that chose none only sees the first slot not held. None where no bus
+  // runs.
+  bool other_connection_on(std::size_t index, std::string_view client_id) const;
   // A new empty slot at the end, which only this connection moves to.
   DocumentSlot& add_slot_for(const std::string& client_id);
   DocumentSlot& slot_for(std::string_view client_id);
