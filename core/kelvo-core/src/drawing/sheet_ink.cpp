@@ -442,6 +442,18 @@ std::optional<PaperBox> strokes_extent(std::span<const Stroke> strokes) {
   return PaperBox{all.min_x - kGraze, all.min_y - kGraze, all.max_x + kGraze, all.max_y + kGraze};
 }
 
+// The strokes whose boxes reach `reach`, edges included.
+std::vector<const Stroke*> strokes_within(std::span<const Stroke> strokes, const PaperBox& reach) {
+  std::vector<const Stroke*> near;
+  for (const Stroke& s : strokes) {
+    if (std::max(s.a.x, s.b.x) >= reach.min_x && std::min(s.a.x, s.b.x) <= reach.max_x &&
+        std::max(s.a.y, s.b.y) >= reach.min_y && std::min(s.a.y, s.b.y) <= reach.max_y) {
+      near.push_back(&s);
+    }
+  }
+  return near;
+}
+
 bool mark_lines_cross(const InkItem& a, const InkItem& b) {
   if (!is_mark(a) || !is_mark(b)) return false;
   // The lines a dimension measures along are among its strokes.
@@ -463,15 +475,21 @@ bool mark_lines_cross(const InkItem& a, const InkItem& b) {
     }
   }
   const auto crossed = [&](std::span<const Stroke> mine, std::span<const Stroke> theirs) {
-    for (const Stroke& s : mine) {
-      for (const Stroke& t : theirs) {
-        const std::optional<Vec2> at = crossing(s, t);
+    // A line meets the other mark's lines, at a point or at a joint, only within their reach: of
+    // two crowded marks, few lines of either come near the other, and only those are weighed.
+    const std::optional<PaperBox> reach_mine = strokes_extent(mine), reach_theirs = strokes_extent(theirs);
+    if (!reach_mine || !reach_theirs) return false;
+    const std::vector<const Stroke*> near_mine = strokes_within(mine, *reach_theirs);
+    const std::vector<const Stroke*> near_theirs = strokes_within(theirs, *reach_mine);
+    for (const Stroke* s : near_mine) {
+      for (const Stroke* t : near_theirs) {
+        const std::optional<Vec2> at = crossing(*s, *t);
         if (at && !by_rule(*at, a, b)) return true;
       }
     }
-    for (const auto& [chain, lines] : {std::pair{mine, theirs}, std::pair{theirs, mine}}) {
-      for (const Stroke& t : lines) {
-        const std::optional<Vec2> at = joint_crossing(chain, t);
+    for (const auto& [chain, lines] : {std::pair{mine, &near_theirs}, std::pair{theirs, &near_mine}}) {
+      for (const Stroke* t : *lines) {
+        const std::optional<Vec2> at = joint_crossing(chain, *t);
         if (at && !by_rule(*at, a, b)) return true;
       }
     }
