@@ -160,15 +160,6 @@ std::vector<const Stroke*> all_strokes(const InkItem& item) {
   return strokes;
 }
 
-// Whether any of `lines` runs through any of `words`.
-bool crossed(std::span<const Stroke* const> lines, std::span<const InkWord* const> words) {
-  for (const InkWord* w : words) {
-    for (const Stroke* s : lines) {
-      if (w->crossed_by(*s)) return true;
-    }
-  }
-  return false;
-}
 
 // Whether the words or lines of `mark` stand on the table or title block `table`.
 bool on_table(const InkItem& mark, const InkItem& table) {
@@ -520,13 +511,24 @@ bool mark_crosses_view(const InkItem& mark, const InkItem& view) {
 }
 
 bool inks_meet(const InkItem& a, const InkItem& b) {
-  const std::vector<const InkWord*> words_a = all_words(a), words_b = all_words(b);
-  for (const InkWord* p : words_a) {
-    for (const InkWord* q : words_b) {
-      if (p->meets(*q)) return true;
-    }
+  // Walked in place: a search weighs every item against every place it tries.
+  const auto any_word = [](const InkItem& item, const auto& is) {
+    return std::any_of(item.words.begin(), item.words.end(), is) ||
+           std::any_of(item.parent_words.begin(), item.parent_words.end(), is);
+  };
+  const auto any_stroke = [](const InkItem& item, const auto& is) {
+    return std::any_of(item.edges.begin(), item.edges.end(), is) ||
+           std::any_of(item.strokes.begin(), item.strokes.end(), is);
+  };
+  if (any_word(a, [&](const InkWord& p) { return any_word(b, [&](const InkWord& q) { return p.meets(q); }); })) {
+    return true;
   }
-  if (crossed(all_strokes(a), words_b) || crossed(all_strokes(b), words_a)) return true;
+  const auto lines_cross_words = [&](const InkItem& lines, const InkItem& words) {
+    return any_word(words, [&](const InkWord& w) {
+      return any_stroke(lines, [&](const Stroke& s) { return w.crossed_by(s); });
+    });
+  };
+  if (lines_cross_words(a, b) || lines_cross_words(b, a)) return true;
   if (mark_lines_cross(a, b)) return true;
   if (mark_crosses_view(a, b) || mark_crosses_view(b, a)) return true;
   if (frames_meet(a, b)) return true;
