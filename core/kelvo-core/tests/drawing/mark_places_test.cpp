@@ -6,7 +6,8 @@
 // dimension whose lines would cross notes' leaders on one side stands on the other. With no room
 // left a mark takes the first of the places that print over least and says what it covers, and
 // what its view's caption, pushed down, lands on, as does a balloon at the standoff sent; a child
-// view's letters on its parent stand there by design.
+// view's letters on its parent stand there by design. Sixteen rings ballooned together each find
+// room clear of the rings and of one another.
 #include <gtest/gtest.h>
 
 #include <string>
