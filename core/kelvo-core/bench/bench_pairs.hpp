@@ -42,6 +42,14 @@ struct PairDeclaration {
   }
 };
 
+// Runs a program registers only when its filter names them (a size that takes minutes), which
+// scripts/bench-ratios should run all the same: the expression it adds to the program's filter.
+struct AlsoDeclaration {
+  explicit AlsoDeclaration(const char* expression) {
+    benchmark::AddCustomContext(std::string("also ") + expression, "run");
+  }
+};
+
 // The size a run stands for, which the table fits a growth over: the triangles of a mesh whose
 // argument is its edge length, say. Google Benchmark's report leaves the complexity's size out of
 // every run it writes, so the size travels as the counter "size" as well.
@@ -58,3 +66,6 @@ inline void declare_size(benchmark::State& state, std::int64_t size) {
 #define KELVO_BENCH_PAIR(measured, partner, kind)                                        \
   static const ::kelvo::bench::PairDeclaration KELVO_BENCH_PAIR_JOIN(kelvo_bench_pair_, \
                                                                      __COUNTER__)(measured, partner, kind)
+// KELVO_BENCH_ALSO("/400"): scripts/bench-ratios adds the expression to the program's filter.
+#define KELVO_BENCH_ALSO(expression) \
+  static const ::kelvo::bench::AlsoDeclaration KELVO_BENCH_PAIR_JOIN(kelvo_bench_also_, __COUNTER__)(expression)

@@ -105,6 +105,40 @@ void BM_AddBalloonsCommandOnFiftyPlacements(benchmark::State& state) {
 }
 BENCHMARK(BM_AddBalloonsCommandOnFiftyPlacements)->Unit(benchmark::kMicrosecond);
 
+// Sixteen placements as an assembly of round parts stands: rings four by four, 15 mm apart, seen
+// from above at 2:1 on a sheet carrying its title block and parts list, where a ring's balloon at
+// its standoff lands on the next ring's lines and each must look further.
+void draw_rings(CommandPath& path) {
+  kernel::KernelError error;
+  for (int i = 0; i < 16; ++i) {
+    path.add_body(kernel::make_torus({15.0 * (i % 4), 15.0 * (i / 4), 8.0 + 3 * (i % 5)}, 6, 2, error));
+  }
+  doc::Document& document = *path.session.documents[0].document;
+  for (std::uint64_t body = 1; body <= 16; ++body) {
+    doc::ComponentDraft draft;
+    draft.bodies = {body};
+    doc::create_component(document, std::move(draft));
+  }
+  doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, step());
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 297, 210, 2}, step());
+  doc::place_view(document, doc::SheetNumber{1}, {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 110, 105},
+                  step());
+  for (const char* table : {"drawing.insert_title_block", "drawing.insert_bom"}) path.run(table, {{"sheet", "sh:1"}});
+}
+
+void BM_AddBalloonsPlacedOnSixteenRings(benchmark::State& state) {
+  CommandPath().run_on_fresh_documents(state, "drawing.add_balloons", {{"view", "vw:1"}}, draw_rings, 1);
+}
+BENCHMARK(BM_AddBalloonsPlacedOnSixteenRings)->Unit(benchmark::kMillisecond);
+
+// The same command at the standoff sent, which places each balloon where its standoff puts it
+// without a search: the cost of the balloons themselves and of the reply's findings.
+void BM_AddBalloonsAtTheirStandoffOnSixteenRings(benchmark::State& state) {
+  CommandPath().run_on_fresh_documents(state, "drawing.add_balloons", {{"view", "vw:1"}, {"standoff", 10}}, draw_rings, 1);
+}
+BENCHMARK(BM_AddBalloonsAtTheirStandoffOnSixteenRings)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_AddBalloonsPlacedOnSixteenRings", "BM_AddBalloonsAtTheirStandoffOnSixteenRings", "part");
+
 void BM_BareCylindricalFacesOfTheDrilledPlate(benchmark::State& state) {
   plate();
   for (auto _ : state) benchmark::DoNotOptimize(kernel::find_cylindrical_faces(plate().shape));

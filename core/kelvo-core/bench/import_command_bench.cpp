@@ -207,13 +207,12 @@ void BM_DecodeStlContent(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files().stl.size()));
 }
 
-// The text is copied afresh off the clock.
+// The text arrives in a buffer of its own, as the parser hands the command its content: memory as
+// fresh as the buffer the other decodes into, its pages first touched on the clock on both sides.
 void BM_DecodeStlContentInPlace(benchmark::State& state) {
   const std::string content = kelvo::base64url_encode(files().stl);
   for (auto _ : state) {
-    state.PauseTiming();
     std::string text = content;
-    state.ResumeTiming();
     if (!kelvo::base64_decode_in_place(text)) state.SkipWithError("the content is not base64");
     benchmark::DoNotOptimize(text);
   }

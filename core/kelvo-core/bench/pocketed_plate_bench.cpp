@@ -16,7 +16,7 @@
 //
 // A plate of 400 pockets takes minutes each way: those runs are registered only when the filter
 // names the size (--benchmark_filter=/400, or any filter holding "400"), so that a run without one
-// stays short.
+// stays short, and run once whatever the repetitions; scripts/bench-ratios names them.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -201,8 +201,10 @@ Built& built(int pockets) {
 void sizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->Arg(25)->Arg(100)->Complexity();
 }
+// Once however many repetitions the run asks: each takes minutes, and what it shows is the growth
+// from the smaller sizes and its ratio, not its spread.
 void large(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Unit(benchmark::kMillisecond)->Arg(400)->Iterations(1);
+  benchmark->Unit(benchmark::kMillisecond)->Arg(400)->Iterations(1)->Repetitions(1);
 }
 
 void BM_BarePocketedPlate(benchmark::State& state) {
@@ -315,21 +317,24 @@ void register_benchmarks(bool large_sizes) {
   };
   both("BM_BarePocketedPlate", BM_BarePocketedPlate);
   both("BM_PocketedPlateBuild", BM_PocketedPlateBuild);
-  auto* through = benchmark::RegisterBenchmark("BM_PocketedPlateThroughTheCore", BM_PocketedPlateThroughTheCore)
-                      ->Apply(sizes)
-                      ->UseManualTime()
-                      ->Iterations(1);
-  if (large_sizes) through->Arg(400);
+  for (const bool large_size : {false, true}) {
+    if (large_size && !large_sizes) continue;
+    benchmark::RegisterBenchmark("BM_PocketedPlateThroughTheCore", BM_PocketedPlateThroughTheCore)
+        ->Apply(large_size ? large : sizes)
+        ->UseManualTime()
+        ->Iterations(1);
+  }
   both("BM_PocketedPlateEdit", BM_PocketedPlateEdit);
   both("BM_PocketedPlateUndoRedo", BM_PocketedPlateUndoRedo);
   both("BM_PocketedPlateOpen", BM_PocketedPlateOpen);
   using Run = void (*)(benchmark::State&);
   for (const auto& [name, run] : {std::pair<const char*, Run>{"BM_PocketedPlateMemory", BM_PocketedPlateMemory},
                                   std::pair<const char*, Run>{"BM_BarePocketedPlateMemory", BM_BarePocketedPlateMemory}}) {
-    auto* registered = benchmark::RegisterBenchmark(name, run)->Apply(sizes)->UseManualTime()->Iterations(1);
-    if (large_sizes) registered->Arg(400);
+    benchmark::RegisterBenchmark(name, run)->Apply(sizes)->UseManualTime()->Iterations(1);
+    if (large_sizes) benchmark::RegisterBenchmark(name, run)->Apply(large)->UseManualTime();
   }
 }
+KELVO_BENCH_ALSO("/400");
 KELVO_BENCH_PAIR("BM_PocketedPlateBuild", "BM_BarePocketedPlate", "part");
 KELVO_BENCH_PAIR("BM_PocketedPlateThroughTheCore", "BM_BarePocketedPlate", "part wall");
 KELVO_BENCH_PAIR("BM_PocketedPlateThroughTheCore.core_cpu_us", "BM_BarePocketedPlate", "part");

@@ -154,14 +154,16 @@ void BM_RecipeOpenedWithItsFinalValues(benchmark::State& state) {
   open_in_fresh_cores(state, saved_recipe(kind_of(state), steps_of(state), true));
 }
 
-// Each run takes seconds, a 200-hole plate ten or more: one iteration a repetition is enough.
+// Each run takes seconds, a 200-hole plate ten or more: one iteration a repetition is enough. The
+// longer recipe is of holes written as numbers, the cheapest to build twice, so that five
+// repetitions of the table stay within minutes; a recipe following its parameter and one of
+// pockets show what they add at 100 steps.
 void recipes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"pockets", "steps", "parameters"})->Unit(benchmark::kMillisecond)->Iterations(1);
   for (int kind : {0, 1}) {
-    for (int steps : {100, 200}) {
-      for (int parameters : {0, 1}) benchmark->Args({kind, steps, parameters});
-    }
+    for (int parameters : {0, 1}) benchmark->Args({kind, 100, parameters});
   }
+  benchmark->Args({0, 200, 0});
 }
 BENCHMARK(BM_RecipeBuiltLive)->Apply(recipes);
 BENCHMARK(BM_RecipeOpened)->Apply(recipes);

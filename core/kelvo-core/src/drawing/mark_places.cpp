@@ -100,6 +100,7 @@ struct Ground {
   std::optional<PaperBox> reserved;
   PaperBox page;
   SceneView drawn;  // the view as it is drawn now, marks and all
+  plot::PageBox drawn_bounds;  // what its lines span
   bool asme = false;
   std::optional<PaperWindow> window;  // on a detail view
   std::optional<std::size_t> parent;  // the item of the view a detail enlarges
@@ -305,10 +306,12 @@ bool on_page(const Ground& ground, const InkItem& mine) {
 
 // Where the view's caption prints once the mark is on it: lower when the mark stands below it.
 // The mark joins the view as drawn for the reading and leaves it after, the view kept as it was.
-std::optional<PaperBox> caption_with(SceneView& drawn, const SceneView& mark, Kind kind) {
+// `drawn_bounds` is what the view's lines span, which no mark changes.
+std::optional<PaperBox> caption_with(SceneView& drawn, const plot::PageBox& drawn_bounds, const SceneView& mark,
+                                     Kind kind) {
   const auto read_with = [&](auto& list, const auto& one) {
     list.push_back(one);
-    std::optional<plot::PlotText> caption = view_caption_text(drawn);
+    std::optional<plot::PlotText> caption = view_caption_text(drawn, drawn_bounds);
     list.pop_back();
     return caption;
   };
@@ -595,6 +598,7 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
     plot = plot_sheet(scene, &owners);
     ground.items = sheet_ink(sheet, scene, plot, owners);
     ground.drawn = scene.views[ground.own];
+    ground.drawn_bounds = view_drawn_bounds(ground.drawn);
     ground.own_uncaptioned = ground.items[ground.own];
     std::erase_if(ground.own_uncaptioned.words, [&](const InkWord& w) {
       return ground.items[ground.own].caption && w.box == *ground.items[ground.own].caption;
@@ -675,7 +679,7 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
     const SceneView mark = search.mark_at(at_of(paper));
     InkItem ink = mark_ink(mark, search.kind, ground.asme);
     if (!drawn_in && reaches_into(ink, near_part)) draw_in();
-    const std::optional<PaperBox> caption = caption_with(ground.drawn, mark, search.kind);
+    const std::optional<PaperBox> caption = caption_with(ground.drawn, ground.drawn_bounds, mark, search.kind);
     const bool page = on_page(ground, ink);
     Cost cost{};
     cost[0] = page ? 0 : 1;

@@ -664,11 +664,20 @@ void grow_by_child_marks(PageBox& box, const SceneView& view) {
 
 }  // namespace
 
+PageBox view_drawn_bounds(const SceneView& view) {
+  const std::vector<CurveGeometry> none;
+  return joined_bounds({&view.visible, view.hidden_lines ? &view.hidden : &none,
+                        view.tangent_edges ? &view.tangent : &none, &view.cut, &view.detail_boundary});
+}
+
 std::optional<plot::PlotText> view_caption_text(const SceneView& view) {
   if (view.caption.empty()) return std::nullopt;
-  const std::vector<CurveGeometry> none;
-  PageBox box = joined_bounds({&view.visible, view.hidden_lines ? &view.hidden : &none,
-                               view.tangent_edges ? &view.tangent : &none, &view.cut, &view.detail_boundary});
+  return view_caption_text(view, view_drawn_bounds(view));
+}
+
+std::optional<plot::PlotText> view_caption_text(const SceneView& view, const PageBox& drawn) {
+  if (view.caption.empty()) return std::nullopt;
+  PageBox box = drawn;
   for (const SceneDimension& dimension : view.dimensions) {
     grow_caption_box(box, {dimension.x, dimension.y});
     for (const Vec2 p : dimension.points) grow_caption_box(box, p);

@@ -160,15 +160,6 @@ std::vector<const Stroke*> all_strokes(const InkItem& item) {
   return strokes;
 }
 
-// Whether any of `lines` runs through any of `words`.
-bool crossed(std::span<const Stroke* const> lines, std::span<const InkWord* const> words) {
-  for (const InkWord* w : words) {
-    for (const Stroke* s : lines) {
-      if (w->crossed_by(*s)) return true;
-    }
-  }
-  return false;
-}
 
 // Whether the words or lines of `mark` stand on the table or title block `table`.
 bool on_table(const InkItem& mark, const InkItem& table) {
@@ -442,6 +433,18 @@ std::optional<PaperBox> strokes_extent(std::span<const Stroke> strokes) {
   return PaperBox{all.min_x - kGraze, all.min_y - kGraze, all.max_x + kGraze, all.max_y + kGraze};
 }
 
+// The strokes whose boxes reach `reach`, edges included.
+std::vector<const Stroke*> strokes_within(std::span<const Stroke> strokes, const PaperBox& reach) {
+  std::vector<const Stroke*> near;
+  for (const Stroke& s : strokes) {
+    if (std::max(s.a.x, s.b.x) >= reach.min_x && std::min(s.a.x, s.b.x) <= reach.max_x &&
+        std::max(s.a.y, s.b.y) >= reach.min_y && std::min(s.a.y, s.b.y) <= reach.max_y) {
+      near.push_back(&s);
+    }
+  }
+  return near;
+}
+
 bool mark_lines_cross(const InkItem& a, const InkItem& b) {
   if (!is_mark(a) || !is_mark(b)) return false;
   // The lines a dimension measures along are among its strokes.
@@ -463,15 +466,21 @@ bool mark_lines_cross(const InkItem& a, const InkItem& b) {
     }
   }
   const auto crossed = [&](std::span<const Stroke> mine, std::span<const Stroke> theirs) {
-    for (const Stroke& s : mine) {
-      for (const Stroke& t : theirs) {
-        const std::optional<Vec2> at = crossing(s, t);
+    // A line meets the other mark's lines, at a point or at a joint, only within their reach: of
+    // two crowded marks, few lines of either come near the other, and only those are weighed.
+    const std::optional<PaperBox> reach_mine = strokes_extent(mine), reach_theirs = strokes_extent(theirs);
+    if (!reach_mine || !reach_theirs) return false;
+    const std::vector<const Stroke*> near_mine = strokes_within(mine, *reach_theirs);
+    const std::vector<const Stroke*> near_theirs = strokes_within(theirs, *reach_mine);
+    for (const Stroke* s : near_mine) {
+      for (const Stroke* t : near_theirs) {
+        const std::optional<Vec2> at = crossing(*s, *t);
         if (at && !by_rule(*at, a, b)) return true;
       }
     }
-    for (const auto& [chain, lines] : {std::pair{mine, theirs}, std::pair{theirs, mine}}) {
-      for (const Stroke& t : lines) {
-        const std::optional<Vec2> at = joint_crossing(chain, t);
+    for (const auto& [chain, lines] : {std::pair{mine, &near_theirs}, std::pair{theirs, &near_mine}}) {
+      for (const Stroke* t : *lines) {
+        const std::optional<Vec2> at = joint_crossing(chain, *t);
         if (at && !by_rule(*at, a, b)) return true;
       }
     }
@@ -502,13 +511,24 @@ bool mark_crosses_view(const InkItem& mark, const InkItem& view) {
 }
 
 bool inks_meet(const InkItem& a, const InkItem& b) {
-  const std::vector<const InkWord*> words_a = all_words(a), words_b = all_words(b);
-  for (const InkWord* p : words_a) {
-    for (const InkWord* q : words_b) {
-      if (p->meets(*q)) return true;
-    }
+  // Walked in place: a search weighs every item against every place it tries.
+  const auto any_word = [](const InkItem& item, const auto& is) {
+    return std::any_of(item.words.begin(), item.words.end(), is) ||
+           std::any_of(item.parent_words.begin(), item.parent_words.end(), is);
+  };
+  const auto any_stroke = [](const InkItem& item, const auto& is) {
+    return std::any_of(item.edges.begin(), item.edges.end(), is) ||
+           std::any_of(item.strokes.begin(), item.strokes.end(), is);
+  };
+  if (any_word(a, [&](const InkWord& p) { return any_word(b, [&](const InkWord& q) { return p.meets(q); }); })) {
+    return true;
   }
-  if (crossed(all_strokes(a), words_b) || crossed(all_strokes(b), words_a)) return true;
+  const auto lines_cross_words = [&](const InkItem& lines, const InkItem& words) {
+    return any_word(words, [&](const InkWord& w) {
+      return any_stroke(lines, [&](const Stroke& s) { return w.crossed_by(s); });
+    });
+  };
+  if (lines_cross_words(a, b) || lines_cross_words(b, a)) return true;
   if (mark_lines_cross(a, b)) return true;
   if (mark_crosses_view(a, b) || mark_crosses_view(b, a)) return true;
   if (frames_meet(a, b)) return true;

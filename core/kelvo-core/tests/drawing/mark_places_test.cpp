@@ -6,7 +6,8 @@
 // dimension whose lines would cross notes' leaders on one side stands on the other. With no room
 // left a mark takes the first of the places that print over least and says what it covers, and
 // what its view's caption, pushed down, lands on, as does a balloon at the standoff sent; a child
-// view's letters on its parent stand there by design.
+// view's letters on its parent stand there by design. Sixteen rings ballooned together each find
+// room clear of the rings and of one another.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "drawing/annotations.hpp"
 #include "drawing/dimension_edits.hpp"
 #include "drawing/gdt_edits.hpp"
+#include "drawing/mark_places.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/view_edits.hpp"
 #include "drawing/view_settings.hpp"
@@ -219,6 +221,47 @@ TEST_F(MarkPlaces, BalloonsLeftWithoutAStandoffStandClearOfOneAnotherAndWithOneS
     ASSERT_EQ(covered.size(), 1u);
     EXPECT_EQ(covered.front(), (SheetItem{SheetRecord::of(sent.result.balloons[theirs].record), "balloon"}));
   }
+}
+
+TEST_F(MarkPlaces, SixteenRingsBalloonedByDefaultCrossNothingTheirRepliesDoNotName) {
+  // Rings four by four, 15 mm apart and seen from above at 2:1 on a sheet with its title block and
+  // parts list: at its standoff a ring's balloon lands on the next ring's lines, so each looks
+  // further, weighed with the ones before it.
+  document = doc::Document{"Part", "mm"};
+  doc::add_drawing(document, "", doc::DraftingStandard::iso, doc::ProjectionAngle::first, options());
+  doc::add_sheet(document, doc::DrawingNumber{1}, {"", 420, 297, 2}, options());
+  for (int i = 0; i < 16; ++i) {
+    kernel::KernelError error;
+    add_body(kernel::make_torus({15.0 * (i % 4), 15.0 * (i / 4), 8.0 + 3 * (i % 5)}, 6, 2, error));
+    doc::ComponentDraft draft;
+    draft.bodies = {static_cast<std::uint64_t>(i + 1)};
+    doc::create_component(document, std::move(draft));
+  }
+  doc::place_view(document, doc::SheetNumber{1},
+                  {{"", {}, std::nullopt, false, false}, doc::ViewDirection::top, 120, 170}, options());
+  const PaperBox corner = title_block_corner(*doc::find_sheet(document, "sh:1"));
+  doc::insert_title_block(document, doc::SheetNumber{1}, corner.min_x, corner.min_y, "", "", "", "", "", options());
+  doc::insert_bom_table(document, doc::SheetNumber{1}, corner.min_x, corner.max_y + 2, doc::BomMode::parts_only,
+                        doc::TableGrowth::up, {"item", "quantity", "partNumber"}, options());
+
+  const auto made = add_balloons(document, {doc::ViewNumber{1}, std::nullopt}, options(), {});
+  ASSERT_FALSE(made.refusal);
+  ASSERT_EQ(made.result.balloons.size(), 16u);
+  // What each prints over, read off the sheet drawn with the rings' own lines.
+  const doc::Sheet& sheet = *doc::find_sheet(document, "sh:1");
+  const std::vector<InkItem> ink = drafted_ink(document, sheet, {}, doc::ViewNumber{1});
+  std::size_t clear = 0;
+  for (const Placed<doc::AnnotationNumber>& balloon : made.result.balloons) {
+    const SheetRecord record = SheetRecord::of(balloon.record);
+    const ItemFindings found = findings_for(ink, std::span(&record, 1), sheet.width, sheet.height);
+    for (const SheetItem& covered : found.overlaps) {
+      EXPECT_NE(std::find(balloon.overlaps.begin(), balloon.overlaps.end(), covered), balloon.overlaps.end())
+          << doc::id_text(balloon.record) << " prints over " << covered.id() << " and its reply does not say so";
+    }
+    EXPECT_TRUE(found.off_sheet.empty()) << doc::id_text(balloon.record);
+    if (found.overlaps.empty()) ++clear;
+  }
+  EXPECT_EQ(clear, 16u) << "there is room for every balloon clear of the rings and of one another";
 }
 
 TEST_F(MarkPlaces, AChildViewsLettersOnItsParentCoverNothing) {

@@ -5,6 +5,7 @@ them; and the tables of a report a benchmark program of this build writes."""
 import importlib.machinery
 import importlib.util
 import os
+import re
 import unittest
 from pathlib import Path
 
@@ -124,6 +125,16 @@ class PairRows(unittest.TestCase):
         growth = bench_ratios.growth_rows("p", times)
         self.assertIn("| p | `BM_Trip.core_us/*/manual_time` | wall | 10, 40 | 2.00 |", growth)
         self.assertIn("| p | `BM_Trip/*/manual_time` | wall | 10, 40 | 1.00 |", growth)
+
+
+class RunFilter(unittest.TestCase):
+    def test_runs_a_program_registers_only_when_named_are_named_as_its_context_asks(self):
+        context = {"also /400": "run", "pair BM_Build | BM_Bare": "part"}
+        pattern = re.compile(bench_ratios.run_filter({"BM_Build", "BM_Bare"}, context, "BM_Extra"))
+        for run in ("BM_Build/25", "BM_Bare/400/iterations:1/repeats:1", "BM_Build/400", "BM_Extra/3"):
+            self.assertTrue(pattern.search(run), run)
+        self.assertFalse(pattern.search("BM_Other/25"))
+        self.assertEqual(bench_ratios.run_filter({"BM_Build"}, {}), "^(BM_Build)(/|$)")
 
 
 class ARealReport(unittest.TestCase):

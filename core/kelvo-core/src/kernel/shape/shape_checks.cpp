@@ -26,6 +26,7 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Elips.hxx>
@@ -123,6 +124,22 @@ bool extent_within(const Bnd_Box& inner, const Bnd_Box& outer) {
 // vertices outside edges. A face whose tight box takes a search adds nothing when the loose box
 // around its surface already lies within the union of the others, and a rounded or blended body
 // is mostly such faces: the planes and cylinders beside them reach as far.
+// Whether every piece of the shape, down to its faces, is a compound, a solid, a shell or a face.
+bool faces_all_the_way_down(const TopoDS_Shape& shape) {
+  switch (shape.ShapeType()) {
+    case TopAbs_FACE: return true;
+    case TopAbs_COMPOUND:
+    case TopAbs_COMPSOLID:
+    case TopAbs_SOLID:
+    case TopAbs_SHELL:
+      for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+        if (!faces_all_the_way_down(it.Value())) return false;
+      }
+      return true;
+    default: return false;
+  }
+}
+
 Bnd_Box tight_box(const TopoDS_Shape& shape) {
   Bnd_Box box;
   std::vector<TopoDS_Face> searched;
@@ -144,6 +161,10 @@ Bnd_Box tight_box(const TopoDS_Shape& shape) {
     BRepBndLib::AddOptimal(face, face_box, Standard_False, Standard_False);
     box.Add(face_box);
   }
+  // A shape made of faces alone, as every solid is, has no edge or corner outside one to add:
+  // seen from its top it is faces all the way down, which costs a look at each level and not a walk
+  // over every edge and corner.
+  if (faces_all_the_way_down(shape)) return box;
   BRep_Builder builder;
   TopoDS_Compound loose_parts;
   builder.MakeCompound(loose_parts);

@@ -155,6 +155,11 @@ inline constexpr double kAnnotationLinePitch = 1.4;
 // kCaptionReach of its picture or whose leader lands on it (every line of their words) and of the
 // marks its child views put on it; none for a view without one.
 std::optional<plot::PlotText> view_caption_text(const SceneView& view);
+// The same, given `drawn`, what view_drawn_bounds answers for the view: the bounds of the lines it
+// draws, which a caller trying one mark after another on an unchanging picture reads once.
+std::optional<plot::PlotText> view_caption_text(const SceneView& view, const plot::PageBox& drawn);
+// What the view's drawn lines span, in its own millimetres (splines flattened as they print).
+plot::PageBox view_drawn_bounds(const SceneView& view);
 // Where a cutting line of the view ends, in its own millimetres: `kCuttingOverhang` paper mm past
 // what it cuts (`material`, the view's shown material in its own millimetres).
 std::array<Vec2, 2> cutting_line_ends(const SceneView& view, const plot::PageBox& material,
