@@ -480,9 +480,13 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         std::vector<std::array<std::optional<WallGroove>, kConstructions>> built(walls.size());
         enum class Outcome : std::uint8_t { taken, failed, refused, short_by_body };
         double last_removed = 0.0;  // by the last cut made
+        bool last_short = false;    // whether it came back short of its grooves
         // The grooves of cylinders [from, to) at one try cut into what the cuts before left, and
         // taken when the cut is whole.
-        const auto cut_cylinders = [&](std::size_t from, std::size_t to, int attempt) -> Outcome {
+        // `short_before`: what a cut of the same cylinder at an earlier try took out, where it came
+        // back short of the grooves.
+        const auto cut_cylinders = [&](std::size_t from, std::size_t to, int attempt,
+                                       std::optional<double> short_before) -> Outcome {
           const int construction = attempt % kConstructions;
           std::vector<TopoDS_Shape> tools;
           std::vector<GrooveWall> cut_walls;
@@ -533,6 +537,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           const gp_Pnt apex = cut_walls.front().axis.Location();
           const double removed = cone_volume(changed.gone, apex) - cone_volume(changed.made, apex);
           last_removed = removed;
+          last_short = false;
           if (!TopExp_Explorer(merged.shape, TopAbs_SOLID).More() || current_volume - removed <= kSmallestSolidVolume) {
             ++tally.consumed;
             if (!cut_leaves_some(current_volume, volume)) tally.grooves_could_consume = true;
@@ -548,8 +553,13 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           }
           if (!walls_cut_short(cut, current, removed, tools, tool_walls, cut_walls, names).empty()) {
             tally.fell_short = true;
-            return to - from == 1 && short_by_the_body(cut, cut.Shape(), tools) ? Outcome::short_by_body
-                                                                                 : Outcome::failed;
+            last_short = true;
+            // Where the run-out decides the cut, another phase of the groove cuts it whole; where
+            // the body lacks the material, a groove of another phase comes back short by as much.
+            return short_before && std::abs(removed - *short_before) <= kShortAlike * removed &&
+                           short_by_the_body(cut, cut.Shape(), tools)
+                       ? Outcome::short_by_body
+                       : Outcome::failed;
           }
           if (!sound_thread(cut, current, tools, tool_walls, cut_walls)) return Outcome::failed;
           // The solid as a whole once, with its last grooves.
@@ -572,7 +582,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         while (next < cylinders.size()) {
           const std::size_t to = std::min(cylinders.size(), next + batch);
           if (to - next > 1) {
-            const Outcome outcome = cut_cylinders(next, to, 0);
+            const Outcome outcome = cut_cylinders(next, to, 0, std::nullopt);
             if (outcome == Outcome::refused) return {};
             if (outcome == Outcome::taken) {
               next = to;
@@ -596,15 +606,8 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
                 })) {
               continue;
             }
-            outcome = cut_cylinders(next, next + 1, attempt);
-            // Where the run-out decides the cut, another phase of the groove cuts it whole; where
-            // the body lacks the material, a second groove comes back short by as much.
-            if (outcome == Outcome::short_by_body) {
-              if (!short_by || std::abs(last_removed - *short_by) > kShortAlike * last_removed) {
-                short_by = last_removed;
-                outcome = Outcome::failed;
-              }
-            }
+            outcome = cut_cylinders(next, next + 1, attempt, short_by);
+            if (outcome == Outcome::failed && last_short) short_by = last_removed;
           }
           if (outcome == Outcome::refused) return {};
           if (outcome != Outcome::taken) {
