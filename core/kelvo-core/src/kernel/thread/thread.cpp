@@ -482,9 +482,8 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         double last_removed = 0.0;  // by the last cut made
         bool last_short = false;    // whether it came back short of its grooves
         // The grooves of cylinders [from, to) at one try cut into what the cuts before left, and
-        // taken when the cut is whole.
-        // `short_before`: what a cut of the same cylinder at an earlier try took out, where it came
-        // back short of the grooves.
+        // taken when the cut is whole; `short_before` what a cut of the same cylinder at an earlier
+        // try took out, where it came back short of its grooves.
         const auto cut_cylinders = [&](std::size_t from, std::size_t to, int attempt,
                                        std::optional<double> short_before) -> Outcome {
           const int construction = attempt % kConstructions;
