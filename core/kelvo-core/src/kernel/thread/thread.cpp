@@ -459,7 +459,12 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
             return false;
           }
           grooves.wall = one.back();
-          for (const TopoDS_Shape& tool : grooves.tools) grooves.volume += volume_of(tool);
+          // Measured as the cuts' takings are, about a point on the wall's axis.
+          for (const TopoDS_Shape& tool : grooves.tools) {
+            std::vector<TopoDS_Face> skin;
+            for (TopExp_Explorer it(tool, TopAbs_FACE); it.More(); it.Next()) skin.push_back(TopoDS::Face(it.Current()));
+            grooves.volume += cone_volume(skin, grooves.wall.axis.Location());
+          }
           return true;
         };
 
