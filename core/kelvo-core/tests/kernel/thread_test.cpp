@@ -308,6 +308,17 @@ TEST(Thread, LeavesASoundSolidAndNoPieceOfItsToolWhereverItRunsOut) {
   }
 }
 
+// A groove of forty turns, an M20 x 2.5 boss 100 mm tall: the whole solid's measure of so long a
+// swept tool comes out a sixth short of what its cut takes, which once read as a cut taking more
+// than its grooves hold, on every construction.
+TEST(Thread, ALongBossIsThreadedWithinWhatItsGrooveHolds) {
+  const Solid pin = boss(10, 100);
+  KernelError error;
+  const Solid threaded = thread(pin.shape, {cylinder_face(pin, 10)}, {2.5, true, 0}, error);
+  ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
+  EXPECT_GT(threaded.shape.face_count(), pin.shape.face_count());
+}
+
 TEST(Thread, AThreadedBodyCombinesWithoutMergingItsHelicalFaces) {
   // Merging same-domain faces never returns on a groove's helical faces: every combine of a
   // threaded body must come back, with the material the boolean alone gives.

@@ -236,6 +236,75 @@ TEST(WholeGroove, ManyWallsCutInTurnKeepEveryGroovesNames) {
   }
 }
 
+// Nine M6 holes tapped through a 15 mm block, three to a row, on which one boolean of several
+// grooves drops one of them and some walls cut alone need a second construction: one call on the
+// first 1, 3 and 9 of them takes what the calls on each wall alone take, added up.
+TEST(WholeGroove, ManyWallsInOneCallTakeWhatEachWallTakesAlone) {
+  TopoDS_Shape block = test::box_shape(80, 60, 15);
+  for (int k = 0; k < 9; ++k) block = BRepAlgoAPI_Cut(block, drill_down(gp_Pnt(10 + 30 * (k % 3), 10 + 20 * (k / 3), 15), 2.5, 20)).Shape();
+  const Solid body = wrapped(block);
+  const std::vector<std::uint64_t> walls = walls_of(body, 2.5);
+  ASSERT_EQ(walls.size(), 9u);
+  const double before = volume_of(occt_shape(body.shape));
+  const auto removed = [&](const std::vector<std::uint64_t>& faces) {
+    KernelError error;
+    const Solid threaded = thread(body.shape, faces, {1, true, 0}, error);
+    EXPECT_TRUE(test::valid_solid(threaded)) << error.message;
+    return threaded.empty() ? 0.0 : before - volume_of(occt_shape(threaded.shape));
+  };
+  const double groove = basic_groove_per_mm(Size{"M6", 5, 1}) * 15;
+  std::vector<double> alone;
+  for (const std::uint64_t wall : walls) {
+    alone.push_back(removed({wall}));
+    EXPECT_NEAR(alone.back(), groove, 0.03 * groove) << "face " << wall << " alone";
+  }
+  for (const std::size_t count : {1u, 3u, 9u}) {
+    SCOPED_TRACE(::testing::Message() << count << " walls in one call");
+    double one_by_one = 0;
+    for (std::size_t k = 0; k < count; ++k) one_by_one += alone[k];
+    EXPECT_NEAR(removed({walls.begin(), walls.begin() + count}), one_by_one, 5e-3 * one_by_one);
+  }
+}
+
+// A groove breaking out of the block's side, where the body lacks the material the form takes, is
+// refused naming its wall, alone or beside walls that cut, once a groove of another phase comes
+// back as short (the first two constructions of a wall a whole number of pitches long are one),
+// rather than after every way of cutting it; a little further in, where the body holds nearly
+// all of it, it is cut at its first.
+TEST(WholeGroove, AGrooveTheBodyLacksMaterialForIsRefusedOnceTwoPhasesAgree) {
+  const auto drilled = [](std::vector<gp_Pnt> at) {
+    TopoDS_Shape block = test::box_shape(40, 20, 10);
+    for (const gp_Pnt& top : at) block = BRepAlgoAPI_Cut(block, drill_down(top, 2.5, 12)).Shape();
+    return wrapped(block);
+  };
+  const struct {
+    const char* name;
+    Solid body;
+    bool cut;
+  } cases[] = {
+      {"0.4 mm of wall beside it", drilled({gp_Pnt(10, 2.9, 11)}), false},
+      {"0.5 mm of wall beside it", drilled({gp_Pnt(10, 3.0, 11)}), true},
+      {"0.4 mm of wall, beside a hole well inside", drilled({gp_Pnt(30, 10, 11), gp_Pnt(10, 2.9, 11)}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint64_t> walls = walls_of(c.body, 2.5);
+    KernelError error;
+    int constructions = 0;
+    const Solid threaded = thread_counting(c.body.shape, walls, {1, true, 0}, error, nullptr, constructions);
+    EXPECT_EQ(threaded.empty(), !c.cut) << error.message;
+    EXPECT_EQ(constructions, c.cut ? 1 : 2);
+    if (c.cut) continue;
+    EXPECT_EQ(error.kind, KernelError::Kind::groove_short);
+    std::vector<std::uint64_t> near_the_side;
+    for (const std::uint64_t wall : walls) {
+      KernelError measuring;
+      if (face_at(c.body.shape, wall, measuring).centroid[1] < 5) near_the_side.push_back(wall);
+    }
+    EXPECT_EQ(error.faces, near_the_side);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, WholeGroove,
                          ::testing::Values(Size{"M6", 5, 1}, Size{"M8", 6.8, 1.25}, Size{"M10", 8.5, 1.5}),
                          [](const ::testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });

@@ -8,8 +8,12 @@
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepGProp_Vinert.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <TopoDS_Compound.hxx>
+#include <BRep_Builder.hxx>
 #include <IntTools_Context.hxx>
+#include <IntTools_FClass2d.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_DataMapOfShapeInteger.hxx>
@@ -19,6 +23,8 @@
 #include <gp_Pln.hxx>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -129,11 +135,56 @@ TopTools_IndexedMapOfShape body_faces(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& 
   return bodys;
 }
 
-// Whether the cut left a solid Open CASCADE's checker passes, and no piece of any tool where the
-// body was empty: an inside thread's tool in the bore, an outside one's off the boss. Each piece
-// is looked at at its corners and at a point inside it.
-bool sound_thread(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& body, const TopoDS_Shape& result,
-                  const std::vector<TopoDS_Shape>& tools, const std::vector<std::size_t>& tool_walls,
+// The faces of `after` that are not `before`'s as it has them, and those of `before` that `after`
+// has not: what a cut changed, which is all a check of the cut needs to look at.
+struct ChangedFaces {
+  std::vector<TopoDS_Face> gone, made;
+};
+ChangedFaces changed_faces(const TopoDS_Shape& before, const TopoDS_Shape& after) {
+  TopTools_IndexedMapOfShape before_faces, after_faces;
+  TopExp::MapShapes(before, TopAbs_FACE, before_faces);
+  TopExp::MapShapes(after, TopAbs_FACE, after_faces);
+  const auto kept_in = [](const TopTools_IndexedMapOfShape& faces, const TopoDS_Shape& face) {
+    const int at = faces.FindIndex(face);
+    return at > 0 && faces(at).Orientation() == face.Orientation();
+  };
+  ChangedFaces changed;
+  for (int f = 1; f <= before_faces.Extent(); ++f) {
+    if (!kept_in(after_faces, before_faces(f))) changed.gone.push_back(TopoDS::Face(before_faces(f)));
+  }
+  for (int f = 1; f <= after_faces.Extent(); ++f) {
+    if (!kept_in(before_faces, after_faces(f))) changed.made.push_back(TopoDS::Face(after_faces(f)));
+  }
+  return changed;
+}
+
+// The volume the faces bound with a point, each as its shape faces it: over a closed skin, the
+// volume inside, so that what a cut took out is told from the faces it changed alone.
+double cone_volume(const std::vector<TopoDS_Face>& faces, const gp_Pnt& apex) {
+  double volume = 0.0;
+  for (const TopoDS_Face& face : faces) {
+    BRepGProp_Face surface(face);
+    BRepGProp_Domain domain(face);
+    volume += BRepGProp_Vinert(surface, domain, apex).Mass();
+  }
+  return volume;
+}
+
+// Whether Open CASCADE's checker passes the faces.
+bool faces_valid(const std::vector<TopoDS_Face>& faces) {
+  BRep_Builder builder;
+  TopoDS_Compound compound;
+  builder.MakeCompound(compound);
+  for (const TopoDS_Face& face : faces) builder.Add(compound, face);
+  return BRepCheck_Analyzer(compound).IsValid() == Standard_True;
+}
+
+// Whether the cut left faces Open CASCADE's checker passes where it changed the body, and no
+// piece of any tool where the body was empty: an inside thread's tool in the bore, an outside
+// one's off the boss. Each piece is looked at at its corners and at a point inside it. The solid
+// as a whole is checked once, when every groove is cut.
+bool sound_thread(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tools,
+                  const std::vector<std::size_t>& tool_walls,
                   const std::vector<GrooveWall>& walls) {
   const Handle(IntTools_Context) context = new IntTools_Context;
   TopTools_IndexedMapOfShape kept;
@@ -158,7 +209,7 @@ bool sound_thread(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& body, const TopoDS_S
       }
     }
   }
-  return BRepCheck_Analyzer(result).IsValid() == Standard_True;
+  return faces_valid(changed_faces(body, cut.Shape()).made);
 }
 
 // The flux through the face of the field rho / 2 about the axis, rho a point's offset from it. Its
@@ -268,127 +319,96 @@ std::vector<std::uint64_t> walls_cut_short(BRepAlgoAPI_Cut& cut, const TopoDS_Sh
 
 namespace {
 
-// What the tries of a thread's cuts came back with, for the refusal when none is taken.
+// The tries of a cylinder's grooves, in order: every construction with the first fuzziness, then
+// every one with the next. The groove's phase along the wall decides a slanted run-out's cut more
+// often than the fuzziness does.
+constexpr int kTries = kConstructions * static_cast<int>(std::size(kCutFuzziness));
+// Two grooves of different phase whose cuts came back short by the body, taking out volumes within
+// this share of each other, say the body lacks the material, not the boolean.
+constexpr double kShortAlike = 0.01;
+// Cylinders cut one at a time at their first try, in a row, before more are cut in one boolean.
+constexpr int kCutAloneFirst = 3;
+
+// One wall's groove as one construction builds it.
+struct WallGroove {
+  std::vector<TopoDS_Shape> tools;
+  GrooveWall wall;
+  std::vector<ThreadElement> faces, edges;
+  double volume = 0.0;  // of its tools
+};
+
+// What the cuts came back with, for the refusal when the thread is not taken.
 struct CutTally {
   int attempts = 0;
   int consumed = 0;
   // Whether an empty answer could be the grooves taking everything: only if they hold as much.
   bool grooves_could_consume = false;
-  // The named faces every cut that came back cut left short, and those the last one did.
-  std::optional<std::vector<std::uint64_t>> short_always;
-  std::vector<std::uint64_t> short_last;
-  // Named faces no try cut whole, cut one cylinder at a time.
-  std::vector<std::uint64_t> uncut;
+  // Whether some cut came back short of a groove.
+  bool fell_short = false;
+};
 
-  void fell_short(std::vector<std::uint64_t> faces) {
-    short_last = std::move(faces);
-    if (!short_always) {
-      short_always = short_last;
-    } else {
-      std::erase_if(*short_always, [&](std::uint64_t face) {
-        return std::find(short_last.begin(), short_last.end(), face) == short_last.end();
-      });
+// Whether any place of the face, at the middle of a grid over its parameters or the point
+// Open CASCADE finds inside it, lies inside the solid.
+constexpr int kLookAcrossPiece = 5;
+bool some_of_face_inside(const TopoDS_Face& face, BRepClass3d_SolidClassifier& solid,
+                         const Handle(IntTools_Context)& context) {
+  gp_Pnt inside;
+  gp_Pnt2d on_surface;
+  if (BOPTools_AlgoTools3D::PointInFace(face, inside, on_surface, context) == 0) {
+    solid.Perform(inside, kMinimumLength);
+    if (solid.State() == TopAbs_IN) return true;
+  }
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  const BRepAdaptor_Surface surface(face);
+  for (int i = 0; i < kLookAcrossPiece; ++i) {
+    for (int j = 0; j < kLookAcrossPiece; ++j) {
+      const gp_Pnt2d uv(u0 + (u1 - u0) * (i + 0.5) / kLookAcrossPiece, v0 + (v1 - v0) * (j + 0.5) / kLookAcrossPiece);
+      if (context->FClass2d(face).Perform(uv) != TopAbs_IN) continue;
+      solid.Perform(surface.Value(uv.X(), uv.Y()), kMinimumLength);
+      if (solid.State() == TopAbs_IN) return true;
     }
   }
-};
+  return false;
+}
 
-// A cut taken: the shape it left, what became of the shape cut (its history), and the grooves'
-// faces and edges tagged with their roles.
-struct GrooveCut {
-  TopoDS_Shape shape;
-  Handle(BRepTools_History) history;
-  std::vector<ThreadElement> groove_faces, groove_edges;
-};
-
-// Each construction's grooves for some walls, built when first cut.
-struct Construction {
-  std::vector<TopoDS_Shape> tools;
-  std::vector<GrooveWall> walls;
-  std::vector<std::size_t> tool_walls;
-  std::vector<ThreadElement> groove_faces, groove_edges;
-  double most = 0.0;    // what all its grooves can take out of the material
-  double volume = 0.0;  // of all its tools
-};
-
-// The grooves of the walls (faces of `shape`; `names` the body's positions of the faces named)
-// cut into `shape` in one boolean, tried with every fuzziness and construction until one takes
-// what the form's groove over each wall takes, `most_tries` of them at most. Nothing when none is
-// taken, with `refused` set when a groove cannot even be built (its refusal in `error`).
-std::optional<GrooveCut> cut_grooves(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& walls,
-                                     const std::vector<TopoDS_Face>& held, const std::vector<std::uint64_t>& names,
-                                     const ThreadSpec& numbers,
-                                     BRepClass3d_SolidClassifier& material, int most_tries, CutTally& tally,
-                                     int& constructions, KernelError& error, bool& refused) {
-  const double before = volume_of(shape);
-  const int faces_before = face_count_of(shape);
-  std::vector<std::optional<Construction>> built(kConstructions);
-  int tries = 0;
-  // Every construction with the first fuzziness, then every one with the next: the groove's phase
-  // along the wall decides a slanted run-out's cut more often than the fuzziness does.
-  for (const double fuzzy : kCutFuzziness) {
-    for (int construction = 0; construction < kConstructions && tries < most_tries; ++construction, ++tries) {
-      std::optional<Construction>& grooves = built[construction];
-      if (!grooves) {
-        ++constructions;
-        Construction& made = grooves.emplace();
-        for (std::size_t w = 0; w < walls.size(); ++w) {
-          if (!build_thread_groove(walls[w], names[w], numbers, construction, material, made.tools, made.walls,
-                                   made.groove_faces, made.groove_edges, error)) {
-            refused = true;
-            return std::nullopt;
-          }
-          made.tool_walls.resize(made.tools.size(), made.walls.size() - 1);
-          made.walls.back().face = held[w];
+// Whether a cut that came back short of its grooves looks to have cut every piece of them the body
+// has material for: some piece of the tools kept, and every one thrown away lying where the result
+// has no material (in the bore, off the boss, past a face the groove breaks out of), as far as a
+// few places on each piece tell. A boolean that dropped a groove, or kept a stub of one, mostly
+// threw away pieces lying in the material.
+bool short_by_the_body(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& result, const std::vector<TopoDS_Shape>& tools) {
+  TopTools_IndexedMapOfShape kept;
+  TopExp::MapShapes(result, TopAbs_FACE, kept);
+  std::vector<TopoDS_Face> thrown;
+  bool keeps = false;
+  for (const TopoDS_Shape& tool : tools) {
+    for (TopExp_Explorer it(tool, TopAbs_FACE); it.More(); it.Next()) {
+      TopTools_ListOfShape pieces = cut.Modified(it.Current());
+      if (pieces.IsEmpty()) pieces.Append(it.Current());
+      for (const TopoDS_Shape& piece : pieces) {
+        if (kept.Contains(piece)) {
+          keeps = true;
+        } else {
+          thrown.push_back(TopoDS::Face(piece));
         }
-        for (const GrooveWall& wall : made.walls) made.most += wall.most;
-        for (const TopoDS_Shape& tool : made.tools) made.volume += volume_of(tool);
       }
-      const Construction& made = *grooves;
-      ++tally.attempts;
-      // Every groove of these walls in one boolean: all are cut, or none.
-      BRepAlgoAPI_Cut cut;
-      TopTools_ListOfShape arguments, cutters;
-      arguments.Append(shape);
-      for (const TopoDS_Shape& tool : made.tools) cutters.Append(tool);
-      cut.SetArguments(arguments);
-      cut.SetTools(cutters);
-      cut.SetNonDestructive(Standard_True);
-      if (fuzzy > 0.0) cut.SetFuzzyValue(fuzzy);
-      run_bounded("the thread's cut", [&](const Message_ProgressRange& range) { cut.Build(range); });
-      if (!cut.IsDone()) {
-        error.set(kNotCut);
-        refused = true;
-        return std::nullopt;
-      }
-      // Edges only: merging same-domain faces never returns on the groove's helical faces.
-      const MergedResult merged = merge_same_domain(cut, false);
-      if (!has_positive_volume(merged.shape)) {
-        ++tally.consumed;
-        if (!cut_leaves_some(before, made.volume)) tally.grooves_could_consume = true;
-        continue;
-      }
-      // No new face: the groove missed.
-      if (face_count_of(merged.shape) <= faces_before) continue;
-      const double removed = before - volume_of(merged.shape);
-      if (removed > kBodyVolumeSlack * before + kGrooveVolumeSlack * std::min(made.most, made.volume) +
-                        kSmallestSolidVolume) {
-        continue;
-      }
-      // A cut that leaves the body as large as it was, or larger, has split faces without taking
-      // the groove out: the boolean went wrong, however many faces it made.
-      if (removed <= kBodyVolumeSlack * before) continue;
-      std::vector<std::uint64_t> short_faces =
-          walls_cut_short(cut, shape, removed, made.tools, made.tool_walls, made.walls, names);
-      if (!short_faces.empty()) {
-        tally.fell_short(std::move(short_faces));
-        continue;
-      }
-      if (!sound_thread(cut, shape, merged.shape, made.tools, made.tool_walls, made.walls)) continue;
-      return GrooveCut{merged.shape, merged.history.IsNull() ? cut.History() : merged.history, made.groove_faces,
-                       made.groove_edges};
     }
   }
-  return std::nullopt;
+  if (!keeps) return false;
+  BRepClass3d_SolidClassifier material(result);
+  const Handle(IntTools_Context) context = new IntTools_Context;
+  return std::none_of(thrown.begin(), thrown.end(),
+                      [&](const TopoDS_Face& piece) { return some_of_face_inside(piece, material, context); });
+}
+
+// The face of `shape` that is `face` (the same face, whatever orientation a history hands it in),
+// as the shape has it.
+TopoDS_Face as_in(const TopoDS_Shape& shape, const TopoDS_Face& face) {
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    if (it.Current().IsSame(face)) return TopoDS::Face(it.Current());
+  }
+  return face;
 }
 
 }  // namespace
@@ -404,92 +424,222 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         std::vector<TopoDS_Face> walls;
         for (const std::uint64_t f : faces) walls.push_back(body.impl()->faces[f]);
         BRepClass3d_SolidClassifier material(shape);
-        CutTally tally;
-        bool refused = false;
-        // All the walls in one boolean, once; where that falls short, one cylinder's walls at a
-        // time, each cut into what the last left and tried every way, so that a boolean that
-        // drops one groove of many costs no more than cutting them one by one, and a refusal
-        // names just the walls that could not be cut.
-        std::optional<GrooveCut> whole = cut_grooves(shape, walls, walls, faces, numbers, material,
-                                                     walls.size() > 1 ? 1 : kConstructions * 2, tally, constructions,
-                                                     error, refused);
-        if (refused) return {};
-        std::vector<GrooveCut> steps;
-        if (whole) {
-          steps.push_back(std::move(*whole));
-        } else if (walls.size() > 1) {
+        // Walls on one cylinder are measured together, so they are cut together.
+        std::vector<std::vector<std::size_t>> cylinders;
+        {
           std::vector<GrooveWall> round;
-          for (std::size_t w = 0; w < walls.size(); ++w) {
-            const BRepAdaptor_Surface surface(walls[w], Standard_False);
-            GrooveWall wall;
+          for (const TopoDS_Face& wall : walls) {
+            const BRepAdaptor_Surface surface(wall, Standard_False);
+            GrooveWall at;
             if (surface.GetType() == GeomAbs_Cylinder) {
-              wall.axis = surface.Cylinder().Axis();
-              wall.radius = surface.Cylinder().Radius();
+              at.axis = surface.Cylinder().Axis();
+              at.radius = surface.Cylinder().Radius();
             }
-            round.push_back(wall);
+            round.push_back(at);
           }
-          const std::vector<std::size_t> cylinder = cylinder_of_wall(round);
-          Handle(BRepTools_History) so_far = new BRepTools_History;
-          TopoDS_Shape current = shape;
-          for (std::size_t first = 0; first < walls.size(); ++first) {
-            if (cylinder[first] != first) continue;
-            std::vector<TopoDS_Face> own, held;
-            std::vector<std::uint64_t> names;
-            for (std::size_t w = 0; w < walls.size(); ++w) {
-              if (cylinder[w] != first) continue;
+          const std::vector<std::size_t> first = cylinder_of_wall(round);
+          std::vector<std::size_t> slot(walls.size());
+          for (std::size_t w = 0; w < walls.size(); ++w) {
+            if (first[w] == w) {
+              slot[w] = cylinders.size();
+              cylinders.emplace_back();
+            }
+            cylinders[slot[first[w]]].push_back(w);
+          }
+        }
+        std::array<bool, kConstructions> construction_built{};
+        const auto build = [&](std::size_t w, int construction, WallGroove& grooves) {
+          if (!construction_built[construction]) {
+            construction_built[construction] = true;
+            ++constructions;
+          }
+          std::vector<GrooveWall> one;
+          if (!build_thread_groove(walls[w], faces[w], numbers, construction, material, grooves.tools, one,
+                                   grooves.faces, grooves.edges, error)) {
+            return false;
+          }
+          grooves.wall = one.back();
+          // Measured as the cuts' takings are, about a point on the wall's axis.
+          for (const TopoDS_Shape& tool : grooves.tools) {
+            std::vector<TopoDS_Face> skin;
+            for (TopExp_Explorer it(tool, TopAbs_FACE); it.More(); it.Next()) skin.push_back(TopoDS::Face(it.Current()));
+            grooves.volume += cone_volume(skin, grooves.wall.axis.Location());
+          }
+          return true;
+        };
+
+        // Cylinders are cut into what the cuts before left, each try checked on what its own cut
+        // changed: the whole body measured after each cut would cost every groove cut before it
+        // again. One boolean of many cylinders' grooves drops some of them on some bodies, and
+        // cutting all of them again would cost the thread twice; one cylinder at a time costs a
+        // body of many walls a little more for each. So cylinders are cut one at a time until a
+        // few in a row are cut at their first try, then twice as many in each boolean while every
+        // one of them is; those of a boolean that is not are cut again one at a time, each tried
+        // every way. A refusal names the walls that could not be cut.
+        TopoDS_Shape current = shape;
+        double current_volume = volume_of(shape);
+        Handle(BRepTools_History) so_far = new BRepTools_History;
+        std::vector<ThreadElement> groove_faces, groove_edges;
+        CutTally tally;
+        bool body_short = false;
+        std::vector<std::array<std::optional<WallGroove>, kConstructions>> built(walls.size());
+        enum class Outcome : std::uint8_t { taken, failed, refused, short_by_body };
+        double last_removed = 0.0;  // by the last cut made
+        bool last_short = false;    // whether it came back short of its grooves
+        // The grooves of cylinders [from, to) at one try cut into what the cuts before left, and
+        // taken when the cut is whole; `short_before` what a cut of the same cylinder at an earlier
+        // try took out, where it came back short of its grooves.
+        const auto cut_cylinders = [&](std::size_t from, std::size_t to, int attempt,
+                                       std::optional<double> short_before) -> Outcome {
+          const int construction = attempt % kConstructions;
+          std::vector<TopoDS_Shape> tools;
+          std::vector<GrooveWall> cut_walls;
+          std::vector<std::size_t> tool_walls, wall_of;
+          std::vector<std::uint64_t> names;
+          double most = 0.0, volume = 0.0;
+          for (std::size_t c = from; c < to; ++c) {
+            for (const std::size_t w : cylinders[c]) {
+              std::optional<WallGroove>& made = built[w][construction];
+              if (!made && !build(w, construction, made.emplace())) return Outcome::refused;
               // The groove is worked out from the wall as drilled, and cut into the wall as the
               // cuts before left it: a groove elsewhere leaves it whole.
-              const TopTools_ListOfShape& now = so_far->Modified(walls[w]);
-              own.push_back(walls[w]);
-              held.push_back(now.Extent() == 1 ? TopoDS::Face(now.First()) : walls[w]);
+              GrooveWall wall = made->wall;
+              if (!current.IsSame(shape)) {
+                const TopTools_ListOfShape& now = so_far->Modified(walls[w]);
+                wall.face = as_in(current, now.Extent() == 1 ? TopoDS::Face(now.First()) : walls[w]);
+              }
+              cut_walls.push_back(wall);
+              wall_of.push_back(w);
               names.push_back(faces[w]);
+              for (const TopoDS_Shape& tool : made->tools) {
+                tools.push_back(tool);
+                tool_walls.push_back(cut_walls.size() - 1);
+              }
+              most += wall.most;
+              volume += made->volume;
             }
-            std::optional<GrooveCut> step = cut_grooves(current, own, held, names, numbers, material,
-                                                        kConstructions * 2, tally, constructions, error, refused);
-            if (refused) return {};
-            if (!step) {
-              tally.uncut.insert(tally.uncut.end(), names.begin(), names.end());
+          }
+          ++tally.attempts;
+          BRepAlgoAPI_Cut cut;
+          TopTools_ListOfShape arguments, cutters;
+          arguments.Append(current);
+          for (const TopoDS_Shape& tool : tools) cutters.Append(tool);
+          cut.SetArguments(arguments);
+          cut.SetTools(cutters);
+          cut.SetNonDestructive(Standard_True);
+          const double fuzzy = kCutFuzziness[attempt / kConstructions];
+          if (fuzzy > 0.0) cut.SetFuzzyValue(fuzzy);
+          run_bounded("the thread's cut", [&](const Message_ProgressRange& range) { cut.Build(range); });
+          if (!cut.IsDone()) {
+            error.set(kNotCut);
+            return Outcome::refused;
+          }
+          // Edges only: merging same-domain faces never returns on the groove's helical faces.
+          const MergedResult merged = merge_same_domain(cut, false);
+          // What the cut took out, told from the faces it changed.
+          const ChangedFaces changed = changed_faces(current, cut.Shape());
+          const gp_Pnt apex = cut_walls.front().axis.Location();
+          const double removed = cone_volume(changed.gone, apex) - cone_volume(changed.made, apex);
+          last_removed = removed;
+          last_short = false;
+          if (!TopExp_Explorer(merged.shape, TopAbs_SOLID).More() || current_volume - removed <= kSmallestSolidVolume) {
+            ++tally.consumed;
+            if (!cut_leaves_some(current_volume, volume)) tally.grooves_could_consume = true;
+            return Outcome::failed;
+          }
+          // No new face: the groove missed.
+          if (face_count_of(merged.shape) <= face_count_of(current)) return Outcome::failed;
+          // More than the grooves hold, or nothing: faces split without the grooves taken out.
+          if (removed > kBodyVolumeSlack * current_volume + kGrooveVolumeSlack * std::min(most, volume) +
+                            kSmallestSolidVolume ||
+              removed <= kBodyVolumeSlack * current_volume) {
+            return Outcome::failed;
+          }
+          if (!walls_cut_short(cut, current, removed, tools, tool_walls, cut_walls, names).empty()) {
+            tally.fell_short = true;
+            last_short = true;
+            // Where the run-out decides the cut, another phase of the groove cuts it whole; where
+            // the body lacks the material, a groove of another phase comes back short by as much.
+            return short_before && std::abs(removed - *short_before) <= kShortAlike * removed &&
+                           short_by_the_body(cut, cut.Shape(), tools)
+                       ? Outcome::short_by_body
+                       : Outcome::failed;
+          }
+          if (!sound_thread(cut, current, tools, tool_walls, cut_walls)) return Outcome::failed;
+          // The solid as a whole once, with its last grooves.
+          if (to == cylinders.size() && BRepCheck_Analyzer(merged.shape).IsValid() != Standard_True) {
+            return Outcome::failed;
+          }
+          for (const std::size_t w : wall_of) {
+            const WallGroove& grooves = *built[w][construction];
+            groove_faces.insert(groove_faces.end(), grooves.faces.begin(), grooves.faces.end());
+            groove_edges.insert(groove_edges.end(), grooves.edges.begin(), grooves.edges.end());
+          }
+          current = merged.shape;
+          current_volume -= removed;
+          so_far->Merge(merged.history.IsNull() ? cut.History() : merged.history);
+          return Outcome::taken;
+        };
+        std::vector<std::uint64_t> uncut;
+        std::size_t next = 0, batch = 1;
+        int in_a_row = 0;
+        while (next < cylinders.size()) {
+          const std::size_t to = std::min(cylinders.size(), next + batch);
+          if (to - next > 1) {
+            const Outcome outcome = cut_cylinders(next, to, 0, std::nullopt);
+            if (outcome == Outcome::refused) return {};
+            if (outcome == Outcome::taken) {
+              next = to;
+              batch *= 2;
+            } else {
+              batch = 1;
+              in_a_row = 0;
+            }
+            continue;
+          }
+          const std::vector<std::size_t>& own = cylinders[next];
+          Outcome outcome = Outcome::failed;
+          std::optional<double> short_by;
+          int attempt = 0;
+          for (; attempt < kTries && outcome == Outcome::failed; ++attempt) {
+            const int construction = attempt % kConstructions;
+            // A try that would sweep the grooves of a try before it, with the same fuzziness,
+            // would only come back as that one did.
+            if (std::all_of(own.begin(), own.end(), [&](std::size_t w) {
+                  return first_alike_construction(walls[w], numbers, construction) != construction;
+                })) {
               continue;
             }
-            current = step->shape;
-            so_far->Merge(step->history);
-            steps.push_back(std::move(*step));
+            outcome = cut_cylinders(next, next + 1, attempt, short_by);
+            if (outcome == Outcome::failed && last_short) short_by = last_removed;
           }
-          if (!tally.uncut.empty()) steps.clear();
+          if (outcome == Outcome::refused) return {};
+          if (outcome != Outcome::taken) {
+            body_short = outcome == Outcome::short_by_body;
+            for (const std::size_t w : own) uncut.push_back(faces[w]);
+            break;
+          }
+          ++next;
+          in_a_row = attempt == 1 ? in_a_row + 1 : 0;
+          if (in_a_row >= kCutAloneFirst) batch = 2;
         }
-        if (!steps.empty()) {
-          GrooveCut& last = steps.back();
-          if (steps.size() > 1) {
-            Handle(BRepTools_History) whole_history = new BRepTools_History;
-            for (GrooveCut& step : steps) {
-              whole_history->Merge(step.history);
-              if (&step == &last) continue;
-              last.groove_faces.insert(last.groove_faces.end(), step.groove_faces.begin(), step.groove_faces.end());
-              last.groove_edges.insert(last.groove_edges.end(), step.groove_edges.begin(), step.groove_edges.end());
-            }
-            last.history = whole_history;
-          }
-          Solid result = wrap_shape(last.shape);
-          if (history != nullptr) {
-            capture_thread_history(*last.history, body, last.groove_faces, last.groove_edges, result.shape, *history);
-          }
+        if (uncut.empty()) {
+          Solid result = wrap_shape(current);
+          if (history != nullptr) capture_thread_history(*so_far, body, groove_faces, groove_edges, result.shape, *history);
           return result;
         }
-        const std::vector<std::uint64_t>& named = !tally.uncut.empty()                                ? tally.uncut
-                                                  : tally.short_always && !tally.short_always->empty() ? *tally.short_always
-                                                                                                       : tally.short_last;
-        if (tally.consumed == tally.attempts && tally.grooves_could_consume) {
+        if (!body_short && tally.consumed == tally.attempts && tally.grooves_could_consume) {
           error.kind = KernelError::Kind::result_invalid;
           error.set(kBodyConsumed);
-        } else if (tally.consumed == tally.attempts) {
+        } else if (!body_short && tally.consumed == tally.attempts) {
           error.kind = KernelError::Kind::material_lost;
           error.set(kThreadLostMaterial);
-        } else if (!tally.short_last.empty() || !tally.uncut.empty()) {
+        } else if (tally.fell_short) {
           std::string list;
-          for (const std::uint64_t face : named) list += (list.empty() ? "" : ", ") + std::to_string(face);
+          for (const std::uint64_t face : uncut) list += (list.empty() ? "" : ", ") + std::to_string(face);
           error.kind = KernelError::Kind::groove_short;
-          error.faces = named;
-          error.set(kGrooveShort, {{"count", named.size()}, {"faces", list}});
+          error.faces = uncut;
+          error.set(kGrooveShort, {{"count", uncut.size()}, {"faces", list}});
         } else {
           error.set(kNoConstructionCut);
         }

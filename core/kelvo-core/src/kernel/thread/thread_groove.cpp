@@ -222,6 +222,27 @@ double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_hande
   return frame.Direct() == right_handed ? lead : -lead;
 }
 
+// Two helices whose starts and lengths along the axis lie within this (mm) sweep one groove.
+constexpr double kAlikeGroove = 1e-7;
+
+int first_alike_construction(const TopoDS_Face& face, const ThreadSpec& numbers, int construction) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Cylinder) return construction;
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (v0 > v1) std::swap(v0, v1);
+  const double lead = helix_lead_per_radian(surface.Cylinder().Position(), numbers.pitch, numbers.right_handed);
+  const ThreadHelix helix = thread_helix(v0, v1, numbers.pitch, lead, construction);
+  for (int earlier = 0; earlier < construction; ++earlier) {
+    const ThreadHelix other = thread_helix(v0, v1, numbers.pitch, lead, earlier);
+    if (std::abs(other.start - helix.start) <= kAlikeGroove &&
+        std::abs(other.turns - helix.turns) * numbers.pitch <= kAlikeGroove) {
+      return earlier;
+    }
+  }
+  return construction;
+}
+
 bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
                          int construction, BRepClass3d_SolidClassifier& body,
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,

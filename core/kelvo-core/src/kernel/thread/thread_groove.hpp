@@ -101,6 +101,11 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error);
 
+// The first construction (0 to `construction`) whose groove along the face is this one's: a face a
+// whole number of pitches long winds the same turns from the same start in the first two, and
+// cutting the same groove again into the same body only repeats what it came back with.
+int first_alike_construction(const TopoDS_Face& face, const ThreadSpec& numbers, int construction);
+
 // The named faces (positions in the body's face list, `faces` in the walls' order) of the walls a
 // cut of the tools took far less from than the form's groove over them, or none. `removed` is what
 // the cut took from the body in all; when that falls far short though no wall alone does, every

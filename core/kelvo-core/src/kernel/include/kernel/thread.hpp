@@ -24,11 +24,13 @@ struct ThreadSpec {
 // drilled wall reaches its major diameter, the size it is named by, at twice this past the wall.
 double thread_form_depth(double pitch);
 
-// Cuts the groove of every named face (positions in the body's face list) in one boolean: either
-// all are cut or the body is left as it was. A boss gets an outside thread, a hole wall an inside
-// one. A cut is taken only when it took about what the form's groove takes out of each wall, and
-// no more than all the grooves hold; when no way of cutting it does, the refusal (groove_short)
-// names the faces it fell short on. `history`, when given, is filled on success: the body's positions in `first`, in `second`
+// Cuts the groove of every named face (positions in the body's face list): either all are cut or
+// the body is left as it was. A boss gets an outside thread, a hole wall an inside one. The grooves
+// of many walls are cut in few booleans, and those of a boolean that goes wrong again wall by wall,
+// so a thread costs about what its walls cost threaded one by one. A cut is taken only when it took
+// about what the form's groove takes out of each wall, and no more than all the grooves hold; when
+// no way of cutting it does, or two grooves of different phase fall short alike where the body
+// lacks the material, the refusal (groove_short) names the faces it fell short on. `history`, when given, is filled on success: the body's positions in `first`, in `second`
 // the roles of the groove pieces an element came from (0 crest, 1 flank, 2 root). An empty Solid
 // after a refusal.
 Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
