@@ -5,6 +5,9 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -640,6 +643,37 @@ TEST(WithoutThreadGrooves, PutsEveryWallBackHoweverManyThreadsRunOutInSlantsOrAr
       EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
     }
   }
+}
+
+// A thread running out in a face the plain wall cannot be made to meet (the round of a filleted
+// edge) is named by the faces it runs out in, and outlined by the faces outside its grooves and the
+// wall whole: no face of the outline is a groove's.
+TEST(WithoutThreadGrooves, NamesTheFaceAWallCannotBeMadeToMeetAndOutlinesTheRest) {
+  const TopoDS_Shape block = test::box_shape(40, 30, 20);
+  BRepFilletAPI_MakeFillet rounding(block);
+  for (TopExp_Explorer it(block, TopAbs_EDGE); it.More(); it.Next()) {
+    const BRepAdaptor_Curve edge(TopoDS::Edge(it.Current()));
+    const gp_Pnt a = edge.Value(edge.FirstParameter()), b = edge.Value(edge.LastParameter());
+    if (std::abs(a.X() - 40) < 1e-9 && std::abs(b.X() - 40) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
+        std::abs(b.Z() - 20) < 1e-9) {
+      rounding.Add(10, TopoDS::Edge(it.Current()));
+    }
+  }
+  const Solid body = wrapped(BRepAlgoAPI_Cut(rounding.Shape(), drill(gp_Pnt(35, 15, -1), 3.4, 22)).Shape());
+  const Grooved made = grooved(body, {cylinder_face(body, 3.4)}, 1.25);
+  ASSERT_FALSE(made.grooves.empty());
+  EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), nullptr);
+  const UnplainThreads unplain = unplain_threads(made.threaded, made.grooves);
+  ASSERT_FALSE(unplain.faces.empty());
+  for (const std::uint64_t face : unplain.faces) {
+    EXPECT_EQ(std::count(made.grooves.begin(), made.grooves.end(), face), 0) << "a face the thread runs out in, not a groove";
+  }
+  ASSERT_TRUE(unplain.outline);
+  const std::vector<FaceKind> kinds = face_kinds(unplain.outline->shape);
+  EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](const FaceKind& kind) {
+    return kind.kind == "plane" || kind.kind == "cylinder" || kind.kind == "cone";
+  }));
+  EXPECT_TRUE(unplain_threads(made.threaded, {}).faces.empty());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <ElCLib.hxx>
 #include <IntTools_Context.hxx>
 #include <gp_Circ.hxx>
@@ -755,7 +756,17 @@ struct Plain {
   IndexLists origins;
 };
 
-std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
+// What a try at the plain body leaves when it fails: the faces it could not remake (every face the
+// threads run out in when no one face is to blame), and the outline drawn instead: the faces the
+// threads neither cut nor run out in and each wall whole, unjoined, which shows no helix.
+struct Attempt {
+  std::vector<std::uint64_t> stuck;
+  std::vector<std::uint64_t> run_out;
+  TopoDS_Shape outline;
+};
+
+std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves,
+                                      Attempt& attempt) {
   // On a copy: the faces and edges kept are the body's own, and the seams are marked below.
   BRepBuilderAPI_Copy copier(body.shape, Standard_False, Standard_False);
   const TopoDS_Shape copy = copier.Shape();
@@ -798,6 +809,22 @@ std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector
     }
     return false;
   };
+  {
+    // The faces the threads run out in are left out too: the notches they carry cost a hidden-line
+    // removal as much as the helices, and their neighbours draw the edges they share.
+    TopoDS_Compound outline;
+    BRep_Builder builder;
+    builder.MakeCompound(outline);
+    for (const TopoDS_Face& face : faces) {
+      bool touches = zone.Contains(face);
+      for (TopExp_Explorer it(face, TopAbs_EDGE); !touches && it.More(); it.Next()) {
+        touches = notched(TopoDS::Edge(it.Current()));
+      }
+      if (!touches) builder.Add(outline, face);
+    }
+    for (const Wall& wall : walls) builder.Add(outline, plain_wall(wall));
+    attempt.outline = outline;
+  }
 
   Sewn sewn;
   BRepBuilderAPI_Sewing& sewing = sewn.sewing;
@@ -814,6 +841,7 @@ std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector
       sewn.add(face, {f});
       continue;
     }
+    attempt.run_out.push_back(f);
     if (const std::optional<TopoDS_Face> made = remade(face, walls, notched)) {
       sewn.add(*made, {f});
     } else if (std::optional<Crossing> crossing = crossing_of(face, walls, notched)) {
@@ -822,6 +850,7 @@ std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector
     } else if (std::vector<Slant> across = slants_of(face, f, walls, notched); !across.empty()) {
       for (Slant& slant : across) slants.push_back(std::move(slant));
     } else {
+      attempt.stuck = {f};
       return std::nullopt;
     }
   }
@@ -878,13 +907,20 @@ std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std
   Shape::Impl::Unthreaded& kept = impl.unthreaded;
   const std::lock_guard<std::mutex> lock(kept.guard);
   if (kept.held && kept.grooves == grooves) return kept.solid;
-  const std::optional<Plain> plain = run_guarded([&] { return unthreaded_shape(impl, grooves); },
+  Attempt attempt;
+  const std::optional<Plain> plain = run_guarded([&] { return unthreaded_shape(impl, grooves, attempt); },
                                                  [](const Standard_Failure&) { return std::optional<Plain>(); });
   kept.held = true;
   kept.grooves = grooves;
   kept.solid = nullptr;
   kept.origins.clear();
-  if (!plain) return nullptr;
+  kept.stuck.clear();
+  kept.outline = nullptr;
+  if (!plain) {
+    kept.stuck = !attempt.stuck.empty() ? attempt.stuck : !attempt.run_out.empty() ? attempt.run_out : grooves;
+    if (!attempt.outline.IsNull()) kept.outline = std::make_shared<const Solid>(wrap_shape(attempt.outline));
+    return nullptr;
+  }
   Solid solid = wrap_shape(plain->solid);
   for (const TopoDS_Face& face : solid.shape.impl()->faces) {
     const int at = plain->faces.FindIndex(face);
@@ -892,6 +928,22 @@ std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std
   }
   kept.solid = std::make_shared<const Solid>(std::move(solid));
   return kept.solid;
+}
+
+std::optional<std::vector<std::uint64_t>> kept_thread_grooves(const Solid& body) {
+  if (!body.shape) return std::nullopt;
+  Shape::Impl::Unthreaded& kept = body.shape.impl()->unthreaded;
+  const std::lock_guard<std::mutex> lock(kept.guard);
+  if (!kept.held) return std::nullopt;
+  return kept.grooves;
+}
+
+UnplainThreads unplain_threads(const Solid& body, const std::vector<std::uint64_t>& grooves) {
+  if (without_thread_grooves(body, grooves) || !body.shape || grooves.empty()) return {};
+  Shape::Impl::Unthreaded& kept = body.shape.impl()->unthreaded;
+  const std::lock_guard<std::mutex> lock(kept.guard);
+  if (!kept.held || kept.grooves != grooves) return {};
+  return {kept.stuck, kept.outline};
 }
 
 std::vector<std::uint64_t> unthreaded_faces(const Solid& body, const std::vector<std::uint64_t>& grooves,
