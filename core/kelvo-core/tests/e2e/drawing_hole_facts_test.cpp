@@ -785,6 +785,50 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ThreadTwins,
                                                               RunOut::crossed)),
                          twin_name);
 
+// A thread running out where no plain wall can be made to meet the body (the round of a filleted
+// edge) is drawn, quoted and bookleted by an outline, without its helices, and the view, the quote
+// and the booklet name the faces it could not take out. Once such a body was drawn from its
+// helices without a word, minutes a view.
+TEST_F(DrawingHoleFacts, AThreadWithoutAPlainWallIsOutlinedAndTheFacesItLeftNamed) {
+  std::size_t curves[2] = {0, 0};
+  for (const bool modeled : {false, true}) {
+    SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
+    fresh();
+    ok("body.box", {{"width", 40}, {"depth", 30}, {"height", 20}});
+    const json edges = result_of("query.edges", {{"bodyId", "bd:1"}});
+    std::string top;
+    for (const json& edge : edges["edges"]) {
+      const std::vector<double> ends = edge["points"].get<std::vector<double>>();
+      if (ends.size() == 6 && ends[0] == 40 && ends[3] == 40 && ends[2] == 20 && ends[5] == 20) top = edge["id"];
+    }
+    ok("feature.fillet", {{"edges", {{{"edge", top}, {"radius", 10}}}}});
+    drill({35}, {{"diameter", 6.8}, {"depth", -25}}, 20);
+    ok("feature.thread", {{"faces", walls_of("bd:1", 3.4)}, {"pitch", 1.25}, {"modeled", modeled}});
+    const std::string view = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "front"},
+                                                              {"bodies", {"bd:1"}}, {"hiddenLines", true}})["view"];
+    const json picture = geometry(view);
+    curves[modeled] = picture["visible"].size() + picture["hidden"].size();
+    const json quoted = result_of("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"preview", true}});
+    const json booklet = result_of("export.build_instructions", {{"preview", true}});
+    if (!modeled) {
+      EXPECT_FALSE(picture.contains("unplainThreads"));
+      EXPECT_FALSE(quoted.contains("unplainThreads"));
+      EXPECT_FALSE(booklet.contains("unplainThreads"));
+      continue;
+    }
+    ASSERT_TRUE(picture.contains("unplainThreads")) << picture;
+    const json& named = picture["unplainThreads"];
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0]["body"], "bd:1");
+    EXPECT_FALSE(named[0]["faces"].empty());
+    for (const json& face : named[0]["faces"]) EXPECT_TRUE(ask("query.measure", {{"entities", {face}}})["ok"]) << face;
+    EXPECT_EQ(quoted["unplainThreads"], named);
+    EXPECT_EQ(booklet["unplainThreads"], named);
+  }
+  // The outline draws no helix: no more curves than the twin.
+  EXPECT_LE(curves[1], curves[0]);
+}
+
 // The flange a shop is handed: a disc 120 across and 20 thick with a hub 13 higher, bored 40
 // through both, and six 5 mm holes on a 90 mm bolt circle drawn by a circular sketch pattern and
 // tapped at pitch 1, drawn on an ISO and on an ASME sheet.

@@ -765,6 +765,27 @@ struct Attempt {
   TopoDS_Shape outline;
 };
 
+// Where not even the threads' zones are found: the faces that neither are grooves nor border one.
+TopoDS_Shape clear_of_grooves(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  TopTools_IndexedMapOfShape grooved;
+  for (const std::uint64_t g : grooves) grooved.Add(body.faces[g]);
+  TopoDS_Compound outline;
+  BRep_Builder builder;
+  builder.MakeCompound(outline);
+  for (const TopoDS_Face& face : body.faces) {
+    bool near = grooved.Contains(face);
+    for (TopExp_Explorer it(face, TopAbs_EDGE); !near && it.More(); it.Next()) {
+      const int index = edge_faces.FindIndex(it.Current());
+      if (index == 0) continue;
+      for (const TopoDS_Shape& beside : edge_faces.FindFromIndex(index)) near = near || grooved.Contains(beside);
+    }
+    if (!near) builder.Add(outline, face);
+  }
+  return outline;
+}
+
 std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves,
                                       Attempt& attempt) {
   // On a copy: the faces and edges kept are the body's own, and the seams are marked below.
@@ -918,6 +939,10 @@ std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std
   kept.outline = nullptr;
   if (!plain) {
     kept.stuck = !attempt.stuck.empty() ? attempt.stuck : !attempt.run_out.empty() ? attempt.run_out : grooves;
+    if (attempt.outline.IsNull()) {
+      attempt.outline = run_guarded([&] { return clear_of_grooves(impl, grooves); },
+                                    [](const Standard_Failure&) { return TopoDS_Shape(); });
+    }
     if (!attempt.outline.IsNull()) kept.outline = std::make_shared<const Solid>(wrap_shape(attempt.outline));
     return nullptr;
   }

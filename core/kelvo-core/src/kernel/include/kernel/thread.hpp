@@ -54,9 +54,10 @@ std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std
 std::optional<std::vector<std::uint64_t>> kept_thread_grooves(const Solid& body);
 // Why a body has no such plain form, and what shows its threads instead: the faces (positions in
 // its face order) the plain walls could not be made to meet (every face its threads run out in
-// when no one face is to blame, the grooves themselves when no wall is found), and, when the walls
-// were found, an outline of the faces the threads neither cut nor run out in with each wall put
-// back whole, unjoined: the edges a cosmetic thread shows, without the helices or their notches. Empty when the plain form was made or the
+// when no one face is to blame, the grooves themselves when no wall is found), and an outline drawn
+// instead, unjoined: the faces the threads neither cut nor run out in with each wall put back
+// whole, or, where the walls are not found, the faces bordering no groove; the edges a cosmetic
+// thread shows, without the helices or their notches. Empty when the plain form was made or the
 // grooves are none or not the body's.
 struct UnplainThreads {
   std::vector<std::uint64_t> faces;
