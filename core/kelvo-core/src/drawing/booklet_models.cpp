@@ -53,7 +53,8 @@ std::string face_maker(const doc::Body& body, std::size_t index) {
 }
 
 BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& frame,
-                      std::vector<BookletPart>& parts, std::set<std::string>& undrawn) {
+                      std::vector<BookletPart>& parts, std::set<std::string>& undrawn,
+                      std::vector<DrawnSolids::Unplain>& unplain) {
   BookletCover cover;
   std::vector<const doc::Body*> exact;
   for (const doc::Body& body : document.bodies()) {
@@ -70,6 +71,7 @@ BookletCover cover_of(const doc::Document& document, const kernel::PlaneFrame& f
     }
   }
   const DrawnSolids drawn = drawn_solids(document, exact);
+  unplain = drawn.unplain;
   std::vector<kernel::MarkedBody> finished;
   for (const kernel::Solid* solid : drawn.solids) finished.push_back({solid, {}});
   kernel::KernelError error;
@@ -179,7 +181,7 @@ Booklet build_booklet(const doc::Document& document, const BookletHeader& header
                       std::set<std::string>& undrawn) {
   using namespace booklet_models_detail;
   Booklet booklet;
-  const BookletCover cover = cover_of(document, frame, booklet.parts, undrawn);
+  const BookletCover cover = cover_of(document, frame, booklet.parts, undrawn, booklet.unplain);
   if (explode != nullptr) {
     booklet.refusal = exploded_of(document, *explode, frame, undrawn, booklet.exploded);
     if (booklet.refusal) return booklet;

@@ -186,6 +186,7 @@ ViewPicture compute_view_geometry(const doc::Document& document, const doc::View
   if (!view.flatPattern) {
     kernel::KernelError error;
     const DrawnSolids drawn = drawn_solids(document, bodies);
+    geometry.unplain = drawn.unplain;
     picture = project_view(sheet, view, projection, basis, cut, drawn.solids, error);
     if (!error.reports_failure() && picture.projected.skipped > 0) {
       error.set(cuts_failed, {{"count", picture.projected.skipped}});

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -658,6 +660,173 @@ TEST_F(DrawingHoleFacts, AModelledThreadIsDrawnAsItsCosmeticTwinIs) {
     }
     EXPECT_EQ(drawn[1], drawn[0]);
   }
+}
+
+// Where a block's tapped holes run out: through its flat top, through a 45-degree chamfer along one
+// top edge, through one or the other of two such chamfers, or crossed in a row by one hole tapped
+// too.
+enum class RunOut { flat_top, chamfer, two_chamfers, crossed };
+
+class ThreadTwins : public DrawingHoleFacts, public ::testing::WithParamInterface<std::tuple<int, RunOut>> {
+protected:
+  // The 80 x 50 x 30 block, its top edges at x = 80 (and x = 0) chamfered 12, `holes` holes of 6.8
+  // drilled down through it from its top to be tapped M8; the crossing one 5 across, along y and
+  // 15 above the floor, is threaded M6 cosmetically in both twins. Answers the seconds the
+  // modelled or cosmetic M8 thread took.
+  double build(int holes, RunOut layout, bool modeled) {
+    ok("body.box", {{"width", 80}, {"depth", 50}, {"height", 30}});
+    if (layout == RunOut::chamfer || layout == RunOut::two_chamfers) {
+      json chamfers = json::array();
+      // The top edges along y: both ends at z = 30 and at x = 80 (or 0).
+      const json edges = result_of("query.edges", {{"bodyId", "bd:1"}});
+      for (const json& edge : edges["edges"]) {
+        const std::vector<double> ends = edge["points"].get<std::vector<double>>();
+        const bool along_top = ends.size() == 6 && ends[0] == ends[3] && ends[2] == 30 && ends[5] == 30;
+        if (along_top && (ends[0] == 80 || (layout == RunOut::two_chamfers && ends[0] == 0))) {
+          chamfers.push_back({{"edge", edge["id"]}, {"distance", 12}});
+        }
+      }
+      EXPECT_EQ(chamfers.size(), layout == RunOut::two_chamfers ? 2u : 1u);
+      ok("feature.chamfer", {{"edges", chamfers}});
+    }
+    const std::string plane =
+        result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 30}})["planeId"];
+    const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+    json curves = json::array(), points = json::array();
+    for (int k = 0; k < holes; ++k) {
+      const double across = 25 + 10 * (k - (holes - 1) / 2.0);
+      const double x = layout == RunOut::flat_top ? 20 + 12 * k
+                       : layout == RunOut::crossed ? 20
+                       : layout == RunOut::two_chamfers && k % 2 ? 6
+                                                                 : 74;
+      curves.push_back({{"type", "point"}, {"start", xy(x, layout == RunOut::flat_top ? 25 : across)}});
+      points.push_back("cu:" + sketch.substr(3) + "." + std::to_string(k));
+    }
+    ok("sketch.draw", {{"sketchId", sketch}, {"curves", curves}});
+    ok("feature.hole", {{"points", points}, {"diameter", 6.8}, {"depth", -35}});
+    if (layout == RunOut::crossed) {
+      const std::string side = result_of("sketch.new", {{"plane", "XZ"}})["sketchId"];
+      ok("sketch.draw", {{"sketchId", side}, {"curves", {{{"type", "point"}, {"start", xy(20, 15)}}}}});
+      ok("feature.hole", {{"points", {"cu:" + side.substr(3) + ".0"}}, {"diameter", 5}, {"depth", -60}});
+      ok("feature.thread", {{"faces", walls_of("bd:1", 2.5)}, {"pitch", 1}, {"modeled", false}});
+    }
+    const auto began = std::chrono::steady_clock::now();
+    ok("feature.thread", {{"faces", walls_of("bd:1", 3.4)}, {"pitch", 1.25}, {"modeled", modeled}});
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  }
+};
+
+// However many threads one body carries and wherever they run out, a thread modelled as grooves is
+// drawn, quoted and bookleted from its plain wall as its cosmetic twin is: the front and top views
+// draw as many curves of each kind, the sheet and the quote's and the booklet's pages as many
+// strokes of each pen or pieces, and drawing them costs the modelled body about what it costs the
+// twin, beside what the grooves took to cut. Once two holes tapped through one chamfer were drawn
+// from their helices: 1,790 curves against 8, the top view and the quote refused at the kernel's
+// limit, and the booklet 204 s against 0.39.
+TEST_P(ThreadTwins, AreDrawnQuotedAndBookletedAsTheirCosmeticTwin) {
+  const auto [holes, layout] = GetParam();
+  using Counts = std::map<std::string, std::size_t>;
+  Counts drawn[2];
+  std::vector<std::size_t> quoted[2], booklet[2];
+  double cut = 0.0, outputs[2] = {0.0, 0.0};
+  for (const bool modeled : {false, true}) {
+    SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
+    fresh();
+    const double threading = build(holes, layout, modeled);
+    if (modeled) cut = threading;
+    const auto began = std::chrono::steady_clock::now();
+    for (const char* direction : {"front", "top"}) {
+      const json placed = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", direction},
+                                                           {"bodies", {"bd:1"}}, {"hiddenLines", true}});
+      EXPECT_FALSE(placed.contains("findings")) << placed;
+      const json picture = geometry(placed["view"]);
+      for (const char* kind : {"visible", "hidden", "tangent"}) {
+        drawn[modeled][std::string(direction) + " " + kind] = picture.value(kind, json::array()).size();
+      }
+    }
+    const std::string name = "twins-" + std::to_string(holes) + "-" + std::to_string(static_cast<int>(layout)) +
+                             (modeled ? "-modelled" : "-cosmetic");
+    const fs::path sheet = exported(name, "pdf");
+    const fs::path quote = out / (name + "-quote.pdf"), steps = out / (name + "-steps.pdf");
+    ok("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", quote.string()}});
+    ok("export.build_instructions", {{"path", steps.string()}});
+    outputs[modeled] = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    for (const json& stroke : read_with(KELVO_PRINT_READERS, sheet, out)["strokes"]) {
+      ++drawn[modeled]["pen " + stroke["width"].dump() + " " + stroke["dashes"].get<std::string>()];
+    }
+    quoted[modeled] = pieces_per_page(quote, out);
+    booklet[modeled] = pieces_per_page(steps, out);
+  }
+  EXPECT_EQ(drawn[1], drawn[0]);
+  EXPECT_EQ(quoted[1], quoted[0]);
+  // A cosmetic thread makes no face, so its step has no page; the modelled one's comes last and
+  // draws the threaded walls as the drilling before it drew them. A cross hole drilled between
+  // splits the walls its page marks: there the page draws no more than twice the cross hole's.
+  ASSERT_EQ(booklet[1].size(), booklet[0].size() + 1);
+  EXPECT_EQ(std::vector<std::size_t>(booklet[1].begin(), booklet[1].end() - 1), booklet[0]);
+  if (layout == RunOut::crossed) {
+    EXPECT_LE(booklet[1].back(), 2 * booklet[1][booklet[1].size() - 2]);
+  } else {
+    EXPECT_EQ(booklet[1].back(), booklet[1][booklet[1].size() - 2]);
+  }
+  // Beside the twin's, the modelled body's outputs cost the plain walls, made once at the first
+  // view, and the booklet's rebuild cutting the grooves again; drawing the helices took hundreds of
+  // times the twin's.
+  EXPECT_LE(outputs[1], 4 * outputs[0] + 2 * cut) << "the twin's " << outputs[0] << " s, the grooves' " << cut << " s";
+}
+
+std::string twin_name(const ::testing::TestParamInfo<std::tuple<int, RunOut>>& info) {
+  static const char* const names[] = {"FlatTop", "Chamfer", "TwoChamfers", "Crossed"};
+  return std::to_string(std::get<0>(info.param)) + "Holes" + names[static_cast<int>(std::get<1>(info.param))];
+}
+INSTANTIATE_TEST_SUITE_P(Layouts, ThreadTwins,
+                         ::testing::Combine(::testing::Values(1, 2, 4),
+                                            ::testing::Values(RunOut::flat_top, RunOut::chamfer, RunOut::two_chamfers,
+                                                              RunOut::crossed)),
+                         twin_name);
+
+// A thread running out where no plain wall can be made to meet the body (the round of a filleted
+// edge) is drawn, quoted and bookleted by an outline, without its helices, and the view, the quote
+// and the booklet name the faces it could not take out. Once such a body was drawn from its
+// helices without a word, minutes a view.
+TEST_F(DrawingHoleFacts, AThreadWithoutAPlainWallIsOutlinedAndTheFacesItLeftNamed) {
+  std::size_t curves[2] = {0, 0};
+  for (const bool modeled : {false, true}) {
+    SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
+    fresh();
+    ok("body.box", {{"width", 40}, {"depth", 30}, {"height", 20}});
+    const json edges = result_of("query.edges", {{"bodyId", "bd:1"}});
+    std::string top;
+    for (const json& edge : edges["edges"]) {
+      const std::vector<double> ends = edge["points"].get<std::vector<double>>();
+      if (ends.size() == 6 && ends[0] == 40 && ends[3] == 40 && ends[2] == 20 && ends[5] == 20) top = edge["id"];
+    }
+    ok("feature.fillet", {{"edges", {{{"edge", top}, {"radius", 10}}}}});
+    drill({35}, {{"diameter", 6.8}, {"depth", -25}}, 20);
+    ok("feature.thread", {{"faces", walls_of("bd:1", 3.4)}, {"pitch", 1.25}, {"modeled", modeled}});
+    const std::string view = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "front"},
+                                                              {"bodies", {"bd:1"}}, {"hiddenLines", true}})["view"];
+    const json picture = geometry(view);
+    curves[modeled] = picture["visible"].size() + picture["hidden"].size();
+    const json quoted = result_of("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"preview", true}});
+    const json booklet = result_of("export.build_instructions", {{"preview", true}});
+    if (!modeled) {
+      EXPECT_FALSE(picture.contains("unplainThreads"));
+      EXPECT_FALSE(quoted.contains("unplainThreads"));
+      EXPECT_FALSE(booklet.contains("unplainThreads"));
+      continue;
+    }
+    ASSERT_TRUE(picture.contains("unplainThreads")) << picture;
+    const json& named = picture["unplainThreads"];
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0]["body"], "bd:1");
+    EXPECT_FALSE(named[0]["faces"].empty());
+    for (const json& face : named[0]["faces"]) EXPECT_TRUE(ask("query.measure", {{"entities", {face}}})["ok"]) << face;
+    EXPECT_EQ(quoted["unplainThreads"], named);
+    EXPECT_EQ(booklet["unplainThreads"], named);
+  }
+  // The outline draws no helix: no more curves than the twin.
+  EXPECT_LE(curves[1], curves[0]);
 }
 
 // The flange a shop is handed: a disc 120 across and 20 thick with a hub 13 higher, bored 40

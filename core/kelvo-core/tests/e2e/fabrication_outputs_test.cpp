@@ -8,6 +8,7 @@
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
+#include "sheet_reading.hpp"
 #include "picture/picture_decoding.hpp"
 
 namespace kelvo::e2e {
@@ -561,31 +562,6 @@ TEST_F(FabricationOutputs, ABookletRebuildsEveryStepAndTouchesNothing) {
                    {"neither path nor preview", json::object(), "INVALID_ARGUMENT", "path_argument.path_required"},
                    {"a direction that is none", {{"preview", true}, {"direction", "up"}}, "SCHEMA_VALIDATION_FAILED"},
                    {"a title over the limit", {{"path", path}, {"title", accented(201)}}, "SCHEMA_VALIDATION_FAILED"}});
-}
-
-// How many line and curve pieces each page of the PDF draws, read from the content streams qpdf
-// writes out uncompressed, page by page; a string's words are no operators.
-std::vector<std::size_t> pieces_per_page(const fs::path& pdf, const fs::path& scratch) {
-  const fs::path plain = scratch / "pieces.pdf";
-  program_output("/usr/bin/qpdf", {"--qdf", "--object-streams=disable", pdf.string(), plain.string()}, scratch);
-  const std::string text = test::read_text(plain);
-  std::vector<std::size_t> pages;
-  const std::string marker = "%% Contents for page ";
-  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    const std::size_t start = text.find("stream\n", at);
-    std::istringstream words(text.substr(start + 7, text.find("endstream", start) - start - 7));
-    std::size_t pieces = 0;
-    for (std::string word; words >> word;) {
-      if (word.front() == '(') {
-        while (!(word.size() > 1 && word.back() == ')' && word[word.size() - 2] != '\\') && words >> word) {
-        }
-        continue;
-      }
-      if (word == "l" || word == "c") ++pieces;
-    }
-    pages.push_back(pieces);
-  }
-  return pages;
 }
 
 // A block with six holes tapped through it, its threads modelled, is quoted and booklet-drawn as its

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,31 @@ inline json read_with(const char* script, const fs::path& file, const fs::path& 
   const json found = json::parse(test::read_text(answer), nullptr, false);
   EXPECT_TRUE(found.is_object() || found.is_array()) << test::read_text(answer);
   return found;
+}
+
+// How many line and curve pieces each page of the PDF draws, read from the content streams qpdf
+// writes out uncompressed, page by page; a string's words are no operators.
+inline std::vector<std::size_t> pieces_per_page(const fs::path& pdf, const fs::path& scratch) {
+  const fs::path plain = scratch / "pieces.pdf";
+  program_output("/usr/bin/qpdf", {"--qdf", "--object-streams=disable", pdf.string(), plain.string()}, scratch);
+  const std::string text = test::read_text(plain);
+  std::vector<std::size_t> pages;
+  const std::string marker = "%% Contents for page ";
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+    const std::size_t start = text.find("stream\n", at);
+    std::istringstream words(text.substr(start + 7, text.find("endstream", start) - start - 7));
+    std::size_t pieces = 0;
+    for (std::string word; words >> word;) {
+      if (word.front() == '(') {
+        while (!(word.size() > 1 && word.back() == ')' && word[word.size() - 2] != '\\') && words >> word) {
+        }
+        continue;
+      }
+      if (word == "l" || word == "c") ++pieces;
+    }
+    pages.push_back(pieces);
+  }
+  return pages;
 }
 
 // The id of the corner a view's picture draws at (x, y), the one nearest the eye where several

@@ -5,6 +5,9 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -583,6 +586,105 @@ TEST(WithoutThreadGrooves, PutsAWallBackToMeetASlantedFaceItRunsOutIn) {
     EXPECT_EQ(without_thread_grooves(made.threaded, {}), nullptr) << "no groove";
     EXPECT_EQ(without_thread_grooves(made.threaded, {made.threaded.shape.face_count()}), nullptr) << "not the body's";
   }
+}
+
+
+// The cylindrical faces of the body of this radius whose axis runs this way.
+std::vector<std::uint64_t> walls_of(const Solid& body, double radius, const gp_Dir& along) {
+  std::vector<std::uint64_t> walls;
+  for (std::uint64_t f = 0; f < body.shape.face_count(); ++f) {
+    KernelError error;
+    const Face face = face_at(body.shape, f, error);
+    if (face.surface == "cylinder" && std::abs(face.radius - radius) < 1e-9 &&
+        gp_Dir(face.axis[0], face.axis[1], face.axis[2]).IsParallel(along, 1e-9)) {
+      walls.push_back(f);
+    }
+  }
+  return walls;
+}
+
+// However many threads one body carries, through a flat top, through a chamfer, through each of two
+// chamfers, or crossed in a row by one hole, the plain body is the drilled one: its faces, edges and
+// volume. An 80 x 50 x 30 block, its top edges at x = 80 (and x = 0) chamfered 12, M8 x 1.25 tapped
+// holes drilled down through it; the crossing one 5 across along x, 15 above the floor. Once two
+// holes through one chamfer, or a hole through either of two, were drawn from their helices.
+TEST(WithoutThreadGrooves, PutsEveryWallBackHoweverManyThreadsRunOutInSlantsOrAreCrossed) {
+  const auto chamfer_at = [](double x) {
+    const double dx = x == 0 ? -1.0 : 1.0;
+    return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(gp_Pnt(x + dx, -1, 30 - 12 - 1),
+                                                                                        gp_Pnt(x + dx, -1, 31),
+                                                                                        gp_Pnt(x - 12 * dx - dx, -1, 31),
+                                                                                        true)
+                                                             .Wire())
+                                     .Face(),
+                                 gp_Vec(0, 52, 0))
+        .Shape();
+  };
+  enum Layout { flat, chamfered, two_chamfers, crossed };
+  for (const Layout layout : {flat, chamfered, two_chamfers, crossed}) {
+    // One hole through one slant, and four, two through each of two.
+    for (const int holes : {1, 4}) {
+      SCOPED_TRACE(std::to_string(holes) + " holes, layout " + std::to_string(layout));
+      TopoDS_Shape block = test::box_shape(80, 50, 30);
+      if (layout == chamfered || layout == two_chamfers) block = BRepAlgoAPI_Cut(block, chamfer_at(80)).Shape();
+      if (layout == two_chamfers) block = BRepAlgoAPI_Cut(block, chamfer_at(0)).Shape();
+      for (int k = 0; k < holes; ++k) {
+        const double y = 25 + 10 * (k - (holes - 1) / 2.0);
+        const double x = layout == flat || layout == crossed ? 20 + 12 * k : layout == two_chamfers && k % 2 ? 6 : 74;
+        block = BRepAlgoAPI_Cut(block, drill(gp_Pnt(x, layout == crossed ? 25 : y, -1), 3.4, 32)).Shape();
+      }
+      if (layout == crossed) {
+        block = BRepAlgoAPI_Cut(block, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, 25, 15), gp_Dir(1, 0, 0)), 2.5, 82).Shape())
+                    .Shape();
+      }
+      const Solid drilled = wrapped(block);
+      const Solid threaded = grooved(drilled, walls_of(drilled, 3.4, gp_Dir(0, 0, 1)), 1.25).threaded;
+      std::vector<std::uint64_t> grooves;
+      const std::vector<FaceKind> kinds = face_kinds(threaded.shape);
+      for (std::uint64_t f = 0; f < kinds.size(); ++f) {
+        if (kinds[f].kind != "plane" && kinds[f].kind != "cylinder" && kinds[f].kind != "cone") grooves.push_back(f);
+      }
+      ASSERT_FALSE(grooves.empty());
+      const std::shared_ptr<const Solid> plain = without_thread_grooves(threaded, grooves);
+      ASSERT_TRUE(plain);
+      EXPECT_TRUE(test::valid_solid(*plain));
+      EXPECT_EQ(plain->shape.face_count(), drilled.shape.face_count());
+      EXPECT_EQ(plain->shape.edge_count(), drilled.shape.edge_count());
+      const double before = volume_of(block);
+      EXPECT_NEAR(volume_of(occt_shape(plain->shape)), before, 1e-6 * before);
+    }
+  }
+}
+
+// A thread running out in a face the plain wall cannot be made to meet (the round of a filleted
+// edge) is named by the faces it runs out in, and outlined by the faces outside its grooves and the
+// wall whole: no face of the outline is a groove's.
+TEST(WithoutThreadGrooves, NamesTheFaceAWallCannotBeMadeToMeetAndOutlinesTheRest) {
+  const TopoDS_Shape block = test::box_shape(40, 30, 20);
+  BRepFilletAPI_MakeFillet rounding(block);
+  for (TopExp_Explorer it(block, TopAbs_EDGE); it.More(); it.Next()) {
+    const BRepAdaptor_Curve edge(TopoDS::Edge(it.Current()));
+    const gp_Pnt a = edge.Value(edge.FirstParameter()), b = edge.Value(edge.LastParameter());
+    if (std::abs(a.X() - 40) < 1e-9 && std::abs(b.X() - 40) < 1e-9 && std::abs(a.Z() - 20) < 1e-9 &&
+        std::abs(b.Z() - 20) < 1e-9) {
+      rounding.Add(10, TopoDS::Edge(it.Current()));
+    }
+  }
+  const Solid body = wrapped(BRepAlgoAPI_Cut(rounding.Shape(), drill(gp_Pnt(35, 15, -1), 3.4, 22)).Shape());
+  const Grooved made = grooved(body, {cylinder_face(body, 3.4)}, 1.25);
+  ASSERT_FALSE(made.grooves.empty());
+  EXPECT_EQ(without_thread_grooves(made.threaded, made.grooves), nullptr);
+  const UnplainThreads unplain = unplain_threads(made.threaded, made.grooves);
+  ASSERT_FALSE(unplain.faces.empty());
+  for (const std::uint64_t face : unplain.faces) {
+    EXPECT_EQ(std::count(made.grooves.begin(), made.grooves.end(), face), 0) << "a face the thread runs out in, not a groove";
+  }
+  ASSERT_TRUE(unplain.outline);
+  const std::vector<FaceKind> kinds = face_kinds(unplain.outline->shape);
+  EXPECT_TRUE(std::all_of(kinds.begin(), kinds.end(), [](const FaceKind& kind) {
+    return kind.kind == "plane" || kind.kind == "cylinder" || kind.kind == "cone";
+  }));
+  EXPECT_TRUE(unplain_threads(made.threaded, {}).faces.empty());
 }
 
 }  // namespace

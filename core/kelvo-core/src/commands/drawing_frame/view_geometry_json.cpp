@@ -252,6 +252,13 @@ json bend_rows_json(const std::vector<BendRow>& rows) {
   return out;
 }
 
+void add_unplain_threads(json& reply, const std::vector<DrawnSolids::Unplain>& unplain) {
+  if (unplain.empty()) return;
+  json list = json::array();
+  for (const DrawnSolids::Unplain& body : unplain) list.push_back({{"body", body.body}, {"faces", body.faces}});
+  reply["unplainThreads"] = std::move(list);
+}
+
 json view_geometry_json(const ViewPicture& geometry, const CurveWriter& write_curve) {
   const doc::View& view = *geometry.view;
   json auxiliary = auxiliary_to_json(view);
@@ -286,6 +293,7 @@ json view_geometry_json(const ViewPicture& geometry, const CurveWriter& write_cu
       {"circles", circles_json(geometry.circles)},
       {"edges", edges_json(geometry.edges)}};
   add_view_look(reply, view, geometry.look);
+  add_unplain_threads(reply, geometry.unplain);
   return reply;
 }
 

@@ -113,6 +113,13 @@ Outcome build_instructions(Context& context) {
                           {"scale", drawing::scale_text(pages.exploded_scale.value_or(1.0))},
                           {"offsets", explode_offsets_json(document, *explode)}};
   }
+  if (!booklet.unplain.empty()) {
+    json list = json::array();
+    for (const drawing::DrawnSolids::Unplain& named : booklet.unplain) {
+      list.push_back({{"body", named.body}, {"faces", named.faces}});
+    }
+    result["unplainThreads"] = std::move(list);
+  }
   if (request.preview) return Outcome::success(std::move(result));
   return write_output(request, bytes, std::move(result), "pdf");
 }

@@ -198,10 +198,12 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
   const std::optional<analysis::MassFigures> mass = mass_record(*body);
 
   std::vector<drawing::QuotePicture> pictures;
+  std::vector<drawing::DrawnSolids::Unplain> unplain;
   if (body->find_brep_solid()) {
     // Drawn as a sheet draws it: a modelled thread as the plain wall it was cut in.
     const drawing::DrawnSolids drawn = drawing::drawn_solids(document, {body});
     pictures = drawing::quote_pictures(*drawn.solids.front(), print);
+    unplain = drawn.unplain;
   }
   std::optional<drawing::QuotePicture> picture_of_blank;
   if (!print && !pictures.empty()) picture_of_blank = flat_blank(blank->pattern);
@@ -249,6 +251,11 @@ Outcome export_quote_handler(Context& context, const QuoteReadFields& reads) {
                   {{"process", priced.process},
                    {"material", priced.material ? json(*priced.material) : json(nullptr)},
                    {"note", priced.note ? json(*priced.note) : json(nullptr)}}}};
+  if (!unplain.empty()) {
+    json list = json::array();
+    for (const drawing::DrawnSolids::Unplain& named : unplain) list.push_back({{"body", named.body}, {"faces", named.faces}});
+    result["unplainThreads"] = std::move(list);
+  }
   if (request.preview) return Outcome::success(std::move(result));
   return write_output(request, bytes, std::move(result), "pdf");
 }

@@ -122,6 +122,9 @@ struct Shape::Impl {
     std::vector<std::uint64_t> grooves;
     std::shared_ptr<const Solid> solid;
     std::vector<std::vector<std::uint64_t>> origins;  // for each face of `solid`, the faces it stands for
+    // When there is no `solid`: the faces it could not be made round, and the outline drawn instead.
+    std::vector<std::uint64_t> stuck;
+    std::shared_ptr<const Solid> outline;
   };
   Unthreaded unthreaded;
   std::shared_ptr<MeshLoan> loan;

@@ -32,6 +32,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <ElCLib.hxx>
 #include <IntTools_Context.hxx>
 #include <gp_Circ.hxx>
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -570,7 +572,9 @@ bool add_crossed_walls(const std::vector<Wall>& walls, const IndexLists& wall_fa
 
 // A flat face slanted across a threaded wall's end (a chamfer or a sloping top a hole is drilled
 // through), which the wall's round rim does not lie in: the plain wall meets it in an ellipse. Its
-// boundaries the thread did not notch are kept; the notched one is the wall's rim.
+// boundaries the thread did not notch are kept; the notched ones are the walls' rims. One face can
+// be slanted across the ends of several walls (holes drilled side by side through one chamfer),
+// one Slant to a wall.
 struct Slant {
   TopoDS_Face face;
   std::uint64_t index = 0;  // the face's position in the body
@@ -582,13 +586,32 @@ struct Slant {
   double reach = 0.0;  // how far along the axis the rim runs either side of `meets`
 };
 
-std::optional<Slant> slant_of(const TopoDS_Face& face, const std::vector<Wall>& walls,
-                              const std::function<bool(const TopoDS_Edge&)>& notched) {
+// The wall whose round holds every edge of the wire: on the uphill side of a slant the groove's
+// corners stand past the wall's end, so only how far from the axis they lie is looked at.
+std::optional<std::size_t> wall_round(const std::vector<Wall>& walls, const TopoDS_Wire& wire) {
+  for (std::size_t w = 0; w < walls.size(); ++w) {
+    bool round = true;
+    const double slack = kInZone + kSweptSlack * (walls[w].outer - walls[w].inner);
+    for (TopExp_Explorer edge(wire, TopAbs_EDGE); round && edge.More(); edge.Next()) {
+      for (const gp_Pnt& point : edge_points(TopoDS::Edge(edge.Current()))) {
+        const double r = off_axis(walls[w].axis, point);
+        round = round && r >= walls[w].inner - slack && r <= walls[w].outer + slack;
+      }
+    }
+    if (round) return w;
+  }
+  return std::nullopt;
+}
+
+// The face's slants, one to each wall it is notched round; none when it is not flat or a notch
+// lies round no one wall. A groove running out across a steep slant can notch it in more than one
+// boundary round the same wall: they are one rim.
+std::vector<Slant> slants_of(const TopoDS_Face& face, std::uint64_t index, const std::vector<Wall>& walls,
+                             const std::function<bool(const TopoDS_Edge&)>& notched) {
   const BRepAdaptor_Surface kind(face, Standard_False);
-  if (kind.GetType() != GeomAbs_Plane) return std::nullopt;
-  Slant slant;
-  slant.face = face;
-  std::optional<std::size_t> wall;
+  if (kind.GetType() != GeomAbs_Plane) return {};
+  std::vector<TopoDS_Wire> kept;
+  std::vector<std::size_t> held;
   for (TopExp_Explorer it(face.Oriented(TopAbs_FORWARD), TopAbs_WIRE); it.More(); it.Next()) {
     const TopoDS_Wire& wire = TopoDS::Wire(it.Current());
     bool touches = false;
@@ -596,48 +619,44 @@ std::optional<Slant> slant_of(const TopoDS_Face& face, const std::vector<Wall>& 
       touches = notched(TopoDS::Edge(edge.Current()));
     }
     if (!touches) {
-      slant.kept.push_back(wire);
+      kept.push_back(wire);
       continue;
     }
-    // The notch is a whole boundary of the face, lying round one wall, and the only one: on the
-    // uphill side the groove's corners stand past the wall's end, so only how far from the axis
-    // they lie is looked at.
-    std::optional<std::size_t> held;
-    for (std::size_t w = 0; w < walls.size() && !held; ++w) {
-      bool round = true;
-      const double slack = kInZone + kSweptSlack * (walls[w].outer - walls[w].inner);
-      for (TopExp_Explorer edge(wire, TopAbs_EDGE); round && edge.More(); edge.Next()) {
-        for (const gp_Pnt& point : edge_points(TopoDS::Edge(edge.Current()))) {
-          const double r = off_axis(walls[w].axis, point);
-          round = round && r >= walls[w].inner - slack && r <= walls[w].outer + slack;
-        }
-      }
-      if (round) held = w;
-    }
-    if (!held || wall) return std::nullopt;
-    wall = held;
+    const std::optional<std::size_t> wall = wall_round(walls, wire);
+    if (!wall) return {};
+    if (std::find(held.begin(), held.end(), *wall) == held.end()) held.push_back(*wall);
   }
-  if (!wall) return std::nullopt;
-  const Wall& w = walls[*wall];
   const gp_Pln plane = kind.Plane();
   const gp_Vec normal(plane.Axis().Direction());
-  const double across = normal.Dot(gp_Vec(w.axis.Direction()));
-  if (std::abs(across) < kParallel) return std::nullopt;
-  const double travel = gp_Vec(w.axis.Location(), plane.Location()).Dot(normal) / across;
-  slant.wall = *wall;
-  slant.meets = w.axis.Location().Translated(gp_Vec(w.axis.Direction()) * travel);
-  slant.out = face.Orientation() == TopAbs_REVERSED ? plane.Axis().Direction().Reversed() : plane.Axis().Direction();
-  const double middle = along(w.axis, slant.meets);
-  slant.high = middle > (w.low + w.high) / 2.0;
-  slant.reach = w.outer * std::sqrt(std::max(0.0, 1.0 - across * across)) / std::abs(across);
-  return slant;
+  std::vector<Slant> slants;
+  for (const std::size_t wall : held) {
+    const Wall& w = walls[wall];
+    const double across = normal.Dot(gp_Vec(w.axis.Direction()));
+    if (std::abs(across) < kParallel) return {};
+    const double travel = gp_Vec(w.axis.Location(), plane.Location()).Dot(normal) / across;
+    Slant& slant = slants.emplace_back();
+    slant.face = face;
+    slant.index = index;
+    slant.kept = kept;
+    slant.wall = wall;
+    slant.meets = w.axis.Location().Translated(gp_Vec(w.axis.Direction()) * travel);
+    slant.high = along(w.axis, slant.meets) > (w.low + w.high) / 2.0;
+    // Out of the material is away from the wall's other end, which runs on into it: the face's
+    // orientation says the same only as the shell it was explored in holds it.
+    const gp_Pnt far = w.axis.Location().Translated(gp_Vec(w.axis.Direction()) * (slant.high ? w.low : w.high));
+    slant.out = gp_Vec(far, slant.meets).Dot(normal) < 0.0 ? plane.Axis().Direction().Reversed() : plane.Axis().Direction();
+    slant.reach = w.outer * std::sqrt(std::max(0.0, 1.0 - across * across)) / std::abs(across);
+  }
+  return slants;
 }
 
 // The plain walls with slanted ends, each run on past its slants and cut where it meets them, and
 // the slanted faces remade round the walls' rims: of a wall, what lies on the material's side of
-// each of its slants is added, and each slant takes the rim it is cut along.
+// each of its slants is added, and each slanted face takes the rims its walls are cut along.
 bool add_slanted_walls(const std::vector<Wall>& walls, const IndexLists& wall_faces, const std::vector<Slant>& slants,
                        Sewn& sewing) {
+  // Per slanted face (by its position in the body), the rims cut along it so far.
+  std::map<std::uint64_t, std::vector<TopoDS_Wire>> rims;
   for (std::size_t w = 0; w < walls.size(); ++w) {
     std::vector<const Slant*> own;
     for (const Slant& slant : slants) {
@@ -700,20 +719,32 @@ bool add_slanted_walls(const std::vector<Wall>& walls, const IndexLists& wall_fa
         }
       }
       if (!rim.IsDone()) return false;
-      bool made_one = false;
+      // A rim bounds a hole in the face, so runs the other way round from its outer boundary: tried
+      // one way, then the other, beside the face's kept boundaries alone.
+      bool oriented = false;
       for (const bool reversed : {false, true}) {
+        const TopoDS_Wire wire = reversed ? TopoDS::Wire(rim.Wire().Reversed()) : rim.Wire();
         TopoDS_Face made = TopoDS::Face(slant->face.Oriented(TopAbs_FORWARD).EmptyCopied());
         BRep_Builder builder;
-        for (const TopoDS_Wire& wire : slant->kept) builder.Add(made, wire);
-        builder.Add(made, reversed ? TopoDS::Wire(rim.Wire().Reversed()) : rim.Wire());
+        for (const TopoDS_Wire& boundary : slant->kept) builder.Add(made, boundary);
+        builder.Add(made, wire);
         if (BRepCheck_Analyzer(made).IsValid()) {
-          sewing.add(made.Oriented(slant->face.Orientation()), {slant->index});
-          made_one = true;
+          rims[slant->index].push_back(wire);
+          oriented = true;
           break;
         }
       }
-      if (!made_one) return false;
+      if (!oriented) return false;
     }
+  }
+  for (const auto& [index, own_rims] : rims) {
+    const Slant& slant = *std::find_if(slants.begin(), slants.end(), [&](const Slant& s) { return s.index == index; });
+    TopoDS_Face made = TopoDS::Face(slant.face.Oriented(TopAbs_FORWARD).EmptyCopied());
+    BRep_Builder builder;
+    for (const TopoDS_Wire& boundary : slant.kept) builder.Add(made, boundary);
+    for (const TopoDS_Wire& rim : own_rims) builder.Add(made, rim);
+    if (!BRepCheck_Analyzer(made).IsValid()) return false;
+    sewing.add(made.Oriented(slant.face.Orientation()), {index});
   }
   return true;
 }
@@ -725,7 +756,38 @@ struct Plain {
   IndexLists origins;
 };
 
-std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
+// What a try at the plain body leaves when it fails: the faces it could not remake (every face the
+// threads run out in when no one face is to blame), and the outline drawn instead: the faces the
+// threads neither cut nor run out in and each wall whole, unjoined, which shows no helix.
+struct Attempt {
+  std::vector<std::uint64_t> stuck;
+  std::vector<std::uint64_t> run_out;
+  TopoDS_Shape outline;
+};
+
+// Where not even the threads' zones are found: the faces that neither are grooves nor border one.
+TopoDS_Shape clear_of_grooves(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves) {
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  TopTools_IndexedMapOfShape grooved;
+  for (const std::uint64_t g : grooves) grooved.Add(body.faces[g]);
+  TopoDS_Compound outline;
+  BRep_Builder builder;
+  builder.MakeCompound(outline);
+  for (const TopoDS_Face& face : body.faces) {
+    bool near = grooved.Contains(face);
+    for (TopExp_Explorer it(face, TopAbs_EDGE); !near && it.More(); it.Next()) {
+      const int index = edge_faces.FindIndex(it.Current());
+      if (index == 0) continue;
+      for (const TopoDS_Shape& beside : edge_faces.FindFromIndex(index)) near = near || grooved.Contains(beside);
+    }
+    if (!near) builder.Add(outline, face);
+  }
+  return outline;
+}
+
+std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector<std::uint64_t>& grooves,
+                                      Attempt& attempt) {
   // On a copy: the faces and edges kept are the body's own, and the seams are marked below.
   BRepBuilderAPI_Copy copier(body.shape, Standard_False, Standard_False);
   const TopoDS_Shape copy = copier.Shape();
@@ -768,6 +830,22 @@ std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector
     }
     return false;
   };
+  {
+    // The faces the threads run out in are left out too: the notches they carry cost a hidden-line
+    // removal as much as the helices, and their neighbours draw the edges they share.
+    TopoDS_Compound outline;
+    BRep_Builder builder;
+    builder.MakeCompound(outline);
+    for (const TopoDS_Face& face : faces) {
+      bool touches = zone.Contains(face);
+      for (TopExp_Explorer it(face, TopAbs_EDGE); !touches && it.More(); it.Next()) {
+        touches = notched(TopoDS::Edge(it.Current()));
+      }
+      if (!touches) builder.Add(outline, face);
+    }
+    for (const Wall& wall : walls) builder.Add(outline, plain_wall(wall));
+    attempt.outline = outline;
+  }
 
   Sewn sewn;
   BRepBuilderAPI_Sewing& sewing = sewn.sewing;
@@ -784,15 +862,16 @@ std::optional<Plain> unthreaded_shape(const Shape::Impl& body, const std::vector
       sewn.add(face, {f});
       continue;
     }
+    attempt.run_out.push_back(f);
     if (const std::optional<TopoDS_Face> made = remade(face, walls, notched)) {
       sewn.add(*made, {f});
     } else if (std::optional<Crossing> crossing = crossing_of(face, walls, notched)) {
       crossing->faces = {f};
       crossings.push_back(std::move(*crossing));
-    } else if (std::optional<Slant> slant = slant_of(face, walls, notched)) {
-      slant->index = f;
-      slants.push_back(std::move(*slant));
+    } else if (std::vector<Slant> across = slants_of(face, f, walls, notched); !across.empty()) {
+      for (Slant& slant : across) slants.push_back(std::move(slant));
     } else {
+      attempt.stuck = {f};
       return std::nullopt;
     }
   }
@@ -849,13 +928,24 @@ std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std
   Shape::Impl::Unthreaded& kept = impl.unthreaded;
   const std::lock_guard<std::mutex> lock(kept.guard);
   if (kept.held && kept.grooves == grooves) return kept.solid;
-  const std::optional<Plain> plain = run_guarded([&] { return unthreaded_shape(impl, grooves); },
+  Attempt attempt;
+  const std::optional<Plain> plain = run_guarded([&] { return unthreaded_shape(impl, grooves, attempt); },
                                                  [](const Standard_Failure&) { return std::optional<Plain>(); });
   kept.held = true;
   kept.grooves = grooves;
   kept.solid = nullptr;
   kept.origins.clear();
-  if (!plain) return nullptr;
+  kept.stuck.clear();
+  kept.outline = nullptr;
+  if (!plain) {
+    kept.stuck = !attempt.stuck.empty() ? attempt.stuck : !attempt.run_out.empty() ? attempt.run_out : grooves;
+    if (attempt.outline.IsNull()) {
+      attempt.outline = run_guarded([&] { return clear_of_grooves(impl, grooves); },
+                                    [](const Standard_Failure&) { return TopoDS_Shape(); });
+    }
+    if (!attempt.outline.IsNull()) kept.outline = std::make_shared<const Solid>(wrap_shape(attempt.outline));
+    return nullptr;
+  }
   Solid solid = wrap_shape(plain->solid);
   for (const TopoDS_Face& face : solid.shape.impl()->faces) {
     const int at = plain->faces.FindIndex(face);
@@ -863,6 +953,22 @@ std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std
   }
   kept.solid = std::make_shared<const Solid>(std::move(solid));
   return kept.solid;
+}
+
+std::optional<std::vector<std::uint64_t>> kept_thread_grooves(const Solid& body) {
+  if (!body.shape) return std::nullopt;
+  Shape::Impl::Unthreaded& kept = body.shape.impl()->unthreaded;
+  const std::lock_guard<std::mutex> lock(kept.guard);
+  if (!kept.held) return std::nullopt;
+  return kept.grooves;
+}
+
+UnplainThreads unplain_threads(const Solid& body, const std::vector<std::uint64_t>& grooves) {
+  if (without_thread_grooves(body, grooves) || !body.shape || grooves.empty()) return {};
+  Shape::Impl::Unthreaded& kept = body.shape.impl()->unthreaded;
+  const std::lock_guard<std::mutex> lock(kept.guard);
+  if (!kept.held || kept.grooves != grooves) return {};
+  return {kept.stuck, kept.outline};
 }
 
 std::vector<std::uint64_t> unthreaded_faces(const Solid& body, const std::vector<std::uint64_t>& grooves,

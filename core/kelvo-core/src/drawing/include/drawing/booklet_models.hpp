@@ -11,6 +11,7 @@
 #include "document/assembly.hpp"
 #include "document/document.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/drawn_solids.hpp"
 #include "drawing/fabrication_pages.hpp"
 #include "kernel/hidden_lines.hpp"
 #include "kelvo/geometry.hpp"
@@ -46,6 +47,7 @@ struct Booklet {
   std::string bytes;
   std::vector<BookletPart> parts;
   std::optional<BookletExploded> exploded;
+  std::vector<DrawnSolids::Unplain> unplain;  // the finished bodies whose modelled threads are outlined
   std::optional<DrawingRefusal> refusal;  // set, nothing else is to be used
 };
 

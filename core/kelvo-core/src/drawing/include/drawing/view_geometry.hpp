@@ -17,6 +17,7 @@
 #include "document/drawing.hpp"
 #include "drawing/callouts.hpp"
 #include "drawing/drawing_refusal.hpp"
+#include "drawing/drawn_solids.hpp"
 #include "drawing/sheet_scene.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_edits.hpp"
@@ -76,6 +77,7 @@ struct ViewPicture {
   std::vector<BlankBend> bends;                  // of a developed blank
   std::vector<BendRow> bend_rows;                // every bend chart lists these
   bool bend_charts_dangling = false;             // a bend chart off a developed blank lists nothing real
+  std::vector<DrawnSolids::Unplain> unplain;     // bodies whose modelled threads are drawn by their outline
 
   std::vector<kernel::Curve2d> visible;  // a blank's outline, then each of its holes
   std::vector<kernel::Curve2d> hidden;

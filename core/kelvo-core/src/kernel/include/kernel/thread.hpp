@@ -3,6 +3,7 @@
 // the thread's crest. No Open CASCADE here.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
@@ -49,6 +50,22 @@ Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& f
 // are none or not the body's, or a thread runs out in a face that is neither flat, nor turned about
 // its wall's axis, nor a round hole crossing it.
 std::shared_ptr<const Solid> without_thread_grooves(const Solid& body, const std::vector<std::uint64_t>& grooves);
+// The grooves the shape's plain form (or its failure) was last worked out for, kept beside the
+// shape: what a drawing of the same shape asks for again need not be traced again. None when no
+// plain form was asked of this shape.
+std::optional<std::vector<std::uint64_t>> kept_thread_grooves(const Solid& body);
+// Why a body has no such plain form, and what shows its threads instead: the faces (positions in
+// its face order) the plain walls could not be made to meet (every face its threads run out in
+// when no one face is to blame, the grooves themselves when no wall is found), and an outline drawn
+// instead, unjoined: the faces the threads neither cut nor run out in with each wall put back
+// whole, or, where the walls are not found, the faces bordering no groove; the edges a cosmetic
+// thread shows, without the helices or their notches. Empty when the plain form was made or the
+// grooves are none or not the body's.
+struct UnplainThreads {
+  std::vector<std::uint64_t> faces;
+  std::shared_ptr<const Solid> outline;
+};
+UnplainThreads unplain_threads(const Solid& body, const std::vector<std::uint64_t>& grooves);
 // The faces of that plain form (positions in its face order) standing for any of the body's
 // `faces`: a face kept or remade, and a wall put back for any face of its groove or crest; the
 // faces themselves when there is no plain form.

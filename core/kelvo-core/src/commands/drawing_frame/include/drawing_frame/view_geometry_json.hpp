@@ -33,5 +33,8 @@ json view_holes_json(const std::vector<ViewHole>& holes);
 json hole_charts_json(const std::vector<HoleChart>& charts);
 // {tag, innerFace, outerFace, direction, angle, radius, allowance, landing, cells} of each.
 json bend_rows_json(const std::vector<BendRow>& rows);
+// `unplainThreads`, each body whose modelled threads are drawn by their outline as its plain walls
+// could not be made: {body, faces those walls could not be made to meet}. Left out when none is.
+void add_unplain_threads(json& reply, const std::vector<DrawnSolids::Unplain>& unplain);
 
 }  // namespace kelvo::drawing
