@@ -671,9 +671,8 @@ class ThreadTwins : public DrawingHoleFacts, public ::testing::WithParamInterfac
 protected:
   // The 80 x 50 x 30 block, its top edges at x = 80 (and x = 0) chamfered 12, `holes` holes of 6.8
   // drilled down through it from its top to be tapped M8; the crossing one 5 across, along y and
-  // 15 above the floor, is threaded M6 cosmetically in both twins. Answers the seconds the
-  // modelled or cosmetic M8 thread took.
-  double build(int holes, RunOut layout, bool modeled) {
+  // 15 above the floor, is threaded M6 cosmetically in both twins.
+  void build(int holes, RunOut layout, bool modeled) {
     ok("body.box", {{"width", 80}, {"depth", 50}, {"height", 30}});
     if (layout == RunOut::chamfer || layout == RunOut::two_chamfers) {
       json chamfers = json::array();
@@ -710,17 +709,15 @@ protected:
       ok("feature.hole", {{"points", {"cu:" + side.substr(3) + ".0"}}, {"diameter", 5}, {"depth", -60}});
       ok("feature.thread", {{"faces", walls_of("bd:1", 2.5)}, {"pitch", 1}, {"modeled", false}});
     }
-    const auto began = std::chrono::steady_clock::now();
     ok("feature.thread", {{"faces", walls_of("bd:1", 3.4)}, {"pitch", 1.25}, {"modeled", modeled}});
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   }
 };
 
 // However many threads one body carries and wherever they run out, a thread modelled as grooves is
 // drawn, quoted and bookleted from its plain wall as its cosmetic twin is: the front and top views
 // draw as many curves of each kind, the sheet and the quote's and the booklet's pages as many
-// strokes of each pen or pieces, and drawing them costs the modelled body about what it costs the
-// twin, beside what the grooves took to cut. Once two holes tapped through one chamfer were drawn
+// strokes of each pen or pieces (what drawing them costs beside the twin is the plate views'
+// benchmark's to say). Once two holes tapped through one chamfer were drawn
 // from their helices: 1,790 curves against 8, the top view and the quote refused at the kernel's
 // limit, and the booklet 204 s against 0.39.
 TEST_P(ThreadTwins, AreDrawnQuotedAndBookletedAsTheirCosmeticTwin) {
@@ -728,13 +725,10 @@ TEST_P(ThreadTwins, AreDrawnQuotedAndBookletedAsTheirCosmeticTwin) {
   using Counts = std::map<std::string, std::size_t>;
   Counts drawn[2];
   std::vector<std::size_t> quoted[2], booklet[2];
-  double cut = 0.0, outputs[2] = {0.0, 0.0};
   for (const bool modeled : {false, true}) {
     SCOPED_TRACE(modeled ? "modelled" : "cosmetic");
     fresh();
-    const double threading = build(holes, layout, modeled);
-    if (modeled) cut = threading;
-    const auto began = std::chrono::steady_clock::now();
+    build(holes, layout, modeled);
     for (const char* direction : {"front", "top"}) {
       const json placed = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", direction},
                                                            {"bodies", {"bd:1"}}, {"hiddenLines", true}});
@@ -750,7 +744,6 @@ TEST_P(ThreadTwins, AreDrawnQuotedAndBookletedAsTheirCosmeticTwin) {
     const fs::path quote = out / (name + "-quote.pdf"), steps = out / (name + "-steps.pdf");
     ok("export.quote", {{"bodyId", "bd:1"}, {"print", json::object()}, {"path", quote.string()}});
     ok("export.build_instructions", {{"path", steps.string()}});
-    outputs[modeled] = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     for (const json& stroke : read_with(KELVO_PRINT_READERS, sheet, out)["strokes"]) {
       ++drawn[modeled]["pen " + stroke["width"].dump() + " " + stroke["dashes"].get<std::string>()];
     }
@@ -769,10 +762,6 @@ TEST_P(ThreadTwins, AreDrawnQuotedAndBookletedAsTheirCosmeticTwin) {
   } else {
     EXPECT_EQ(booklet[1].back(), booklet[1][booklet[1].size() - 2]);
   }
-  // Beside the twin's, the modelled body's outputs cost the plain walls, made once at the first
-  // view, and the booklet's rebuild cutting the grooves again; drawing the helices took hundreds of
-  // times the twin's.
-  EXPECT_LE(outputs[1], 4 * outputs[0] + 2 * cut) << "the twin's " << outputs[0] << " s, the grooves' " << cut << " s";
 }
 
 std::string twin_name(const ::testing::TestParamInfo<std::tuple<int, RunOut>>& info) {
