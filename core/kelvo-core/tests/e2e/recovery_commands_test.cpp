@@ -1574,11 +1574,15 @@ TEST_F(JournalFaults, DuringASpellEachWordNamesTheFaultItIs) {
     const std::uintmax_t size = fs::file_size(file, none);
     return none ? std::uintmax_t(0) : size;
   };
-  // The journal may take no more, while the log and the console keep room for what they say.
+  // The journal may take no more, while the log and the console keep room for what they say. The
+  // journal grows past that room by as much again: the log may yet take lines the core writes in
+  // its own time (its idle work's, say) before the limit is set.
   const auto room_to_say = [&] {
     return std::max(size_of(lost.logs / "core.log"), size_of(lost.dir / "stderr")) + (8u << 10);
   };
-  for (int width = 2; size_of(recording_file) < room_to_say() && width < 400; ++width) drive.ok("body.box", box(width));
+  for (int width = 2; size_of(recording_file) < room_to_say() + (8u << 10) && width < 800; ++width) {
+    drive.ok("body.box", box(width));
+  }
   const json before = acknowledged(*on, requests);
   ASSERT_GE(size_of(recording_file), room_to_say());
   ASSERT_EQ(platform::set_file_size_limit(lost.pid(), size_of(recording_file)), 0);
