@@ -4802,7 +4802,7 @@ protected:
 
 // The sessions are dealt round a few shards, each its own test, so that no one test runs long
 // enough to meet the per-test limit and the shards run side by side where there are cores.
-constexpr std::uint64_t kShards = 8;
+constexpr std::uint64_t kShards = 16;
 
 class HistoryModelShard : public HistoryModel, public ::testing::WithParamInterface<std::uint64_t> {
 protected:
