@@ -32,7 +32,7 @@ namespace {
 
 using kelvo::Vec2;
 using kelvo::sketch::BuiltShape;
-using kelvo::sketch::FitSplineSpec;
+using kelvo::sketch::FitSplineInput;
 using kelvo::sketch::FitTangent;
 
 // A wave, or points round a wobbly loop: unevenly spaced, as drawn by hand.
@@ -80,7 +80,7 @@ std::vector<FitTangent> handles_for(const std::vector<Vec2>& points, Handles han
 template <typename Fit>
 void time_fit(benchmark::State& state, bool closed, Handles handles, const Fit& fit) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  FitSplineSpec input{fit_points(n, closed), 3, closed, false, {}};
+  FitSplineInput input{fit_points(n, closed), 3, closed, false, {}};
   input.fitTangents = handles_for(input.fitPoints, handles);
   for (auto _ : state) {
     BuiltShape shape;
@@ -91,7 +91,7 @@ void time_fit(benchmark::State& state, bool closed, Handles handles, const Fit& 
 }
 
 void BM_FitSpline_Sketch(benchmark::State& state, bool closed, Handles handles) {
-  time_fit(state, closed, handles, [](const FitSplineSpec& input, BuiltShape& shape) {
+  time_fit(state, closed, handles, [](const FitSplineInput& input, BuiltShape& shape) {
     const kelvo::sketch::SketchError refused = kelvo::sketch::interpolate_spline(input, shape);
     return refused.code.empty() ? std::string() : refused.message;
   });
@@ -125,7 +125,7 @@ void BM_FitSpline_Occt(benchmark::State& state, bool closed, Handles handles) {
 }
 
 // The sketch's fit with the library solving its system: false where the sketch would refuse.
-bool library_fit(const FitSplineSpec& input, BuiltShape& shape) {
+bool library_fit(const FitSplineInput& input, BuiltShape& shape) {
   namespace sketch = kelvo::sketch;
   const std::size_t n = input.fitPoints.size();
   if (input.degree == 0 || n < input.degree + 1 || n > sketch::kMaxFitPoints) return false;
@@ -205,7 +205,7 @@ bool library_fit(const FitSplineSpec& input, BuiltShape& shape) {
 }
 
 void BM_FitSpline_OcctChecked(benchmark::State& state, bool closed, Handles handles) {
-  time_fit(state, closed, handles, [](const FitSplineSpec& input, BuiltShape& shape) {
+  time_fit(state, closed, handles, [](const FitSplineInput& input, BuiltShape& shape) {
     return library_fit(input, shape) ? std::string() : std::string("the library's fit refused what the sketch's takes");
   });
 }

@@ -232,7 +232,7 @@ void BM_EditSplineCommand(benchmark::State& state) {
 BENCHMARK(BM_EditSplineCommand)->Arg(8)->Arg(64);
 
 void BM_InterpolateSplineBare(benchmark::State& state) {
-  kelvo::sketch::FitSplineSpec request;
+  kelvo::sketch::FitSplineInput request;
   for (std::int64_t i = 0; i < state.range(0); ++i) request.fitPoints.push_back({10.0 * i, 5.0 * (i % 2)});
   std::int64_t made = 0;
   for (auto _ : state) {

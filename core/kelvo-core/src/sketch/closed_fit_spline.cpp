@@ -37,7 +37,7 @@ SketchError closed_interpolation_refusal() {
   return shape_refusal(kClosedSingular, kClosedSingularHint, {});
 }
 
-SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& shape) {
+SketchError interpolate_closed_spline(const FitSplineInput& input, BuiltShape& shape) {
   const std::size_t n = input.fitPoints.size();
   if (n < 3) return shape_refusal(kClosedTooFew, kClosedTooFewHint, {{"count", std::uint64_t{n}}});
   std::vector<double> u;

@@ -38,7 +38,7 @@ bool uniform_periodic_knots(std::uint64_t n, std::uint32_t p, std::vector<double
   return true;
 }
 
-SketchError control_point_spline(const ControlSplineSpec& input, BuiltShape& shape) {
+SketchError control_point_spline(const ControlSplineInput& input, BuiltShape& shape) {
   const std::uint64_t n = input.controlPoints.size();
   std::vector<double> weights = input.weights;
   if (weights.empty() && n <= kMaxSplinePoles) weights.assign(n, 1.0);

@@ -776,28 +776,28 @@ private:
   // A spline the file gives by the points it passes through alone: the spline through them, of the
   // file's degree where they are enough for it, leaving each end along the file's tangent there.
   void fit_spline(const Record& record, const Affine& placed) {
-    FitSplineSpec spec;
-    spec.closed = (record.flags & 1) != 0;
+    FitSplineInput fit;
+    fit.closed = (record.flags & 1) != 0;
     for (const Vec3d& point : record.fit_points) {
       const Vec2 p = place(placed, point);
-      spec.fitPoints.push_back({p.x, p.y});
+      fit.fitPoints.push_back({p.x, p.y});
     }
     // A closed curve comes back to its first point by itself.
-    if (spec.closed && spec.fitPoints.size() > 2 && spec.fitPoints.front().x == spec.fitPoints.back().x &&
-        spec.fitPoints.front().y == spec.fitPoints.back().y) {
-      spec.fitPoints.pop_back();
+    if (fit.closed && fit.fitPoints.size() > 2 && fit.fitPoints.front().x == fit.fitPoints.back().x &&
+        fit.fitPoints.front().y == fit.fitPoints.back().y) {
+      fit.fitPoints.pop_back();
     }
-    const std::size_t count = spec.fitPoints.size();
-    spec.degree = static_cast<std::uint32_t>(std::clamp<std::size_t>(std::size_t(std::max(record.degree, 1)), 1, count - 1));
+    const std::size_t count = fit.fitPoints.size();
+    fit.degree = static_cast<std::uint32_t>(std::clamp<std::size_t>(std::size_t(std::max(record.degree, 1)), 1, count - 1));
     const auto tangent = [&](Vec3d direction, std::uint32_t index) {
       const Vec3d along = placed.vector(direction);
       const double length = std::hypot(along.x, along.y);
-      if (!spec.closed && length > 0.0) spec.fitTangents.push_back({index, {along.x / length, along.y / length}, {}});
+      if (!fit.closed && length > 0.0) fit.fitTangents.push_back({index, {along.x / length, along.y / length}, {}});
     };
     tangent(record.start_tangent, 0);
     tangent(record.end_tangent, static_cast<std::uint32_t>(count - 1));
     BuiltShape shape;
-    if (!interpolate_spline(spec, shape).code.empty() || shape.curves.size() != 1 || !shape.curves[0].spline) {
+    if (!interpolate_spline(fit, shape).code.empty() || shape.curves.size() != 1 || !shape.curves[0].spline) {
       return skip("SPLINE through fit points Kelvo could not interpolate");
     }
     ShapeCurve& curve = shape.curves[0];

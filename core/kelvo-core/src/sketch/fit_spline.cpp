@@ -60,7 +60,7 @@ constexpr MessageTemplate kFitSingularHint{
 
 // The open spline without handles: averaged knots keep every fit parameter's row inside a band
 // p + 1 wide, and the system is held and solved as that band.
-SketchError interpolate_open_spline(const FitSplineSpec& input, const std::vector<double>& u, BuiltShape& shape) {
+SketchError interpolate_open_spline(const FitSplineInput& input, const std::vector<double>& u, BuiltShape& shape) {
   const std::size_t n = input.fitPoints.size();
   const std::size_t p = input.degree;
   const std::vector<double> t = averaged_knots(u, p);
@@ -224,7 +224,7 @@ bool solve_sparse_without_pivoting(std::vector<SparseRow>& rows, std::vector<Vec
   return true;
 }
 
-void push_fit_spline(BuiltShape& shape, const FitSplineSpec& input, std::span<const Vec2> poles,
+void push_fit_spline(BuiltShape& shape, const FitSplineInput& input, std::span<const Vec2> poles,
                      const CompressedKnots& knots, std::vector<double> fit_parameters,
                      std::vector<FitTangent> handles) {
   ShapeCurve curve{CurveKind::spline, {}, input.construction, SplineData{}};
@@ -249,7 +249,7 @@ void push_fit_spline(BuiltShape& shape, const FitSplineSpec& input, std::span<co
   shape.curves.push_back(std::move(curve));
 }
 
-SketchError interpolate_spline(const FitSplineSpec& input, BuiltShape& shape) {
+SketchError interpolate_spline(const FitSplineInput& input, BuiltShape& shape) {
   const std::uint64_t p = input.degree;
   const std::uint64_t n = input.fitPoints.size();
   if (p == 0) return shape_refusal(kFitDegreeZero, kFitDegreeZeroHint, {{"degree", p}});

@@ -46,7 +46,7 @@ SketchError centripetal_parameters(std::span<const Vec2> points, bool closed, st
 std::vector<double> averaged_knots(std::span<const double> parameters, std::size_t p);
 
 // Appends the finished curve: poles, unit weights, distinct knots, and the fit data it came from.
-void push_fit_spline(BuiltShape& shape, const FitSplineSpec& input, std::span<const Vec2> poles,
+void push_fit_spline(BuiltShape& shape, const FitSplineInput& input, std::span<const Vec2> poles,
                      const CompressedKnots& knots, std::vector<double> fit_parameters,
                      std::vector<FitTangent> handles);
 
@@ -80,7 +80,7 @@ bool solve_sparse_without_pivoting(std::vector<SparseRow>& rows, std::vector<Vec
 
 // Copies the handles into `sorted`, sorted by fit point, and checks them; the refusal names the
 // lowest offending fit point.
-SketchError check_fit_tangents(const FitSplineSpec& input, std::vector<FitTangent>& sorted);
+SketchError check_fit_tangents(const FitSplineInput& input, std::vector<FitTangent>& sorted);
 
 // The curve's speed at fit point j as its chords to the neighbours suggest (plain chord lengths
 // over the parameter step). `points` holds x and y interleaved; 0 when the lists do not match or j
@@ -89,12 +89,12 @@ double natural_speed(std::span<const double> points, std::span<const double> u, 
 
 // The open spline through the points with a derivative row per handle and a second-derivative
 // row per curvature. `u` are the checked fit parameters, `sorted` the checked handles.
-SketchError interpolate_with_tangents(const FitSplineSpec& input, std::span<const double> u,
+SketchError interpolate_with_tangents(const FitSplineInput& input, std::span<const double> u,
                                       const std::vector<FitTangent>& sorted, BuiltShape& shape);
 
 // ---- closed splines ------------------------------------------------------------------------
 
 SketchError closed_interpolation_refusal();
-SketchError interpolate_closed_spline(const FitSplineSpec& input, BuiltShape& shape);
+SketchError interpolate_closed_spline(const FitSplineInput& input, BuiltShape& shape);
 
 }  // namespace kelvo::sketch

@@ -80,7 +80,7 @@ struct FitCondition {
 
 // Position, then a handle's first and second derivative, per fit point; the last point's rows
 // reversed so that the system starts and ends on a position row.
-std::vector<FitCondition> handle_conditions(const FitSplineSpec& input, std::span<const double> u,
+std::vector<FitCondition> handle_conditions(const FitSplineInput& input, std::span<const double> u,
                                             const std::vector<FitTangent>& sorted) {
   std::vector<double> interleaved;
   interleaved.reserve(2 * input.fitPoints.size());
@@ -111,7 +111,7 @@ std::vector<FitCondition> handle_conditions(const FitSplineSpec& input, std::spa
 
 }  // namespace
 
-SketchError check_fit_tangents(const FitSplineSpec& input, std::vector<FitTangent>& sorted) {
+SketchError check_fit_tangents(const FitSplineInput& input, std::vector<FitTangent>& sorted) {
   sorted = input.fitTangents;
   if (sorted.empty()) return SketchError::accepted();
   if (input.closed) return shape_refusal(kHandleOnClosed, kHandleOnClosedHint, {});
@@ -155,7 +155,7 @@ double natural_speed(std::span<const double> points, std::span<const double> u, 
   return (length2(sub2(at(j), at(j - 1))) + length2(sub2(at(j + 1), at(j)))) / (u[j + 1] - u[j - 1]);
 }
 
-SketchError interpolate_with_tangents(const FitSplineSpec& input, std::span<const double> u,
+SketchError interpolate_with_tangents(const FitSplineInput& input, std::span<const double> u,
                                       const std::vector<FitTangent>& sorted, BuiltShape& shape) {
   const std::vector<FitCondition> rows = handle_conditions(input, u, sorted);
   const std::size_t r_count = rows.size();

@@ -166,7 +166,7 @@ TEST(Thread, CutsEveryNamedFaceInOneBoolean) {
   const struct {
     const char* name;
     std::vector<std::uint64_t> faces;
-    ThreadSpec numbers;
+    ThreadNumbers numbers;
   } cases[] = {
       {"outside", {boss_wall}, {1, true, 0}},
       {"inside, left-handed", {hole_wall}, {1, false, 0}},
@@ -362,7 +362,7 @@ TEST(Thread, RefusesWhatItCannotCut) {
     const char* name;
     Shape body;
     std::vector<std::uint64_t> faces;
-    ThreadSpec numbers;
+    ThreadNumbers numbers;
     std::string_view key;
     KernelError::Kind kind;
     json arguments;

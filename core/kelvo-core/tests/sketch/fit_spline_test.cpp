@@ -47,7 +47,7 @@ void expect_on(Vec2 actual, Vec2 expected, double tolerance, const std::string& 
   EXPECT_NEAR(actual.y, expected.y, slack) << what;
 }
 
-ShapeCurve interpolated(const FitSplineSpec& input) {
+ShapeCurve interpolated(const FitSplineInput& input) {
   BuiltShape shape;
   const SketchError e = interpolate_spline(input, shape);
   EXPECT_TRUE(e.code.empty()) << e.message;
@@ -58,7 +58,7 @@ ShapeCurve interpolated(const FitSplineSpec& input) {
   return shape.curves.front();
 }
 
-void expect_through_fit_points(const ShapeCurve& c, const FitSplineSpec& input, double tolerance) {
+void expect_through_fit_points(const ShapeCurve& c, const FitSplineInput& input, double tolerance) {
   const SketchCurve curve = as_stored(c);
   const std::vector<double>& u = c.spline->fit_parameters;
   ASSERT_EQ(u.size(), input.fitPoints.size());
@@ -200,7 +200,7 @@ TEST(FitSplines, OpenSplinesPassThroughEveryFitPointClampedAtTheEnds) {
   };
   for (const PointsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FitSplineSpec input{c.points, c.degree, false, true, {}};
+    FitSplineInput input{c.points, c.degree, false, true, {}};
     const ShapeCurve curve = interpolated(input);
     ASSERT_TRUE(curve.spline);
     const std::size_t n = c.points.size();
@@ -248,7 +248,7 @@ TEST(FitSplines, RefusalsComeInOrderWithTheirArgumentsAndAppendNothing) {
   const json minimum = "0.000001 mm";
   struct Case {
     const char* what;
-    FitSplineSpec input;
+    FitSplineInput input;
     std::string id;
     json args;
   };
@@ -348,7 +348,7 @@ TEST(FitSplineHandles, HandlesSetDirectionSpeedAndCurvatureWhereTheyAreGiven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const FitSplineSpec input{points, 3, false, false, c.handles};
+    const FitSplineInput input{points, 3, false, false, c.handles};
     const ShapeCurve curve = interpolated(input);
     ASSERT_TRUE(curve.spline);
     const std::vector<Vec2> poles = poles_of(curve);
@@ -375,7 +375,7 @@ TEST(FitSplineHandles, HandlesSetDirectionSpeedAndCurvatureWhereTheyAreGiven) {
 }
 
 TEST(FitSplineHandles, CheckAcceptsTheTightestCurvatureAndSortsACopy) {
-  const FitSplineSpec input{{{0, 0}, {1, 1}, {2, 0}, {3, 1}}, 3, false, false,
+  const FitSplineInput input{{{0, 0}, {1, 1}, {2, 0}, {3, 1}}, 3, false, false,
                            {{3, {1, 0}, 1e6}, {0, {0, 1}, -1e6}, {1, {1, 0}, std::nullopt}}};
   std::vector<FitTangent> sorted;
   EXPECT_TRUE(check_fit_tangents(input, sorted).code.empty());
@@ -384,7 +384,7 @@ TEST(FitSplineHandles, CheckAcceptsTheTightestCurvatureAndSortsACopy) {
   EXPECT_EQ(sorted[1].index, 1u);
   EXPECT_EQ(sorted[2].index, 3u);
   EXPECT_EQ(input.fitTangents[0].index, 3u);
-  const FitSplineSpec closed{{{0, 0}, {1, 1}, {2, 0}}, 1, true, false, {}};
+  const FitSplineInput closed{{{0, 0}, {1, 1}, {2, 0}}, 1, true, false, {}};
   EXPECT_TRUE(check_fit_tangents(closed, sorted).code.empty()) << "no handles pass on any spline";
   EXPECT_TRUE(sorted.empty());
 }
@@ -411,7 +411,7 @@ TEST(ClosedFitSplines, LoopsPassThroughEveryPointAndCloseSmoothly) {
   };
   for (const PointsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const FitSplineSpec input{c.points, c.degree, true, false, {}};
+    const FitSplineInput input{c.points, c.degree, true, false, {}};
     const ShapeCurve curve = interpolated(input);
     ASSERT_TRUE(curve.spline);
     const std::size_t n = c.points.size();

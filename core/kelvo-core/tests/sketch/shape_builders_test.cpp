@@ -508,7 +508,7 @@ TEST(ControlPointSplines, UniformKnotsOpenAndClosed) {
                         {5, false, {0, 0.5, 1}, {4, 1, 4}},
                         {4, true, {0, 0.25, 0.5, 0.75, 1}, {1, 1, 1, 1, 1}}};
   for (const Case& c : cases) {
-    ControlSplineSpec input;
+    ControlSplineInput input;
     for (std::size_t i = 0; i < c.poles; ++i) input.controlPoints.push_back({double(i), double(i * i % 3)});
     input.closed = c.closed;
     BuiltShape s;
@@ -525,7 +525,7 @@ TEST(ControlPointSplines, UniformKnotsOpenAndClosed) {
 }
 
 TEST(ControlPointSplines, RefusalsComeFromTheRulesOrTheControlPolygon) {
-  ControlSplineSpec input;
+  ControlSplineInput input;
   input.controlPoints = {{0, 0}, {1, 0}, {2, 1}};
   BuiltShape s;
   SketchError e = control_point_spline(input, s);

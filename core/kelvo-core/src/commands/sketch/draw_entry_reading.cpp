@@ -462,13 +462,13 @@ std::optional<Outcome> read_spline_entry(const EntryFields& e, std::uint64_t at,
     return Outcome::failure(curves_control_point_spline, {{"at", at}});
   }
   if (fit) {
-    sketch::FitSplineSpec fit_input{point_list(*fit), degree, closed, e.construction, {}};
+    sketch::FitSplineInput fit_input{point_list(*fit), degree, closed, e.construction, {}};
     if (const json* handles = e.array(m.fit_tangents)) {
       for (const json& handle : *handles) fit_input.fitTangents.push_back(parse_spline_tangent(handle));
     }
     return built(sketch::interpolate_spline(fit_input, shape), at);
   }
-  sketch::ControlSplineSpec control_input{point_list(*control), {}, degree, closed, e.construction};
+  sketch::ControlSplineInput control_input{point_list(*control), {}, degree, closed, e.construction};
   if (const json* weights = e.array(m.weights)) {
     for (const json& w : *weights) control_input.weights.push_back(w.get<double>());
   }

@@ -58,7 +58,7 @@ bool same_handles(std::vector<sketch::FitTangent> requested, const std::vector<s
 std::optional<Outcome> rebuild_spline(sketch::Sketch& sketch, const sketch::SketchCurve& curve,
                                       std::vector<sketch::FitTangent> handles, const std::string& text) {
   const sketch::SplineData& data = *curve.spline;
-  sketch::FitSplineSpec request;
+  sketch::FitSplineInput request;
   for (std::size_t i = 0; i + 1 < data.fit_points.size(); i += 2) {
     request.fitPoints.push_back({data.fit_points[i], data.fit_points[i + 1]});
   }

@@ -147,7 +147,7 @@ NamedFaceCheck thread_face_check(const doc::Document& document, const NamedFaces
 
 // The grooves cut into the body and the body replaced by the result, its new faces named by the
 // part of the thread they came from.
-Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& named, const kernel::ThreadSpec& form,
+Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& named, const kernel::ThreadNumbers& form,
                    const std::string& label) {
   kernel::KernelError error;
   kernel::CombineHistory history;
@@ -205,7 +205,7 @@ Outcome thread_faces(Context& context) {
   }
   // Only a caller past the schema can send no face: answered as the first face missing.
   if (!named.body) return refuse_missing_face(thread_face_refusals);
-  const kernel::ThreadSpec form{fields.pitch.read(context.args),
+  const kernel::ThreadNumbers form{fields.pitch.read(context.args),
                                 fields.handedness.read(context.args) == Handedness::right,
                                 fields.clearance.read(context.args)};
   const std::string label = "Thread " + named.body->name;

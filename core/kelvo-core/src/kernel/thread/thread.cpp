@@ -273,7 +273,7 @@ std::vector<double> removed_about_walls(BRepAlgoAPI_Cut& cut, const std::vector<
 }
 
 bool check_thread_request(const Shape& body, const std::vector<std::uint64_t>& faces,
-                          const ThreadSpec& numbers, KernelError& error) {
+                          const ThreadNumbers& numbers, KernelError& error) {
   if (occt_shape(body).IsNull()) {
     error.set(kThreadNeedsSolid);
     return false;
@@ -414,7 +414,7 @@ TopoDS_Face as_in(const TopoDS_Shape& shape, const TopoDS_Face& face) {
 }  // namespace
 
 Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,
-                      const ThreadSpec& numbers, KernelError& error, CombineHistory* history,
+                      const ThreadNumbers& numbers, KernelError& error, CombineHistory* history,
                       int& constructions) {
   constructions = 0;
   if (!check_thread_request(body, faces, numbers, error)) return {};
@@ -651,14 +651,14 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
       });
 }
 
-Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
+Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadNumbers& numbers,
              KernelError& error, CombineHistory* history) {
   int constructions = 0;
   return thread_counting(body, faces, numbers, error, history, constructions);
 }
 
 Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& faces,
-                          const ThreadSpec& numbers, KernelError& error, CombineHistory& history) {
+                          const ThreadNumbers& numbers, KernelError& error, CombineHistory& history) {
   history = CombineHistory{};
   Solid result = thread(body, faces, numbers, error, &history);
   if (result.empty()) history = CombineHistory{};

@@ -225,7 +225,7 @@ double helix_lead_per_radian(const gp_Ax3& frame, double pitch, bool right_hande
 // Two helices whose starts and lengths along the axis lie within this (mm) sweep one groove.
 constexpr double kAlikeGroove = 1e-7;
 
-int first_alike_construction(const TopoDS_Face& face, const ThreadSpec& numbers, int construction) {
+int first_alike_construction(const TopoDS_Face& face, const ThreadNumbers& numbers, int construction) {
   const BRepAdaptor_Surface surface(face, Standard_False);
   if (surface.GetType() != GeomAbs_Cylinder) return construction;
   double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
@@ -243,7 +243,7 @@ int first_alike_construction(const TopoDS_Face& face, const ThreadSpec& numbers,
   return construction;
 }
 
-bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
+bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadNumbers& numbers,
                          int construction, BRepClass3d_SolidClassifier& body,
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,

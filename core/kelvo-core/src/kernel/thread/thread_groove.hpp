@@ -95,7 +95,7 @@ GrooveSpan groove_span(double low, double high, double pitch, bool open_below, b
 // edges, tagged with their roles, to `faces` and `edges`. `body` says where the body has material
 // beyond the face's ends. False after recording why the face cannot be threaded; what was appended
 // before then is the caller's to discard.
-bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadSpec& numbers,
+bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadNumbers& numbers,
                          int construction, BRepClass3d_SolidClassifier& body,
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
@@ -104,7 +104,7 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
 // The first construction (0 to `construction`) whose groove along the face is this one's: a face a
 // whole number of pitches long winds the same turns from the same start in the first two, and
 // cutting the same groove again into the same body only repeats what it came back with.
-int first_alike_construction(const TopoDS_Face& face, const ThreadSpec& numbers, int construction);
+int first_alike_construction(const TopoDS_Face& face, const ThreadNumbers& numbers, int construction);
 
 // The named faces (positions in the body's face list, `faces` in the walls' order) of the walls a
 // cut of the tools took far less from than the form's groove over them, or none. `removed` is what
@@ -118,7 +118,7 @@ std::vector<std::uint64_t> walls_cut_short(BRepAlgoAPI_Cut& cut, const TopoDS_Sh
 
 // kernel::thread, telling how many constructions it built before it answered.
 Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces,
-                      const ThreadSpec& numbers, KernelError& error, CombineHistory* history,
+                      const ThreadNumbers& numbers, KernelError& error, CombineHistory* history,
                       int& constructions);
 
 }  // namespace kelvo::kernel

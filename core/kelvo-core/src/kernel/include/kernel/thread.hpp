@@ -13,7 +13,7 @@
 namespace kelvo::kernel {
 
 // The numbers of one thread, shared by every face it cuts.
-struct ThreadSpec {
+struct ThreadNumbers {
   double pitch = 0.0;  // mm per turn
   bool right_handed = true;
   // mm, a printed-fit allowance that moves the whole form the loosening way; 0 for none.
@@ -34,11 +34,11 @@ double thread_form_depth(double pitch);
 // lacks the material, the refusal (groove_short) names the faces it fell short on. `history`, when given, is filled on success: the body's positions in `first`, in `second`
 // the roles of the groove pieces an element came from (0 crest, 1 flank, 2 root). An empty Solid
 // after a refusal.
-Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadSpec& numbers,
+Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadNumbers& numbers,
              KernelError& error, CombineHistory* history = nullptr);
 // The same with the history emptied first; it holds something only after success.
 Solid thread_with_history(const Shape& body, const std::vector<std::uint64_t>& faces,
-                          const ThreadSpec& numbers, KernelError& error, CombineHistory& history);
+                          const ThreadNumbers& numbers, KernelError& error, CombineHistory& history);
 
 // The body with its modelled threads taken out: the grooves (their flanks and roots, positions in
 // its face order) and the crest's pieces dropped, each threaded wall put back whole, and the faces

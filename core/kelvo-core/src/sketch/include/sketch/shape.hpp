@@ -197,7 +197,7 @@ SketchError build_ellipse(const EllipseInput& input, BuiltShape& shape);
 
 // ---- control-point splines -----------------------------------------------------------------
 
-struct ControlSplineSpec {
+struct ControlSplineInput {
   std::vector<Vec2> controlPoints;
   std::vector<double> weights;  // empty: 1 per pole
   std::uint32_t degree = 3;
@@ -211,11 +211,11 @@ bool uniform_clamped_knots(std::uint64_t n, std::uint32_t p, std::vector<double>
 bool uniform_periodic_knots(std::uint64_t n, std::uint32_t p, std::vector<double>& knots,
                             std::vector<std::uint32_t>& multiplicities);
 
-SketchError control_point_spline(const ControlSplineSpec& input, BuiltShape& shape);
+SketchError control_point_spline(const ControlSplineInput& input, BuiltShape& shape);
 
 // ---- fit-point splines ---------------------------------------------------------------------
 
-struct FitSplineSpec {
+struct FitSplineInput {
   std::vector<Vec2> fitPoints;
   std::uint32_t degree = 3;
   bool closed = false;
@@ -230,6 +230,6 @@ inline constexpr std::uint64_t kMaxFitPoints = 1000;
 // The non-rational spline through every fit point in order: clamped when open, periodic when
 // closed, with the handles as extra conditions. Appends exactly one curve, or refuses and appends
 // nothing. An edited spline is re-made through here, so the same input gives the same curve.
-SketchError interpolate_spline(const FitSplineSpec& input, BuiltShape& shape);
+SketchError interpolate_spline(const FitSplineInput& input, BuiltShape& shape);
 
 }  // namespace kelvo::sketch
