@@ -160,6 +160,18 @@ TEST_F(ThreadsAndFits, ModelledThreadCutsGroovesInOneStep) {
   EXPECT_EQ(uncut["messageId"], "thread.uncuttable");
   EXPECT_EQ(uncut["entities"], (json{pin}));
   EXPECT_TRUE(uncut["messageArgs"]["reason"].contains("message")) << uncut;
+
+  // A tapped hole 0.4 mm from a block's side, whose groove would break out of it, cuts nothing and
+  // names its wall.
+  const std::string block = result_of("body.box", {{"width", 20}, {"depth", 20}, {"height", 10}, {"origin", xyz(60, 0, 0)}})["bodyId"];
+  const std::string drill =
+      result_of("body.cylinder", {{"radius", 2.5}, {"height", 12}, {"origin", xyz(70, 2.9, -1)}})["bodyId"];
+  ok("feature.combine", {{"target", block}, {"tools", {drill}}, {"operation", "cut"}});
+  const std::string bore = face_of(block, "cylinder");
+  const json breaks_out = refused_unchanged("feature.thread", {{"faces", {bore}}, {"pitch", 1}, {"modeled", true}});
+  EXPECT_EQ(breaks_out["messageId"], "thread_cut.groove_breaks_out_of_body");
+  EXPECT_EQ(breaks_out["messageArgs"], (json{{"count", 1}, {"faces", bore}}));
+  EXPECT_EQ(breaks_out["entities"], (json{bore}));
 }
 
 TEST_F(ThreadsAndFits, FurtherThreadsAndCutsBesideModelledThreadsAreCut) {

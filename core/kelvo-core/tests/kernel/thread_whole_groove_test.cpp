@@ -15,6 +15,8 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -266,25 +268,45 @@ TEST(WholeGroove, ManyWallsInOneCallTakeWhatEachWallTakesAlone) {
   }
 }
 
+// A 40 x 20 x 10 block drilled with 5 mm holes down from `at`, its front face leaning `lean`
+// radians about the x axis through its mid-height.
+Solid drilled_block(const std::vector<gp_Pnt>& at, double lean = 0) {
+  TopoDS_Shape block = test::box_shape(40, 20, 10);
+  if (lean != 0) {
+    const double t = std::tan(lean);
+    block = BRepAlgoAPI_Cut(block, BRepPrimAPI_MakePrism(
+                                       BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(gp_Pnt(-1, -5, -1), gp_Pnt(-1, -6 * t, -1),
+                                                                                          gp_Pnt(-1, 6 * t, 11), gp_Pnt(-1, -5, 11), true)
+                                                                   .Wire())
+                                           .Face(),
+                                       gp_Vec(42, 0, 0))
+                                       .Shape())
+                .Shape();
+  }
+  for (const gp_Pnt& top : at) block = BRepAlgoAPI_Cut(block, drill_down(top, 2.5, 12)).Shape();
+  return wrapped(block);
+}
+
 // A groove breaking out of the block's side, where the body lacks the material the form takes, is
-// refused naming its wall, alone or beside walls that cut, once a groove of another phase comes
-// back as short (the first two constructions of a wall a whole number of pitches long are one),
-// rather than after every way of cutting it; a little further in, where the body holds nearly
-// all of it, it is cut at its first.
-TEST(WholeGroove, AGrooveTheBodyLacksMaterialForIsRefusedOnceTwoPhasesAgree) {
-  const auto drilled = [](std::vector<gp_Pnt> at) {
-    TopoDS_Shape block = test::box_shape(40, 20, 10);
-    for (const gp_Pnt& top : at) block = BRepAlgoAPI_Cut(block, drill_down(top, 2.5, 12)).Shape();
-    return wrapped(block);
-  };
+// refused naming its wall, alone or beside walls that cut. Where the side runs along the wall, the
+// plain cylinders about the wall tell it before any groove is built; where it leans, the phase may
+// decide what the groove meets, and the refusal waits for a groove of another phase to come back as
+// short (the first two constructions of a wall a whole number of pitches long are one). A little
+// further in, where the body holds nearly all of it, it is cut at its first.
+TEST(WholeGroove, AGrooveTheBodyLacksMaterialForIsRefusedBeforeItsCutOrOnceTwoPhasesAgree) {
   const struct {
     const char* name;
     Solid body;
     bool cut;
+    int constructions;
+    KernelError::Kind kind;
   } cases[] = {
-      {"0.4 mm of wall beside it", drilled({gp_Pnt(10, 2.9, 11)}), false},
-      {"0.5 mm of wall beside it", drilled({gp_Pnt(10, 3.0, 11)}), true},
-      {"0.4 mm of wall, beside a hole well inside", drilled({gp_Pnt(30, 10, 11), gp_Pnt(10, 2.9, 11)}), false},
+      {"0.4 mm of wall beside it", drilled_block({gp_Pnt(10, 2.9, 11)}), false, 0, KernelError::Kind::groove_outside_body},
+      {"0.5 mm of wall beside it", drilled_block({gp_Pnt(10, 3.0, 11)}), true, 1, {}},
+      {"0.4 mm of wall, beside a hole well inside", drilled_block({gp_Pnt(30, 10, 11), gp_Pnt(10, 2.9, 11)}), false, 0,
+       KernelError::Kind::groove_outside_body},
+      {"0.4 mm of wall at mid-height, the side leaning 3 degrees", drilled_block({gp_Pnt(10, 2.9, 11)}, 0.05), false, 2,
+       KernelError::Kind::groove_short},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,15 +315,149 @@ TEST(WholeGroove, AGrooveTheBodyLacksMaterialForIsRefusedOnceTwoPhasesAgree) {
     int constructions = 0;
     const Solid threaded = thread_counting(c.body.shape, walls, {1, true, 0}, error, nullptr, constructions);
     EXPECT_EQ(threaded.empty(), !c.cut) << error.message;
-    EXPECT_EQ(constructions, c.cut ? 1 : 2);
+    EXPECT_EQ(constructions, c.constructions);
     if (c.cut) continue;
-    EXPECT_EQ(error.kind, KernelError::Kind::groove_short);
+    EXPECT_EQ(error.kind, c.kind);
     std::vector<std::uint64_t> near_the_side;
     for (const std::uint64_t wall : walls) {
       KernelError measuring;
       if (face_at(c.body.shape, wall, measuring).centroid[1] < 5) near_the_side.push_back(wall);
     }
     EXPECT_EQ(error.faces, near_the_side);
+  }
+}
+
+// What the body holds of a groove, told from plain cylinders, is what the whole-groove check
+// measures of a cut averaged over the groove's phases. A cylinder of radius r about the wall's axis
+// lies in the body but for the share of its round worked out here (beside a flat at distance d from
+// the axis, acos(d / r) / pi); the groove takes of each shell the share its width is of a pitch (the
+// clearance's ring all of it), and the check measures of a shell the flux of rho / 2 through its
+// cylinders.
+TEST(WholeGroove, PlainCylindersTellWhatEveryPhaseOfTheCutTakes) {
+  const double length = 10;
+  using Missing = std::function<double(double)>;
+  const auto beside_flat = [](double d) -> Missing { return [d](double r) { return r > d ? std::acos(d / r) / M_PI : 0.0; }; };
+  // A bore of radius b whose axis lies e off the wall's.
+  const auto beside_bore = [](double b, double e) -> Missing {
+    return [b, e](double r) {
+      if (r + e <= b) return 1.0;
+      if (std::abs(r - e) >= b) return 0.0;
+      return std::acos((r * r + e * e - b * b) / (2 * r * e)) / M_PI;
+    };
+  };
+  const auto worked_out = [&](double wall, double pitch, double clearance, bool external, const Missing& missing) {
+    const double depth = 5.0 / 8.0 * std::sqrt(3.0) / 2.0 * pitch, crest = external ? wall - clearance : wall + clearance;
+    const double root = external ? crest - depth : crest + depth;
+    const double crest_width = (external ? 7.0 / 8.0 : 3.0 / 4.0) * pitch, root_width = (external ? 1.0 / 4.0 : 1.0 / 8.0) * pitch;
+    const auto flux = [&](double r) {
+      return M_PI * r * r * length * (1 - missing(r));
+    };
+    double held = 0;
+    constexpr int kSteps = 4000;
+    for (int k = 0; k < kSteps; ++k) {
+      const double from = wall + (root - wall) * k / kSteps, to = wall + (root - wall) * (k + 1) / kSteps;
+      const double t = ((from + to) / 2 - crest) / (root - crest);
+      const double share = t < 0 ? 1.0 : (crest_width + (root_width - crest_width) * t) / pitch;
+      held += share * (flux(to) - flux(from)) * (external ? -1 : 1);
+    }
+    return held;
+  };
+  const auto hole_beside_flat = [&](double flat) {
+    return BRepAlgoAPI_Cut(test::box_shape(20, 20, length, gp_Pnt(-10, -flat, 0)), drill_down(gp_Pnt(0, 0, length + 1), 2.5, length + 2))
+        .Shape();
+  };
+  // A 10 mm shaft bored 4 mm through, the bore 2.4 mm off its axis.
+  const TopoDS_Shape shaft_bored_aside =
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(5, length).Shape(),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 2.4, -1), gp_Dir(0, 0, 1)), 2, length + 2).Shape())
+          .Shape();
+  const struct {
+    const char* name;
+    TopoDS_Shape body;
+    double wall, pitch, clearance;
+    bool external;
+    Missing missing;
+    bool lacking;  // whether no phase of its cut comes back whole
+    bool cut_too;  // whether its cuts are tried beside
+  } cases[] = {
+      {"M6, 0.4 mm of wall beside it", hole_beside_flat(2.9), 2.5, 1, 0, false, beside_flat(2.9), true, true},
+      {"M6, 0.5 mm of wall beside it", hole_beside_flat(3.0), 2.5, 1, 0, false, beside_flat(3.0), false, true},
+      {"M6 with a 0.1 mm clearance, 0.5 mm of wall beside it", hole_beside_flat(3.0), 2.5, 1, 0.1, false, beside_flat(3.0),
+       false, false},
+      {"M10 x 1.5 on a shaft bored aside, 0.6 mm of wall", shaft_bored_aside, 5, 1.5, 0, true, beside_bore(2, 2.4), false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(c.body);
+    const std::vector<std::uint64_t> walls = walls_of(body, c.wall);
+    ASSERT_EQ(walls.size(), 1u);
+    const TopoDS_Shape& shape = occt_shape(body.shape);
+    const TopoDS_Face& wall = body.shape.impl()->faces[walls[0]];
+    BRepClass3d_SolidClassifier material(shape);
+    const ThreadNumbers numbers{c.pitch, true, c.clearance};
+    const std::optional<HeldGroove> hold = groove_held_by_body(wall, numbers, shape, body_faces_of(shape), material, {wall});
+    ASSERT_TRUE(hold.has_value());
+    EXPECT_NEAR(hold->length, length, 1e-6);
+    EXPECT_NEAR(hold->held, worked_out(c.wall, c.pitch, c.clearance, c.external, c.missing), 0.01 * hold->material);
+    if (!c.cut_too) continue;
+    // Each phase's cut falls short exactly where the plain cylinders say the body lacks the groove.
+    for (const int construction : {0, 2}) {
+      SCOPED_TRACE(::testing::Message() << "construction " << construction);
+      std::vector<TopoDS_Shape> tools;
+      std::vector<GrooveWall> cut_walls;
+      std::vector<ThreadElement> groove_faces, groove_edges;
+      KernelError error;
+      ASSERT_TRUE(build_thread_groove(wall, walls[0], numbers, construction, material, tools, cut_walls, groove_faces,
+                                      groove_edges, error))
+          << error.message;
+      BRepAlgoAPI_Cut cut;
+      TopTools_ListOfShape arguments, cutters;
+      arguments.Append(shape);
+      for (const TopoDS_Shape& tool : tools) cutters.Append(tool);
+      cut.SetArguments(arguments);
+      cut.SetTools(cutters);
+      cut.SetNonDestructive(Standard_True);
+      cut.SetFuzzyValue(1e-5);
+      cut.Build();
+      ASSERT_TRUE(cut.IsDone());
+      const double removed = volume_of(shape) - volume_of(cut.Shape());
+      const std::vector<std::size_t> tool_walls(tools.size(), 0);
+      EXPECT_EQ(walls_cut_short(cut, shape, removed, tools, tool_walls, cut_walls, walls).empty(), !c.lacking);
+    }
+  }
+}
+
+// Where a phase may decide what the groove meets, or nothing but the wall and its flat ends lies
+// within the groove's reach, the plain cylinders leave the verdict to the cuts.
+TEST(WholeGroove, PlainCylindersTellNothingWhereThePhaseMayDecide) {
+  const TopoDS_Shape chamfer =
+      BRepPrimAPI_MakePrism(
+          BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(gp_Pnt(67, -1, 31), gp_Pnt(81, -1, 31), gp_Pnt(81, -1, 17), true).Wire())
+              .Face(),
+          gp_Vec(0, 52, 0))
+          .Shape();
+  const TopoDS_Shape cross = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-1, 10, 5), gp_Dir(1, 0, 0)), 1.5, 42).Shape();
+  const struct {
+    const char* name;
+    TopoDS_Shape body;
+  } cases[] = {
+      {"well inside a block", occt_shape(drilled_block({gp_Pnt(20, 10, 11)}).shape)},
+      {"beside a side leaning 3 degrees", occt_shape(drilled_block({gp_Pnt(10, 2.9, 11)}, 0.05).shape)},
+      {"crossed by a hole", BRepAlgoAPI_Cut(occt_shape(drilled_block({gp_Pnt(20, 10, 11)}).shape), cross).Shape()},
+      {"through a chamfer", BRepAlgoAPI_Cut(BRepAlgoAPI_Cut(test::box_shape(80, 50, 30), chamfer).Shape(),
+                                            drill_down(gp_Pnt(74, 19, 31), 2.5, 32))
+                                .Shape()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solid body = wrapped(c.body);
+    const TopoDS_Shape& shape = occt_shape(body.shape);
+    BRepClass3d_SolidClassifier material(shape);
+    for (const std::uint64_t wall : walls_of(body, 2.5)) {
+      const TopoDS_Face& face = body.shape.impl()->faces[wall];
+      EXPECT_FALSE(groove_held_by_body(face, {1, true, 0}, shape, body_faces_of(shape), material, {face}).has_value()) << "face " << wall;
+    }
   }
 }
 

@@ -59,6 +59,13 @@ constexpr Refusal groove_cut_short{
     "it tried left far less cut there than the thread's form takes out, so nothing was cut.",
     "A slightly different face length or pitch usually cuts; the cosmetic thread (modeled false) records the same "
     "thread without cutting it."};
+constexpr Refusal groove_outside_body{
+    ErrorCode::kernel_op_failed, "thread_cut.groove_breaks_out_of_body",
+    "Kelvo could not cut the whole thread groove into {count, plural, one {face} other {faces}} {faces}: the body "
+    "lacks the material beside it, so the groove would break out of the body there and no cut could take out what "
+    "the thread's form does. Nothing was cut.",
+    "A wall further from the body's side or a finer pitch cuts; the cosmetic thread (modeled false) records the same "
+    "thread without cutting it."};
 constexpr Refusal document_refused{
     ErrorCode::kernel_op_failed, "thread_feature.document_refused_record_thread",
     "The document refused to record that thread.",
@@ -157,14 +164,18 @@ Outcome cut_thread(Context& context, doc::Document& document, const NamedFaces& 
       return Outcome::failure(uncuttable, {{"reason", kernel::kernel_error_message(error)}}, {named.body_id});
     }
     if (error.kind == kernel::KernelError::Kind::material_lost) return refuse_uncut_body(document, *named.body, "thread");
-    if (error.kind == kernel::KernelError::Kind::groove_short) {
+    if (error.kind == kernel::KernelError::Kind::groove_short ||
+        error.kind == kernel::KernelError::Kind::groove_outside_body) {
       std::vector<std::string> walls;
       std::string list;
       for (const std::uint64_t face : error.faces) {
         walls.push_back(named.body->face_id(face));
         list += (list.empty() ? "" : ", ") + walls.back();
       }
-      return Outcome::failure(groove_cut_short, {{"count", walls.size()}, {"faces", list}}, std::move(walls));
+      // Counted before the walls move into the refusal, whose arguments are built in no set order.
+      const std::size_t count = walls.size();
+      return Outcome::failure(error.kind == kernel::KernelError::Kind::groove_short ? groove_cut_short : groove_outside_body,
+                              {{"count", count}, {"faces", list}}, std::move(walls));
     }
     if (error.kind == kernel::KernelError::Kind::result_invalid) {
       return Outcome::failure(consumes_body, {{"name", named.body->name}, {"id", named.body_id}}, {named.body_id});

@@ -80,6 +80,12 @@ constexpr MessageTemplate kGrooveShort{
     "{faces}: every construction of the groove came back with less of it cut than the form takes out of the wall. "
     "A slightly different face length or pitch usually cuts; the cosmetic thread (modeled false) records the same "
     "thread without cutting it."};
+constexpr MessageTemplate kGrooveOutsideBody{
+    "kernel.body_lacks_material_thread_groove_faces",
+    "The body lacks the material for the whole thread groove beside {count, plural, one {face} other {faces}} "
+    "{faces}: the groove would break out of the body there, so no cut of it takes out of the wall what the form "
+    "takes. A wall further from the body's side or a finer pitch cuts; the cosmetic thread (modeled false) records "
+    "the same thread without cutting it."};
 constexpr MessageTemplate kThreadRefused{"kernel.refused_thread",
                                          "The geometry kernel refused that thread{because}"};
 
@@ -580,11 +586,48 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           so_far->Merge(merged.history.IsNull() ? cut.History() : merged.history);
           return Outcome::taken;
         };
+        // Where the body, as plain cylinders about a wall's axis tell, holds so much less of the groove
+        // than the form takes that no phase of it could come back whole, the thread is refused before
+        // any groove is built. A phase moves the groove along the wall, and along faces that run with
+        // the axis it changes what the groove meets only at the wall's ends: by no more than a turn
+        // at each, which the verdict allows for.
+        std::vector<std::optional<bool>> lacking(cylinders.size());
+        std::optional<BodyFaces> around;
+        const auto body_lacks = [&](std::size_t c) {
+          if (!lacking[c]) {
+            if (!around) around = body_faces_of(shape);
+            double held = 0.0, whole = 0.0, by_phase = 0.0;
+            bool told = true;
+            for (const std::size_t w : cylinders[c]) {
+              const std::optional<HeldGroove> hold = groove_held_by_body(walls[w], numbers, shape, *around, material, walls);
+              if (!hold) {
+                told = false;
+                break;
+              }
+              held += hold->held;
+              whole += hold->material;
+              by_phase += 2.0 * std::max(0.0, hold->material - hold->held) * numbers.pitch / hold->length;
+            }
+            lacking[c] = told && held + by_phase < (1.0 - kGrooveShortfall) * whole;
+          }
+          return *lacking[c];
+        };
         std::vector<std::uint64_t> uncut;
         std::size_t next = 0, batch = 1;
         int in_a_row = 0;
         while (next < cylinders.size()) {
           const std::size_t to = std::min(cylinders.size(), next + batch);
+          for (std::size_t c = next; c < to; ++c) {
+            if (!body_lacks(c)) continue;
+            std::string list;
+            for (const std::size_t w : cylinders[c]) {
+              error.faces.push_back(faces[w]);
+              list += (list.empty() ? "" : ", ") + std::to_string(faces[w]);
+            }
+            error.kind = KernelError::Kind::groove_outside_body;
+            error.set(kGrooveOutsideBody, {{"count", error.faces.size()}, {"faces", list}});
+            return {};
+          }
           if (to - next > 1) {
             const Outcome outcome = cut_cylinders(next, to, 0, std::nullopt);
             if (outcome == Outcome::refused) return {};

@@ -7,6 +7,15 @@
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepTools.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <gp_Cylinder.hxx>
 
@@ -18,6 +27,7 @@
 #include "curves/surface_lines.hpp"
 #include "kernel/helix.hpp"
 #include "kernel/kernel.hpp"
+#include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/stop_progress.hpp"
 
@@ -243,6 +253,170 @@ int first_alike_construction(const TopoDS_Face& face, const ThreadNumbers& numbe
   return construction;
 }
 
+namespace {
+
+// What a wall must lose to its groove: its mean length round the axis is its area over its round's;
+// where the groove stops short of an end it leaves an eighth of a pitch of the wall uncut. The ring
+// runs the whole wall.
+struct WallTaking {
+  double material = 0.0;
+  double mean_length = 0.0;
+};
+WallTaking wall_taking(const TopoDS_Face& face, const GrooveSection& section, double radius, double pitch, double u0,
+                       double u1, bool open_below, bool open_above) {
+  const double turn_share = (u1 - u0) / kThreadFullTurn;
+  const double mean_length = area_of(face) / (radius * (u1 - u0));
+  const double short_ends = (open_below ? 0.0 : 1.0) + (open_above ? 0.0 : 1.0);
+  return {(section.groove * std::max(0.0, mean_length - short_ends * pitch / 8.0) + section.ring * mean_length) *
+              turn_share,
+          mean_length};
+}
+
+// A face's lie about the axis: flat across it, where a groove opening out of it takes nothing from
+// the check's measure, or running along it, which the groove meets alike at every phase but at the
+// wall's ends.
+enum class Lie : std::uint8_t { across, along, other };
+// Within this (a sine or a cosine) of the axis's direction.
+constexpr double kLieTolerance = 1e-9;
+Lie lie_about(const TopoDS_Face& face, const gp_Dir& axis) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  const auto along = [&](const gp_Dir& direction) { return std::abs(direction.Dot(axis)) >= 1.0 - kLieTolerance; };
+  switch (surface.GetType()) {
+    case GeomAbs_Plane: {
+      const gp_Dir normal = surface.Plane().Axis().Direction();
+      if (along(normal)) return Lie::across;
+      return std::abs(normal.Dot(axis)) <= kLieTolerance ? Lie::along : Lie::other;
+    }
+    case GeomAbs_Cylinder:
+      return along(surface.Cylinder().Axis().Direction()) ? Lie::along : Lie::other;
+    case GeomAbs_SurfaceOfExtrusion:
+      return along(surface.Direction()) ? Lie::along : Lie::other;
+    default:
+      return Lie::other;
+  }
+}
+
+// The groove's section is measured on this many shells from its crest to its root.
+constexpr int kHeldShells = 8;
+// Faces are looked for this many pitches past the groove's reach.
+constexpr double kReachSlack = 2.0;
+
+std::optional<HeldGroove> held_by_body(const TopoDS_Face& face, const ThreadNumbers& numbers, const TopoDS_Shape& body,
+                                       const BodyFaces& faces, BRepClass3d_SolidClassifier& material,
+                                       const std::vector<TopoDS_Face>& walls) {
+  const BRepAdaptor_Surface surface(face, Standard_False);
+  if (surface.GetType() != GeomAbs_Cylinder) return std::nullopt;
+  const gp_Cylinder cylinder = surface.Cylinder();
+  const gp_Ax3& frame = cylinder.Position();
+  const double radius = cylinder.Radius(), pitch = numbers.pitch;
+  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  if (v0 > v1) std::swap(v0, v1);
+  if (v1 - v0 < kMinimumLength || std::abs(u1 - u0 - kThreadFullTurn) > kLieTolerance) return std::nullopt;
+  gp_Pnt middle;
+  gp_Vec normal;
+  if (!groove_normal_at_middle(surface, u0, u1, v0, v1, middle, normal)) return std::nullopt;
+  if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+  const bool external = normal.Dot(radial_offset(frame, middle)) > 0.0;
+  const ThreadForm form = thread_form(radius, pitch, numbers.clearance, external);
+  KernelError unused;
+  if (std::min(form.root, form.mouth) < kSmallestThreadRadius ||
+      !check_helix_turns(thread_helix(v0, v1, pitch, helix_lead_per_radian(frame, pitch, numbers.right_handed), 2).turns,
+                         unused)) {
+    return std::nullopt;
+  }
+
+  // Every face within reach of the groove but the wall lies across the axis or along it, and some
+  // runs along it: else the phase decides the cut, or the body holds the whole groove.
+  const double reach = std::max({radius, form.root, form.mouth}) + kReachSlack * pitch;
+  Bnd_Box near;
+  const gp_Ax2 reach_base(frame.Location().Translated(gp_Vec(frame.Direction()) * (v0 - kReachSlack * pitch)),
+                          frame.Direction(), frame.XDirection());
+  BRepBndLib::Add(span_cylinder(reach_base, reach, v1 - v0 + 2.0 * kReachSlack * pitch), near, Standard_False);
+  bool runs_along = false;
+  for (std::size_t f = 0; f < faces.faces.size(); ++f) {
+    const TopoDS_Face& other = faces.faces[f];
+    if (other.IsSame(face) || faces.boxes[f].IsOut(near)) continue;
+    const bool named = std::any_of(walls.begin(), walls.end(), [&](const TopoDS_Face& wall) { return wall.IsSame(other); });
+    const Lie lie = named ? Lie::other : lie_about(other, frame.Direction());
+    if (lie == Lie::other) return std::nullopt;
+    runs_along = runs_along || lie == Lie::along;
+  }
+  if (!runs_along) return std::nullopt;
+
+  // The flux of the field rho / 2 out of the body's material within a shell about the axis, through
+  // the shell's own cylinders, is the shell's material less what the body's faces inside it bound
+  // radially: the check's measure of that shell. Through a cylinder of radius r it is r / 2 times
+  // the area of it lying in the body; the groove takes the share of each shell its width there is
+  // of a pitch, and the clearance's ring all of it.
+  const bool open_below = open_past(material, frame, form, pitch, v0, -1.0);
+  const bool open_above = open_past(material, frame, form, pitch, v1, 1.0);
+  const GrooveSpan span = groove_span(v0, v1, pitch, open_below, open_above);
+  if (span.high - span.low < kMinimumLength) return std::nullopt;
+  std::vector<double> radii{radius + (form.root - radius) * 1e-3};
+  if (numbers.clearance > 0.0) radii.push_back(form.crest);
+  for (int k = 1; k <= kHeldShells; ++k) radii.push_back(form.crest + (form.root - form.crest) * k / kHeldShells);
+  BRep_Builder builder;
+  TopoDS_Compound shells;
+  builder.MakeCompound(shells);
+  for (const double r : radii) {
+    builder.Add(shells, BRepBuilderAPI_MakeFace(gp_Cylinder(frame, r), 0.0, kThreadFullTurn, span.low, span.high).Face());
+  }
+  BRepAlgoAPI_Common inside;
+  TopTools_ListOfShape arguments, tools;
+  arguments.Append(body);
+  tools.Append(shells);
+  inside.SetArguments(arguments);
+  inside.SetTools(tools);
+  inside.SetNonDestructive(Standard_True);
+  run_bounded("the thread's plain cylinders", [&](const Message_ProgressRange& range) { inside.Build(range); });
+  if (!inside.IsDone()) return std::nullopt;
+  std::vector<double> area(radii.size(), 0.0);
+  for (TopExp_Explorer it(inside.Shape(), TopAbs_FACE); it.More(); it.Next()) {
+    const BRepAdaptor_Surface piece(TopoDS::Face(it.Current()), Standard_False);
+    if (piece.GetType() != GeomAbs_Cylinder) return std::nullopt;
+    const auto nearest = std::min_element(radii.begin(), radii.end(), [&](double a, double b) {
+      return std::abs(a - piece.Cylinder().Radius()) < std::abs(b - piece.Cylinder().Radius());
+    });
+    area[static_cast<std::size_t>(nearest - radii.begin())] += area_of(it.Current());
+  }
+  const double outward = external ? -1.0 : 1.0;
+  const double width = 2.0 * form.crest_half_width, narrowing = 2.0 * (form.root_half_width - form.crest_half_width);
+  double held = 0.0;
+  for (std::size_t k = 0; k + 1 < radii.size(); ++k) {
+    const double mid = (radii[k] + radii[k + 1]) / 2.0;
+    const double share = (mid - form.crest) * outward < 0.0
+                             ? 1.0
+                             : (width + narrowing * (mid - form.crest) / (form.root - form.crest)) / pitch;
+    held += share * outward * (radii[k + 1] * area[k + 1] - radii[k] * area[k]) / 2.0;
+  }
+  const WallTaking taking =
+      wall_taking(face, groove_section(form, radius, pitch), radius, pitch, u0, u1, open_below, open_above);
+  return HeldGroove{held, taking.material, taking.mean_length};
+}
+
+}  // namespace
+
+BodyFaces body_faces_of(const TopoDS_Shape& body) {
+  BodyFaces faces;
+  TopTools_IndexedMapOfShape map;
+  TopExp::MapShapes(body, TopAbs_FACE, map);
+  for (int f = 1; f <= map.Extent(); ++f) {
+    faces.faces.push_back(TopoDS::Face(map(f)));
+    BRepBndLib::Add(map(f), faces.boxes.emplace_back(), Standard_False);
+  }
+  return faces;
+}
+
+std::optional<HeldGroove> groove_held_by_body(const TopoDS_Face& face, const ThreadNumbers& numbers,
+                                              const TopoDS_Shape& body, const BodyFaces& faces,
+                                              BRepClass3d_SolidClassifier& material,
+                                              const std::vector<TopoDS_Face>& walls) {
+  // A failure here leaves the verdict to the cuts, as it was before the cylinders were looked at.
+  return run_guarded([&] { return held_by_body(face, numbers, body, faces, material, walls); },
+                     [](const Standard_Failure&) { return std::optional<HeldGroove>{}; });
+}
+
 bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadNumbers& numbers,
                          int construction, BRepClass3d_SolidClassifier& body,
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
@@ -333,15 +507,10 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
   }
   const TopoDS_Shape groove = trim.Shape();
   tools.push_back(groove);
-  // The wall's mean length round the axis is its area over its round's; where the groove stops
-  // short of an end it leaves an eighth of a pitch of the wall uncut. The ring runs the whole wall.
   const GrooveSection section = groove_section(form, radius, pitch);
-  const double turn_share = (u1 - u0) / kThreadFullTurn;
-  const double mean_length = area_of(face) / (radius * (u1 - u0));
   const double short_ends = (open_below ? 0.0 : 1.0) + (open_above ? 0.0 : 1.0);
-  const double material =
-      (section.groove * std::max(0.0, mean_length - short_ends * pitch / 8.0) + section.ring * mean_length) *
-      turn_share;
+  const WallTaking taking = wall_taking(face, section, radius, pitch, u0, u1, open_below, open_above);
+  const double material = taking.material;
   const double most = section.groove * (span.high - span.low) + section.ring * (length + (2.0 - short_ends) * pitch / 4.0);
   walls.push_back({frame.Axis(), radius, pitch, external, face, material, most});
   if (!tag_groove_faces(groove, frame, form, faces, edges)) {

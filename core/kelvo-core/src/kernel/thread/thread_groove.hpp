@@ -5,12 +5,14 @@
 // thread operation's guard.
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <Bnd_Box.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax3.hxx>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "kernel/kernel_error.hpp"
@@ -100,6 +102,30 @@ bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const Thr
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error);
+
+// What the body holds of a wall's groove, told from plain cylinders about the wall's axis rather
+// than from the helix: the whole-groove check's measure of a cut (the material taken from about the
+// wall, less what opens out of the body's other faces) averaged over every phase of the groove,
+// beside the form's groove over the wall as GrooveWall::material has it. Null where no cut is
+// needed to tell, or none could be told from it: the wall is not a whole turn of a cylinder, or
+// some face within the groove's reach is neither flat across the axis nor running along it (a
+// chamfer, a cross hole, a cone, another named wall, whose meeting with the groove the phase
+// decides), or nothing but the wall and flat ends lies within reach, or a boolean failed.
+struct HeldGroove {
+  double held = 0.0;      // mm^3
+  double material = 0.0;  // mm^3
+  double length = 0.0;    // the wall's mean length, mm
+};
+// The body's faces and their boxes, gathered once for every wall of a thread.
+struct BodyFaces {
+  std::vector<TopoDS_Face> faces;
+  std::vector<Bnd_Box> boxes;
+};
+BodyFaces body_faces_of(const TopoDS_Shape& body);
+std::optional<HeldGroove> groove_held_by_body(const TopoDS_Face& face, const ThreadNumbers& numbers,
+                                              const TopoDS_Shape& body, const BodyFaces& faces,
+                                              BRepClass3d_SolidClassifier& material,
+                                              const std::vector<TopoDS_Face>& walls);
 
 // The first construction (0 to `construction`) whose groove along the face is this one's: a face a
 // whole number of pitches long winds the same turns from the same start in the first two, and

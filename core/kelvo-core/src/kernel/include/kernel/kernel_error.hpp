@@ -67,6 +67,9 @@ struct KernelError {
     wall_too_thin = 26,
     // With faces: every cut of a thread took far less from these walls than their grooves hold.
     groove_short = 27,
+    // With faces: the body lacks the material the groove takes beside these walls, which no cut of
+    // it could take whole.
+    groove_outside_body = 28,
   };
 
   // Import healing state, read by the import command to choose its hint.
@@ -92,7 +95,7 @@ struct KernelError {
   std::optional<FaceAtFault> face;  // with face_not_tapered
   std::vector<std::uint64_t> edges;  // junction edges, with boundary_not_one_loop; see sizes_differ_on_chain
   std::optional<std::uint64_t> edge;  // the one edge at fault
-  std::vector<std::uint64_t> faces;  // with groove_short
+  std::vector<std::uint64_t> faces;  // with groove_short and groove_outside_body
   std::optional<bool> kerf_hole;  // with kerf_closes: a hole (true) or the outline (false)
   // Views of program constants, never of owned text, so copies stay valid.
   std::string_view key;

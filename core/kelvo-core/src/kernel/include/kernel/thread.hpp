@@ -31,7 +31,11 @@ double thread_form_depth(double pitch);
 // so a thread costs about what its walls cost threaded one by one. A cut is taken only when it took
 // about what the form's groove takes out of each wall, and no more than all the grooves hold; when
 // no way of cutting it does, or two grooves of different phase fall short alike where the body
-// lacks the material, the refusal (groove_short) names the faces it fell short on. `history`, when given, is filled on success: the body's positions in `first`, in `second`
+// lacks the material, the refusal (groove_short) names the faces it fell short on. Where plain
+// cylinders about a wall's axis show the body lacks so much of the groove's material beside it (the
+// groove would break out of a side running along the wall) that no phase could cut it whole, the
+// refusal (groove_outside_body) names those walls before any groove is cut. `history`, when given,
+// is filled on success: the body's positions in `first`, in `second`
 // the roles of the groove pieces an element came from (0 crest, 1 flank, 2 root). An empty Solid
 // after a refusal.
 Solid thread(const Shape& body, const std::vector<std::uint64_t>& faces, const ThreadNumbers& numbers,
