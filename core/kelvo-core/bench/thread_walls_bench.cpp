@@ -3,8 +3,8 @@
 // them in one call beside n calls of one wall each on the same block, which take out the same
 // volume and need the same constructions. And a thread refused beside the same thread cut: a
 // 10 mm deep hole whose groove breaks out of the block's side, 0.4 mm of wall left beside it,
-// refused once two grooves of different phase come back as short, beside the hole 0.1 mm further
-// in, whose groove the body holds nearly whole, cut at its first.
+// refused from the plain cylinders about its wall before any groove is built, beside the hole
+// 0.1 mm further in, whose groove the body holds nearly whole, cut at its first.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
