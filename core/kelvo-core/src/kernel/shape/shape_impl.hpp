@@ -116,7 +116,7 @@ struct Shape::Impl {
   // Every edge's measure (solid.hpp's edge_measures), filled on first request for all edges at once.
   std::once_flag edge_measures_once;
   std::vector<std::optional<EdgeMeasure>> edge_measures;
-  // Every vertex's record (naming_capture.hpp's vertices) and the place of each vertex in the
+  // Every vertex's record (naming_capture.hpp's kept_vertices) and the place of each vertex in the
   // vertex list (edge_end_vertices), filled on first request: every view of a drawing reads them
   // all, and the corners and seams of a modelled thread's grooves number thousands. A listing that
   // failed keeps its reason and is not tried again.
