@@ -14,9 +14,11 @@
 // core_cpu_us is the processor time the core spent on it, all its threads counted, the figure to
 // set beside the bare cuts' own on a loaded machine.
 //
-// A plate of 400 pockets takes minutes each way: those runs are registered only when the filter
-// names the size (--benchmark_filter=/400, or any filter holding "400"), so that a run without one
-// stays short, and run once whatever the repetitions; scripts/bench-ratios names them.
+// A plate of 200 pockets takes most of a minute each way: those runs are registered only when the
+// filter names the size (--benchmark_filter=/200, or any filter holding "200"), so that a run
+// without one stays short, and run once whatever the repetitions; scripts/bench-ratios names them.
+// Each cut costs as much more as the faces the plate holds, so a plate twice that size would take
+// four times as long to show the same growth, past the time the table gives one program.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -61,6 +63,7 @@ constexpr double kPitch = 5.0;
 constexpr double kSide = 3.0;
 constexpr double kDepth = 2.0;
 constexpr int kColumns = 20;
+constexpr int kLarge = 200;
 
 // The corner of pocket k, nearest the origin.
 double pocket_x(int k) { return 1.0 + kPitch * (k % kColumns); }
@@ -88,6 +91,14 @@ void report_megabytes(benchmark::State& state, double bytes) {
   for (auto _ : state) state.SetIterationTime(bytes * 1e-9);
   state.counters["MB"] = bytes * 1e-6;
   kelvo::bench::declare_size(state, pockets_of(state));
+}
+
+// What the recipe makes, for either side to be checked against: the box's six faces and five per
+// pocket (four walls and a floor), the box's volume less the pockets'.
+std::size_t plate_faces(int pockets) { return 6 + 5 * static_cast<std::size_t>(pockets); }
+double plate_volume(int pockets) { return kPlate * kPlate * kThickness - pockets * kSide * kSide * kDepth; }
+bool near_plate_volume(double volume, int pockets) {
+  return std::abs(volume - plate_volume(pockets)) <= 1e-6 * plate_volume(pockets);
 }
 
 // ---- Bare Open CASCADE ------------------------------------------------------------------------
@@ -163,22 +174,24 @@ struct Built {
     bare_bytes = bytes_held_by([&] { bare = bare_plates(pockets); });
     plate = std::make_unique<PocketedPlate>();
     document_bytes = bytes_held_by([&] { plate->build(pockets); });
-    check_same_plate();
+    check_same_plate(pockets);
     file = fs::temp_directory_path() / ("kelvo-bench-pockets-" + std::to_string(pockets) + ".kelvo");
     plate->run("doc.save", {{"path", file.string()}});
   }
 
-  // Faces and volume equal on both sides, or the pairs compare different work.
-  void check_same_plate() const {
+  // Both sides make the recipe's plate, or the pairs compare different work.
+  void check_same_plate(int pockets) const {
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(bare.back(), TopAbs_FACE, faces);
     GProp_GProps volume;
     BRepGProp::VolumeProperties(bare.back(), volume);
     const kelvo::kernel::Solid& ours = plate->plate();
     const double our_volume = ours.measure(kelvo::kernel::measure_kind_of(kelvo::kernel::Solidity::solid));
-    if (ours.shape.face_count() != static_cast<std::size_t>(faces.Extent()) ||
-        std::abs(our_volume - volume.Mass()) > 1e-6 * volume.Mass()) {
-      throw std::runtime_error("the commands and bare Open CASCADE made different plates");
+    if (static_cast<std::size_t>(faces.Extent()) != plate_faces(pockets) || !near_plate_volume(volume.Mass(), pockets)) {
+      throw std::runtime_error("bare Open CASCADE did not make the recipe's plate");
+    }
+    if (ours.shape.face_count() != plate_faces(pockets) || !near_plate_volume(our_volume, pockets)) {
+      throw std::runtime_error("the commands did not make the recipe's plate");
     }
   }
 
@@ -204,7 +217,7 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 // Once however many repetitions the run asks: each takes minutes, and what it shows is the growth
 // from the smaller sizes and its ratio, not its spread.
 void large(benchmark::internal::Benchmark* benchmark) {
-  benchmark->Unit(benchmark::kMillisecond)->Arg(400)->Iterations(1)->Repetitions(1);
+  benchmark->Unit(benchmark::kMillisecond)->Arg(kLarge)->Iterations(1)->Repetitions(1);
 }
 
 void BM_BarePocketedPlate(benchmark::State& state) {
@@ -212,22 +225,9 @@ void BM_BarePocketedPlate(benchmark::State& state) {
   kelvo::bench::declare_size(state, pockets_of(state));
 }
 
-// The bare plate's volume, against which each build through the core is checked.
-double bare_volume(int pockets) {
-  static std::map<int, double> volumes;
-  auto [at, added] = volumes.try_emplace(pockets, 0.0);
-  if (added) {
-    GProp_GProps volume;
-    BRepGProp::VolumeProperties(bare_plates(pockets).back(), volume);
-    at->second = volume.Mass();
-  }
-  return at->second;
-}
-
 // A fresh core each build, started and stopped off the clock.
 void BM_PocketedPlateThroughTheCore(benchmark::State& state) {
   const int pockets = pockets_of(state);
-  const double expected = bare_volume(pockets);
   double processor = 0.0;
   for (auto _ : state) {
     kelvo::bench::RealCore core;
@@ -240,7 +240,7 @@ void BM_PocketedPlateThroughTheCore(benchmark::State& state) {
     processor += core.processor_seconds() - spent_before;
     const json weighed = core.ask("query.mass_properties", {{"entities", {"bd:1"}}});
     const double volume = weighed["bodies"][0]["volume"].get<double>();
-    if (std::abs(volume - expected) > 1e-6 * expected) state.SkipWithError("the core made another plate than the bare cuts");
+    if (!near_plate_volume(volume, pockets)) state.SkipWithError("the core did not make the recipe's plate");
   }
   state.counters["core_cpu_us"] = benchmark::Counter(processor * 1e6, benchmark::Counter::kAvgIterations);
   kelvo::bench::declare_size(state, pockets);
@@ -334,7 +334,7 @@ void register_benchmarks(bool large_sizes) {
     if (large_sizes) benchmark::RegisterBenchmark(name, run)->Apply(large)->UseManualTime();
   }
 }
-KELVO_BENCH_ALSO("/400");
+KELVO_BENCH_ALSO("/200");
 KELVO_BENCH_PAIR("BM_PocketedPlateBuild", "BM_BarePocketedPlate", "part");
 KELVO_BENCH_PAIR("BM_PocketedPlateThroughTheCore", "BM_BarePocketedPlate", "part wall");
 KELVO_BENCH_PAIR("BM_PocketedPlateThroughTheCore.core_cpu_us", "BM_BarePocketedPlate", "part");
@@ -348,7 +348,7 @@ KELVO_BENCH_PAIR("BM_PocketedPlateMemory", "BM_BarePocketedPlateMemory", "part w
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  register_benchmarks(benchmark::GetBenchmarkFilter().find("400") != std::string::npos);
+  register_benchmarks(benchmark::GetBenchmarkFilter().find(std::to_string(kLarge)) != std::string::npos);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -145,7 +145,7 @@ const std::vector<kernel::VertexInfo>& ReferenceResolver::vertices_of(BodyEntry&
     if (solid && solid->shape) {
       ++vertex_reads_;
       kernel::KernelError error;
-      entry.vertices = kernel::vertices(solid->shape, error);
+      entry.vertices = kernel::kept_vertices(solid->shape, error);
       if (error.reports_failure()) entry.vertices.clear();
     }
   }

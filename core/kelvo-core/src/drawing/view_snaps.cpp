@@ -20,7 +20,7 @@ std::vector<BodyMeasures> measure_view_bodies(const std::vector<const doc::Body*
     if (!solid || !solid->shape) continue;
     const kernel::Shape& shape = solid->shape;
     kernel::KernelError vertex_error;
-    entry.vertices = kernel::vertices(shape, vertex_error);
+    entry.vertices = kernel::kept_vertices(shape, vertex_error);
     if (vertex_error.reports_failure()) entry.vertices.clear();
     const std::vector<std::optional<kernel::EdgeMeasure>>& measures = kernel::edge_measures(shape);
     const std::size_t edge_count = measures.size();

@@ -85,43 +85,52 @@ json bend_tables_json(const doc::View& view, const json& rows, bool dangling) {
   return tables;
 }
 
+// A modelled thread's grooves give a body thousands of corners and edges, listed on every read of
+// every view: each row is filled in place, without the key and value pairs an initializer list
+// builds and copies for every field.
+template <class Row, class Fill>
+json snap_rows_json(const std::vector<Row>& rows, Fill&& fill) {
+  json out = json::array();
+  json::array_t& items = out.get_ref<json::array_t&>();
+  items.reserve(rows.size());
+  for (const Row& row : rows) fill(items.emplace_back(json::object_t{}).template get_ref<json::object_t&>(), row);
+  return out;
+}
+
 json corners_json(const std::vector<SnapCorner>& corners) {
-  json rows = json::array();
-  for (const SnapCorner& corner : corners) {
-    rows.push_back(
-        {{"id", corner.id}, {"body", corner.body}, {"x", corner.at.x}, {"y", corner.at.y}, {"depth", corner.depth}});
-  }
-  return rows;
+  return snap_rows_json(corners, [](json::object_t& row, const SnapCorner& corner) {
+    row.emplace("id", corner.id);
+    row.emplace("body", corner.body);
+    row.emplace("x", corner.at.x);
+    row.emplace("y", corner.at.y);
+    row.emplace("depth", corner.depth);
+  });
 }
 
 json circles_json(const std::vector<SnapCircle>& circles) {
-  json rows = json::array();
-  for (const SnapCircle& circle : circles) {
-    rows.push_back({{"id", circle.id},
-                    {"body", circle.body},
-                    {"x", circle.centre.x},
-                    {"y", circle.centre.y},
-                    {"radius", circle.radius},
-                    {"majorX", circle.major_x},
-                    {"majorY", circle.major_y},
-                    {"ratio", circle.ratio},
-                    {"depth", circle.depth}});
-  }
-  return rows;
+  return snap_rows_json(circles, [](json::object_t& row, const SnapCircle& circle) {
+    row.emplace("id", circle.id);
+    row.emplace("body", circle.body);
+    row.emplace("x", circle.centre.x);
+    row.emplace("y", circle.centre.y);
+    row.emplace("radius", circle.radius);
+    row.emplace("majorX", circle.major_x);
+    row.emplace("majorY", circle.major_y);
+    row.emplace("ratio", circle.ratio);
+    row.emplace("depth", circle.depth);
+  });
 }
 
 json edges_json(const std::vector<SnapEdge>& edges) {
-  json rows = json::array();
-  for (const SnapEdge& edge : edges) {
-    rows.push_back({{"id", edge.id},
-                    {"body", edge.body},
-                    {"x1", edge.first.x},
-                    {"y1", edge.first.y},
-                    {"x2", edge.last.x},
-                    {"y2", edge.last.y},
-                    {"depth", edge.depth}});
-  }
-  return rows;
+  return snap_rows_json(edges, [](json::object_t& row, const SnapEdge& edge) {
+    row.emplace("id", edge.id);
+    row.emplace("body", edge.body);
+    row.emplace("x1", edge.first.x);
+    row.emplace("y1", edge.first.y);
+    row.emplace("x2", edge.last.x);
+    row.emplace("y2", edge.last.y);
+    row.emplace("depth", edge.depth);
+  });
 }
 
 }  // namespace view_geometry_json_detail

@@ -33,6 +33,15 @@ constexpr const char* skipped_reason = "It made no face of its own, so its page 
 
 json text_or_null(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
+// Records that only draw, look, select or ask leave every body as it was: a step followed by none
+// but these left the model the document holds now.
+bool leaves_bodies(const journal::Record& record) {
+  for (std::string_view prefix : {"drawing.", "view.", "select.", "query.", "export."}) {
+    if (std::string_view(record.command).substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
 }  // namespace booklet_steps_detail
 
 std::optional<Outcome> read_booklet_steps(Context& context, const kernel::PlaneFrame& frame,
@@ -49,29 +58,42 @@ std::optional<Outcome> read_booklet_steps(Context& context, const kernel::PlaneF
   }
 
   const std::vector<doc::DocumentParameter> parameters(document.parameters().begin(), document.parameters().end());
+  // From the last record that may have changed a body on, the page is drawn from the document as
+  // it stands rather than rebuilt: rebuilding it again would cost what the whole part took (a
+  // modelled thread cut a second time). A rolled-back document stands before the records past its
+  // marker, so none of its steps is drawn from it.
+  std::size_t as_it_stands = filtered.size();
+  while (as_it_stands > 0 && leaves_bodies(filtered[as_it_stands - 1])) --as_it_stands;
+  if (as_it_stands > 0) --as_it_stands;
+  if (slot.rolled_back) as_it_stands = filtered.size();
   for (const ShownStep& step : shown) {
     const journal::Record& record = filtered[step.index];
     const std::string feature_id = record.feature != 0 ? doc::id_text(
         doc::FeatureNumber{record.feature}) : std::string();
     const std::string label = step.feature ? step.feature->label + " (" + feature_id + ")" : record.command;
-    const std::vector<journal::Record> prefix(filtered.begin(),
-                                              filtered.begin() + static_cast<std::ptrdiff_t>(step.index + 1));
-    std::unique_ptr<Session> scratch = make_scratch_session(*context.session);
-    const RebuildResult built =
-        replay_step_models(*context.registry, *context.session, parameters, slot.file_path, prefix, *scratch);
-    if (!built.ok || !scratch->documents.front().document) {
-      const json failure = built.details.is_object() ? built.details : json{{"message", built.message}};
-      return Outcome::failure(step_rebuild_failed,
-                              {{"kind", step.feature ? "feature" : "command"},
-                               {"label", step.feature ? step.feature->label : std::string()},
-                               {"id", feature_id},
-                               {"command", record.command},
-                               {"failure", failure}},
-                              feature_id.empty() ? std::vector<std::string>{} : std::vector<std::string>{feature_id});
+    const bool standing = step.index >= as_it_stands;
+    std::unique_ptr<Session> scratch;
+    if (!standing) {
+      const std::vector<journal::Record> prefix(filtered.begin(),
+                                                filtered.begin() + static_cast<std::ptrdiff_t>(step.index + 1));
+      scratch = make_scratch_session(*context.session);
+      const RebuildResult built =
+          replay_step_models(*context.registry, *context.session, parameters, slot.file_path, prefix, *scratch);
+      if (!built.ok || !scratch->documents.front().document) {
+        const json failure = built.details.is_object() ? built.details : json{{"message", built.message}};
+        return Outcome::failure(step_rebuild_failed,
+                                {{"kind", step.feature ? "feature" : "command"},
+                                 {"label", step.feature ? step.feature->label : std::string()},
+                                 {"id", feature_id},
+                                 {"command", record.command},
+                                 {"failure", failure}},
+                                feature_id.empty() ? std::vector<std::string>{} : std::vector<std::string>{feature_id});
+      }
     }
+    const doc::Document& stood = standing ? document : *scratch->documents.front().document;
     const std::set<std::uint64_t> made_bodies(record.bodies.begin(), record.bodies.end());
     drawing::BookletStepModel model = drawing::booklet_step_model(
-        document, *scratch->documents.front().document, made_bodies, record.feature, frame, undrawn);
+        document, stood, made_bodies, record.feature, frame, undrawn);
     if (model.made_faces == 0) {
       found.skipped.push_back({{"featureId", text_or_null(feature_id)},
                                {"command", record.command},

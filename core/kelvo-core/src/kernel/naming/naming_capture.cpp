@@ -30,6 +30,20 @@ std::uint64_t distinct_edge_count(const TopTools_ListOfShape& edges) {
   return seen.size();
 }
 
+std::vector<VertexInfo> list_vertices(const Shape::Impl& impl) {
+  TopTools_IndexedDataMapOfShapeListOfShape vertex_edges;
+  TopExp::MapShapesAndAncestors(impl.shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
+  std::vector<VertexInfo> records;
+  records.reserve(impl.vertices.size());
+  for (const TopoDS_Vertex& vertex : impl.vertices) {
+    const gp_Pnt point = BRep_Tool::Pnt(vertex);
+    VertexInfo& record = records.emplace_back();
+    record.position = {point.X(), point.Y(), point.Z()};
+    if (vertex_edges.Contains(vertex)) record.valence = distinct_edge_count(vertex_edges.FindFromKey(vertex));
+  }
+  return records;
+}
+
 }  // namespace
 
 std::vector<VertexInfo> vertices(const Shape& shape, KernelError& error) {
@@ -37,27 +51,32 @@ std::vector<VertexInfo> vertices(const Shape& shape, KernelError& error) {
     error.set(kNoVertexGeometry);
     return {};
   }
-  return run_guarded(
-      [&] {
-        const Shape::Impl& impl = *shape.impl();
-        TopTools_IndexedDataMapOfShapeListOfShape vertex_edges;
-        TopExp::MapShapesAndAncestors(impl.shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
-        std::vector<VertexInfo> records;
-        records.reserve(impl.vertices.size());
-        for (const TopoDS_Vertex& vertex : impl.vertices) {
-          const gp_Pnt point = BRep_Tool::Pnt(vertex);
-          VertexInfo& record = records.emplace_back();
-          record.position = {point.X(), point.Y(), point.Z()};
-          if (vertex_edges.Contains(vertex)) {
-            record.valence = distinct_edge_count(vertex_edges.FindFromKey(vertex));
-          }
-        }
-        return records;
-      },
-      [&](const Standard_Failure& failure) {
-        error.set(kVerticesNotListed, {{"because", failure_reason(failure)}});
-        return std::vector<VertexInfo>{};
-      });
+  return run_guarded([&] { return list_vertices(*shape.impl()); },
+                     [&](const Standard_Failure& failure) {
+                       error.set(kVerticesNotListed, {{"because", failure_reason(failure)}});
+                       return std::vector<VertexInfo>{};
+                     });
+}
+
+const std::vector<VertexInfo>& kept_vertices(const Shape& shape, KernelError& error) {
+  static const std::vector<VertexInfo> none;
+  if (!shape) {
+    error.set(kNoVertexGeometry);
+    return none;
+  }
+  Shape::Impl& impl = *shape.impl();
+  std::call_once(impl.vertex_records_once, [&impl] {
+    impl.vertex_records = run_guarded([&] { return list_vertices(impl); },
+                                      [&](const Standard_Failure& failure) {
+                                        impl.vertex_records_failure = failure_reason(failure);
+                                        return std::vector<VertexInfo>{};
+                                      });
+  });
+  if (impl.vertex_records_failure) {
+    error.set(kVerticesNotListed, {{"because", *impl.vertex_records_failure}});
+    return none;
+  }
+  return impl.vertex_records;
 }
 
 }  // namespace kelvo::kernel

@@ -295,20 +295,22 @@ Box edge_box(const Shape& shape, std::uint64_t index, KernelError& error) {
 
 EdgeEnds edge_end_vertices(const Shape& shape, std::uint64_t index, KernelError& error) {
   if (!edge_usable(shape, index, error)) return {};
-  const Shape::Impl& impl = *shape.impl();
+  Shape::Impl& impl = *shape.impl();
   return guarded_query(kEdgeEndsNotRead, error, [&] {
     EdgeEnds answer;
     const auto ends = stored_ends(impl.edges[index]);
     if (ends.first.IsNull() || ends.second.IsNull() || ends.first.IsSame(ends.second)) {
       return answer;
     }
-    std::optional<std::uint64_t> first;
-    std::optional<std::uint64_t> last;
-    for (std::uint64_t i = 0; i < impl.vertices.size() && !(first && last); ++i) {
-      if (!first && impl.vertices[i].IsSame(ends.first)) first = i;
-      if (!last && impl.vertices[i].IsSame(ends.second)) last = i;
-    }
-    if (first && last) answer = {*first, *last, true};
+    // The map's hasher matches as IsSame does; a vertex listed twice answers at its first place.
+    std::call_once(impl.vertex_places_once, [&impl] {
+      for (std::uint64_t i = 0; i < impl.vertices.size(); ++i) {
+        if (!impl.vertex_places.IsBound(impl.vertices[i])) impl.vertex_places.Bind(impl.vertices[i], static_cast<int>(i));
+      }
+    });
+    const int* first = impl.vertex_places.Seek(ends.first);
+    const int* last = impl.vertex_places.Seek(ends.second);
+    if (first && last) answer = {static_cast<std::uint64_t>(*first), static_cast<std::uint64_t>(*last), true};
     return answer;
   });
 }

@@ -3,6 +3,7 @@
 // and the caches later operations fill (triangulation level, measures, display meshes).
 #include <GProp_GProps.hxx>
 #include <Poly_Triangulation.hxx>
+#include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
@@ -21,6 +22,7 @@
 
 #include "kernel/cylindrical_faces.hpp"
 #include "kernel/face_kinds.hpp"
+#include "kernel/naming_capture.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::kernel {
@@ -114,6 +116,15 @@ struct Shape::Impl {
   // Every edge's measure (solid.hpp's edge_measures), filled on first request for all edges at once.
   std::once_flag edge_measures_once;
   std::vector<std::optional<EdgeMeasure>> edge_measures;
+  // Every vertex's record (naming_capture.hpp's kept_vertices) and the place of each vertex in the
+  // vertex list (edge_end_vertices), filled on first request: every view of a drawing reads them
+  // all, and the corners and seams of a modelled thread's grooves number thousands. A listing that
+  // failed keeps its reason and is not tried again.
+  std::once_flag vertex_records_once;
+  std::vector<VertexInfo> vertex_records;
+  std::optional<std::string> vertex_records_failure;
+  std::once_flag vertex_places_once;
+  TopTools_DataMapOfShapeInteger vertex_places;
   // The shape without the grooves its modelled threads cut (thread.hpp), for the faces last asked;
   // a failed removal is kept too, so that a drawing does not try it again at every read.
   struct Unthreaded {

@@ -22,5 +22,10 @@ struct VertexInfo {
 // One record per vertex of the shape, in its fixed vertex order; empty with `error` set when the
 // shape has no geometry or cannot be read.
 std::vector<VertexInfo> vertices(const Shape& shape, KernelError& error);
+// The same records, kept on the shape from the first call on, for readers that come back to one
+// shape again and again (every view of a drawing reads every corner it draws). The naming of each
+// new shape lists them once through vertices() and keeps nothing: the shapes undo keeps would
+// hold them all.
+const std::vector<VertexInfo>& kept_vertices(const Shape& shape, KernelError& error);
 
 }  // namespace kelvo::kernel
