@@ -411,6 +411,12 @@ struct KeptStates::Home {
     std::optional<std::string> lent_from;  // counted out of that document while lent
     std::string document;                  // whose states they are now
     std::unique_ptr<RebuildCache> states;
+    bool counted_back = false;             // taken back before, so no longer counted out
+  };
+  // What the work holding a lent value may still change of where it goes home.
+  struct Lent {
+    std::string document;
+    bool taken_back = false;
   };
   std::mutex mutex;
   std::vector<Back> back;
@@ -421,11 +427,12 @@ struct KeptStates::Home {
 struct KeptStates::SendHome {
   std::shared_ptr<Home> home;
   std::optional<std::string> lent_from;
-  std::shared_ptr<std::string> document;  // guarded by home->mutex
+  std::shared_ptr<Home::Lent> lent;  // guarded by home->mutex
 
   void operator()(RebuildCache* states) const {
     std::lock_guard lock(home->mutex);
-    home->back.push_back(Home::Back{lent_from, *document, std::unique_ptr<RebuildCache>(states)});
+    home->back.push_back(
+        Home::Back{lent_from, lent->document, std::unique_ptr<RebuildCache>(states), lent->taken_back});
   }
 };
 
@@ -463,15 +470,38 @@ std::shared_ptr<RebuildCache> KeptStates::lend_to_new(std::optional<std::string_
   }
   // Sent home by the last holder, wherever it lets go: the store merges it on the command thread.
   std::optional<std::string> lent_from = from ? std::optional<std::string>(std::string(*from)) : std::nullopt;
-  auto document = std::make_shared<std::string>(lent_from.value_or(std::string()));
-  return std::shared_ptr<RebuildCache>(lent.release(), SendHome{home_, std::move(lent_from), std::move(document)});
+  auto going = std::make_shared<Home::Lent>(Home::Lent{lent_from.value_or(std::string())});
+  return std::shared_ptr<RebuildCache>(lent.release(), SendHome{home_, std::move(lent_from), std::move(going)});
 }
 
 void KeptStates::home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document) {
   const SendHome* send = std::get_deleter<SendHome>(lent);
   if (!send) return;
   std::lock_guard lock(send->home->mutex);
-  *send->document = std::string(document);
+  send->lent->document = std::string(document);
+}
+
+void KeptStates::take_back(const std::shared_ptr<RebuildCache>& lent) {
+  const SendHome* send = lent ? std::get_deleter<SendHome>(lent) : nullptr;
+  if (!send || send->home != home_ || !send->lent_from) return;
+  std::string document;
+  {
+    std::lock_guard lock(home_->mutex);
+    if (send->lent->taken_back) return;
+    send->lent->taken_back = true;
+    document = send->lent->document;
+  }
+  if (lent->guard) lent->guard->taken = true;
+  const auto out = out_.find(*send->lent_from);
+  if (out != out_.end() && --out->second == 0) out_.erase(out);
+  auto found = states_.find(document);
+  if (found == states_.end()) {
+    found = states_.emplace(document, std::make_shared<RebuildCache>()).first;
+    found->second->enabled = enabled_;
+  }
+  const bool grew = lent->kept_bytes() > 0 || lent->kept_world_bytes() > 0;
+  found->second->merge(std::move(*lent));
+  if (grew) trim();
 }
 
 void KeptStates::take_home() {
@@ -485,7 +515,9 @@ void KeptStates::take_home() {
   // work that kept none (most single changes) walks none of the documents.
   bool grew = false;
   for (Home::Back& returned : back) {
-    if (returned.lent_from) {
+    // One taken back was counted home then.
+    if (returned.counted_back) {
+    } else if (returned.lent_from) {
       const auto out = out_.find(*returned.lent_from);
       if (out != out_.end() && --out->second == 0) out_.erase(out);
     } else if (out_of_none_ > 0) {
