@@ -195,6 +195,12 @@ Outcome recover_document(Context& context) {
       auto read = std::make_shared<ReadRecovery>();
       replay_bounded(stop, [&] {
         *read = read_recovery(path, registry, *settings, settings->settings().keep_journal_texts);
+        // A recording runs each command as it first ran, which keeps no states, so the first change
+        // of the document it brought back would replay its whole recipe: they are kept here, on the
+        // recovery's road, as an open keeps them.
+        if (!read->refusal && !read->found.recovery.documents.empty()) {
+          keep_rebuild_states(*settings, read->found.recovery.documents.front().scratch->documents.front(), registry);
+        }
       });
       return [settings, path, read](Context& context) { return put_recovered(context, path, std::move(*read)); };
     });
