@@ -29,19 +29,36 @@ namespace rebuild_cache_detail {
 // a merged cache's tips stay apart.
 std::atomic<std::uint64_t> use_clock{0};
 
-// What `state` is reckoned to hold beyond `before`: its own share, and the elements of every shape
-// its bodies hold that no body of `before` holds.
+// The triangles of a mesh weigh what they hold, which its coordinates' storage tells apart: a
+// document copied keeps sharing it until its owner is changed.
+std::size_t triangle_bytes(const std::vector<double>& positions, const std::vector<std::uint32_t>& triangles) {
+  return positions.size() * sizeof(double) + triangles.size() * sizeof(std::uint32_t);
+}
+
+// What `state` is reckoned to hold beyond `before`: its own share, the elements of every shape its
+// bodies hold that no body of `before` holds, and every mesh, a body's or an imported one, that
+// `before` does not share.
 std::size_t state_bytes(const SlotState& state, const SlotState& before) {
   std::size_t bytes = RebuildCache::state_bytes;
   if (!state.document) return bytes;
-  std::set<const kernel::Solid*> held;
+  std::set<const void*> held;
   if (before.document) {
-    for (const doc::Body& body : before.document->bodies()) held.insert(body.shape.get());
+    for (const doc::Body& body : before.document->bodies()) {
+      held.insert(body.shape.get());
+      held.insert(body.mesh.positions.data());
+    }
+    for (const doc::ReferenceMesh& mesh : before.document->reference_meshes()) held.insert(mesh.positions.data());
   }
   for (const doc::Body& body : state.document->bodies()) {
+    if (const mesh::Triangles* mesh = body.mesh_triangles(); mesh && held.count(mesh->positions.data()) == 0) {
+      bytes += triangle_bytes(mesh->positions, mesh->triangles);
+    }
     if (!body.shape || held.count(body.shape.get()) != 0) continue;
     const kernel::Shape& shape = body.shape->shape;
     bytes += RebuildCache::element_bytes * (shape.face_count() + shape.edge_count() + shape.vertex_count());
+  }
+  for (const doc::ReferenceMesh& mesh : state.document->reference_meshes()) {
+    if (held.count(mesh.positions.data()) == 0) bytes += triangle_bytes(mesh.positions, mesh.triangles);
   }
   return bytes;
 }
@@ -67,11 +84,14 @@ std::set<const doc::Body*> body_versions(const doc::Document& document) {
 }
 
 // What a world is reckoned to hold beyond the world its document stands in: a share for itself,
-// and for every body version only it holds, a share per face, edge and vertex of its shape.
+// and for every body version only it holds, a share per face, edge and vertex of its shape, or
+// what its mesh's triangles hold.
 std::size_t world_bytes(const KeptWorld& world, const std::set<const doc::Body*>& standing) {
   std::size_t bytes = RebuildCache::state_bytes;
   for (const doc::Body* body : body_versions(world.document)) {
-    if (standing.count(body) != 0 || !body->shape) continue;
+    if (standing.count(body) != 0) continue;
+    if (const mesh::Triangles* mesh = body->mesh_triangles()) bytes += triangle_bytes(mesh->positions, mesh->triangles);
+    if (!body->shape) continue;
     const kernel::Shape& shape = body->shape->shape;
     bytes += RebuildCache::element_bytes * (shape.face_count() + shape.edge_count() + shape.vertex_count());
   }

@@ -5,8 +5,10 @@
 // A kept state is the slot after one record ran, keyed by everything that record read: the state
 // before it (its place in the tree), the record itself, and the values the replay's parameter table
 // gave its expressions, or those they got. Documents are copy-on-write and shapes immutable, so a kept state costs
-// what its record changed: it is reckoned at a share for itself and its record, and for each body
-// whose shape the state before it did not hold, a share per face, edge and vertex. Past
+// what its record changed: it is reckoned at a share for itself and its record, for each body
+// whose shape the state before it did not hold, a share per face, edge and vertex, and for each
+// mesh (a body's, or one imported) it does not share with the state before, what its triangles
+// hold. Past
 // `max_kept_bytes` the least recently used tip of the tree goes first: a state before others is
 // not dropped while they are kept, as a replay reaches them only through it.
 //
