@@ -358,7 +358,8 @@ public:
   void go_to(bus::RebuildCache::Place place) { place_ = place; }
 
   // Keeps the state a record left; a record that refused, opened another slot, read a file or
-  // replayed another recipe ends the road, as the state after it depends on more than its key.
+  // replayed another recipe ends the road, as the state after it depends on more than its key, and
+  // so do states taken back meanwhile, which are no longer this replay's to keep in.
   void keep(const Record& record, bool ran, std::vector<bus::ParameterRead> reads, const bus::Session& session,
             const ReplayResult& result, std::size_t index) {
     const std::unique_lock<std::mutex> use = cache_->use();

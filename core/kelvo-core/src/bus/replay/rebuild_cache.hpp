@@ -8,9 +8,8 @@
 // what its record changed: it is reckoned at a share for itself and its record, for each body
 // whose shape the state before it did not hold, a share per face, edge and vertex, and for each
 // mesh (a body's, or one imported) it does not share with the state before, what its triangles
-// hold. Past
-// `max_kept_bytes` the least recently used tip of the tree goes first: a state before others is
-// not dropped while they are kept, as a replay reaches them only through it.
+// hold. Past `max_kept_bytes` the least recently used tip of the tree goes first: a state before
+// others is not dropped while they are kept, as a replay reaches them only through it.
 //
 // Beside them, the whole slot states a document stood in around the steps that rebuilt it (see
 // "Worlds" below), which the moves over those steps put back without any replay.
