@@ -62,12 +62,14 @@ protected:
     return json::object();
   }
 
-  // The reply of the last box's suppression on `on`'s document: a rebuild of its whole recipe.
-  json suppress_last(test::WsClient& on) {
-    const json features = ok(on, "query.features")["result"]["features"];
-    EXPECT_FALSE(features.empty());
-    if (features.empty()) return json::object();
-    return ok(on, "feature.suppress", {{"feature", features.back()["featureId"]}, {"suppressed", true}})["result"];
+  // The last box's suppression on the document `made` makes, sent with it: a rebuild of its whole
+  // recipe, run as soon as the document is made, before the core can stand idle and keep states.
+  json suppress_last(const Made& made) {
+    // A copy is of the document as it stands once made: the other connection's holds the box it
+    // added meanwhile.
+    const bool copy = made.command == "core.duplicate_document";
+    const int last = !copy ? boxes : made.standing == Standing::own_document ? 1 : boxes + 1;
+    return json{{"id", "first change"}, {"cmd", "feature.suppress"}, {"args", {{"feature", "ft:" + std::to_string(last)}, {"suppressed", true}}}};
   }
 
   void try_made(const Made& made) {
@@ -87,6 +89,7 @@ protected:
     fs::remove(release);
     std::ofstream(release.string() + "." + other_id) << "";
     caller->send(json{{"id", "made"}, {"cmd", made.command}, {"args", arguments_of(made.command)}});
+    if (made.command != "doc.new") caller->send(suppress_last(made));
     if (made.command != "doc.new") {
       bool held = false;
       std::optional<json> early;
@@ -123,9 +126,11 @@ protected:
       EXPECT_EQ(again["reused"], again["operations"]) << again;
     }
     // The made document's first change rebuilds from the states its making kept: all but the
-    // suppressed box's. A recovery runs each command as it first ran, which keeps none.
-    const json suppressed = suppress_last(*caller);
-    if (made.command == "doc.recover") return;
+    // suppressed box's.
+    const std::optional<json> first = caller->reply_to("first change", std::chrono::minutes(2));
+    ASSERT_TRUE(first.has_value()) << "no answer";
+    ASSERT_EQ((*first)["ok"], true) << *first;
+    const json& suppressed = (*first)["result"];
     EXPECT_EQ(suppressed["ran"], 1) << suppressed;
     EXPECT_EQ(suppressed["reused"], suppressed["replayed"].get<int>() - 1) << suppressed;
   }

@@ -660,11 +660,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   marks.placed = options.journal_sink && !dry_run;
   if (!marks.journaled && !marks.recorded && !command.copies_document) record_args = nullptr;
 
-  if (waits_for_keeping(client_id, command)) {
-    waiting_turn.push_back(WaitingFrame{
-        client, {}, HeldCommand{client, request_id, &command, std::move(args), std::move(record_args), 0, {}}, {}});
-    return;
-  }
+  overtake_keeping(client_id, command);
   std::optional<Error> refusal = held_document_guard(session, client_id, command);
   if (!refusal) refusal = outside_read_guard(session, client_id, command);
   if (refusal) {

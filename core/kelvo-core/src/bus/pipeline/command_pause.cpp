@@ -103,7 +103,7 @@ void CommandRunner::release_held() {
 
 bool CommandRunner::waits_for_work(const HeldCommand& command) const {
   const std::string& client = command.client->client_id();
-  if (works_elsewhere(client) || keeping_ahead_of(client, *command.command)) return true;
+  if (works_elsewhere(client)) return true;
   if (!is_journaled_command(*command.command)) return false;
   const std::string* document = session.documents[session.slot_index_for(client)].document_id();
   return document && session.work().outside_read_into(*document);

@@ -112,12 +112,11 @@ public:
   void keep_states_ahead(std::chrono::milliseconds quiet);
   // For a quiet spell: what was kept ahead of documents closed since goes.
   void forget_states_ahead_of_closed();
-  // A change of the document `client` stands on, which would take the states a keeping ahead holds
-  // (a command on a road that changes it): that keeping is asked to end at once, and the command
-  // waits its turn until it has. The keeping goes on from where it ended the next time the
-  // document is idle.
-  bool waits_for_keeping(const std::string& client, const CommandDef& command);
-  bool keeping_ahead_of(const std::string& client, const CommandDef& command) const;
+  // A change of the document `client` stands on, which takes the states a keeping ahead holds (a
+  // command on a road that changes it): the states kept so far come home at once for it, and the
+  // keeping is asked to end, the record it has in flight dropped, so the command waits for none of
+  // it. The next idle spell goes on from the first record not kept.
+  void overtake_keeping(const std::string& client, const CommandDef& command);
 
   // command_pause.cpp
   void hold_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,

@@ -8,9 +8,10 @@
 // shares the records and the shapes) into its kept states, lent: the command thread only starts it
 // and takes its end. Which records it replays is a rule, not a guess at their cost: all of them,
 // as far as the kept states' memory bound and ServerOptions::keeping_records let them be kept. A
-// change of the document that comes meanwhile asks it to end (between records, or inside one at
-// its kernel work's next step) and waits for the states to come home; the next idle spell walks
-// the states kept so far without running their records and goes on from the first not kept.
+// change of the document that comes meanwhile waits for none of it: it takes the states kept so
+// far home at once, under their guard, and asks the keeping to end, which drops the record it has
+// in flight at its kernel work's next step; the next idle spell walks the states kept so far
+// without running their records and goes on from the first not kept.
 #include <memory>
 #include <set>
 #include <stop_token>
@@ -97,6 +98,8 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
     keeping->slot = static_cast<const SlotState&>(slot);
     keeping->scratch = make_scratch_session(session);
     keeping->scratch->rebuild_cache = session.kept_states->lend(*id);
+    keeping->scratch->rebuild_cache->guard = std::make_shared<RebuildCache::Guard>();
+    std::weak_ptr<RebuildCache> lent = keeping->scratch->rebuild_cache;
     keeping->stop = std::make_shared<std::stop_source>();
     const std::size_t most = options.keeping_records;
     PendingWork::Job job;
@@ -124,7 +127,8 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
       keeping->slot = SlotState();
       return [keeping, runner] {
         StatesAhead& ahead = runner->session.work().states_ahead;
-        ahead.under_way.erase(keeping->document);
+        const auto mine = ahead.under_way.find(keeping->document);
+        if (mine != ahead.under_way.end() && mine->second.stop == keeping->stop) ahead.under_way.erase(mine);
         if (!keeping->kept.whole) return;
         ahead.kept[keeping->document] = {keeping->mark, keeping->kept.records, keeping->kept.kept};
         runner->log.write(log::debug, "", "kept the rebuild states of " + keeping->document + " ahead of its next edit (" +
@@ -135,21 +139,24 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
     job.cancel = [] {};
     job.abandon = [stop = keeping->stop] { stop->request_stop(); };
     if (session.work().pending_work.start(std::move(job)) != PendingWork::Started::started) return;
-    ahead.under_way[*id] = keeping->stop;
+    ahead.under_way[*id] = {keeping->stop, [lent, stop = keeping->stop, kept_states = session.kept_states] {
+                              stop->request_stop();
+                              // Unless the keeping let go of them already: then they are home.
+                              const std::shared_ptr<RebuildCache> states = lent.lock();
+                              if (!states) return;
+                              const std::unique_lock<std::mutex> use = states->use();
+                              kept_states->take_back(states);
+                            }};
   }
 }
 
-bool CommandRunner::keeping_ahead_of(const std::string& client, const CommandDef& command) const {
-  if (command.readOnly || stays_on_command_thread(command.road)) return false;
+void CommandRunner::overtake_keeping(const std::string& client, const CommandDef& command) {
+  if (command.readOnly || stays_on_command_thread(command.road)) return;
   const std::string* document = session.documents[session.slot_index_for(client)].document_id();
-  return document && session.work().states_ahead.under_way_for(*document);
-}
-
-bool CommandRunner::waits_for_keeping(const std::string& client, const CommandDef& command) {
-  if (!keeping_ahead_of(client, command)) return false;
-  const std::string* document = session.documents[session.slot_index_for(client)].document_id();
-  session.work().states_ahead.under_way.find(*document)->second->request_stop();
-  return true;
+  if (!document) return;
+  const auto found = session.work().states_ahead.under_way.find(*document);
+  if (found == session.work().states_ahead.under_way.end() || !found->second.give_back) return;
+  std::exchange(found->second.give_back, nullptr)();
 }
 
 }  // namespace kelvo::bus

@@ -358,10 +358,12 @@ public:
   void go_to(bus::RebuildCache::Place place) { place_ = place; }
 
   // Keeps the state a record left; a record that refused, opened another slot, read a file or
-  // replayed another recipe ends the road, as the state after it depends on more than its key.
+  // replayed another recipe ends the road, as the state after it depends on more than its key, and
+  // so do states taken back meanwhile, which are no longer this replay's to keep in.
   void keep(const Record& record, bool ran, std::vector<bus::ParameterRead> reads, const bus::Session& session,
             const ReplayResult& result, std::size_t index) {
-    if (!ran || session.documents.size() != 1 || is_link_record(record)) {
+    const std::unique_lock<std::mutex> use = cache_->use();
+    if (!ran || session.documents.size() != 1 || is_link_record(record) || cache_->taken_back()) {
       place_ = nullptr;
       return;
     }
@@ -397,7 +399,10 @@ KeptRoad start_road(bus::Session& session, const bus::Registry& registry, const 
       !starts_empty(session)) {
     return {};
   }
-  return KeptRoad(*cache, cache->start(replay_setting(session, registry, replay_context)));
+  const std::string setting = replay_setting(session, registry, replay_context);
+  const std::unique_lock<std::mutex> use = cache->use();
+  if (cache->taken_back()) return {};
+  return KeptRoad(*cache, cache->start(setting));
 }
 
 // Takes the longest run of records from the first whose kept states match, puts the last of those
@@ -405,6 +410,11 @@ KeptRoad start_road(bus::Session& session, const bus::Registry& registry, const 
 std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& records, bus::Session& session,
                              const bus::ReplayContext& replay_context, ReplayResult& result) {
   const expr::Lookup table = bus::replay_table_lookup(replay_context);
+  const std::unique_lock<std::mutex> use = road.cache().use();
+  if (road.cache().taken_back()) {
+    road.go_to(nullptr);
+    return 0;
+  }
   std::size_t index = 0;
   for (; index < records.size() && records[index]->command != "feature.rollback_marker"; ++index) {
     const bus::RebuildCache::Place next = road.cache().find(road.place(), *records[index], table);

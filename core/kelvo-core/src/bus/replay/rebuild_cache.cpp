@@ -29,19 +29,36 @@ namespace rebuild_cache_detail {
 // a merged cache's tips stay apart.
 std::atomic<std::uint64_t> use_clock{0};
 
-// What `state` is reckoned to hold beyond `before`: its own share, and the elements of every shape
-// its bodies hold that no body of `before` holds.
+// The triangles of a mesh weigh what they hold, which its coordinates' storage tells apart: a
+// document copied keeps sharing it until its owner is changed.
+std::size_t triangle_bytes(const std::vector<double>& positions, const std::vector<std::uint32_t>& triangles) {
+  return positions.size() * sizeof(double) + triangles.size() * sizeof(std::uint32_t);
+}
+
+// What `state` is reckoned to hold beyond `before`: its own share, the elements of every shape its
+// bodies hold that no body of `before` holds, and every mesh, a body's or an imported one, that
+// `before` does not share.
 std::size_t state_bytes(const SlotState& state, const SlotState& before) {
   std::size_t bytes = RebuildCache::state_bytes;
   if (!state.document) return bytes;
-  std::set<const kernel::Solid*> held;
+  std::set<const void*> held;
   if (before.document) {
-    for (const doc::Body& body : before.document->bodies()) held.insert(body.shape.get());
+    for (const doc::Body& body : before.document->bodies()) {
+      held.insert(body.shape.get());
+      held.insert(body.mesh.positions.data());
+    }
+    for (const doc::ReferenceMesh& mesh : before.document->reference_meshes()) held.insert(mesh.positions.data());
   }
   for (const doc::Body& body : state.document->bodies()) {
+    if (const mesh::Triangles* mesh = body.mesh_triangles(); mesh && held.count(mesh->positions.data()) == 0) {
+      bytes += triangle_bytes(mesh->positions, mesh->triangles);
+    }
     if (!body.shape || held.count(body.shape.get()) != 0) continue;
     const kernel::Shape& shape = body.shape->shape;
     bytes += RebuildCache::element_bytes * (shape.face_count() + shape.edge_count() + shape.vertex_count());
+  }
+  for (const doc::ReferenceMesh& mesh : state.document->reference_meshes()) {
+    if (held.count(mesh.positions.data()) == 0) bytes += triangle_bytes(mesh.positions, mesh.triangles);
   }
   return bytes;
 }
@@ -67,11 +84,14 @@ std::set<const doc::Body*> body_versions(const doc::Document& document) {
 }
 
 // What a world is reckoned to hold beyond the world its document stands in: a share for itself,
-// and for every body version only it holds, a share per face, edge and vertex of its shape.
+// and for every body version only it holds, a share per face, edge and vertex of its shape, or
+// what its mesh's triangles hold.
 std::size_t world_bytes(const KeptWorld& world, const std::set<const doc::Body*>& standing) {
   std::size_t bytes = RebuildCache::state_bytes;
   for (const doc::Body* body : body_versions(world.document)) {
-    if (standing.count(body) != 0 || !body->shape) continue;
+    if (standing.count(body) != 0) continue;
+    if (const mesh::Triangles* mesh = body->mesh_triangles()) bytes += triangle_bytes(mesh->positions, mesh->triangles);
+    if (!body->shape) continue;
     const kernel::Shape& shape = body->shape->shape;
     bytes += RebuildCache::element_bytes * (shape.face_count() + shape.edge_count() + shape.vertex_count());
   }
@@ -411,6 +431,12 @@ struct KeptStates::Home {
     std::optional<std::string> lent_from;  // counted out of that document while lent
     std::string document;                  // whose states they are now
     std::unique_ptr<RebuildCache> states;
+    bool counted_back = false;             // taken back before, so no longer counted out
+  };
+  // What the work holding a lent value may still change of where it goes home.
+  struct Lent {
+    std::string document;
+    bool taken_back = false;
   };
   std::mutex mutex;
   std::vector<Back> back;
@@ -421,11 +447,12 @@ struct KeptStates::Home {
 struct KeptStates::SendHome {
   std::shared_ptr<Home> home;
   std::optional<std::string> lent_from;
-  std::shared_ptr<std::string> document;  // guarded by home->mutex
+  std::shared_ptr<Home::Lent> lent;  // guarded by home->mutex
 
   void operator()(RebuildCache* states) const {
     std::lock_guard lock(home->mutex);
-    home->back.push_back(Home::Back{lent_from, *document, std::unique_ptr<RebuildCache>(states)});
+    home->back.push_back(
+        Home::Back{lent_from, lent->document, std::unique_ptr<RebuildCache>(states), lent->taken_back});
   }
 };
 
@@ -463,15 +490,38 @@ std::shared_ptr<RebuildCache> KeptStates::lend_to_new(std::optional<std::string_
   }
   // Sent home by the last holder, wherever it lets go: the store merges it on the command thread.
   std::optional<std::string> lent_from = from ? std::optional<std::string>(std::string(*from)) : std::nullopt;
-  auto document = std::make_shared<std::string>(lent_from.value_or(std::string()));
-  return std::shared_ptr<RebuildCache>(lent.release(), SendHome{home_, std::move(lent_from), std::move(document)});
+  auto going = std::make_shared<Home::Lent>(Home::Lent{lent_from.value_or(std::string())});
+  return std::shared_ptr<RebuildCache>(lent.release(), SendHome{home_, std::move(lent_from), std::move(going)});
 }
 
 void KeptStates::home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document) {
   const SendHome* send = std::get_deleter<SendHome>(lent);
   if (!send) return;
   std::lock_guard lock(send->home->mutex);
-  *send->document = std::string(document);
+  send->lent->document = std::string(document);
+}
+
+void KeptStates::take_back(const std::shared_ptr<RebuildCache>& lent) {
+  const SendHome* send = lent ? std::get_deleter<SendHome>(lent) : nullptr;
+  if (!send || send->home != home_ || !send->lent_from) return;
+  std::string document;
+  {
+    std::lock_guard lock(home_->mutex);
+    if (send->lent->taken_back) return;
+    send->lent->taken_back = true;
+    document = send->lent->document;
+  }
+  if (lent->guard) lent->guard->taken = true;
+  const auto out = out_.find(*send->lent_from);
+  if (out != out_.end() && --out->second == 0) out_.erase(out);
+  auto found = states_.find(document);
+  if (found == states_.end()) {
+    found = states_.emplace(document, std::make_shared<RebuildCache>()).first;
+    found->second->enabled = enabled_;
+  }
+  const bool grew = lent->kept_bytes() > 0 || lent->kept_world_bytes() > 0;
+  found->second->merge(std::move(*lent));
+  if (grew) trim();
 }
 
 void KeptStates::take_home() {
@@ -485,7 +535,9 @@ void KeptStates::take_home() {
   // work that kept none (most single changes) walks none of the documents.
   bool grew = false;
   for (Home::Back& returned : back) {
-    if (returned.lent_from) {
+    // One taken back was counted home then.
+    if (returned.counted_back) {
+    } else if (returned.lent_from) {
       const auto out = out_.find(*returned.lent_from);
       if (out != out_.end() && --out->second == 0) out_.erase(out);
     } else if (out_of_none_ > 0) {

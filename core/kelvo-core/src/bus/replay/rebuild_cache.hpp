@@ -5,10 +5,11 @@
 // A kept state is the slot after one record ran, keyed by everything that record read: the state
 // before it (its place in the tree), the record itself, and the values the replay's parameter table
 // gave its expressions, or those they got. Documents are copy-on-write and shapes immutable, so a kept state costs
-// what its record changed: it is reckoned at a share for itself and its record, and for each body
-// whose shape the state before it did not hold, a share per face, edge and vertex. Past
-// `max_kept_bytes` the least recently used tip of the tree goes first: a state before others is
-// not dropped while they are kept, as a replay reaches them only through it.
+// what its record changed: it is reckoned at a share for itself and its record, for each body
+// whose shape the state before it did not hold, a share per face, edge and vertex, and for each
+// mesh (a body's, or one imported) it does not share with the state before, what its triangles
+// hold. Past `max_kept_bytes` the least recently used tip of the tree goes first: a state before
+// others is not dropped while they are kept, as a replay reaches them only through it.
 //
 // Beside them, the whole slot states a document stood in around the steps that rebuilt it (see
 // "Worlds" below), which the moves over those steps put back without any replay.
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -159,6 +161,22 @@ public:
   // Off, every replay runs all its records and keeps nothing: for comparing both roads.
   bool enabled = true;
 
+  // States lent to the idle keeping may be taken back by the command thread at any moment, so that
+  // a change of the document never waits for the record the keeping has in flight. While the cache
+  // has a guard, every use a replay makes of it holds the guard's lock (use()); once taken, the
+  // states are no longer the replay's, which keeps nothing more: its road ends.
+  struct Guard {
+    std::mutex mutex;
+    bool taken = false;
+  };
+  std::shared_ptr<Guard> guard;
+  // The lock one use holds: none for a cache without a guard.
+  std::unique_lock<std::mutex> use() const {
+    return guard ? std::unique_lock<std::mutex>(guard->mutex) : std::unique_lock<std::mutex>();
+  }
+  // Under use(): the states were taken back.
+  bool taken_back() const { return guard && guard->taken; }
+
   // Drops the worlds out of reach of where their documents stand, then the furthest while over
   // `budget` bytes; the worlds documents stand in stay whatever they weigh.
   void prune_worlds(std::size_t budget = max_world_bytes);
@@ -223,6 +241,11 @@ public:
   // On the work's thread, while it holds them: the document states lent by lend_to_new go home to.
   // Does nothing to states lent otherwise.
   static void home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document);
+  // At once, states lent by lend() whose holder uses them only under their guard
+  // (RebuildCache::guard, locked by the caller): they are home, the lent value left empty and
+  // marked taken, and what its holder sends home when it lets go is merged without being counted
+  // out again. Does nothing to states lent otherwise, or taken back already.
+  void take_back(const std::shared_ptr<RebuildCache>& lent);
   // Only the documents named keep their states; the others' go, those lent out once they are home.
   void keep_only(const std::set<std::string, std::less<>>& documents);
   // Off, every replay runs all its records and keeps nothing: for comparing both roads.

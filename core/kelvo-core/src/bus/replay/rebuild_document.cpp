@@ -578,6 +578,15 @@ bool keep_rebuild_states(const Session& live, const SlotState& slot, const Regis
   return keep_rebuild_states_in(*scratch, slot, registry, stop).whole;
 }
 
+bool keep_rebuild_states_within(const Session& live, const SlotState& slot, const Registry& registry,
+                                const std::shared_ptr<kernel::CommandBudget>& time,
+                                std::chrono::steady_clock::time_point began) {
+  const std::chrono::milliseconds limit = time ? time->limit() : kernel::default_operation_time_limit_now();
+  return keep_rebuild_states(live, slot, registry, [began, limit](const journal::Record&) {
+    return std::chrono::steady_clock::now() - began > limit / 2;
+  });
+}
+
 void write_rebuild_counts(json& result, std::uint64_t ran, std::uint64_t reused) {
   result["replayed"] = ran + reused;
   result["ran"] = ran;

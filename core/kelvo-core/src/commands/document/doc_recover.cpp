@@ -1,5 +1,6 @@
 // doc.recover: rebuilds every document open in a crashed session from its recording, the first in the caller's tab.
 
+#include <chrono>
 #include <functional>
 
 #include "base/build_info.hpp"
@@ -191,10 +192,18 @@ Outcome recover_document(Context& context) {
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
     settings->rebuild_cache = lend_states_to_new(context, std::nullopt);
-    return compute_beside(context, [settings, path, &registry](std::stop_token stop) -> BesideRest {
+    return compute_beside(context, [settings, path, &registry, time = context.kernel_time](std::stop_token stop) -> BesideRest {
+      const auto began = std::chrono::steady_clock::now();
       auto read = std::make_shared<ReadRecovery>();
       replay_bounded(stop, [&] {
         *read = read_recovery(path, registry, *settings, settings->settings().keep_journal_texts);
+        // A recording runs each command as it first ran, which keeps no states, so the first change
+        // of the document it brought back would replay its whole recipe: they are kept here, on the
+        // recovery's road, as an open keeps them.
+        if (!read->refusal && !read->found.recovery.documents.empty()) {
+          keep_rebuild_states_within(*settings, read->found.recovery.documents.front().scratch->documents.front(),
+                                     registry, time, began);
+        }
       });
       return [settings, path, read](Context& context) { return put_recovered(context, path, std::move(*read)); };
     });

@@ -422,7 +422,9 @@ struct Replays {
 };
 
 // A recorded step that does nothing live; replayed, it counts itself under its mark, and one marked
-// "held" lasts while the `hold` file is there, until its work is asked to stop.
+// "held" lasts while the `hold` file is there, until its work is asked to stop; one marked
+// "stubborn" lasts while the file is there whatever is asked, as kernel work that looks at its stop
+// seldom.
 CommandDef counted_replays_command(const fs::path& hold, std::shared_ptr<Replays> replays) {
   return test_command("feature.test_counted", CommandClass::recorded, [hold, replays](Context& context) {
     if (!context.replay) return Outcome::success(json::object());
@@ -431,8 +433,8 @@ CommandDef counted_replays_command(const fs::path& hold, std::shared_ptr<Replays
       std::lock_guard lock(replays->mutex);
       ++replays->of[mark];
     }
-    while (mark == "held" && fs::exists(hold)) {
-      if (kernel::budget_spent("the test hold")) return Outcome::failure(Error{ErrorCode::cancelled, "stopped", "", {}, {}, {}, {}, {}});
+    while ((mark == "held" || mark == "stubborn") && fs::exists(hold)) {
+      if (mark == "held" && kernel::budget_spent("the test hold")) return Outcome::failure(Error{ErrorCode::cancelled, "stopped", "", {}, {}, {}, {}, {}});
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return Outcome::success(json::object());
@@ -478,12 +480,14 @@ TEST_F(Execution, DocumentsLeftIdleTogetherAreKeptAheadAFewAtATime) {
   EXPECT_EQ(most_at_once, 2u);
 }
 
-// A change of the document asks its road's keeping to end, inside the record it replays, and runs
-// once the states are home; the next idle spell goes on from the record it ended in, running none
-// of those it kept before.
-TEST_F(Execution, AKeepingEndedByAChangeGoesOnWhereItEnded) {
+// A change of the document takes the states its road's keeping kept so far at once, without
+// waiting for the record that keeping has in flight, which is dropped; the next idle spell goes on
+// from that record, running none of those it kept before.
+TEST_F(Execution, AKeepingOvertakenByAChangeGoesOnWhereItEnded) {
   const fs::path hold = bus.dir / "hold";
   std::ofstream(hold) << "";
+  // However the test ends, the stubborn record lets its worker go before the bus stops.
+  const std::shared_ptr<void> released(nullptr, [hold](void*) { fs::remove(hold); });
   auto replays = std::make_shared<Replays>();
   bus.registry.add(counted_replays_command(hold, replays));
   bus.registry.add(test::reading_command("query.test_replays", [=](Context&) {
@@ -502,18 +506,21 @@ TEST_F(Execution, AKeepingEndedByAChangeGoesOnWhereItEnded) {
   const json box = {{"width", 1}, {"depth", 1}, {"height", 1}};
   ASSERT_EQ(ask("doc.new")["ok"], true);
   ASSERT_EQ(ask("feature.test_counted", {{"mark", "once"}})["ok"], true);
-  ASSERT_EQ(ask("feature.test_counted", {{"mark", "held"}})["ok"], true);
+  ASSERT_EQ(ask("feature.test_counted", {{"mark", "stubborn"}})["ok"], true);
   ASSERT_EQ(ask("body.box", box)["ok"], true);
-  ASSERT_TRUE(kelvo::test::eventually([&] { return ask("query.test_replays")["result"].value("held", 0) >= 1; }));
-  // Answered, however long the held record would have gone on: its keeping was asked to end.
+  ASSERT_TRUE(kelvo::test::eventually([&] { return ask("query.test_replays")["result"].value("stubborn", 0) >= 1; }));
   const json changed = ask("body.box", box);
   ASSERT_EQ(changed["ok"], true) << changed;
+  // The record is still in flight, and the states of the two before it are home.
+  const json meanwhile = ask("query.test_kept_ahead", {{"states", true}})["result"];
+  EXPECT_EQ(meanwhile["underWay"], 1u) << meanwhile;
+  EXPECT_EQ(meanwhile["states"], 2u) << meanwhile;
   fs::remove(hold);
   const json all = {{"records", 5}, {"kept", 5}};
   ASSERT_TRUE(kelvo::test::eventually([&] { return ask("query.test_kept_ahead")["result"]["now"] == all; }));
   const json counts = ask("query.test_replays")["result"];
   EXPECT_EQ(counts["once"], 1) << counts;
-  EXPECT_GE(counts["held"], 2) << counts;
+  EXPECT_EQ(counts["stubborn"], 2) << counts;
 }
 
 TEST_F(Execution, RecordsTheReferenceKeysOfItsArgumentsBeforeTheHandlerRuns) {

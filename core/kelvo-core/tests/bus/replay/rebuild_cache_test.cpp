@@ -297,8 +297,9 @@ TEST_F(KeptRebuilds, MovesOverAParameterChangePutBackTheDocumentsOnEitherSide) {
   EXPECT_EQ(model()["bodies"][1]["max"], json::array({13.0, 13.0, 10.0}));
 }
 
-// A state weighs its own share, and the elements of each shape the state before it did not hold.
-TEST_F(KeptRebuilds, AStateWeighsTheShapesItMade) {
+// A state weighs its own share, the elements of each shape the state before it did not hold, and
+// the triangles of each mesh, a body's or an imported one, it does not share with that state.
+TEST_F(KeptRebuilds, AStateWeighsTheShapesAndMeshesItMade) {
   build({box(10)});
   const SlotState one_box = slot();
   build({box(12)}, false);
@@ -320,6 +321,26 @@ TEST_F(KeptRebuilds, AStateWeighsTheShapesItMade) {
   // Past its capacity the cache keeps nothing rather than a state it cannot hold.
   RebuildCache small(box_bytes - 1);
   EXPECT_EQ(small.keep(small.start("setting"), box(10), {}, one_box, {}), nullptr);
+
+  // A thousand triangles over as many corners, as a body and as an import beside the box.
+  mesh::Triangles triangles;
+  for (std::uint32_t corner = 0; corner < 1000; ++corner) {
+    triangles.positions.insert(triangles.positions.end(), {double(corner), 0.0, 0.0});
+    triangles.triangles.insert(triangles.triangles.end(), {corner, (corner + 1) % 1000, (corner + 2) % 1000});
+  }
+  const std::size_t mesh_bytes = 3000 * sizeof(double) + 3000 * sizeof(std::uint32_t);
+  SlotState meshed = one_box;
+  doc::Body body;
+  body.set_mesh(triangles);
+  meshed.document->bodies().put(std::move(body));
+  meshed.document->add_reference_mesh({.positions = triangles.positions, .triangles = triangles.triangles});
+  EXPECT_EQ(weighs(first_box, grow("bd:1", 1), meshed), RebuildCache::state_bytes + 2 * mesh_bytes);
+  // The state after it shares both meshes.
+  const RebuildCache::Place after_mesh = cache.find(
+      first_box, grow("bd:1", 1), [](std::string_view) -> std::optional<double> { return std::nullopt; });
+  ASSERT_NE(after_mesh, nullptr);
+  SlotState shared = meshed;
+  EXPECT_EQ(weighs(after_mesh, grow("bd:1", 2), shared), RebuildCache::state_bytes);
 }
 
 }  // namespace

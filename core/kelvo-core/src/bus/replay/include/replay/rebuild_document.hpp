@@ -4,6 +4,7 @@
 // a failed rebuild leaves the document, its recipe, its undo history and its counters as they
 // were and says what refused. The rebuild records no undo step and sends no event: each caller
 // records its own step, then answers with `rebuilt_document_answer`.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,10 @@
 namespace kelvo::doc {
 class Document;
 }
+
+namespace kelvo::kernel {
+class CommandBudget;
+}  // namespace kelvo::kernel
 
 namespace kelvo::bus {
 
@@ -216,6 +221,12 @@ KeptAhead keep_rebuild_states_in(Session& scratch, const SlotState& slot, const 
 // thread; false when it was cut short.
 bool keep_rebuild_states(const Session& live, const SlotState& slot, const Registry& registry,
                          const std::function<bool(const journal::Record& next)>& stop = {});
+// The same as a part of a command whose work began at `began`, under its kernel time `time` (none:
+// the default limit): a kernel operation that time stops would refuse the whole command, so no
+// record starts once half of it is gone.
+bool keep_rebuild_states_within(const Session& live, const SlotState& slot, const Registry& registry,
+                                const std::shared_ptr<kernel::CommandBudget>& time,
+                                std::chrono::steady_clock::time_point began);
 
 // What a rebuild's reply says it did, as every rebuild's and every move's through the history says
 // it: `replayed`, the records of the recipe made again; of them `ran`, those whose commands ran,

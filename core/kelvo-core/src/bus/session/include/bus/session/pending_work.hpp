@@ -47,10 +47,10 @@
 //           rebuild states, lent, on a road worker over a copy of its slot, to keep the states its
 //           next edit's rebuild starts from; every record, as far as those states may hold; a
 //           few documents at once, the others in turn
-//   holds:  nothing of the document: a change of it bound for a road waits its turn until the
-//           states are home, and every other command runs meanwhile
-//   ends:   at the recipe's end or the states' bound; or asked by such a change, at its next record
-//           or inside one at its kernel work's next step, the states kept so far home, and the next
+//   holds:  nothing of the document: a change of it bound for a road takes the states kept so far
+//           home at once and runs, waiting for no record in flight
+//   ends:   at the recipe's end or the states' bound; or overtaken by such a change, at its next
+//           record or inside one at its kernel work's next step, that record dropped, and the next
 //           idle spell goes on from the first record not kept
 //   gone:   no client's: it ends as above
 //   stop:   asked to end as a change asks, the worker joined

@@ -9,6 +9,7 @@
 // added and removed by DocumentHold alone.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stop_token>
@@ -41,7 +42,13 @@ struct StatesAhead {
     std::size_t kept = 0;
   };
   std::map<std::string, Kept, std::less<>> kept;
-  std::map<std::string, std::shared_ptr<std::stop_source>, std::less<>> under_way;
+  struct UnderWay {
+    std::shared_ptr<std::stop_source> stop;
+    // Asks the keeping to end and takes the states it kept so far home at once, dropping the record
+    // it has in flight; empty once called. The keeping stays under way until its worker is done.
+    std::function<void()> give_back;
+  };
+  std::map<std::string, UnderWay, std::less<>> under_way;
   // Idle documents that wait for another's keeping to end, as the last look found them.
   std::size_t waiting = 0;
   // Each document as it was first seen standing so, and when: it is idle once it stood so a while.
