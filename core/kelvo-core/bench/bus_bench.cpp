@@ -407,7 +407,7 @@ std::string at_once(const std::string& command) { return command + "_at_once"; }
 
 LiveBus& road_bus() {
   static LiveBus live(true, kelvo::log::info, nullptr, [](bus::Registry& registry) {
-    for (const char* name : {"body.box", "feature.hole"}) {
+    for (const char* name : {"body.box", "feature.hole", "query.view_geometry"}) {
       bus::CommandDef twin = *registry.find(name);
       twin.name = at_once(name);
       twin.road = bus::Road::records;
@@ -455,6 +455,31 @@ void BM_BoxOnItsRoadBesideAtOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_BoxOnItsRoadBesideAtOnce)->UseManualTime()->Unit(benchmark::kMicrosecond);
 KELVO_BENCH_PAIR("BM_BoxOnItsRoadBesideAtOnce", "BM_BoxOnItsRoadBesideAtOnce.at_once_us", "same wall");
+
+// A box's front view with its hidden lines, small enough to be drawn on its document's road: the
+// road's whole cost around a read whose kernel work takes a millisecond. The drawing is made once.
+void BM_CheapViewOnItsRoadBesideAtOnce(benchmark::State& state) {
+  std::string view;
+  road_beside_at_once(
+      state,
+      [&](SyncClient& client) {
+        if (!view.empty()) return;
+        road_call(state, client, "doc.new", json::object());
+        const std::string box =
+            road_call(state, client, "body.box", {{"width", 40}, {"depth", 20}, {"height", 10}}).value("bodyId", "");
+        const std::string drawing = road_call(state, client, "drawing.create", {{"standard", "iso"}}).value("drawing", "");
+        const std::string sheet =
+            road_call(state, client, "drawing.add_sheet", {{"drawing", drawing}, {"size", "iso-a3"}}).value("sheet", "");
+        view = road_call(state, client, "drawing.place_view",
+                         {{"sheet", sheet}, {"direction", "front"}, {"bodies", {box}}, {"x", 150}, {"y", 150}})
+                   .value("view", "");
+      },
+      [&](SyncClient& client, bool twin) {
+        road_call(state, client, twin ? at_once("query.view_geometry") : "query.view_geometry", {{"view", view}});
+      });
+}
+BENCHMARK(BM_CheapViewOnItsRoadBesideAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_CheapViewOnItsRoadBesideAtOnce", "BM_CheapViewOnItsRoadBesideAtOnce.at_once_us", "same wall");
 
 // A 160 x 100 plate drilled live, hole by hole, 200 of them: a long build whose every step is a
 // change on the road, each on a larger part than the last.

@@ -92,6 +92,12 @@ protected:
                                             {"hiddenLines", true}})["view"];
   }
 
+  // `count` boxes in a row beside the origin, whose faces together pass what a document's road
+  // draws the hidden lines of.
+  void boxes_past_the_road(int count) {
+    for (int k = 0; k < count; ++k) ok("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}, {"origin", xyz(60 + 10 * k, 0, 0)}});
+  }
+
   // What a crashed session of a document of twenty boxes would have left in the journal folder,
   // its last line a cube that waits for the release file.
   fs::path long_recording(const fs::path& release) {
@@ -151,13 +157,14 @@ protected:
 };
 
 // What runs beside the command thread when the stop comes.
-enum class Work { recovery, rebuild, quote, view };
+enum class Work { recovery, rebuild, quote, view, view_on_its_road };
 
 class CoreStops : public CoreBounds, public ::testing::WithParamInterface<Work> {};
 
 // Each stop, during each long work beside the command thread, caught at a moment the test knows:
 // a recovery's and a rebuild's replay waiting at their last record (the test-only cube), a quote
-// and a view each held in their copy of the core at the test-only wait point. The
+// and a view of a document past what a road draws each held in their copy of the core, a view of
+// a box held on its road, at the test-only wait points. The
 // work is answered CANCELLED, the core ends with status 0, every worker having ended and been
 // joined (the core says when one did not), and the copy it forked is gone.
 TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
@@ -175,6 +182,7 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
     const fs::path copy_release = folder / "copy-release";
     std::map<std::string, std::string> env;
     if (work == Work::view || work == Work::quote) env["KELVO_TEST_COPY_RELEASE"] = copy_release.string();
+    if (work == Work::view_on_its_road) env["KELVO_TEST_ROAD_RELEASE"] = release.string();
     core = std::make_unique<Core>(core_env(env), geometry_core_binary());
     launch({"--allow-remote-shutdown"});
     auto other = core->connect();
@@ -196,9 +204,12 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
         request = {{"cmd", "export.quote"}, {"args", {{"bodyId", block}, {"print", json::object()}, {"preview", true}}}};
         break;
       }
-      case Work::view: {
+      case Work::view:
+      case Work::view_on_its_road: {
         ok("doc.new");
         const std::string box = result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}})["bodyId"];
+        // Beside the box, faces enough that its view is drawn in a copy of the core.
+        if (work == Work::view) boxes_past_the_road(11);
         request = {{"cmd", "query.view_geometry"}, {"args", {{"view", view_of(box, "front")}}}};
         break;
       }
@@ -207,7 +218,7 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
     request["id"] = "long";
     client->send(request);
     std::set<pid_t> copies;
-    if (work == Work::recovery || work == Work::rebuild) {
+    if (work == Work::recovery || work == Work::rebuild || work == Work::view_on_its_road) {
       ASSERT_TRUE(test::eventually([&] { return fs::exists(release.string() + ".waiting"); }, guard)) << core->err();
     } else {
       ASSERT_TRUE(test::eventually(
@@ -252,12 +263,39 @@ std::string work_name(const ::testing::TestParamInfo<Work>& info) {
       return "AQuoteOfABlock";
     case Work::view:
       return "AViewDrawnInACopy";
+    case Work::view_on_its_road:
+      return "AViewDrawnOnItsRoad";
   }
   return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Beside, CoreStops, ::testing::Values(Work::recovery, Work::rebuild, Work::quote, Work::view),
+INSTANTIATE_TEST_SUITE_P(Beside, CoreStops,
+                         ::testing::Values(Work::recovery, Work::rebuild, Work::quote, Work::view, Work::view_on_its_road),
                          work_name);
+
+// A box's view is drawn on its document's road, held there at the test-only wait point: another
+// client is answered meanwhile, its own client leaving ends it (the wait point is left without its
+// release), and the core goes on answering and stops cleanly after it.
+TEST_F(CoreBounds, AViewOnItsRoadEndsWithItsClientWhileOthersAreAnswered) {
+  const fs::path release = scratch / "release";
+  core = std::make_unique<Core>(core_env({{"KELVO_TEST_ROAD_RELEASE", release.string()}}), geometry_core_binary());
+  launch();
+  auto other = core->connect();
+  ok("doc.new");
+  const std::string box = result_of("body.box", {{"width", 40}, {"depth", 20}, {"height", 10}})["bodyId"];
+  const std::set<pid_t> before = children_of(core->pid());
+  client->send({{"id", "view"}, {"cmd", "query.view_geometry"}, {"args", {{"view", view_of(box, "front")}}}});
+  const fs::path waiting = release.string() + ".waiting";
+  ASSERT_TRUE(test::eventually([&] { return fs::exists(waiting); }, guard)) << core->err();
+  EXPECT_EQ(children_of(core->pid()), before) << "the view was drawn in a copy of the core";
+  EXPECT_EQ(call(*other, "v", "query.version")["ok"], true);
+  client.reset();
+  EXPECT_TRUE(test::eventually([&] { return !fs::exists(waiting); }, guard)) << core->err();
+  EXPECT_EQ(call(*other, "d", "query.documents")["ok"], true);
+  ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
+  EXPECT_EQ(core->finish(guard), 0) << core->err();
+  EXPECT_EQ(core->err().find("had not ended"), std::string::npos) << core->err();
+}
 
 using CommandTimeLimit = CoreBounds;
 

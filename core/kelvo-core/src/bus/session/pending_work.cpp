@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "bus/session/session_work.hpp"
 #include "document/body.hpp"
 #include "document/document.hpp"
+#include "kernel/face_kinds.hpp"
 #include "kernel/operation_budget.hpp"
 #include "kernel/solid.hpp"
 #include "kernel/tessellation.hpp"
@@ -198,6 +200,57 @@ bool document_is_large(const doc::Document& document) {
     if (const mesh::Triangles* mesh = body.mesh_triangles()) triangles += mesh->triangles.size() / 3;
   }
   return faces >= faces_worth_apart || triangles >= triangles_worth_apart;
+}
+
+// Hidden-line removal tests each edge against each face it may pass behind. Below a large
+// document's faces, with at most three edges a face and every face on a plane, cylinder, cone,
+// sphere or torus (whose crossings with an edge are found in closed form, never by a search over a
+// spline's patches), that is some thousands of closed-form tests: milliseconds, well inside the
+// seconds a stop waits for a road's worker before the core leaves anyway. So the caller's road
+// draws it, where its client leaving and the stop end the command at its next step. Past any of
+// these the drawing may run for minutes, which no stop can break off inside the process.
+constexpr std::uint64_t edges_per_face_on_the_road = 3;
+
+bool hidden_lines_within_a_stop(const doc::Document& document) {
+  std::uint64_t faces = 0;
+  std::uint64_t edges = 0;
+  for (const doc::Body& body : document.bodies()) {
+    const kernel::Solid* solid = body.find_brep_solid();
+    if (!solid) continue;
+    faces += solid->shape.face_count();
+    edges += solid->shape.edge_count();
+    if (faces >= faces_worth_apart || edges >= faces_worth_apart * edges_per_face_on_the_road) return false;
+  }
+  if (document_is_large(document)) return false;
+  for (const doc::Body& body : document.bodies()) {
+    const kernel::Solid* solid = body.find_brep_solid();
+    if (!solid) continue;
+    for (const kernel::FaceKind& face : kernel::face_kinds(solid->shape)) {
+      if (face.kind != "plane" && face.kind != "cylinder" && face.kind != "cone" && face.kind != "sphere" &&
+          face.kind != "torus") {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Only tests set it: the road's drawing of a view waits for this file before its work, so a test
+// sees for certain what becomes of such a view at work. `<file>.waiting` stands while it waits.
+constexpr const char* road_release_variable = "KELVO_TEST_ROAD_RELEASE";
+
+// Ends early, its stop kept as the drawing's, once the command is to stop: that is what a client
+// leaving or the core stopping does to a view drawn on its road.
+void wait_for_road_release() {
+  const char* release = std::getenv(road_release_variable);
+  if (release == nullptr) return;
+  const std::filesystem::path waiting = std::string(release) + ".waiting";
+  std::ofstream(waiting).close();
+  while (!std::filesystem::exists(release) && !kernel::budget_spent("the view's drawing")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::error_code ignored;
+  std::filesystem::remove(waiting, ignored);
 }
 
 // Only tests set it: a copy of the core waits for this file before its work, so a test sees for
@@ -964,6 +1017,7 @@ bool worth_a_copy(const Context& context, CopyWhen when) {
   const std::optional<doc::Document>& document = context.document_slot().document;
   if (!document) return false;
   if (when == CopyWhen::large_document) return document_is_large(*document);
+  if (when == CopyWhen::exact_bodies_past_a_stop && hidden_lines_within_a_stop(*document)) return false;
   return std::any_of(document->bodies().begin(), document->bodies().end(),
                      [](const doc::Body& body) { return body.find_brep_solid() != nullptr; });
 }
@@ -971,7 +1025,19 @@ bool worth_a_copy(const Context& context, CopyWhen when) {
 std::function<Outcome(Context&)> handled_in_copy(std::function<Outcome(Context&)> handler, CopyWhen when) {
   auto shared = std::make_shared<const std::function<Outcome(Context&)>>(std::move(handler));
   return [shared, when](Context& context) {
-    if (!worth_a_copy(context, when)) return (*shared)(context);
+    if (!worth_a_copy(context, when)) {
+      if (when == CopyWhen::exact_bodies_past_a_stop && context.road) {
+        pending_work_detail::wait_for_road_release();
+        // The command is refused for the stop where its run ends, whatever it answers here.
+        if (const std::shared_ptr<kernel::CommandBudget> time = kernel::current_budget(); time && time->stopped()) {
+          Error stopped;
+          stopped.code = ErrorCode::cancelled;
+          stopped.message = context.running_command_name() + " was stopped before it drew";
+          return Outcome::failure(std::move(stopped));
+        }
+      }
+      return (*shared)(context);
+    }
     return outcome_from_copy(context, [shared](Context& context) { return CopiedOutcome{(*shared)(context), {}, {}}; });
   };
 }

@@ -79,7 +79,7 @@ CommandDef query_view_geometry() {
           "and a detail lists only what its window shows.",
       .schema = object_schema({fields.view}),
       .readOnly = true,
-      .handler = handled_in_copy(view_geometry, CopyWhen::exact_bodies),
+      .handler = handled_in_copy(view_geometry, CopyWhen::exact_bodies_past_a_stop),
       .command_class = CommandClass::other,
       .needs_document = true,
   };

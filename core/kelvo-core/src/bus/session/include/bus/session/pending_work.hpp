@@ -93,7 +93,9 @@
 //
 // answer_from_copy, outcome_from_copy, handled_in_copy (CopyWhen says when)
 //   runs:   reading work of seconds, whole, in a copy of the core forked on the command thread,
-//           collected by a wait; asked for on a road, the command runs again at once there to fork
+//           collected by a wait; asked for on a road, the command runs again at once there to fork.
+//           A view's hidden lines go there only past what a stop can wait for (CopyWhen); a
+//           smaller body's are drawn on its document's road, as any read of its geometry
 //   holds:  nothing: the copy has the documents as they stood at its fork; the rest writes what
 //           is kept
 //   ends:   the copy's answer, or the end of what its command's kernel time has left
@@ -336,8 +338,10 @@ Outcome outcome_from_copy(Context& context, OutcomeWork work, OutcomeRest rest =
 // which a read or a file written through the handlers of the command thread takes less than making
 // the copy; or, told by what the work is, never by a guess at its cost, whenever that document
 // holds an exact body, whose hidden lines the work removes (a drawing's views, a quote's or a
-// booklet's pictures): no stop can end that inside the process.
-enum class CopyWhen : std::uint8_t { always, large_document, exact_bodies };
+// booklet's pictures): no stop can end that inside the process; or whenever that document's exact
+// bodies are past what a stop can wait for (pending_work.cpp's hidden_lines_within_a_stop, the one
+// home of that rule), below which the caller's road runs the work at once.
+enum class CopyWhen : std::uint8_t { always, large_document, exact_bodies, exact_bodies_past_a_stop };
 bool worth_a_copy(const Context& context, CopyWhen when);
 // The handler of a reading command of seconds to minutes, run as outcome_from_copy runs work: only
 // answered live, and worth it, does it run in a copy; any other caller runs it at once.
