@@ -659,6 +659,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   // Any command may move its caller to another document or change which are open.
   marks.placed = options.journal_sink && !dry_run;
   if (!marks.journaled && !marks.recorded && !command.copies_document) record_args = nullptr;
+  if (marks.recorded) marks.activity_carried = std::make_shared<bool>(false);
 
   overtake_keeping(client_id, command);
   std::optional<Error> refusal = held_document_guard(session, client_id, command);
@@ -726,7 +727,11 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     }
   } activity;
   if (marks.recorded) {
-    begin_activity(client_id, name, before.record.document_id);
+    // A command whose work went on beside is active all along: the other clients are told once
+    // that it began and once that it ended, as for one answered at once.
+    const bool carried = marks.activity_carried && *marks.activity_carried;
+    if (marks.activity_carried) *marks.activity_carried = false;
+    if (!carried) begin_activity(client_id, name, before.record.document_id);
     activity = ActivityScope{this, client_id};
   }
 
@@ -748,6 +753,12 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
   Outcome& outcome = run.outcome;
 
   if (outcome.deferred) {
+    // Work the pending work runs comes back through the finish however it ends (or its client's
+    // leaving forgets the client's activity): that ends the activity begun here.
+    if (activity.server && marks.activity_carried && outcome.deferredAs.starts_with("wk:")) {
+      *marks.activity_carried = true;
+      activity.server = nullptr;
+    }
     const std::string awaiting = outcome.awaiting.empty() ? "a provider" : outcome.awaiting;
     log.write(log::info, request_id,
         outcome.deferredAs.empty() ? name + " deferred, awaiting " + awaiting

@@ -285,6 +285,11 @@ HandlerRun run_guarded(const CommandDef& command, Session* session, const Connec
   return command_pipeline_detail::run_guarded_as(command, session, connection, live, body, std::move(time), true);
 }
 
+HandlerRun run_guarded_in_scratch(const CommandDef& command, Session* scratch, const Connection* connection,
+                                  const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time) {
+  return command_pipeline_detail::run_guarded_as(command, scratch, connection, true, body, std::move(time), false);
+}
+
 namespace command_pipeline_detail {
 
 HandlerRun run_guarded_as(const CommandDef& command, Session* session, const Connection* connection, bool live,

@@ -43,6 +43,10 @@ Outcome run_handler_beside(const CommandDef& command, Context& context);
 // on `time`, the command's whole budget (none: a budget of its own).
 HandlerRun run_guarded(const CommandDef& command, Session* session, const Connection* connection, bool live,
                        const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time = {});
+// run_guarded for a handler on its document's road, over a scratch session that goes whole
+// wherever the run fails: nothing of it is copied to be put back.
+HandlerRun run_guarded_in_scratch(const CommandDef& command, Session* scratch, const Connection* connection,
+                                  const std::function<Outcome()>& body, std::shared_ptr<kernel::CommandBudget> time);
 
 // While one is open on a thread, what a live command's slot held before it ran (a document a
 // rebuild replaced or a close let go, whose shapes nothing else shares) is freed when it closes

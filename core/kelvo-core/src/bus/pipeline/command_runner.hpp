@@ -5,6 +5,7 @@
 // announcements, and what the session's hooks reach of the connected clients. It knows clients
 // only as the road sees them (api/client.hpp): the transport that brought them is not its concern.
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,6 +40,9 @@ struct StepMarks {
   bool placed = false;
   // The rest of a command that answered later.
   bool later = false;
+  // Shared by a command's first run and its rest: set while its activity, begun by the first, goes
+  // on beside the command thread, so that its rest ends it rather than beginning it again.
+  std::shared_ptr<bool> activity_carried;
 };
 
 struct HeldCommand {

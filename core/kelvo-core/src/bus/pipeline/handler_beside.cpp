@@ -67,6 +67,8 @@ SlotMark mark_of(const DocumentSlot& slot) {
 }
 
 struct BesideRun {
+  // Made on the command thread, gone on the road as soon as the handler is done with it: what the
+  // rest puts in is taken out of it first.
   std::unique_ptr<Session> scratch;
   BesideConnection connection;
   SlotMark mark;
@@ -78,6 +80,12 @@ struct BesideRun {
   HandlerRun done;
   // The meshes the handler made on private copies of the document's shapes, for the shapes.
   std::vector<kernel::MeshesMadeApart::Made> meshes;
+  // The scratch's slots as the handler left them (the caller's first, then those it opened), the
+  // one it moved its caller to, and what it counted of the meshes.
+  std::vector<DocumentSlot> slots;
+  std::optional<std::uint64_t> moved_to;
+  std::uint64_t mesh_cache_hits = 0;
+  std::uint64_t mesh_cache_misses = 0;
 };
 
 // Sends what the handler sent meanwhile, as it would have at once.
@@ -98,16 +106,24 @@ void send_kept(Context& context, BesideRun& run) {
 
 // The slots the handler opened after the caller's, into the live session after its last, and the
 // caller moved to the one it moved to among them.
-void put_opened_slots(Context& context, Session& scratch) {
+void put_opened_slots(Context& context, BesideRun& run) {
   Session& live = *context.session;
   const std::size_t first = live.documents.size();
-  for (std::size_t i = 1; i < scratch.documents.size(); ++i) {
-    static_cast<SlotState&>(live.documents.emplace_back()) = std::move(scratch.documents[i]);
+  for (std::size_t i = 1; i < run.slots.size(); ++i) {
+    static_cast<SlotState&>(live.documents.emplace_back()) = std::move(run.slots[i]);
   }
-  const auto moved = scratch.slot_index.find(context.caller_id());
-  if (moved != scratch.slot_index.end() && moved->second >= 1) {
-    live.slot_index[context.caller_id()] = first + moved->second - 1;
-  }
+  if (run.moved_to && *run.moved_to >= 1) live.slot_index[context.caller_id()] = first + *run.moved_to - 1;
+}
+
+// What the rest needs of the scratch session, out of it, and the rest of it gone here.
+void leave_scratch(BesideRun& run, const std::string& caller) {
+  Session& scratch = *run.scratch;
+  run.slots = std::move(scratch.documents);
+  const auto moved = scratch.slot_index.find(caller);
+  if (moved != scratch.slot_index.end()) run.moved_to = moved->second;
+  run.mesh_cache_hits = scratch.mesh_cache_hits;
+  run.mesh_cache_misses = scratch.mesh_cache_misses;
+  run.scratch.reset();
 }
 
 // The id of the document the handler opened in a tab after the caller's, the last of them.
@@ -164,30 +180,30 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
     if (stop.stop_requested()) {
       run->done.outcome = Outcome::failure(stopped_before_work, {{"command", command.name}});
     } else {
-      // As run_handler runs it: bounded, a throw leaving the copy as it was, words for a stop.
+      // As run_handler runs it: bounded, words for a throw or a stop; a run that fails leaves the
+      // copy unused, so nothing of it is kept to be put back.
       kernel::MeshesMadeApart meshes;
-      run->done =
-          run_guarded(command, apart->session, apart->connection, true, [&] { return command.handler(*apart); },
-                      apart->kernel_time);
+      run->done = run_guarded_in_scratch(command, apart->session, apart->connection,
+                                         [&] { return command.handler(*apart); }, apart->kernel_time);
       run->meshes = meshes.take();
       if (command.builds_document && run->done.outcome.ok && scratch_made_document(*run->scratch)) {
         keep_states_as(*run->scratch, *scratch_made_document(*run->scratch));
       }
       // What would otherwise cost the command thread in proportion to the document: the journal's
       // form of what the command recorded, and the whole reply of a read.
-      prepare_record_ahead(run->done.outcome, run->scratch->settings());
+      prepare_record_ahead(run->done.outcome, std::as_const(*run->scratch).settings());
       if (command.readOnly) write_reply_ahead(run->done.outcome, apart->requestId);
     }
     // The document's kept states go home as soon as the work is done with them, however it ended.
     run->scratch->rebuild_cache.reset();
+    leave_scratch(*run, apart->caller_id());
     return [run, &command](Context& context) -> Outcome {
       Session& session = *context.session;
-      Session& scratch = *run->scratch;
       // The shapes take the meshes made for them apart, unless others read them meanwhile.
       for (const kernel::MeshesMadeApart::Made& made : run->meshes) kernel::adopt_meshes(made.shape, made.meshed, made.level);
       run->meshes.clear();
-      session.mesh_cache_hits += scratch.mesh_cache_hits;
-      session.mesh_cache_misses += scratch.mesh_cache_misses;
+      session.mesh_cache_hits += run->mesh_cache_hits;
+      session.mesh_cache_misses += run->mesh_cache_misses;
       DocumentSlot& slot = context.document_slot();
       // What only the command thread may start (a copy of the core), it starts now, the command
       // run again at once there.
@@ -197,7 +213,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
         send_kept(context, *run);
         // What the read left in its copy of the document's display meshes is the document's too,
         // while it is the same document.
-        SlotState& read = scratch.documents.front();
+        SlotState& read = run->slots.front();
         if (!moved && slot.document && read.document) slot.document->mesh_cache() = std::move(read.document->mesh_cache());
         return std::move(run->done.outcome);
       }
@@ -220,11 +236,11 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       // taken only where it changed them.
       std::vector<std::string> selection = std::move(slot.selection);
       const doc::ViewCamera camera = slot.camera;
-      SlotState& made = scratch.documents.front();
+      SlotState& made = run->slots.front();
       std::swap(static_cast<SlotState&>(slot), made);
       if (slot.selection == run->selection) slot.selection = std::move(selection);
       if (slot.camera == run->camera) slot.camera = camera;
-      put_opened_slots(context, scratch);
+      put_opened_slots(context, *run);
       // The slot as it stood goes after the reply, as a command's retired state does.
       RetiredStates::take(made);
       return std::move(run->done.outcome);

@@ -23,10 +23,44 @@ const std::shared_ptr<const catalog::Catalogs>& shipped_catalogs() {
   return shipped;
 }
 
+namespace session_detail {
+
+// After start-up only the preferences and the shortcuts change (session_settings.hpp); the places,
+// the level and the stores are compared too, for a caller that set them later.
+bool same_settings(const SessionSettings& a, const SessionSettings& b) {
+  return a.preferences.values == b.preferences.values && a.shortcuts == b.shortcuts && a.recent_file == b.recent_file &&
+         a.thumbnails_file == b.thumbnails_file && a.shape_index_file == b.shape_index_file &&
+         a.fit_calibrations_file == b.fit_calibrations_file && a.printers_file == b.printers_file &&
+         a.credentials == b.credentials && a.printer_credential_prefix == b.printer_credential_prefix &&
+         a.templates_folder == b.templates_folder && a.build.id == b.build.id && a.log_level == b.log_level &&
+         a.log_file == b.log_file && a.journal_folder == b.journal_folder && a.journal_file == b.journal_file &&
+         a.catalogs == b.catalogs;
+}
+
+}  // namespace session_detail
+
 std::unique_ptr<Session> make_scratch_session(const Session& live) {
-  auto scratch = std::make_unique<Session>(live.settings());
+  std::shared_ptr<SessionSettings> offered;
+  if (live.settings_shared_) {
+    offered = live.settings_;
+  } else {
+    const std::lock_guard lock(live.offered_mutex_);
+    if (!live.offered_ || !session_detail::same_settings(*live.offered_, *live.settings_)) {
+      live.offered_ = std::make_shared<SessionSettings>(*live.settings_);
+    }
+    offered = live.offered_;
+  }
+  auto scratch = std::unique_ptr<Session>(new Session(std::move(offered), Session::SharedSettings{}));
   scratch->rebuild_cache = live.rebuild_cache;
   return scratch;
+}
+
+SessionSettings& Session::settings() {
+  if (settings_shared_) {
+    settings_ = std::make_shared<SessionSettings>(*settings_);
+    settings_shared_ = false;
+  }
+  return *settings_;
 }
 
 DocumentSlot& Context::document_slot() const { return session->slot_for(connection->client_id()); }
@@ -38,12 +72,17 @@ const std::string& Context::running_command_name() const {
 
 std::string Context::caller_id() const { return connection ? connection->client_id() : std::string(); }
 
-Session::Session() : settings_(std::make_unique<SessionSettings>()), work_(std::make_unique<SessionWork>()) {
+Session::Session() : settings_(std::make_shared<SessionSettings>()), work_(std::make_unique<SessionWork>()) {
   documents.emplace_back();
 }
 
 Session::Session(const SessionSettings& settings)
-    : settings_(std::make_unique<SessionSettings>(settings)), work_(std::make_unique<SessionWork>()) {
+    : settings_(std::make_shared<SessionSettings>(settings)), work_(std::make_unique<SessionWork>()) {
+  documents.emplace_back();
+}
+
+Session::Session(std::shared_ptr<SessionSettings> shared, SharedSettings)
+    : settings_(std::move(shared)), settings_shared_(true), work_(std::make_unique<SessionWork>()) {
   documents.emplace_back();
 }
 

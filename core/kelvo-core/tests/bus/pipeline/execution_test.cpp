@@ -49,6 +49,10 @@ void add_test_commands(Registry& registry) {
     slot.document->set_units(slot.document->units() == "mm" ? "in" : "mm");
     return Outcome::success({{"revision", slot.document->revision()}}, {Event{"geometry.changed", json::object()}});
   }));
+  CommandDef road_edit = *registry.find("doc.test_edit");
+  road_edit.name = "doc.test_road_edit";
+  road_edit.road = Road::document;
+  registry.add(std::move(road_edit));
   // Renames face 0 of body 1 out of existence, and labels two ids of its own.
   registry.add(test_command("doc.test_rename_face", CommandClass::recorded, [](Context& context) {
     // The body is put in by the test, not by a recorded step, so the idle keeping's replay of this
@@ -321,6 +325,31 @@ TEST_F(Execution, RecordsJournalsAndRoutesByDocument) {
 
 // Each journal line names the document it ran in, and the lines that open, copy, save, close or
 // move between documents say so; commands that move nothing leave no line of their own.
+// A change whose work went on its document's road is active to the others from its start to its
+// answer, and they are told so once each way, as for the same change answered at once.
+TEST_F(Execution, AChangeOnItsRoadIsAnnouncedAsOneAnsweredAtOnce) {
+  ASSERT_TRUE(bus.start());
+  auto editor = bus.connect();
+  auto watcher = bus.connect();
+  for (std::optional<json> roster = editor->next_event("connections.changed");
+       roster && (*roster)["payload"]["clients"].size() < 2; roster = editor->next_event("connections.changed")) {
+  }
+  accepted(*editor, "n", "doc.test_new", json::object());
+  std::map<std::string, std::vector<json>> seen;
+  for (const std::string command : {"doc.test_edit", "doc.test_road_edit"}) {
+    for (auto* client : {editor.get(), watcher.get()}) drain_after_round_trip(*client);
+    accepted(*editor, command, command, {{"expressions", json::object()}});
+    drain_after_round_trip(*editor);
+    // The watcher's frames before its own round trip's reply are all those the change sent it.
+    watcher->send(json{{"id", "after-" + command}, {"cmd", "query.test_echo"}, {"args", json::object()}});
+    for (std::optional<json> frame = watcher->next_json(); frame && !frame->contains("id"); frame = watcher->next_json()) {
+      seen[command].push_back({(*frame)["type"], (*frame)["payload"].value("active", json())});
+    }
+  }
+  ASSERT_EQ(seen["doc.test_edit"].size(), 3u) << json(seen["doc.test_edit"]);
+  EXPECT_EQ(seen["doc.test_road_edit"], seen["doc.test_edit"]);
+}
+
 TEST_F(Execution, JournalLinesSayWhereAmongTheOpenDocumentsTheyRan) {
   ASSERT_TRUE(bus.start());
   auto client = bus.connect();

@@ -26,9 +26,11 @@
 //   runs:   the whole handler of every command that reads or changes a document's geometry, on a
 //           road worker (an idle one, else a new one: no document's work waits on another's; idle,
 //           it stays only while fewer wait than documents are open, so a closing document's goes), over
-//           a copy of the caller's slot in a scratch session; a change takes the document's kept
-//           rebuild states with it, lent as an owned value (KeptStates), which no other document's
-//           rebuild needs
+//           a copy of the caller's slot in a scratch session, which shares the settings as they stood
+//           (one copy of them while they stay so) and goes on the road once the handler is done with
+//           it, nothing of it copied to be put back: a run that fails leaves it unused; a change
+//           takes the document's kept rebuild states with it, lent as an owned value (KeptStates),
+//           which no other document's rebuild needs
 //   holds:  a change: a DocumentHold its job owns, so others' changes of that document are refused
 //           DOCUMENT_BUSY naming it and their reads see it as it stood; a read: nothing. Either way
 //           its own connection's later commands wait their turn (Job::in_order), and no one's

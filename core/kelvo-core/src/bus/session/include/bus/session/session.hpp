@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +41,9 @@ public:
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  SessionSettings& settings() { return *settings_; }
+  // A scratch session reads the settings of the session it was made from, shared; the first change
+  // it asks for through this overload gives it a copy of its own.
+  SessionSettings& settings();
   const SessionSettings& settings() const { return *settings_; }
   SessionWork& work() { return *work_; }
   const SessionWork& work() const { return *work_; }
@@ -95,9 +98,19 @@ public:
 private:
   std::size_t first_unheld_slot() const;
 
+  friend std::unique_ptr<Session> make_scratch_session(const Session& live);
+  struct SharedSettings {};
+  Session(std::shared_ptr<SessionSettings> shared, SharedSettings);
+
   // Declared last, the work goes first: its jobs end, and let their holds go, while everything
   // else of the session is still there.
-  std::unique_ptr<SessionSettings> settings_;
+  std::shared_ptr<SessionSettings> settings_;
+  // The settings are another session's, which no one changes while they are shared.
+  bool settings_shared_ = false;
+  // The copy of the settings the scratch sessions made from this one share, as they stood when it
+  // was taken: taken again once they differ from it, so a scratch session costs no copy of them.
+  mutable std::mutex offered_mutex_;
+  mutable std::shared_ptr<SessionSettings> offered_;
   std::unique_ptr<SessionWork> work_;
 };
 
@@ -105,8 +118,9 @@ private:
 std::optional<ClientIdentity> lookup_author(const Session& session, std::string_view client_id);
 
 // A session to replay or work into beside the live one: the live settings (what a command reads of
-// the session besides its slot: preference values, catalogues, the build, the stores' places), its
-// rebuild cache (not its kept states), one empty slot, nothing else.
+// the session besides its slot: preference values, catalogues, the build, the stores' places) as
+// they stand, shared with the other scratch sessions made while they stay so, its rebuild cache
+// (not its kept states), one empty slot, nothing else.
 std::unique_ptr<Session> make_scratch_session(const Session& live);
 
 }  // namespace kelvo::bus
