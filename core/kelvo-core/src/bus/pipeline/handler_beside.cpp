@@ -143,12 +143,10 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       mark_of(slot), slot.selection, slot.camera, {}, {}, {}});
   Session& scratch = *run->scratch;
   // A change rebuilds from its document's kept states, lent; a read keeps none; a document made
-  // from the caller's (a copy, under a name of its own) starts from none and keeps what it made.
-  if (command.builds_document) {
-    scratch.rebuild_cache = lend_states_to_new(context, std::nullopt);
-  } else {
-    scratch.rebuild_cache = command.readOnly ? nullptr : lend_caller_states(context);
-  }
+  // from the caller's (a copy, under a name of its own) replays from the original's states, lent,
+  // which go home to the original, and keeps a copy of them as its own. Copies made one after
+  // another of a document that grows by a step each so replay only that step, as its own edits do.
+  scratch.rebuild_cache = command.readOnly && !command.builds_document ? nullptr : lend_caller_states(context);
   scratch.identities = live.identities;
   static_cast<SlotState&>(scratch.documents.front()) = static_cast<const SlotState&>(slot);
   scratch.slot_index[context.caller_id()] = 0;
@@ -187,7 +185,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
                                          [&] { return command.handler(*apart); }, apart->kernel_time);
       run->meshes = meshes.take();
       if (command.builds_document && run->done.outcome.ok && scratch_made_document(*run->scratch)) {
-        keep_states_as(*run->scratch, *scratch_made_document(*run->scratch));
+        keep_copy_of_states_as(*run->scratch, *scratch_made_document(*run->scratch));
       }
       // What would otherwise cost the command thread in proportion to the document: the journal's
       // form of what the command recorded, and the whole reply of a read.

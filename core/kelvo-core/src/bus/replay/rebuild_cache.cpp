@@ -217,6 +217,45 @@ void RebuildCache::merge_after(Node* ours, Node& theirs) {
   }
 }
 
+std::unique_ptr<RebuildCache> RebuildCache::copy_states() const {
+  auto copy = std::make_unique<RebuildCache>(capacity_);
+  copy->enabled = enabled;
+  // Each copied state takes a new use, in the order of the originals', so that the two sets' tips
+  // stay apart should one ever be merged into the other.
+  std::vector<std::pair<std::uint64_t, Node*>> uses;
+  std::vector<std::pair<const Node*, Node*>> walk;
+  for (const auto& [setting, start] : starts_) {
+    auto root = std::make_unique<Node>();
+    uses.emplace_back(start->last_use, root.get());
+    walk.emplace_back(start.get(), root.get());
+    copy->starts_.emplace(setting, std::move(root));
+  }
+  while (!walk.empty()) {
+    const auto [from, to] = walk.back();
+    walk.pop_back();
+    for (const std::unique_ptr<Node>& child : from->children) {
+      auto node = std::make_unique<Node>();
+      node->parent = to;
+      node->record = child->record;
+      node->reads = child->reads;
+      node->state = child->state;
+      node->result = child->result;
+      node->bytes = child->bytes;
+      uses.emplace_back(child->last_use, node.get());
+      walk.emplace_back(child.get(), node.get());
+      to->children.push_back(std::move(node));
+    }
+  }
+  std::sort(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [use, node] : uses) {
+    node->last_use = ++rebuild_cache_detail::use_clock;
+    if (node->parent && node->children.empty()) copy->tips_.emplace(node->last_use, node);
+  }
+  copy->kept_ = kept_;
+  copy->kept_bytes_ = kept_bytes_;
+  return copy;
+}
+
 void RebuildCache::merge(RebuildCache&& other) {
   if (starts_.empty() && worlds_.empty() && parameter_moves_.empty()) {
     // Nothing kept here meanwhile, the common case: the other's states are these now, as they are.
@@ -499,6 +538,20 @@ void KeptStates::home_under(const std::shared_ptr<RebuildCache>& lent, std::stri
   if (!send) return;
   std::lock_guard lock(send->home->mutex);
   send->lent->document = std::string(document);
+}
+
+void KeptStates::home_copy_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document) {
+  const SendHome* send = lent ? std::get_deleter<SendHome>(lent) : nullptr;
+  if (!send) return;
+  std::unique_ptr<RebuildCache> copy;
+  {
+    const auto use = lent->use();
+    if (lent->taken_back()) return;
+    copy = lent->copy_states();
+  }
+  std::lock_guard lock(send->home->mutex);
+  // Counted out of no document, so counted home as one taken back.
+  send->home->back.push_back(Home::Back{std::nullopt, std::string(document), std::move(copy), true});
 }
 
 void KeptStates::take_back(const std::shared_ptr<RebuildCache>& lent) {

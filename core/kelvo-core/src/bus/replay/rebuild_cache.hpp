@@ -115,6 +115,10 @@ public:
   // thread): a state both kept is kept once, at its later use. Their worlds, and the way back of
   // their last parameter move, only where these hold none of their own: those were noted later.
   void merge(RebuildCache&& other);
+  // The kept states as a set of their own (not the worlds, which are where one document stood):
+  // a copy of a document starts from its original's states without taking them from it. The
+  // documents are copy-on-write and the shapes shared, so a state costs its slot's copy.
+  std::unique_ptr<RebuildCache> copy_states() const;
   // When the least recently used state that may go was last used, on a clock every cache shares so
   // that the states of different documents compare; none when no state may go.
   std::optional<std::uint64_t> oldest_use() const;
@@ -241,6 +245,10 @@ public:
   // On the work's thread, while it holds them: the document states lent by lend_to_new go home to.
   // Does nothing to states lent otherwise.
   static void home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document);
+  // On the work's thread, while it holds them: a copy of the states lent (RebuildCache::copy_states)
+  // goes home as `document`'s, and the lent ones home where they go, so that a document made as a
+  // copy of another and its original each start from them.
+  static void home_copy_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document);
   // At once, states lent by lend() whose holder uses them only under their guard
   // (RebuildCache::guard, locked by the caller): they are home, the lent value left empty and
   // marked taken, and what its holder sends home when it lets go is merged without being counted

@@ -334,6 +334,10 @@ void keep_states_as(const Session& scratch, std::string_view document) {
   if (scratch.rebuild_cache) KeptStates::home_under(scratch.rebuild_cache, document);
 }
 
+void keep_copy_of_states_as(const Session& scratch, std::string_view document) {
+  if (scratch.rebuild_cache) KeptStates::home_copy_under(scratch.rebuild_cache, document);
+}
+
 Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {
   RebuildReport report;
   put_found_rebuild(report, context, find(context.document_slot(), *context.session));

@@ -146,6 +146,9 @@ std::shared_ptr<RebuildCache> lend_caller_states(Context& context);
 std::shared_ptr<RebuildCache> lend_states_to_new(Context& context, std::optional<std::string_view> from);
 // On the work's thread: the states `scratch` was lent by lend_states_to_new are `document`'s.
 void keep_states_as(const Session& scratch, std::string_view document);
+// On the work's thread: a copy of the states `scratch` was lent are `document`'s too, those lent
+// going home where they came from (a copy of a document and its original each keep them).
+void keep_copy_of_states_as(const Session& scratch, std::string_view document);
 
 // Runs a replay beside the command thread with every kernel operation in it bounded as a command's
 // are, and ended at its next step once `stop` is asked (nobody waits for the result any more).
