@@ -1,5 +1,6 @@
 #include "replay/replay_steps.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -57,6 +58,14 @@ std::vector<bool> effective_steps(const std::vector<journal::Record>& steps, con
 
 std::vector<journal::Record> filter_recipe_steps(const std::vector<journal::Record>& recipe, const Registry& registry,
                                                  const Session& live) {
+  using namespace replay_steps_detail;
+  // A step is out of force only once a move through the history (or a rollback) left it so: a
+  // recipe with neither keeps every step, and replaying it to learn so would cost what the whole
+  // part took again (a modelled thread cut a second time).
+  const bool moved = std::any_of(recipe.begin(), recipe.end(), [](const journal::Record& record) {
+    return is_history_move(record.command) || record.command == "feature.rollback_marker";
+  });
+  if (!moved) return recipe;
   std::vector<bool> flags(recipe.size(), true);
   {
     std::unique_ptr<Session> scratch = make_scratch_session(live);
