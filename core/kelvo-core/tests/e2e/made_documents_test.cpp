@@ -187,6 +187,31 @@ TEST_F(MadeDocuments, ANewcomersNewDocumentLeavesTheOtherWhereItWas) {
   EXPECT_EQ(ok(*newcomer, "query.features")["result"]["features"].size(), 0u);
 }
 
+// A copy replays from its original's states and leaves them there: copies made one after another of
+// a document that grows by a step replay only that step, and the original's own next change
+// rebuilds from all it kept. Once each copy's states went home as the copy's alone, each copy and
+// each change of the original after one replayed the whole recipe.
+TEST_F(MadeDocuments, CopiesOneAfterAnotherReplayOnlyWhatChangedAndTheOriginalKeepsItsStates) {
+  build_others_document(*client);
+  const std::string last = "ft:" + std::to_string(boxes);
+  // A rebuild of the whole recipe: the original keeps a state for every record.
+  ok("feature.suppress", {{"feature", last}, {"suppressed", true}});
+  const auto copy_once = [&] {
+    const json copy = ok("core.duplicate_document")["result"];
+    ok("doc.close", {{"document", copy["documentId"]}});
+    return copy;
+  };
+  copy_once();
+  ok("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}, {"origin", xyz(0, 50, 0)}});
+  const json again = copy_once();
+  EXPECT_EQ(again["ran"], 1) << again;
+  EXPECT_EQ(again["reused"], again["replayed"].get<int>() - 1) << again;
+  // The last box back, and the one added after it: all before them from the original's states.
+  const json restored = ok("feature.suppress", {{"feature", last}, {"suppressed", false}})["result"];
+  EXPECT_EQ(restored["ran"], 2) << restored;
+  EXPECT_EQ(restored["reused"], restored["replayed"].get<int>() - 2) << restored;
+}
+
 class MadeDocumentTable : public MadeDocuments, public ::testing::WithParamInterface<Made> {};
 
 TEST_P(MadeDocumentTable, BuildsOnItsOwnRoadAndKeepsItsStates) { try_made(GetParam()); }
