@@ -55,11 +55,11 @@ struct Later {
 class Decimation {
  public:
   Decimation(weld::WeldedTriangles welded, std::vector<char> fixed, double tolerance, WorkGauge& gauge)
-      : gauge_(gauge),
-        points_(std::move(welded.points)),
+      : points_(std::move(welded.points)),
         triangles_(std::move(welded.triangles)),
         fixed_(std::move(fixed)),
-        tolerance_(tolerance) {}
+        tolerance_(tolerance),
+        gauge_(gauge) {}
 
   std::uint64_t run(std::uint64_t target, const std::vector<std::uint64_t>& edges) {
     centre();
