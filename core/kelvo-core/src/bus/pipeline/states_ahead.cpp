@@ -105,13 +105,16 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
     const std::size_t most = options.keeping_records;
     PendingWork::Job job;
     job.kind = PendingWork::Kind::idle;
-    job.work = [keeping, most, runner = this]() -> PendingWork::Finish {
+    // The work may outlive this runner (a server torn down before its session, which joins the
+    // work's thread): it holds only the registry, which outlives the session, and the finish,
+    // which runs on the command thread only while the runner is there, holds the runner.
+    job.work = [keeping, most, runner = this, &registry = registry]() -> PendingWork::Finish {
       {
         const kernel::OperationBudgetScope budget(
             {.client_left = keeping->stop->get_token(), .core_stopping = &console::stop_requested});
         std::size_t ran = 0;
         try {
-          keeping->kept = keep_rebuild_states_in(*keeping->scratch, keeping->slot, runner->registry,
+          keeping->kept = keep_rebuild_states_in(*keeping->scratch, keeping->slot, registry,
                                                  [&](const journal::Record&) {
                                                    return keeping->stop->stop_requested() || ran++ >= most;
                                                  });
