@@ -64,6 +64,18 @@ std::vector<std::uint64_t> walls_of(const Solid& body, double radius) {
   return walls;
 }
 
+// The tools cut from `shape` in one boolean, as the thread's cut makes it, built.
+void cut_all(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& shape, const std::vector<TopoDS_Shape>& tools) {
+  TopTools_ListOfShape arguments, cutters;
+  arguments.Append(shape);
+  for (const TopoDS_Shape& tool : tools) cutters.Append(tool);
+  cut.SetArguments(arguments);
+  cut.SetTools(cutters);
+  cut.SetNonDestructive(Standard_True);
+  cut.SetFuzzyValue(1e-5);
+  cut.Build();
+}
+
 class WholeGroove : public ::testing::TestWithParam<Size> {
 protected:
   // What threading the walls takes out of the body, or a failure naming the refusal.
@@ -187,16 +199,9 @@ TEST(WholeGroove, ACutShortOfAGrooveNamesItsWall) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<TopoDS_Shape> cutting;
-    TopTools_ListOfShape arguments, cutters;
     for (const std::size_t wall : c.cut) cutting.push_back(wall == 2 && c.stubbed ? stub : tools[wall]);
-    for (const TopoDS_Shape& tool : cutting) cutters.Append(tool);
-    arguments.Append(shape);
     BRepAlgoAPI_Cut cut;
-    cut.SetArguments(arguments);
-    cut.SetTools(cutters);
-    cut.SetNonDestructive(Standard_True);
-    cut.SetFuzzyValue(1e-5);
-    cut.Build();
+    cut_all(cut, shape, cutting);
     ASSERT_TRUE(cut.IsDone());
     const double removed = volume_of(shape) - volume_of(cut.Shape());
     EXPECT_EQ(walls_cut_short(cut, shape, removed, cutting, c.cut, walls, faces), c.named);
@@ -412,14 +417,7 @@ TEST(WholeGroove, PlainCylindersTellWhatEveryPhaseOfTheCutTakes) {
                                       groove_edges, error))
           << error.message;
       BRepAlgoAPI_Cut cut;
-      TopTools_ListOfShape arguments, cutters;
-      arguments.Append(shape);
-      for (const TopoDS_Shape& tool : tools) cutters.Append(tool);
-      cut.SetArguments(arguments);
-      cut.SetTools(cutters);
-      cut.SetNonDestructive(Standard_True);
-      cut.SetFuzzyValue(1e-5);
-      cut.Build();
+      cut_all(cut, shape, tools);
       ASSERT_TRUE(cut.IsDone());
       const double removed = volume_of(shape) - volume_of(cut.Shape());
       const std::vector<std::size_t> tool_walls(tools.size(), 0);
