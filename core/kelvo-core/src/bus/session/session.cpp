@@ -26,9 +26,16 @@ const std::shared_ptr<const catalog::Catalogs>& shipped_catalogs() {
 namespace session_detail {
 
 // After start-up only the preferences and the shortcuts change (session_settings.hpp); the places,
-// the level and the stores are compared too, for a caller that set them later.
+// the level and the stores are compared too, for a caller that set them later, and the hooks by
+// whether they are installed, for a copy made before start-up installed them all.
 bool same_settings(const SessionSettings& a, const SessionSettings& b) {
-  return a.preferences.values == b.preferences.values && a.shortcuts == b.shortcuts && a.recent_file == b.recent_file &&
+  const auto same_hooks = [](const SessionSettings& x, const SessionSettings& y) {
+    return bool(x.on_preferences_changed) == bool(y.on_preferences_changed) &&
+           bool(x.on_shortcuts_changed) == bool(y.on_shortcuts_changed) && bool(x.printer_dialer) == bool(y.printer_dialer) &&
+           bool(x.keep_journal_texts) == bool(y.keep_journal_texts) &&
+           bool(x.render_worker_start) == bool(y.render_worker_start) && bool(x.stop_core) == bool(y.stop_core);
+  };
+  return same_hooks(a, b) && a.preferences.values == b.preferences.values && a.shortcuts == b.shortcuts && a.recent_file == b.recent_file &&
          a.thumbnails_file == b.thumbnails_file && a.shape_index_file == b.shape_index_file &&
          a.fit_calibrations_file == b.fit_calibrations_file && a.printers_file == b.printers_file &&
          a.credentials == b.credentials && a.printer_credential_prefix == b.printer_credential_prefix &&
