@@ -449,8 +449,7 @@ async def leaving_lets_go(uri, headers, folder):
                 else:
                     # Held once the work is under way, its finding then waits for the command thread.
                     await send_work()
-                    while (await other.ok("query.test_pending"))["pending"] == 0:
-                        pass
+                    await more_pending(other, 0)
                     hold = await other.send("query.test_hold", seconds=GUARD, releaseFile=release,
                                             tellWhenWorkDone=True, untilGone=leaver_id)
                     await other.event("test.holding")
@@ -761,9 +760,17 @@ async def recover_beside(uri, headers, journal, folder):
 
 
 async def more_pending(watcher, jobs):
-    """Returns once the watcher, another connection, sees more than that many jobs pending."""
-    while (await watcher.ok("query.test_pending"))["pending"] <= jobs:
-        pass
+    """Returns once the watcher, another connection, sees more than that many jobs pending. Asked as
+    often as the core answers, so a slow start meets the rate limit: then it asks again as told."""
+    while True:
+        reply = await watcher.call("query.test_pending")
+        if reply.get("ok") is True:
+            if reply["result"]["pending"] > jobs:
+                return
+        elif reply.get("error", {}).get("code") == "RATE_LIMITED":
+            await asyncio.sleep(reply["error"].get("details", {}).get("retryAfterMs", 1) / 1000)
+        else:
+            raise AssertionError(("query.test_pending", reply))
 
 
 async def plain_view(bus):
