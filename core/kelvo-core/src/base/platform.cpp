@@ -156,12 +156,6 @@ void reserve_thread_heap(std::size_t bytes) {
   std::free(block);
 }
 
-void lower_this_thread_priority() {
-  // A Linux thread has a niceness of its own, named by its thread id; failing, it only keeps its share.
-  const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-  (void)::setpriority(PRIO_PROCESS, thread, 19);
-}
-
 FreeMemoryReturn::FreeMemoryReturn(std::uint64_t growth) : growth_(growth), settled_(resident_bytes()) {}
 
 bool FreeMemoryReturn::after_work() {

@@ -774,9 +774,13 @@ async def more_pending(watcher, jobs):
 
 
 async def plain_view(bus):
-    """A new document of a block, and a drawing's front view of it; the view's id."""
+    """A new document of a block, with eleven boxes beside it (more faces than a view drawn on its
+    document's road may have, so its hidden lines are drawn in a copy), and a drawing's front view of
+    the block; the view's id."""
     await bus.ok("doc.new", keepCurrent=True)
     block = (await bus.ok("body.box", width=40, depth=20, height=10))["bodyId"]
+    for i in range(11):
+        await bus.ok("body.box", width=2, depth=2, height=2, origin={"x": 50 + 5 * i, "y": 0, "z": 0})
     drawing = (await bus.ok("drawing.create", standard="iso"))["drawing"]
     sheet = (await bus.ok("drawing.add_sheet", drawing=drawing, size="iso-a3"))["sheet"]
     placed = await bus.ok("drawing.place_view", sheet=sheet, direction="front", bodies=[block], x=150, y=150)

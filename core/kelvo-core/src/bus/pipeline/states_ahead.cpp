@@ -4,10 +4,9 @@
 // document is idle keeps exactly the states that edit's own replay would keep, so it costs what
 // later edits cost.
 //
-// The replay is the document's idle work and runs beside its road, on a thread of its own at the
-// lowest priority (it is only ever ahead of an edit, so it takes the processor nothing else
-// wants), over a copy of its slot (which shares the records and the shapes) into its kept states,
-// lent: the command thread only starts it and takes its end. Which records it replays is a rule, not a guess at their cost: all of them,
+// The replay is the document's idle work and runs on its road, over a copy of its slot (which
+// shares the records and the shapes) into its kept states, lent: the command thread only starts it
+// and takes its end. Which records it replays is a rule, not a guess at their cost: all of them,
 // as far as the kept states' memory bound and ServerOptions::keeping_records let them be kept. A
 // change of the document that comes meanwhile waits for none of it: it takes the states kept so
 // far home at once, under their guard, and asks the keeping to end, which drops the record it has
@@ -104,7 +103,7 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
     keeping->stop = std::make_shared<std::stop_source>();
     const std::size_t most = options.keeping_records;
     PendingWork::Job job;
-    job.kind = PendingWork::Kind::idle;
+    job.kind = PendingWork::Kind::road;
     // The work may outlive this runner (a server torn down before its session, which joins the
     // work's thread): it holds only the registry, which outlives the session, and the finish,
     // which runs on the command thread only while the runner is there, holds the runner.

@@ -467,7 +467,7 @@ struct PendingWork::State {
     for (std::thread& thread : joining) thread.join();
   }
 
-  // A wait, or idle work, on a thread of its own from start to end.
+  // A wait, on a thread of its own from start to end.
   static void wait_alone(const std::shared_ptr<State>& state, std::uint64_t number, Work work) {
     // answer_later's work catches what it throws and answers with it.
     Finish finish = work();
@@ -603,20 +603,10 @@ PendingWork::Started PendingWork::start(Job job, std::string* id) {
         State::Done{number, std::move(entry.client), std::move(back), std::move(entry.hold), entry.in_order});
     state_->done_ready.notify_all();
     if (state_->wake) state_->wake();
-  } else if (job.kind == Kind::wait || job.kind == Kind::idle) {
+  } else if (job.kind == Kind::wait) {
     state_->running.push_back(std::move(entry));
-    Work work = std::move(job.work);
-    if (job.kind == Kind::idle) {
-      // It reads the model's shapes as a road does (below).
-      work = [work = std::move(work), reader = std::make_shared<kernel::SharedShapesReader>()]() mutable {
-        platform::lower_this_thread_priority();
-        Finish finish = work();
-        reader.reset();
-        return finish;
-      };
-    }
     try {
-      state_->started.emplace_back(State::wait_alone, state_, number, std::move(work));
+      state_->started.emplace_back(State::wait_alone, state_, number, std::move(job.work));
     } catch (const std::system_error&) {
       // The system has no thread to give: refused as a full core is, with nothing left behind.
       state_->running.pop_back();

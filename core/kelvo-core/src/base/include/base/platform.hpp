@@ -64,11 +64,6 @@ void keep_freed_memory_for_reuse(std::size_t kept = std::size_t{16} << 20);
 // first thread's, grows by exactly what it is short of.
 void reserve_thread_heap(std::size_t bytes = std::size_t{8} << 20);
 
-// Gives the calling thread the least share of the processor (the lowest priority an unprivileged
-// thread may take), so that what it does runs on the time other work leaves it. A thread cannot
-// take its share back, so only a thread started for such work calls this.
-void lower_this_thread_priority();
-
 // When to hand memory back: after work that grew the process, told from its resident size (one
 // system call, whatever the heap holds), or at once on a quiet spell. Work that built much and let
 // it go has grown the process by what it let go. The growth that is enough is `growth`, or an

@@ -46,9 +46,9 @@
 //
 // the document's idle work (CommandRunner::keep_states_ahead; SessionWork::states_ahead)
 //   runs:   once a document has stood unchanged for a poll, the replay of its recipe into its kept
-//           rebuild states, lent, on a thread of its own at the lowest priority (Kind::idle) over a
-//           copy of its slot, to keep the states its next edit's rebuild starts from; every record,
-//           as far as those states may hold; a few documents at once, the others in turn
+//           rebuild states, lent, on a road worker over a copy of its slot, to keep the states its
+//           next edit's rebuild starts from; every record, as far as those states may hold; a
+//           few documents at once, the others in turn
 //   holds:  nothing of the document: a change of it bound for a road takes the states kept so far
 //           home at once and runs, waiting for no record in flight
 //   ends:   at the recipe's end or the states' bound; or overtaken by such a change, at its next
@@ -69,9 +69,7 @@
 //   runs:   as above, for a document no one else has yet: its replay starts from the kept states of
 //           an open document of the same file (an open), or from none, lent (KeptStates::lend_to_new);
 //           once made, the work names it, and the states go home as that document's, to serve the
-//           next open of the file and the document's first change. A copy replays from its
-//           original's states, lent, which go home to the original, and takes a copy of them home
-//           as its own (KeptStates::home_copy_under)
+//           next open of the file and the document's first change
 //   holds:  nothing of the caller's document or anyone's: a hold that refuses no one else's change,
 //           so its own connection's later commands wait their turn; a copy checks its original
 //           again in the rest, and where that changed meanwhile it is made again on a road. The
@@ -165,10 +163,6 @@ public:
     // by an earlier road, or a new one), so that one document's work never waits on another's. As
     // many wait idle as documents are open (keep_idle_roads), no more.
     road,
-    // A document's idle work (keeping its states ahead): a thread of its own at the lowest
-    // priority, so that it takes only the processor the answers to the clients leave; its starter
-    // bounds how many run at once.
-    idle,
   };
 
   struct Job {
