@@ -86,6 +86,11 @@ constexpr Refusal copy_faulted{
     "{command} failed: the copy of the core working on it ended with a fault, or ran out of memory. The core and "
     "its documents are as they were.",
     "Ask for less at once; should it fail again, what it rebuilds holds a step this build cannot make."};
+constexpr Refusal view_stopped_before_drawn{ErrorCode::cancelled, "road_view.stopped_before_drawn",
+                                           "{command} was stopped before it drew: its client left, or the core is "
+                                           "stopping.",
+                                           "Nothing was changed. Send it again from a connection that waits for the "
+                                           "answer."};
 constexpr Refusal copy_not_started{ErrorCode::kernel_op_failed, "copy_work.not_started",
                                    "{command} was not run: the system would not start a copy of the core to work in.",
                                    "Close programs or documents you no longer need, then send it again."};
@@ -1030,10 +1035,8 @@ std::function<Outcome(Context&)> handled_in_copy(std::function<Outcome(Context&)
         pending_work_detail::wait_for_road_release();
         // The command is refused for the stop where its run ends, whatever it answers here.
         if (const std::shared_ptr<kernel::CommandBudget> time = kernel::current_budget(); time && time->stopped()) {
-          Error stopped;
-          stopped.code = ErrorCode::cancelled;
-          stopped.message = context.running_command_name() + " was stopped before it drew";
-          return Outcome::failure(std::move(stopped));
+          return Outcome::failure(pending_work_detail::view_stopped_before_drawn,
+                                  {{"command", context.running_command_name()}});
         }
       }
       return (*shared)(context);
