@@ -36,6 +36,9 @@ void CommandRunner::handle_disconnect(const ClientPtr& client, const std::vector
     release_held();
   }
   forget_client(id);
+  // Ids are never given twice: the tab it was on is no one's business any more, and every command
+  // that may move its caller copies what is kept here.
+  session.slot_index.erase(id);
   announce_activity();
   notify_peers(peers);
 }

@@ -837,6 +837,23 @@ TEST_F(Execution, PausingClientsDisconnectReleasesAndShutdownCancels) {
   EXPECT_EQ((*cancelled)["error"]["messageId"], "bus_server.shut_down_while_paused");
 }
 
+// Who is on which tab is kept per connection; one that left is forgotten there, or what every
+// command copies would grow with each connection ever made.
+TEST_F(Execution, AClientThatLeftIsForgottenAmongTheTabs) {
+  ASSERT_TRUE(bus.start());
+  auto watcher = bus.connect();
+  drain_after_round_trip(*watcher);
+  for (int i = 0; i < 3; ++i) {
+    auto visitor = bus.connect();
+    EXPECT_EQ(call(*visitor, "n" + std::to_string(i), "doc.new", {{"keepCurrent", true}})["ok"], true);
+    visitor->close();
+  }
+  // The watcher is told of each arrival and each departure as the command thread takes it.
+  for (int told = 0; told < 6; ++told) ASSERT_TRUE(watcher->next_event("connections.changed")) << told;
+  bus.stop();
+  EXPECT_TRUE(bus.session.slot_index.empty()) << bus.session.slot_index.size();
+}
+
 // A handler knows the command it runs as and every command of the core, for those that run others.
 TEST_F(Execution, AHandlerSeesItsCommandAndTheRegistry) {
   ASSERT_TRUE(bus.start());
