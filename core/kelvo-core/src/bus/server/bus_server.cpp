@@ -79,6 +79,8 @@ struct Server::Impl {
   bool poll(int period_ms, std::string& error);
   void run_item(InboxItem& item);
   void run_lent(InboxItem& item);
+  bool finish_found();
+  void finish_lent();
   void run_and_settle(InboxItem& item, const std::shared_ptr<net::WebSocketConnection>& sender);
   static constexpr std::chrono::milliseconds kSettleAfter{1};
   // Time quick commands have run since the process's size was last read. Only the holder of the
@@ -194,6 +196,7 @@ bool Server::Impl::start(std::string& error) {
   }
   runner.install_hooks();
   runner.session.work().pending_work.set_wake([this] { roster.wake(); });
+  runner.session.work().pending_work.set_finish_here([this] { return roster.run_if_lent_here([this] { finish_lent(); }); });
   started = true;
   log.write(log::info, "", "bus listening on 127.0.0.1:" + std::to_string(discovery.port) + bus_path);
   return true;
@@ -249,15 +252,8 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
   }
   batch.clear();
   runner.session.work().render_router.expire_requests(runner.session.work().render_router.now());
-  // What the workers found is answered here, on the command thread, in the order it was found.
   PendingWork& pending = runner.session.work().pending_work;
-  const bool finished =
-      pending.has_done() && pending.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
-  // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
-  // system once the answers are out, as a long command's does.
-  if (finished) memory.after_work();
-  // A client's own frames sent after its change run once it has been finished.
-  if (finished && !runner.waiting_turn.empty()) runner.run_waiting_turns();
+  const bool finished = finish_found();
   const bool idle = period_ms != 0 && !ran && !finished;
   // A whole period without a command: a quiet document's checkpoint.
   if (idle) {
@@ -324,6 +320,32 @@ void Server::Impl::run_lent(InboxItem& item) {
   }
 }
 
+// What the workers found is answered in the order it was found, by the holder of the right to run
+// commands: here after each poll's batch, or by the worker that found it while poll waits.
+bool Server::Impl::finish_found() {
+  PendingWork& pending = runner.session.work().pending_work;
+  const bool finished =
+      pending.has_done() && pending.finish_done([this](std::string_view client) { return roster.connected(client); }) > 0;
+  // Work done beside the command thread let its peak go on a worker's heap: it goes back to the
+  // system once the answers are out, as a long command's does.
+  if (finished) memory.after_work();
+  // A client's own frames sent after its change run once it has been finished.
+  if (finished && !runner.waiting_turn.empty()) runner.run_waiting_turns();
+  return finished;
+}
+
+// On the worker that found an answer, with the right lent to it: the finish goes out from there,
+// sparing the command thread a wake-up for it. Its log lines are kept as a lent frame's are.
+void Server::Impl::finish_lent() {
+  const CommandThreadScope here(CommandThreadRole::lent, &log);
+  try {
+    finish_found();
+    if (log.kept_due()) log.write_kept();
+  } catch (...) {
+    lent_failure = std::current_exception();
+  }
+}
+
 void Server::Impl::upkeep_discovery() {
   if (discovery_written.empty()) return;
   const std::int64_t now = steady_ns();
@@ -343,6 +365,7 @@ void Server::Impl::upkeep_discovery() {
 
 void Server::Impl::teardown() {
   log.write_kept();
+  runner.session.work().pending_work.set_finish_here({});
   runner.session.work().pending_work.set_wake({});
   runner.remove_hooks();
   roster.close_inbox();

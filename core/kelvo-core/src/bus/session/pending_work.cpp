@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -392,6 +393,10 @@ struct PendingWork::State {
   std::vector<Entry> running;
   std::deque<Done> done;
   std::function<void()> wake;
+  // Called by a worker without the lock once it has handed a finding over; under `hooks_mutex`,
+  // shared, so that once it is cleared (exclusive) no worker is still inside the old one.
+  std::function<bool()> finish_here;
+  std::shared_mutex hooks_mutex;
   std::size_t threads = 0;          // every thread whose work has not ended, the waits' and the processor workers'
   // Every thread started and not yet joined, and the ids of those whose work has ended, for the
   // owner to join (at its next start, at join, at its end).
@@ -428,12 +433,13 @@ struct PendingWork::State {
   }
 
   // With the lock held, once a job's work has returned: its finding goes to the command thread,
-  // unless shutdown answered it or its client left meanwhile.
-  void found(std::uint64_t number, Finish finish, std::vector<Finish>& dropped) {
+  // unless shutdown answered it or its client left meanwhile. True when it went: the finishing
+  // thread is to be told (tell_found), without the lock.
+  bool found(std::uint64_t number, Finish finish, std::vector<Finish>& dropped) {
     const auto it = std::find_if(running.begin(), running.end(), [&](const Entry& e) { return e.number == number; });
     if (it == running.end()) {
       dropped.push_back(std::move(finish));
-      return;
+      return false;
     }
     const bool abandoned = it->abandoned;
     const bool in_order = it->in_order;
@@ -442,10 +448,20 @@ struct PendingWork::State {
     running.erase(it);
     if (abandoned) {
       dropped.push_back(std::move(finish));
-      return;
+      return false;
     }
     done.push_back(Done{number, std::move(client), std::move(finish), std::move(hold), in_order});
     done_ready.notify_all();
+    return true;
+  }
+
+  // Without the lock, on the worker that handed a finding over: while the command thread waits
+  // with nothing to run, this worker finishes it itself, as a connection's thread runs a frame
+  // then, which saves the command thread's wake-up in every change's round trip; otherwise the
+  // command thread is woken to finish it.
+  void tell_found() {
+    std::shared_lock hooks(hooks_mutex);
+    if (finish_here && finish_here()) return;
     if (wake) wake();
   }
 
@@ -479,7 +495,7 @@ struct PendingWork::State {
     work = nullptr;
     std::vector<Finish> dropped;
     std::lock_guard lock(state->mutex);
-    state->found(number, std::move(finish), dropped);
+    if (state->found(number, std::move(finish), dropped) && state->wake) state->wake();
     state->thread_ended();
     // What a dropped finding holds goes before the thread can be joined.
   }
@@ -503,11 +519,16 @@ struct PendingWork::State {
       job.work = nullptr;
       std::vector<Finish> dropped;
       lock.lock();
-      state.found(number, std::move(finish), dropped);
+      const bool handed = state.found(number, std::move(finish), dropped);
+      // Counted as waiting while it tells: should the finish start work on this line (the client's
+      // next change), this worker takes it once back, rather than a thread started for it.
+      if (handed) ++idle;
       // What a dropped finding holds goes without the lock.
       lock.unlock();
       dropped.clear();
+      if (handed) state.tell_found();
       lock.lock();
+      if (handed) --idle;
     }
   }
 
@@ -553,6 +574,8 @@ PendingWork::~PendingWork() {
   // its running work to stop.
   std::vector<DocumentHold> let_go;
   std::vector<Abandon> abandons;
+  // The hooks' lock before the state's, as a worker telling of a finding takes them.
+  std::unique_lock hooks(state_->hooks_mutex);
   std::unique_lock lock(state_->mutex);
   for (std::deque<State::Queued>* waiting : {&state_->queued, &state_->roads}) {
     for (State::Queued& job : *waiting) let_go.push_back(std::move(job.entry.hold));
@@ -565,6 +588,8 @@ PendingWork::~PendingWork() {
   for (State::Done& entry : state_->done) let_go.push_back(std::move(entry.hold));
   state_->stopping = true;
   state_->wake = nullptr;
+  state_->finish_here = nullptr;
+  hooks.unlock();
   state_->work_ready.notify_all();
   state_->road_ready.notify_all();
   state_->copy_freed.notify_all();
@@ -580,8 +605,14 @@ PendingWork::~PendingWork() {
 }
 
 void PendingWork::set_wake(std::function<void()> wake) {
+  std::unique_lock hooks(state_->hooks_mutex);
   std::lock_guard lock(state_->mutex);
   state_->wake = std::move(wake);
+}
+
+void PendingWork::set_finish_here(std::function<bool()> finish_here) {
+  std::unique_lock hooks(state_->hooks_mutex);
+  state_->finish_here = std::move(finish_here);
 }
 
 bool PendingWork::on_finishing_thread() const {

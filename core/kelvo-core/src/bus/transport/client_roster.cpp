@@ -153,6 +153,21 @@ bool ClientRoster::run_if_lent(InboxItem& item) {
   return true;
 }
 
+bool ClientRoster::run_if_lent_here(const std::function<void()>& work) {
+  {
+    std::lock_guard lock(inbox_mutex_);
+    if (!lent_ || running_here_ || inbox_closed_ || !inbox_.empty()) return false;
+    running_here_ = true;
+    // No connection to read for it: the command thread waits for the right to come back.
+    served_ = true;
+    lent_at_ = std::chrono::steady_clock::now();
+    lent_socket_.reset();
+  }
+  work();
+  give_back();
+  return true;
+}
+
 void ClientRoster::give_back() {
   bool taking_back = false;
   {

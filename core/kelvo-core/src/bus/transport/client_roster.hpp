@@ -80,9 +80,11 @@ struct InboxItem {
 //   third of a quick command's whole round trip (bus_bench's BM_QueryDocumentsBesideBareEcho).
 // - Beside them, the session's pending work: every other way off the command thread, what runs
 //   there, how it keeps its document still and what its client's leaving does, is the table at the
-//   head of bus/session/pending_work.hpp. What it finds is finished on the command thread itself,
-//   never on a lent one, after the frames of each poll's batch; a connection whose own change is
-//   pending has its later frames kept for their turn (CommandRunner::handle_frame).
+//   head of bus/session/pending_work.hpp. What it finds is finished on the command thread, after
+//   the frames of each poll's batch, or, while the command thread waits with nothing queued, on
+//   the worker that found it, which takes the lent right as a connection's thread does for a frame
+//   (run_if_lent_here); a connection whose own change is pending has its later frames kept for
+//   their turn (CommandRunner::handle_frame).
 //
 // Which of these threads the caller is has one answer: bus/command/command_thread.hpp.
 class ClientRoster final : public ClientDirectory {
@@ -103,6 +105,11 @@ public:
   // frame has run for lent_serve_after, the caller reads that frame's connection for it. True when
   // frames were run on connection threads meanwhile.
   bool take(std::vector<InboxItem>& batch, int period_ms);
+  // What a thread of no connection (a worker that found a job's answer) runs with the lent right,
+  // as run_if_lent runs a frame: at once on the calling thread, true, when the command thread waits
+  // in take with nothing queued and no one else holds the right; otherwise false, and nothing ran.
+  // It has no connection for the command thread to read meanwhile, so it must be short.
+  bool run_if_lent_here(const std::function<void()>& work);
   // Ends a take that waits, as an arrival does, with nothing put in the inbox: work done elsewhere
   // waits for the command thread. Any thread may call it.
   void wake();

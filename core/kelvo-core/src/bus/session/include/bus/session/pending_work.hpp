@@ -205,6 +205,11 @@ public:
   // Called from a worker as soon as a job is done, so the command thread comes to finish it; the
   // bus server installs it while it runs. Cleared, no worker calls it any more.
   void set_wake(std::function<void()> wake);
+  // Called from a road's or the processor's worker once it has handed a job's finding over, before
+  // the wake: true when it finished the jobs done there and then, on that worker (the bus server
+  // does while its command thread waits with nothing to run), so no wake is needed. Cleared, no
+  // worker is still inside it.
+  void set_finish_here(std::function<bool()> finish_here);
   // The caller is the thread that finishes the jobs: the command thread (command_thread.hpp) while
   // a bus runs, any thread while none does. A handler the bus runs on a lent thread is not on it.
   bool on_finishing_thread() const;
