@@ -79,16 +79,66 @@ std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
   return quotient;
 }
 
+// Days since 1970-01-01 to the proleptic Gregorian date, by eras of 400 years. Every log line and
+// journal record takes a stamp: this spares each the C library's time-zone lock and a formatted print.
+struct CivilDate {
+  std::int64_t year;
+  int month;
+  int day;
+};
+
+CivilDate civil_from_days(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = floor_div(days, 146097);
+  const std::int64_t day_of_era = days - era * 146097;
+  const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+  const int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+  return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+char* put_digits(char* out, std::int64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + width;
+}
+
 }  // namespace
 
 std::string utc_timestamp(std::int64_t unix_nanoseconds) {
-  std::int64_t seconds = floor_div(unix_nanoseconds, 1'000'000'000);
+  const std::int64_t seconds = floor_div(unix_nanoseconds, 1'000'000'000);
   // Milliseconds are truncated, never rounded up into the next second.
-  std::int64_t milliseconds = (unix_nanoseconds - seconds * 1'000'000'000) / 1'000'000;
-  std::tm f = utc_fields(static_cast<std::time_t>(seconds));
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", f.tm_year + 1900,
-                f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec, static_cast<int>(milliseconds));
+  const std::int64_t milliseconds = (unix_nanoseconds - seconds * 1'000'000'000) / 1'000'000;
+  const std::int64_t days = floor_div(seconds, 86400);
+  const std::int64_t of_day = seconds - days * 86400;
+  const CivilDate date = civil_from_days(days);
+  if (date.year < 0 || date.year > 9999) {
+    std::tm f = utc_fields(static_cast<std::time_t>(seconds));
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", f.tm_year + 1900, f.tm_mon + 1,
+                  f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec, static_cast<int>(milliseconds));
+    return text;
+  }
+  std::string text(24, ' ');
+  char* out = text.data();
+  out = put_digits(out, date.year, 4);
+  *out++ = '-';
+  out = put_digits(out, date.month, 2);
+  *out++ = '-';
+  out = put_digits(out, date.day, 2);
+  *out++ = 'T';
+  out = put_digits(out, of_day / 3600, 2);
+  *out++ = ':';
+  out = put_digits(out, of_day / 60 % 60, 2);
+  *out++ = ':';
+  out = put_digits(out, of_day % 60, 2);
+  *out++ = '.';
+  out = put_digits(out, milliseconds, 3);
+  *out = 'Z';
   return text;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+#include <random>
 #include <regex>
 
 #include "base/build_info.hpp"
@@ -59,6 +62,31 @@ TEST(TimeStamps, MillisecondsTruncateAndStampsHaveFixedForm) {
   EXPECT_EQ(backup_stamp(second), "20261108-091502");
   EXPECT_TRUE(std::regex_match(utc_timestamp_now(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
   EXPECT_TRUE(std::regex_match(backup_stamp_now(), std::regex(R"(\d{8}-\d{6})")));
+}
+
+// Stamps are worked out without the C library; its own reading of the same instant is the check,
+// across leap days, century years, year ends and the seconds before the epoch.
+TEST(TimeStamps, AgreeWithTheSystemsCalendarEverywhere) {
+  const auto system_stamp = [](std::int64_t nanoseconds) {
+    const std::int64_t seconds = nanoseconds >= 0 ? nanoseconds / 1'000'000'000 : -((-nanoseconds + 999'999'999) / 1'000'000'000);
+    const std::time_t whole = static_cast<std::time_t>(seconds);
+    std::tm f{};
+    gmtime_r(&whole, &f);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", f.tm_year + 1900, f.tm_mon + 1, f.tm_mday,
+                  f.tm_hour, f.tm_min, f.tm_sec, static_cast<int>((nanoseconds - seconds * 1'000'000'000) / 1'000'000));
+    return std::string(text);
+  };
+  EXPECT_EQ(utc_timestamp(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(utc_timestamp(-1), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(utc_timestamp(951782400LL * 1'000'000'000), "2000-02-29T00:00:00.000Z");
+  EXPECT_EQ(utc_timestamp(4107542399LL * 1'000'000'000 + 5'000'000), "2100-02-28T23:59:59.005Z");
+  std::mt19937_64 random(20270101);
+  std::uniform_int_distribution<std::int64_t> instants(-2'208'988'800LL * 1'000'000'000, 7'258'118'400LL * 1'000'000'000);
+  for (int i = 0; i < 20000; ++i) {
+    const std::int64_t instant = instants(random);
+    ASSERT_EQ(utc_timestamp(instant), system_stamp(instant)) << instant;
+  }
 }
 
 TEST(PathTexts, OnlyASlashMakesATextAbsolute) {
