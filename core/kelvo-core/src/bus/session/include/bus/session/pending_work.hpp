@@ -15,7 +15,8 @@
 // journal first, and leaves at once should a thread not end in that time.
 //
 // the lend (ClientRoster)
-//   runs:   one frame on its connection's thread while the command thread waits, nothing queued
+//   runs:   one frame on its connection's thread while the command thread waits, nothing queued;
+//           or the finishes of the jobs done, on the worker that found one (set_finish_here)
 //   holds:  the right to run commands: nothing else runs meanwhile
 //   ends:   the frame runs to its end; what must fork or finish on the command thread goes there
 //           by answer_on_command_thread
@@ -35,7 +36,9 @@
 //           DOCUMENT_BUSY naming it and their reads see it as it stood; a read: nothing. Either way
 //           its own connection's later commands wait their turn (Job::in_order), and no one's
 //           listing, new document, switch or read waits on it
-//   ends:   the rest, on the command thread, puts in what it made and answers as the handler did
+//   ends:   the rest, on the command thread (or on the worker itself, with the right lent to it,
+//           while the command thread waits with nothing queued), puts in what it made and answers
+//           as the handler did
 //           (recorded and journaled as at once: the journal's form of what it recorded, and a
 //           read's whole reply, written on the road); where the slot moved meanwhile, or the
 //           handler asked for a copy of the core, the command runs again at once there. The kept
