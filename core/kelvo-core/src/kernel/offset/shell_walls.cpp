@@ -115,6 +115,9 @@ constexpr double kNoHollowRelativeVolume = 1e-9;
 // How long a copy of the process may take over a wall the builder may fault on; one that takes
 // longer is taken to be stuck, as the build here would be.
 constexpr std::chrono::seconds kCopyBuildLimit{60};
+// The build computes without waiting on anything: a copy of it that stands still waits on a lock
+// another thread of the core held at the fork, and is forked again.
+constexpr std::chrono::seconds kCopyBuildStall{2};
 
 bool has_geometry(const Shape& body) { return !occt_shape(body).IsNull(); }
 
@@ -184,8 +187,9 @@ bool build_faults_in_copy(const Shape& operand, const std::vector<std::uint64_t>
   } catch (const Standard_Failure&) {
   }
   if (!may_meet) return false;
-  const process::CopyRunEnd end = process::run_in_copy(build, kCopyBuildLimit);
-  return end == process::CopyRunEnd::faulted || end == process::CopyRunEnd::timed_out;
+  const process::CopyRunEnd end = process::run_in_copy(build, kCopyBuildLimit, kCopyBuildStall);
+  return end == process::CopyRunEnd::faulted || end == process::CopyRunEnd::timed_out ||
+         end == process::CopyRunEnd::stalled;
 }
 
 }  // namespace
