@@ -3,9 +3,18 @@
 
 #include <BRepCheck_Analyzer.hxx>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+
 #include "kernel/chamfer.hpp"
 #include "kernel/fillet.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/operation_budget.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -116,6 +125,82 @@ TEST(Blends, LeaveTheBodyTheyBlendAsItWas) {
   }
   EXPECT_EQ(brep_digest({bar.shape}, bar_error), bar_before);
   EXPECT_FALSE(bar_error.reports_failure()) << bar_error.message;
+}
+
+// The blend builders keep state of their own in the library between runs, so two at once on two
+// threads spoil each other's cuts. With one held inside its turn, a blend whose client has gone
+// stops waiting at once, and another waits until the first is done: each cuts what it cuts alone.
+TEST(BlendTurn, ABlendWaitsForTheOneUnderWayUnlessItsClientHasGone) {
+  const Solid bar = test::wrapped(test::box_shape(1, 4, 1, gp_Pnt(24, 0, 0)));
+  KernelError error;
+  const Solid once = chamfer_setbacks_without_history(bar, {{0, 0.5, 0.5}}, error);
+  ASSERT_FALSE(once.empty()) << error.message;
+  // A chamfer that meets the first: the blend finishes its corner with the old boolean builder.
+  const auto meeting = [&once](KernelError& refusal) {
+    return chamfer_setbacks_without_history(once, {{1, 0.5, 0.5}}, refusal);
+  };
+  const Solid alone = meeting(error);
+  ASSERT_FALSE(alone.empty()) << error.message;
+  const std::string cut_alone = brep_digest({alone.shape}, error);
+
+  std::mutex guard;
+  std::condition_variable changed;
+  int inside = 0;
+  int most_inside = 0;
+  int waiting = 0;
+  bool first = true;
+  bool let_first_go = false;
+  set_library_turn_observer([&](TurnEvent event) {
+    std::unique_lock lock(guard);
+    if (event == TurnEvent::waiting) ++waiting;
+    if (event == TurnEvent::let_go) --inside;
+    if (event == TurnEvent::taken) {
+      most_inside = std::max(most_inside, ++inside);
+      if (std::exchange(first, false)) {
+        changed.notify_all();
+        changed.wait(lock, [&] { return inside > 1 || let_first_go; });
+      }
+    }
+    changed.notify_all();
+  });
+  const auto until = [&](auto done) {
+    std::unique_lock lock(guard);
+    changed.wait(lock, done);
+  };
+
+  KernelError first_error;
+  Solid first_cut;
+  std::thread holder([&] { first_cut = meeting(first_error); });
+  until([&] { return inside == 1; });
+
+  std::stop_source gone;
+  gone.request_stop();
+  {
+    const OperationBudgetScope budget({.client_left = gone.get_token()});
+    KernelError refusal;
+    EXPECT_TRUE(meeting(refusal).empty());
+    EXPECT_TRUE(refusal.reports_failure());
+    EXPECT_EQ(budget.stopped().value_or(StoppedOperation{}).cause, StoppedOperation::Cause::client_left);
+  }
+
+  KernelError second_error;
+  Solid second_cut;
+  std::thread second([&] { second_cut = meeting(second_error); });
+  until([&] { return waiting > 1 || inside > 1; });
+  {
+    const std::lock_guard lock(guard);
+    let_first_go = true;
+  }
+  changed.notify_all();
+  holder.join();
+  second.join();
+  set_library_turn_observer(nullptr);
+
+  EXPECT_EQ(most_inside, 1);
+  ASSERT_FALSE(first_cut.empty()) << first_error.message;
+  ASSERT_FALSE(second_cut.empty()) << second_error.message;
+  EXPECT_EQ(brep_digest({first_cut.shape}, error), cut_alone);
+  EXPECT_EQ(brep_digest({second_cut.shape}, error), cut_alone);
 }
 
 }  // namespace
