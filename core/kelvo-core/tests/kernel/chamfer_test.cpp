@@ -14,6 +14,7 @@
 #include "kernel/fillet.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/operation_budget.hpp"
+#include "kernel/thicken.hpp"
 #include "shape/library_turn.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
@@ -127,10 +128,63 @@ TEST(Blends, LeaveTheBodyTheyBlendAsItWas) {
   EXPECT_FALSE(bar_error.reports_failure()) << bar_error.message;
 }
 
-// The blend builders keep state of their own in the library between runs, so two at once on two
-// threads spoil each other's cuts. With one held inside its turn, a blend whose client has gone
-// stops waiting at once, and another waits until the first is done: each cuts what it cuts alone.
-TEST(BlendTurn, ABlendWaitsForTheOneUnderWayUnlessItsClientHasGone) {
+// Holds the first thread to take the library's turn inside it until let go, and counts the
+// threads that came to wait for it and those inside it at once.
+class TurnProbe {
+public:
+  TurnProbe() {
+    set_library_turn_observer([this](TurnEvent event) {
+      std::unique_lock lock(guard_);
+      if (event == TurnEvent::waiting) ++waiting_;
+      if (event == TurnEvent::let_go) --inside_;
+      if (event == TurnEvent::taken) {
+        most_inside_ = std::max(most_inside_, ++inside_);
+        if (std::exchange(first_, false)) {
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return inside_ > 1 || let_go_; });
+        }
+      }
+      changed_.notify_all();
+    });
+  }
+  ~TurnProbe() { set_library_turn_observer(nullptr); }
+
+  void until_first_inside() { until([&] { return inside_ == 1; }); }
+  // Until another thread waits for the turn, or (were the turn no turn) is inside beside the first.
+  void until_waiting(int threads) { until([&] { return waiting_ >= threads || inside_ > 1; }); }
+  void let_first_go() {
+    {
+      const std::lock_guard lock(guard_);
+      let_go_ = true;
+    }
+    changed_.notify_all();
+  }
+  int most_inside() {
+    const std::lock_guard lock(guard_);
+    return most_inside_;
+  }
+
+private:
+  template <class Done>
+  void until(Done done) {
+    std::unique_lock lock(guard_);
+    changed_.wait(lock, done);
+  }
+
+  std::mutex guard_;
+  std::condition_variable changed_;
+  int inside_ = 0;
+  int most_inside_ = 0;
+  int waiting_ = 0;
+  bool first_ = true;
+  bool let_go_ = false;
+};
+
+// The blend and offset builders keep state of their own in the library between runs, so two at
+// once on two threads spoil each other's results. With a chamfer held inside its turn, a blend
+// whose client has gone stops waiting at once, and another blend and a thickening wait until the
+// first is done: each makes what it makes alone.
+TEST(LibraryTurn, ABlendOrOffsetWaitsForTheOneUnderWayUnlessItsClientHasGone) {
   const Solid bar = test::wrapped(test::box_shape(1, 4, 1, gp_Pnt(24, 0, 0)));
   KernelError error;
   const Solid once = chamfer_setbacks_without_history(bar, {{0, 0.5, 0.5}}, error);
@@ -139,39 +193,18 @@ TEST(BlendTurn, ABlendWaitsForTheOneUnderWayUnlessItsClientHasGone) {
   const auto meeting = [&once](KernelError& refusal) {
     return chamfer_setbacks_without_history(once, {{1, 0.5, 0.5}}, refusal);
   };
-  const Solid alone = meeting(error);
-  ASSERT_FALSE(alone.empty()) << error.message;
-  const std::string cut_alone = brep_digest({alone.shape}, error);
+  const Shape sheet = test::body(test::sheet_shape(3));
+  const auto thickened = [&sheet](KernelError& refusal) { return thicken(sheet, 0.5, refusal); };
+  const auto digest_of = [&error](const Solid& made) { return brep_digest({made.shape}, error); };
+  const std::string cut_alone = digest_of(meeting(error));
+  const std::string thickened_alone = digest_of(thickened(error));
+  ASSERT_FALSE(error.reports_failure()) << error.message;
 
-  std::mutex guard;
-  std::condition_variable changed;
-  int inside = 0;
-  int most_inside = 0;
-  int waiting = 0;
-  bool first = true;
-  bool let_first_go = false;
-  set_library_turn_observer([&](TurnEvent event) {
-    std::unique_lock lock(guard);
-    if (event == TurnEvent::waiting) ++waiting;
-    if (event == TurnEvent::let_go) --inside;
-    if (event == TurnEvent::taken) {
-      most_inside = std::max(most_inside, ++inside);
-      if (std::exchange(first, false)) {
-        changed.notify_all();
-        changed.wait(lock, [&] { return inside > 1 || let_first_go; });
-      }
-    }
-    changed.notify_all();
-  });
-  const auto until = [&](auto done) {
-    std::unique_lock lock(guard);
-    changed.wait(lock, done);
-  };
-
+  TurnProbe probe;
   KernelError first_error;
   Solid first_cut;
-  std::thread holder([&] { first_cut = meeting(first_error); });
-  until([&] { return inside == 1; });
+  std::thread first([&] { first_cut = meeting(first_error); });
+  probe.until_first_inside();
 
   std::stop_source gone;
   gone.request_stop();
@@ -186,21 +219,23 @@ TEST(BlendTurn, ABlendWaitsForTheOneUnderWayUnlessItsClientHasGone) {
   KernelError second_error;
   Solid second_cut;
   std::thread second([&] { second_cut = meeting(second_error); });
-  until([&] { return waiting > 1 || inside > 1; });
-  {
-    const std::lock_guard lock(guard);
-    let_first_go = true;
-  }
-  changed.notify_all();
-  holder.join();
+  probe.until_waiting(2);
+  KernelError wall_error;
+  Solid wall;
+  std::thread thickening([&] { wall = thickened(wall_error); });
+  probe.until_waiting(3);
+  probe.let_first_go();
+  first.join();
   second.join();
-  set_library_turn_observer(nullptr);
+  thickening.join();
 
-  EXPECT_EQ(most_inside, 1);
+  EXPECT_EQ(probe.most_inside(), 1);
   ASSERT_FALSE(first_cut.empty()) << first_error.message;
   ASSERT_FALSE(second_cut.empty()) << second_error.message;
-  EXPECT_EQ(brep_digest({first_cut.shape}, error), cut_alone);
-  EXPECT_EQ(brep_digest({second_cut.shape}, error), cut_alone);
+  ASSERT_FALSE(wall.empty()) << wall_error.message;
+  EXPECT_EQ(digest_of(first_cut), cut_alone);
+  EXPECT_EQ(digest_of(second_cut), cut_alone);
+  EXPECT_EQ(digest_of(wall), thickened_alone);
 }
 
 }  // namespace

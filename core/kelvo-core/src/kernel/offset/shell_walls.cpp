@@ -18,6 +18,7 @@
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
 #include "shape/face_indices.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -261,6 +262,8 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
   if (!walls.empty()) {
     return shell_with_face_walls(body, open_faces, thickness, walls, error, history);
   }
+  const LibraryTurn turn("the shell", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         const Shape operand = thick_solid_operand(body);
@@ -297,6 +300,8 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
 Solid shell_with_face_walls(const Shape& body, const std::vector<std::uint64_t>& open_faces,
                             double thickness, const std::vector<FaceWall>& walls,
                             KernelError& error, ElementHistory* history) {
+  const LibraryTurn turn("the shell", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         const Shape operand = thick_solid_operand(body);
