@@ -60,62 +60,116 @@ void start_copy(pid_t parent) {
   ::_exit(0);
 }
 
-// The copy's wait status, or none when it outlived the limit.
-std::optional<int> wait_for_copy(pid_t pid, milliseconds limit) {
-  const CopyClock::time_point deadline = CopyClock::now() + limit;
+// The processor time the copy has used, its threads together; negative once it cannot be read.
+std::chrono::nanoseconds processor_used(pid_t pid) {
+  clockid_t clock{};
+  timespec used{};
+  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return std::chrono::nanoseconds(-1);
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Whether the copy's processor time has stood still for the bound: looked at every quarter of it.
+class StallWatch {
+public:
+  StallWatch(pid_t pid, milliseconds bound) : pid_(pid), bound_(bound), since_(CopyClock::now()) {}
+
+  bool watching() const { return bound_.count() > 0; }
+  milliseconds look_every() const { return std::max(bound_ / 4, milliseconds(10)); }
+  bool stalled() {
+    const CopyClock::time_point now = CopyClock::now();
+    const std::chrono::nanoseconds used = processor_used(pid_);
+    // A copy whose time cannot be read (it has just ended) is not taken for a stalled one.
+    if (used.count() < 0 || used != last_) {
+      last_ = used;
+      since_ = now;
+      return false;
+    }
+    return now - since_ >= bound_;
+  }
+
+private:
+  pid_t pid_;
+  milliseconds bound_;
+  CopyClock::time_point since_;
+  std::chrono::nanoseconds last_{-1};
+};
+
+// How a wait for a copy ended: its wait status, or none when it outlived the deadline or (with
+// `watch` watching) its processor time stood still past the watch's bound.
+struct CopyWait {
+  std::optional<int> status;
+  bool stalled = false;
+};
+
+CopyWait wait_for_copy(pid_t pid, CopyClock::time_point deadline, StallWatch& watch) {
   int status = 0;
   platform::File pidfd(platform::open_pidfd(pid));
   if (pidfd.is_open()) {
     pollfd entry{pidfd.fd(), POLLIN, 0};
     while (true) {
-      const auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
+      if (watch.watching() && watch.stalled()) return {std::nullopt, true};
+      auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
+      if (left.count() <= 0) return {};
+      if (watch.watching()) left = std::min(left, watch.look_every());
       const int ready = ::poll(&entry, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
       if (ready > 0) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return status;
+        return {status};
       }
-      if (ready == 0) return std::nullopt;
       // A poll that cannot wait falls back to asking, within the same limit.
-      if (errno != EINTR) break;
+      if (ready < 0 && errno != EINTR) break;
     }
   }
   // Kernels without pidfd: ask for the copy every few milliseconds.
   while (true) {
     const pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid) return status;
-    if (got < 0 && errno != EINTR) return status;
-    if (CopyClock::now() >= deadline) return std::nullopt;
+    if (got == pid) return {status};
+    if (got < 0 && errno != EINTR) return {status};
+    if (watch.watching() && watch.stalled()) return {std::nullopt, true};
+    if (CopyClock::now() >= deadline) return {};
     std::this_thread::sleep_for(milliseconds(5));
   }
 }
+
+// Forks of one run: a copy that stalls on a lock held at its fork is forked again, when that lock
+// is most likely free (such a lock is held for a few instructions, or for as long as a thread
+// kept from the processor on a busy machine holds it).
+constexpr int kMostForks = 4;
 
 }  // namespace copy_run_detail
 
 using namespace copy_run_detail;
 
-CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit) {
-  // No handler of this process may run in the copy before its dispositions are reset.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) run_as_copy(work, parent);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (pid < 0) return CopyRunEnd::not_run;
-  const std::optional<int> status = wait_for_copy(pid, limit);
-  if (!status) {
-    ::kill(pid, SIGKILL);
-    int ignored = 0;
-    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit, milliseconds stall) {
+  const CopyClock::time_point deadline = CopyClock::now() + limit;
+  for (int fork = 1;; ++fork) {
+    // No handler of this process may run in the copy before its dispositions are reset.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) run_as_copy(work, parent);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) return CopyRunEnd::not_run;
+    StallWatch watch(pid, stall);
+    const CopyWait waited = wait_for_copy(pid, deadline, watch);
+    if (!waited.status) {
+      ::kill(pid, SIGKILL);
+      int ignored = 0;
+      while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+      }
+      if (!waited.stalled) return CopyRunEnd::timed_out;
+      if (fork == kMostForks || CopyClock::now() >= deadline) return CopyRunEnd::stalled;
+      continue;
     }
-    return CopyRunEnd::timed_out;
+    // The copy ends itself with 0; anything else ended it first (a sanitizer's report exits with 1).
+    const int status = *waited.status;
+    const bool faulted = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    return faulted ? CopyRunEnd::faulted : CopyRunEnd::finished;
   }
-  // The copy ends itself with 0; anything else ended it first (a sanitizer's report exits with 1).
-  const bool faulted = WIFSIGNALED(*status) || (WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
-  return faulted ? CopyRunEnd::faulted : CopyRunEnd::finished;
 }
 
 namespace copy_answer_detail {
@@ -218,40 +272,6 @@ bool take_available(int fd, std::string& into, std::size_t cap, bool& over) {
     return errno == EAGAIN || errno == EWOULDBLOCK;
   }
 }
-
-// The processor time the copy has used, its threads together; negative once it cannot be read.
-std::chrono::nanoseconds processor_used(pid_t pid) {
-  clockid_t clock{};
-  timespec used{};
-  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return std::chrono::nanoseconds(-1);
-  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
-}
-
-// Whether the copy's processor time has stood still for the bound: looked at every quarter of it.
-class StallWatch {
-public:
-  StallWatch(pid_t pid, milliseconds bound) : pid_(pid), bound_(bound), since_(CopyClock::now()) {}
-
-  bool watching() const { return bound_.count() > 0; }
-  milliseconds look_every() const { return std::max(bound_ / 4, milliseconds(10)); }
-  bool stalled() {
-    const CopyClock::time_point now = CopyClock::now();
-    const std::chrono::nanoseconds used = processor_used(pid_);
-    // A copy whose time cannot be read (it has just ended) is not taken for a stalled one.
-    if (used.count() < 0 || used != last_) {
-      last_ = used;
-      since_ = now;
-      return false;
-    }
-    return now - since_ >= bound_;
-  }
-
-private:
-  pid_t pid_;
-  milliseconds bound_;
-  CopyClock::time_point since_;
-  std::chrono::nanoseconds last_{-1};
-};
 
 // Reads the answer until the copy ends, its answer grows past the cap, the deadline passes, its
 // processor time stands still past its bound or the stop descriptor is written. True when the copy

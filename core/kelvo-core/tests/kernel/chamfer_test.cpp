@@ -3,9 +3,19 @@
 
 #include <BRepCheck_Analyzer.hxx>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+
 #include "kernel/chamfer.hpp"
 #include "kernel/fillet.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/operation_budget.hpp"
+#include "kernel/thicken.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -116,6 +126,116 @@ TEST(Blends, LeaveTheBodyTheyBlendAsItWas) {
   }
   EXPECT_EQ(brep_digest({bar.shape}, bar_error), bar_before);
   EXPECT_FALSE(bar_error.reports_failure()) << bar_error.message;
+}
+
+// Holds the first thread to take the library's turn inside it until let go, and counts the
+// threads that came to wait for it and those inside it at once.
+class TurnProbe {
+public:
+  TurnProbe() {
+    set_library_turn_observer([this](TurnEvent event) {
+      std::unique_lock lock(guard_);
+      if (event == TurnEvent::waiting) ++waiting_;
+      if (event == TurnEvent::let_go) --inside_;
+      if (event == TurnEvent::taken) {
+        most_inside_ = std::max(most_inside_, ++inside_);
+        if (std::exchange(first_, false)) {
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return inside_ > 1 || let_go_; });
+        }
+      }
+      changed_.notify_all();
+    });
+  }
+  ~TurnProbe() { set_library_turn_observer(nullptr); }
+
+  void until_first_inside() { until([&] { return inside_ == 1; }); }
+  // Until another thread waits for the turn, or (were the turn no turn) is inside beside the first.
+  void until_waiting(int threads) { until([&] { return waiting_ >= threads || inside_ > 1; }); }
+  void let_first_go() {
+    {
+      const std::lock_guard lock(guard_);
+      let_go_ = true;
+    }
+    changed_.notify_all();
+  }
+  int most_inside() {
+    const std::lock_guard lock(guard_);
+    return most_inside_;
+  }
+
+private:
+  template <class Done>
+  void until(Done done) {
+    std::unique_lock lock(guard_);
+    changed_.wait(lock, done);
+  }
+
+  std::mutex guard_;
+  std::condition_variable changed_;
+  int inside_ = 0;
+  int most_inside_ = 0;
+  int waiting_ = 0;
+  bool first_ = true;
+  bool let_go_ = false;
+};
+
+// The blend and offset builders keep state of their own in the library between runs, so two at
+// once on two threads spoil each other's results. With a chamfer held inside its turn, a blend
+// whose client has gone stops waiting at once, and another blend and a thickening wait until the
+// first is done: each makes what it makes alone.
+TEST(LibraryTurn, ABlendOrOffsetWaitsForTheOneUnderWayUnlessItsClientHasGone) {
+  const Solid bar = test::wrapped(test::box_shape(1, 4, 1, gp_Pnt(24, 0, 0)));
+  KernelError error;
+  const Solid once = chamfer_setbacks_without_history(bar, {{0, 0.5, 0.5}}, error);
+  ASSERT_FALSE(once.empty()) << error.message;
+  // A chamfer that meets the first: the blend finishes its corner with the old boolean builder.
+  const auto meeting = [&once](KernelError& refusal) {
+    return chamfer_setbacks_without_history(once, {{1, 0.5, 0.5}}, refusal);
+  };
+  const Shape sheet = test::body(test::sheet_shape(3));
+  const auto thickened = [&sheet](KernelError& refusal) { return thicken(sheet, 0.5, refusal); };
+  const auto digest_of = [&error](const Solid& made) { return brep_digest({made.shape}, error); };
+  const std::string cut_alone = digest_of(meeting(error));
+  const std::string thickened_alone = digest_of(thickened(error));
+  ASSERT_FALSE(error.reports_failure()) << error.message;
+
+  TurnProbe probe;
+  KernelError first_error;
+  Solid first_cut;
+  std::thread first([&] { first_cut = meeting(first_error); });
+  probe.until_first_inside();
+
+  std::stop_source gone;
+  gone.request_stop();
+  {
+    const OperationBudgetScope budget({.client_left = gone.get_token()});
+    KernelError refusal;
+    EXPECT_TRUE(meeting(refusal).empty());
+    EXPECT_TRUE(refusal.reports_failure());
+    EXPECT_EQ(budget.stopped().value_or(StoppedOperation{}).cause, StoppedOperation::Cause::client_left);
+  }
+
+  KernelError second_error;
+  Solid second_cut;
+  std::thread second([&] { second_cut = meeting(second_error); });
+  probe.until_waiting(2);
+  KernelError wall_error;
+  Solid wall;
+  std::thread thickening([&] { wall = thickened(wall_error); });
+  probe.until_waiting(3);
+  probe.let_first_go();
+  first.join();
+  second.join();
+  thickening.join();
+
+  EXPECT_EQ(probe.most_inside(), 1);
+  ASSERT_FALSE(first_cut.empty()) << first_error.message;
+  ASSERT_FALSE(second_cut.empty()) << second_error.message;
+  ASSERT_FALSE(wall.empty()) << wall_error.message;
+  EXPECT_EQ(digest_of(first_cut), cut_alone);
+  EXPECT_EQ(digest_of(second_cut), cut_alone);
+  EXPECT_EQ(digest_of(wall), thickened_alone);
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -279,6 +282,40 @@ TEST(RunInCopy, ReportsHowTheCopyEnded) {
   EXPECT_EQ(changed, 0);
   expect_no_children();
   ::sigaction(SIGSEGV, &previous, nullptr);
+}
+
+// A lock another thread holds at a fork stays held in the copy for ever. Here the lock is a gate
+// shut until the first fork is made and opened in this process right after it, before the copy is
+// waited for: the first copy waits at it with no thread to open it, and every later one finds it open.
+std::binary_semaphore fork_gate{0};
+std::atomic<bool> gate_opens_after_fork{false};
+
+void shut_the_gate_until_the_next_fork() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    ::pthread_atfork(nullptr, [] {
+      if (gate_opens_after_fork.exchange(false)) fork_gate.release();
+    }, nullptr);
+  });
+  while (fork_gate.try_acquire()) {
+  }
+  gate_opens_after_fork = true;
+}
+
+// With a stall bound, a copy that stands still at a lock held at its fork is forked again and the
+// work runs once the lock is free; without one, it waits out its limit.
+TEST(RunInCopy, ForksAgainPastALockHeldAtItsFork) {
+  const auto through_the_gate = [] {
+    fork_gate.acquire();
+    fork_gate.release();
+  };
+  shut_the_gate_until_the_next_fork();
+  EXPECT_EQ(run_in_copy(through_the_gate, std::chrono::minutes(2), std::chrono::milliseconds(200)),
+            CopyRunEnd::finished);
+  shut_the_gate_until_the_next_fork();
+  EXPECT_EQ(run_in_copy(through_the_gate, std::chrono::milliseconds(300)), CopyRunEnd::timed_out);
+  gate_opens_after_fork = false;
+  expect_no_children();
 }
 
 // A copy that faults leaves no dump of the process behind, even where this process may write one.

@@ -484,7 +484,10 @@ ReplayResult replay(const std::vector<const Record*>& records, const bus::Regist
     if (stop && (!road.taken() || stop(record))) break;
     // Its command's time is up, its client gone or the core stopping: what it has made so far is
     // dropped with the command, refused for that.
-    if (kernel::budget_spent("the replay")) break;
+    if (kernel::budget_spent("the replay")) {
+      result.cut_short = true;
+      break;
+    }
     std::vector<bus::ParameterRead> reads;
     replay_context.reads = road.taken() ? &reads : nullptr;
     const std::uint64_t replays_before = NestingScope::started;

@@ -10,6 +10,7 @@
 #include "component_frame/component_build.hpp"
 #include "document/document.hpp"
 #include "document/recipe_json.hpp"
+#include "kelvo/messages.hpp"
 #include "replay/journal_replay.hpp"
 
 namespace kelvo::bus {
@@ -44,6 +45,15 @@ assembly::ComponentBuild replay_component_recipe(const json& recipe, const std::
   DocumentSlot& slot = scratch->documents.front();
   slot.document.emplace(name, caller_units(context));
   const journal::ReplayResult replayed = journal::replay(records, registry, *scratch);
+  // Stopped with its command (its time up, its client gone, the core stopping), the replay built a
+  // part of the recipe with nothing refused: that is no build of the part, to be placed or kept
+  // for the next caller of the same recipe.
+  if (replayed.cut_short) {
+    constexpr std::string_view id = "component_build.stopped";
+    build.failure = "its build was stopped before the recipe's last step";
+    build.failure_details = doc::recorded(message_payload(build.failure, id, json::object()));
+    return build;
+  }
   if (!replayed.firstFailure.empty()) {
     build.failure = replayed.firstFailure;
     build.failure_details = doc::recorded(replayed.firstFailurePayload);

@@ -28,6 +28,8 @@ std::vector<std::string> find_thread_faces(const json& steps, double thread_radi
     slot.document.emplace(name, calling.document ? calling.document->units() : std::string("mm"));
     const journal::ReplayResult replayed =
         journal::replay(assembly::recipe_records(steps, context.caller_id()), registry, *scratch);
+    // A part of the recipe, built before its command was stopped, has no thread faces to keep.
+    if (replayed.cut_short) return fail("assembly.standard_part.stopped", "The part's build was stopped");
     if (!replayed.firstFailure.empty()) {
       failure.text = replayed.firstFailure;
       failure.message = replayed.firstFailurePayload;

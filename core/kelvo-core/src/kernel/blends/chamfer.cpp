@@ -7,6 +7,7 @@
 #include "blends/blend_failure.hpp"
 #include "blends/local_operation.hpp"
 #include "naming/lineage_capture.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -44,6 +45,8 @@ bool same_cut(const SetbackChamfer& a, const std::vector<std::uint64_t>& a_faces
 Solid chamfer_setbacks(const Solid& body, const std::vector<SetbackChamfer>& chamfers,
                        KernelError& error, BlendHistory* history) {
   if (!check_chamfer_operands(body.shape, chamfers, kChamferBlend, error)) return {};
+  const LibraryTurn turn("the chamfer", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&] {
         // The builder moves vertices and widens tolerances of the shape it is given, so it gets one

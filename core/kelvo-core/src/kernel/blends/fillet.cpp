@@ -10,6 +10,7 @@
 #include "blends/blend_failure.hpp"
 #include "blends/local_operation.hpp"
 #include "naming/lineage_capture.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 
@@ -60,6 +61,8 @@ Solid fillet_edges_impl(const Solid& solid, const std::vector<FilletEdge>& edges
   if (history != nullptr) *history = BlendHistory{};
   if (!check_fillet_operands(solid.shape, edges, kFilletBlend, error)) return {};
   if (!validate_radius_laws(edges, error)) return {};
+  const LibraryTurn turn("the fillet", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&] {
         // The builder moves vertices and widens tolerances of the shape it is given, so it gets one

@@ -67,7 +67,14 @@ bool looks_like_shape_bytes(std::string_view bytes) {
 constexpr MessageTemplate kPasteDamaged{
     "kernel.paste_damaged_shape_data",
     "That paste is damaged shape data — it names orientations or kinds of shape that do not exist"};
+constexpr MessageTemplate kPasteUnchecked{
+    "kernel.paste_not_checked",
+    "That paste could not be checked before it was read — no copy of the core could read it in time; try again"};
 constexpr auto kTrialLimit = std::chrono::seconds(30);
+// The trial read never waits on anything, so a copy of it whose processor time stands still waits
+// on a lock another thread of the core held at the fork (the library's error handlers share one,
+// which every guarded call of every thread takes): it is forked again.
+constexpr auto kTrialStall = std::chrono::seconds(2);
 
 TopoDS_Shape read_shape_bytes(std::string_view bytes) {
   MemoryBuffer buffer(bytes);
@@ -101,13 +108,12 @@ bool holds_only_known_values(const TopoDS_Shape& root) {
 // shapes index tables by it: damaged bytes read memory nothing wrote. They are read first in a
 // copy of the process, which ends itself on a value no enumeration holds (and dies on anything
 // worse), so that only bytes that read soundly are read here.
-bool reads_soundly_in_a_copy(std::string_view bytes) {
-  const process::CopyRunEnd end = process::run_in_copy(
+process::CopyRunEnd read_in_a_copy(std::string_view bytes) {
+  return process::run_in_copy(
       [&] {
         if (!holds_only_known_values(read_shape_bytes(bytes))) std::abort();
       },
-      kTrialLimit);
-  return end == process::CopyRunEnd::finished;
+      kTrialLimit, kTrialStall);
 }
 
 // The bytes this process's copy last wrote, every body of which passed the check before it was
@@ -191,9 +197,17 @@ std::vector<Solid> paste_bodies(std::string_view bytes, KernelError& error) {
     return {};
   }
   const bool checked_when_copied = is_last_copy(bytes);
-  if (!checked_when_copied && !reads_soundly_in_a_copy(bytes)) {
-    error.set(kPasteDamaged);
-    return {};
+  if (!checked_when_copied) {
+    const process::CopyRunEnd trial = read_in_a_copy(bytes);
+    // Only a copy that read them says anything of the bytes.
+    if (trial == process::CopyRunEnd::stalled || trial == process::CopyRunEnd::not_run) {
+      error.set(kPasteUnchecked);
+      return {};
+    }
+    if (trial != process::CopyRunEnd::finished) {
+      error.set(kPasteDamaged);
+      return {};
+    }
   }
   return guarded_exchange(kRefusedPaste, error, [&] {
     const TopoDS_Shape shape = read_shape_bytes(bytes);

@@ -16,6 +16,7 @@
 #include "offset/offset_skin.hpp"
 #include "offset/separate_solid_walls.hpp"
 #include "offset/thin_wall.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -134,6 +135,8 @@ Solid hollow_piece(const Solid& solid, HollowSides sides, KernelError& error,
                    HollowHistory* history) {
   if (!has_shape_to_hollow(solid, error)) return {};
   if (no_room_inward(solid, sides.inward)) return refuse_wall(error, kHollowWallMeetsItself);
+  const LibraryTurn turn("the hollowing", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         // The offset builders widen the tolerances of the shape they are given, in place: they get a

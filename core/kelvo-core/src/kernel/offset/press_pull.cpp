@@ -16,6 +16,7 @@
 #include "naming/lineage_capture.hpp"
 #include "offset/offset_skin.hpp"
 #include "shape/face_indices.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -142,6 +143,8 @@ Solid press_pull(const Solid& body, const std::vector<std::uint64_t>& faces, dou
     if (distance < 0.0 && press_sweeps_whole_body(operand, faces, -distance)) return refuse_nothing_left(error);
     return refuse_press_pull_stretch(error);
   };
+  const LibraryTurn turn("the press or pull", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         // The body's shape is shared with the states its document keeps, and nothing here may

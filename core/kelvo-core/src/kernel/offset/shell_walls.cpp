@@ -18,6 +18,7 @@
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
 #include "shape/face_indices.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -115,6 +116,9 @@ constexpr double kNoHollowRelativeVolume = 1e-9;
 // How long a copy of the process may take over a wall the builder may fault on; one that takes
 // longer is taken to be stuck, as the build here would be.
 constexpr std::chrono::seconds kCopyBuildLimit{60};
+// The build computes without waiting on anything: a copy of it that stands still waits on a lock
+// another thread of the core held at the fork, and is forked again.
+constexpr std::chrono::seconds kCopyBuildStall{2};
 
 bool has_geometry(const Shape& body) { return !occt_shape(body).IsNull(); }
 
@@ -184,8 +188,9 @@ bool build_faults_in_copy(const Shape& operand, const std::vector<std::uint64_t>
   } catch (const Standard_Failure&) {
   }
   if (!may_meet) return false;
-  const process::CopyRunEnd end = process::run_in_copy(build, kCopyBuildLimit);
-  return end == process::CopyRunEnd::faulted || end == process::CopyRunEnd::timed_out;
+  const process::CopyRunEnd end = process::run_in_copy(build, kCopyBuildLimit, kCopyBuildStall);
+  return end == process::CopyRunEnd::faulted || end == process::CopyRunEnd::timed_out ||
+         end == process::CopyRunEnd::stalled;
 }
 
 }  // namespace
@@ -257,6 +262,8 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
   if (!walls.empty()) {
     return shell_with_face_walls(body, open_faces, thickness, walls, error, history);
   }
+  const LibraryTurn turn("the shell", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         const Shape operand = thick_solid_operand(body);
@@ -293,6 +300,8 @@ Solid shell_one_side(const Shape& body, const std::vector<std::uint64_t>& open_f
 Solid shell_with_face_walls(const Shape& body, const std::vector<std::uint64_t>& open_faces,
                             double thickness, const std::vector<FaceWall>& walls,
                             KernelError& error, ElementHistory* history) {
+  const LibraryTurn turn("the shell", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         const Shape operand = thick_solid_operand(body);

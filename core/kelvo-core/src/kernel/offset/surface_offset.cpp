@@ -12,6 +12,7 @@
 
 #include "kernel/kernel.hpp"
 #include "offset/offset_skin.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/stop_progress.hpp"
@@ -130,6 +131,8 @@ Solid offset_surface(const Solid& body, const std::vector<std::uint64_t>& faces,
     return {};
   }
   if (!check_length(std::abs(distance), "offset_distance", error)) return {};
+  const LibraryTurn turn("the surface offset", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         // The offset builders widen the tolerances of what they are given, in place, and the sewing

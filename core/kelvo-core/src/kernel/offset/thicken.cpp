@@ -16,6 +16,7 @@
 #include "offset/offset_lineage.hpp"
 #include "offset/offset_skin.hpp"
 #include "offset/separate_solid_walls.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape/shape_impl.hpp"
@@ -150,6 +151,8 @@ Solid thicken(const Shape& sheet, double thickness, KernelError& error, ElementH
     return {};
   }
   if (!check_length(std::abs(thickness), "thicken_thickness", error)) return {};
+  const LibraryTurn turn("the thickening", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         const Shape operand = thick_solid_operand(sheet);

@@ -20,6 +20,7 @@
 #include "kernel/extrusion.hpp"
 #include "kernel/kernel.hpp"
 #include "region/region_face.hpp"
+#include "shape/library_turn.hpp"
 #include "shape/occt_guard.hpp"
 #include "shape/occt_values.hpp"
 #include "shape/shape_checks.hpp"
@@ -289,6 +290,8 @@ Solid emboss_impl(const Shape& body, std::uint64_t face, const Region& picture, 
     return {};
   }
   if (!region_frame_usable(picture.frame, error)) return {};
+  const LibraryTurn turn("the emboss", error);
+  if (!turn.taken()) return {};
   return run_guarded(
       [&]() -> Solid {
         const TopoDS_Face& target = body.impl()->faces[face];

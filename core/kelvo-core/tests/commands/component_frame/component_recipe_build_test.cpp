@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stop_token>
 
 #include "assembly/component_build.hpp"
 #include "bus/schema/registry.hpp"
@@ -11,6 +12,7 @@
 #include "component_frame/component_file.hpp"
 #include "document/recipe_json.hpp"
 #include "document_frame/document_file.hpp"
+#include "kernel/operation_budget.hpp"
 #include "part_document.hpp"
 
 namespace kelvo::bus {
@@ -122,6 +124,29 @@ TEST_F(RecipeBuild, ARefusedStepFailsTheBuildEveryTime) {
   EXPECT_TRUE(failed.bodies.empty());
   EXPECT_EQ(doc::recorded_json(failed.failure_details)["messageId"], "journal.replay.record_refused") << doc::recorded_json(failed.failure_details);
   build(recipe);
+  EXPECT_EQ(assembly::component_build_replays(), replays + 2);
+}
+
+// A build broken off with its command (here its client gone before it began) is refused, and the
+// next caller of the same recipe replays it whole rather than taking the part it got to.
+TEST_F(RecipeBuild, ABuildItsCommandStoppedIsRefusedAndKeptForNoOne) {
+  const json recipe = json::array({box_step(10), box_step(5, 20)});
+  const std::uint64_t replays = assembly::component_build_replays();
+  {
+    std::stop_source gone;
+    gone.request_stop();
+    const kernel::OperationBudgetScope budget({.client_left = gone.get_token()});
+    const assembly::ComponentBuild stopped = build(recipe);
+    EXPECT_TRUE(stopped.failed());
+    EXPECT_TRUE(stopped.bodies.empty());
+    EXPECT_EQ(doc::recorded_json(stopped.failure_details)["messageId"], "component_build.stopped")
+        << doc::recorded_json(stopped.failure_details);
+    ASSERT_TRUE(budget.stopped());
+    EXPECT_EQ(budget.stopped()->cause, kernel::StoppedOperation::Cause::client_left);
+  }
+  const assembly::ComponentBuild whole = build(recipe);
+  ASSERT_FALSE(whole.failed()) << whole.failure;
+  EXPECT_EQ(whole.bodies.size(), 2u);
   EXPECT_EQ(assembly::component_build_replays(), replays + 2);
 }
 

@@ -98,7 +98,7 @@ enum class CopyRunEnd {
   not_run,    // no copy could be made
   processor_exhausted,  // the copy used up the processor time it was given
   stopped,    // whoever waited for it stopped it (AnsweringCopy::stop)
-  stalled,    // its processor time stood still past its bound (CopyBounds::stall), and it was killed
+  stalled,    // its processor time stood still past its stall bound, and it was killed
 };
 
 // Runs `work` in a forked copy of this process and waits at most `limit` for it: for work that may
@@ -106,8 +106,13 @@ enum class CopyRunEnd {
 // with it. In the copy every fault signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGABRT) has
 // its default disposition, whatever handlers this process installed, so a fault ends the copy; the
 // copy also dies with this process. Nothing `work` changes reaches this process. Blocks the calling
-// thread; the copy holds only that thread, so `work` must not wait on another.
-CopyRunEnd run_in_copy(const std::function<void()>& work, std::chrono::milliseconds limit);
+// thread; the copy holds only that thread, so `work` must not wait on another. A lock another
+// thread held at the fork (a library's, taken by every thread for a moment) is held in the copy
+// for ever: with a `stall` bound, a copy whose processor time stands still that long is killed and
+// the work forked again within the same limit, a few times, and `stalled` answers when every copy
+// stood still. For work that computes without waiting on anything outside it.
+CopyRunEnd run_in_copy(const std::function<void()>& work, std::chrono::milliseconds limit,
+                       std::chrono::milliseconds stall = std::chrono::milliseconds(0));
 
 // Bounds on a copy that answers. The processor time is the copy's own (RLIMIT_CPU): a busy
 // machine that gives it less of its time does not end it sooner. The wall time only ends a copy

@@ -51,6 +51,9 @@ struct ReplayResult {
   std::vector<std::uint64_t> failedSteps;
   // What the run said for the replay to pass on (Outcome::replayNotice).
   std::vector<std::optional<json>> notices;
+  // It broke off before its last record because its command's time was up, its client had gone or
+  // the core was stopping: what it made is a part of the recipe's work, with nothing refused.
+  bool cut_short = false;
 };
 
 // Replays nested inside a replay (a document that links or derives from another) stop this deep,
