@@ -43,6 +43,22 @@ void start_copy(pid_t parent) {
   ::prctl(PR_SET_DUMPABLE, 0);
 }
 
+// Forks with every signal blocked across the fork, so no handler of this process runs in the copy
+// before its dispositions are reset; the copy runs `as_copy(parent)`, which never returns. The
+// copy's pid, or -1 when the system made none.
+template <class AsCopy>
+pid_t fork_masked(AsCopy&& as_copy) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) as_copy(parent);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return pid;
+}
+
 [[noreturn]] void run_as_copy(const std::function<void()>& work, pid_t parent) {
   start_copy(parent);
   struct sigaction fallback {};
@@ -144,15 +160,7 @@ using namespace copy_run_detail;
 CopyRunEnd run_in_copy(const std::function<void()>& work, milliseconds limit, milliseconds stall) {
   const CopyClock::time_point deadline = CopyClock::now() + limit;
   for (int fork = 1;; ++fork) {
-    // No handler of this process may run in the copy before its dispositions are reset.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) run_as_copy(work, parent);
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    const pid_t pid = fork_masked([&](pid_t parent) { run_as_copy(work, parent); });
     if (pid < 0) return CopyRunEnd::not_run;
     StallWatch watch(pid, stall);
     const CopyWait waited = wait_for_copy(pid, deadline, watch);
@@ -335,14 +343,8 @@ AnsweringCopy::AnsweringCopy(const std::function<std::string()>& work, const Cop
   platform::File writing(ends[1]);
   platform::File stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!stop.is_open()) return;
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) answer_as_copy(work, parent, writing.fd(), bounds);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  const pid_t pid = copy_run_detail::fork_masked(
+      [&](pid_t parent) { answer_as_copy(work, parent, writing.fd(), bounds); });
   if (pid < 0) return;
   // The copy holds the only writing end, so the pipe ends when the copy does.
   writing.close();
