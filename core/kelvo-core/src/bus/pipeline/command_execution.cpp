@@ -760,7 +760,9 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
       activity.server = nullptr;
     }
     const std::string awaiting = outcome.awaiting.empty() ? "a provider" : outcome.awaiting;
-    log.write(log::info, request_id,
+    // Kept with the lines written after an answer: the thread that handed the work over goes back
+    // to its socket at once, and the line still comes before the command's own.
+    log.after_reply(log::info, request_id,
         outcome.deferredAs.empty() ? name + " deferred, awaiting " + awaiting
                                    : name + " deferred as " + outcome.deferredAs + ", awaiting " + awaiting);
     return;
