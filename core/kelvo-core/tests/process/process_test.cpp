@@ -464,6 +464,22 @@ TEST(AnsweringCopy, IsCollectedElsewhereStoppedFromAnywhereAndNeverLeftBehind) {
   expect_no_children();
 }
 
+// An answering copy that stands still at a lock held at its fork, with nothing watching its
+// processor time, waits out its whole wall limit.
+TEST(AnsweringCopy, ForksAgainPastALockHeldAtItsFork) {
+  const auto through_the_gate = [] {
+    fork_gate.acquire();
+    fork_gate.release();
+    return std::string("through");
+  };
+  shut_the_gate_until_the_next_fork();
+  const CopyAnswer answer = answer_from_copy(through_the_gate, {.wall = std::chrono::milliseconds(300)});
+  EXPECT_EQ(answer.end, CopyRunEnd::timed_out);
+  EXPECT_TRUE(answer.bytes.empty());
+  gate_opens_after_fork = false;
+  expect_no_children();
+}
+
 TEST(CommandLine, QuotesLikeTheWindowsRuntime) {
   struct Case {
     const char* argument;
