@@ -486,7 +486,7 @@ TEST(AnsweringCopy, ForksAgainPastALockHeldAtItsFork) {
     const std::lock_guard lock(held);
     return std::string("taken");
   };
-  constexpr std::chrono::milliseconds stall(200);
+  constexpr std::chrono::milliseconds stall(500);
   const struct {
     const char* name;
     std::function<std::string()> work;
