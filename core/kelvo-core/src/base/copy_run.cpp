@@ -290,13 +290,16 @@ bool collect_answer(pid_t pid, int answer_fd, int stop_fd, CopyClock::time_point
   StallWatch watch(pid, bounds.stall);
   bool pipe_open = true;
   while (true) {
-    if (watch.watching() && watch.stalled()) {
+    // A copy whose answer has begun is past whatever lock it might have waited for: it may stand
+    // still in a write while this thread is kept from the processor.
+    const bool watching = watch.watching() && answer.empty();
+    if (watching && watch.stalled()) {
       stalled = true;
       return false;
     }
     auto left = std::chrono::duration_cast<milliseconds>(deadline - CopyClock::now());
     if (left.count() <= 0) return false;
-    if (watch.watching()) left = std::min(left, watch.look_every());
+    if (watching) left = std::min(left, watch.look_every());
     // The answer first, the copy's end, then the stop: poll looks at the ones present in order.
     pollfd entries[3];
     nfds_t count = 0;
@@ -332,26 +335,39 @@ bool collect_answer(pid_t pid, int answer_fd, int stop_fd, CopyClock::time_point
   }
 }
 
+// Whether the stop descriptor has been written, without waiting.
+bool stop_asked(int stop_fd) {
+  pollfd entry{stop_fd, POLLIN, 0};
+  return stop_fd >= 0 && ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
+}
+
 }  // namespace copy_answer_detail
 
 AnsweringCopy::AnsweringCopy(const std::function<std::string()>& work, const CopyBounds& bounds)
-    : bounds_(bounds), started_(std::chrono::steady_clock::now()) {
-  using namespace copy_answer_detail;
-  int ends[2] = {-1, -1};
-  if (::pipe2(ends, O_CLOEXEC) != 0) return;
-  platform::File reading(ends[0]);
-  platform::File writing(ends[1]);
+    : work_(work), bounds_(bounds), started_(std::chrono::steady_clock::now()) {
   platform::File stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!stop.is_open()) return;
+  stop_fd_ = stop.release();
+  fork_copy(bounds_.processor);
+}
+
+bool AnsweringCopy::fork_copy(std::chrono::seconds processor) {
+  using namespace copy_answer_detail;
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  platform::File reading(ends[0]);
+  platform::File writing(ends[1]);
+  CopyBounds bounds = bounds_;
+  bounds.processor = processor;
   const pid_t pid = copy_run_detail::fork_masked(
-      [&](pid_t parent) { answer_as_copy(work, parent, writing.fd(), bounds); });
-  if (pid < 0) return;
+      [&](pid_t parent) { answer_as_copy(work_, parent, writing.fd(), bounds); });
+  if (pid < 0) return false;
   // The copy holds the only writing end, so the pipe ends when the copy does.
   writing.close();
   ::fcntl(reading.fd(), F_SETFL, ::fcntl(reading.fd(), F_GETFL) | O_NONBLOCK);
   pid_ = pid;
   answer_fd_ = reading.release();
-  stop_fd_ = stop.release();
+  return true;
 }
 
 AnsweringCopy::~AnsweringCopy() {
@@ -377,39 +393,60 @@ CopyAnswer AnsweringCopy::collect() {
   CopyAnswer result;
   if (pid_ < 0 || collected_) return result;
   collected_ = true;
-  bool over = false;
-  bool stopped = false;
-  bool stalled = false;
-  const bool ended = collect_answer(pid_, answer_fd_, stop_fd_, started_ + bounds_.wall, bounds_, result.bytes, over,
-                                    stopped, stalled);
-  if (!ended) ::kill(pid_, SIGKILL);
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+  const CopyClock::time_point deadline = started_ + bounds_.wall;
+  std::chrono::seconds processor = bounds_.processor;
+  for (int fork = 1;; ++fork) {
+    bool over = false;
+    bool stopped = false;
+    bool stalled = false;
+    result.bytes.clear();
+    const bool ended =
+        collect_answer(pid_, answer_fd_, stop_fd_, deadline, bounds_, result.bytes, over, stopped, stalled);
+    if (!ended) ::kill(pid_, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    ::close(answer_fd_);
+    answer_fd_ = -1;
+    const double used = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    result.processor_seconds += used;
+    result.peak_resident_kilobytes = std::max<std::int64_t>(result.peak_resident_kilobytes, usage.ru_maxrss);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (stalled && !stopped && fork < bounds_.forks && CopyClock::now() < deadline && !stop_asked(stop_fd_)) {
+      // The next copy has what the ones before left of the processor time, whole seconds as the
+      // system counts them, and at least one.
+      const auto spent = std::chrono::seconds(static_cast<std::chrono::seconds::rep>(result.processor_seconds));
+      processor = std::max(bounds_.processor - spent, std::chrono::seconds(1));
+      if (!fork_copy(processor)) {
+        result.end = CopyRunEnd::not_run;
+        result.signal = 0;
+        return result;
+      }
+      continue;
+    }
+    const bool out_of_processor_time =
+        result.signal == SIGXCPU ||
+        (ended && result.signal == SIGKILL &&
+         used >= static_cast<double>(std::max<std::chrono::seconds::rep>(processor.count(), 1)));
+    if (stopped || (stalled && stop_asked(stop_fd_))) {
+      result.end = CopyRunEnd::stopped;
+    } else if (stalled) {
+      result.end = CopyRunEnd::stalled;
+    } else if (out_of_processor_time) {
+      result.end = CopyRunEnd::processor_exhausted;
+    } else if (!ended && !over) {
+      result.end = CopyRunEnd::timed_out;
+    } else if (over || result.signal != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      result.end = CopyRunEnd::faulted;
+    } else {
+      result.end = CopyRunEnd::finished;
+    }
+    if (result.end != CopyRunEnd::finished) result.bytes.clear();
+    return result;
   }
-  result.processor_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  result.peak_resident_kilobytes = usage.ru_maxrss;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  const bool out_of_processor_time =
-      result.signal == SIGXCPU ||
-      (ended && result.signal == SIGKILL &&
-       result.processor_seconds >= static_cast<double>(std::max<std::chrono::seconds::rep>(bounds_.processor.count(), 1)));
-  if (stopped) {
-    result.end = CopyRunEnd::stopped;
-  } else if (stalled) {
-    result.end = CopyRunEnd::stalled;
-  } else if (out_of_processor_time) {
-    result.end = CopyRunEnd::processor_exhausted;
-  } else if (!ended && !over) {
-    result.end = CopyRunEnd::timed_out;
-  } else if (over || result.signal != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    result.end = CopyRunEnd::faulted;
-  } else {
-    result.end = CopyRunEnd::finished;
-  }
-  if (result.end != CopyRunEnd::finished) result.bytes.clear();
-  return result;
 }
 
 CopyAnswer answer_from_copy(const std::function<std::string()>& work, const CopyBounds& bounds) {

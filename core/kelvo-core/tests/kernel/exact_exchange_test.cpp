@@ -14,9 +14,14 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Trsf.hxx>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <random>
 #include <regex>
@@ -1130,6 +1135,66 @@ TEST(ExactRead, IsWaitedForElsewhereAndStoppedFromAnywhere) {
   KernelError refused;
   EXPECT_TRUE(stopped->take(refused).solids.empty());
   EXPECT_EQ(refused.key, "kernel.format_reader_stopped_before_read");
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a copy was left behind";
+}
+
+// A copy of the process made while the gate is shut stands still at its start for good, as one
+// that waits for a lock another thread held at its fork does: only the first made after it is
+// shut, or every one.
+enum class StandStill : int { none, first, every };
+std::atomic<StandStill> copies_stand_still{StandStill::none};
+
+void shut_the_gate(StandStill which) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    ::pthread_atfork(
+        nullptr,
+        [] {
+          StandStill first = StandStill::first;
+          copies_stand_still.compare_exchange_strong(first, StandStill::none);
+        },
+        [] {
+          if (copies_stand_still == StandStill::none) return;
+          ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+          for (;;) ::pause();
+        });
+  });
+  copies_stand_still = which;
+}
+
+// A reader's copy that stands still at a lock held at its fork is forked again and reads the file;
+// when every copy stands still the read is refused in words that ask for the import again and
+// blame nothing in the file. Neither leaves a copy behind.
+TEST(ExactRead, ForksAgainPastALockHeldAtItsFork) {
+  KernelError written;
+  const std::string step = step_of({box_shape(10, 10, 10)});
+  const std::string iges = write_iges({body(box_shape(10, 10, 10))}, written);
+  ASSERT_FALSE(iges.empty()) << written.message;
+  const struct {
+    const char* name;
+    bool step;
+    StandStill gate;
+    std::size_t solids;
+    const char* key;
+  } cases[] = {
+      {"STEP, its first copy stood still", true, StandStill::first, 1, ""},
+      {"IGES, its first copy stood still", false, StandStill::first, 1, ""},
+      {"STEP, every copy stood still", true, StandStill::every, 0, "kernel.format_reader_stopped_answering"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    shut_the_gate(c.gate);
+    const ImportedSolids read = c.step ? read_step(step, kNoHealing, error) : read_iges(iges, kNoHealing, error);
+    shut_the_gate(StandStill::none);
+    EXPECT_EQ(read.solids.size(), c.solids);
+    EXPECT_EQ(error.key, c.key) << error.message;
+    if (*c.key) {
+      EXPECT_THAT(error.message, HasSubstr("try the import again"));
+      EXPECT_THAT(error.message, Not(HasSubstr("damaged")));
+    }
+  }
   int status = 0;
   EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a copy was left behind";
 }

@@ -464,6 +464,55 @@ TEST(AnsweringCopy, IsCollectedElsewhereStoppedFromAnywhereAndNeverLeftBehind) {
   expect_no_children();
 }
 
+// An answering copy that stands still at a lock held at its fork is forked again as its bounds
+// allow, and answers once the lock is free; with nothing watching its processor time it waits out
+// its whole wall limit, and one whose every copy stood still is said to have stalled.
+TEST(AnsweringCopy, ForksAgainPastALockHeldAtItsFork) {
+  std::mutex held;
+  std::promise<void> taken;
+  std::promise<void> done;
+  std::thread holder([&] {
+    const std::lock_guard lock(held);
+    taken.set_value();
+    done.get_future().wait();
+  });
+  taken.get_future().wait();
+  const auto through_the_gate = [] {
+    fork_gate.acquire();
+    fork_gate.release();
+    return std::string("through");
+  };
+  const auto past_the_lock = [&] {
+    const std::lock_guard lock(held);
+    return std::string("taken");
+  };
+  constexpr std::chrono::milliseconds stall(500);
+  const struct {
+    const char* name;
+    std::function<std::string()> work;
+    CopyBounds bounds;
+    CopyRunEnd end;
+    std::string answer;
+  } cases[] = {
+      {"forked again", through_the_gate, {.stall = stall, .forks = 4}, CopyRunEnd::finished, "through"},
+      {"no stall bound", through_the_gate, {.wall = std::chrono::milliseconds(300), .forks = 4}, CopyRunEnd::timed_out,
+       ""},
+      {"one fork only, left to the caller", through_the_gate, {.stall = stall}, CopyRunEnd::stalled, ""},
+      {"every copy stood still", past_the_lock, {.stall = stall, .forks = 3}, CopyRunEnd::stalled, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shut_the_gate_until_the_next_fork();
+    const CopyAnswer answer = answer_from_copy(c.work, c.bounds);
+    EXPECT_EQ(answer.end, c.end);
+    EXPECT_EQ(answer.bytes, c.answer);
+  }
+  gate_opens_after_fork = false;
+  done.set_value();
+  holder.join();
+  expect_no_children();
+}
+
 TEST(CommandLine, QuotesLikeTheWindowsRuntime) {
   struct Case {
     const char* argument;

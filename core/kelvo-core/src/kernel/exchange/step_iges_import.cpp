@@ -520,13 +520,21 @@ std::chrono::seconds apart_read_seconds(std::size_t bytes, bool heal) {
   return std::chrono::seconds((kApartReadBaseSeconds + kApartReadSecondsPerMegabyte * megabytes) * (heal ? 2 : 1));
 }
 
+// A reader run apart that stands still this long waits for a lock another thread of the core held
+// at its fork, and is forked again, a few times: a sound read, the file's own staging included,
+// never goes so long without the processor but on a machine far past its memory.
+constexpr std::chrono::milliseconds kApartReadStall{2000};
+constexpr int kApartReadForks = 4;
+
 // The bounds of a reader run apart: its processor time, and the wall time that only ends a copy
-// waiting without working (on a lock another thread held at the fork), a machine busy enough to
-// give a sound read less than a quarter of a processor being rare; and the memory it may take.
+// waiting without working, a machine busy enough to give a sound read less than a quarter of a
+// processor being rare; the stall that ends a copy stuck at a lock sooner; and the memory it may take.
 process::CopyBounds apart_read_bounds(std::size_t file_bytes, bool heal) {
   process::CopyBounds bounds;
   bounds.processor = apart_read_seconds(file_bytes, heal);
   bounds.wall = std::chrono::duration_cast<std::chrono::milliseconds>(bounds.processor * 4 + std::chrono::seconds(30));
+  bounds.stall = kApartReadStall;
+  bounds.forks = kApartReadForks;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   bounds.extra_address_space = apart_read_address_space(file_bytes, platform::physical_memory_bytes());
 #endif
@@ -552,6 +560,9 @@ struct ExactRead::Impl {
   ExchangeTempFile staged;
   std::unique_ptr<process::AnsweringCopy> copy;
   process::CopyAnswer answer;
+  std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
+  // How long the copies ran, from the first fork until the last was reaped.
+  std::chrono::steady_clock::duration took{};
   bool waited = false;
 };
 
@@ -561,6 +572,7 @@ ExactRead::~ExactRead() = default;
 void ExactRead::wait() {
   if (impl_->waited) return;
   impl_->answer = impl_->copy->collect();
+  impl_->took = std::chrono::steady_clock::now() - impl_->begun;
   impl_->waited = true;
 }
 
@@ -580,10 +592,13 @@ ImportedSolids ExactRead::take(KernelError& error) {
       error.set(kReaderStopped, {format_argument});
       return {};
     case process::CopyRunEnd::timed_out:
-    case process::CopyRunEnd::stalled:  // a read is given no stall bound
-      error.set(kReaderHeld, {format_argument, {"seconds", static_cast<std::uint64_t>(
-                                                               std::chrono::duration_cast<std::chrono::seconds>(bounds.wall).count())}});
+    case process::CopyRunEnd::stalled: {
+      // Held by the core (every copy stood still, or one waited past its wall time), not by the file.
+      const auto held = answer.end == process::CopyRunEnd::timed_out ? bounds.wall : impl_->took;
+      const auto seconds = std::max<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(held).count(), 1);
+      error.set(kReaderHeld, {format_argument, {"seconds", static_cast<std::uint64_t>(seconds)}});
       return {};
+    }
     case process::CopyRunEnd::not_run:
       error.set(kReaderNotStarted, {format_argument});
       return {};
@@ -607,16 +622,18 @@ ImportedSolids ExactRead::take(KernelError& error) {
 
 namespace {
 
-// Forks the copy that runs `read` now, while the caller's bytes (and the scratch file) stand.
+// Forks the copy that runs `read` now; the copy is forked again from the thread that waits for it
+// should it stall, so `read` holds what it reads by value, and the caller's bytes (and the scratch
+// file) stand until the read is waited for.
 std::unique_ptr<ExactRead> begin_apart(std::string_view format, std::size_t file_bytes, bool heal,
-                                       ExchangeTempFile staged, const std::function<ImportedSolids(KernelError&)>& read) {
+                                       ExchangeTempFile staged, std::function<ImportedSolids(KernelError&)> read) {
   quiet_translators();
   auto impl = std::make_unique<ExactRead::Impl>();
   impl->format = std::string(format);
   impl->bounds = apart_read_bounds(file_bytes, heal);
   impl->staged = std::move(staged);
   impl->copy = std::make_unique<process::AnsweringCopy>(
-      [&] {
+      [read = std::move(read)] {
         KernelError refused;
         const ImportedSolids solids = read(refused);
         return answer_of(solids, refused);
@@ -971,7 +988,7 @@ bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& r
 // the read, beside the thread that began it, and their refusals come back as the read's.
 std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error) {
   if (refuse_before_reading(bytes, options, error)) return nullptr;
-  return begin_apart("STEP", bytes.size(), options.heal, {}, [&](KernelError& refused) {
+  return begin_apart("STEP", bytes.size(), options.heal, {}, [bytes, options](KernelError& refused) {
     std::string read;
     if (refuse_step_text(bytes, refused, read)) return ImportedSolids{};
     return read_step_here(read.empty() ? bytes : std::string_view(read), options, refused);
@@ -986,7 +1003,7 @@ std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions o
     return nullptr;
   }
   const std::filesystem::path path = staged.path();
-  return begin_apart("IGES", bytes.size(), options.heal, std::move(staged), [&](KernelError& refused) {
+  return begin_apart("IGES", bytes.size(), options.heal, std::move(staged), [bytes, options, path](KernelError& refused) {
     // The translator follows an entity's contents by recursion and runs off the stack some
     // thousands deep, and reads each entry's lines however many entries claim them.
     if (refuse_iges_trouble(bytes, refused)) return ImportedSolids{};

@@ -116,7 +116,8 @@ CopyRunEnd run_in_copy(const std::function<void()>& work, std::chrono::milliseco
 
 // Bounds on a copy that answers. The processor time is the copy's own (RLIMIT_CPU): a busy
 // machine that gives it less of its time does not end it sooner. The wall time only ends a copy
-// that waits without working (a lock it inherited held); it should be generous.
+// that waits without working (a lock it inherited held); it should be generous. Copies forked again
+// after a stall share both: each later one is given what the earlier ones left.
 struct CopyBounds {
   std::chrono::seconds processor{30};
   std::chrono::milliseconds wall{std::chrono::minutes(10)};
@@ -128,8 +129,15 @@ struct CopyBounds {
   // the fork waits for ever, using no processor time. A copy whose processor time stands still this
   // long is ended as stalled, for the caller to fork again; 0 never ends one so. For work that
   // computes without waiting on anything outside it; far longer than any busy machine leaves a
-  // working process without a processor.
+  // working process without a processor. A copy that has begun its answer is past its work and is
+  // never taken for stalled: it may wait for its reader.
   std::chrono::milliseconds stall{0};
+  // How many copies collect may fork in all, each once the one before stood still before it
+  // answered, when the lock it waits for is most likely free again; `stalled` answers when every
+  // one did. Copies after the first are forked on the collecting thread, from the process as it is
+  // then: the work, and everything it reads, must stand unchanged until collect returns. 1 leaves a
+  // stalled copy to the caller, to fork again where what the work reads is still.
+  int forks = 1;
 };
 
 struct CopyAnswer {
@@ -137,8 +145,8 @@ struct CopyAnswer {
   // its processor time and was ended by the system; timed_out: it outlived the wall time.
   CopyRunEnd end = CopyRunEnd::not_run;
   std::string bytes;  // the answer, empty unless finished
-  double processor_seconds = 0;  // the copy's user and system time
-  std::int64_t peak_resident_kilobytes = 0;  // the copy's largest resident set
+  double processor_seconds = 0;  // the copies' user and system time together
+  std::int64_t peak_resident_kilobytes = 0;  // the largest resident set of a copy
   int signal = 0;  // the signal that ended the copy, when one did
 };
 
@@ -154,8 +162,9 @@ CopyAnswer answer_from_copy(const std::function<std::string()>& work, const Copy
 
 // The same copy begun on one thread and waited for on another: forked when made (on the thread
 // that holds what the work reads, and no lock the work needs), its answer collected by one other
-// thread, and stoppable from any. The copy is always reaped, by collect or, when nobody collected
-// it, by the destructor, which kills it first.
+// thread, which forks it again after a stall as CopyBounds::forks allows, and stoppable from any.
+// Every copy is reaped, by collect or, when nobody collected it, by the destructor, which kills it
+// first.
 class AnsweringCopy {
 public:
   AnsweringCopy(const std::function<std::string()>& work, const CopyBounds& bounds);
@@ -169,6 +178,10 @@ public:
   void stop();
 
 private:
+  // A pipe and a copy under `processor`; false when the system made none.
+  bool fork_copy(std::chrono::seconds processor);
+
+  std::function<std::string()> work_;
   CopyBounds bounds_;
   std::chrono::steady_clock::time_point started_;
   int pid_ = -1;

@@ -69,10 +69,11 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-// Null, with the refusal set on `error`, when the bytes are empty or the options are no options;
-// the bytes need not outlive the call. The looks at the text that refuse what would make the
-// reader loop or recurse off its stack take time with the file's size, so they run in the copy
-// with the read, and their refusals come back from `take`.
+// Null, with the refusal set on `error`, when the bytes are empty or the options are no options.
+// The bytes must stand, unchanged, until the read has been waited for: a copy that stands still at
+// a lock held at its fork is forked again from the thread that waits. The looks at the text that
+// refuse what would make the reader loop or recurse off its stack take time with the file's size,
+// so they run in the copy with the read, and their refusals come back from `take`.
 std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions options, KernelError& error);
 std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions options, KernelError& error);
 
