@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+
 #include <barrier>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "kernel/boundary_fill.hpp"
 #include "kernel/chamfer.hpp"
+#include "kernel/combine.hpp"
 #include "kernel/draft.hpp"
 #include "kernel/geometry_digest.hpp"
+#include "kernel/hidden_lines.hpp"
 #include "kernel/loft.hpp"
 #include "kernel/patch.hpp"
+#include "kernel/plane_sections.hpp"
+#include "kernel/stitch.hpp"
 #include "kernel/sweep.hpp"
+#include "kernel/tessellation.hpp"
 #include "kernel/thicken.hpp"
 #include "shape/shape_checks.hpp"
 #include "shape_probes.hpp"
@@ -25,43 +35,62 @@
 namespace kelvo::kernel {
 namespace {
 
-// What a run made, as far as a document and its rebuild would tell two runs apart.
-struct MadeShape {
-  std::size_t faces = 0;
-  double volume = 0.0;
-  double area = 0.0;
-  std::string digest;
-  std::string refusal;
+// What a run made, as far as a document and its rebuild would tell two runs apart, in a text;
+// empty when it was refused.
+std::string solid_print(const Solid& made) {
+  if (made.empty()) return {};
+  KernelError error;
+  std::ostringstream print;
+  print << std::hexfloat << made.shape.face_count() << " faces, volume " << volume_of(occt_shape(made.shape))
+        << ", area " << area_of(occt_shape(made.shape)) << ", " << brep_digest({made.shape}, error);
+  return print.str();
+}
 
-  bool alike(const MadeShape& other) const {
-    return refusal.empty() && other.refusal.empty() && faces == other.faces && digest == other.digest &&
-           std::abs(volume - other.volume) <= 1e-9 * std::abs(other.volume) &&
-           std::abs(area - other.area) <= 1e-9 * other.area;
-  }
-  std::string text() const {
-    if (!refusal.empty()) return "refused: " + refusal;
-    return std::to_string(faces) + " faces, volume " + std::to_string(volume) + ", area " + std::to_string(area) +
-           ", " + digest;
-  }
-};
+std::string solids_print(const std::vector<Solid>& made) {
+  std::string print;
+  for (const Solid& solid : made) print += solid_print(solid) + "; ";
+  return print;
+}
 
-MadeShape made_shape(const Solid& made, const KernelError& error) {
-  MadeShape shape;
-  if (made.empty()) {
-    shape.refusal = error.message.empty() ? std::string("nothing made") : error.message;
-    return shape;
+std::string curves_print(const std::vector<Curve2d>& curves) {
+  if (curves.empty()) return {};
+  std::ostringstream every;
+  every << std::hexfloat;
+  for (const Curve2d& c : curves) {
+    every << static_cast<int>(c.kind) << ' ' << c.forward << ' ' << c.degree << ' ' << c.periodic;
+    for (const double v : {c.start[0], c.start[1], c.end[0], c.end[1], c.center[0], c.center[1], c.radius,
+                           c.minor_radius, c.rotation, c.start_angle, c.end_angle}) {
+      every << ' ' << v;
+    }
+    for (const auto* values : {&c.poles, &c.weights, &c.knots}) {
+      for (const double v : *values) every << ' ' << v;
+    }
+    for (const std::int32_t m : c.multiplicities) every << ' ' << m;
+    every << ';';
   }
-  shape.faces = made.shape.face_count();
-  shape.volume = volume_of(occt_shape(made.shape));
-  shape.area = area_of(occt_shape(made.shape));
-  KernelError digest_error;
-  shape.digest = brep_digest({made.shape}, digest_error);
-  return shape;
+  return std::to_string(curves.size()) + " curves, " + hex16(fnv1a64(every.str()));
+}
+
+std::string view_print(const ViewCurves& view) {
+  if (view.visible.empty()) return {};
+  return "visible " + curves_print(view.visible) + ", hidden " + curves_print(view.hidden) + ", tangent " +
+         curves_print(view.tangent);
+}
+
+std::string mesh_print(const DisplayMesh& mesh) {
+  if (mesh.indices.empty()) return {};
+  std::string bytes(reinterpret_cast<const char*>(mesh.positions.data()), mesh.positions.size() * sizeof(double));
+  bytes.append(reinterpret_cast<const char*>(mesh.indices.data()), mesh.indices.size() * sizeof(std::uint32_t));
+  return std::to_string(mesh.indices.size() / 3) + " triangles, " + hex16(fnv1a64(bytes));
 }
 
 struct SideBySideRow {
   const char* name;
-  std::function<Solid(KernelError&)> make;
+  // Rounds of the row alone on every thread: as many as take about a quarter of a second on a
+  // quiet machine, since the more runs meet, the likelier a fault shows. A chamfer that meets
+  // another, without the turn, makes other geometry in about one run in ten.
+  int rounds;
+  std::function<std::string(KernelError&)> make;
 };
 
 PlaneFrame level_at(double z) { return {{0, 0, z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; }
@@ -72,8 +101,24 @@ Region square_profile() { return test::region_on(test::kWorld, test::rectangle_l
 // The XZ plane as a sketch: 2-D (u, v) is the point (u, 0, v).
 const PlaneFrame kUprightSketch{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
 
-Solid swept_up(const std::vector<Curve2d>& path, const SweepOptions& options, KernelError& error) {
-  return sweep_along_curves(square_profile(), kUprightSketch, path, CurveChain{}, options, error, nullptr);
+// A view from above a corner, so that walls hide edges behind them.
+const PlaneFrame kCornerView{{0, 0, 0}, {0.7071067811865476, -0.7071067811865476, 0},
+                             {-0.4082482904638631, -0.4082482904638631, 0.8164965809277261},
+                             {-0.5773502691896258, -0.5773502691896258, -0.5773502691896258}};
+
+std::string swept_up(const std::vector<Curve2d>& path, const SweepOptions& options, KernelError& error) {
+  return solid_print(sweep_along_curves(square_profile(), kUprightSketch, path, CurveChain{}, options, error, nullptr));
+}
+
+// The six sides of a 10 mm cube as sheets of their own, no edge shared.
+std::vector<Shape> loose_cube_sides() {
+  const gp_Pnt c[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  const int sides[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  std::vector<Shape> sheets;
+  for (const auto& side : sides) {
+    sheets.push_back(test::body(BRepBuilderAPI_MakeFace(test::closed_polygon({c[side[0]], c[side[1]], c[side[2]], c[side[3]]})).Face()));
+  }
+  return sheets;
 }
 
 std::vector<SideBySideRow> side_by_side_rows() {
@@ -88,37 +133,70 @@ std::vector<SideBySideRow> side_by_side_rows() {
     const Box box = face_at(plate.shape, f, error).box;
     if (box.max.z - box.min.z > 1e-6) walls.push_back({f, 3.0});
   }
+  const std::vector<Shape> sides = loose_cube_sides();
+  const Solid cube = test::ten_mm_cube();
+  const Solid rod = test::wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(1, 1, 4)), 2, 14).Shape());
   return {
-      {"chamfer meeting a chamfer",
+      {"chamfer meeting a chamfer", 48,
        [chamfered](KernelError& refusal) {
-         return chamfer_setbacks_without_history(chamfered, {{1, 0.5, 0.5}}, refusal);
+         return solid_print(chamfer_setbacks_without_history(chamfered, {{1, 0.5, 0.5}}, refusal));
        }},
-      {"thickening of a sheet", [sheet](KernelError& refusal) { return thicken(sheet, 0.5, refusal); }},
-      {"draft of a plate's walls and bore",
-       [plate, walls](KernelError& refusal) { return draft_without_history(plate, walls, test::kWorld, refusal); }},
-      {"sweep twisted up a straight path",
+      {"thickening of a sheet", 12, [sheet](KernelError& refusal) { return solid_print(thicken(sheet, 0.5, refusal)); }},
+      {"draft of a plate's walls and bore", 12,
+       [plate, walls](KernelError& refusal) {
+         return solid_print(draft_without_history(plate, walls, test::kWorld, refusal));
+       }},
+      {"sweep twisted up a straight path", 12,
        [](KernelError& refusal) { return swept_up({test::line_curve(0, 0, 0, 10)}, {0, 90.0}, refusal); }},
-      {"sweep round a corner",
+      {"sweep round a corner", 12,
        [](KernelError& refusal) {
          return swept_up({test::line_curve(0, 0, 0, 6), test::line_curve(0, 6, 5, 11)}, {}, refusal);
        }},
-      {"sweep along an arc",
+      {"sweep along an arc", 16,
        [](KernelError& refusal) {
          return swept_up({test::line_curve(0, 0, 0, 6), test::arc_curve(5, 6, 5, std::numbers::pi / 2, std::numbers::pi, false)},
                          {}, refusal);
        }},
-      {"loft through a square, a circle and a smaller square",
+      {"loft through a square, a circle and a smaller square", 8,
        [](KernelError& refusal) {
          const std::vector<Region> sections = {test::region_on(level_at(0), test::rectangle_loop(-5, -5, 10, 10)),
                                                test::region_on(level_at(8), {test::circle_curve(1, 0, 4)}),
                                                test::region_on(level_at(16), test::rectangle_loop(-2, -3, 4, 6))};
-         return make_loft(sections, {}, refusal, nullptr);
+         return solid_print(make_loft(sections, {}, refusal, nullptr));
        }},
-      {"filling through a ring and two points",
+      {"filling through a ring and two points", 12,
        [](KernelError& refusal) {
          const std::vector<Curve2d> ring = {test::line_curve(0, 0, 10, 0), test::line_curve(10, 0, 10, 8),
                                             test::line_curve(10, 8, 0, 8), test::line_curve(0, 8, 0, 0)};
-         return patch_from_curves(test::kWorld, ring, {}, {{3, 3, 2}, {7, 5, -1}}, refusal);
+         return solid_print(patch_from_curves(test::kWorld, ring, {}, {{3, 3, 2}, {7, 5, -1}}, refusal));
+       }},
+      {"sewing of six loose sides into a solid", 32,
+       [sides](KernelError& refusal) {
+         return solid_print(stitch(sides[0], {sides.begin() + 1, sides.end()}, 0.01, true, refusal, nullptr));
+       }},
+      {"cut of a slanted rod from a cube", 8,
+       [cube, rod](KernelError& refusal) {
+         return solid_print(combine_without_history(cube, rod, combine_cut, refusal));
+       }},
+      {"cells between six loose sides and a wall", 12,
+       [sides](KernelError& refusal) {
+         std::vector<Shape> sheets = sides;
+         sheets.push_back(test::body(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 4), gp_Dir(0.1, 0, 1)), -2, 14, -2, 14).Face()));
+         return solids_print(boundary_fill(sheets, {}, refusal));
+       }},
+      {"section of a plate by a slanted plane", 32,
+       [plate](KernelError& refusal) {
+         const PlaneFrame slant{{10, 10, 5}, {1, 0, 0}, {0, 0.8, 0.6}, {0, -0.6, 0.8}};
+         return curves_print(section_of(plate, slant, refusal));
+       }},
+      {"hidden lines of a plate and a rod", 48,
+       [plate, rod](KernelError& refusal) {
+         return view_print(project_hidden_lines({&plate, &rod}, kCornerView, refusal));
+       }},
+      {"meshing of a body of its own", 16,
+       [](KernelError& refusal) {
+         const Solid own = test::wrapped(test::drilled_plate_shape());
+         return mesh_print(tessellate(own.shape, 24, refusal));
        }},
   };
 }
@@ -129,9 +207,9 @@ constexpr int kSideBySideThreads = 4;
 // (t + r) modulo their count: one row on every thread at once, or as many different rows as
 // threads. Every round opens one gate to all the threads together, so that each run starts while
 // the others start theirs. Gives each run's row and what it made.
-std::vector<std::pair<std::size_t, MadeShape>> run_side_by_side(const std::vector<SideBySideRow>& rows,
+std::vector<std::pair<std::size_t, std::string>> run_side_by_side(const std::vector<SideBySideRow>& rows,
                                                                 const std::vector<std::size_t>& named, int rounds) {
-  std::vector<std::vector<std::pair<std::size_t, MadeShape>>> made(kSideBySideThreads);
+  std::vector<std::vector<std::pair<std::size_t, std::string>>> made(kSideBySideThreads);
   std::barrier gate(kSideBySideThreads);
   {
     std::vector<std::jthread> threads;
@@ -141,12 +219,13 @@ std::vector<std::pair<std::size_t, MadeShape>> run_side_by_side(const std::vecto
           const std::size_t row = named[static_cast<std::size_t>(t + round) % named.size()];
           gate.arrive_and_wait();
           KernelError refusal;
-          made[t].emplace_back(row, made_shape(rows[row].make(refusal), refusal));
+          std::string print = rows[row].make(refusal);
+          made[t].emplace_back(row, print.empty() ? "refused: " + refusal.message : std::move(print));
         }
       });
     }
   }
-  std::vector<std::pair<std::size_t, MadeShape>> all;
+  std::vector<std::pair<std::size_t, std::string>> all;
   for (auto& runs : made) all.insert(all.end(), std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
   return all;
 }
@@ -158,32 +237,32 @@ std::vector<std::pair<std::size_t, MadeShape>> run_side_by_side(const std::vecto
 // few rounds when its builder runs without the library's turn.
 TEST(LibraryBuilders, MakeWhatTheyMakeAloneWhileOthersRunBesideThem) {
   const std::vector<SideBySideRow> rows = side_by_side_rows();
-  std::vector<MadeShape> alone;
+  std::vector<std::string> alone;
   for (const SideBySideRow& row : rows) {
     KernelError error;
-    alone.push_back(made_shape(row.make(error), error));
-    ASSERT_TRUE(alone.back().refusal.empty()) << row.name << ": " << alone.back().refusal;
+    alone.push_back(row.make(error));
+    ASSERT_FALSE(alone.back().empty()) << row.name << ": " << error.message;
   }
 
   std::vector<int> runs(rows.size());
   std::vector<int> unlike(rows.size());
   std::vector<std::string> first_unlike(rows.size());
-  const auto tally = [&](const std::vector<std::pair<std::size_t, MadeShape>>& made) {
+  const auto tally = [&](const std::vector<std::pair<std::size_t, std::string>>& made) {
     for (const auto& [row, run] : made) {
       ++runs[row];
-      if (run.alike(alone[row])) continue;
-      if (unlike[row]++ == 0) first_unlike[row] = run.text();
+      if (run == alone[row]) continue;
+      if (unlike[row]++ == 0) first_unlike[row] = run;
     }
   };
   std::vector<std::size_t> every_row;
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    tally(run_side_by_side(rows, {row}, 12));
+    tally(run_side_by_side(rows, {row}, rows[row].rounds));
     every_row.push_back(row);
   }
-  tally(run_side_by_side(rows, every_row, 3 * static_cast<int>(rows.size())));
+  tally(run_side_by_side(rows, every_row, 2 * static_cast<int>(rows.size())));
 
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    EXPECT_EQ(unlike[row], 0) << rows[row].name << ", of " << runs[row] << " runs; alone " << alone[row].text()
+    EXPECT_EQ(unlike[row], 0) << rows[row].name << ", of " << runs[row] << " runs; alone " << alone[row]
                               << "; first unlike " << first_unlike[row];
   }
 }
