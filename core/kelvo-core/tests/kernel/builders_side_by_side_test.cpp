@@ -3,10 +3,10 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 
-#include <barrier>
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <latch>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -18,8 +18,10 @@
 #include "kernel/chamfer.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/draft.hpp"
+#include "kernel/face_removal.hpp"
 #include "kernel/geometry_digest.hpp"
 #include "kernel/hidden_lines.hpp"
+#include "kernel/kerf.hpp"
 #include "kernel/loft.hpp"
 #include "kernel/patch.hpp"
 #include "kernel/plane_sections.hpp"
@@ -129,10 +131,13 @@ std::vector<SideBySideRow> side_by_side_rows() {
   // A plate with a bore: its walls taper to its face and to the bore's.
   const Solid plate = test::wrapped(test::drilled_plate_shape());
   std::vector<DraftFace> walls;
+  std::uint64_t bore = 0;
   for (std::uint64_t f = 0; f < plate.shape.face_count(); ++f) {
     const Box box = face_at(plate.shape, f, error).box;
     if (box.max.z - box.min.z > 1e-6) walls.push_back({f, 3.0});
+    if (box.max.x - box.min.x < 7) bore = f;
   }
+  const std::uint64_t top = test::face_near(plate, {10, 10, 10});
   const std::vector<Shape> sides = loose_cube_sides();
   const Solid cube = test::ten_mm_cube();
   const Solid rod = test::wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(1, 1, 4)), 2, 14).Shape());
@@ -193,6 +198,12 @@ std::vector<SideBySideRow> side_by_side_rows() {
        [plate, rod](KernelError& refusal) {
          return view_print(project_hidden_lines({&plate, &rod}, kCornerView, refusal));
        }},
+      {"removal of a plate's bore", 16,
+       [plate, bore](KernelError& refusal) { return solid_print(remove_faces(plate, {bore}, refusal, nullptr)); }},
+      {"kerf about a plate's top", 16,
+       [plate, top](KernelError& refusal) {
+         return curves_print(kerf_path(plate, {sub_shape_face, top}, level_at(10), 1.0, refusal));
+       }},
       {"meshing of a body of its own", 16,
        [](KernelError& refusal) {
          const Solid own = test::wrapped(test::drilled_plate_shape());
@@ -205,19 +216,20 @@ constexpr int kSideBySideThreads = 4;
 
 // Runs the rows named on the threads round after round, thread t's run in round r being row
 // (t + r) modulo their count: one row on every thread at once, or as many different rows as
-// threads. Every round opens one gate to all the threads together, so that each run starts while
-// the others start theirs. Gives each run's row and what it made.
+// threads. One gate lets all the threads start together; after it each runs its rounds back to
+// back, so that the runs meet at every stage of each other's work rather than in step (a gate per
+// round shows a blend's fault less than half as often). Gives each run's row and what it made.
 std::vector<std::pair<std::size_t, std::string>> run_side_by_side(const std::vector<SideBySideRow>& rows,
                                                                 const std::vector<std::size_t>& named, int rounds) {
   std::vector<std::vector<std::pair<std::size_t, std::string>>> made(kSideBySideThreads);
-  std::barrier gate(kSideBySideThreads);
+  std::latch gate(kSideBySideThreads);
   {
     std::vector<std::jthread> threads;
     for (int t = 0; t < kSideBySideThreads; ++t) {
       threads.emplace_back([&, t] {
+        gate.arrive_and_wait();
         for (int round = 0; round < rounds; ++round) {
           const std::size_t row = named[static_cast<std::size_t>(t + round) % named.size()];
-          gate.arrive_and_wait();
           KernelError refusal;
           std::string print = rows[row].make(refusal);
           made[t].emplace_back(row, print.empty() ? "refused: " + refusal.message : std::move(print));
@@ -259,7 +271,7 @@ TEST(LibraryBuilders, MakeWhatTheyMakeAloneWhileOthersRunBesideThem) {
     tally(run_side_by_side(rows, {row}, rows[row].rounds));
     every_row.push_back(row);
   }
-  tally(run_side_by_side(rows, every_row, 2 * static_cast<int>(rows.size())));
+  tally(run_side_by_side(rows, every_row, static_cast<int>(rows.size())));
 
   for (std::size_t row = 0; row < rows.size(); ++row) {
     EXPECT_EQ(unlike[row], 0) << rows[row].name << ", of " << runs[row] << " runs; alone " << alone[row]
