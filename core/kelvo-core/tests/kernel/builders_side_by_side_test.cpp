@@ -88,7 +88,7 @@ std::string mesh_print(const DisplayMesh& mesh) {
 
 struct SideBySideRow {
   const char* name;
-  // Rounds of the row alone on every thread: as many as take about a quarter of a second on a
+  // Rounds of the row alone on every thread: as many as take a tenth to a fifth of a second on a
   // quiet machine, since the more runs meet, the likelier a fault shows. A chamfer that meets
   // another, without the turn, makes other geometry in about one run in ten.
   int rounds;
@@ -138,20 +138,21 @@ std::vector<SideBySideRow> side_by_side_rows() {
     if (box.max.x - box.min.x < 7) bore = f;
   }
   const std::uint64_t top = test::face_near(plate, {10, 10, 10});
+  const Solid dome = test::wrapped(test::domed_sheet_shape(10, 2));
   const std::vector<Shape> sides = loose_cube_sides();
   const Solid cube = test::ten_mm_cube();
   const Solid rod = test::wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(1, 1, 4)), 2, 14).Shape());
   return {
-      {"chamfer meeting a chamfer", 48,
+      {"chamfer meeting a chamfer", 24,
        [chamfered](KernelError& refusal) {
          return solid_print(chamfer_setbacks_without_history(chamfered, {{1, 0.5, 0.5}}, refusal));
        }},
-      {"thickening of a sheet", 12, [sheet](KernelError& refusal) { return solid_print(thicken(sheet, 0.5, refusal)); }},
+      {"thickening of a sheet", 16, [sheet](KernelError& refusal) { return solid_print(thicken(sheet, 0.5, refusal)); }},
       {"draft of a plate's walls and bore", 12,
        [plate, walls](KernelError& refusal) {
          return solid_print(draft_without_history(plate, walls, test::kWorld, refusal));
        }},
-      {"sweep twisted up a straight path", 12,
+      {"sweep twisted up a straight path", 10,
        [](KernelError& refusal) { return swept_up({test::line_curve(0, 0, 0, 10)}, {0, 90.0}, refusal); }},
       {"sweep round a corner", 12,
        [](KernelError& refusal) {
@@ -162,24 +163,46 @@ std::vector<SideBySideRow> side_by_side_rows() {
          return swept_up({test::line_curve(0, 0, 0, 6), test::arc_curve(5, 6, 5, std::numbers::pi / 2, std::numbers::pi, false)},
                          {}, refusal);
        }},
-      {"loft through a square, a circle and a smaller square", 8,
+      {"sweep steered by a rail", 16,
+       [](KernelError& refusal) {
+         const CurveChain rail{kUprightSketch, {test::line_curve(3, 0, 2, 10)}};
+         return solid_print(sweep_along_curves(square_profile(), kUprightSketch, {test::line_curve(0, 0, 0, 10)}, rail,
+                                               {}, refusal, nullptr));
+       }},
+      {"loft through a square, a circle and a smaller square", 6,
        [](KernelError& refusal) {
          const std::vector<Region> sections = {test::region_on(level_at(0), test::rectangle_loop(-5, -5, 10, 10)),
                                                test::region_on(level_at(8), {test::circle_curve(1, 0, 4)}),
                                                test::region_on(level_at(16), test::rectangle_loop(-2, -3, 4, 6))};
          return solid_print(make_loft(sections, {}, refusal, nullptr));
        }},
-      {"filling through a ring and two points", 12,
+      {"loft from a square to a circle along a bent centerline", 4,
+       [](KernelError& refusal) {
+         const PlaneFrame across_x{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+         const PlaneFrame across_y{{20, 8, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+         const std::vector<Region> sections = {test::region_on(across_x, test::rectangle_loop(-1, -1, 2, 2)),
+                                               test::region_on(across_y, {test::circle_curve(0, 0, 2)})};
+         const std::vector<Curve2d> centerline = {test::line_curve(0, 0, 12, 0),
+                                                  test::arc_curve(12, 8, 8, -std::numbers::pi / 2, 0)};
+         return solid_print(make_loft_along_curves(sections, {}, level_at(0), centerline, {}, refusal, nullptr));
+       }},
+      {"filling through a ring and two points", 8,
        [](KernelError& refusal) {
          const std::vector<Curve2d> ring = {test::line_curve(0, 0, 10, 0), test::line_curve(10, 0, 10, 8),
                                             test::line_curve(10, 8, 0, 8), test::line_curve(0, 8, 0, 0)};
          return solid_print(patch_from_curves(test::kWorld, ring, {}, {{3, 3, 2}, {7, 5, -1}}, refusal));
        }},
+      {"filling tangent to a domed sheet's rim", 5,
+       [dome](KernelError& refusal) {
+         std::vector<std::uint64_t> rim;
+         for (std::uint64_t e = 0; e < dome.shape.edge_count(); ++e) rim.push_back(e);
+         return solid_print(patch_from_edges(dome.shape, rim, std::vector<int>(rim.size(), 1), {}, {}, refusal));
+       }},
       {"sewing of six loose sides into a solid", 32,
        [sides](KernelError& refusal) {
          return solid_print(stitch(sides[0], {sides.begin() + 1, sides.end()}, 0.01, true, refusal, nullptr));
        }},
-      {"cut of a slanted rod from a cube", 8,
+      {"cut of a slanted rod from a cube", 6,
        [cube, rod](KernelError& refusal) {
          return solid_print(combine_without_history(cube, rod, combine_cut, refusal));
        }},
@@ -198,9 +221,9 @@ std::vector<SideBySideRow> side_by_side_rows() {
        [plate, rod](KernelError& refusal) {
          return view_print(project_hidden_lines({&plate, &rod}, kCornerView, refusal));
        }},
-      {"removal of a plate's bore", 16,
+      {"removal of a plate's bore", 12,
        [plate, bore](KernelError& refusal) { return solid_print(remove_faces(plate, {bore}, refusal, nullptr)); }},
-      {"kerf about a plate's top", 16,
+      {"kerf about a plate's top", 64,
        [plate, top](KernelError& refusal) {
          return curves_print(kerf_path(plate, {sub_shape_face, top}, level_at(10), 1.0, refusal));
        }},
