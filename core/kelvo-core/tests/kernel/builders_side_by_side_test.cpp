@@ -25,6 +25,7 @@
 #include "kernel/loft.hpp"
 #include "kernel/patch.hpp"
 #include "kernel/plane_sections.hpp"
+#include "kernel/projection.hpp"
 #include "kernel/stitch.hpp"
 #include "kernel/sweep.hpp"
 #include "kernel/tessellation.hpp"
@@ -139,6 +140,7 @@ std::vector<SideBySideRow> side_by_side_rows() {
   }
   const std::uint64_t top = test::face_near(plate, {10, 10, 10});
   const Solid dome = test::wrapped(test::domed_sheet_shape(10, 2));
+  const Solid flat = test::wrapped(test::sheet_shape(10));
   const std::vector<Shape> sides = loose_cube_sides();
   const Solid cube = test::ten_mm_cube();
   const Solid rod = test::wrapped(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(1, 1, 4)), 2, 14).Shape());
@@ -216,6 +218,12 @@ std::vector<SideBySideRow> side_by_side_rows() {
        [plate](KernelError& refusal) {
          const PlaneFrame slant{{10, 10, 5}, {1, 0, 0}, {0, 0.8, 0.6}, {0, -0.6, 0.8}};
          return curves_print(section_of(plate, slant, refusal));
+       }},
+      {"imprint of a circle projected onto a sheet", 32,
+       [flat](KernelError& refusal) {
+         const PlaneFrame above{{0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+         CombineHistory history;
+         return solid_print(imprint_projection(flat, above, {test::circle_curve(5, 5, 3)}, refusal, history));
        }},
       {"hidden lines of a plate and a rod", 48,
        [plate, rod](KernelError& refusal) {
