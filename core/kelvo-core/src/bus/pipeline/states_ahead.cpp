@@ -12,12 +12,15 @@
 // far home at once, under their guard, and asks the keeping to end, which drops the record it has
 // in flight at its kernel work's next step; the next idle spell walks the states kept so far
 // without running their records and goes on from the first not kept.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stop_token>
 #include <string>
 #include <utility>
 
+#include "base/bit_mix.hpp"
 #include "base/console.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/session/pending_work.hpp"
@@ -56,6 +59,19 @@ struct Keeping {
 
 void CommandRunner::forget_states_ahead_of_closed() {
   StatesAhead& ahead = session.work().states_ahead;
+  // Every idle poll looks: while the same documents stand open and nothing more is kept for any,
+  // none closed since the last look forgot them, whatever number are open.
+  const auto standing = [&] {
+    std::uint64_t folded = bits::mix64(session.documents.size());
+    for (const DocumentSlot& slot : session.documents) {
+      const std::string* id = slot.document_id();
+      folded = bits::mix64(folded ^ (id ? std::hash<std::string>{}(*id) : 0));
+    }
+    folded = bits::mix64(folded ^ ahead.kept.size());
+    folded = bits::mix64(folded ^ ahead.seen.size());
+    return bits::mix64(folded ^ (session.kept_states ? session.kept_states->documents() : 0));
+  };
+  if (ahead.forgotten_at && *ahead.forgotten_at == standing()) return;
   std::set<std::string, std::less<>> open;
   for (const DocumentSlot& slot : session.documents) {
     if (const std::string* id = slot.document_id()) open.insert(*id);
@@ -63,18 +79,24 @@ void CommandRunner::forget_states_ahead_of_closed() {
   std::erase_if(ahead.kept, [&open](const auto& entry) { return open.count(entry.first) == 0; });
   std::erase_if(ahead.seen, [&open](const auto& entry) { return open.count(entry.first) == 0; });
   if (session.kept_states) session.kept_states->keep_only(open);
+  ahead.forgotten_at = standing();
 }
 
 void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
   using namespace states_ahead_detail;
   if (options.keeping_records == 0 || !session.kept_states || !session.kept_states->enabled()) return;
   StatesAhead& ahead = session.work().states_ahead;
+  // Each poll looks, after every command: it does nothing in proportion to the documents open
+  // beyond comparing where each stands. None can start while as many as may run at once are under
+  // way; a document changed meanwhile is seen standing still once one ends.
+  if (ahead.under_way.size() >= keepings_at_once) return;
   const auto now = std::chrono::steady_clock::now();
-  ahead.waiting = 0;
   for (const DocumentSlot& slot : session.documents) {
-    const std::string* id = slot.document_id();
-    if (!id || slot.held || ahead.under_way_for(*id)) continue;
+    if (!slot.document || slot.held) continue;
     const StatesAhead::Mark mark = mark_of(slot);
+    if (slot.states_kept_ahead_at == mark) continue;
+    const std::string* id = slot.document_id();
+    if (!id || ahead.under_way_for(*id)) continue;
     const auto kept = ahead.kept.find(*id);
     if (kept != ahead.kept.end() && kept->second.mark == mark) continue;
     // Idle once it stood so for a while, whatever else the core answers meanwhile: a client that
@@ -87,10 +109,7 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
     if (now - seen.since < quiet) continue;
     // A change of it under way elsewhere has its states; it is kept ahead once they are home.
     if (session.kept_states->lent(*id)) continue;
-    if (ahead.under_way.size() >= keepings_at_once) {
-      ++ahead.waiting;
-      continue;
-    }
+    if (ahead.under_way.size() >= keepings_at_once) return;
 
     auto keeping = std::make_shared<Keeping>();
     keeping->document = *id;
@@ -134,6 +153,10 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
         if (mine != ahead.under_way.end() && mine->second.stop == keeping->stop) ahead.under_way.erase(mine);
         if (!keeping->kept.whole) return;
         ahead.kept[keeping->document] = {keeping->mark, keeping->kept.records, keeping->kept.kept};
+        for (DocumentSlot& slot : runner->session.documents) {
+          const std::string* id = slot.document_id();
+          if (id && *id == keeping->document) slot.states_kept_ahead_at = keeping->mark;
+        }
         runner->log.write(log::debug, "", "kept the rebuild states of " + keeping->document + " ahead of its next edit (" +
                                       std::to_string(keeping->kept.kept) + " of " +
                                       std::to_string(keeping->kept.records) + " records)");

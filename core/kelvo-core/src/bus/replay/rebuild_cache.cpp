@@ -656,6 +656,11 @@ std::size_t KeptStates::kept_states() {
   return count;
 }
 
+std::size_t KeptStates::documents() {
+  take_home();
+  return states_.size();
+}
+
 bool KeptStates::lent(std::string_view document) {
   take_home();
   return out_.find(document) != out_.end();

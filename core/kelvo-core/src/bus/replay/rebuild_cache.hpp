@@ -261,6 +261,8 @@ public:
   bool enabled() const { return enabled_; }
   // What the documents keep at home (those lent out are not counted until they are back).
   std::size_t kept_states();
+  // The documents whose states are at home (what came home is merged first).
+  std::size_t documents();
   // The lent values not yet home, those of no document's among them.
   std::size_t lent_out() const;
   // The states of `document` are out (what came home is merged first).

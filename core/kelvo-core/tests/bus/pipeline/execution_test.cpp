@@ -406,9 +406,15 @@ CommandDef kept_ahead_command() {
         kept->second.mark == StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
       now = {{"records", kept->second.records}, {"kept", kept->second.kept}};
     }
-    json result = {{"now", now},
-                   {"underWay", session.work().states_ahead.under_way.size()},
-                   {"waiting", session.work().states_ahead.waiting}};
+    // Open documents neither kept ahead as they stand nor being kept.
+    std::size_t waiting = 0;
+    for (const DocumentSlot& open : session.documents) {
+      const std::string* id = open.document_id();
+      if (!id || open.held || session.work().states_ahead.under_way_for(*id)) continue;
+      const StatesAhead::Mark stands{open.generation, open.document->revision(), open.timeline.size()};
+      if (open.states_kept_ahead_at != stands) ++waiting;
+    }
+    json result = {{"now", now}, {"underWay", session.work().states_ahead.under_way.size()}, {"waiting", waiting}};
     if (context.args.value("states", false)) result["states"] = session.kept_states->kept_states();
     return Outcome::success(std::move(result));
   });

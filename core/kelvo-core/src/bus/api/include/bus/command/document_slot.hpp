@@ -102,6 +102,14 @@ struct SlotState {
 // The slot holds a document with unsaved work some other connection than this one made.
 bool holds_unsaved_work_of_others(const SlotState& slot, std::string_view client_id);
 
+// Where a slot's document stands: another document in it, a change of it, or a record more.
+struct SlotStanding {
+  std::uint64_t generation = 0;
+  std::uint64_t revision = 0;
+  std::size_t records = 0;
+  bool operator==(const SlotStanding&) const = default;
+};
+
 // One open document as the command layer sees it. Slots move but are never copied: the lock on
 // the document's file has one owner.
 struct DocumentSlot : SlotState {
@@ -121,6 +129,10 @@ struct DocumentSlot : SlotState {
   // How many of those lines stood when the journal last refused a checkpoint of it (0: none
   // refused): a quiet core tries again once another is written, not on every idle moment of a full disk.
   std::uint64_t checkpoint_refused_at = 0;
+  // Where the document stood when its rebuild states were last kept ahead of its next edit: the
+  // core's idle look passes over a slot still standing there at the cost of comparing three
+  // numbers, however many documents are open.
+  std::optional<SlotStanding> states_kept_ahead_at;
 
   const std::string* document_id() const;
   // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,

@@ -12,11 +12,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bus/command/document_slot.hpp"
 #include "bus/session/ai_pause.hpp"
 #include "bus/session/outside_read.hpp"
 #include "bus/session/pending_work.hpp"
@@ -29,12 +31,7 @@ namespace kelvo::bus {
 // end, and what the last one that went through kept.
 struct StatesAhead {
   // A document as it stood: the slot's generation, its document's revision, its recipe's length.
-  struct Mark {
-    std::uint64_t generation = 0;
-    std::uint64_t revision = 0;
-    std::size_t records = 0;
-    bool operator==(const Mark&) const = default;
-  };
+  using Mark = SlotStanding;
   struct Kept {
     Mark mark;
     // The records the next edit's rebuild replays, and of them those whose states stand kept.
@@ -49,14 +46,15 @@ struct StatesAhead {
     std::function<void()> give_back;
   };
   std::map<std::string, UnderWay, std::less<>> under_way;
-  // Idle documents that wait for another's keeping to end, as the last look found them.
-  std::size_t waiting = 0;
   // Each document as it was first seen standing so, and when: it is idle once it stood so a while.
   struct Seen {
     Mark mark;
     std::chrono::steady_clock::time_point since;
   };
   std::map<std::string, Seen, std::less<>> seen;
+  // The open documents and what the maps above and the kept states held when the closed ones were
+  // last forgotten, folded into one number: while it stays so, no idle look builds a set of them.
+  std::optional<std::uint64_t> forgotten_at;
 
   bool under_way_for(std::string_view document) const { return under_way.find(document) != under_way.end(); }
 };
