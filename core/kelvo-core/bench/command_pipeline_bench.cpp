@@ -1,5 +1,6 @@
 // What the all-or-nothing guard costs a command that changes a document: the copy of the caller's
-// slot before the handler, beside the bare handler call, on documents of growing size. And what the
+// slot before the handler, beside the bare handler call, on documents of growing size, and beside
+// a growing number of other open documents, which it copies none of. And what the
 // check that an answer holds only finite numbers costs, beside writing the answer.
 #include <benchmark/benchmark.h>
 
@@ -18,8 +19,7 @@ namespace bus = kelvo::bus;
 namespace doc = kelvo::doc;
 
 // A document of `size` bodies, each made by its own recorded command.
-void fill(bus::Session& session, std::int64_t size) {
-  bus::DocumentSlot& slot = session.documents.front();
+void fill(bus::DocumentSlot& slot, std::int64_t size) {
   doc::Document& document = slot.document.emplace("Part", "mm");
   for (std::int64_t i = 0; i < size; ++i) {
     doc::BodyDraft draft;
@@ -37,8 +37,9 @@ void fill(bus::Session& session, std::int64_t size) {
 
 // A command that changes the document as little as a command can, on a document of `size` bodies.
 struct SmallEdit {
-  explicit SmallEdit(std::int64_t size) {
-    fill(session, size);
+  explicit SmallEdit(std::int64_t size, std::int64_t other_tabs = 0) {
+    fill(session.documents.front(), size);
+    for (std::int64_t i = 0; i < other_tabs; ++i) fill(session.documents.emplace_back(), size);
     context.session = &session;
     context.connection = &connection;
   }
@@ -68,6 +69,21 @@ void BM_GuardedHandler(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bus::run_handler(edit.command, edit.context));
 }
 BENCHMARK(BM_GuardedHandler)->Arg(10)->Arg(100)->Arg(1000);
+
+// The caller's document of ten bodies among as many others of ten bodies each: the time holds still
+// as the tabs grow.
+void BM_BareHandlerAmongTabs(benchmark::State& state) {
+  SmallEdit edit(10, state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(edit.command.handler(edit.context));
+}
+BENCHMARK(BM_BareHandlerAmongTabs)->Arg(10)->Arg(100)->Arg(1000);
+KELVO_BENCH_PAIR("BM_GuardedHandlerAmongTabs", "BM_BareHandlerAmongTabs", "part");
+
+void BM_GuardedHandlerAmongTabs(benchmark::State& state) {
+  SmallEdit edit(10, state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(bus::run_handler(edit.command, edit.context));
+}
+BENCHMARK(BM_GuardedHandlerAmongTabs)->Arg(10)->Arg(100)->Arg(1000);
 
 // An answer of `size` points, each an object of three numbers.
 bus::Outcome points_answer(std::int64_t size) {

@@ -30,7 +30,7 @@ constexpr const char* out_of_memory_hint =
 // another), move its caller to one, or close a slot, its caller's or another's.
 class SlotRollback {
 public:
-  SlotRollback(const Session& session, std::string_view client_id)
+  SlotRollback(const Session& session, std::string_view client_id, bool closes_tabs)
       : index_(session.slot_index_for(client_id)),
         count_(session.documents.size()),
         slot_index_(session.slot_index),
@@ -39,7 +39,7 @@ public:
         lock_held_(session.documents[index_].lock.held()),
         lock_owner_(session.documents[index_].lock.owner()) {
     // The others as they stand, which only a close takes away: each is a copy sharing what it holds.
-    if (count_ > 1) {
+    if (closes_tabs && count_ > 1) {
       for (std::size_t i = 0; i < count_; ++i) {
         const DocumentSlot& slot = session.documents[i];
         others_.push_back({i == index_ ? SlotState() : SlotState(slot), slot.lock.document_path(), slot.lock.held(),
@@ -316,7 +316,7 @@ HandlerRun run_guarded_as(const CommandDef& command, Session* session, const Con
     // A save changes no model but moves its document to the file written, which its journal line
     // must say: it too is put back when that line cannot be written.
     if (changes_slots && (!command.readOnly || is_journaled_command(command))) {
-      rollback.emplace(*session, connection->client_id());
+      rollback.emplace(*session, connection->client_id(), command.closes_tabs);
     }
     // Made in place: a reply is large enough that building an empty one to move it into shows.
     HandlerRun run{body(), std::nullopt};

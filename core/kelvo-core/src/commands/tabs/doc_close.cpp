@@ -85,6 +85,7 @@ CommandDef doc_close() {
       .readOnly = false,
       .handler = close_document,
       .command_class = CommandClass::journaled,
+      .closes_tabs = true,
       .road = Road::tabs,
   };
 }

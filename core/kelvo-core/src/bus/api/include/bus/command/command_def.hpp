@@ -129,6 +129,10 @@ struct CommandDef {
   // Opens a copy of the caller's document in a new tab and moves the caller there: the journal
   // notes what it copied, and a recovery makes the copy again from that document as it then stood.
   bool copies_document = false;
+  // Takes tabs away (doc.close): a run that fails brings the others back as they stood, so this
+  // one's run keeps a copy of every other tab first. No other command takes one away, and none
+  // copies them, whatever number are open.
+  bool closes_tabs = false;
   // Puts a new document into a tab, never in place of one that another connection's work beside the
   // command thread holds: that one its handler keeps open beside, as another connection's unsaved
   // work. No such work refuses it, so a connection can always start a document of its own.
