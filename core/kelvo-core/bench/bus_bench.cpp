@@ -105,11 +105,16 @@ struct EchoFrame {
 };
 
 // The baseline: a Beast WebSocket server that answers every frame with fixed frames, one thread per
-// connection, on 127.0.0.1. It lives until the program ends.
+// connection, on 127.0.0.1. It lives until the program ends. Blocked in its read, a connection's
+// thread is woken by the frame itself; an evented one waits on an event loop of its own, as each of
+// the bus's connections must (it also hears writes and closes from other threads), and reads once
+// the loop says the frame is there.
 class EchoServer {
 public:
-  explicit EchoServer(std::string answer) : EchoServer(std::vector<EchoFrame>{{std::move(answer)}}) {}
-  explicit EchoServer(std::vector<EchoFrame> answers) : answers_(std::move(answers)) {
+  explicit EchoServer(std::string answer, bool evented = false)
+      : EchoServer(std::vector<EchoFrame>{{std::move(answer)}}, evented) {}
+  explicit EchoServer(std::vector<EchoFrame> answers, bool evented = false)
+      : answers_(std::move(answers)), evented_(evented) {
     acceptor_.open(tcp::v4());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
     acceptor_.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
@@ -127,6 +132,10 @@ private:
       if (ec) continue;
       socket.set_option(tcp::no_delay(true), ec);
       std::thread([this, socket = std::move(socket)]() mutable {
+        if (evented_) {
+          serve_evented(std::move(socket));
+          return;
+        }
         websocket::stream<tcp::socket> ws(std::move(socket));
         beast::error_code error;
         ws.accept(error);
@@ -134,19 +143,45 @@ private:
         while (!error) {
           ws.read(buffer, error);
           buffer.clear();
-          for (const EchoFrame& answer : answers_) {
-            if (error) break;
-            // A large binary answer leaves as one frame, the way the bus writes it.
-            ws.binary(answer.binary);
-            ws.auto_fragment(!answer.binary);
-            ws.write(asio::buffer(answer.bytes), error);
-          }
+          if (!error) answer(ws, error);
         }
       }).detach();
     }
   }
 
+  void serve_evented(tcp::socket accepted) {
+    asio::io_context loop{1};
+    beast::error_code error;
+    tcp::socket socket(loop);
+    socket.assign(tcp::v4(), accepted.release(error), error);
+    websocket::stream<tcp::socket> ws(std::move(socket));
+    if (!error) ws.accept(error);
+    beast::flat_buffer buffer;
+    std::function<void()> read_next = [&] {
+      ws.async_read(buffer, [&](beast::error_code read_error, std::size_t) {
+        buffer.clear();
+        if (read_error) return;
+        answer(ws, read_error);
+        if (!read_error) read_next();
+      });
+    };
+    if (error) return;
+    read_next();
+    loop.run();
+  }
+
+  void answer(websocket::stream<tcp::socket>& ws, beast::error_code& error) const {
+    for (const EchoFrame& frame : answers_) {
+      if (error) break;
+      // A large binary answer leaves as one frame, the way the bus writes it.
+      ws.binary(frame.binary);
+      ws.auto_fragment(!frame.binary);
+      ws.write(asio::buffer(frame.bytes), error);
+    }
+  }
+
   std::vector<EchoFrame> answers_;
+  bool evented_ = false;
   asio::io_context ioc_{1};
   tcp::acceptor acceptor_{ioc_};
 };
@@ -286,17 +321,17 @@ void BM_QueryDocumentsRoundTripUnlogged(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryDocumentsRoundTripUnlogged)->UseRealTime();
 
-// A bare Beast echo that answers `frame` with the bus's own reply to it, made once per frame.
-EchoServer& echo_of(const std::string& frame) {
+// A bare Beast echo that answers `frame` with the bus's own reply to it, made once per frame and kind.
+EchoServer& echo_of(const std::string& frame, bool evented = false) {
   static std::mutex mutex;
-  static std::map<std::string, EchoServer*> echoes;
+  static std::map<std::pair<std::string, bool>, EchoServer*> echoes;
   std::lock_guard lock(mutex);
-  EchoServer*& made = echoes[frame];
+  EchoServer*& made = echoes[{frame, evented}];
   if (made == nullptr) {
     LiveBus& live = shared_bus();
     SyncClient client(live.port(), live.token());
     client.send(frame);
-    made = new EchoServer(client.receive_containing("\"ok\""));
+    made = new EchoServer(client.receive_containing("\"ok\""), evented);
   }
   return *made;
 }
@@ -357,10 +392,10 @@ void in_turn(benchmark::State& state, const std::string& partner, const std::fun
 }
 
 // The round trip and the bare echo of the same bytes in turn. The time is the bus's round trip;
-// `echo_us` the echo's, `ratio` the one over the other.
-void paired_round_trips(benchmark::State& state, LiveBus& live, const std::string& frame) {
+// `echo_us` the echo's (`evented_echo_us` where the echo is evented), `ratio` the one over the other.
+void paired_round_trips(benchmark::State& state, LiveBus& live, const std::string& frame, bool evented = false) {
   using clock = std::chrono::steady_clock;
-  SyncClient echo(echo_of(frame).port(), "");
+  SyncClient echo(echo_of(frame, evented).port(), "");
   SyncClient bus(live.port(), live.token());
   const std::size_t size = [&] {
     echo.send(frame);
@@ -378,7 +413,7 @@ void paired_round_trips(benchmark::State& state, LiveBus& live, const std::strin
     if (echo.receive().size() != size) state.SkipWithError("no echo");
     return std::chrono::duration<double>(clock::now() - start).count();
   };
-  in_turn(state, "echo", bus_trip, echo_trip);
+  in_turn(state, evented ? "evented_echo" : "echo", bus_trip, echo_trip);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -394,6 +429,31 @@ void BM_QueryDocumentsUnloggedBesideBareEcho(benchmark::State& state) {
 BENCHMARK(BM_QueryDocumentsUnloggedBesideBareEcho)->UseManualTime();
 KELVO_BENCH_PAIR("BM_QueryDocumentsUnloggedBesideBareEcho", "BM_QueryDocumentsUnloggedBesideBareEcho.echo_us",
                  "part wall");
+
+// The same, beside the evented echo: what the bus adds to the wait on an event loop that every
+// connection of it keeps.
+void BM_QueryDocumentsBesideEventedEcho(benchmark::State& state) {
+  paired_round_trips(state, shared_bus(), documents_frame, true);
+}
+BENCHMARK(BM_QueryDocumentsBesideEventedEcho)->UseManualTime();
+KELVO_BENCH_PAIR("BM_QueryDocumentsBesideEventedEcho", "BM_QueryDocumentsBesideEventedEcho.evented_echo_us",
+                 "part wall");
+
+// The evented echo and the bare one in turn: what the event loop alone costs a round trip.
+void BM_EventedEchoBesideBareEcho(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  SyncClient bare(echo_of(documents_frame).port(), "");
+  SyncClient evented(echo_of(documents_frame, true).port(), "");
+  const auto trip = [&](SyncClient& client) {
+    const auto start = clock::now();
+    client.send(documents_frame);
+    if (client.receive().empty()) state.SkipWithError("no echo");
+    return std::chrono::duration<double>(clock::now() - start).count();
+  };
+  in_turn(state, "echo", [&] { return trip(evented); }, [&] { return trip(bare); });
+}
+BENCHMARK(BM_EventedEchoBesideBareEcho)->UseManualTime();
+KELVO_BENCH_PAIR("BM_EventedEchoBesideBareEcho", "BM_EventedEchoBesideBareEcho.echo_us", "same wall");
 
 // ---- A change on its document's road beside the same change answered at once ------------------
 //
