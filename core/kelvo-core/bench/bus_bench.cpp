@@ -504,10 +504,17 @@ void road_beside_at_once(benchmark::State& state, const std::function<void(SyncC
   in_turn(state, "at_once", [&] { return timed(false); }, [&] { return timed(true); });
 }
 
-// A box on an empty document: the road's whole cost around the least a change does.
+// A box on an empty document: the road's whole cost around the least a change does. Each round
+// closes the document the round before it made: otherwise every round meets more open documents
+// than the last, and the figure hangs on how many rounds the machine's speed gave it.
 void BM_BoxOnItsRoadBesideAtOnce(benchmark::State& state) {
+  std::string made;
   road_beside_at_once(
-      state, [&](SyncClient& client) { road_call(state, client, "doc.new", json::object()); },
+      state,
+      [&](SyncClient& client) {
+        if (!made.empty()) road_call(state, client, "doc.close", {{"document", made}});
+        made = road_call(state, client, "doc.new", json::object()).value("documentId", "");
+      },
       [&](SyncClient& client, bool twin) {
         const std::string box = twin ? at_once("body.box") : "body.box";
         road_call(state, client, box, {{"width", 10}, {"depth", 10}, {"height", 10}});
