@@ -3,6 +3,8 @@
 // journal.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 #include "api/finite_results.hpp"
 #include "base/build_info.hpp"
@@ -238,6 +240,22 @@ std::vector<std::string> open_tabs(const Session& session) {
   return tabs;
 }
 
+// The open documents' ids in order, each after its length, in one string: what tells whether a
+// command opened, closed or replaced one. Every change notes it, so it costs one allocation however
+// many documents are open, not one per document; the list itself is made only when it changed.
+std::string open_tabs_key(const Session& session) {
+  std::string key;
+  key.reserve(session.documents.size() * 16);
+  for (const DocumentSlot& slot : session.documents) {
+    if (!slot.document || slot.held) continue;
+    const std::string& id = slot.document->id();
+    const auto size = static_cast<std::uint32_t>(id.size());
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += id;
+  }
+  return key;
+}
+
 std::string logged_arguments(const CommandDef& command, const json& args) {
   std::string text = dump_json(redact_secrets(args, command.secret_members));
   if (text.size() > max_logged_args) {
@@ -258,8 +276,8 @@ struct DocumentBefore {
   std::uint64_t generation = 0;
   std::size_t declined_numbers = 0;
   RecordBase record;
-  // The open documents, noted while a journal is kept of a command that may change them.
-  std::optional<std::vector<std::string>> tabs;
+  // The open documents (open_tabs_key), noted while a journal is kept of a command that may change them.
+  std::optional<std::string> tabs;
 };
 
 // Where a successful command left its caller among the open documents, as its journal line says.
@@ -267,8 +285,7 @@ journal::Placement placement_after(const Session& session, const DocumentSlot& s
                                    const DocumentBefore& before, const Outcome& outcome) {
   journal::Placement place;
   if (slot.document) place.document = slot.document->id();
-  std::vector<std::string> tabs = open_tabs(session);
-  if (before.tabs && tabs != *before.tabs) place.tabs = std::move(tabs);
+  if (before.tabs && open_tabs_key(session) != *before.tabs) place.tabs = open_tabs(session);
   if (command.copies_document) place.copyOf = before.record.document_id;
   // A save moves the document to the file written, unless it wrote a copy and left the document
   // its own file; only a move is the journal's to follow.
@@ -711,7 +728,7 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     if (slot.document) before.declined_numbers = slot.document->declined_reserved_numbers().size();
   }
   // A read-only command opens and closes nothing.
-  if (marks.placed && !command.readOnly) before.tabs = open_tabs(session);
+  if (marks.placed && !command.readOnly) before.tabs = open_tabs_key(session);
   std::vector<std::pair<std::string, std::optional<std::string>>> others;
   if (!command.readOnly) {
     for (const auto& other : clients.clients()) {
