@@ -85,9 +85,10 @@ TEST(DocumentSlot, PuttingANewDocumentStartsItsHistoryAfresh) {
   EXPECT_TRUE(slot.other_branches.empty());
   EXPECT_FALSE(slot.digest_mismatch);
   EXPECT_TRUE(slot.file_path.empty());
-  // The view of the slot is the person's, not the document's.
+  // The selection is the person's; the camera, pointed at the old model, frames nothing of the new
+  // one, which is seen as a new document is.
   EXPECT_EQ(slot.selection, (std::vector<std::string>{"bd:1"}));
-  EXPECT_EQ(slot.camera.distance, 80.0);
+  EXPECT_EQ(slot.camera, doc::ViewCamera{});
 }
 
 TEST(DocumentSlot, PuttingANewDocumentReleasesTheLockOnTheOldFile) {
