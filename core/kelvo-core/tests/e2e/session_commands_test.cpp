@@ -370,30 +370,6 @@ TEST_F(SessionCommands, TheCameraTurnsToNamedViewsAndWrapsBearings) {
   EXPECT_EQ(fitted["azimuth"], -45);
 }
 
-// A document that takes the place of a saved one, new or opened, is seen as a new document is, not
-// through the camera pointed at the one it replaced; a copy beside it keeps its source's.
-TEST_F(SessionCommands, ADocumentThatReplacesASavedOneIsSeenAsANewDocumentIs) {
-  start();
-  Client client = core->connect();
-  const json fresh = ok(*client, "query.camera")["result"];
-  const std::string original = ok(*client, "doc.new")["result"]["documentId"];
-  ok(*client, "body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
-  const json fitted = ok(*client, "view.set_camera", {{"type", "fit"}})["result"];
-  ASSERT_NE(fitted, fresh);
-  const fs::path saved = core->dir / "box.kelvo";
-  ok(*client, "doc.save", {{"path", saved.string()}});
-  ok(*client, "core.duplicate_document");
-  EXPECT_EQ(ok(*client, "query.camera")["result"], fitted) << "the copy is seen as its source was";
-  ok(*client, "core.switch_document", {{"document", original}});
-
-  EXPECT_EQ(ok(*client, "doc.new")["result"]["replaced"]["documentId"], original);
-  EXPECT_EQ(ok(*client, "query.camera")["result"], fresh);
-  ok(*client, "view.set_camera", {{"type", "look_at"}, {"distance", 52.05}});
-  const json opened = ok(*client, "doc.open", {{"path", saved.string()}})["result"];
-  EXPECT_FALSE(opened.contains("kept")) << opened;
-  EXPECT_EQ(ok(*client, "query.camera")["result"], fresh);
-}
-
 TEST_F(SessionCommands, CameraRefusalsNameWhatDoesNotBelong) {
   start();
   Client client = core->connect();

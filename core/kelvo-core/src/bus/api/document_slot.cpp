@@ -14,8 +14,6 @@ void DocumentSlot::put_document(doc::Document next) {
   digest_mismatch.reset();
   file_path.clear();
   unsaved_authors.clear();
-  // A view pointed at the old model frames nothing of the new one.
-  camera = doc::ViewCamera{};
   lock.release();
   document.reset();
   document.emplace(std::move(next));

@@ -74,8 +74,8 @@ Outcome duplicate_document(Context& context) {
 
   DocumentSlot& slot = session.documents.emplace_back();
   session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
-  slot.put_document(std::move(*replayed));
   slot.camera = camera;
+  slot.put_document(std::move(*replayed));
   backfill_from_replay(file.operations, replay);
   slot.timeline = shared_records(std::move(file.operations));
   apply_rollback_marker(session, slot, registry);

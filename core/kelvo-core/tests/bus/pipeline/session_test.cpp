@@ -85,10 +85,9 @@ TEST(DocumentSlot, PuttingANewDocumentStartsItsHistoryAfresh) {
   EXPECT_TRUE(slot.other_branches.empty());
   EXPECT_FALSE(slot.digest_mismatch);
   EXPECT_TRUE(slot.file_path.empty());
-  // The selection is the person's; the camera, pointed at the old model, frames nothing of the new
-  // one, which is seen as a new document is.
+  // The view of the slot is the person's, not the document's.
   EXPECT_EQ(slot.selection, (std::vector<std::string>{"bd:1"}));
-  EXPECT_EQ(slot.camera, doc::ViewCamera{});
+  EXPECT_EQ(slot.camera.distance, 80.0);
 }
 
 TEST(DocumentSlot, PuttingANewDocumentReleasesTheLockOnTheOldFile) {

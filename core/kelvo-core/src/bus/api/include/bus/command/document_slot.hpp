@@ -87,7 +87,7 @@ struct SlotState {
   CurrentBranch branch;
   std::vector<Branch> other_branches;
   std::vector<std::string> selection;
-  doc::ViewCamera camera;  // a new document's view until a client points it
+  doc::ViewCamera camera{{0.0, 0.0, 0.0}, 250.0, -90.0, 30.0, "perspective"};
   // The file the document was opened from or saved to; relative linked-file paths of the recipe
   // resolve against it. Empty for a document that was never saved.
   std::filesystem::path file_path;
@@ -136,8 +136,7 @@ struct DocumentSlot : SlotState {
 
   const std::string* document_id() const;
   // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,
-  // file, digest report, lock and camera go with it, the new one looking as a new document's view
-  // does; the selection stays. Raises `generation`. The
+  // file, digest report and lock go with it; camera and selection stay. Raises `generation`. The
   // session totals of the old document's mesh cache are the caller's to add.
   void put_document(doc::Document document);
   // Raises the document's feature and body marks over every number a record of this slot made,
