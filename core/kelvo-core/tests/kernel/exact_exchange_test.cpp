@@ -1192,7 +1192,7 @@ TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
       {"a line of an edge placed by a chain of matrices", chained(entry_of(110), moved_50, moved_50),
        "kernel.iges_file_transform_chained", "is placed by the transformation matrix at directory line "},
       {"moved past the model's reach", placed(box, "1.,0.,0.,1.E9,0.,1.,0.,0.,0.,0.,1.,0."), "import.point_past_model_reach",
-       "that IGES file puts a vertex of the solid at directory line 1 (type 186), as its transformation matrix places it "
+       "that IGES file puts a vertex of the solid at directory line 1 (type 186), as its transformation matrix places it, "
        "at (1000000000, 0, 0) mm, farther from the origin than the 10000000 mm any model reaches"},
   };
   for (const auto& c : refused_cases) {

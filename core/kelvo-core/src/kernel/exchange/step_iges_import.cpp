@@ -322,7 +322,7 @@ ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::st
                              : format == "IGES"                ? "the " + found.entity
                                                                : "the solid " + found.entity;
       error.set(kPastModelReach, {{"format", std::string(format)},
-                                  {"where", "a vertex of " + of + (placed ? ", as its transformation matrix places it" : "")},
+                                  {"where", "a vertex of " + of + (placed ? ", as its transformation matrix places it," : "")},
                                   {"x", found.at[0]},
                                   {"y", found.at[1]},
                                   {"z", found.at[2]},
