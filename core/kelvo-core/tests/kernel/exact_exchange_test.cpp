@@ -1130,12 +1130,8 @@ TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
     }
     return entry;
   };
-  // The file with entry `entry` placed by the matrix `first`, which the matrix `then` places.
   const auto chained = [&](std::size_t entry, const std::string& first, const std::string& then) {
-    std::string file = kelvo::test::iges_entity_placed(box, entry, first + ";");
-    const long matrix = kelvo::test::iges_last_entry_line(file);
-    file = iges_entity_added(file, "124," + then + ";");
-    return iges_directory_field_written(file, static_cast<std::size_t>(matrix / 2), 6, kelvo::test::iges_last_entry_line(file));
+    return kelvo::test::iges_entity_placed_twice(box, entry, first, then);
   };
   const std::string moved_50 = "1.,0.,0.,50.,0.,1.,0.,0.,0.,0.,1.,0.";
   const struct {
