@@ -57,9 +57,12 @@ struct DxfNumberFault {
 // few the pre-scan had to make (binary values, rewritten counts).
 struct Pair {
   int code = 0;
+  // The line its value stands on, from 1; in a binary file its code's byte. In the room beside the
+  // code, so that a pair takes no more memory for it; past 32 bits it stays at their largest.
+  std::uint32_t at = 0;
   std::string_view value;
-  std::uint64_t at = 0;  // the line its value stands on, from 1; in a binary file its code's byte
 };
+std::uint32_t place_of(std::uint64_t at) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)); }
 using Owned = std::deque<std::string>;
 
 std::string_view trim(std::string_view text) {
@@ -132,7 +135,7 @@ bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs, bool& changed,
     if (trim(code_line).empty() && at >= bytes.size()) break;  // a final blank line
     Pair pair;
     if (!parse_code(code_line, pair.code) || !next_line(value_line)) return false;
-    pair.at = lines;
+    pair.at = place_of(lines);
     pair.value = cut(value_line);
     changed = changed || pair.value.size() != value_line.size();
     if (!fault && is_number(binary_kind(pair.code)) && !whole_value(binary_kind(pair.code), value_line)) {
@@ -169,7 +172,7 @@ bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned
   const bool short_codes = bytes.size() > at + 1 && bytes[at + 1] != 0;
   while (at < bytes.size()) {
     Pair pair;
-    pair.at = at;
+    pair.at = place_of(at);
     if (short_codes) {
       std::uint8_t small = 0;
       if (!take(bytes, at, small)) return false;
@@ -560,6 +563,10 @@ std::string number_words(double value) {
 }
 const std::string kShorterThanASketchHolds =
     "shorter than " + number_words(tolerance::kMinimumFeature) + " mm, the least a sketch holds";
+bool shorter_than_a_sketch_holds(Vec2 a, Vec2 b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  return dx * dx + dy * dy < tolerance::kMinimumFeature * tolerance::kMinimumFeature;
+}
 
 class Walker {
 public:
@@ -658,7 +665,7 @@ private:
         const Vec2 a = place(placed, {n[0], n[1], n[2]});
         const Vec2 b = place(placed, {n[3], n[4], n[5]});
         if (a.x == b.x && a.y == b.y) return leave_out("LINE zero length");
-        if (std::hypot(b.x - a.x, b.y - a.y) < tolerance::kMinimumFeature) return leave_out("LINE " + kShorterThanASketchHolds);
+        if (shorter_than_a_sketch_holds(a, b)) return leave_out("LINE " + kShorterThanASketchHolds);
         return emit(CurveKind::line, {a.x, a.y, b.x, b.y}, record.layer);
       }
       case Kind::circle:
@@ -772,7 +779,7 @@ private:
         leave_out("POLYLINE zero-length segment");
         continue;
       }
-      if (std::hypot(p2.x - p1.x, p2.y - p1.y) < tolerance::kMinimumFeature) {
+      if (shorter_than_a_sketch_holds(p1, p2)) {
         leave_out("POLYLINE segment " + kShorterThanASketchHolds);
         continue;
       }

@@ -754,17 +754,10 @@ std::size_t deepest_chain(const std::vector<std::size_t>& first, const std::vect
   return deepest;
 }
 
-// A solid whose B-rep holds an entity the directory places by a matrix, which the translator never
-// applies there: the solid's entry (from 0), the entity's name and its matrix's.
-struct PlacedInside {
-  std::size_t solid = 0;  // its first directory line
-  std::string entity, matrix;
-};
-
 // The whole look: the lines each entry claims, the global section's and every entry's numbers,
 // strings and counts, every matrix pointer, and then how deep the entries hold one another
 // (`depth`), in one pass over the parameters; and where `inside` is given, the solids it lists.
-IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth, std::vector<PlacedInside>* inside = nullptr) {
+IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth, std::vector<IgesPlacedInside>* inside = nullptr) {
   IgesEntries read = iges_entries(bytes);
   IgesTrouble& trouble = read.trouble;
   if (trouble.kind != IgesTrouble::none) return trouble;
@@ -911,20 +904,26 @@ std::size_t iges_entity_depth(std::string_view bytes) {
   return depth;
 }
 
-IgesTrouble iges_trouble(std::string_view bytes) { return look_at_iges(bytes, nullptr); }
+IgesTrouble iges_trouble(std::string_view bytes, std::vector<IgesPlacedInside>* inside) {
+  if (inside) inside->clear();
+  return look_at_iges(bytes, nullptr, inside);
+}
 
-std::vector<FileSolid> iges_file_solids(std::string_view bytes) {
+std::vector<FileSolid> iges_file_solids(std::string_view bytes, const std::vector<IgesPlacedInside>* given) {
   const IgesSections sections = iges_sections(bytes);
-  std::vector<PlacedInside> inside;
+  std::vector<IgesPlacedInside> looked;
   bool any_solid = false;
-  for (std::size_t e = 0; 2 * e + 1 < sections.directory.size() && !any_solid; ++e) any_solid = field(sections.directory[2 * e], 0) == 186;
-  if (any_solid) look_at_iges(bytes, nullptr, &inside);
+  for (std::size_t e = 0; !given && 2 * e + 1 < sections.directory.size() && !any_solid; ++e) {
+    any_solid = field(sections.directory[2 * e], 0) == 186;
+  }
+  if (any_solid) look_at_iges(bytes, nullptr, &looked);
+  const std::vector<IgesPlacedInside>& inside = given ? *given : looked;
   std::vector<FileSolid> solids;
   for (std::size_t e = 0; 2 * e + 1 < sections.directory.size(); ++e) {
     const std::string_view card = sections.directory[2 * e];
     const std::int64_t type = field(card, 0);
     if (type == 186) {
-      const auto placed = std::find_if(inside.begin(), inside.end(), [&](const PlacedInside& p) { return p.solid == 2 * e + 1; });
+      const auto placed = std::find_if(inside.begin(), inside.end(), [&](const IgesPlacedInside& p) { return p.solid == 2 * e + 1; });
       solids.push_back({2 * e + 1, "186",
                         placed == inside.end() ? std::string()
                                                : "its " + placed->entity + " is placed by the " + placed->matrix +

@@ -214,7 +214,14 @@ struct IgesTrouble {
   // directory's, for transform_past_directory).
   std::uint64_t limit = 0;
 };
-IgesTrouble iges_trouble(std::string_view bytes);
+// What an IGES solid's B-rep holds that its directory places by a matrix, which the translator
+// never applies there: a shell, face, loop, edge or vertex list; the first of each solid so placed.
+struct IgesPlacedInside {
+  std::size_t solid = 0;  // its first directory line
+  std::string entity, matrix;
+};
+// With `inside`, the look also lists what iges_file_solids takes, so that the file is read once.
+IgesTrouble iges_trouble(std::string_view bytes, std::vector<IgesPlacedInside>* inside = nullptr);
 
 // What an IGES entity is called in the refusals and the lists of skipped solids: "edge list at
 // directory line 17 (type 504)".
@@ -239,7 +246,8 @@ struct FileSolid {
   std::uint64_t representation = 0, undefined_context = 0;
 };
 std::vector<FileSolid> step_file_solids(std::string_view bytes);
-std::vector<FileSolid> iges_file_solids(std::string_view bytes);
+// `inside`: what iges_trouble listed of the same bytes, where it was asked; else looked for here.
+std::vector<FileSolid> iges_file_solids(std::string_view bytes, const std::vector<IgesPlacedInside>* inside = nullptr);
 
 // The file's solids once its roots are transferred: how many the file holds, those that came in as
 // no solid with the entity at fault and what the translator said of it, and the first solid that

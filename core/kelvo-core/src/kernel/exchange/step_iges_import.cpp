@@ -677,8 +677,8 @@ bool refuse_step_trouble(std::string_view bytes, KernelError& error) {
 }
 
 // The checks of an IGES file's numbers, counts and strings, each refused with its own words.
-bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
-  const IgesTrouble trouble = iges_trouble(bytes);
+bool refuse_iges_trouble(std::string_view bytes, KernelError& error, std::vector<IgesPlacedInside>* inside) {
+  const IgesTrouble trouble = iges_trouble(bytes, inside);
   switch (trouble.kind) {
     case IgesTrouble::none: return false;
     case IgesTrouble::non_finite:
@@ -1034,12 +1034,13 @@ std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions o
   return begin_apart("IGES", bytes.size(), options.heal, std::move(staged), [bytes, options, path](KernelError& refused) {
     // The translator follows an entity's contents by recursion and runs off the stack some
     // thousands deep, and reads each entry's lines however many entries claim them.
-    if (refuse_iges_trouble(bytes, refused)) return ImportedSolids{};
+    std::vector<IgesPlacedInside> inside;
+    if (refuse_iges_trouble(bytes, refused, &inside)) return ImportedSolids{};
     return guarded_exchange(kRefusedImport, refused, [&] {
       IGESControl_Controller::Init();
       IGESControl_Reader reader;
       const IFSelect_ReturnStatus status = reader.ReadFile(path.c_str());
-      return bodies_read(reader, status, "IGES", kIgesNoGeometry, iges_file_solids(bytes), options, refused);
+      return bodies_read(reader, status, "IGES", kIgesNoGeometry, iges_file_solids(bytes, &inside), options, refused);
     });
   });
 }
