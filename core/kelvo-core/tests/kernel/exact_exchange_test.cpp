@@ -683,9 +683,19 @@ TEST(StepMappings, WritesEachOperatorAsItsPlacementOrLeavesItsItemOutNamingWhy) 
     EXPECT_EQ(found.unread[0].entity, "#1");
     EXPECT_THAT(found.unread[0].reason, HasSubstr(c.why));
     EXPECT_EQ(found.unread[0].solids, c.solids);
+    EXPECT_FALSE(found.unread[0].surfaces);
     // The item holds nothing the translator reads, every other instance as it was.
     EXPECT_THAT(read, ::testing::StartsWith("#1=REPRESENTATION_ITEM('');#2=REPRESENTATION_MAP(#6,#3);"));
   }
+  // Surfaces, which no census counts, make the file refused with their item rather than left out
+  // without a word.
+  std::string surfaces = mapping(operator_of("$,$,$", "2."));
+  surfaces.replace(surfaces.find("MANIFOLD_SOLID_BREP"), 19, "SHELL_BASED_SURFACE_MODEL");
+  const StepMappings on_surfaces = step_mappings(surfaces);
+  ASSERT_EQ(on_surfaces.unread.size(), 1u);
+  EXPECT_TRUE(on_surfaces.unread[0].surfaces);
+  EXPECT_TRUE(on_surfaces.unread[0].solids.empty());
+  EXPECT_EQ(on_surfaces.unread[0].why, "at a scale of 2.");
   // The placements' directions are the operator's axes as the format makes them, after the last
   // instance: turned half about x, z is -z and x stays.
   const StepMappings turned = step_mappings(mapping(operator_of("$,#12,#11", "$")));

@@ -127,14 +127,18 @@ StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened
 // target (a scale other than 1, axes that mirror or span no space, an uneven scale, two dimensions,
 // no placement at all, nothing the file defines) leaves its mapped item out: written as an item of
 // nothing, so that the translator reads nothing through it, and listed with its solids (those no
-// other way of the file reaches), each to be named as left out and why.
+// other way of the file reaches), each to be named as left out and why, and whether it reaches a
+// surface model no other way does, which the import refuses the file for, naming the item.
 struct StepMappings {
   struct Unread {
     std::string entity;  // the mapped item, "#12"
     std::string target;  // what places it, "#14"
     std::string type;    // what the target is, "CARTESIAN_TRANSFORMATION_OPERATOR_3D"; empty when undefined
+    std::string why;     // what its target does: "at a scale of 2.", "whose axes mirror it"
     std::string reason;  // for each of its solids: "it is placed by the mapped item #12 through #14, a ..."
     std::vector<std::uint32_t> solids;  // the labels of the solids only it reaches
+    // It reaches a surface model no other way reaches, which no census counts: the file is refused.
+    bool surfaces = false;
   };
   std::vector<Unread> unread;
   // The text as the translator is to read it, every label and line before its data section's end as

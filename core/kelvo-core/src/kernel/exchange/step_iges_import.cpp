@@ -195,6 +195,10 @@ constexpr MessageTemplate kStepLengthUnit{
     "its length unit {entity} as a conversion through more than {count} other units} conversion_of_no_length "
     "{gives its length unit {entity} as a multiple of {value}, which is no length unit}} — its lengths would be "
     "read at a guessed scale, so it is not read"};
+constexpr MessageTemplate kStepMappedSurfaces{
+    "kernel.step_file_mapped_surfaces_misplaced",
+    "That STEP file's mapped item {entity} places surfaces by {target}{type, select, none {} other {, a {type}}}, "
+    "{why} — they would come in at another size or in another place, so the file is not read"};
 constexpr MessageTemplate kStepStatementUnread{
     "kernel.step_file_statement_unread",
     "That STEP file's statement at line {line} ({entity}) is not one ISO 10303-21 writes: {problem, select, "
@@ -348,7 +352,7 @@ std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
 // The looks before the translator run in the copy too, so their refusals travel as well.
-constexpr std::array<const MessageTemplate*, 33> kAnswerable = {
+constexpr std::array<const MessageTemplate*, 34> kAnswerable = {
     &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
     &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
     &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
@@ -357,7 +361,7 @@ constexpr std::array<const MessageTemplate*, 33> kAnswerable = {
     &kEverySolidSkipped, &kIgesGlobalField,   &kSolidNotFinite,         &kStepLengthUnit,
     &kIgesNoGlobalSection, &kStepStatementUnread, &kStepLowerCase, &kIgesNumberSplit,
     &kIgesTransformPastDirectory, &kIgesSingularTransform, &kPastModelReach, &kIgesTransformNotMatrix,
-    &kIgesChainedTransform};
+    &kIgesChainedTransform, &kStepMappedSurfaces};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -1003,6 +1007,14 @@ bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& r
   }
   // Last, what places the mapped items, in the text the translator is to read.
   StepMappings mappings = step_mappings(read.empty() ? view : std::string_view(read));
+  for (const StepMappings::Unread& unread : mappings.unread) {
+    if (!unread.surfaces) continue;
+    error.set(kStepMappedSurfaces, {{"entity", unread.entity},
+                                    {"target", unread.target},
+                                    {"type", unread.type.empty() ? std::string("none") : unread.type},
+                                    {"why", unread.why}});
+    return true;
+  }
   left_out = std::move(mappings.unread);
   if (!mappings.text.empty()) read = std::move(mappings.text);
   if (read.empty()) read = std::move(normal);

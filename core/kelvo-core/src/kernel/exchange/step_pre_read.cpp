@@ -1004,7 +1004,8 @@ StepMappings step_mappings(std::string_view bytes) {
   struct Target {
     std::string type;
     std::string_view value;
-    std::string why;  // why it places nothing the translator reads right; empty when it does
+    std::string why;   // why it places nothing the translator reads right; empty when it does
+    std::string rule;  // what a solid is held to that it breaks, where one is
     bool rewrite = false;  // an operator, to be written as the axis placement of its axes
     std::uint32_t origin = 0;
     std::array<std::optional<std::uint32_t>, 3> axes{};  // axis1, axis2, axis3, where given
@@ -1117,12 +1118,17 @@ StepMappings step_mappings(std::string_view bytes) {
   const auto scale_of = [](std::string_view written) -> std::optional<double> {
     return written == "$" ? std::optional<double>(1.0) : real_of(written);
   };
-  for (auto& [label, target] : placed) {
+  // In the order of their labels, which the directions' labels follow.
+  for (const std::uint32_t label : targets) {
+    const auto found_target = placed.find(label);
+    if (found_target == placed.end()) continue;
+    Target& target = found_target->second;
     if (!target.rewrite) continue;
     target.rewrite = false;
     const std::optional<double> scale = scale_of(target.scale);
     if (!scale || std::abs(*scale - 1.0) > 1e-12) {
-      target.why = "at a scale of " + cut(target.scale) + ", where a solid comes in only at the size its file draws it";
+      target.why = "at a scale of " + cut(target.scale);
+      target.rule = "where a solid comes in only at the size its file draws it";
       continue;
     }
     bool even = true;
@@ -1132,7 +1138,8 @@ StepMappings step_mappings(std::string_view bytes) {
       even = even && value && std::abs(*value - 1.0) <= 1e-12;
     }
     if (!even) {
-      target.why = "which scales it unevenly, where a solid comes in only moved and turned";
+      target.why = "which scales it unevenly";
+      target.rule = "where a solid comes in only moved and turned";
       continue;
     }
     std::array<std::optional<Triple>, 3> given;
@@ -1153,7 +1160,8 @@ StepMappings step_mappings(std::string_view bytes) {
       continue;
     }
     if (dot(cross((*axes)[0], (*axes)[1]), (*axes)[2]) < 0.0) {
-      target.why = "whose axes mirror it, where a solid comes in only moved and turned";
+      target.why = "whose axes mirror it";
+      target.rule = "where a solid comes in only moved and turned";
       continue;
     }
     if (next_label + 2 > static_cast<std::uint64_t>(INT_MAX)) {
@@ -1180,8 +1188,9 @@ StepMappings step_mappings(std::string_view bytes) {
     rewrites.push_back({m->value, "REPRESENTATION_ITEM('')"});
   }
   std::sort(unread_items.begin(), unread_items.end());
-  // The solids a walk from these representations reaches, through the mapped items it may follow.
-  const auto reach = [&](std::vector<std::uint32_t> from, bool through_unread) {
+  // The solids a walk from these representations reaches, through the mapped items it may follow,
+  // and with `surfaces`, the surface models.
+  const auto reach = [&](std::vector<std::uint32_t> from, bool through_unread, std::vector<std::uint32_t>* surfaces = nullptr) {
     std::vector<std::uint32_t> reached;
     std::unordered_map<std::uint32_t, bool> seen;
     while (!from.empty()) {
@@ -1191,7 +1200,11 @@ StepMappings step_mappings(std::string_view bytes) {
       const auto listed = items.find(representation);
       if (listed == items.end()) continue;
       for (const std::uint32_t item : listed->second) {
-        if (std::binary_search(solids.begin(), solids.end(), item)) reached.push_back(item);
+        if (std::binary_search(solids.begin(), solids.end(), item)) {
+          reached.push_back(item);
+        } else if (surfaces && std::binary_search(shapes.begin(), shapes.end(), item)) {
+          surfaces->push_back(item);
+        }
         const auto through = mapped_representation.find(item);
         if (through == mapped_representation.end()) continue;
         if (!through_unread && std::binary_search(unread_items.begin(), unread_items.end(), item)) continue;
@@ -1208,25 +1221,33 @@ StepMappings step_mappings(std::string_view bytes) {
   for (const auto& [representation, listed] : items) {
     if (!std::binary_search(mapped_ones.begin(), mapped_ones.end(), representation)) top.push_back(representation);
   }
-  const std::vector<std::uint32_t> reached_else = reach(top, false);
+  std::vector<std::uint32_t> surfaces_else;
+  const std::vector<std::uint32_t> reached_else = reach(top, false, &surfaces_else);
+  std::sort(surfaces_else.begin(), surfaces_else.end());
   std::vector<std::uint32_t> named_solids;
   for (const Mapped* m : of_shapes) {
     if (!std::binary_search(unread_items.begin(), unread_items.end(), m->label)) continue;
     const auto target = placed.find(m->target);
     const std::string type = target == placed.end() ? std::string() : target->second.type;
     const std::string why = target == placed.end() ? "which the file never defines" : target->second.why;
+    const std::string rule = target == placed.end() ? std::string() : target->second.rule;
     StepMappings::Unread unread;
     unread.entity = label_text(m->label);
     unread.target = label_text(m->target);
     unread.type = type;
+    unread.why = why;
     unread.reason = "it is placed by the mapped item " + unread.entity + " through " + unread.target +
-                    (type.empty() ? std::string() : ", a " + type) + ", " + why;
-    for (const std::uint32_t solid : reach({mapped_representation.at(m->label)}, true)) {
+                    (type.empty() ? std::string() : ", a " + type) + ", " + why + (rule.empty() ? "" : ", " + rule);
+    std::vector<std::uint32_t> surfaces;
+    for (const std::uint32_t solid : reach({mapped_representation.at(m->label)}, true, &surfaces)) {
       if (std::binary_search(reached_else.begin(), reached_else.end(), solid)) continue;
       if (std::find(named_solids.begin(), named_solids.end(), solid) != named_solids.end()) continue;
       named_solids.push_back(solid);
       unread.solids.push_back(solid);
     }
+    unread.surfaces = std::any_of(surfaces.begin(), surfaces.end(), [&](std::uint32_t surface) {
+      return !std::binary_search(surfaces_else.begin(), surfaces_else.end(), surface);
+    });
     found.unread.push_back(std::move(unread));
   }
   if (rewrites.empty()) return found;
