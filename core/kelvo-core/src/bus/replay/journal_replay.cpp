@@ -363,7 +363,7 @@ public:
   void keep(const Record& record, bool ran, std::vector<bus::ParameterRead> reads, const bus::Session& session,
             const ReplayResult& result, std::size_t index) {
     const std::unique_lock<std::mutex> use = cache_->use();
-    if (!ran || session.documents.size() != 1 || is_link_record(record) || cache_->taken_back()) {
+    if (!ran || session.documents.size() != 1 || is_link_record(record) || cache_->given()) {
       place_ = nullptr;
       return;
     }
@@ -401,17 +401,26 @@ KeptRoad start_road(bus::Session& session, const bus::Registry& registry, const 
   }
   const std::string setting = replay_setting(session, registry, replay_context);
   const std::unique_lock<std::mutex> use = cache->use();
-  if (cache->taken_back()) return {};
+  if (cache->given()) return {};
   return KeptRoad(*cache, cache->start(setting));
+}
+
+// The schema of a new document's name, where its default lives.
+const json* kept_name_field(const bus::CommandDef& made) {
+  const auto properties = made.schema.find("properties");
+  if (properties == made.schema.end() || !properties->is_object()) return nullptr;
+  const auto name = properties->find("name");
+  return name == properties->end() || !name->is_object() ? nullptr : &*name;
 }
 
 // Takes the longest run of records from the first whose kept states match, puts the last of those
 // states into the slot and fills the records' entries; the index of the first record still to run.
 std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& records, bus::Session& session,
-                             const bus::ReplayContext& replay_context, ReplayResult& result) {
+                             const bus::Registry& registry, const bus::ReplayContext& replay_context,
+                             ReplayResult& result) {
   const expr::Lookup table = bus::replay_table_lookup(replay_context);
   const std::unique_lock<std::mutex> use = road.cache().use();
-  if (road.cache().taken_back()) {
+  if (road.cache().given()) {
     road.go_to(nullptr);
     return 0;
   }
@@ -426,6 +435,16 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
     result.undoSteps[index] = kept.undo_step;
     result.operations[index] = kept.operation;
     result.recordedArgs[index] = kept.recorded_args;
+    // A new document's name is no part of what its record builds: it records the name it was given.
+    if (records[index]->command == "doc.new" && result.recordedArgs[index] && result.recordedArgs[index]->is_object()) {
+      json& recorded = *result.recordedArgs[index];
+      const json& sent = records[index]->args;
+      if (sent.contains("name")) {
+        recorded["name"] = sent["name"];
+      } else {
+        recorded.erase("name");
+      }
+    }
     result.unrecorded[index] = kept.unrecorded;
     result.notices[index] = kept.notice;
     ++result.replayed;
@@ -435,9 +454,22 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
   if (index == 0) return 0;
   DocumentSlot& slot = first_slot(session);
   static_cast<bus::SlotState&>(slot) = bus::RebuildCache::state(road.place());
-  // The replay that kept the state made its document under an id of its own; this replay's is
-  // new, as the document the first record makes is.
-  if (slot.document) slot.document->take_identity_of(doc::Document(slot.document->name(), slot.document->units()));
+  // The replay that kept the state made its document under an id of its own, and perhaps under
+  // another name its first record gave it (a copy's): this replay's document is new, as the one the
+  // first record makes is, and named as that record names it.
+  if (slot.document) {
+    std::string name = slot.document->name();
+    if (records.front()->command == "doc.new") {
+      const json& args = records.front()->args;
+      const bus::CommandDef* made = registry.find("doc.new");
+      if (args.contains("name") && args["name"].is_string()) {
+        name = args["name"].get<std::string>();
+      } else if (const json* field = made ? kept_name_field(*made) : nullptr) {
+        name = field->value("default", name);
+      }
+    }
+    slot.document->take_identity_of(doc::Document(name, slot.document->units()));
+  }
   return index;
 }
 
@@ -476,7 +508,7 @@ ReplayResult replay(const std::vector<const Record*>& records, const bus::Regist
       std::any_of(records.begin(), records.end(), [](const Record* record) { return record->feature != 0; });
 
   KeptRoad road = start_road(session, registry, replay_context);
-  std::size_t index = road.taken() ? take_kept_prefix(road, records, session, replay_context, result) : 0;
+  std::size_t index = road.taken() ? take_kept_prefix(road, records, session, registry, replay_context, result) : 0;
   for (; index < records.size(); ++index) {
     const Record& record = *records[index];
     if (record.command == "feature.rollback_marker") break;

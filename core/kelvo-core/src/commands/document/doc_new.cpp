@@ -67,7 +67,7 @@ Outcome new_document(Context& context) {
   }
   slot->put_document(doc::Document(arguments.name.read(args), arguments.units.read(args)));
   // The caller stays on what it made, wherever the first slot not held goes later.
-  if (!context.replay) session.slot_index[caller] = static_cast<std::uint64_t>(slot - session.documents.data());
+  if (!context.replay) session.move_to(caller, static_cast<std::size_t>(slot - session.documents.data()));
   const doc::Document& document = *slot->document;
 
   Outcome outcome = Outcome::success(

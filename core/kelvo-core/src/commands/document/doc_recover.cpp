@@ -163,10 +163,6 @@ ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& re
   }
   read.recording = {recording.stopped, recording.truncated, recording.recovered};
   read.found = replay_recording(recording, path, registry, live);
-  // What the replay kept serves the first change of the first document it brought back.
-  if (!read.found.recovery.documents.empty()) {
-    keep_states_as(live, read.found.recovery.documents.front().scratch->documents.front().document->id());
-  }
   for (RecoveredDocument& one : read.found.recovery.documents) {
     read.found.lines.push_back(journal_again(one, one.scratch->documents.front().document->id(), keep));
     one.lines.clear();
@@ -174,7 +170,10 @@ ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& re
   return read;
 }
 
-Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read);
+// `states`: the set the recovery's replays read and kept beside the command thread; none for one
+// run at once, whose replays used the live session's.
+Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read,
+                      const std::shared_ptr<RebuildCache>& states);
 
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
@@ -191,7 +190,7 @@ Outcome recover_document(Context& context) {
   // an open's file is; the rest puts what it made in.
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
-    settings->rebuild_cache = lend_states_to_new(context, std::nullopt);
+    settings->rebuild_cache = states_for_new(session, nullptr);
     return compute_beside(context, [settings, path, &registry, time = context.kernel_time](std::stop_token stop) -> BesideRest {
       const auto began = std::chrono::steady_clock::now();
       auto read = std::make_shared<ReadRecovery>();
@@ -205,13 +204,16 @@ Outcome recover_document(Context& context) {
                                      registry, time, began);
         }
       });
-      return [settings, path, read](Context& context) { return put_recovered(context, path, std::move(*read)); };
+      return [settings, path, read](Context& context) {
+        return put_recovered(context, path, std::move(*read), settings->rebuild_cache);
+      };
     });
   }
-  return put_recovered(context, path, read_recovery(path, registry, session, {}));
+  return put_recovered(context, path, read_recovery(path, registry, session, {}), nullptr);
 }
 
-Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read) {
+Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read,
+                      const std::shared_ptr<RebuildCache>& states) {
   if (read.refusal) return std::move(*read.refusal);
   Session& session = *context.session;
   const RecordingRead& recording = read.recording;
@@ -271,7 +273,6 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
     session.add_slot_for(caller);
     first = session.documents.size() - 1;
   }
-  if (!context.replay) session.slot_index[caller] = first;
   json documents = json::array();
   std::string warning;
   Outcome recovered;
@@ -306,6 +307,12 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
     // which a replay cannot follow and the user may discard: a crash of this session brings back the
     // recovered work and everything done after it.
     for (json& line : found.lines[i]) recovered.journaledInstead.push_back(std::move(line));
+  }
+
+  if (!context.replay) session.move_to(caller, first);
+  // What the replays read and kept serves the first change of the first document they brought back.
+  if (const std::shared_ptr<RebuildCache>& kept = states ? states : session.rebuild_cache) {
+    keep_states_in(session, session.documents[first], *kept);
   }
 
   // The first line says this session's recording supersedes the one it came from, and those that

@@ -72,6 +72,7 @@
 #include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
+#include "bus/session/document_road.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/session_recovery.hpp"
 #include "test_support.hpp"
@@ -530,7 +531,7 @@ CommandDef rebuild_cache_command() {
           .handler =
               [](Context& context) {
                 const bool enabled = context.args.value("enabled", true);
-                if (context.session->kept_states) context.session->kept_states->set_enabled(enabled);
+                if (context.session->roads) context.session->roads->enabled = enabled;
                 if (context.session->rebuild_cache) context.session->rebuild_cache->enabled = enabled;
                 return Outcome::success(json::object());
               },

@@ -139,8 +139,8 @@ struct CommandDef {
   bool keeps_held_documents = false;
   // Builds a document of its own, from a file, a recording or a copy of the caller's: its work
   // beside the command thread keeps none of the caller's documents from others' changes (what it
-  // read of one it took as it stood), and the states its replay kept go home as those of the
-  // document it made.
+  // read of one it took as it stood), and the states its replay read and kept start the road of the
+  // document it made (document_road.hpp).
   bool builds_document = false;
   // What a recorded call reads from outside, read from its arguments by the command's own fields;
   // none for a command that reads nothing, or a call that reads nothing. A replay that reads
