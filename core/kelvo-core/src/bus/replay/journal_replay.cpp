@@ -1,6 +1,7 @@
 #include "replay/journal_replay.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "base/journal_reader.hpp"
@@ -285,7 +286,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
     return false;
   }
 
-  ReplayConnection connection(record.fromFile ? file_client_id(record.clientId) : record.clientId);
+  ReplayConnection connection(bus::replayed_as(record));
   bus::Context context;
   context.args = std::move(prepared.args);
   context.session = &session;
@@ -361,7 +362,7 @@ public:
   // replayed another recipe ends the road, as the state after it depends on more than its key, and
   // so do states taken back meanwhile, which are no longer this replay's to keep in.
   void keep(const Record& record, bool ran, std::vector<bus::ParameterRead> reads, const bus::Session& session,
-            const ReplayResult& result, std::size_t index) {
+            const ReplayResult& result, std::size_t index, bool by_author) {
     const std::unique_lock<std::mutex> use = cache_->use();
     if (!ran || session.documents.size() != 1 || is_link_record(record) || cache_->given()) {
       place_ = nullptr;
@@ -376,7 +377,7 @@ public:
     kept.recorded_args = result.recordedArgs[index];
     kept.unrecorded = result.unrecorded[index];
     kept.notice = result.notices[index];
-    place_ = cache_->keep(place_, record, std::move(reads), session.documents.front(), std::move(kept));
+    place_ = cache_->keep(place_, record, std::move(reads), session.documents.front(), std::move(kept), by_author);
   }
 
 private:
@@ -424,10 +425,21 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
     road.go_to(nullptr);
     return 0;
   }
+  // Whom the kept states' records ran as, to whom this replay runs them as: one to one, so that the
+  // steps the kept replay joined this one joins alike.
+  std::map<std::string, std::string, std::less<>> authors;
+  std::map<std::string, std::string, std::less<>> kept_as;
   std::size_t index = 0;
   for (; index < records.size() && records[index]->command != "feature.rollback_marker"; ++index) {
-    const bus::RebuildCache::Place next = road.cache().find(road.place(), *records[index], table);
+    const bus::CommandDef* command = registry.find(records[index]->command);
+    const bus::RebuildCache::Place next =
+        road.cache().find(road.place(), *records[index], table, command && command->names_its_author);
     if (!next) break;
+    const std::string theirs = bus::replayed_as(bus::RebuildCache::record(next));
+    const std::string ours = bus::replayed_as(*records[index]);
+    const auto mapped = authors.emplace(theirs, ours).first;
+    const auto back = kept_as.emplace(ours, theirs).first;
+    if (mapped->second != ours || back->second != theirs) break;
     const bus::KeptRecordResult& kept = bus::RebuildCache::result(next);
     result.features[index] = kept.feature;
     result.createdBodies[index] = kept.created_bodies;
@@ -469,11 +481,19 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
       }
     }
     slot.document->take_identity_of(doc::Document(name, slot.document->units()));
+    slot.document->reassign_step_authors(authors);
   }
   return index;
 }
 
 }  // namespace journal_replay_detail
+
+std::string kept_states_setting(const bus::Session& session, const bus::Registry& registry,
+                                const std::vector<Record>& records) {
+  bus::ReplayContext replay_context;
+  replay_context.renames = parameter_renames(records);
+  return journal_replay_detail::replay_setting(session, registry, replay_context);
+}
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal,
@@ -527,7 +547,11 @@ ReplayResult replay(const std::vector<const Record*>& records, const bus::Regist
     replay_context.reads = nullptr;
     // What a nested replay read (a linked file, say) is no part of the record's key.
     const bool self_contained = NestingScope::started == replays_before;
-    if (road.taken()) road.keep(record, ran && self_contained, std::move(reads), session, result, index);
+    if (road.taken()) {
+      const bus::CommandDef* command = registry.find(record.command);
+      road.keep(record, ran && self_contained, std::move(reads), session, result, index,
+                command && command->names_its_author);
+    }
   }
   return result;
 }

@@ -21,6 +21,7 @@ struct RebuildCache::Kept {
   SlotState state;
   KeptRecordResult result;
   std::size_t bytes = 0;
+  bool by_author = false;
   // When a replay last reached it, on a clock every set shares, from whatever thread it ran on.
   mutable std::atomic<std::uint64_t> last_use{0};
 };
@@ -155,20 +156,19 @@ RebuildCache::RebuildCache(std::size_t capacity_bytes)
     : capacity_(capacity_bytes), worlds_(std::make_shared<const Worlds>()) {}
 RebuildCache::~RebuildCache() = default;
 
-namespace rebuild_cache_detail {
-
-// Who a replay runs a record as: the steps and notes it makes are theirs.
 std::string replayed_as(const journal::Record& record) {
   return record.fromFile ? journal::file_client_id(record.clientId) : record.clientId;
 }
 
+namespace rebuild_cache_detail {
+
 // What a record builds, for telling kept states apart: everything but when it was recorded, its
-// place in a recipe or a journal, and the name a new document takes, which the document it makes is
-// given again when its state is taken (take_kept_prefix). So a copy of a document, read back from
-// its file form under a name of its own, and the recovery of its journal find the states its own
-// replays kept.
-bool same_build(const journal::Record& a, const journal::Record& b) {
-  if (a.command != b.command || replayed_as(a) != replayed_as(b) || a.feature != b.feature || a.bodies != b.bodies || a.numbers != b.numbers ||
+// place in a recipe or a journal, the name a new document takes, and (unless `by_author`) whom it
+// ran as; the document its state holds is given its own name and authors again when that state is
+// taken (take_kept_prefix). So a copy of a document, read back from its file form under a name of
+// its own, and the recovery of its journal find the states its own replays kept.
+bool same_build(const journal::Record& a, const journal::Record& b, bool by_author) {
+  if (a.command != b.command || (by_author && replayed_as(a) != replayed_as(b)) || a.feature != b.feature || a.bodies != b.bodies || a.numbers != b.numbers ||
       a.refs != b.refs || a.stamp != b.stamp || a.replayNumber != b.replayNumber || a.textsDigest != b.textsDigest) {
     return false;
   }
@@ -185,7 +185,7 @@ bool same_build(const journal::Record& a, const journal::Record& b) {
 }
 
 bool same_key(const RebuildCache::Kept& a, const RebuildCache::Kept& b) {
-  return same_build(a.record, b.record) && a.reads == b.reads;
+  return same_build(a.record, b.record, a.by_author || b.by_author) && a.reads == b.reads;
 }
 
 std::uint64_t next_use() { return ++use_clock; }
@@ -315,11 +315,12 @@ RebuildCache::Node* RebuildCache::current(Place place) const {
   return place;
 }
 
-RebuildCache::Place RebuildCache::find(Place place, const journal::Record& record, const TableValue& value_of) {
+RebuildCache::Place RebuildCache::find(Place place, const journal::Record& record, const TableValue& value_of,
+                                       bool by_author) {
   place = current(place);
   for (const std::shared_ptr<Node>& child : place->children) {
     const Kept& kept = *child->kept;
-    if (!rebuild_cache_detail::same_build(kept.record, record)) continue;
+    if (!rebuild_cache_detail::same_build(kept.record, record, by_author || kept.by_author)) continue;
     // A table that gives the value the kept run's expression got gives the handler the same
     // arguments, wherever that run's value came from: so the replay of a recipe against the
     // parameters it leaves takes the states its replay against none kept, where nothing changed
@@ -362,7 +363,7 @@ RebuildCache::Node* RebuildCache::writable(Node* place) {
 }
 
 RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads,
-                                       const SlotState& state, KeptRecordResult result) {
+                                       const SlotState& state, KeptRecordResult result, bool by_author) {
   place = current(place);
   const std::size_t bytes =
       rebuild_cache_detail::state_bytes(state, place->kept ? place->kept->state : SlotState());
@@ -376,6 +377,7 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
   kept->state = state;
   kept->result = std::move(result);
   kept->bytes = bytes;
+  kept->by_author = by_author;
   kept->last_use = rebuild_cache_detail::next_use();
   auto node = std::make_shared<Node>();
   node->kept = std::move(kept);

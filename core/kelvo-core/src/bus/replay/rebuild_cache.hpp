@@ -75,6 +75,9 @@ struct KeptWorld {
   RecordList timeline;
 };
 
+// Who a replay runs a record as: the steps it makes are theirs.
+std::string replayed_as(const journal::Record& record);
+
 class RebuildCache {
 public:
   // Enough for a few hundred variants of a detailed part (a plate of a hundred drilled holes is
@@ -121,13 +124,14 @@ public:
   Place start(const std::string& setting);
   // The state `record` left when it ran on the state at `place` and every name it read gives the
   // same value through `value_of`, or gives the value its expression got then; null when none is
-  // kept. A record is its key by what it builds (kept_key_equal), not by when or by whom it was
-  // recorded, nor by the name its document takes.
-  Place find(Place place, const journal::Record& record, const TableValue& value_of);
+  // kept. A record is its key by what it builds, not by when it was recorded, nor by the name its
+  // document takes, nor by whom it ran as (replayed_as) unless `by_author` (the command writes its
+  // author into the model): a replay that takes the state gives its steps to its own authors.
+  Place find(Place place, const journal::Record& record, const TableValue& value_of, bool by_author = false);
   // Keeps what `record` left when it ran on the state at `place`; the place of the new state. May
-  // drop old states, never those on the road to `place`.
+  // drop old states, never those on the road to `place`. `by_author` as for find.
   Place keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads, const SlotState& state,
-             KeptRecordResult result);
+             KeptRecordResult result, bool by_author = false);
 
   static const SlotState& state(Place place);
   static const KeptRecordResult& result(Place place);

@@ -330,6 +330,20 @@ std::shared_ptr<RebuildCache> states_for_new(Session& live, DocumentSlot* from) 
   return RebuildCache::fork(road ? road->states() : nullptr, live.roads->enabled);
 }
 
+std::vector<KeptOfFile> kept_states_of_files(Session& live) {
+  std::vector<KeptOfFile> kept;
+  if (!live.roads) return kept;
+  for (DocumentSlot& slot : live.documents) {
+    if (slot.file_path.empty()) continue;
+    if (const DocumentRoad* road = road_of(live, slot)) kept.push_back({slot.file_path, road->states()});
+  }
+  return kept;
+}
+
+std::shared_ptr<RebuildCache> states_forked_from(const std::shared_ptr<const RebuildCache>& states, bool enabled) {
+  return RebuildCache::fork(states, enabled);
+}
+
 void keep_states_in(Session& live, DocumentSlot& slot, RebuildCache& work) {
   if (DocumentRoad* road = road_of(live, slot)) publish_states(*road, work);
 }

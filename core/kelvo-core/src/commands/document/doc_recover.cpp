@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/session/document_road.hpp"
 #include "bus/session/pending_work.hpp"
 #include "bus/schema/registry.hpp"
 #include "bus/session/session.hpp"
@@ -153,14 +154,34 @@ Outcome refuse_unreadable_recording(const journal::JournalFile& recording) {
   return refuse_document_unreadable_text(failure.text, nullptr);
 }
 
+// The kept states of an open document saved to or opened from a file the recording's lines saved
+// or opened: the same records, whose states its replay then reads rather than runs again.
+std::shared_ptr<const RebuildCache> states_of_recorded_files(const journal::JournalFile& recording,
+                                                             const std::vector<KeptOfFile>& open) {
+  for (const journal::Record& line : recording.records) {
+    std::string file = line.place.savedAs;
+    if (file.empty() && line.command == "doc.open" && line.args.contains("path") && line.args["path"].is_string()) {
+      file = line.args["path"].get<std::string>();
+    }
+    if (file.empty()) continue;
+    for (const KeptOfFile& kept : open) {
+      if (kept.file == std::filesystem::path(file)) return kept.states;
+    }
+  }
+  return nullptr;
+}
+
+// `choose`, given the recording once read, may give the replays the states to work on.
 ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& registry, const Session& live,
-                           const std::function<std::string(json&)>& keep) {
+                           const std::function<std::string(json&)>& keep,
+                           const std::function<void(const journal::JournalFile&)>& choose = {}) {
   ReadRecovery read;
   const journal::JournalFile recording = journal::read(path);
   if (!recording.failure.empty()) {
     read.refusal = refuse_unreadable_recording(recording);
     return read;
   }
+  if (choose) choose(recording);
   read.recording = {recording.stopped, recording.truncated, recording.recovered};
   read.found = replay_recording(recording, path, registry, live);
   for (RecoveredDocument& one : read.found.recovery.documents) {
@@ -191,11 +212,20 @@ Outcome recover_document(Context& context) {
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
     settings->rebuild_cache = states_for_new(session, nullptr);
-    return compute_beside(context, [settings, path, &registry, time = context.kernel_time](std::stop_token stop) -> BesideRest {
+    // Which open document holds much the same records is known once the recording is read.
+    auto open = std::make_shared<const std::vector<KeptOfFile>>(kept_states_of_files(session));
+    const bool keeps = !session.roads || session.roads->enabled;
+    return compute_beside(context, [settings, path, &registry, open, keeps,
+                                    time = context.kernel_time](std::stop_token stop) -> BesideRest {
       const auto began = std::chrono::steady_clock::now();
       auto read = std::make_shared<ReadRecovery>();
+      const auto choose = [&](const journal::JournalFile& recording) {
+        if (const std::shared_ptr<const RebuildCache> states = states_of_recorded_files(recording, *open)) {
+          settings->rebuild_cache = states_forked_from(states, keeps);
+        }
+      };
       replay_bounded(stop, [&] {
-        *read = read_recovery(path, registry, *settings, settings->settings().keep_journal_texts);
+        *read = read_recovery(path, registry, *settings, settings->settings().keep_journal_texts, choose);
         // A recording runs each command as it first ran, which keeps no states, so the first change
         // of the document it brought back would replay its whole recipe: they are kept here, on the
         // recovery's road, as an open keeps them.
@@ -224,6 +254,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
   for (const RecoveredDocument& recovered : recovery.documents) {
     commands += recovered.commands;
     counts.replayed += recovered.counts.replayed;
+    counts.reused += recovered.counts.reused;
     if (counts.first_failure.empty()) {
       counts.first_failure = recovered.counts.first_failure;
       counts.first_failure_payload = recovered.counts.first_failure_payload;
@@ -330,6 +361,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
                  {"replayed", counts.replayed},
                  {"truncated", recording.truncated},
                  {"documents", std::move(documents)}};
+  write_rebuild_counts(result, counts.replayed - std::min(counts.replayed, counts.reused), counts.reused);
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
   if (!stopped.is_null()) result["stoppedAt"] = std::move(stopped);

@@ -76,6 +76,10 @@ inline constexpr int max_replay_nesting = 16;
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,
                     const std::function<bool(const Record& next)>& stop = {});
+// What the states a recipe replay of `records` keeps are keyed by besides the records: what their
+// commands read of the session (its settings, the registry) and the parameter renames among them.
+std::string kept_states_setting(const bus::Session& session, const bus::Registry& registry,
+                                const std::vector<Record>& records);
 // The same over records that lie elsewhere (a slot's shared recipe), walked where they are.
 ReplayResult replay(const std::vector<const Record*>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,

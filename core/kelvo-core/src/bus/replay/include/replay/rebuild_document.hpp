@@ -143,6 +143,17 @@ std::shared_ptr<RebuildCache> caller_states(Context& context);
 // the states of the open document in `from` (built from much the same records: opened from the same
 // file, the original of a copy), or an empty set when none is given.
 std::shared_ptr<RebuildCache> states_for_new(Session& live, DocumentSlot* from);
+// The kept states of the open documents that hold a file, as they stand, with that file: for work
+// that learns which file its records were saved to or opened from only beside the command thread
+// (a recovery, once it has read its recording), which then forks the set it works on from them
+// (states_forked_from). None in a session no bus runs.
+struct KeptOfFile {
+  std::filesystem::path file;
+  std::shared_ptr<const RebuildCache> states;
+};
+std::vector<KeptOfFile> kept_states_of_files(Session& live);
+// A set of its own forked from `states` (none: an empty one), on any thread.
+std::shared_ptr<RebuildCache> states_forked_from(const std::shared_ptr<const RebuildCache>& states, bool enabled);
 // On the command thread, once the work landed: what `work` kept joins the kept states of the
 // document `slot` holds now (its road's). Nothing in a session no bus runs.
 void keep_states_in(Session& live, DocumentSlot& slot, RebuildCache& work);

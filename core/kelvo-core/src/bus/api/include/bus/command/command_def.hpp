@@ -142,6 +142,9 @@ struct CommandDef {
   // read of one it took as it stood), and the states its replay read and kept start the road of the
   // document it made (document_road.hpp).
   bool builds_document = false;
+  // Writes who sent it into the model, beyond the author of its undo step (an intent note names its
+  // author): a state a replay kept of its record serves only a replay of it by the same client.
+  bool names_its_author = false;
   // What a recorded call reads from outside, read from its arguments by the command's own fields;
   // none for a command that reads nothing, or a call that reads nothing. A replay that reads
   // outside files ahead of itself finds them by this.
