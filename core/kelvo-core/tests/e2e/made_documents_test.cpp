@@ -424,5 +424,52 @@ INSTANTIATE_TEST_SUITE_P(, KeptStatesTable, ::testing::ValuesIn(every_entering()
   return name;
 });
 
+// A newcomer lands on the document another connection is changing: its open of a file and its
+// recovery of a recording are answered beside that work, each in a tab of its own, and the change
+// lands as sent.
+class BusyNewcomers : public MadeDocuments, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BusyNewcomers, OpenAndRecoverBesideTheChangeOfTheDocumentTheyLandOn) {
+  const std::string command = GetParam();
+  const fs::path lone = scratch / "lone.kelvo";
+  {
+    // A file of its own, made and put away first.
+    const std::unique_ptr<test::WsClient> maker = core->connect();
+    const std::string id = ok(*maker, "doc.new", {{"name", "Lone"}})["result"]["documentId"];
+    ok(*maker, "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+    ok(*maker, "doc.save", {{"path", lone.string()}});
+    ok(*maker, "doc.close", {{"document", id}});
+  }
+  const std::string others = build_others_document(*client);
+  const std::unique_ptr<test::WsClient> newcomer = core->connect();
+  ASSERT_EQ(ok(*newcomer, "query.documents")["result"]["current"], others);
+  const std::string newcomer_id = ok(*newcomer, "query.connections")["result"]["self"];
+  const std::string other_id = ok(*client, "query.connections")["result"]["self"];
+  fs::remove(release);
+  std::ofstream(release.string() + "." + newcomer_id) << "";
+  client->send(json{{"id", "change"}, {"cmd", "feature.suppress"}, {"args", {{"feature", "ft:1"}, {"suppressed", true}}}});
+  ASSERT_TRUE(test::eventually([&] {
+    for (const json& held : ask(*newcomer, "query.test_pending")["result"].value("holds", json::array())) {
+      if (held["client"] == other_id && held["command"] == "feature.suppress") return true;
+    }
+    return false;
+  })) << "the change never started";
+
+  const json args = command == "doc.open" ? json{{"path", lone.string()}} : json{{"path", recording.string()}};
+  const json made = ask(*newcomer, command, args);
+  ASSERT_EQ(made["ok"], true) << made;
+  EXPECT_EQ(made["result"]["kept"]["documentId"], others) << made;
+  EXPECT_EQ(ok(*newcomer, "query.documents")["result"]["current"], made["result"]["documentId"]);
+  std::ofstream(release) << "";
+  const std::optional<json> change = client->reply_to("change", std::chrono::minutes(2));
+  ASSERT_TRUE(change.has_value());
+  EXPECT_EQ((*change)["ok"], true) << *change;
+  EXPECT_EQ(ok(*client, "query.documents")["result"]["current"], others);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BusyNewcomers, ::testing::Values("doc.open", "doc.recover"), [](const auto& info) {
+  return info.param == "doc.open" ? std::string("Open") : std::string("Recover");
+});
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -394,6 +394,7 @@ CommandDef doc_open() {
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,
+      .keeps_held_documents = true,
       .builds_document = true,
       .road = Road::own,
   };

@@ -398,7 +398,10 @@ CommandDef doc_recover() {
                  "When a STEP or IGES import the "
                  "recording runs again leaves some of its file's solids out, the document's entry lists it in "
                  "skippedSolids as doc.open does, one brought back from a checkpoint too. Nothing changes unless "
-                 "the replay produces a document. A recording is recovered once: this core claims it while it runs "
+                 "the replay produces a document. Of the commands replayed, ran counts those run again and reused "
+                 "those whose state an open document of the same file kept (or one kept earlier in this core) was "
+                 "taken in their place, as doc.open counts them. A recording is recovered once: this core claims it "
+                 "while it runs "
                  "(another core asking for it is told who did), and this session's own recording supersedes it, "
                  "holding its work with everything done after (query.recovery says so); a recording recovered "
                  "already is refused, naming where its work is. The recording stays where it is until this session "
@@ -409,6 +412,7 @@ CommandDef doc_recover() {
       .command_class = CommandClass::journaled,
       // Replaying a recording that recovers a recording would reach outside the file being replayed.
       .replayable = false,
+      .keeps_held_documents = true,
       .builds_document = true,
       .road = Road::own,
   };

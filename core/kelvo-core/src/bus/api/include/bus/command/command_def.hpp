@@ -133,9 +133,10 @@ struct CommandDef {
   // one's run keeps a copy of every other tab first. No other command takes one away, and none
   // copies them, whatever number are open.
   bool closes_tabs = false;
-  // Puts a new document into a tab, never in place of one that another connection's work beside the
-  // command thread holds: that one its handler keeps open beside, as another connection's unsaved
-  // work. No such work refuses it, so a connection can always start a document of its own.
+  // Puts a new document into a tab (a new one, a file opened, a recording recovered), never in place
+  // of one that another connection's work beside the command thread holds: that one its handler
+  // keeps open beside, as another connection's unsaved work. No such work refuses it, so a
+  // connection can always start, open or recover a document of its own wherever it stands.
   bool keeps_held_documents = false;
   // Builds a document of its own, from a file, a recording or a copy of the caller's: its work
   // beside the command thread keeps none of the caller's documents from others' changes (what it
