@@ -193,12 +193,9 @@ public:
     taken.unsaved_authors = slot.unsaved_authors;
     taken.digest_mismatch = slot.digest_mismatch;
     if (taken.document) {
-      const json& args = line.args;
-      taken.document->take_identity_of(
-          slot.document ? *slot.document
-                        : doc::Document(args.contains("name") && args["name"].is_string() ? args["name"].get<std::string>()
-                                                                                          : new_document_name(registry),
-                                        taken.document->units()));
+      taken.document->take_identity_of(slot.document ? *slot.document
+                                                     : doc::Document(journal::new_document_name(line, registry),
+                                                                     taken.document->units()));
       taken.document->reassign_step_authors(authors_);
     }
     static_cast<SlotState&>(slot) = std::move(taken);
@@ -237,15 +234,6 @@ public:
   void end() { place_ = nullptr; }
 
 private:
-  // The name a new document takes when its record names none: its command's default.
-  static std::string new_document_name(const Registry& registry) {
-    const CommandDef* made = registry.find("doc.new");
-    const auto properties = made ? made->schema.find("properties") : json::const_iterator();
-    if (!made || properties == made->schema.end()) return {};
-    const auto name = properties->find("name");
-    return name == properties->end() ? std::string() : name->value("default", std::string());
-  }
-
   RebuildCache* states_;
   RebuildCache::Place place_;
   std::string setting_;

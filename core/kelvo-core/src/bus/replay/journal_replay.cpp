@@ -406,14 +406,6 @@ KeptRoad start_road(bus::Session& session, const bus::Registry& registry, const 
   return KeptRoad(*cache, cache->start(setting));
 }
 
-// The schema of a new document's name, where its default lives.
-const json* kept_name_field(const bus::CommandDef& made) {
-  const auto properties = made.schema.find("properties");
-  if (properties == made.schema.end() || !properties->is_object()) return nullptr;
-  const auto name = properties->find("name");
-  return name == properties->end() || !name->is_object() ? nullptr : &*name;
-}
-
 // Takes the longest run of records from the first whose kept states match, puts the last of those
 // states into the slot and fills the records' entries; the index of the first record still to run.
 std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& records, bus::Session& session,
@@ -470,16 +462,8 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
   // another name its first record gave it (a copy's): this replay's document is new, as the one the
   // first record makes is, and named as that record names it.
   if (slot.document) {
-    std::string name = slot.document->name();
-    if (records.front()->command == "doc.new") {
-      const json& args = records.front()->args;
-      const bus::CommandDef* made = registry.find("doc.new");
-      if (args.contains("name") && args["name"].is_string()) {
-        name = args["name"].get<std::string>();
-      } else if (const json* field = made ? kept_name_field(*made) : nullptr) {
-        name = field->value("default", name);
-      }
-    }
+    const std::string name =
+        records.front()->command == "doc.new" ? new_document_name(*records.front(), registry) : slot.document->name();
     slot.document->take_identity_of(doc::Document(name, slot.document->units()));
     slot.document->reassign_step_authors(authors);
   }
@@ -487,6 +471,16 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
 }
 
 }  // namespace journal_replay_detail
+
+std::string new_document_name(const Record& record, const bus::Registry& registry) {
+  const json& args = record.args;
+  if (args.contains("name") && args["name"].is_string()) return args["name"].get<std::string>();
+  const bus::CommandDef* made = registry.find(record.command);
+  const auto properties = made ? made->schema.find("properties") : json::const_iterator();
+  if (!made || properties == made->schema.end() || !properties->is_object()) return {};
+  const auto name = properties->find("name");
+  return name == properties->end() || !name->is_object() ? std::string() : name->value("default", std::string());
+}
 
 std::string kept_states_setting(const bus::Session& session, const bus::Registry& registry,
                                 const std::vector<Record>& records) {

@@ -154,15 +154,12 @@ Outcome refuse_unreadable_recording(const journal::JournalFile& recording) {
   return refuse_document_unreadable_text(failure.text, nullptr);
 }
 
-// The kept states of an open document saved to or opened from a file the recording's lines saved
-// or opened: the same records, whose states its replay then reads rather than runs again.
+// The kept states of an open document of a file the recording's lines saved: the same records, whose
+// states its replay then reads rather than runs again.
 std::shared_ptr<const RebuildCache> states_of_recorded_files(const journal::JournalFile& recording,
                                                              const std::vector<KeptOfFile>& open) {
   for (const journal::Record& line : recording.records) {
-    std::string file = line.place.savedAs;
-    if (file.empty() && line.command == "doc.open" && line.args.contains("path") && line.args["path"].is_string()) {
-      file = line.args["path"].get<std::string>();
-    }
+    const std::string& file = line.place.savedAs;
     if (file.empty()) continue;
     for (const KeptOfFile& kept : open) {
       if (kept.file == std::filesystem::path(file)) return kept.states;

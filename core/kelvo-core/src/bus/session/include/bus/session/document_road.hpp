@@ -48,8 +48,8 @@
 // own, Road::own; core.duplicate_document on its original's)
 //   runs:   the reading and replay of a file or a recording, or the replay of the original's recipe
 //           read back from its file form, in a scratch session; it reads the kept states of an open
-//           document of much the same records (one of the same file, the original, a recovered
-//           document's file) as they stand, so a reopen, a copy and a recovery replay only what
+//           document of much the same records (one of the same file, the original, one of a file
+//           the recording saved) as they stand, so a reopen, a copy and a recovery replay only what
 //           those do not hold, and every other job of that document reads them meanwhile
 //   holds:  nothing of the caller's document or anyone's: a hold that refuses no one else's change,
 //           so its own connection's later commands wait their turn; a copy checks its original
