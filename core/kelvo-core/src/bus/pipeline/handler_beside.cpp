@@ -25,6 +25,7 @@
 #include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "bus/session/document_road.hpp"
+#include "replay/live_states.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_document.hpp"
 
@@ -85,6 +86,8 @@ struct BesideRun {
   // what they kept joins that document's states once the command lands (and a copy's, its own).
   std::shared_ptr<RebuildCache> states;
   std::shared_ptr<DocumentRoad> states_road;
+  // A change whose live state may stand as its record's kept state (replay/live_states.hpp).
+  std::shared_ptr<LiveRun> live;
   // The meshes the handler made on private copies of the document's shapes, for the shapes.
   std::vector<kernel::MeshesMadeApart::Made> meshes;
   // The scratch's slots as the handler left them (the caller's first, then those it opened), the
@@ -162,6 +165,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
     scratch.rebuild_cache = caller_states(context);
     run->states = scratch.rebuild_cache;
     if (road_of(live, context.document_slot())) run->states_road = context.document_slot().road;
+    run->live = LiveRun::watch(live, context.document_slot(), command);
   }
   scratch.identities = live.identities;
   static_cast<SlotState&>(scratch.documents.front()) = static_cast<const SlotState&>(slot);
@@ -197,9 +201,11 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       // As run_handler runs it: bounded, words for a throw or a stop; a run that fails leaves the
       // copy unused, so nothing of it is kept to be put back.
       kernel::MeshesMadeApart meshes;
+      if (run->live) run->live->begins();
       run->done = run_guarded_in_scratch(command, apart->session, apart->connection,
                                          [&] { return command.handler(*apart); }, apart->kernel_time);
       run->meshes = meshes.take();
+      if (run->live) run->live->ended(*run->scratch, *apart->registry, run->done.outcome);
       // What would otherwise cost the command thread in proportion to the document: the journal's
       // form of what the command recorded, and the whole reply of a read.
       prepare_record_ahead(run->done.outcome, std::as_const(*run->scratch).settings());
@@ -251,6 +257,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       if (slot.camera == run->camera) slot.camera = camera;
       put_opened_slots(context, *run);
       publish_kept(context, *run, command);
+      if (run->live) run->live->lands(session, slot);
       // The slot as it stood goes after the reply, as a command's retired state does.
       RetiredStates::take(made);
       return std::move(run->done.outcome);
