@@ -73,6 +73,8 @@ void BM_CosmeticTappedBlockBooklet(benchmark::State& state) { tapped_block_bookl
 // A few iterations: each builds a block whose modelled thread takes seconds to cut.
 BENCHMARK(BM_ModelledTappedBlockBooklet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CosmeticTappedBlockBooklet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-KELVO_BENCH_PAIR("BM_ModelledTappedBlockBooklet", "BM_CosmeticTappedBlockBooklet", "same wall");
+// The cosmetic twin's booklet draws one page fewer and no grooves to take out of a wall: part of the
+// modelled one's work.
+KELVO_BENCH_PAIR("BM_ModelledTappedBlockBooklet", "BM_CosmeticTappedBlockBooklet", "part wall");
 
 }  // namespace

@@ -580,6 +580,11 @@ std::vector<RebuildCache::Place> kept_places_along(RebuildCache& cache, const Se
     const CommandDef* command = registry.find(record->command);
     place = cache.find(place, *record, table, command && command->names_its_author);
     if (!place) break;
+    // The very record the state was kept of ran as its record names.
+    if (same_authors && &RebuildCache::record(place) == record) {
+      places.push_back(place);
+      continue;
+    }
     const std::string theirs = replayed_as(RebuildCache::record(place));
     const std::string ours = replayed_as(*record);
     if (same_authors && theirs != ours) break;

@@ -229,7 +229,8 @@ std::string LiveRun::keep(DocumentRoad& road, DocumentSlot& slot, const CommandD
   references.refs = record.refs;
   KeptRecordResult result{record.feature, record.bodies, std::move(references), undo_step_, record.replayNumber,
                           std::nullopt, false, std::move(notice_)};
-  if (!set_->keep(at_, record, {}, state_, std::move(result), command.names_its_author)) {
+  if (!set_->keep(at_, slot.timeline.share(slot.timeline.size() - 1), {}, state_, std::move(result),
+                  command.names_its_author)) {
     return lead + let_go("the kept states are at their bound");
   }
   publish_states(road, *set_);

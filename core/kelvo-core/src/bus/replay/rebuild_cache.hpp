@@ -133,6 +133,10 @@ public:
   // drop old states, never those on the road to `place`. `by_author` as for find.
   Place keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads, const SlotState& state,
              KeptRecordResult result, bool by_author = false);
+  // The same with the record as a recipe shares it (a slot's timeline): a replay walking that very
+  // record finds the state without comparing what it builds.
+  Place keep(Place place, doc::Shared<journal::Record> record, std::vector<ParameterRead> reads,
+             const SlotState& state, KeptRecordResult result, bool by_author = false);
 
   // Makes the way from a start to `place` the set's own, so that keeping a state after it later
   // copies nothing: for work that finds the place beside the command thread and keeps on it.
