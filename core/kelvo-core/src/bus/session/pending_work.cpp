@@ -314,14 +314,19 @@ Outcome fork_copy(const std::shared_ptr<CopyChain>& chain, std::shared_ptr<Pendi
       bounds);
   Outcome outcome = answer_later(
       chain->context, PendingWork::Kind::wait,
-      [chain, copy, slot = std::move(slot), time, timed_by_command]() mutable -> LaterAnswer {
+      [chain, copy, slot = std::move(slot), time, timed_by_command, given = bounds.processor]() mutable -> LaterAnswer {
         auto answer = std::make_shared<process::CopyAnswer>(copy->collect());
         slot.reset();
         if (time) {
           // The copy's processor time is the command's kernel time; ended at its bound, it refuses
-          // the command as an operation stopped there would.
-          time->add_spent(std::chrono::milliseconds(std::llround(answer->processor_seconds * 1000.0)));
-          if (timed_by_command && answer->end == process::CopyRunEnd::processor_exhausted) {
+          // the command as an operation stopped there would. A copy the system ended has used its
+          // bound as the system counts, which the usage it reports can fall short of on a busy
+          // machine.
+          auto used = std::chrono::milliseconds(std::llround(answer->processor_seconds * 1000.0));
+          const bool ended_at_bound = answer->end == process::CopyRunEnd::processor_exhausted;
+          if (ended_at_bound) used = std::max<std::chrono::milliseconds>(used, given);
+          time->add_spent(used);
+          if (timed_by_command && ended_at_bound) {
             time->note_stop({std::string(copy_operation), kernel::StoppedOperation::Cause::time_limit, time->limit(),
                              time->spent()});
           }
