@@ -1100,11 +1100,12 @@ void BM_QueryDocumentsThroughServerInProcess(benchmark::State& state) {
   bus::ServerOptions options;
   options.rate_limit = false;
   bus::ServerLog log(options.log_sink, options.min_log_level);
-  bus::ClientRoster roster(log);
+  bus::ClientRoster roster(log, registry, options.max_message_bytes);
   bus::CommandRunner runner(registry, session, options, log, roster);
   const bus::ClientPtr client =
       std::make_shared<bus::BusClient>("cl:1", std::weak_ptr<kelvo::net::WebSocketConnection>());
-  for (auto _ : state) runner.handle_frame(client, documents_frame);
+  // Its connection's thread reads it; the command thread runs what it read.
+  for (auto _ : state) runner.handle_frame(client, bus::read_frame(registry, documents_frame));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueryDocumentsThroughServerInProcess);

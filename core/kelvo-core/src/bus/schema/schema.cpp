@@ -332,7 +332,12 @@ private:
   }
 
   void check_string(const std::string& text, const schema::CompiledSchema& schema) {
-    if (schema.min_length || schema.max_length) {
+    // A character takes one to four bytes: a text whose size alone says it is within its bounds is
+    // not counted, so a file's bytes as base64 cost nothing here however long they are.
+    const auto bytes = static_cast<double>(text.size());
+    const bool surely_within = (!schema.max_length || bytes <= schema.max_length->value) &&
+                               (!schema.min_length || std::ceil(bytes / 4) >= schema.min_length->value);
+    if ((schema.min_length || schema.max_length) && !surely_within) {
       const auto length = static_cast<double>(character_count(text));
       if (schema.min_length && length < schema.min_length->value) {
         add(shown(), too_short, {{"count", schema.min_length->text}});

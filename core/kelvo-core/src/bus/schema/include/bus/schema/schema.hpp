@@ -40,8 +40,8 @@ struct ViolationList {
 // text schema of a command that states none, so the schema served promises it and the check holds
 // it; what a document keeps of its arguments is bounded so.
 inline constexpr std::uint64_t kMostTextCharacters = 10'000;
-// A file's bytes sent as base64: as many characters as the bus takes in one frame.
-inline constexpr std::uint64_t kMostFileCharacters = kMostFrameBytes;
+// A file's bytes sent as base64 hold at most kMostFileCharacters (bus/command/frame_bound.hpp):
+// what one frame carries beside its envelope.
 
 namespace schema {
 json with_defaults(json args, const json& schema);
