@@ -167,11 +167,12 @@ std::optional<Error> expressions_schema_refusal(const CommandDef& command, const
   return schema_refusal(command.name, violations, command.schema);
 }
 
-// The arguments given the schema's defaults and held to it: the last of their preparation.
-PreparedArguments with_defaults_checked(const CommandDef& command, json args) {
+// The arguments given the schema's defaults and held to it: the last of their preparation. A
+// record a replay runs is held to the schema records are.
+PreparedArguments with_defaults_checked(const CommandDef& command, json args, bool record) {
   PreparedArguments prepared;
   prepared.args = schema::with_command_defaults(std::move(args), command);
-  ViolationList violations = schema::validate_command_arguments(prepared.args, command);
+  ViolationList violations = schema::validate_command_arguments(prepared.args, command, record);
   if (!violations.empty()) {
     prepared.ok = false;
     prepared.error = schema_refusal(command.name, violations, command.schema);
@@ -255,12 +256,12 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
       return refuse(std::move(*refusal), std::move(log));
     }
   }
-  return command_pipeline_detail::with_defaults_checked(command, std::move(args));
+  return command_pipeline_detail::with_defaults_checked(command, std::move(args), replay != nullptr);
 }
 
 std::optional<PreparedArguments> prepare_arguments_apart(const CommandDef& command, json& args) {
   if (is_recorded_command(command) && args.is_object() && args.contains("expressions")) return std::nullopt;
-  return command_pipeline_detail::with_defaults_checked(command, std::move(args));
+  return command_pipeline_detail::with_defaults_checked(command, std::move(args), false);
 }
 
 namespace {
