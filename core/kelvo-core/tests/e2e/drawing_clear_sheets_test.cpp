@@ -47,20 +47,7 @@ struct Box {
   // Whether the stroke from (ax, ay) to (bx, by) runs into the box, more than grazing its edge.
   bool crossed_by(double ax, double ay, double bx, double by) const {
     constexpr double kGraze = 0.05;
-    double t0 = 0.0, t1 = 1.0;
-    const double from[2] = {ax, ay}, step[2] = {bx - ax, by - ay};
-    const double lo[2] = {x0 + kGraze, y0 + kGraze}, hi[2] = {x1 - kGraze, y1 - kGraze};
-    for (int k = 0; k < 2; ++k) {
-      if (std::abs(step[k]) < 1e-12) {
-        if (from[k] <= lo[k] || from[k] >= hi[k]) return false;
-        continue;
-      }
-      double e = (lo[k] - from[k]) / step[k], f = (hi[k] - from[k]) / step[k];
-      if (e > f) std::swap(e, f);
-      t0 = std::max(t0, e);
-      t1 = std::min(t1, f);
-    }
-    return t0 < t1;
+    return segment_enters(ax, ay, bx, by, x0 + kGraze, y0 + kGraze, x1 - kGraze, y1 - kGraze);
   }
 };
 
