@@ -1370,9 +1370,12 @@ bool ends_with_a_checkpoint(const fs::path& recording) {
   return !lines.empty() && json::parse(lines.back()).contains("checkpoint");
 }
 
-// Every line names its number and the line it follows, so a recovery stops at the first line that
-// does not follow the one before, whatever befell it and wherever it stands against the document's
-// last checkpoint: it brings back exactly the steps before that line, and says where it stopped.
+// Every line names its number and the line it follows, so a recovery takes a line only once the next
+// proves it, and stops at the first line that does not stand where it is, or before one the next
+// says was changed, whatever befell it and wherever it stands against the document's last
+// checkpoint. A header that cannot be read, or that one byte changed, turns no check off: the
+// recording is listed, naming the fault, and its lines prove one another. Each recovery brings back
+// exactly the steps before the damaged line, and says where it stopped.
 TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoint) {
   // Another recording.
   crash_a_session();
@@ -1415,43 +1418,95 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
     line["seq"] = seq;
     return line.dump();
   };
+  using Lines = std::vector<std::string>;
+  // A box's width changed, the line still JSON.
+  const auto change_a_value = [](Lines& l, std::size_t i) {
+    char& digit = l[i][l[i].find("\"width\":") + 8];
+    digit = digit == '1' ? '2' : '1';
+  };
   struct Gap {
     const char* what;
     // Damages the lines at the line of step `at`; the steps that come back.
-    std::function<void(std::vector<std::string>&, std::size_t)> damage;
-    int kept;  // of the steps from `at` on
+    std::function<void(Lines&, std::size_t)> damage;
+    int kept;  // of the steps from `at` on; -1: the step before it does not come back either
   };
+  const Gap removed{"removed", [](Lines& l, std::size_t i) { l.erase(l.begin() + i); }, 0};
+  const Gap changed{"a value changed", change_a_value, 0};
   const Gap gaps[] = {
-      {"removed", [](std::vector<std::string>& l, std::size_t i) { l.erase(l.begin() + i); }, 0},
-      {"left blank", [](std::vector<std::string>& l, std::size_t i) { l[i].clear(); }, 0},
-      {"given twice", [](std::vector<std::string>& l, std::size_t i) { l.insert(l.begin() + i, l[i]); }, 1},
-      {"swapped with the next", [](std::vector<std::string>& l, std::size_t i) { std::swap(l[i], l[i + 1]); }, 0},
-      {"another recording's", [&](std::vector<std::string>& l, std::size_t i) { l[i] = foreign_line(seq_of(l[i])); }, 0},
+      removed,
+      {"left blank", [](Lines& l, std::size_t i) { l[i].clear(); }, 0},
+      {"given twice", [](Lines& l, std::size_t i) { l.insert(l.begin() + i, l[i]); }, 1},
+      {"swapped with the next", [](Lines& l, std::size_t i) { std::swap(l[i], l[i + 1]); }, 0},
+      // It does not follow the line before, which it so says was changed.
+      {"another recording's", [&](Lines& l, std::size_t i) { l[i] = foreign_line(seq_of(l[i])); }, -1},
+      changed,
   };
-  // The second box's line stands before the checkpoint, the next box's after it.
-  const std::size_t places[] = {2, boxes + 2};
-  start_next_core();
+  struct Header {
+    const char* what;
+    std::function<void(Lines&)> damage;
+  };
+  const Header sound{"sound", [](Lines&) {}};
+  const Header headers[] = {
+      {"not JSON", [](Lines& l) { l[0][0] = 'x'; }},
+      {"removed", [](Lines& l) { l.erase(l.begin()); }},
+      {"with its chain key renamed", [](Lines& l) { l[0].replace(l[0].find("chained"), 7, "chaineD"); }},
+      {"chained false", [](Lines& l) { l[0].replace(l[0].find("true"), 4, "false"); }},
+  };
+  struct Case {
+    const Header* header;
+    const Gap* gap;
+    std::size_t at;
+    const char* where;
+  };
+  // The first box's line, the second's before the checkpoint, the next box's after it, a middle one.
+  const std::size_t start = 1, before = 2, past = boxes + 2, middle = boxes / 2;
+  std::vector<Case> cases;
   for (const Gap& gap : gaps) {
-    for (const std::size_t at : places) {
-      SCOPED_TRACE(std::string(gap.what) + (at == 2 ? " before the checkpoint" : " after the checkpoint"));
-      std::vector<std::string> damaged = lines;
-      gap.damage(damaged, steps[at]);
-      std::string text;
-      for (const std::string& line : damaged) text += line + "\n";
-      const fs::path copy = journal / ("gap-" + std::to_string(&gap - gaps) + "-" + std::to_string(at) + ".jsonl");
-      test::write_text(copy, text);
-      const fs::path kept = journal::kept_apart_folder(recording);
-      if (fs::is_directory(kept)) fs::copy(kept, journal::kept_apart_folder(copy), fs::copy_options::recursive);
-      const json open = result_of("query.documents");
-      for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
-      const json recovered = result_of("doc.recover", {{"path", copy.string()}});
-      EXPECT_EQ(recovered["truncated"], true);
-      ASSERT_TRUE(recovered.contains("stoppedAt")) << recovered;
-      EXPECT_FALSE(recovered["stoppedAt"]["reason"].get<std::string>().empty());
-      EXPECT_EQ(acknowledged(*client, requests), after[at - 1 + gap.kept]);
-      // Past the checkpoint, the recovery starts from it, its recipe read back from its pieces.
-      if (at != 2) EXPECT_LT(recovered["commands"], 5) << recovered;
+    cases.push_back({&sound, &gap, before, "before the checkpoint"});
+    cases.push_back({&sound, &gap, past, "after the checkpoint"});
+  }
+  cases.push_back({&sound, &changed, start, "at the start"});
+  for (const Header& header : headers) {
+    cases.push_back({&header, &changed, start, "at the start"});
+    cases.push_back({&header, &changed, before, "before the checkpoint"});
+    cases.push_back({&header, &changed, past, "after the checkpoint"});
+    cases.push_back({&header, &removed, middle, "in the middle"});
+  }
+  start_next_core();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("the header ") + c.header->what + ", a line " + c.gap->what + " " + c.where);
+    Lines damaged = lines;
+    c.gap->damage(damaged, steps[c.at]);
+    c.header->damage(damaged);
+    std::string text;
+    for (const std::string& line : damaged) text += line + "\n";
+    const fs::path copy = journal / ("gap-" + std::to_string(&c - cases.data()) + ".jsonl");
+    test::write_text(copy, text);
+    const fs::path kept = journal::kept_apart_folder(recording);
+    if (fs::is_directory(kept)) fs::copy(kept, journal::kept_apart_folder(copy), fs::copy_options::recursive);
+    // Listed, with what is wrong with its header.
+    json entry;
+    const json listing = result_of("query.recovery");
+    for (const json& listed : listing["recoveries"]) {
+      if (listed["path"] == copy.string()) entry = listed;
     }
+    ASSERT_TRUE(entry.is_object()) << copy << listing;
+    EXPECT_EQ(entry["truncated"], true);
+    EXPECT_EQ(entry["headerFault"].is_string(), c.header != &sound) << entry;
+    const json open = result_of("query.documents");
+    for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
+    const json recovered = result_of("doc.recover", {{"path", copy.string()}});
+    EXPECT_EQ(recovered["truncated"], true);
+    EXPECT_EQ(recovered.contains("headerFault"), c.header != &sound) << recovered;
+    ASSERT_TRUE(recovered.contains("stoppedAt")) << recovered;
+    EXPECT_FALSE(recovered["stoppedAt"]["reason"].get<std::string>().empty());
+    // A value changed is named as the line it is in.
+    if (c.gap == &changed) EXPECT_EQ(recovered["stoppedAt"]["seq"], seq_of(lines[steps[c.at]])) << recovered;
+    // A line not taken that is the checkpoint is no step: the recovery then replays from the start.
+    const bool checkpoint_not_taken = c.gap->kept < 0 && steps[c.at] == checkpoint + 1;
+    EXPECT_EQ(acknowledged(*client, requests), after[c.at - 1 + (checkpoint_not_taken ? 0 : c.gap->kept)]);
+    // Past the checkpoint, the recovery starts from it, its recipe read back from its pieces.
+    if (c.at == past && !checkpoint_not_taken) EXPECT_LT(recovered["commands"], 5) << recovered;
   }
 }
 

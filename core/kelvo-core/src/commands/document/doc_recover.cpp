@@ -113,6 +113,7 @@ struct FoundRecovery {
 struct RecordingRead {
   std::optional<journal::JournalFile::Stop> stopped;
   bool truncated = false;
+  std::string header_fault;
   std::vector<std::filesystem::path> recovered;
 };
 
@@ -161,7 +162,7 @@ ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& re
     read.refusal = refuse_unreadable_recording(recording);
     return read;
   }
-  read.recording = {recording.stopped, recording.truncated, recording.recovered};
+  read.recording = {recording.stopped, recording.truncated, recording.header_fault, recording.recovered};
   read.found = replay_recording(recording, path, registry, live);
   // What the replay kept serves the first change of the first document it brought back.
   if (!read.found.recovery.documents.empty()) {
@@ -256,6 +257,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
     if (failed) details["firstFailure"] = failure;
     if (!lost.empty()) details["notRecovered"] = std::move(lost);
     if (!stopped.is_null()) details["stoppedAt"] = std::move(stopped);
+    if (!recording.header_fault.empty()) details["headerFault"] = recording.header_fault;
     return refuse_document_unreadable(recover_produced_nothing,
                                       {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? payload : json("")}},
                                       std::move(details));
@@ -326,6 +328,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
   if (!stopped.is_null()) result["stoppedAt"] = std::move(stopped);
+  if (!recording.header_fault.empty()) result["headerFault"] = recording.header_fault;
   if (!kept.is_null()) result["kept"] = std::move(kept);
   if (!warning.empty()) result["warning"] = std::move(warning);
   recovered.ok = true;
@@ -355,7 +358,11 @@ CommandDef doc_recover() {
                  "recording's: each line names its number and the line it follows), ends the replay there, since "
                  "what came after it ran on what it did: everything before it comes back, and stoppedAt "
                  "names it (its seq, its command and document where legible, the reason) with how many steps after it "
-                 "were not brought back; only a last line a crash cut short passes without a word (truncated). "
+                 "were not brought back; a line is replayed only once the line after it says it follows it, so one "
+                 "changed is never replayed, and only a last line a crash cut short passes without a word "
+                 "(truncated), while a last whole line reads as written, nothing after it telling otherwise. A "
+                 "header that cannot be read or was changed is named in headerFault, the lines proving one another "
+                 "without it. "
                  "When a STEP or IGES import the "
                  "recording runs again leaves some of its file's solids out, the document's entry lists it in "
                  "skippedSolids as doc.open does, one brought back from a checkpoint too. Nothing changes unless "

@@ -114,8 +114,9 @@ struct Options {
 
 // A header with "chained": true says that every line of a record says where it stands in its
 // recording: its "seq" one past the line before, and its "follows" the `line_digest` of that line
-// (the header's, for the first). A reader then tells a line removed, given twice, moved or taken
-// from another recording from one that follows.
+// (the header's, for the first). A reader then tells a line removed, given twice, moved, changed or
+// taken from another recording from one that follows. It reads the same of the first line of a
+// record, so a header changed or lost turns no check off.
 inline constexpr const char* chained_key = "chained";
 // 16 hexadecimal digits telling one line's text (without its LF) from another's.
 std::string line_digest(std::string_view line);
