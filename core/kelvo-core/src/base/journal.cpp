@@ -454,19 +454,10 @@ void collect_kept(const json& value, std::vector<std::string>& digests) {
 }  // namespace
 
 Appended Writer::append(std::span<const Record> records) {
-  std::vector<std::filesystem::path> recovered;
-  Appended appended = append_whole(records, recovered);
-  // Claimed once the lines stand, outside the lock: writing a claim notes its temporary file here.
-  std::lock_guard lock(claims_mutex_);
-  for (std::filesystem::path& path : recovered) {
-    // Best kept: a claim that cannot be written only leaves another core free to recover it too.
-    claims_.emplace_back().acquire(path, false);
-  }
-  return appended;
-}
-
-Appended Writer::append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered) {
   std::lock_guard lock(mutex_);
+  std::vector<std::filesystem::path> recovered;
+  // Taken before the lines that name them are written, and dropped with them should they fail.
+  std::vector<ClaimShare> claims;
   Appended appended;
   if (!file_.is_open()) return appended;
   appended.checkpoints = !records.empty() && std::all_of(records.begin(), records.end(), is_checkpoint);
@@ -487,6 +478,7 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
   const auto fail = [&](std::string failure, Appended::Cause cause) {
     forget_kept_since(kept_before);
     recovered.clear();
+    claims.clear();
     appended.failure = std::move(failure);
     appended.cause = cause;
     if (cause == Appended::Cause::not_written) {
@@ -538,14 +530,20 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     if (!record.place.copyOf.empty()) copies_of.push_back(record.place.copyOf);
     for (const std::string& recording : record.place.recovered) {
       const std::filesystem::path path(recording);
-      const LockFileInfo claim = inspect_lock(path);
-      if (claim.state == LockState::held) {
-        appended.claim = claim;
+      ClaimTry claim = claim_recording(path);
+      if (claim.holder.state == LockState::held) {
+        appended.claim = claim.holder;
         appended.recording = recording;
-        return fail("the recording " + recording + " was claimed meanwhile by the Kelvo of " + claim.user + " on " +
-                        claim.host + " (process " + std::to_string(claim.pid) + "), which recovers it",
+        return fail("the recording " + recording + " was claimed meanwhile by the Kelvo of " + claim.holder.user +
+                        " on " + claim.holder.host + " (process " + std::to_string(claim.holder.pid) +
+                        "), which recovers it",
                     Appended::Cause::claimed);
       }
+      if (!claim.claim) {
+        return fail("the recording " + recording + " could not be claimed: " + claim.failure,
+                    Appended::Cause::not_written);
+      }
+      claims.push_back(std::move(claim.claim));
       recovered.push_back(path);
     }
     follows = line_digest(line);
@@ -572,6 +570,7 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     supersede_checkpoint(checkpoint.document, checkpoint.digest, checkpoint.pieces);
   }
   recovered_.insert(recovered_.end(), recovered.begin(), recovered.end());
+  claims_.insert(claims_.end(), claims.begin(), claims.end());
   return appended;
 }
 
@@ -613,16 +612,15 @@ void Writer::discard() {
     // Their work came into this journal, which goes because none of it is left unsaved.
     for (const std::filesystem::path& recording : recovered_) {
       if (recording.parent_path().lexically_normal() != folder_.lexically_normal() ||
-          recording.extension() != ".jsonl" || inspect_lock(recording).state == LockState::held) {
+          recording.extension() != ".jsonl" || recording_claim(recording).state == LockState::held) {
         continue;
       }
       ::unlink(recording.c_str());
       remove_kept_apart(recording);
     }
+    // The claims go with them, and their lock files.
+    claims_.clear();
   }
-  // The claims go with them; apart from the lines' lock, as taking one writes through the journal.
-  std::lock_guard claims(claims_mutex_);
-  claims_.clear();
 }
 
 void Writer::close(std::unique_ptr<Writer> writer) { writer.reset(); }

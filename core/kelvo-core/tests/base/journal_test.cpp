@@ -414,7 +414,9 @@ TEST(JournalLines, ALineIsTakenOnlyOnceTheNextProvesItAndAReadingStopsAtTheFirst
       EXPECT_EQ(file.header_fault.empty(), std::string_view(header.what) == "sound") << file.header_fault;
       EXPECT_EQ(file.records.size(), damage.records);
       ASSERT_EQ(file.stopped.has_value(), damage.stopped.has_value());
-      if (damage.stopped) EXPECT_EQ(file.stopped->seq, *damage.stopped);
+      if (damage.stopped) {
+        EXPECT_EQ(file.stopped->seq, *damage.stopped);
+      }
       const JournalFile listed = list_recording(dir / "damaged.jsonl");
       EXPECT_EQ(listed.commands, damage.records);
       EXPECT_EQ(listed.header_fault, file.header_fault);

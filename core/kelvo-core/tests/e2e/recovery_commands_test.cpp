@@ -1363,6 +1363,76 @@ TEST_F(JournalFaults, TwoCoresRecoveringOneRecordingOneBringsItBack) {
   }
 }
 
+// Two cores on one data folder asked to recover one recording at the same moment (each holds its
+// work at a gate both pass at once): exactly one brings it back, and the other is refused in the
+// claim's words naming the one that did, never told to recover or discard a live recording. A
+// discard of a recording a running core holds is refused alike; once that core has been killed,
+// the discard goes through and leaves no lock behind.
+TEST_F(JournalFaults, TwoCoresAskedAtTheSameMomentOneRecoversAndTheOtherIsToldWhich) {
+  crash_a_session();
+  constexpr int rounds = 8;
+  std::vector<fs::path> copies;
+  for (int round = 0; round < rounds; ++round) {
+    copies.push_back(journal / ("race-" + std::to_string(round) + ".jsonl"));
+    fs::copy_file(recording, copies.back());
+  }
+  const fs::path gate = files / "gate";
+  Core a({{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_TEST_BESIDE_RELEASE", gate.string()}});
+  Core b({{"APPDATA", (a.dir / "appdata").string()},
+          {"KELVO_JOURNAL_DIR", journal.string()},
+          {"KELVO_TEST_BESIDE_RELEASE", gate.string()}});
+  a.start();
+  ASSERT_NE(a.listening(), 0) << a.err();
+  const std::unique_ptr<test::WsClient> on_a = a.connect();
+  b.start();
+  ASSERT_NE(b.listening(), 0) << b.err();
+  // The second publishes itself in the data folder's file in place of the first.
+  ASSERT_EQ(json::parse(test::read_text(a.discovery_file()))["pid"], b.pid());
+  const std::unique_ptr<test::WsClient> on_b = a.connect();
+  // A core's log says when a command's work was handed to the road it waits on.
+  const auto handed_over = [](const Core& core, const std::string& id) {
+    return test::eventually([&] { return core.log().find("id=" + id + " doc.recover deferred") != std::string::npos; });
+  };
+  std::map<std::int64_t, std::vector<fs::path>> recovered_by;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(gate);
+    const std::string id = "race-" + std::to_string(round);
+    const json recover = {{"id", id}, {"cmd", "doc.recover"}, {"args", {{"path", copies[round].string()}}}};
+    on_a->send(recover);
+    on_b->send(recover);
+    ASSERT_TRUE(handed_over(a, id)) << a.log();
+    ASSERT_TRUE(handed_over(b, id)) << b.log();
+    test::write_text(gate, "");
+    const std::optional<json> replies[] = {on_a->reply_to(id), on_b->reply_to(id)};
+    ASSERT_TRUE(replies[0] && replies[1]);
+    const std::int64_t pids[] = {a.pid(), b.pid()};
+    const int won = (*replies[0])["ok"] == true ? 0 : 1;
+    ASSERT_EQ((*replies[won])["ok"], true) << *replies[won];
+    const json& lost = *replies[1 - won];
+    ASSERT_EQ(lost["ok"], false) << lost;
+    EXPECT_EQ(lost["error"]["messageId"], "recovery_file.claimed") << lost;
+    EXPECT_EQ(lost["error"]["messageArgs"]["pid"], pids[won]) << lost;
+    recovered_by[pids[won]].push_back(copies[round]);
+  }
+  // While both run, none of the copies is listed, and a discard of one is refused as the claim's.
+  EXPECT_EQ(ok(*on_a, "query.recovery")["result"]["recoveries"].size(), 1u);
+  const std::int64_t held_by_b = recovered_by.contains(b.pid()) ? b.pid() : a.pid();
+  test::WsClient& other = held_by_b == b.pid() ? *on_a : *on_b;
+  const fs::path held = recovered_by[held_by_b].front();
+  const json refused = ask(other, "core.discard_recovery", {{"path", held.string()}});
+  EXPECT_EQ(refused["error"]["messageId"], "recovery_file.claimed") << refused;
+  EXPECT_EQ(refused["error"]["messageArgs"]["pid"], held_by_b) << refused;
+  EXPECT_TRUE(fs::exists(held));
+
+  Core& holder = held_by_b == b.pid() ? b : a;
+  ASSERT_EQ(::kill(holder.pid(), SIGKILL), 0);
+  holder.finish();
+  ASSERT_EQ(ok(other, "core.discard_recovery", {{"path", held.string()}})["result"]["removed"], true);
+  EXPECT_FALSE(fs::exists(held));
+  EXPECT_FALSE(fs::exists(lock_path_for(held)));
+}
+
 // Whether the last line of a step in the recording is a document's checkpoint.
 bool ends_with_a_checkpoint(const fs::path& recording) {
   std::vector<std::string> lines = lines_of(recording);
@@ -1584,6 +1654,10 @@ TEST_F(JournalFaults, ARecoveryStoppedBeforeAnyCommandIsListedAndNoDiscardLeaves
     recovers_the_work(second);
     ok("core.discard_recovery", {{"path", second.string()}});
     EXPECT_TRUE(listed().empty());
+    // Each discard took its recording's claim with it, the one the killed core left too.
+    for (const auto& entry : fs::directory_iterator(journal)) {
+      EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
+    }
   }
 }
 

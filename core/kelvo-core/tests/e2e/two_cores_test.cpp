@@ -69,5 +69,33 @@ TEST(TwoCores, ASecondCoreStoppedFirstGivesTheDiscoveryFileBackToTheFirst) {
   EXPECT_FALSE(fs::exists(first.discovery_file()));
 }
 
+// A second core killed leaves its record in the file: the first, still running, notices that the
+// core it names has ended and publishes itself there again, so it is found through it.
+TEST(TwoCores, ACoreOutlivingAKilledSecondIsFoundThroughTheDiscoveryFileAgain) {
+  Core first;
+  first.start();
+  ASSERT_NE(first.listening(), 0);
+  const std::string firsts_file = test::read_text(first.discovery_file());
+  Core second({{"APPDATA", (first.dir / "appdata").string()}, {"KELVO_JOURNAL_DIR", first.journal.string()}});
+  second.start();
+  ASSERT_NE(second.listening(), 0);
+  ASSERT_EQ(json::parse(test::read_text(first.discovery_file()))["pid"], second.pid());
+
+  ASSERT_EQ(::kill(second.pid(), SIGKILL), 0);
+  second.finish();
+  EXPECT_TRUE(test::eventually([&] { return test::read_text(first.discovery_file()) == firsts_file; }))
+      << test::read_text(first.discovery_file());
+  std::unique_ptr<test::WsClient> client = first.connect();
+  EXPECT_EQ(call(*client, "q", "query.commands", {{"limit", 1}})["ok"], true);
+  client->close();
+  EXPECT_NE(first.log().find("the discovery file named a core that has ended, and names this one again"),
+            std::string::npos)
+      << first.log();
+
+  ::kill(first.pid(), SIGTERM);
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_FALSE(fs::exists(first.discovery_file()));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -184,16 +184,18 @@ Outcome recover_document(Context& context) {
   const std::filesystem::path path(path_text);
   Session& session = *context.session;
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
-  if (std::optional<Outcome> refused = refuse_recovered_recording(session, path)) return std::move(*refused);
   if (!is_plain_file(path)) {
     return Outcome::failure(no_recording, {{"path", path_to_utf8(path)}});
   }
-  // Answered live, the recording is read and replayed beside the command thread, however short, as
-  // an open's file is; the rest puts what it made in.
+  // Answered live, the recording is claimed, read and replayed beside the command thread, however
+  // short, as an open's file is; the rest puts what it made in. Claimed before it is read: of two
+  // cores asking at once, one reads it and the other is told which.
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
     settings->rebuild_cache = lend_states_to_new(context, std::nullopt);
     return compute_beside(context, [settings, path, &registry, time = context.kernel_time](std::stop_token stop) -> BesideRest {
+      ClaimedRecording claimed = claim_recording_to_recover(*settings, path);
+      if (claimed.refusal) return [refusal = std::move(*claimed.refusal)](Context&) { return refusal; };
       const auto began = std::chrono::steady_clock::now();
       auto read = std::make_shared<ReadRecovery>();
       replay_bounded(stop, [&] {
@@ -206,9 +208,13 @@ Outcome recover_document(Context& context) {
                                      registry, time, began);
         }
       });
-      return [settings, path, read](Context& context) { return put_recovered(context, path, std::move(*read)); };
+      return [settings, path, read, claim = std::move(claimed.claim)](Context& context) {
+        return put_recovered(context, path, std::move(*read));
+      };
     });
   }
+  ClaimedRecording claimed = claim_recording_to_recover(session, path);
+  if (claimed.refusal) return std::move(*claimed.refusal);
   return put_recovered(context, path, read_recovery(path, registry, session, {}));
 }
 

@@ -16,6 +16,7 @@
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/platform.hpp"
+#include "base/recording_claim.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::journal {
@@ -199,8 +200,9 @@ public:
   ~Writer();
 
   // Numbers the records on from the last line written and writes them, with what they keep beside
-  // the journal; a line the reader would not take whole is never written. Lines that bring back a
-  // recording another running core has claimed meanwhile are not written either.
+  // the journal; a line the reader would not take whole is never written. The recordings the lines
+  // bring back are claimed before they are written, for the writer's life: lines that bring back
+  // a recording another running core holds are not written.
   Appended append(std::span<const Record> records);
   Appended append(const Record& record) { return append(std::span<const Record>(&record, 1)); }
   // Keeps the texts of `value` a line would keep apart (kept_apart_text) beside the journal now,
@@ -235,8 +237,6 @@ private:
   // Keeps the long arrays of a checkpoint apart in pieces (`kept_apart_piece`), noting the pieces'
   // digests in `pieces`.
   std::string keep_pieces_apart(json& value, std::vector<std::string>& pieces);
-  // The batch, as append writes it; the recordings its lines bring back go to `recovered`.
-  Appended append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered);
   // The bytes at the end of the whole lines, or the cause they could not go there; cut back on failure.
   std::string write_whole(std::string_view bytes);
   // After a checkpoint of `document` under `digest` is whole: the one it supersedes goes, unless a
@@ -281,11 +281,10 @@ private:
   // The pieces each kept checkpoint names, and how many kept checkpoints name each piece.
   std::map<std::string, std::vector<std::string>, std::less<>> checkpoint_pieces_;
   std::map<std::string, int, std::less<>> piece_holders_;
-  // The recordings the journal's lines brought back, each claimed for the writer's life by a lock
-  // file beside it, as an open document's file is: no other core recovers it again meanwhile.
+  // The recordings the journal's lines brought back, each claimed for the writer's life: no other
+  // core recovers it again meanwhile.
   std::vector<std::filesystem::path> recovered_;
-  std::vector<DocumentLock> claims_;
-  std::mutex claims_mutex_;
+  std::vector<ClaimShare> claims_;
   bool discarded_ = false;
   mutable std::mutex mutex_;
 };
