@@ -461,7 +461,10 @@ Appended Writer::append(std::span<const Record> records) {
   Appended appended;
   if (!file_.is_open()) return appended;
   appended.checkpoints = !records.empty() && std::all_of(records.begin(), records.end(), is_checkpoint);
+  // A spell of lines that could not be written, and, of command lines, one of what they keep beside
+  // the journal: those refuse only the changes that keep something there.
   bool& failing = appended.checkpoints ? checkpoints_failing_ : failing_;
+  bool& failing_to_keep = appended.checkpoints ? checkpoints_failing_ : kept_failing_;
   std::uint64_t seq = count_;
   std::string follows = last_line_digest_;
   std::string bytes;
@@ -475,15 +478,17 @@ Appended Writer::append(std::span<const Record> records) {
   std::vector<std::string> named;
   std::vector<std::string> copies_of;
   const std::size_t kept_before = kept_in_batch_.size();
-  const auto fail = [&](std::string failure, Appended::Cause cause) {
+  const auto fail = [&](std::string failure, Appended::Cause cause, bool kept_beside = false) {
     forget_kept_since(kept_before);
     recovered.clear();
     claims.clear();
     appended.failure = std::move(failure);
     appended.cause = cause;
+    appended.kept_beside = kept_beside;
     if (cause == Appended::Cause::not_written) {
-      appended.failing_began = !failing;
-      failing = true;
+      bool& spell = kept_beside ? failing_to_keep : failing;
+      appended.failing_began = !spell && !failing;
+      spell = true;
     }
     return appended;
   };
@@ -492,18 +497,18 @@ Appended Writer::append(std::span<const Record> records) {
     object["seq"] = ++seq;
     object["follows"] = follows;
     if (std::string failure = keep_texts_apart(object); !failure.empty()) {
-      return fail(std::move(failure), Appended::Cause::not_written);
+      return fail(std::move(failure), Appended::Cause::not_written, true);
     }
     // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
     // recovers that one, and passes over the others without parsing them.
     if (is_checkpoint(record)) {
       std::vector<std::string> pieces;
       if (std::string failure = keep_pieces_apart(object["checkpoint"], pieces); !failure.empty()) {
-        return fail(std::move(failure), Appended::Cause::not_written);
+        return fail(std::move(failure), Appended::Cause::not_written, true);
       }
       json marker;
       if (std::string failure = keep_apart(dump_json(object["checkpoint"]), marker, true); !failure.empty()) {
-        return fail(std::move(failure), Appended::Cause::not_written);
+        return fail(std::move(failure), Appended::Cause::not_written, true);
       }
       checkpoints.push_back({record.place.document, marker["keptApart"].get<std::string>(), std::move(pieces)});
       object["checkpoint"] = std::move(marker);
@@ -515,7 +520,7 @@ Appended Writer::append(std::span<const Record> records) {
       if (found == object.end() || (std::string_view(member) == "checkpoint" && is_checkpoint(record))) continue;
       json marker;
       if (std::string failure = keep_apart(dump_json(*found), marker, true); !failure.empty()) {
-        return fail(std::move(failure), Appended::Cause::not_written);
+        return fail(std::move(failure), Appended::Cause::not_written, true);
       }
       *found = std::move(marker);
       line = dump_json(object);
@@ -557,8 +562,9 @@ Appended Writer::append(std::span<const Record> records) {
   count_ = seq;
   last_line_digest_ = std::move(follows);
   kept_in_batch_.resize(kept_before);
-  appended.failing_ended = failing;
+  appended.failing_ended = failing || failing_to_keep;
   failing = false;
+  failing_to_keep = false;
   named_by_commands_.insert(named.begin(), named.end());
   // A copy is rebuilt from its source as that stood when it was made: from the source's newest
   // checkpoint then.

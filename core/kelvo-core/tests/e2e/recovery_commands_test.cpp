@@ -1215,6 +1215,13 @@ TEST_F(JournalFaults, EachWriteThatFailsIsRefusedInWordsAndRecoveryBringsBackWha
   EXPECT_TRUE(test::eventually([&] { return count(lost.log(), "is written again") == 3; })) << lost.log();
   EXPECT_EQ(count(lost.log(), spell), 3u) << lost.log();
   EXPECT_EQ(count(lost.err(), spell), 3u) << lost.err();
+  // Each says what it refuses: every change while the journal takes no line; while it only cannot
+  // keep an import's bytes beside it, the imports, a box going in meanwhile.
+  EXPECT_EQ(count(lost.err(), "; until it can be, every change to a document is refused and undone"), 1u) << lost.err();
+  EXPECT_EQ(count(lost.err(), "; until it can be, each change that brings in bytes it keeps beside the journal (an "
+                              "import, a file opened) is refused and undone, while other changes"),
+            2u)
+      << lost.err();
 
   const json last = acknowledged(*on, requests);
   kill_keeping_its_recording(lost);

@@ -187,8 +187,12 @@ struct Appended {
   // The batch held checkpoints alone: they only spare a recovery a replay, so their failures make a
   // spell of their own, apart from the lines of commands.
   bool checkpoints = false;
+  // Not the lines failed but what they keep beside the journal (an import's bytes, a file opened):
+  // changes that keep nothing there are still taken meanwhile.
+  bool kept_beside = false;
   // This failure to write is the first of its spell, or these lines the first written whole after
-  // one: the two moments a core tells whoever watches it.
+  // one: the two moments a core tells whoever watches it. Lines that fail while only what lines keep
+  // beside failed begin a spell of their own.
   bool failing_began = false;
   bool failing_ended = false;
 };
@@ -263,6 +267,7 @@ private:
   std::string last_line_digest_;
   // Spells of failed writes, of command lines and of checkpoints apart.
   bool failing_ = false;
+  bool kept_failing_ = false;
   bool checkpoints_failing_ = false;
   std::uint64_t bytes_written_ = 0;
   std::uint64_t count_ = 0;
