@@ -1,8 +1,9 @@
 # Run by CTest before the tests (never at configure time): lists a test program's cases and writes
-# the CTest tests that run them. Every program start loads Open CASCADE's eighty-odd shared
-# libraries, and their relocations cost more than most of the cases they serve; so the plain cases
-# of one suite share one start, while each case of a parameterised or typed suite stays a test of
-# its own: those are the seeded shards and per-part runs that are meant to go side by side.
+# the CTest tests that run them, each told its timeout (KELVO_TEST_TIMEOUT), which its waits keep
+# to. Every program start loads Open CASCADE's eighty-odd shared libraries, and their relocations
+# cost more than most of the cases they serve; so the plain cases of one suite share one start,
+# while each case of a parameterised or typed suite stays a test of its own: those are the seeded
+# shards and per-part runs that are meant to go side by side.
 # A group's name is its suite's with ".*" after it; its output names each case that failed.
 #
 # KELVO_TEST_COSTS is a list of regex=seconds: the first that matches a test's name is its COST, so
@@ -49,14 +50,20 @@ function(kelvo_add_case out properties name filter extra)
   if(NOT cost STREQUAL "")
     string(APPEND extra " COST ${cost}")
   endif()
+  set(timeout "${program_timeout}")
   foreach(entry IN LISTS ARG_TIMEOUTS)
     kelvo_split_entry("${entry}" REVERSE pattern seconds)
     if(name MATCHES "${pattern}")
       # After the program's own properties, so that this one stands.
       string(APPEND extra " TIMEOUT ${seconds}")
+      set(timeout "${seconds}")
       break()
     endif()
   endforeach()
+  # The test's waits for what it expects last as long as its timeout lets them (test::patience).
+  if(NOT timeout STREQUAL "")
+    string(APPEND extra " ENVIRONMENT_MODIFICATION [==[KELVO_TEST_TIMEOUT=set:${timeout}]==]")
+  endif()
   foreach(entry IN LISTS ARG_CASE_PROPERTIES)
     kelvo_split_entry("${entry}" "" pattern property)
     if(name MATCHES "${pattern}")
@@ -120,8 +127,18 @@ function(kelvo_write_test_groups)
   endforeach()
 
   set(properties "")
+  set(program_timeout "")
+  set(next_is_timeout OFF)
   foreach(property IN LISTS ARG_PROPERTIES)
     string(APPEND properties " [==[${property}]==]")
+    if(next_is_timeout)
+      set(program_timeout "${property}")
+    endif()
+    if(property STREQUAL "TIMEOUT")
+      set(next_is_timeout ON)
+    else()
+      set(next_is_timeout OFF)
+    endif()
   endforeach()
   set(content "")
   foreach(full IN LISTS singles)

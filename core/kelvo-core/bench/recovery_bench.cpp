@@ -75,7 +75,7 @@ public:
   json ask(const std::string& command, json args = json::object()) {
     const std::string id = "r" + std::to_string(++requests_);
     client_.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
-    std::optional<json> reply = client_.reply_to(id, std::chrono::minutes(10));
+    std::optional<json> reply = client_.reply_to(id);
     client_.drain();
     if (!reply || (*reply)["ok"] != true) {
       throw std::runtime_error(command + ": " + (reply ? reply->dump() : std::string("no reply")));
@@ -176,7 +176,9 @@ void BM_RecoveryBesideOpen(benchmark::State& state) {
   state.counters["saved_bytes"] = static_cast<double>(fs::file_size(saved));
   state.counters["journal_per_saved"] = static_cast<double>(journal_bytes) / static_cast<double>(fs::file_size(saved));
 }
-BENCHMARK(BM_RecoveryBesideOpen)->Arg(250)->Arg(1000)->Arg(4000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each run records its session first, minutes of edits at the largest size, which no repetition
+// makes truer: one of each size, so the program gives its rows within the table's bound.
+BENCHMARK(BM_RecoveryBesideOpen)->Arg(250)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_JournalBytesWrittenOverKept(benchmark::State& state) {
   constexpr int kImports = 91;
@@ -213,7 +215,8 @@ void BM_JournalBytesWrittenOverKept(benchmark::State& state) {
   state.counters["checkpoints"] = checkpoints;
   state.counters["written_per_kept"] = written / kept;
 }
-BENCHMARK(BM_JournalBytesWrittenOverKept)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kSecond);
+// Its figures are counts, the same in every run; one run of each size.
+BENCHMARK(BM_JournalBytesWrittenOverKept)->Arg(1000)->Arg(4000)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 
 // A 60 x 20 x 16 plate tapped M10 three times with modelled threads; a few suppressions of a thread
 // and back, each of which rebuilds the plate, bring a checkpoint; saved.

@@ -17,9 +17,11 @@ import time
 
 import websockets
 
+from test_patience import patience
 
-def wait_for(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
+
+def wait_for(predicate, what):
+    deadline = time.monotonic() + patience()
     while time.monotonic() < deadline:
         if predicate():
             return
@@ -32,7 +34,7 @@ async def list_commands(port, token):
     async with websockets.connect(uri, extra_headers={"x-kelvo-token": token}) as bus:
         # Filtered, so that the listing's first page holds it however many commands there are.
         await bus.send(json.dumps({"id": "py-1", "cmd": "query.commands", "args": {"filter": "query.commands"}}))
-        reply = json.loads(await asyncio.wait_for(bus.recv(), 10))
+        reply = json.loads(await asyncio.wait_for(bus.recv(), patience()))
     try:
         async with websockets.connect(uri, extra_headers={"x-kelvo-token": "0" * 64}):
             raise AssertionError("a wrong token was let in")
@@ -58,8 +60,8 @@ def main():
         discovery = os.path.join(folder, "appdata", "Kelvo", "core.json")
         core = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
-            # The run command may first set up and build: give it time.
-            wait_for(lambda: os.path.exists(discovery) or core.poll() is not None, 600, "core.json")
+            # The run command may first set up and build.
+            wait_for(lambda: os.path.exists(discovery) or core.poll() is not None, "core.json")
             assert core.poll() is None, core.communicate()
             with open(discovery, encoding="utf-8") as file:
                 info = json.load(file)
@@ -69,7 +71,7 @@ def main():
             names = [row["name"] for row in reply["result"]["commands"]]
             assert "query.commands" in names, names
             core.send_signal(signal.SIGTERM)
-            out, err = core.communicate(timeout=10)
+            out, err = core.communicate(timeout=patience())
         finally:
             if core.poll() is None:
                 core.kill()

@@ -20,8 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Only guards against a core that never answers or never ends; no outcome depends on it.
-constexpr auto guard = std::chrono::minutes(3);
 
 // The processes whose parent is `parent`: the copies of the core at work, once it forks them.
 std::set<pid_t> children_of(pid_t parent) {
@@ -151,7 +149,7 @@ protected:
   }
 
   // The reply to a request sent earlier.
-  json reply_to(const std::string& id) { return client->reply_to(id, guard).value_or(json{{"missing", id}}); }
+  json reply_to(const std::string& id) { return client->reply_to(id).value_or(json{{"missing", id}}); }
 
   test::TempDir scratch;
 };
@@ -219,7 +217,7 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
     client->send(request);
     std::set<pid_t> copies;
     if (work == Work::recovery || work == Work::rebuild || work == Work::view_on_its_road) {
-      ASSERT_TRUE(test::eventually([&] { return fs::exists(release.string() + ".waiting"); }, guard)) << core->err();
+      ASSERT_TRUE(test::eventually([&] { return fs::exists(release.string() + ".waiting"); })) << core->err();
     } else {
       ASSERT_TRUE(test::eventually(
           [&] {
@@ -228,8 +226,7 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
               if (!before.contains(child)) copies.insert(child);
             }
             return !copies.empty();
-          },
-          guard))
+          }))
           << core->err();
     }
 
@@ -243,7 +240,7 @@ TEST_P(CoreStops, EveryStopEndsTheCoreCleanly) {
     const json reply = reply_to("long");
     EXPECT_EQ(reply["ok"], false) << reply;
     EXPECT_EQ(reply["error"]["code"], "CANCELLED") << reply;
-    EXPECT_EQ(core->finish(guard), 0) << core->err();
+    EXPECT_EQ(core->finish(), 0) << core->err();
     took[name] = std::chrono::duration<double>(Clock::now() - stopped_at).count();
     EXPECT_EQ(core->err().find("had not ended"), std::string::npos) << core->err();
     for (const pid_t copy : copies) EXPECT_NE(::kill(copy, 0), 0) << "copy " << copy << " outlived the core";
@@ -286,14 +283,14 @@ TEST_F(CoreBounds, AViewOnItsRoadEndsWithItsClientWhileOthersAreAnswered) {
   const std::set<pid_t> before = children_of(core->pid());
   client->send({{"id", "view"}, {"cmd", "query.view_geometry"}, {"args", {{"view", view_of(box, "front")}}}});
   const fs::path waiting = release.string() + ".waiting";
-  ASSERT_TRUE(test::eventually([&] { return fs::exists(waiting); }, guard)) << core->err();
+  ASSERT_TRUE(test::eventually([&] { return fs::exists(waiting); })) << core->err();
   EXPECT_EQ(children_of(core->pid()), before) << "the view was drawn in a copy of the core";
   EXPECT_EQ(call(*other, "v", "query.version")["ok"], true);
   client.reset();
-  EXPECT_TRUE(test::eventually([&] { return !fs::exists(waiting); }, guard)) << core->err();
+  EXPECT_TRUE(test::eventually([&] { return !fs::exists(waiting); })) << core->err();
   EXPECT_EQ(call(*other, "d", "query.documents")["ok"], true);
   ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
-  EXPECT_EQ(core->finish(guard), 0) << core->err();
+  EXPECT_EQ(core->finish(), 0) << core->err();
   EXPECT_EQ(core->err().find("had not ended"), std::string::npos) << core->err();
 }
 

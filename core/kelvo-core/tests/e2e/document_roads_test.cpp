@@ -213,7 +213,7 @@ TEST_F(DocumentRoads, EveryCommandOfADocumentLeavesOthersAnsweredAndItsOwnLaterC
     ASSERT_EQ(made["ok"], true) << made;
     EXPECT_EQ(ask(*other, "doc.close", {{"document", made["result"]["documentId"]}})["ok"], true);
     std::ofstream(release) << "";
-    const std::vector<json> replies = next_replies(*working, 2, std::chrono::minutes(5));
+    const std::vector<json> replies = next_replies(*working, 2);
     ASSERT_EQ(replies.size(), 2u) << "no answer";
     EXPECT_EQ(replies[0]["id"], id);
     EXPECT_EQ(replies[1]["id"], "after " + name);
@@ -245,7 +245,7 @@ TEST_F(DocumentRoads, ANewcomerOnADocumentAChangeHoldsIsServed) {
   ok(*newcomer, "core.switch_document", {{"document", held}});
   EXPECT_FALSE(client->reply_to("change", std::chrono::milliseconds(0)).has_value());
   std::ofstream(release) << "";
-  const std::optional<json> change = client->reply_to("change", std::chrono::minutes(2));
+  const std::optional<json> change = client->reply_to("change");
   ASSERT_TRUE(change.has_value());
   EXPECT_EQ((*change)["ok"], true) << *change;
 }
@@ -285,7 +285,7 @@ TEST_F(DocumentRoads, TheRoadWorkersOfDocumentsGoWithThem) {
   }));
   std::ofstream(release) << "";
   for (int i = 0; i < clients; ++i) {
-    const std::optional<json> change = crowd[i]->reply_to("change", std::chrono::minutes(2));
+    const std::optional<json> change = crowd[i]->reply_to("change");
     ASSERT_TRUE(change.has_value());
     EXPECT_EQ((*change)["ok"], true) << *change;
     ok(*crowd[i], "doc.close", {{"document", documents[i]}});

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <fstream>
@@ -260,6 +261,71 @@ TEST_F(ClearSheets, ACrowdedSheetNamesEveryOverlapAndEveryItemOffThePageInEachRe
   std::set<std::string> off;
   for (const auto& [id, past] : last.off.items()) off.insert(id);
   EXPECT_EQ(off, (std::set<std::string>{"bt:1", "tb:1", "vw:2"}));
+}
+
+// A pulley's face, Ø100 with a hub and a keyed bore, with six dimensions left to the core: three
+// diameters through the one centre, the key's width fitted JS9 and its depth, a radius. Their
+// lines through that centre leave some no place clear of all the others' words, lines and arrows;
+// each reply names what its dimension prints over or crosses, so the export names no pair that the
+// reply of the later of the two did not.
+TEST_F(ClearSheets, APulleysDimensionsNameEveryOtherTheyCrossWhereNoPlaceIsClear) {
+  const std::string disc = result_of("body.cylinder", {{"radius", 50}, {"height", 20}})["bodyId"];
+  const std::string hub = result_of("body.cylinder", {{"radius", 20}, {"height", 10}, {"origin", xyz(0, 0, 20)}})["bodyId"];
+  ok("feature.combine", {{"target", disc}, {"tools", {hub}}, {"operation", "join"}});
+  const std::string bore = result_of("body.cylinder", {{"radius", 12.5}, {"height", 40}, {"origin", xyz(0, 0, -5)}})["bodyId"];
+  const std::string key =
+      result_of("body.box", {{"width", 6}, {"depth", 10}, {"height", 40}, {"origin", xyz(-3, 5.8, -5)}})["bodyId"];
+  ok("feature.combine", {{"target", disc}, {"tools", {bore, key}}, {"operation", "cut"}});
+  result_of("drawing.create", {{"standard", "iso"}});
+  result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}});
+  const std::string face = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}})["view"];
+  const json drawn = unchanged_result("query.view_geometry", {{"view", face}});
+  const auto circle = [&](double radius) {
+    for (const json& row : drawn["circles"]) {
+      if (std::abs(row["radius"].get<double>() - radius) < 1e-6) return row["id"].get<std::string>();
+    }
+    ADD_FAILURE() << "no circle of radius " << radius;
+    return std::string();
+  };
+  // The corner drawn nearest (x, y): the key's corners on the bore are where its sides cut it.
+  const auto at = [&](double x, double y) {
+    std::string nearest;
+    double best = 1e300;
+    for (const json& row : drawn["vertices"]) {
+      const double d = std::hypot(row["x"].get<double>() - x, row["y"].get<double>() - y);
+      if (d < best) {
+        best = d;
+        nearest = row["id"];
+      }
+    }
+    EXPECT_LT(best, 1e-3) << "no corner at " << x << ", " << y;
+    return nearest;
+  };
+  const std::vector<json> dimensions{
+      {{"kind", "diameter"}, {"entities", {circle(50)}}},
+      {{"kind", "diameter"}, {"entities", {circle(20)}}},
+      {{"kind", "diameter"}, {"entities", {circle(12.5)}}},
+      {{"kind", "horizontal"}, {"entities", {at(-3, 15.8), at(3, 15.8)}}, {"tolerance", {{"type", "fit"}, {"designation", "JS9"}}}},
+      {{"kind", "vertical"}, {"entities", {at(3, std::sqrt(12.5 * 12.5 - 3 * 3)), at(3, 15.8)}}},
+      {{"kind", "radial"}, {"entities", {circle(20)}}}};
+  using Pairs = std::set<std::pair<std::string, std::string>>;
+  Pairs named;
+  for (json args : dimensions) {
+    args["view"] = face;
+    const json placed = result_of("drawing.add_dimension", args);
+    for (const json& other : placed.value("overlaps", json::array())) {
+      named.insert(std::minmax(placed["id"].get<std::string>(), other["id"].get<std::string>()));
+    }
+  }
+  for (const char* format : {"pdf", "dxf"}) {
+    const auto [answer, found] = exported("sh:1", std::string("pulley.") + format, format);
+    Pairs printed;
+    for (const json& pair : answer["overlaps"]) {
+      printed.insert(std::minmax(pair[0]["id"].get<std::string>(), pair[1]["id"].get<std::string>()));
+    }
+    EXPECT_EQ(printed, named) << format << ": " << answer["overlaps"];
+    EXPECT_EQ(answer["offSheet"], json::array()) << format;
+  }
 }
 
 // A part whose description is longer than its column on an A4 sheet: every word of it prints

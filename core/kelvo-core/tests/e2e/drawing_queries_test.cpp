@@ -156,7 +156,7 @@ TEST_F(ManyFacedDrawings, AFirstDrawingLetsOtherClientsBeAnswered) {
   EXPECT_EQ(ok(*other, "query.documents")["result"]["documents"].size(), 1u);
   EXPECT_FALSE(client->reply_to("edges", 0ms).has_value())
       << "the edges were traced before the other client was answered";
-  const std::optional<json> traced = client->reply_to("edges", 600s);
+  const std::optional<json> traced = client->reply_to("edges");
   ASSERT_TRUE(traced.has_value());
   ASSERT_EQ((*traced)["ok"], true) << *traced;
   EXPECT_EQ((*traced)["result"]["edges"].size(), edges["edges"].size());
@@ -193,7 +193,7 @@ TEST_F(ManyFacedDrawings, TheChangesItsClientSendsAfterAFirstDrawingFollowIt) {
     change["id"] = "change";
     client->send(json{{"id", "first"}, {"cmd", c.command}, {"args", {{"bodyId", plate}}}});
     client->send(change);
-    const std::vector<json> replies = next_replies(*client, 2, 600s);
+    const std::vector<json> replies = next_replies(*client, 2);
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0]["id"], "first");
     EXPECT_EQ(replies[0]["ok"], true) << replies[0];

@@ -102,7 +102,8 @@ TEST_F(DrawingSheets, SheetsAreSizedNumberedAcrossTheDocumentAndNamedWithinTheir
         "drawing_refusal.sheet_edge_most_mm"},
        {"lengths that are not positive", {{"drawing", "dw:1"}, {"width", -1}, {"height", 20000}}, "INVALID_ARGUMENT",
         "drawing_refusal.width_height_must_both_2"},
-       {"a zero scale", {{"drawing", "dw:1"}, {"scale", 0}}, "INVALID_ARGUMENT", "drawing_refusal.scale_greater_zero"},
+       {"a zero scale", {{"drawing", "dw:1"}, {"scale", 0}}, "SCHEMA_VALIDATION_FAILED", "schema_refusal.failed", nullptr,
+        nullptr, "schema_refusal.check.hint"},
        {"a drawing that is not there", {{"drawing", "dw:9"}}, "UNKNOWN_ENTITY", "entity.unknown_drawing",
         {{"id", "dw:9"}}, {"dw:9"}},
        {"a drawing named by a number", {{"drawing", 5}}, "SCHEMA_VALIDATION_FAILED", "schema_refusal.failed", nullptr,
@@ -146,8 +147,8 @@ TEST_F(DrawingSheets, SetSheetReordersResizesAndTurnsAndRefusesWhatIsNoPlace) {
         "drawing_refusal.not_sheet_id", {{"id", "dw:1"}}, {"dw:1"}},
        {"a sheet that is not there", {{"sheet", "sh:9"}, {"scale", 2}}, "UNKNOWN_ENTITY", "entity.unknown_sheet",
         {{"id", "sh:9"}}, {"sh:9"}},
-       {"a negative scale", {{"sheet", "sh:1"}, {"scale", -2}}, "INVALID_ARGUMENT",
-        "drawing_refusal.scale_greater_zero"}});
+       {"a negative scale", {{"sheet", "sh:1"}, {"scale", -2}}, "SCHEMA_VALIDATION_FAILED", "schema_refusal.failed",
+        nullptr, nullptr, "schema_refusal.check.hint"}});
   EXPECT_EQ(sheet_names(), (std::vector<std::string>{"B", "A", "C"}));
 }
 

@@ -102,7 +102,7 @@ protected:
   json slow(const std::string& command, json args) {
     const std::string id = "slow" + std::to_string(++requests);
     client->send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
-    return client->reply_to(id, std::chrono::seconds(120)).value_or(json{{"missing", id}});
+    return client->reply_to(id).value_or(json{{"missing", id}});
   }
 
   TempDir files;

@@ -91,8 +91,8 @@ TEST_F(HostileIges, EachIsRefusedAtOnceNamingTheEntityWhileAnotherClientIsAnswer
     const auto sent = std::chrono::steady_clock::now();
     client->send(json{{"id", id}, {"cmd", "import.iges"}, {"args", {{"content", base64url_encode(c.bytes)}, {"heal", n % 2 == 0}}}});
     other_client->send(json{{"id", "version"}, {"cmd", "query.version"}, {"args", json::object()}});
-    const std::optional<json> version = other_client->reply_to("version", 60s);
-    const std::optional<json> reply = client->reply_to(id, 60s);
+    const std::optional<json> version = other_client->reply_to("version");
+    const std::optional<json> reply = client->reply_to(id);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     ASSERT_TRUE(reply.has_value()) << "no answer to the import";
     ASSERT_TRUE(version.has_value()) << "no answer to the other client";

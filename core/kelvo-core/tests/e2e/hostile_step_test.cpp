@@ -115,9 +115,9 @@ TEST_F(HostileStep, EachIsRefusedSoonWithItsOwnWordsWhileAnotherClientIsAnswered
     client->send(json{{"id", "import"}, {"cmd", "import.step"}, {"args", {{"content", base64url_encode(c.bytes)}}}});
     const Clock::time_point asked = Clock::now();
     other_client->send(json{{"id", "version"}, {"cmd", "query.version"}, {"args", json::object()}});
-    const std::optional<json> version = other_client->reply_to("version", std::chrono::seconds(120));
+    const std::optional<json> version = other_client->reply_to("version");
     const double version_seconds = seconds_since(asked);
-    const std::optional<json> reply = client->reply_to("import", std::chrono::seconds(120));
+    const std::optional<json> reply = client->reply_to("import");
     const double import_seconds = seconds_since(sent);
     ASSERT_TRUE(reply.has_value()) << "no answer to the import";
     ASSERT_TRUE(version.has_value()) << "no answer to the other client";

@@ -15,8 +15,8 @@ import time
 
 import websockets
 
-# Only guards against a core that never answers: without the limit the removal runs for ever.
-GUARD = 120
+from test_patience import patience
+
 # Open CASCADE asks its progress range between the removal's steps, some seconds apart.
 MARGIN = 60
 
@@ -35,7 +35,7 @@ class Bus:
 
     async def reply(self, request):
         while True:
-            message = json.loads(await asyncio.wait_for(self.socket.recv(), GUARD))
+            message = json.loads(await asyncio.wait_for(self.socket.recv(), patience()))
             if message.get("id") == request:
                 return message
 

@@ -83,7 +83,7 @@ protected:
   // is some 80 MB of numbers, read from its text.
   std::string reply_text(const std::string& id) {
     const std::string named = R"("id":")" + id + R"(")";
-    while (std::optional<std::string> text = client->next_text(std::chrono::minutes(5))) {
+    while (std::optional<std::string> text = client->next_text()) {
       if (text->find(named) != std::string::npos) return std::move(*text);
     }
     ADD_FAILURE() << "no reply to " << id;
@@ -199,7 +199,7 @@ TEST_F(LargeDocumentRoads, WhileItsRoadKeepsStatesAheadAPollingClientIsAnsweredA
     const json pending = ask(*watcher, "query.test_pending").value("result", json::object());
     return pending.value("keptAhead", json::object()).value(ball, json());
   };
-  ASSERT_TRUE(test::eventually([&] { return !kept_ahead().is_null(); }, std::chrono::minutes(5)));
+  ASSERT_TRUE(test::eventually([&] { return !kept_ahead().is_null(); }));
   const double at_rest = median_answer(std::chrono::seconds(3));
 
   const json box = ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}, {"origin", xyz(100, 0, 0)}})["result"];
@@ -213,7 +213,7 @@ TEST_F(LargeDocumentRoads, WhileItsRoadKeepsStatesAheadAPollingClientIsAnsweredA
   EXPECT_LT(processor_seconds, 3.0);
 
   const json all_four = {{"records", 4}, {"kept", 4}};
-  ASSERT_TRUE(test::eventually([&] { return kept_ahead() == all_four; }, std::chrono::minutes(5))) << kept_ahead();
+  ASSERT_TRUE(test::eventually([&] { return kept_ahead() == all_four; })) << kept_ahead();
   const json edited = ok("feature.edit", {{"feature", box["featureId"]}, {"arguments", {{"width", 20}, {"depth", 10}, {"height", 10}}}});
   EXPECT_EQ(edited["result"]["reused"], 3) << edited;
   EXPECT_EQ(edited["result"]["ran"], 1) << edited;
@@ -231,7 +231,7 @@ TEST_F(LargeDocumentRoads, AStopDuringASaveEndsTheCoreCleanlyAndLeavesTheFileAsI
   send_held("save", "doc.save", {{"path", saved.string()}});
   ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
   EXPECT_EQ(core->finish(), 0) << core->err();
-  const std::optional<json> reply = client->reply_to("save", std::chrono::seconds(10));
+  const std::optional<json> reply = client->reply_to("save");
   ASSERT_TRUE(reply);
   EXPECT_EQ((*reply)["error"]["code"], "CANCELLED") << *reply;
   EXPECT_EQ(test::read_text(saved), before);

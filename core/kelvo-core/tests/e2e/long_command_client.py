@@ -78,8 +78,10 @@ import sys
 
 import websockets
 
-# Only guards against a core that never answers.
-GUARD = 120
+from test_patience import patience
+
+# How long a test-only hold lasts unless its release file comes first.
+HOLD = 120
 # Evened out to edges this long, a knurled part takes minutes to rebuild.
 SLOW_EDGE = "0.05"
 
@@ -87,20 +89,20 @@ SLOW_EDGE = "0.05"
 async def held(bus, args):
     """Sends the hold and returns once the core says it holds."""
     await bus.send(json.dumps({"id": "hold", "cmd": "query.test_hold", "args": args}))
-    event = json.loads(await asyncio.wait_for(bus.recv(), GUARD))
+    event = json.loads(await asyncio.wait_for(bus.recv(), patience()))
     assert event.get("type") == "test.holding", event
 
 
 async def reply_to_hold(bus):
-    reply = json.loads(await asyncio.wait_for(bus.recv(), GUARD))
+    reply = json.loads(await asyncio.wait_for(bus.recv(), patience()))
     assert reply.get("id") == "hold" and reply.get("ok") is True, reply
     return reply["result"]
 
 
 async def ping_while_held(uri, headers, release):
     async with websockets.connect(uri, extra_headers=headers) as bus:
-        await held(bus, {"seconds": GUARD, "releaseFile": release})
-        latency = await asyncio.wait_for(await bus.ping(), GUARD)
+        await held(bus, {"seconds": HOLD, "releaseFile": release})
+        latency = await asyncio.wait_for(await bus.ping(), patience())
         # Only now may the command end.
         open(release, "w").close()
         result = await reply_to_hold(bus)
@@ -125,7 +127,7 @@ class RawSocket:
     """A WebSocket spoken by hand, so that what arrives is seen frame by frame, pongs included."""
 
     def __init__(self, port, token):
-        self.sock = socket.create_connection(("127.0.0.1", int(port)), timeout=GUARD)
+        self.sock = socket.create_connection(("127.0.0.1", int(port)), timeout=patience())
         key = base64.b64encode(os.urandom(16)).decode()
         self.sock.sendall(("GET /bus HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                            "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\nx-kelvo-token: %s\r\n\r\n"
@@ -167,7 +169,7 @@ async def raw_control_while_held(uri, headers, port, token, release, opcode, pay
     answering one, which must come before the event the command sent that connection."""
     raw = RawSocket(port, token)
     async with websockets.connect(uri, extra_headers=headers) as bus:
-        await held(bus, {"seconds": GUARD, "releaseFile": release, "tellOthers": True})
+        await held(bus, {"seconds": HOLD, "releaseFile": release, "tellOthers": True})
         raw.send(opcode, payload)
         answer = {0x9: 0xA, 0x8: 0x8}[opcode]
         seen = []
@@ -207,26 +209,26 @@ class Bus:
         await self.socket.send(json.dumps({"id": request, "cmd": cmd, "args": args}))
         return request
 
-    async def frame(self, guard):
-        frame = json.loads(await asyncio.wait_for(self.socket.recv(), guard))
+    async def frame(self):
+        frame = json.loads(await asyncio.wait_for(self.socket.recv(), patience()))
         if "id" in frame:
             self.kept[frame["id"]] = frame
         else:
             self.events.append(frame)
 
-    async def reply(self, request, guard=GUARD):
+    async def reply(self, request):
         while request not in self.kept:
-            await self.frame(guard)
+            await self.frame()
         return self.kept.pop(request)
 
-    async def event(self, kind, matches=lambda payload: True, guard=GUARD):
+    async def event(self, kind, matches=lambda payload: True):
         """The first event of that type, kept or still to come, whose payload matches; those before it go."""
         while True:
             for index, event in enumerate(self.events):
                 if event.get("type") == kind and matches(event.get("payload")):
                     del self.events[:index + 1]
                     return event
-            await self.frame(guard)
+            await self.frame()
 
     async def call(self, cmd, **args):
         return await self.reply(await self.send(cmd, **args))
@@ -278,7 +280,7 @@ async def others_beside(uri, headers, edge):
         assert busy["error"]["details"]["pending"] == "feature.texture_mesh", busy
         replies = []
         while len(replies) < 3:
-            frame = json.loads(await asyncio.wait_for(first.recv(), 10 * GUARD))
+            frame = json.loads(await asyncio.wait_for(first.recv(), patience()))
             if "id" in frame:
                 replies.append(frame)
         assert [reply["id"] for reply in replies] == [texture, measure, box], replies
@@ -359,7 +361,7 @@ async def rebuilds_beside(uri, headers, copies, folder):
         requests = [await other.send("query.design_variants", variants=[{"inputs": [{"name": "w", "expression": "20"}]}])
                     for _ in range(copies)]
         for request in requests:
-            reply = await other.reply(request, guard=GUARD / 2)
+            reply = await other.reply(request)
             row = reply["result"]["variants"][0]
             assert row["built"] is True and abs(row["volume"] - 2000) < 1e-6, reply
     print("ok: rebuilds in copies of the core answered others, and their clients leaving ended them")
@@ -443,14 +445,14 @@ async def leaving_lets_go(uri, headers, folder):
                 if moment == "while it runs":
                     # The command thread is held from before the work is asked for until the client
                     # has gone, so its departure is taken in right behind its work.
-                    hold = await other.send("query.test_hold", seconds=GUARD, releaseFile=release, untilGone=leaver_id)
+                    hold = await other.send("query.test_hold", seconds=HOLD, releaseFile=release, untilGone=leaver_id)
                     await other.event("test.holding")
                     await send_work()
                 else:
                     # Held once the work is under way, its finding then waits for the command thread.
                     await send_work()
                     await more_pending(other, 0)
-                    hold = await other.send("query.test_hold", seconds=GUARD, releaseFile=release,
+                    hold = await other.send("query.test_hold", seconds=HOLD, releaseFile=release,
                                             tellWhenWorkDone=True, untilGone=leaver_id)
                     await other.event("test.holding")
                     await other.event("test.work_done")
@@ -483,7 +485,7 @@ async def finish_probed(uri, headers, edge):
         probe = Bus(probe_socket)
         body = await long.mesh_sphere()
         remesh = await long.send("feature.remesh_mesh", body=body, edgeLength=edge)
-        done = asyncio.ensure_future(long.reply(remesh, guard=10 * GUARD))
+        done = asyncio.ensure_future(long.reply(remesh))
         waits = []
         # Probed every tenth of a second until the reply is in, and once more: the finish falls
         # among them.
@@ -722,7 +724,7 @@ async def recover_beside(uri, headers, journal, folder):
         await other.ok("core.switch_document", document=document)
         # Its own read, sent without waiting, takes its turn after it.
         requests = [await long.send("doc.recover", path=recording), await long.send("query.tree")]
-        await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
+        await asyncio.wait_for(held_by(other, "doc.recover"), patience())
         await other.ok("query.version")
         # A recovery builds documents of its own: the one it was sent from takes changes meanwhile.
         changed = await other.call("body.box", width=5, depth=5, height=5)
@@ -748,7 +750,7 @@ async def recover_beside(uri, headers, journal, folder):
             leaver_id = (await leaver.ok("query.connections"))["self"]
             await leaver.ok("core.switch_document", document=document)
             await leaver.send("doc.recover", path=second)
-            await asyncio.wait_for(held_by(other, "doc.recover"), GUARD)
+            await asyncio.wait_for(held_by(other, "doc.recover"), patience())
         await other.event("connections.changed",
                           lambda payload: all(c["clientId"] != leaver_id for c in payload["clients"]))
         assert (await other.ok("query.test_pending"))["holds"] == []
@@ -808,9 +810,9 @@ async def view_beside(uri, headers, copies, folder):
         comparers = [Bus(await websockets.connect(uri, extra_headers=headers)) for _ in range(copies)]
         for comparer in comparers:
             await comparer.send("query.diff", before=path)
-        await asyncio.wait_for(more_pending(other, copies - 1), GUARD)
+        await asyncio.wait_for(more_pending(other, copies - 1), patience())
         request = await viewer.send("query.view_geometry", view=view)
-        await asyncio.wait_for(more_pending(other, copies), GUARD)
+        await asyncio.wait_for(more_pending(other, copies), patience())
         # Its copy waits its turn for one of theirs, and others are answered meanwhile.
         assert await other.ok("query.version")
         await other.ok("doc.new", keepCurrent=True)
@@ -828,7 +830,7 @@ async def in_order(bus, requests):
     """The replies to the requests, in the order they came."""
     replies = []
     while len(replies) < len(requests):
-        frame = json.loads(await asyncio.wait_for(bus.socket.recv(), GUARD))
+        frame = json.loads(await asyncio.wait_for(bus.socket.recv(), patience()))
         if "id" in frame:
             replies.append(frame)
     assert [reply["id"] for reply in replies] == requests, replies

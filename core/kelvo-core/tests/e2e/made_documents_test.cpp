@@ -107,7 +107,7 @@ protected:
     const json change = ask(*client, "body.box", {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(0, 50, 0)}});
     EXPECT_EQ(change["ok"], true) << change;
     std::ofstream(release) << "";
-    const std::optional<json> reply = caller->reply_to("made", std::chrono::minutes(2));
+    const std::optional<json> reply = caller->reply_to("made");
     ASSERT_TRUE(reply.has_value()) << "no answer";
     ASSERT_EQ((*reply)["ok"], true) << *reply;
     const std::string made_id = (*reply)["result"]["documentId"];
@@ -127,7 +127,7 @@ protected:
     }
     // The made document's first change rebuilds from the states its making kept: all but the
     // suppressed box's.
-    const std::optional<json> first = caller->reply_to("first change", std::chrono::minutes(2));
+    const std::optional<json> first = caller->reply_to("first change");
     ASSERT_TRUE(first.has_value()) << "no answer";
     ASSERT_EQ((*first)["ok"], true) << *first;
     const json& suppressed = (*first)["result"];
@@ -158,7 +158,7 @@ TEST_F(MadeDocuments, ClientsStartingTogetherEachGetADocumentOfTheirOwn) {
   for (int i = 0; i < clients; ++i) {
     std::string made;
     for (const char* id : {"new", "box", "undo", "where"}) {
-      const std::optional<json> reply = crowd[i]->reply_to(id, std::chrono::minutes(2));
+      const std::optional<json> reply = crowd[i]->reply_to(id);
       ASSERT_TRUE(reply.has_value()) << id;
       EXPECT_EQ((*reply)["ok"], true) << *reply;
       if (std::string(id) == "new") made = (*reply)["result"]["documentId"];

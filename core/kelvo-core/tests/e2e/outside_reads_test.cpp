@@ -97,12 +97,12 @@ TEST_F(OutsideReads, AnImportReadsWhileOthersAreAnsweredAndGoesInAsOneStepWhenRe
   // Every one of them was answered while the file was still being read.
   EXPECT_FALSE(client->reply_to("import", 0ms).has_value());
 
-  const std::optional<json> imported = client->reply_to("import", 120s);
+  const std::optional<json> imported = client->reply_to("import");
   ASSERT_TRUE(imported.has_value());
   ASSERT_EQ((*imported)["ok"], true) << *imported;
   EXPECT_EQ((*imported)["result"]["bodyIds"].size(), 1u);
   for (const char* own : {"own box", "own select", "own save"}) {
-    const std::optional<json> reply = client->reply_to(own, 60s);
+    const std::optional<json> reply = client->reply_to(own);
     ASSERT_TRUE(reply.has_value()) << own;
     EXPECT_EQ((*reply)["ok"], true) << *reply;
   }
@@ -143,7 +143,7 @@ TEST_F(OutsideReads, DocumentsCarryingALargeImportAreReadWhileOthersAreAnswered)
     send_reading(c.command, c.command, {{"path", at(c.file)}});
     EXPECT_EQ(ask(*other, "query.version")["ok"], true);
     EXPECT_FALSE(client->reply_to(c.command, 0ms).has_value());
-    const std::optional<json> reply = client->reply_to(c.command, 120s);
+    const std::optional<json> reply = client->reply_to(c.command);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ((*reply)["ok"], true) << *reply;
     EXPECT_EQ(result_of("query.tree")["bodyCount"], 2);

@@ -707,7 +707,7 @@ TEST_F(PrinterCommands, ASlowPrinterHoldsOnlyTheCommandThatAskedIt) {
   RecordProperty("slowestOtherReplyMicroseconds",
                  std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(slowest).count()));
 
-  const std::optional<json> slow = client->reply_to("slow", 60s);
+  const std::optional<json> slow = client->reply_to("slow");
   ASSERT_TRUE(slow.has_value());
   EXPECT_GE(std::chrono::steady_clock::now() - asked_at, 10s) << "the wait the caller asked for";
   const json& result = (*slow)["result"];
@@ -730,7 +730,7 @@ std::vector<Arrival> replies_as_they_come(test::WsClient& on, std::set<std::stri
                                           std::chrono::steady_clock::time_point since) {
   std::vector<Arrival> arrived;
   while (!ids.empty()) {
-    const std::optional<json> frame = on.next_json(60s);
+    const std::optional<json> frame = on.next_json();
     if (!frame) {
       ADD_FAILURE() << ids.size() << " replies never came";
       break;
@@ -836,7 +836,7 @@ TEST_F(PrinterCommands, AClientThatQueuesWaitsAndLeavesHoldsNoOneElse) {
     EXPECT_EQ(arrival.reply["result"]["detailId"], "printer_reach.no_answer");
     EXPECT_LT(arrival.after, 2s + 5s);
   }
-  const std::optional<json> beside = client->reply_to("beside", 30s);
+  const std::optional<json> beside = client->reply_to("beside");
   ASSERT_TRUE(beside.has_value());
   EXPECT_EQ((*beside)["result"]["detailId"], "printer_reach.no_answer") << *beside;
 }
@@ -919,7 +919,7 @@ TEST_F(PrinterCommands, AWaitPendingAtShutdownIsAnsweredCancelled) {
   ASSERT_TRUE(test::eventually([&] { return !printer.requests().empty(); }));
   ASSERT_EQ(::kill(core->pid(), SIGTERM), 0);
 
-  const std::optional<json> held = client->reply_to("held", 20s);
+  const std::optional<json> held = client->reply_to("held");
   ASSERT_TRUE(held.has_value());
   EXPECT_EQ((*held)["ok"], false);
   const json& error = (*held)["error"];

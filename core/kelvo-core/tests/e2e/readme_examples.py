@@ -20,6 +20,8 @@ import sys
 import tempfile
 import time
 
+from test_patience import patience
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", ".."))
 EXAMPLES = os.path.join(ROOT, "examples")
 PYTHON = "/usr/bin/python3"
@@ -57,8 +59,8 @@ def fenced(text, language):
     return match.group(1)
 
 
-def wait_for(predicate, seconds, what):
-    deadline = time.monotonic() + seconds
+def wait_for(predicate, what):
+    deadline = time.monotonic() + patience()
     while not predicate():
         assert time.monotonic() < deadline, "timed out waiting for " + what
         time.sleep(0.02)
@@ -170,7 +172,7 @@ CHECKS = {"part.py": check_part, "assembly.py": check_assembly, "drawing.py": ch
 
 
 def run(script, env, folder):
-    ran = subprocess.run([PYTHON, script, folder], cwd=folder, env=env, capture_output=True, text=True, timeout=300)
+    ran = subprocess.run([PYTHON, script, folder], cwd=folder, env=env, capture_output=True, text=True, timeout=patience())
     assert ran.returncode == 0, "%s failed:\n%s%s" % (os.path.basename(script), ran.stdout, ran.stderr)
     return ran.stdout
 
@@ -201,7 +203,7 @@ def main():
         said = lambda: open(errors.name, encoding="utf-8", errors="replace").read()
         try:
             # The first command may set up and build before it starts the core.
-            wait_for(lambda: os.path.exists(discovery) or core.poll() is not None, 600, "core.json")
+            wait_for(lambda: os.path.exists(discovery) or core.poll() is not None, "core.json")
             assert core.poll() is None, said()
             with open(discovery, encoding="utf-8") as file:
                 assert json.load(file)["pid"] == core.pid, "core.json names another process"
@@ -215,7 +217,7 @@ def main():
                 CHECKS[name](run(os.path.join(EXAMPLES, name), env, out), out)
                 print("ok: examples/" + name)
             core.send_signal(signal.SIGTERM)
-            core.wait(timeout=30)
+            core.wait(timeout=patience())
         finally:
             if core.poll() is None:
                 core.kill()

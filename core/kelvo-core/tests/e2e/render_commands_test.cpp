@@ -30,7 +30,7 @@ protected:
               {{"requestId", request["requestId"]}, {"width", request["width"]}, {"height", request["height"]},
                {"data", base64_encode(png)}});
   }
-  json reply(const std::string& id) { return client->reply_to(id, std::chrono::seconds(30)).value_or(json()); }
+  json reply(const std::string& id) { return client->reply_to(id).value_or(json()); }
 
   TempDir files;
 };

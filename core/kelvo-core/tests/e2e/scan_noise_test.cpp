@@ -172,7 +172,7 @@ TEST_P(ScanSizes, BelowTheNoiseAreRefusedAtOnceNamingItWhileOthersAreAnswered) {
     EXPECT_EQ(ask(*other, "query.version")["ok"], true);
     EXPECT_FALSE(client->reply_to("convert", std::chrono::milliseconds(0)).has_value());
     std::ofstream(release) << "";
-    const std::optional<json> reply = client->reply_to("convert", std::chrono::minutes(4));
+    const std::optional<json> reply = client->reply_to("convert");
     ASSERT_TRUE(reply.has_value());
     ASSERT_EQ((*reply)["ok"], false) << *reply;
     const json& error = (*reply)["error"];

@@ -343,7 +343,7 @@ TEST_F(StrengthCheck, ACheckAtWorkLetsAnotherClientWorkMeanwhile) {
   EXPECT_FALSE(client->reply_to("check", 0ms).has_value());
 
   std::ofstream(release) << "";
-  const std::optional<json> together = client->reply_to("check", 600s);
+  const std::optional<json> together = client->reply_to("check");
   ASSERT_TRUE(together.has_value());
   ASSERT_EQ((*together)["ok"], true) << *together;
   EXPECT_TRUE(event_types(*together).empty());
@@ -382,7 +382,7 @@ TEST_F(StrengthCheck, TheChangesItsClientSendsAfterACheckFollowItsAnswer) {
                       {"args", {{"body", body}, {"fixed", {face + ".0"}}, {"loads", {{{"face", face + ".1"}, {"force", xyz(0, 0, -10)}}}},
                                 {"cellSize", 1.25}}}});
     client->send(change);
-    const std::vector<json> replies = next_replies(*client, 2, 600s);
+    const std::vector<json> replies = next_replies(*client, 2);
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0]["id"], "check");
     EXPECT_EQ(replies[0]["ok"], true) << replies[0];

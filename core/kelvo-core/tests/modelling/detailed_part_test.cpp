@@ -126,7 +126,7 @@ TEST(DetailedPart, RepliesNamesAndGeometryMatchTheReviewedCopy) {
     frame["id"] = id;
     client->send(frame);
     std::optional<std::string> reply;
-    while ((reply = client->next_text(std::chrono::seconds(120)))) {
+    while ((reply = client->next_text())) {
       const std::optional<json> parsed = parse_json_capped(*reply);
       if (parsed && parsed->value("id", "") == id) break;
     }

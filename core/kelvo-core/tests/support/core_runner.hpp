@@ -21,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ public:
     return finish();
   }
 
-  int finish(std::chrono::milliseconds limit = 60s) {
+  int finish(std::chrono::milliseconds limit = test::patience()) {
     exit_code_ = wait_exit(pid_, limit);
     EXPECT_TRUE(exit_code_.has_value()) << "kelvo-core did not end";
     return exit_code_.value_or(-1);
@@ -287,16 +288,30 @@ struct PlainRefusalCase {
   json entities;
 };
 
-// The wait only guards against a core that never answers: a loaded machine (CI's two cores running
-// tests side by side) may take seconds over a boolean or a mesh, which is no fault of the core.
+// The wait only guards against a core that never answers, and lasts as long as the test may: a
+// loaded machine (CI's two cores running tests side by side) may take minutes over a boolean or a
+// mesh, which is no fault of the core.
+// A refusal of the connection's rate (one naming `retryAfterMs`) is the core asking the client to
+// wait that long and send again, as every well-behaved client does: a quick machine answers a
+// table of refusals faster than the sustained rate, which says nothing of the command.
 inline json call(test::WsClient& client, const std::string& id, const std::string& command, json args = json::object()) {
-  client.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
-  return client.reply_to(id, std::chrono::seconds(120)).value_or(json{{"missing", id}});
+  const json frame{{"id", id}, {"cmd", command}, {"args", std::move(args)}};
+  for (;;) {
+    client.send(frame);
+    json reply = client.reply_to(id).value_or(json{{"missing", id}});
+    const json* retry = reply.contains("error") && reply["error"].value("code", "") == "RATE_LIMITED" &&
+                                reply["error"].contains("details") && reply["error"]["details"].contains("retryAfterMs")
+                            ? &reply["error"]["details"]["retryAfterMs"]
+                            : nullptr;
+    if (!retry || !retry->is_number_integer()) return reply;
+    std::this_thread::sleep_for(std::chrono::milliseconds(retry->get<std::int64_t>()));
+  }
 }
 
 // The next `count` replies in the order they come, the events between them passed over: what a
 // client reads of requests it sent without waiting. Fewer once `timeout` passes with none.
-inline std::vector<json> next_replies(test::WsClient& client, std::size_t count, std::chrono::milliseconds timeout) {
+inline std::vector<json> next_replies(test::WsClient& client, std::size_t count,
+                                      std::chrono::milliseconds timeout = test::patience()) {
   std::vector<json> replies;
   while (replies.size() < count) {
     const std::optional<json> frame = client.next_json(timeout);

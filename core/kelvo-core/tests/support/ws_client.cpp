@@ -123,7 +123,9 @@ void WsClient::send_binary(std::string bytes) {
 
 std::optional<std::string> WsClient::next_text(std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mutex);
-  if (!impl_->changed.wait_for(lock, timeout, [&] { return !impl_->received.empty(); })) return std::nullopt;
+  // A closed connection brings no more frames.
+  impl_->changed.wait_for(lock, timeout, [&] { return !impl_->received.empty() || impl_->closed; });
+  if (impl_->received.empty()) return std::nullopt;
   std::string text = std::move(impl_->received.front().text);
   impl_->received.pop_front();
   return text;
@@ -137,10 +139,12 @@ std::optional<json> WsClient::next_json(std::chrono::milliseconds timeout) {
 
 namespace {
 
-// Takes the first received frame that matches, waiting for one until the deadline.
+// Takes the first received frame that matches, waiting for one until the deadline or until the
+// connection has closed, after which none comes.
 template <typename Frames, typename Match>
 std::optional<json> take_matching(std::mutex& mutex, std::condition_variable& changed, Frames& received,
-                                  std::chrono::milliseconds timeout, Match match) {
+                                  const std::optional<CloseInfo>& closed, std::chrono::milliseconds timeout,
+                                  Match match) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock lock(mutex);
   while (true) {
@@ -152,20 +156,20 @@ std::optional<json> take_matching(std::mutex& mutex, std::condition_variable& ch
         return frame;
       }
     }
-    if (changed.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+    if (closed || changed.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
   }
 }
 
 }  // namespace
 
 std::optional<json> WsClient::reply_to(const std::string& id, std::chrono::milliseconds timeout) {
-  return take_matching(impl_->mutex, impl_->changed, impl_->received, timeout, [&](const json& frame) {
+  return take_matching(impl_->mutex, impl_->changed, impl_->received, impl_->closed, timeout, [&](const json& frame) {
     return frame.contains("ok") && frame.value("id", std::string()) == id;
   });
 }
 
 std::optional<json> WsClient::next_event(const std::string& type, std::chrono::milliseconds timeout) {
-  return take_matching(impl_->mutex, impl_->changed, impl_->received, timeout, [&](const json& frame) {
+  return take_matching(impl_->mutex, impl_->changed, impl_->received, impl_->closed, timeout, [&](const json& frame) {
     return !frame.contains("ok") && frame.value("type", std::string()) == type;
   });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvo/json.hpp"
+#include "test_support.hpp"
 
 namespace kelvo::test {
 
@@ -18,11 +19,8 @@ struct CloseInfo {
   std::string reason;
 };
 
-// How long a wait for a frame lasts before it gives up: it only guards against a core that never
-// answers, so it is long enough for any loaded machine. A test that expects nothing passes its
-// own short wait.
-inline constexpr std::chrono::milliseconds kAnswerWait = std::chrono::seconds(60);
-
+// A wait for a frame lasts as long as the test may (patience()): it only guards against a core
+// that never answers. A test that expects nothing passes its own short wait.
 class WsClient {
 public:
   WsClient();
@@ -37,18 +35,18 @@ public:
   void send_binary(std::string bytes);
   void send(const json& value) { send_text(dump_json(value)); }
   // The next text frame, or nothing when none arrives in time.
-  std::optional<std::string> next_text(std::chrono::milliseconds timeout = kAnswerWait);
-  std::optional<json> next_json(std::chrono::milliseconds timeout = kAnswerWait);
+  std::optional<std::string> next_text(std::chrono::milliseconds timeout = patience());
+  std::optional<json> next_json(std::chrono::milliseconds timeout = patience());
   // The next frame that is the reply to `id` (events before it are kept for next_json).
-  std::optional<json> reply_to(const std::string& id, std::chrono::milliseconds timeout = kAnswerWait);
+  std::optional<json> reply_to(const std::string& id, std::chrono::milliseconds timeout = patience());
   // The next event of that type (frames before it are kept for next_json).
-  std::optional<json> next_event(const std::string& type, std::chrono::milliseconds timeout = kAnswerWait);
+  std::optional<json> next_event(const std::string& type, std::chrono::milliseconds timeout = patience());
   // Binary frames arrive in order among the text frames, as their bytes; this counts them.
   std::size_t binary_frames_received() const;
   // Every text frame received so far and not yet taken.
   std::vector<std::string> drain();
   // Waits until the server closes the connection; its close frame's code and reason.
-  std::optional<CloseInfo> wait_closed(std::chrono::milliseconds timeout = kAnswerWait);
+  std::optional<CloseInfo> wait_closed(std::chrono::milliseconds timeout = patience());
   void close();
 
 private:

@@ -2,7 +2,6 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/document_slot.hpp"
 #include "document/drawing_records.hpp"
-#include "drawing/view_scale.hpp"
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing_replies.hpp"
 
@@ -28,11 +27,10 @@ struct DrawingAddSheetArguments {
       .orientation = sheet_orientation_field(
           "Which of the sheet's two lengths is the width. Left out, landscape. A sheet stores two lengths rather than "
           "an orientation, so this is how you turn one."),
-      .scale = NumberField{"scale",
-                           "The sheet's default drawing scale: the drawn length over the model length. 1 is full size, "
-                           "0.5 is 1:2, 2 is 2:1. Greater than zero and at most 1000000, the largest scale a sheet prints; "
-                           "left out, 1.",
-                           {.maximum = drawing::kMaxDrawingScale}},
+      .scale = sheet_scale_field(
+          "The sheet's default drawing scale: the drawn length over the model length. 1 is full size, "
+          "0.5 is 1:2, 2 is 2:1. Greater than zero and at most 1000000, the largest scale a sheet prints; "
+          "left out, 1."),
   };
   SchemaField group = drawing_group_field();
 };

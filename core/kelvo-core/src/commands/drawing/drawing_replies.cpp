@@ -2,6 +2,7 @@
 
 #include "bus/command/document_slot.hpp"
 #include "document/drawing_steps.hpp"
+#include "drawing/view_scale.hpp"
 
 namespace kelvo::bus {
 namespace drawing_replies_detail {
@@ -175,6 +176,15 @@ ChoiceField<drawing::SheetOrientation> sheet_orientation_field(std::string descr
   return {"orientation",
           std::move(description),
           {{"landscape", drawing::SheetOrientation::landscape}, {"portrait", drawing::SheetOrientation::portrait}}};
+}
+
+NumberField sheet_scale_field(std::string description) {
+  return {"scale",
+          {{"type", "number"},
+           {"exclusiveMinimum", 0},
+           {"maximum", drawing::kMaxDrawingScale},
+           {"description", std::move(description)}},
+          false};
 }
 
 drawing::SheetSize sheet_size(const SheetSizeFields& fields, const json& args) {

@@ -132,6 +132,8 @@ struct SheetSizeFields {
   NumberField scale;
 };
 ChoiceField<drawing::SheetOrientation> sheet_orientation_field(std::string description);
+// A sheet's `scale`: a number above zero and at most the largest scale a sheet prints.
+NumberField sheet_scale_field(std::string description);
 drawing::SheetSize sheet_size(const SheetSizeFields& fields, const json& args);
 
 }  // namespace kelvo::bus

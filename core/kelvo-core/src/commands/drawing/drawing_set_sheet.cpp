@@ -4,7 +4,6 @@
 #include "document/drawing_records.hpp"
 #include "drawing_frame/drawing_json.hpp"
 #include "drawing/sheet_layout.hpp"
-#include "drawing/view_scale.hpp"
 #include "drawing_replies.hpp"
 
 namespace kelvo::bus {
@@ -25,10 +24,9 @@ struct DrawingSetSheetArguments {
       .orientation = sheet_orientation_field(
           "Which of the sheet's two lengths is the width. On its own it turns the sheet, keeping the size it already "
           "had."),
-      .scale = NumberField{"scale",
-                           "The sheet's default drawing scale: the drawn length over the model length. Greater than "
-                           "zero and at most 1000000, the largest scale a sheet prints.",
-                           {.maximum = drawing::kMaxDrawingScale}},
+      .scale = sheet_scale_field(
+          "The sheet's default drawing scale: the drawn length over the model length. Greater than "
+          "zero and at most 1000000, the largest scale a sheet prints."),
   };
   WholeNumberField position{"position",
                         "Where this sheet sits in its drawing, counting from the front. 1 puts it first.",

@@ -91,6 +91,7 @@ drawing::FaceReader face_reader(const doc::Document& document, Outcome& refusal)
 SchemaField nullable_scale_field(std::string description) {
   description += " At most 1000000 (1000000:1), the largest scale a sheet prints.";
   return SchemaField("scale", {{"type", {"number", "null"}},
+                               {"exclusiveMinimum", 0},
                                {"maximum", drawing::kMaxDrawingScale},
                                {"description", std::move(description)}});
 }

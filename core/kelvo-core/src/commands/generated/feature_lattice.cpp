@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "generated_commands.hpp"
 #include "mesh_frame/mesh_frame.hpp"
 #include "document/body.hpp"
+#include "document/document.hpp"
+#include "document/naming.hpp"
+#include "document/recipe_json.hpp"
 #include "feature/message_words.hpp"
 #include "kernel/mesh_measures.hpp"
 #include "mesh/lattice.hpp"
@@ -46,6 +50,12 @@ constexpr Refusal not_mesh{ErrorCode::invalid_argument, "lattice_body.not_mesh",
                            "Body {id} is not a mesh (representation \"{representation}\"), and feature.lattice is built "
                            "from a mesh body's triangles.",
                            "Turn it into a mesh first with body.to_mesh on {id}, then make that mesh body a lattice."};
+constexpr Refusal already_lattice{
+    ErrorCode::invalid_argument, "lattice_body.already_lattice",
+    "Body {id} is already a lattice ({feature}): its surface is the skin of its own struts and balls, so a lattice of "
+    "it would have cells no wider than those struts, whatever cellSize asks.",
+    "Make the lattice again from the surface it was made of: take {feature} back (doc.undo, or doc.set_step to "
+    "the step before it), then send feature.lattice with the sizes you want. Nothing was changed."};
 constexpr Refusal node_thinner_than_strut{
     ErrorCode::invalid_argument, "lattice_body.node_thinner_than_strut",
     "A node {node} mm across is thinner than the {strut} mm struts that meet at it, so their ends would show.",
@@ -192,6 +202,22 @@ LatticeSurface lattice_surface(const Context& context, const doc::Body& body, co
   return surface;
 }
 
+// The lattice the body is, when the newest step of the timeline that names it made one: its
+// feature's id. A step naming the body that came after (a remesh of it, say) made it a surface again.
+std::optional<std::string> lattice_it_is(const doc::Document& document, const std::string& id) {
+  const TextField& body = argument_fields<LatticeArguments>().body;
+  const doc::FeatureList& features = document.features();
+  for (std::size_t i = features.size(); i-- > 0;) {
+    const doc::Feature& feature = features[i];
+    if (feature.suppressed) continue;
+    const json& args = doc::recorded_json(feature.arguments);
+    if (!args.is_object() || body.find(args) != id) continue;
+    if (feature.command != "feature.lattice") return std::nullopt;
+    return naming::feature_id_of(feature.number);
+  }
+  return std::nullopt;
+}
+
 std::uint64_t nodes_used(const mesh::LatticeGraph& graph) {
   std::vector<bool> used(graph.nodes.size(), false);
   std::uint64_t count = 0;
@@ -233,6 +259,9 @@ Outcome make_lattice(Context& context) {
   const std::string& id = found.text;
   if (body.representation != "mesh") {
     return Outcome::failure(not_mesh, {{"id", id}, {"representation", body.representation}}, {id});
+  }
+  if (const std::optional<std::string> lattice = lattice_it_is(*context.document_slot().document, id)) {
+    return Outcome::failure(already_lattice, {{"id", id}, {"feature", *lattice}}, {id, *lattice});
   }
   const Pattern pattern = fields.pattern.read(args);
   const bool voronoi = pattern == Pattern::voronoi;

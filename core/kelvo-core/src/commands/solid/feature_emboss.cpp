@@ -1,6 +1,7 @@
 // feature.emboss: closed sketch regions laid on a flat face or wrapped round a cylindrical one,
 // raised off it and joined to its body, or sunk into it and cut out.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "feature/tool_origins.hpp"
 #include "kelvo/messages.hpp"
 #include "kernel/emboss.hpp"
+#include "kernel/kernel.hpp"
 #include "modelling/entity_lookups.hpp"
 #include "modelling/feature_operation.hpp"
 #include "modelling/profile_arguments.hpp"
@@ -64,6 +66,11 @@ constexpr Refusal emboss_fuse_empty{
     "The profiles' pictures could not be combined into one tool solid.",
     "Send one feature.emboss per profile with a shared `group`, or move the profiles apart — regions that lie almost "
     "exactly on top of each other can defeat the kernel's tolerances."};
+constexpr Refusal deboss_too_deep{
+    ErrorCode::invalid_argument, "sketch.deboss_too_deep",
+    "A deboss of {depth} mm is deeper than the {most} mm one may sink: its tool also stands a thousandth of its depth "
+    "proud of the face, and no tool may reach more than {limit} mm.",
+    "Use a depth of {most} mm or less."};
 constexpr MessageTemplate emboss_meets_nothing_hint{
     "sweep_operation.emboss_meets_nothing.hint",
     "An emboss stands the picture on the face's own material, and this one lies over nothing it can join — a hole in "
@@ -81,6 +88,16 @@ constexpr MessageTemplate emboss_leaves_nothing_hint{"sweep_operation.emboss_lea
 // the cut never leaves a skin of the face coincident with the tool's cap.
 constexpr double kDebossProudShare = 0.001;
 constexpr double kDebossProudFloor = 0.01;
+
+// Where a deboss's tool runs from and to, off the face: an emboss from the face out to its depth.
+struct EmbossSpan {
+  double start = 0.0;
+  double end = 0.0;
+};
+EmbossSpan emboss_span(bool deboss, double depth) {
+  if (!deboss) return {0.0, depth};
+  return {-depth, std::max(depth * kDebossProudShare, kDebossProudFloor)};
+}
 
 struct FeatureEmbossArguments {
   IdListField profiles{
@@ -156,9 +173,7 @@ struct EmbossTool {
 std::optional<Outcome> build_emboss_tool(const doc::Body& body, std::uint64_t face_index, const json& profiles,
                                          const ResolvedProfiles& resolved, const EmbossRequest& request,
                                          EmbossTool& tool) {
-  const bool deboss = request.deboss;
-  const double start = deboss ? -request.depth : 0.0;
-  const double end = deboss ? std::max(request.depth * kDebossProudShare, kDebossProudFloor) : request.depth;
+  const auto [start, end] = emboss_span(request.deboss, request.depth);
   const kernel::Solid* exact = body.find_brep_solid();
   const kernel::Shape no_material;
   const kernel::Shape& material = exact ? exact->shape : no_material;
@@ -210,6 +225,15 @@ Outcome run_feature_emboss(Context& context) {
   request.sketch_id = sketch::sketch_id_text(*resolved.sketch);
   request.depth = fields.depth.read(args);
   request.deboss = fields.mode.read(args);
+  // The schema bounds the depth by the kernel's longest length, which a deboss's proud share carries
+  // its tool past: the deepest it may sink is asked of the same span the kernel is given.
+  if (const EmbossSpan span = emboss_span(request.deboss, request.depth); span.end - span.start > kernel::kMaximumLength) {
+    return Outcome::failure(deboss_too_deep,
+                            {{"depth", format_number(request.depth)},
+                             {"most", format_number(std::floor(kernel::kMaximumLength / (1.0 + kDebossProudShare) * 100) / 100)},
+                             {"limit", format_number(kernel::kMaximumLength)}},
+                            {request.face});
+  }
 
   EmbossTool tool;
   if (auto tool_refusal = build_emboss_tool(*body, face_index, profiles, resolved, request, tool)) {

@@ -59,11 +59,12 @@ constexpr Refusal groove_cut_short{
     "it tried left far less cut there than the thread's form takes out, so nothing was cut.",
     "A slightly different face length or pitch usually cuts; the cosmetic thread (modeled false) records the same "
     "thread without cutting it."};
+// Known from the body before any groove is built: the model's refusal, not a failure of the cut.
 constexpr Refusal groove_outside_body{
-    ErrorCode::kernel_op_failed, "thread_cut.groove_breaks_out_of_body",
-    "Kelvo could not cut the whole thread groove into {count, plural, one {face} other {faces}} {faces}: the body "
-    "lacks the material beside it, so the groove would break out of the body there and no cut could take out what "
-    "the thread's form does. Nothing was cut.",
+    ErrorCode::result_invalid, "thread_cut.groove_breaks_out_of_body",
+    "That thread would break out of the body: {count, plural, one {face {faces} runs} other {faces {faces} run}} too "
+    "near its side, which lacks the material beside {count, plural, one {that wall} other {those walls}} to hold the "
+    "thread's whole groove. Nothing was cut.",
     "A wall further from the body's side or a finer pitch cuts; the cosmetic thread (modeled false) records the same "
     "thread without cutting it."};
 constexpr Refusal document_refused{

@@ -4336,7 +4336,7 @@ protected:
     on.send(json{{"id", id}, {"cmd", command}, {"args", args}});
     // The bound only ends a failing session: a loaded two-core machine answers a step in seconds
     // at worst, and the shard's own timeout stays the measure of a session that hangs.
-    std::optional<json> reply = on.reply_to(id, std::chrono::seconds(240));
+    std::optional<json> reply = on.reply_to(id);
     on.drain();
     json answer = reply ? std::move(*reply) : json{{"ok", false}, {"missing", id}};
     write_reply(command, args, answer);
@@ -5520,7 +5520,7 @@ protected:
     if (stop != SIGKILL) {
       EXPECT_EQ(ended, 0) << lost.err();
       if (in_flight) {
-        on_lost->wait_closed(std::chrono::seconds(10));
+        on_lost->wait_closed();
         const std::optional<json> answered = on_lost->reply_to("in-flight", std::chrono::milliseconds(0));
         if (answered && (*answered)["ok"] == true) {
           const json reply = ask(*person, in_flight->command, in_flight->args);

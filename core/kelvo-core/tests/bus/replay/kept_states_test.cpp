@@ -246,7 +246,7 @@ TEST_F(DocumentStates, AnotherDocumentRebuildsFromItsOwnWhileWorkHasOnesOutAndAf
       if (ending == Ending::stop) core.bus.stop();
       std::ofstream(core.release) << "";
       if (a && ending != Ending::stop) {
-        const std::optional<json> answer = a->reply_to("work", std::chrono::seconds(60));
+        const std::optional<json> answer = a->reply_to("work");
         ASSERT_TRUE(answer.has_value());
         if (ending == Ending::answered || ending == Ending::refused) {
           EXPECT_EQ((*answer)["ok"], ending == Ending::answered) << *answer;
