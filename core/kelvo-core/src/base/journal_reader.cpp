@@ -367,6 +367,9 @@ struct LineShape {
   Kind kind = unreadable;
   std::optional<std::uint64_t> seq;
   std::optional<std::string_view> follows;  // the text inside its quotes, as a digest has no escapes
+  // The texts inside the quotes of its command and its document, where they hold no escape.
+  std::string_view command_name;
+  std::string_view document_id;
   const char* fault = "the line is not a JSON object";
 };
 
@@ -402,6 +405,10 @@ public:
         }
         if (key == "follows" && value_text.size() >= 2 && value_text.front() == '"') {
           shape.follows = value_text.substr(1, value_text.size() - 2);
+        }
+        if ((key == "command" || key == "document") && value_text.size() > 2 && value_text.front() == '"' &&
+            value_text.find('\\') == std::string_view::npos) {
+          (key == "command" ? shape.command_name : shape.document_id) = value_text.substr(1, value_text.size() - 2);
         }
         space();
         if (take('}')) break;
@@ -739,7 +746,14 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
     prove_held();
     if (link.seq) seq_before = std::max(seq_before, *link.seq);
     Held taken;
-    taken.stop = stop_at(text, parsed ? &*parsed : nullptr, seq_before, {});
+    if (parsed) {
+      taken.stop = stop_at(text, &*parsed, seq_before, {});
+    } else {
+      // Told by its shape: named from what the scan found, without reading the line again.
+      taken.stop.seq = shape.seq.value_or(seq_before + 1);
+      taken.stop.command = shape.command_name;
+      taken.stop.document = shape.document_id;
+    }
     if (records) {
       if (kept_apart) {
         json checkpoint;

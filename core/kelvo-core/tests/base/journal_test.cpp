@@ -375,7 +375,11 @@ TEST(JournalLines, ALineIsTakenOnlyOnceTheNextProvesItAndAReadingStopsAtTheFirst
     // What a listing counts is what the reading takes.
     const JournalFile listed = list_recording(dir / "damaged.jsonl");
     EXPECT_EQ(listed.commands, c.records);
-    EXPECT_EQ(listed.stopped.has_value(), c.stopped.has_value());
+    ASSERT_EQ(listed.stopped.has_value(), c.stopped.has_value());
+    if (c.stopped) {
+      EXPECT_EQ(listed.stopped->seq, file.stopped->seq);
+      EXPECT_EQ(listed.stopped->command, file.stopped->command);
+    }
   }
 
   // A header that cannot be read, or that one byte changed, turns no check off: the lines prove one

@@ -39,15 +39,16 @@ json history_entry(const doc::UndoStep& step, bool undone, const Context& contex
   doc::add_label_identity(entry, step.label);
   // A step whose record did not build stands where it was made, with why: its feature says so, or,
   // for a record that makes none, the step itself.
+  const doc::StepRefusal* refusal = step.refusal ? &*step.refusal : nullptr;
   for (const doc::Shared<doc::Feature>& feature : step.features) {
-    if (!feature->refusal) continue;
-    entry["failed"] = true;
-    entry["refusal"] = step_refusal_json(*feature->refusal);
-    break;
+    if (feature->refusal) {
+      refusal = &*feature->refusal;
+      break;
+    }
   }
-  if (step.refusal && !entry.contains("failed")) {
+  if (refusal) {
     entry["failed"] = true;
-    entry["refusal"] = step_refusal_json(*step.refusal);
+    entry["refusal"] = step_refusal_json(*refusal);
   }
   return entry;
 }
