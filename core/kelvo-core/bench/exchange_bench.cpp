@@ -184,7 +184,7 @@ void BM_StepPreRead(benchmark::State& state) {
         !kernel::step_text_for_translator(bytes).empty() || !kernel::step_labels_sound(bytes, &undefined) ||
         kernel::step_list_depth(bytes) > kernel::kMaxStepListDepth || kernel::step_trouble(bytes).kind != kernel::StepTrouble::none ||
         kernel::step_unit_trouble(bytes, &read).kind != kernel::StepUnitTrouble::none ||
-        kernel::step_mapping_trouble(bytes).kind != kernel::StepMappingTrouble::none) {
+        !kernel::step_mappings(bytes).unread.empty()) {
       state.SkipWithError("a sound file was refused");
     }
     benchmark::DoNotOptimize(kernel::step_file_solids(bytes).size());

@@ -11,6 +11,13 @@
 // recipe, the imports' records among them; each import's bytes go beside the journal once, and the
 // checkpoints name them. `written_per_kept` must stay a small number.
 //
+// And the ways a document of 21 records enters a core, each beside its partner doing the same work:
+// the recovery of its recording beside an open of its saved file, each in a fresh core (within 1.3
+// times: the recording is replayed once, its states kept as it goes); its second open of a file
+// while another connection, which once made and closed a document there, stays connected, beside
+// the same with none; its first copy beside its second. Their counters `ran` say how many records
+// each ran.
+//
 // And a plate with three modelled threads, edited and left quiet, so that its recording ends with
 // the checkpoint the core writes then: recovered in a core that has opened its saved file, beside
 // that core's second (warm) open of it, and in a fresh core beside a fresh open.
@@ -23,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_pairs.hpp"
 #include "base/journal.hpp"
 #include "base/journal_reader.hpp"
 #include "bus/bus_server.hpp"
@@ -83,6 +91,23 @@ public:
     return (*reply)["result"];
   }
   fs::path journal() const { return writer_->path(); }
+  // Another connection to the same core, answered as `ask` answers.
+  json ask_on(kelvo::test::WsClient& client, const std::string& command, json args = json::object()) {
+    const std::string id = "o" + std::to_string(++requests_);
+    client.send(json{{"id", id}, {"cmd", command}, {"args", std::move(args)}});
+    std::optional<json> reply = client.reply_to(id, std::chrono::minutes(10));
+    client.drain();
+    if (!reply || (*reply)["ok"] != true) {
+      throw std::runtime_error(command + ": " + (reply ? reply->dump() : std::string("no reply")));
+    }
+    return (*reply)["result"];
+  }
+  std::unique_ptr<kelvo::test::WsClient> connect_another() {
+    auto client = std::make_unique<kelvo::test::WsClient>();
+    std::string error;
+    if (!client->connect(server_->discovery().port, server_->discovery().token, &error)) throw std::runtime_error(error);
+    return client;
+  }
   std::uint64_t journal_bytes_written() const { return writer_->bytes_written(); }
 
 private:
@@ -294,5 +319,101 @@ void BM_ThreadedRecoveryBesideOpen(benchmark::State& state) {
   state.counters["cold_ratio"] = recover_cold / open_cold;
 }
 BENCHMARK(BM_ThreadedRecoveryBesideOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Ten boxes, each patterned six times: doc.new and 20 records, saved.
+void build_steady(LoopbackCore& core, const fs::path& saved) {
+  core.ask("doc.new", {{"name", "Steady"}});
+  for (int i = 0; i < 10; ++i) {
+    const std::string body = core.ask("body.box", {{"width", 10}, {"depth", 10}, {"height", 10 + i},
+                                                   {"origin", {{"x", 0}, {"y", 40 * i}, {"z", 0}}}})["bodyId"];
+    core.ask("feature.pattern", {{"body", body}, {"type", "rectangular"}, {"count", 6},
+                                 {"direction", {{"x", 1}, {"y", 0.3}, {"z", 0.2}}}, {"spacing", 4}});
+  }
+  core.ask("doc.save", {{"path", saved.string()}});
+}
+
+// The steady build's saved file and its recording, as a crash leaves it.
+struct SteadyFiles {
+  kelvo::test::TempDir dir;
+  fs::path saved = dir / "steady.kelvo";
+  fs::path journal;
+  SteadyFiles() {
+    LoopbackCore lost(dir.path(), "lost", dir / "journal", true);
+    build_steady(lost, saved);
+    journal = lost.journal();
+  }
+};
+
+void enter_fresh(benchmark::State& state, bool recover) {
+  const SteadyFiles files;
+  json entered;
+  for (auto _ : state) {
+    LoopbackCore next(files.dir.path(), "next", files.dir / "journal", false);
+    state.SetIterationTime(seconds_of([&] {
+      entered = recover ? next.ask("doc.recover", {{"path", files.journal.string()}})
+                        : next.ask("doc.open", {{"path", files.saved.string()}});
+    }));
+  }
+  state.counters["ran"] = entered.value("ran", 0.0);
+}
+void BM_RecoverSteadyBuild(benchmark::State& state) { enter_fresh(state, true); }
+void BM_OpenSteadyBuild(benchmark::State& state) { enter_fresh(state, false); }
+BENCHMARK(BM_RecoverSteadyBuild)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSteadyBuild)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_RecoverSteadyBuild", "BM_OpenSteadyBuild", "same wall");
+
+// The second open of the steady build's file, by a connection that opened it once, with another
+// connection standing where it made and closed a document of its own, or alone.
+void reopen(benchmark::State& state, bool beside) {
+  const SteadyFiles files;
+  json reopened;
+  for (auto _ : state) {
+    LoopbackCore core(files.dir.path(), "reopen", files.dir / "journal", false);
+    std::unique_ptr<kelvo::test::WsClient> opener;
+    if (beside) {
+      const std::string own = core.ask("doc.new", {{"name", "Own"}})["documentId"];
+      core.ask("body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+      core.ask("doc.close", {{"document", own}});
+      opener = core.connect_another();
+    }
+    const auto open = [&] {
+      const json path = {{"path", files.saved.string()}};
+      return opener ? core.ask_on(*opener, "doc.open", path) : core.ask("doc.open", path);
+    };
+    open();
+    state.SetIterationTime(seconds_of([&] { reopened = open(); }));
+  }
+  state.counters["ran"] = reopened.value("ran", 0.0);
+}
+void BM_ReopenBesideAnotherConnection(benchmark::State& state) { reopen(state, true); }
+void BM_ReopenAlone(benchmark::State& state) { reopen(state, false); }
+BENCHMARK(BM_ReopenBesideAnotherConnection)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ReopenBesideAnotherConnection", "BM_ReopenAlone", "same wall");
+
+// A copy of the steady build built live, once one rebuild of it kept its states: the first copy,
+// or the second after the first was closed.
+void copy(benchmark::State& state, bool second) {
+  const SteadyFiles files;
+  json copied;
+  for (auto _ : state) {
+    LoopbackCore core(files.dir.path(), "copies", files.dir / "journal", false);
+    build_steady(core, files.dir / "again.kelvo");
+    const std::string last = core.ask("query.features")["features"].back()["featureId"];
+    core.ask("feature.suppress", {{"feature", last}, {"suppressed", true}});
+    core.ask("feature.suppress", {{"feature", last}, {"suppressed", false}});
+    if (second) {
+      const std::string first = core.ask("core.duplicate_document")["documentId"];
+      core.ask("doc.close", {{"document", first}});
+    }
+    state.SetIterationTime(seconds_of([&] { copied = core.ask("core.duplicate_document"); }));
+  }
+  state.counters["ran"] = copied.value("ran", 0.0);
+}
+void BM_FirstCopy(benchmark::State& state) { copy(state, false); }
+void BM_SecondCopy(benchmark::State& state) { copy(state, true); }
+BENCHMARK(BM_FirstCopy)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondCopy)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_FirstCopy", "BM_SecondCopy", "same wall");
 
 }  // namespace

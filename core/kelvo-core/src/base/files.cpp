@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <optional>
 #include <thread>
@@ -152,11 +153,25 @@ std::optional<std::int64_t> temporary_owner(std::string_view name) {
   return std::stoll(std::string(rest));
 }
 
+// What a temporary sibling's name begins with: the target's name, or where that name leaves too
+// little room under the system's limit on one name for what follows it (the marker, the process and
+// the write's number), as much of it as leaves that room, cut where a character begins; so that
+// every name a file may have can be written.
+std::string temporary_stem(const std::filesystem::path& target) {
+  constexpr std::size_t kLongestSuffix = temporary_marker.size() + 20 + 1 + 20;
+  std::string name = target.filename().string();
+  if (name.size() + kLongestSuffix <= NAME_MAX) return name;
+  std::size_t kept = NAME_MAX - kLongestSuffix;
+  while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+  name.resize(kept);
+  return name;
+}
+
 }  // namespace
 
 void clear_dead_temporaries(const std::filesystem::path& target) {
   constexpr std::int64_t kQuietSeconds = 10;
-  const std::string prefix = target.filename().string() + ".";
+  const std::string prefix = temporary_stem(target) + ".";
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
   // Read with the bare calls: a document's folder may hold thousands of files, and only names that
   // begin with the target's are looked at twice.
@@ -269,12 +284,15 @@ AtomicWriteResult atomic_write_with(const std::filesystem::path& given, const Fi
 
   clear_dead_temporaries(target);
 
-  std::filesystem::path temporary = target;
-  temporary += std::string(temporary_marker) + std::to_string(platform::current_pid()) + "-" +
-               std::to_string(temporary_sequence.fetch_add(1));
+  const std::filesystem::path temporary =
+      target.parent_path() / (temporary_stem(target) + std::string(temporary_marker) +
+                              std::to_string(platform::current_pid()) + "-" + std::to_string(temporary_sequence.fetch_add(1)));
 
-  if (!options.private_file) note_temporary(temporary);
-  TemporaryWrite written = write_temporary(temporary, fill, options.private_file ? 0600 : 0666);
+  // A name no file may have is refused as its temporary would be, before anything is written.
+  const bool nameable = target.filename().string().size() <= NAME_MAX;
+  if (!options.private_file && nameable) note_temporary(temporary);
+  TemporaryWrite written =
+      nameable ? write_temporary(temporary, fill, options.private_file ? 0600 : 0666) : TemporaryWrite{Stage::create, ENAMETOOLONG};
   const auto abandoned = [&] {
     remove_quietly(temporary);
     result.abandoned = true;

@@ -57,6 +57,13 @@ void Document::record_step(std::vector<UndoRecord> records, std::string command,
   undo_position_ = undo_steps_.size();
 }
 
+void Document::reassign_step_authors(const std::map<std::string, std::string, std::less<>>& authors) {
+  for (std::size_t i = 0; i < undo_steps_.size(); ++i) {
+    const auto author = authors.find(undo_steps_[i].client_id);
+    if (author != authors.end() && author->second != author->first) undo_steps_.edit(i).client_id = author->second;
+  }
+}
+
 void Document::record_step(UndoRecord record, std::string command, std::string label, std::string client_id,
                            std::string group, std::optional<Feature> feature) {
   std::vector<UndoRecord> records;

@@ -5,12 +5,15 @@
 // for stay bounded.
 #include "sketch/dxf_reader.hpp"
 
+#include "kelvo/model_reach.hpp"
 #include "kelvo/number_text.hpp"
+#include "kelvo/tolerance.hpp"
 #include "sketch/shape.hpp"
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -54,8 +57,12 @@ struct DxfNumberFault {
 // few the pre-scan had to make (binary values, rewritten counts).
 struct Pair {
   int code = 0;
+  // The line its value stands on, from 1; in a binary file its code's byte. In the room beside the
+  // code, so that a pair takes no more memory for it; past 32 bits it stays at their largest.
+  std::uint32_t at = 0;
   std::string_view value;
 };
+std::uint32_t place_of(std::uint64_t at) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(at, UINT32_MAX)); }
 using Owned = std::deque<std::string>;
 
 std::string_view trim(std::string_view text) {
@@ -110,13 +117,16 @@ bool is_number(Binary kind) { return kind != Binary::text && kind != Binary::chu
 bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs, bool& changed, std::optional<DxfNumberFault>& fault) {
   std::size_t at = 0;
   std::uint64_t lines = 0;
+  // Lines end in LF, CR LF or a lone CR.
   const auto next_line = [&](std::string_view& line) {
     if (at >= bytes.size()) return false;
-    std::size_t end = bytes.find('\n', at);
+    std::size_t end = bytes.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = bytes.size();
     line = bytes.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    at = end + 1;
+    const bool crlf = end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
+    // The library reads lines that end in LF alone.
+    changed = changed || (end < bytes.size() && bytes[end] == '\r' && !crlf);
+    at = end + (crlf ? 2 : 1);
     ++lines;
     return true;
   };
@@ -125,6 +135,7 @@ bool text_pairs(std::string_view bytes, std::vector<Pair>& pairs, bool& changed,
     if (trim(code_line).empty() && at >= bytes.size()) break;  // a final blank line
     Pair pair;
     if (!parse_code(code_line, pair.code) || !next_line(value_line)) return false;
+    pair.at = place_of(lines);
     pair.value = cut(value_line);
     changed = changed || pair.value.size() != value_line.size();
     if (!fault && is_number(binary_kind(pair.code)) && !whole_value(binary_kind(pair.code), value_line)) {
@@ -161,6 +172,7 @@ bool binary_pairs(std::string_view bytes, std::vector<Pair>& pairs, Owned& owned
   const bool short_codes = bytes.size() > at + 1 && bytes[at + 1] != 0;
   while (at < bytes.size()) {
     Pair pair;
+    pair.at = place_of(at);
     if (short_codes) {
       std::uint8_t small = 0;
       if (!take(bytes, at, small)) return false;
@@ -233,9 +245,11 @@ bool is_read_type(std::string_view type) {
 struct Entry {
   std::string type;
   bool read = false;
+  std::uint64_t at = 0;  // where its type is written: its line, or in a binary file its byte
 };
 
 struct Scan {
+  bool binary = false;
   std::optional<DxfNumberFault> number_fault;         // the first number group that is no number
   std::string text;                                   // what dxflib is given, when not the file itself
   bool changed = false;                               // the file had to be changed for dxflib
@@ -273,6 +287,7 @@ bool prescan(std::string_view bytes, Scan& scan) {
   std::vector<Pair> pairs;
   Owned owned;
   const bool binary = bytes.substr(0, kBinarySentinel.size()) == kBinarySentinel;
+  scan.binary = binary;
   if (!binary) pairs.reserve(bytes.size() / 8);
   scan.changed = binary;
   if (!(binary ? binary_pairs(bytes, pairs, owned, scan.number_fault)
@@ -312,7 +327,7 @@ bool prescan(std::string_view bytes, Scan& scan) {
     } else if (section == "BLOCKS" && type == "ENDBLK") {
       container = nullptr;
     } else if (container && type != "VERTEX" && type != "SEQEND") {
-      container->push_back({std::string(type), is_read_type(type)});
+      container->push_back({std::string(type), is_read_type(type), pairs[i].at});
     }
     i = end - 1;
   }
@@ -540,6 +555,19 @@ Axes principal_axes(double a, double b, double c, double d) {
   return {q + r, std::abs(q - r), (std::atan2(g, f) + std::atan2(h, e)) / 2};
 }
 
+// A curve shorter than this the sketch would take for a point: what the drawing's scale and unit
+// make of its lengths is held to it, and a curve under it is left out, named.
+std::string number_words(double value) {
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+const std::string kShorterThanASketchHolds =
+    "shorter than " + number_words(tolerance::kMinimumFeature) + " mm, the least a sketch holds";
+bool shorter_than_a_sketch_holds(Vec2 a, Vec2 b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  return dx * dx + dy * dy < tolerance::kMinimumFeature * tolerance::kMinimumFeature;
+}
+
 class Walker {
 public:
   Walker(const Scan& scan, const Collector& collected, double unit, DxfDrawing& drawing)
@@ -547,6 +575,16 @@ public:
 
   void walk() { walk_container(scan_.top, collected_.top, Affine{}, 0); }
   double largest() const { return largest_; }
+  // The first point met past the model's reach, and where: the entity that drew it and the
+  // drawing's own entity (an INSERT, where it is another) that placed it there.
+  struct Far {
+    Vec2 at;
+    const Entry* entity = nullptr;
+    const Entry* placed_by = nullptr;
+  };
+  const std::optional<Far>& far() const { return far_; }
+  // What entities the reader reads were left out and why, apart from what it reads none of.
+  const std::vector<std::string>& left_out() const { return left_out_; }
 
 private:
   const Scan& scan_;
@@ -556,6 +594,10 @@ private:
   double largest_ = 0.0;
   std::uint64_t visits_ = 0;
   std::vector<std::string> stack_;
+  const Entry* entity_ = nullptr;
+  const Entry* top_ = nullptr;
+  std::optional<Far> far_;
+  std::vector<std::string> left_out_;
 
   void skip(std::string text) {
     for (const std::string& seen : drawing_.skipped) {
@@ -563,14 +605,29 @@ private:
     }
     drawing_.skipped.push_back(std::move(text));
   }
+  // An entity of a kind the reader reads, left out for why the text says.
+  void leave_out(std::string text) {
+    if (std::find(left_out_.begin(), left_out_.end(), text) == left_out_.end()) left_out_.push_back(text);
+    skip(std::move(text));
+  }
   void reach(double value) {
     if (std::abs(value) > largest_ || std::isnan(value)) largest_ = std::isnan(value) ? value : std::abs(value);
+  }
+  // A point the drawing reaches, in millimetres on the sketch's plane.
+  void reach(Vec2 point) {
+    reach(point.x);
+    reach(point.y);
+    if (!far_ && !(within_model_reach(point.x) && within_model_reach(point.y))) far_ = Far{point, entity_, top_};
+  }
+  // The point of a circle of radius `r` about `centre` farthest along x.
+  void reach(Vec2 centre, double r) {
+    reach(r);
+    reach(Vec2{centre.x + std::copysign(r, centre.x), centre.y});
   }
   Vec2 place(const Affine& placed, Vec3d p) {
     const Vec3d q = placed.point(p);
     const Vec2 out{q.x * unit_, q.y * unit_};
-    reach(out.x);
-    reach(out.y);
+    reach(out);
     return out;
   }
   void emit(CurveKind kind, std::vector<double> params, const std::string& layer,
@@ -588,9 +645,11 @@ private:
       }
       if (next >= records.size()) break;
       if (++visits_ > dxf_visit_budget) {
-        skip("INSERT past the visit budget");
+        leave_out("INSERT past the visit budget");
         return;
       }
+      entity_ = &entry;
+      if (depth == 0) top_ = &entry;
       convert(entry.type, records[next++], placed, depth);
     }
   }
@@ -605,7 +664,8 @@ private:
       case Kind::line: {
         const Vec2 a = place(placed, {n[0], n[1], n[2]});
         const Vec2 b = place(placed, {n[3], n[4], n[5]});
-        if (a.x == b.x && a.y == b.y) return skip("LINE zero length");
+        if (a.x == b.x && a.y == b.y) return leave_out("LINE zero length");
+        if (shorter_than_a_sketch_holds(a, b)) return leave_out("LINE " + kShorterThanASketchHolds);
         return emit(CurveKind::line, {a.x, a.y, b.x, b.y}, record.layer);
       }
       case Kind::circle:
@@ -625,19 +685,21 @@ private:
 
   void circle(const Record& record, const Affine& placed) {
     const std::array<double, 11>& n = record.numbers;
-    if (!(n[3] > 0.0)) return skip("CIRCLE zero radius");
+    if (!(n[3] > 0.0)) return leave_out("CIRCLE zero radius");
     const Vec2 centre = place(placed, {n[0], n[1], n[2]});
     const PlaneMap map = plane_map(placed);
     if (map.similar) {
       const double r = n[3] * map.scale * unit_;
-      reach(r);
+      reach(centre, r);
+      if (r < tolerance::kMinimumFeature) return leave_out("CIRCLE of a radius " + kShorterThanASketchHolds);
       return emit(CurveKind::circle, {centre.x, centre.y, r}, record.layer);
     }
     // An uneven scale or a tilted plane draws a circle as an ellipse.
     const double r = n[3] * unit_;
     const Axes axes = principal_axes(map.a * r, map.b * r, map.c * r, map.d * r);
-    if (!(axes.minor > 0.0)) return skip("CIRCLE seen edge-on");
-    reach(axes.major);
+    if (!(axes.minor > 0.0)) return leave_out("CIRCLE seen edge-on");
+    reach(centre, axes.major);
+    if (axes.minor < tolerance::kMinimumFeature) return leave_out("CIRCLE of a radius " + kShorterThanASketchHolds);
     const double focal = std::sqrt(std::max(axes.major * axes.major - axes.minor * axes.minor, 0.0));
     emit(CurveKind::ellipse,
          {centre.x, centre.y, centre.x + std::cos(axes.angle) * focal, centre.y + std::sin(axes.angle) * focal,
@@ -647,12 +709,13 @@ private:
 
   void arc(const Record& record, const Affine& placed) {
     const std::array<double, 11>& n = record.numbers;
-    if (!(n[3] > 0.0)) return skip("ARC zero radius");
+    if (!(n[3] > 0.0)) return leave_out("ARC zero radius");
     const PlaneMap map = plane_map(placed);
-    if (!map.similar) return skip("ARC scaled unevenly");
+    if (!map.similar) return leave_out("ARC scaled unevenly");
     const Vec2 centre = place(placed, {n[0], n[1], n[2]});
     const double r = n[3] * map.scale * unit_;
-    reach(r);
+    reach(centre, r);
+    if (r < tolerance::kMinimumFeature) return leave_out("ARC of a radius " + kShorterThanASketchHolds);
     double start = n[4] * kDegree, end = n[5] * kDegree;
     if (map.mirrored) {
       const double from = map.turn - end, to = map.turn - start;
@@ -686,11 +749,12 @@ private:
       std::swap(d, e);
       angle = std::atan2(ny, nx);
     }
-    if (!(d > 0.0) || !(e > 0.0)) return skip("ELLIPSE degenerate axes");
-    if (!(std::abs(std::abs(n[8] - n[7]) - kTwoPi) <= 0.0001)) return skip("ELLIPSE partial (elliptical arc)");
+    if (!(d > 0.0) || !(e > 0.0)) return leave_out("ELLIPSE degenerate axes");
+    if (!(std::abs(std::abs(n[8] - n[7]) - kTwoPi) <= 0.0001)) return leave_out("ELLIPSE partial (elliptical arc)");
     const Vec2 centre = place(placed, {n[0], n[1], n[2]});
-    reach(d);
+    reach(centre, d);
     reach(e);
+    if (e < tolerance::kMinimumFeature) return leave_out("ELLIPSE of a minor radius " + kShorterThanASketchHolds);
     const double focal = std::sqrt(std::max(d * d - e * e, 0.0));
     emit(CurveKind::ellipse,
          {centre.x, centre.y, centre.x + std::cos(angle) * focal, centre.y + std::sin(angle) * focal, e}, record.layer);
@@ -698,9 +762,9 @@ private:
 
   void polyline(const std::string& type, const Record& record, const Affine& placed) {
     const bool light = type == "LWPOLYLINE";
-    if (!light && (record.flags & (16 | 64))) return skip("POLYLINE mesh");
-    if (!light && (record.flags & 8)) return skip("POLYLINE 3D");
-    if (record.vertices.size() < 2) return skip(light ? "LWPOLYLINE too few vertices" : "POLYLINE too few vertices");
+    if (!light && (record.flags & (16 | 64))) return leave_out("POLYLINE mesh");
+    if (!light && (record.flags & 8)) return leave_out("POLYLINE 3D");
+    if (record.vertices.size() < 2) return leave_out(light ? "LWPOLYLINE too few vertices" : "POLYLINE too few vertices");
     const Affine frame = placed * object_frame(record.normal);
     const PlaneMap map = plane_map(frame);
     const double elevation = record.numbers[0];
@@ -712,12 +776,16 @@ private:
     for (std::size_t i = 0; i < (closed ? count : count - 1); ++i) {
       const Vec2 p1 = at[i], p2 = at[(i + 1) % count];
       if (p1.x == p2.x && p1.y == p2.y) {
-        skip("POLYLINE zero-length segment");
+        leave_out("POLYLINE zero-length segment");
+        continue;
+      }
+      if (shorter_than_a_sketch_holds(p1, p2)) {
+        leave_out("POLYLINE segment " + kShorterThanASketchHolds);
         continue;
       }
       double bulge = record.vertices[i].bulge;
       if (bulge != 0.0 && !map.similar) {
-        skip("POLYLINE arc scaled unevenly");
+        leave_out("POLYLINE arc scaled unevenly");
         continue;
       }
       if (map.mirrored) bulge = -bulge;
@@ -734,7 +802,7 @@ private:
     const double mx = (p1.x + p2.x) / 2, my = (p1.y + p2.y) / 2;
     const double cx = mx - (p2.y - p1.y) / chord * s * h * r, cy = my + (p2.x - p1.x) / chord * s * h * r;
     const double a1 = std::atan2(p1.y - cy, p1.x - cx), a2 = std::atan2(p2.y - cy, p2.x - cx);
-    reach(r);
+    reach(Vec2{cx, cy}, r);
     if (bulge > 0) return emit(CurveKind::arc, {cx, cy, r, a1, a2, p1.x, p1.y, p2.x, p2.y}, layer);
     emit(CurveKind::arc, {cx, cy, r, a2, a1, p2.x, p2.y, p1.x, p1.y}, layer);
   }
@@ -744,10 +812,10 @@ private:
     const int degree = record.degree;
     if (poles == 0 && record.fit_points.size() > 1) return fit_spline(record, placed);
     if (!(poles > 1 && degree >= 1 && static_cast<std::size_t>(degree) < poles)) {
-      return skip("SPLINE too few control points");
+      return leave_out("SPLINE too few control points");
     }
     if (!record.fit_points.empty()) skip("SPLINE fit points");
-    if (record.knots.empty()) return skip("SPLINE no knots");
+    if (record.knots.empty()) return leave_out("SPLINE no knots");
     SplineData data;
     data.degree = degree;
     data.periodic = (record.flags & 2) != 0;
@@ -788,6 +856,10 @@ private:
       fit.fitPoints.pop_back();
     }
     const std::size_t count = fit.fitPoints.size();
+    if (count > kMaxFitPoints) {
+      return leave_out("SPLINE through more than " + std::to_string(kMaxFitPoints) +
+                       " fit points, the most a spline is fitted through");
+    }
     fit.degree = static_cast<std::uint32_t>(std::clamp<std::size_t>(std::size_t(std::max(record.degree, 1)), 1, count - 1));
     const auto tangent = [&](Vec3d direction, std::uint32_t index) {
       const Vec3d along = placed.vector(direction);
@@ -798,7 +870,7 @@ private:
     tangent(record.end_tangent, static_cast<std::uint32_t>(count - 1));
     BuiltShape shape;
     if (!interpolate_spline(fit, shape).code.empty() || shape.curves.size() != 1 || !shape.curves[0].spline) {
-      return skip("SPLINE through fit points Kelvo could not interpolate");
+      return leave_out("SPLINE through fit points Kelvo could not interpolate");
     }
     ShapeCurve& curve = shape.curves[0];
     SplineData data;
@@ -807,7 +879,7 @@ private:
     data.multiplicities = curve.spline->multiplicities;
     std::vector<double> params = std::move(curve.params);
     const std::size_t poles = (params.size() - data.multiplicities.size()) / 3;
-    for (std::size_t i = 0; i < 2 * poles; ++i) reach(params[i]);
+    for (std::size_t i = 0; i < poles; ++i) reach(Vec2{params[2 * i], params[2 * i + 1]});
     params.insert(params.end(), {params[0], params[1], params[0], params[1]});
     emit(CurveKind::spline, std::move(params), record.layer, std::move(data));
   }
@@ -815,14 +887,14 @@ private:
   void insert(const Record& record, const Affine& placed, int depth) {
     const auto found = collected_.blocks.find(record.block);
     const auto entries = scan_.blocks.find(record.block);
-    if (found == collected_.blocks.end() || entries == scan_.blocks.end()) return skip("INSERT of an undefined block");
-    if (depth >= dxf_max_insert_depth) return skip("INSERT nested too deep");
+    if (found == collected_.blocks.end() || entries == scan_.blocks.end()) return leave_out("INSERT of an undefined block");
+    if (depth >= dxf_max_insert_depth) return leave_out("INSERT nested too deep");
     for (const std::string& open : stack_) {
-      if (open == record.block) return skip("INSERT of a block inside itself");
+      if (open == record.block) return leave_out("INSERT of a block inside itself");
     }
     const std::array<double, 11>& n = record.numbers;
     // Drawn at scale 0 the block is a point, which no curve of it can be.
-    if (n[3] == 0.0 || n[4] == 0.0) return skip("INSERT at scale 0");
+    if (n[3] == 0.0 || n[4] == 0.0) return leave_out("INSERT at scale 0");
     const double turn = n[6] * kDegree;
     Affine rotate;
     rotate.m = {{{std::cos(turn), -std::sin(turn), 0, 0}, {std::sin(turn), std::cos(turn), 0, 0}, {0, 0, 1, 0}}};
@@ -838,7 +910,7 @@ private:
       for (std::uint64_t column = 0; column < columns; ++column) {
         // Every cell counts, so an array of empty blocks cannot ask for endless work either.
         if (++visits_ > dxf_visit_budget) {
-          skip("INSERT past the visit budget");
+          leave_out("INSERT past the visit budget");
           stack_.pop_back();
           return;
         }
@@ -935,10 +1007,28 @@ DxfDrawing read_dxf(std::string_view bytes, DxfReadError& error) {
   }
   Walker walker(scan, collected, drawing.scale_to_mm, drawing);
   walker.walk();
+  if (const std::optional<Walker::Far>& far = walker.far()) {
+    const auto where = [&](const Entry* entity) {
+      return "the " + entity->type + (scan.binary ? " at byte " : " on line ") + std::to_string(entity->at);
+    };
+    std::string met = far->entity ? where(far->entity) : std::string("a point");
+    if (far->placed_by && far->placed_by != far->entity) met += ", as " + where(far->placed_by) + " places it,";
+    error.kind = DxfReadError::Kind::unreadable;
+    error.reason.set(kPastModelReach.id, kPastModelReach.text,
+                     {{"format", "DXF"}, {"where", met}, {"x", far->at.x}, {"y", far->at.y}, {"z", 0.0}, {"limit", kModelReach}});
+    return {};
+  }
   const float largest = static_cast<float>(walker.largest());
   drawing.coordinate_resolution_mm =
       std::isfinite(largest) ? static_cast<double>(std::nextafter(largest, INFINITY) - largest) : 0.0;
-  if (drawing.curves.empty()) {
+  if (drawing.curves.empty() && !walker.left_out().empty()) {
+    std::string left_out;
+    for (const std::string& what : walker.left_out()) left_out += (left_out.empty() ? "" : "; ") + what;
+    error.kind = DxfReadError::Kind::no_geometry;
+    error.reason.set("dxf_read.everything_left_out",
+                     "That DXF holds no geometry Kelvo can import: all it draws was left out ({left_out})",
+                     {{"left_out", left_out}});
+  } else if (drawing.curves.empty()) {
     error.kind = DxfReadError::Kind::no_geometry;
     error.reason.set("dxf_read.no_geometry",
                      "That DXF holds no geometry Kelvo can import: it has no point, line, circle, arc, ellipse, spline "

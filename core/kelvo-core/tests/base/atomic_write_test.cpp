@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,37 @@ TEST(AtomicWrite, ClearsTheTemporariesOfDeadWritersOfTheSameTarget) {
   for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.cleared) << c.name;
 }
 
+// Every name a file may have is written: the temporary beside a name as long as the system allows
+// gives up the end of that name, never a character's half, and the temporaries a dead writer left
+// beside such a target go with the next write as any others do.
+TEST(AtomicWrite, WritesATargetWhoseNameIsAsLongAsTheSystemAllows) {
+  TempDir dir;
+  for (const std::string& name : {std::string(251, 'a') + ".stl", std::string(1, 'b') + std::string(84, '\xC3') + ".stl"}) {
+    std::string written;
+    for (std::size_t i = 0; i < name.size(); ++i) written += name[i] == '\xC3' ? "\xC3\xA9" : std::string(1, name[i]);
+    written = written.substr(0, NAME_MAX);
+    SCOPED_TRACE(written.size());
+    const auto target = dir / written;
+    ASSERT_EQ(atomic_write(target, "solid").status, AtomicWriteResult::replaced);
+    EXPECT_EQ(read_text(target), "solid");
+    EXPECT_FALSE(has_temporary_files(dir.path()));
+  }
+  const std::string longest(NAME_MAX, 'c');
+  std::filesystem::path made;
+  note_temporaries_with([&](const std::filesystem::path& temporary) { made = temporary; });
+  ASSERT_EQ(atomic_write(dir / longest, "first").status, AtomicWriteResult::replaced);
+  note_temporaries_with(nullptr);
+  const std::string name = made.filename().string();
+  EXPECT_LE(name.size(), std::size_t{NAME_MAX});
+  const std::string dead = dir.path() / (name.substr(0, name.rfind(temporary_marker)) + ".kelvo-tmp-2147483646-0");
+  write_text(dead, "left");
+  std::filesystem::last_write_time(dead, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+  ASSERT_EQ(atomic_write(dir / longest, "new").status, AtomicWriteResult::replaced);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_EQ(atomic_write(dir / (longest + "c"), "too long").message_id, "atomic_write.not_created")
+      << "a name past the limit is none";
+}
+
 TEST(AtomicWrite, UnreplaceableTargetWithoutRescueFailsAfterRetries) {
   TempDir dir;
   auto target = dir / "model.kelvo";
@@ -302,8 +334,8 @@ TEST(AtomicWrite, FolderThatCannotBeCreatedIsReported) {
 
 TEST(AtomicWrite, TemporaryFileThatCannotBeCreatedNamesTheFolder) {
   TempDir dir;
-  // A name too long for the file system fails at the creation of the temporary file.
-  auto target = dir / std::string(250, 'x');
+  // A name too long for the file system is refused as the creation of the temporary file is.
+  auto target = dir / std::string(NAME_MAX + 1, 'x');
   AtomicWriteResult result = atomic_write(target, "x");
   EXPECT_EQ(result.status, AtomicWriteResult::failed);
   EXPECT_EQ(result.message_id, "atomic_write.not_created");

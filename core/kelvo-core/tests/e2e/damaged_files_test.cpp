@@ -4,6 +4,7 @@
 // left out counted, or refused naming the line, vertex, item or member; by every road a file comes
 // in by, and by a recovery after a killed core. Never a different size, scale or count without a
 // word.
+#include <cstring>
 #include <functional>
 #include <regex>
 
@@ -78,6 +79,7 @@ protected:
     ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
     obj = exported("export.obj", "cube.obj", json::object());
     stl = exported("export.stl", "cube.stl", {{"format", "ascii"}});
+    binary_stl = exported("export.stl", "cube-binary.stl", {{"format", "binary"}});
     three_mf = exported("export.3mf", "cube.3mf", json::object());
     const std::string sketch = result_of("sketch.new", {{"plane", "XY"}})["sketchId"];
     ok("sketch.draw", {{"sketchId", sketch},
@@ -99,8 +101,19 @@ protected:
   }
 
   test::TempDir files;
-  std::string obj, stl, three_mf, dxf;
+  std::string obj, stl, binary_stl, three_mf, dxf;
 };
+
+// The text with every match of `pattern` replaced by `replacement`.
+std::string every_replaced(const std::string& text, const std::string& pattern, const std::string& replacement) {
+  return std::regex_replace(text, std::regex(pattern), replacement);
+}
+
+// The binary STL with its first facet's first corner at x = `x`, as a float.
+std::string first_corner_at(std::string stl, float x) {
+  std::memcpy(stl.data() + 84 + 12, &x, sizeof x);  // the format is little-endian, as this machine
+  return stl;
+}
 
 // The file a command reads, and where its support goes.
 struct Format {
@@ -123,6 +136,7 @@ Format format_of(const std::string& command) {
 TEST_F(DamagedFiles, EveryRoadReadsEachFileWholeOrRefusesItNamingWhatItCannotRead) {
   const std::string fit_spline = ezdxf_drawing("fit-spline");
   const std::string block_insert = ezdxf_drawing("block-insert");
+  const std::string ring_only = ezdxf_drawing("ring-only");
   const std::string png = test::ramp_png(40, 30, 1);
   const std::string jpeg = test::ramp_jpeg(40, 30);
   const auto three_mf_with = [&](const std::string& pattern, const std::string& replacement) {
@@ -163,10 +177,20 @@ TEST_F(DamagedFiles, EveryRoadReadsEachFileWholeOrRefusesItNamingWhatItCannotRea
        "kernel.obj_file_line_not_number", "gives \"10,5\" where a number belongs", 0},
       {"the OBJ file after a byte-order mark", "import.obj", "\xEF\xBB\xBF" + obj, nullptr, "", 12},
       {"an OBJ face naming one vertex twice", "import.obj", obj + "f 1 1 2\n", nullptr, "", 12, 1},
+      {"an OBJ face going on past a backslash", "import.obj", first_replaced(obj, R"(\nf (\S+) )", "\nf $1 \\\n"), nullptr, "", 12},
+      {"the OBJ file's lines ended by lone CRs", "import.obj", every_replaced(obj, "\n", "\r"), nullptr, "", 12},
+      {"an OBJ vertex at x = 1e30", "import.obj", first_replaced(obj, R"(\nv (\S+))", "\nv 1e30"),
+       "import.point_past_model_reach",
+       "puts the vertex on line " + line_of(obj, "\nv ") + " at (1e+30, ", 0},
       {"the STL file as written", "import.stl", stl, nullptr, "", 12},
       {"an STL number with a decimal comma", "import.stl", first_replaced(stl, R"(vertex (\S+))", "vertex 10,5"),
        "kernel.stl_file_line_unreadable", "Line 4 of that STL file gives \"10,5\" where a number belongs", 0},
       {"the STL file after a byte-order mark", "import.stl", "\xEF\xBB\xBF" + stl, nullptr, "", 12},
+      {"STL facet normals of no numbers", "import.stl", every_replaced(stl, R"(normal \S+ \S+ \S+)", "normal nan nan nan"),
+       nullptr, "", 12},
+      {"the STL file's lines ended by lone CRs", "import.stl", every_replaced(stl, "\n", "\r"), nullptr, "", 12},
+      {"a binary STL corner at x = 3e38", "import.stl", first_corner_at(binary_stl, 3e38f), "import.point_past_model_reach",
+       "puts a corner of facet 1 at (3.0000000054977558e+38, ", 0},
       {"the 3MF file as written", "import.3mf", three_mf, nullptr, "", 12},
       {"a 3MF unit the format lacks", "import.3mf", three_mf_with(R"(unit="millimeter")", R"(unit="furlong")"),
        "kernel.3mf_file_unit_unknown", "gives its unit as \"furlong\", which is none of the six", 0},
@@ -182,6 +206,14 @@ TEST_F(DamagedFiles, EveryRoadReadsEachFileWholeOrRefusesItNamingWhatItCannotRea
        three_mf_with(R"x(<item objectid="(\d+)")x", R"(<item objectid="$1" transform="0 0 0 0 0 0 0 0 0 0 0 0")"),
        "kernel.3mf_build_item_flattens", "places build item 1 (object 1) by a transform that flattens it to nothing: its "
        "matrix is all zero", 0},
+      {"a 3MF triangle's corner 2^32 + 5", "import.3mf", three_mf_with(R"(v2="\d+")", R"(v2="4294967301")"),
+       "kernel.3mf_triangle_names_no_vertex", "the vertex \"4294967301\" as its corner v2, where the object gives 8 vertices", 0},
+      {"a 3MF build item naming object 2^32 + 2", "import.3mf",
+       three_mf_with(R"x(<item objectid="(\d+)")x", R"(<item objectid="4294967298")"), "kernel.3mf_file_id_not_whole",
+       "gives build item 1 the objectid \"4294967298\", which is no 3MF id", 0},
+      {"a 3MF build item moved 1e12 along x", "import.3mf",
+       three_mf_with(R"x(<item objectid="(\d+)")x", R"(<item objectid="$1" transform="1 0 0 0 1 0 0 0 1 1e12 0 0")"),
+       "import.point_past_model_reach", "as build item 1 places it, at (999999995", 0},
       {"a singular 3MF build transform", "import.3mf",
        three_mf_with(R"x(<item objectid="(\d+)")x", R"(<item objectid="$1" transform="1 0 0 0 1 0 1 1 0 0 0 0")"),
        "kernel.3mf_build_item_flattens", "its matrix is singular", 0},
@@ -206,6 +238,16 @@ TEST_F(DamagedFiles, EveryRoadReadsEachFileWholeOrRefusesItNamingWhatItCannotRea
       {"ezdxf's spline through fit points alone", "import.dxf", fit_spline, nullptr, "", 1},
       {"ezdxf's block inserted at scale 0", "import.dxf",
        first_replaced(block_insert, R"x(\n  2\nRING\n( 10\n50))x", "\n  2\nRING\n 41\n0.0\n$1"), nullptr, "INSERT at scale 0", 1},
+      {"ezdxf's drawing of only a block inserted at scale 0", "import.dxf",
+       first_replaced(ring_only, R"x(\n  2\nRING\n( 10\n50))x", "\n  2\nRING\n 41\n0.0\n$1"), "dxf_read.everything_left_out",
+       "holds no geometry Kelvo can import: all it draws was left out (INSERT at scale 0)", 0},
+      {"ezdxf's spline through 1,001 fit points alone", "import.dxf", ezdxf_drawing("many-fit"), "dxf_read.everything_left_out",
+       "(SPLINE through more than 1000 fit points, the most a spline is fitted through)", 0},
+      {"ezdxf's line to 1e18 mm", "import.dxf", ezdxf_drawing("far-line"), "import.point_past_model_reach",
+       "DXF file puts the LINE on line ", 0},
+      // A billionth of 5 m is 5 micrometres, five times the least a sketch holds: read as drawn.
+      {"ezdxf's 5 m line in a block inserted at a billionth", "import.dxf", ezdxf_drawing("tiny-block"), nullptr, "", 1},
+      {"the DXF file's lines ended by lone CRs", "import.dxf", every_replaced(dxf, "\r?\n", "\r"), nullptr, "", 2},
   };
 
   // What one road answered: a refusal naming the fault, or the file's count read and what it left

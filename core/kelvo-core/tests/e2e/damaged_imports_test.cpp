@@ -368,6 +368,20 @@ std::string directory_cards_traded(std::string iges, std::size_t entry) {
   return iges;
 }
 
+// The STEP text with the operator #900003 written as the complex instance some writers write.
+std::string complex_operator(const std::string& step) {
+  return altered(step, R"(#900003 = CARTESIAN_TRANSFORMATION_OPERATOR_3D\('','','',(#\d+),(#\d+),(#\d+),([^,]+),(#\d+)\);)",
+                 "#900003 = ( CARTESIAN_TRANSFORMATION_OPERATOR($1,$2,$3,$4) CARTESIAN_TRANSFORMATION_OPERATOR_3D($5) "
+                 "FUNCTIONALLY_DEFINED_TRANSFORMATION('','') GEOMETRIC_REPRESENTATION_ITEM() REPRESENTATION_ITEM('') );");
+}
+
+// The STEP text with the operator #900003's y axis turned back, so that its axes mirror what it places.
+std::string mirroring_operator(const std::string& step) {
+  return altered(step, R"(#900006 = DIRECTION\('',\(0\.,1\.,0\.\)\);)", "#900006 = DIRECTION('',(0.,-1.,0.));");
+}
+
+const std::string kMoved50 = "1.,0.,0.,50.,0.,1.,0.,0.,0.,0.,1.,0.";
+
 // Every road by which a file's solids come in (its import by content and by path, the open of a
 // document whose recipe imports it, that document inserted as a part, put in a placement's stead,
 // derived from, and brought back by a recovery after the core that had it open was killed) answers
@@ -398,8 +412,8 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
       {"a solid's label traded with a point's", "import.step", labels_swapped(step, "MANIFOLD_SOLID_BREP", "CARTESIAN_POINT"),
        3, 0, 0, "None of the 3 solids in that STEP file could be read: #12 MANIFOLD_SOLID_BREP was skipped",
        "kernel.format_file_every_solid_skipped"},
-      {"a vertex at x = -1e308", "import.step", first_vertex_far(cylinder), 1, 0, 0, "MANIFOLD_SOLID_BREP",
-       "kernel.import_solid_not_finite"},
+      {"a vertex at x = -1e308", "import.step", first_vertex_far(cylinder), 1, 0, 0,
+       "puts a vertex of the solid #15 MANIFOLD_SOLID_BREP at (-1e+308,", "import.point_past_model_reach"},
       {"an SI prefix no one knows", "import.step", altered(step, R"(SI_UNIT\(\.MILLI\.,\.METRE\.\))", "SI_UNIT(.BOGUS.,.METRE.)"),
        3, 0, 0, ".BOGUS.", "kernel.step_file_length_unit_unreadable"},
       {"an SI unit that names nothing", "import.step", altered(step, R"(SI_UNIT\(\.MILLI\.,\.METRE\.\))", "SI_UNIT()"),
@@ -419,7 +433,22 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
       {"a solid's shell pointer even", "import.iges", test::iges_parameter_written(iges, 186, 1, "2"), 3, 2, 1,
        "type 186", nullptr},
       {"a solid's transform pointer on no transform", "import.iges",
-       test::iges_directory_field_written(iges, solids[0], 6, 1), 3, 2, 1, "type 186", nullptr},
+       test::iges_directory_field_written(iges, solids[0], 6, 1), 3, 0, 0,
+       "names the solid at directory line 1 (type 186) for its transformation matrix, where only a transformation matrix "
+       "(type 124) places an entity", "kernel.iges_file_transform_not_matrix"},
+      {"a solid's transform pointer below 0", "import.iges", test::iges_directory_field_written(iges, solids[0], 6, -3), 3, 0, 0,
+       "names directory line -3 for its transformation matrix", "kernel.iges_file_transform_not_matrix"},
+      {"a solid moved 50 by a matrix a second matrix moves 50 more", "import.iges",
+       test::iges_entity_placed_twice(iges, solids[0], kMoved50, kMoved50), 3, 3, 0, "", nullptr},
+      {"a solid's shell placed by a matrix", "import.iges", test::iges_entity_placed(iges, iges_entries_of(iges, 514)[0], kMoved50),
+       3, 2, 1, "(type 514) is placed by the transformation matrix at directory line", nullptr},
+      {"a line of a solid's edge placed by a chain of matrices", "import.iges",
+       test::iges_entity_placed_twice(iges, iges_entries_of(iges, 110)[0], kMoved50, kMoved50), 3, 0, 0,
+       "which is itself placed by the transformation matrix at directory line", "kernel.iges_file_transform_chained"},
+      {"a solid moved 1e9 along x by its matrix", "import.iges",
+       test::iges_entity_placed(iges, solids[0], "1.,0.,0.,1.E9,0.,1.,0.,0.,0.,0.,1.,0."), 3, 0, 0,
+       ", as its transformation matrix places it, at (1000000000, 0, 0) mm, farther from the origin than the 10000000 mm",
+       "import.point_past_model_reach"},
       {"a solid's directory card traded with the next entry's", "import.iges", directory_cards_traded(iges, solids[0]),
        3, 2, 1, "type 186", nullptr},
       {"the global section cut after its sixth field", "import.iges", iges_global_kept(iges, 6), 3, 0, 0,
@@ -484,9 +513,18 @@ TEST_F(DamagedImports, EveryRoadReadsEachSolidOrNamesWhatItLeftOutOrRefusesNamin
        "#900101 THICKENED_FACE_SOLID: thickened faces are not read", nullptr},
       {"a replica of a solid beside the B-reps", "import.step", replica_beside(step), 4, 3, 1,
        "#900101 SOLID_REPLICA: solid replicas are not read", nullptr},
-      {"a part's solid mapped at a scale of 2", "import.step", test::step_part_mapped(step, "2."), 3, 0, 0,
-       "mapped item #900000 places its shapes by #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, at a scale of 2.,",
-       "kernel.step_file_mapped_item_misplaced"},
+      {"a part's solid mapped at a scale of 2", "import.step", test::step_part_mapped(step, "2."), 3, 2, 1,
+       "MANIFOLD_SOLID_BREP: it is placed by the mapped item #900000 through #900003, a "
+       "CARTESIAN_TRANSFORMATION_OPERATOR_3D, at a scale of 2., where a solid comes in only at the size its file draws it",
+       nullptr},
+      {"a part's solid mapped 100 along x at the scale 1", "import.step", test::step_part_mapped(step, "1.", "100.,0.,0."), 3,
+       3, 0, "", nullptr},
+      {"a part's solid mapped by a complex operator", "import.step", complex_operator(test::step_part_mapped(step, "1.")), 3, 3,
+       0, "", nullptr},
+      {"a part's solid mapped by axes that mirror", "import.step", mirroring_operator(test::step_part_mapped(step, "1.")), 3, 2,
+       1, "through #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, whose axes mirror it", nullptr},
+      {"a part's solid mapped 1e9 along x", "import.step", test::step_part_mapped(step, "1.", "1.E9,0.,0."), 3, 0, 0,
+       "puts a vertex of body 1 of 3 at (1000000000,", "import.point_past_model_reach"},
       {"a part's representation given in a context the file never defines", "import.step",
        altered(inch_of(step, "25.4"), R"((ADVANCED_BREP_SHAPE_REPRESENTATION\('[^']*',\([^)]*\),)#\d+\))", "$1#999999)"), 3, 0,
        0, " in #999999, which it never defines, so it says nothing of their unit", "kernel.step_file_length_unit_unreadable"},

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "core_runner.hpp"
 #include "kelvo/geometry.hpp"
+#include "nested_files.hpp"
 #include "surface_checks.hpp"
 
 namespace kelvo {
@@ -306,6 +308,128 @@ TEST_F(ExchangeReaders, AFlatBlankReachesTheDxfReaderWithEveryCurveAndBendLineOn
   const json layers = ezdxf.value("entities", json::object());
   for (const auto& [key, count] : layers.items()) entities += count.get<std::uint64_t>();
   EXPECT_EQ(entities, flat["curves"].get<std::uint64_t>() + flat["bendLines"].get<std::uint64_t>()) << ezdxf;
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// The file's lines starting with `start`, from 0.
+std::vector<std::size_t> lines_starting(const std::string& text, const std::string& start) {
+  std::vector<std::size_t> found;
+  std::istringstream lines(text);
+  std::size_t at = 0;
+  for (std::string line; std::getline(lines, line); ++at) {
+    if (line.rfind(start, 0) == 0) found.push_back(at);
+  }
+  return found;
+}
+
+// The text with `added` put before its line `at` (from 0).
+std::string put_before_line(const std::string& text, std::size_t at, const std::string& added) {
+  std::size_t offset = 0;
+  for (std::size_t line = 0; line < at; ++line) offset = text.find('\n', offset) + 1;
+  return text.substr(0, offset) + added + text.substr(offset);
+}
+
+// Valid files in the forms writers write and other programs read whole: faces going on past a
+// backslash, a closed mesh in two groups on one vertex list, facet normals of no numbers, a STEP
+// part placed by a transformation operator, an IGES solid placed by a chain of matrices. Each is
+// read whole, counted and measured as an outside reader counts and measures it, and placed where
+// the file puts it.
+TEST_F(ExchangeReaders, ValidFormsOtherReadersReadWholeAreReadWholeAndWhereTheFilePutsThem) {
+  ok("doc.new");
+  ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  const auto exported = [&](const std::string& command, const std::string& name, json args) {
+    args["path"] = (files.path() / name).string();
+    ok(command, args);
+    return test::read_text(args["path"].get<std::string>());
+  };
+  // A cube as a writer that shares its corners writes it, each face its own normal.
+  const std::string obj =
+      "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nv 0 0 10\nv 10 0 10\nv 10 10 10\nv 0 10 10\nvn 0 0 -1\nvn 0 0 1\n"
+      "vn 0 -1 0\nvn 1 0 0\nvn 0 1 0\nvn -1 0 0\nf 1//1 4//1 3//1\nf 1//1 3//1 2//1\nf 5//2 6//2 7//2\nf 5//2 7//2 8//2\n"
+      "f 1//3 2//3 6//3\nf 1//3 6//3 5//3\nf 2//4 3//4 7//4\nf 2//4 7//4 6//4\nf 3//5 4//5 8//5\nf 3//5 8//5 7//5\n"
+      "f 4//6 1//6 5//6\nf 4//6 5//6 8//6\n";
+  const std::string stl = exported("export.stl", "cube.stl", {{"format", "ascii"}});
+  ok("body.cylinder", {{"radius", 5}, {"height", 10}, {"origin", xyz(30, 0, 0)}});
+  ok("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}, {"origin", xyz(60, 0, 0)}});
+  const std::string step = exported("export.step", "parts.step", {{"bodies", {"bd:1", "bd:2", "bd:3"}}});
+  const std::string iges = exported("export.iges", "parts.igs", {{"bodies", {"bd:1", "bd:2", "bd:3"}}});
+  const double parts_volume = volume("bd:1") + volume("bd:2") + volume("bd:3");
+  const std::vector<std::size_t> faces = lines_starting(obj, "f ");
+  ASSERT_EQ(faces.size(), 12u);
+  std::string continued = obj;
+  continued.replace(continued.find(' ', continued.find("\nf ") + 3), 1, " \\\n  ");
+  const std::string grouped = put_before_line(put_before_line(obj, faces[6], "g second\nusemtl other\ns 1\n"), faces[0], "g first\n");
+  const std::string no_normals = std::regex_replace(stl, std::regex(R"(normal \S+ \S+ \S+)"), "normal nan nan nan");
+  // The cube is the IGES file's first solid (its directory entry, from 0), and the STEP file's first part.
+  std::size_t cube_entry = 0;
+  {
+    std::istringstream cards(iges);
+    std::size_t entry = 0;
+    for (std::string card; std::getline(cards, card);) {
+      if (card.size() < 80 || card[72] != 'D' || std::stoul(card.substr(73)) % 2 == 0) continue;
+      if (std::stol(card.substr(0, 8)) == 186) break;
+      cube_entry = ++entry;
+    }
+  }
+  const struct {
+    const char* what;
+    const char* command;
+    const char* extension;
+    std::string bytes;
+    double volume;
+    double max_x;  // of all it holds, where the file puts it
+  } forms[] = {
+      {"OBJ faces going on past a backslash", "import.obj", ".obj", continued, 1000, 10},
+      {"an OBJ cube in two groups of two materials on one vertex list", "import.obj", ".obj", grouped, 1000, 10},
+      {"STL facet normals of no numbers", "import.stl", ".stl", no_normals, 1000, 10},
+      {"a STEP part placed 100 along x by an operator at the scale 1", "import.step", ".step",
+       test::step_part_mapped(step, "1.", "100.,0.,0."), parts_volume, 110},
+      {"an IGES solid moved 50 by a matrix a second moves 50 more", "import.iges", ".igs",
+       test::iges_entity_placed_twice(iges, cube_entry, "1.,0.,0.,50.,0.,1.,0.,0.,0.,0.,1.,0.",
+                                      "1.,0.,0.,50.,0.,1.,0.,0.,0.,0.,1.,0."),
+       parts_volume, 110},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.what);
+    ASSERT_NE(form.bytes, obj);
+    ASSERT_NE(form.bytes, stl);
+    ASSERT_NE(form.bytes, step);
+    ASSERT_NE(form.bytes, iges);
+    ok("doc.new");
+    const fs::path file = files.path() / (std::string("form-") + std::to_string(&form - forms) + form.extension);
+    test::write_text(file, form.bytes);
+    const json imported = result_of(form.command, {{"path", file.string()}});
+    EXPECT_NEAR(imported["boundingBox"]["max"]["x"].get<double>(), form.max_x, 1e-4) << imported;
+    const json readers = read_outside(file, files.path());
+    if (std::string(form.command) == "import.step" || std::string(form.command) == "import.iges") {
+      // gmsh counts the solids and their volume; where it puts them is its translator's business.
+      EXPECT_EQ(imported["bodyIds"].size(), readers["gmsh"].value("solids", json())) << readers["gmsh"];
+      EXPECT_EQ(imported["solidsSkipped"], 0);
+      double read = 0;
+      for (const json& body : imported["bodyIds"]) read += volume(body);
+      expect_near_relative(read, parts_volume, 1e-6, "our import");
+      expect_near_relative(readers["gmsh"].value("volume", 0.0), read, 1e-6, "gmsh");
+      continue;
+    }
+    // One vertex where the file gives one: a cube of eight, whatever its groups and normals, which
+    // makes a body as closed as the cube was.
+    EXPECT_EQ(imported["triangles"], 12);
+    EXPECT_EQ(imported["vertices"], 8);
+    const std::string body = result_of("body.from_reference_mesh", {{"mesh", imported["meshId"]}})["bodyId"];
+    expect_near_relative(volume(body), form.volume, 1e-6, "our import");
+    if (std::string(form.command) == "import.stl") {
+      EXPECT_EQ(readers["admesh"].value("facets", json()), 12) << readers["admesh"];
+      expect_near_relative(readers["admesh"].value("volume", 0.0), form.volume, 1e-5, "admesh");
+    } else {
+      EXPECT_EQ(readers["assimp"].value("faces", json()), 12) << readers["assimp"];
+      expect_near_relative(readers["admesh"].value("volume", 0.0), form.volume, 1e-5, "admesh, through assimp");
+    }
+  }
 }
 
 }  // namespace

@@ -234,5 +234,242 @@ INSTANTIATE_TEST_SUITE_P(, MadeDocumentTable, ::testing::ValuesIn(every_cell()),
   return name;
 });
 
+// Every way a document enters the session, beside each kind of other connection: what it makes
+// reuses the states kept of the records it replays (its reply's `ran`), and afterwards the next edit
+// of every open document rebuilds from states still kept, the tab the states came from included.
+// Read from the replies' counts, never from time.
+enum class Entry {
+  reopen,
+  first_copy,
+  copy_after_a_change,
+  copy_while_its_original_changes,
+  open_beside_its_file_tab,
+  recovery,
+  open_whose_client_leaves,
+};
+enum class Beside { alone, idle_connection, on_the_document };
+
+struct Entering {
+  Entry entry;
+  Beside beside;
+};
+
+std::string entering_name(const Entering& cell) {
+  static const char* const entries[] = {"reopen", "first copy", "copy after a change", "copy while its original changes",
+                                        "open beside its file's tab", "recovery", "open whose client leaves"};
+  static const char* const besides[] = {"alone", "beside an idle connection", "beside a connection on the document"};
+  return std::string(entries[static_cast<int>(cell.entry)]) + " " + besides[static_cast<int>(cell.beside)];
+}
+
+class KeptStatesTable : public MadeDocuments, public ::testing::WithParamInterface<Entering> {
+protected:
+  // The caller's document: boxes, each a feature, saved, and kept ahead by its road while it stood
+  // idle, so that a state of every record is kept.
+  std::string build_plate(test::WsClient& caller) {
+    const std::string id = ok(caller, "doc.new", {{"name", "Plate"}})["result"]["documentId"];
+    for (int i = 0; i < boxes; ++i) {
+      ok(caller, "body.box", {{"width", 5 + i}, {"depth", 4}, {"height", 3}, {"origin", xyz(20.0 * i, 0, 0)}});
+    }
+    ok(caller, "doc.save", {{"path", saved.string()}});
+    const json all = {{"records", boxes + 1}, {"kept", boxes + 1}};
+    EXPECT_TRUE(test::eventually([&] { return ask(caller, "query.test_pending")["result"]["keptAhead"].value(id, json()) == all; }))
+        << "never kept ahead";
+    return id;
+  }
+
+  json box_beside() { return {{"width", 2}, {"depth", 2}, {"height", 2}, {"origin", xyz(0, 50, 0)}}; }
+
+  // Holds what `caller` sends next at the release file while `others` go through.
+  void hold(const std::vector<test::WsClient*>& others) {
+    fs::remove(release);
+    for (test::WsClient* other : others) {
+      const std::string id = ok(*other, "query.connections")["result"]["self"];
+      std::ofstream(release.string() + "." + id) << "";
+    }
+  }
+
+  void wait_for_hold(test::WsClient& asker, const std::string& client, const std::string& command) {
+    ASSERT_TRUE(test::eventually([&] {
+      for (const json& held : ask(asker, "query.test_pending")["result"].value("holds", json::array())) {
+        if (held["client"] == client && held["command"] == command) return true;
+      }
+      return false;
+    })) << command << " never started";
+  }
+
+  // The next edit of every open document: its last feature suppressed or brought back, a rebuild of
+  // the whole recipe that runs that record alone where the document's states are kept.
+  void edit_every_tab(test::WsClient& caller) {
+    const json listed = ok(caller, "query.documents")["result"]["documents"];
+    EXPECT_FALSE(listed.empty());
+    for (const json& entry : listed) {
+      const std::string id = entry["documentId"];
+      ok(caller, "core.switch_document", {{"document", id}});
+      const json features = ok(caller, "query.features")["result"]["features"];
+      if (features.empty()) continue;
+      const json& last = features.back();
+      const json edited = ok(caller, "feature.suppress",
+                             {{"feature", last["featureId"]}, {"suppressed", !last["suppressed"].get<bool>()}})["result"];
+      EXPECT_LE(edited["ran"].get<int>(), 1) << id << " " << entry.value("name", "") << ": " << edited;
+      EXPECT_GT(edited["reused"].get<int>(), 0) << id << ": " << edited;
+    }
+  }
+};
+
+TEST_P(KeptStatesTable, WhatItMakesReusesWhatIsKeptAndEveryTabKeepsItsOwn) {
+  const Entering cell = GetParam();
+  test::WsClient& caller = *client;
+  std::unique_ptr<test::WsClient> other;
+  if (cell.beside == Beside::idle_connection) {
+    // It made a document and closed it: it stands on the slot the caller's document goes into, but
+    // chose no document there.
+    other = core->connect();
+    const std::string idle = ok(*other, "doc.new", {{"name", "Idle"}})["result"]["documentId"];
+    ok(*other, "body.box", box_beside());
+    ok(*other, "doc.close", {{"document", idle}});
+  }
+  const std::string plate = build_plate(caller);
+  if (cell.beside == Beside::on_the_document) {
+    other = core->connect();
+    ok(*other, "core.switch_document", {{"document", plate}});
+  }
+  const std::string caller_id = ok(caller, "query.connections")["result"]["self"];
+
+  json made;
+  switch (cell.entry) {
+    case Entry::reopen:
+      ok(caller, "doc.open", {{"path", saved.string()}});
+      made = ok(caller, "doc.open", {{"path", saved.string()}})["result"];
+      EXPECT_EQ(made["ran"], 0) << made;
+      break;
+    case Entry::first_copy: made = ok(caller, "core.duplicate_document")["result"]; break;
+    case Entry::copy_after_a_change:
+      ok(caller, "body.box", box_beside());
+      made = ok(caller, "core.duplicate_document")["result"];
+      break;
+    case Entry::copy_while_its_original_changes: {
+      if (!other) {
+        // Nobody else to change it: the caller's own change goes first, its copy right after.
+        caller.send(json{{"id", "change"}, {"cmd", "body.box"}, {"args", box_beside()}});
+        caller.send(json{{"id", "copy"}, {"cmd", "core.duplicate_document"}, {"args", json::object()}});
+        ASSERT_TRUE(caller.reply_to("change", std::chrono::minutes(2)).has_value());
+      } else {
+        hold({other.get()});
+        caller.send(json{{"id", "copy"}, {"cmd", "core.duplicate_document"}, {"args", json::object()}});
+        wait_for_hold(*other, caller_id, "core.duplicate_document");
+        // The original's own change goes through meanwhile, rebuilding from all its states: the copy
+        // took none of them.
+        const json changed =
+            ok(*other, "feature.suppress", {{"feature", "ft:" + std::to_string(boxes)}, {"suppressed", true}})["result"];
+        EXPECT_LE(changed["ran"].get<int>(), 1) << changed;
+        std::ofstream(release) << "";
+      }
+      const std::optional<json> copied = caller.reply_to("copy", std::chrono::minutes(2));
+      ASSERT_TRUE(copied.has_value());
+      ASSERT_EQ((*copied)["ok"], true) << *copied;
+      made = (*copied)["result"];
+      break;
+    }
+    case Entry::open_beside_its_file_tab: {
+      ok(caller, "doc.open", {{"path", saved.string()}});
+      // The tab of the file now holds unsaved work: the next open of the file goes beside it.
+      ok(caller, "body.box", box_beside());
+      made = ok(caller, "doc.open", {{"path", saved.string()}})["result"];
+      EXPECT_TRUE(made.contains("kept")) << made;
+      break;
+    }
+    case Entry::recovery: {
+      ASSERT_EQ(core->journals().size(), 1u);
+      recording = core->journal / "crashed.jsonl";
+      fs::copy_file(core->journals().front(), recording);
+      made = ok(caller, "doc.recover", {{"path", recording.string()}})["result"];
+      break;
+    }
+    case Entry::open_whose_client_leaves: {
+      const std::string file_tab = ok(caller, "doc.open", {{"path", saved.string()}})["result"]["documentId"];
+      std::unique_ptr<test::WsClient> leaving = core->connect();
+      const std::string leaving_id = ok(*leaving, "query.connections")["result"]["self"];
+      ok(*leaving, "core.switch_document", {{"document", file_tab}});
+      std::vector<test::WsClient*> through{&caller};
+      if (other) through.push_back(other.get());
+      hold(through);
+      leaving->send(json{{"id", "open"}, {"cmd", "doc.open"}, {"args", {{"path", saved.string()}}}});
+      wait_for_hold(caller, leaving_id, "doc.open");
+      leaving.reset();
+      ASSERT_TRUE(test::eventually([&] { return ask(caller, "query.test_pending")["result"]["holds"].empty(); }));
+      std::ofstream(release) << "";
+      made = {{"ran", 0}};
+      break;
+    }
+  }
+  EXPECT_LE(made["ran"].get<int>(), 1) << made;
+  edit_every_tab(caller);
+}
+
+std::vector<Entering> every_entering() {
+  std::vector<Entering> cells;
+  for (int entry = 0; entry <= static_cast<int>(Entry::open_whose_client_leaves); ++entry) {
+    for (const Beside beside : {Beside::alone, Beside::idle_connection, Beside::on_the_document}) {
+      cells.push_back({static_cast<Entry>(entry), beside});
+    }
+  }
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(, KeptStatesTable, ::testing::ValuesIn(every_entering()), [](const auto& info) {
+  std::string name = entering_name(info.param);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
+
+// A newcomer lands on the document another connection is changing: its open of a file and its
+// recovery of a recording are answered beside that work, each in a tab of its own, and the change
+// lands as sent.
+class BusyNewcomers : public MadeDocuments, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BusyNewcomers, OpenAndRecoverBesideTheChangeOfTheDocumentTheyLandOn) {
+  const std::string command = GetParam();
+  const fs::path lone = scratch / "lone.kelvo";
+  {
+    // A file of its own, made and put away first.
+    const std::unique_ptr<test::WsClient> maker = core->connect();
+    const std::string id = ok(*maker, "doc.new", {{"name", "Lone"}})["result"]["documentId"];
+    ok(*maker, "body.box", {{"width", 1}, {"depth", 1}, {"height", 1}});
+    ok(*maker, "doc.save", {{"path", lone.string()}});
+    ok(*maker, "doc.close", {{"document", id}});
+  }
+  const std::string others = build_others_document(*client);
+  const std::unique_ptr<test::WsClient> newcomer = core->connect();
+  ASSERT_EQ(ok(*newcomer, "query.documents")["result"]["current"], others);
+  const std::string newcomer_id = ok(*newcomer, "query.connections")["result"]["self"];
+  const std::string other_id = ok(*client, "query.connections")["result"]["self"];
+  fs::remove(release);
+  std::ofstream(release.string() + "." + newcomer_id) << "";
+  client->send(json{{"id", "change"}, {"cmd", "feature.suppress"}, {"args", {{"feature", "ft:1"}, {"suppressed", true}}}});
+  ASSERT_TRUE(test::eventually([&] {
+    for (const json& held : ask(*newcomer, "query.test_pending")["result"].value("holds", json::array())) {
+      if (held["client"] == other_id && held["command"] == "feature.suppress") return true;
+    }
+    return false;
+  })) << "the change never started";
+
+  const json args = command == "doc.open" ? json{{"path", lone.string()}} : json{{"path", recording.string()}};
+  const json made = ask(*newcomer, command, args);
+  ASSERT_EQ(made["ok"], true) << made;
+  EXPECT_EQ(made["result"]["kept"]["documentId"], others) << made;
+  EXPECT_EQ(ok(*newcomer, "query.documents")["result"]["current"], made["result"]["documentId"]);
+  std::ofstream(release) << "";
+  const std::optional<json> change = client->reply_to("change", std::chrono::minutes(2));
+  ASSERT_TRUE(change.has_value());
+  EXPECT_EQ((*change)["ok"], true) << *change;
+  EXPECT_EQ(ok(*client, "query.documents")["result"]["current"], others);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BusyNewcomers, ::testing::Values("doc.open", "doc.recover"), [](const auto& info) {
+  return info.param == "doc.open" ? std::string("Open") : std::string("Recover");
+});
+
 }  // namespace
 }  // namespace kelvo::e2e

@@ -73,6 +73,14 @@ def admesh_read(path):
     return found
 
 
+def is_binary_stl(path):
+    """Whether the file is as long as the binary form's triangle count says."""
+    size = os.path.getsize(path)
+    with open(path, "rb") as file:
+        header = file.read(84)
+    return size >= 84 and size == 84 + 50 * struct.unpack_from("<I", header, 80)[0]
+
+
 def binary_stl_summary(path):
     """The triangles of a binary STL as written: how many, how many have two corners at one point,
     whether every edge (corners welded by their exact bits) is run once each way, and the volume."""
@@ -165,7 +173,8 @@ def main():
             readers.append(gmsh_read(path))
         elif extension == ".stl":
             readers.append(admesh_read(path))
-            readers.append(binary_stl_summary(path))
+            if is_binary_stl(path):
+                readers.append(binary_stl_summary(path))
         elif extension in (".3mf", ".obj", ".glb"):
             readers.append(assimp_read(path))
             readers.extend(through_assimp(path, folder))

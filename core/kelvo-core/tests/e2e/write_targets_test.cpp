@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <climits>
 #include <iostream>
 #include <set>
 
@@ -149,6 +150,32 @@ TEST_F(WriteTargets, APartBigEnoughToBeExportedInACopyIsWrittenTheSameWay) {
   ok("doc.delete", {{"entities", {pin}}});
   ASSERT_GE(result_of("query.find_entities", {{"kind", "face"}, {"bodies", {"bd:1"}}})["searched"].get<int>(), 64);
   expect_only_regular_files_replaced();
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
+
+namespace kelvo::e2e {
+namespace {
+
+// Every name a file may have is written, the longest the system allows among them, and its
+// temporary lies nowhere afterwards; a name one byte longer is refused by its length.
+TEST_F(WriteTargets, ANameAsLongAsTheSystemAllowsIsWritten) {
+  for (const std::string& name : {std::string(NAME_MAX - 4, 'a') + ".stl", std::string(NAME_MAX - 4 - 2, 'b') + "\xC3\xA9.stl"}) {
+    SCOPED_TRACE(name.size());
+    ASSERT_EQ(name.size(), std::size_t{NAME_MAX});
+    const fs::path target = scratch.path() / name;
+    const json written = ask("export.stl", {{"path", target.string()}, {"bodies", {"bd:1"}}});
+    ASSERT_EQ(written["ok"], true) << written;
+    EXPECT_EQ(written["result"]["triangles"], 12);
+    EXPECT_EQ(fs::file_size(target), 84u + 50u * 12u);
+    EXPECT_EQ(names_in(scratch.path()), std::set<std::string>{name});
+    fs::remove(target);
+  }
+  const json refused = ask("export.stl", {{"path", (scratch.path() / (std::string(NAME_MAX - 3, 'c') + ".stl")).string()},
+                                          {"bodies", {"bd:1"}}});
+  EXPECT_EQ(refused["error"]["messageId"], "path_argument.name_too_long") << refused;
+  EXPECT_TRUE(names_in(scratch.path()).empty());
 }
 
 }  // namespace

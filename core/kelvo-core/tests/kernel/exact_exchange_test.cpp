@@ -610,62 +610,150 @@ TEST(StepFileSolids, CountsEverySolidModelAndNamesTheKindsNotRead) {
   }
 }
 
-// A mapped item of shapes is read where its target puts it only when the target is an axis
-// placement or a simple operator at the scale 1; the translator reads any other scale as 1 and any
-// other target as no placement. A mapping of what holds no shape is not the translator's concern.
-TEST(StepMappingTrouble, FindsMappedShapesTheTranslatorWouldPutElsewhere) {
-  // #1 maps the representation #3 (a solid, or through #20 a mapping of one) by the target #5.
-  const auto mapping = [](const std::string& target, const std::string& held = "#4") {
+// A mapped item of shapes is read where its target puts it: an axis placement as it stands, an
+// operator of three dimensions at the scale 1, simple or complex, its axes taken as the format
+// takes them, written as the axis placement it is. Any other target leaves the item out with its
+// solids and why, but for a solid another way reaches; a mapping of what holds no shape is not the
+// reader's concern.
+TEST(StepMappings, WritesEachOperatorAsItsPlacementOrLeavesItsItemOutNamingWhy) {
+  // #1 maps the representation #3 (the solid #4, or through #20 a mapping of it) by the target #5;
+  // #10 holds #1, and with `also` the solid itself.
+  const auto mapping = [](const std::string& target, const std::string& held = "#4", bool also = false) {
     return "#1=MAPPED_ITEM('',#2,#5);#2=REPRESENTATION_MAP(#6,#3);#3=SHAPE_REPRESENTATION('',(#6," + held +
-           "),#9);#4=MANIFOLD_SOLID_BREP('',#7);#6=AXIS2_PLACEMENT_3D('',#8,$,$);#10=SHAPE_REPRESENTATION('',(#1),#9);" +
-           "#20=MAPPED_ITEM('',#21,#6);#21=REPRESENTATION_MAP(#6,#22);#22=SHAPE_REPRESENTATION('',(#4),#9);" + target;
+           "),#9);#4=MANIFOLD_SOLID_BREP('',#7);#6=AXIS2_PLACEMENT_3D('',#8,$,$);#10=SHAPE_REPRESENTATION('',(#1" +
+           (also ? ",#4" : "") + "),#9);#20=MAPPED_ITEM('',#21,#6);#21=REPRESENTATION_MAP(#6,#22);" +
+           "#22=SHAPE_REPRESENTATION('',(#4),#9);#8=CARTESIAN_POINT('',(5.,0.,0.));#11=DIRECTION('',(0.,0.,-1.));" +
+           "#12=DIRECTION('',(0.,-2.,0.));#13=DIRECTION('',(1.,0.,0.));" + target;
   };
-  // What each target leaves: the trouble of the mapped item #1 placed by #5, or none.
-  const auto placed_by = [](StepMappingTrouble::Kind kind, const char* type, const char* scale = "") {
-    return StepMappingTrouble{kind, "#1", "#5", type, scale};
+  const auto operator_of = [](const std::string& axes, const std::string& scale) {
+    return "#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','',''," + axes.substr(0, axes.rfind(',')) + ",#8," + scale + "," +
+           axes.substr(axes.rfind(',') + 1) + ");";
   };
-  using Kind = StepMappingTrouble::Kind;
-  const std::string scaled = "#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,2.,$);";
-  const std::tuple<const char*, std::string, StepMappingTrouble> cases[] = {
-      {"an axis placement", mapping("#5=AXIS2_PLACEMENT_3D('',#8,$,$);"), {}},
-      {"an operator at the scale 1", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,1.,$);"), {}},
-      {"an operator of no scale", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',$,$,#8,$,$);"), {}},
-      {"an operator at the scale 2", mapping(scaled), placed_by(Kind::scaled, "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2.")},
-      {"a complex operator",
-       mapping("#5=( CARTESIAN_TRANSFORMATION_OPERATOR('','',$,$,#8,1.) CARTESIAN_TRANSFORMATION_OPERATOR_3D($) "
-               "GEOMETRIC_REPRESENTATION_ITEM() );"),
-       placed_by(Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR")},
-      {"a non-uniform operator", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM('','','',$,$,#8,1.,$,2.,3.);"),
-       placed_by(Kind::unread_target, "CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM")},
-      {"a mapping of a mapping of a solid at the scale 2", mapping(scaled, "#20"),
-       placed_by(Kind::scaled, "CARTESIAN_TRANSFORMATION_OPERATOR_3D", "2.")},
-      {"a mapping of no shape at the scale 2", mapping(scaled, "#8"), {}},
+  const struct {
+    const char* what;
+    std::string text;
+    const char* placement;  // what #5 is written as; nullptr: as it was
+    const char* why;        // the item's reason to be left out; nullptr: read
+    std::vector<std::uint32_t> solids = {4};
+  } cases[] = {
+      {"an axis placement", mapping("#5=AXIS2_PLACEMENT_3D('',#8,$,$);"), nullptr, nullptr},
+      {"an operator at the scale 1", mapping(operator_of("$,$,$", "1.")), "AXIS2_PLACEMENT_3D('',#8,#23,#24)", nullptr},
+      {"an operator of no scale, turned about x", mapping(operator_of("$,#12,#11", "$")), "AXIS2_PLACEMENT_3D('',#8,#23,#24)",
+       nullptr},
+      {"a complex operator turned about x",
+       mapping("#5=( CARTESIAN_TRANSFORMATION_OPERATOR(#13,#12,#8,1.) CARTESIAN_TRANSFORMATION_OPERATOR_3D(#11) "
+               "FUNCTIONALLY_DEFINED_TRANSFORMATION('','') GEOMETRIC_REPRESENTATION_ITEM() REPRESENTATION_ITEM('') );"),
+       "AXIS2_PLACEMENT_3D('',#8,#23,#24)", nullptr},
+      // Left out, y is the format's (0, 1, 0), which with z turned makes the axes mirror.
+      {"a complex operator of z turned and no y",
+       mapping("#5=( CARTESIAN_TRANSFORMATION_OPERATOR(#13,$,#8,1.) CARTESIAN_TRANSFORMATION_OPERATOR_3D(#11) "
+               "FUNCTIONALLY_DEFINED_TRANSFORMATION('','') GEOMETRIC_REPRESENTATION_ITEM() REPRESENTATION_ITEM('') );"),
+       nullptr, "it is placed by the mapped item #1 through #5, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, whose axes mirror it"},
+      {"an operator at the scale 2", mapping(operator_of("$,$,$", "2.")), nullptr,
+       "it is placed by the mapped item #1 through #5, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, at a scale of 2., where a "
+       "solid comes in only at the size its file draws it"},
+      {"axes that mirror", mapping(operator_of("$,$,#11", "1.")), nullptr, "whose axes mirror it"},
+      {"axes along one line", mapping(operator_of("#13,$,#13", "1.")), nullptr, "whose axes do not span three dimensions"},
+      {"an uneven operator",
+       mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM('','','',$,$,#8,1.,$,2.,3.);"), nullptr,
+       "which scales it unevenly"},
+      {"an even operator of three scales",
+       mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM('','','',$,$,#8,1.,$,$,1.);"),
+       "AXIS2_PLACEMENT_3D('',#8,#23,#24)", nullptr},
+      {"an operator of two dimensions", mapping("#5=CARTESIAN_TRANSFORMATION_OPERATOR_2D('','','',$,$,#8,1.);"), nullptr,
+       "a CARTESIAN_TRANSFORMATION_OPERATOR_2D, which places in two dimensions only"},
+      {"a point", mapping("#5=CARTESIAN_POINT('',(1.,2.,3.));"), nullptr, "a CARTESIAN_POINT, which is no placement"},
+      {"nothing the file defines", mapping(""), nullptr, "it is placed by the mapped item #1 through #5, which the file never defines"},
+      {"a mapping of a mapping of a solid at the scale 2", mapping(operator_of("$,$,$", "2."), "#20"), nullptr, "at a scale of 2."},
+      {"a solid also held as it stands", mapping(operator_of("$,$,$", "2."), "#4", true), nullptr, "at a scale of 2.", {}},
+      {"a mapping of no shape at the scale 2", mapping(operator_of("$,$,$", "2."), "#8"), nullptr, nullptr},
   };
-  for (const auto& [name, text, expected] : cases) {
-    SCOPED_TRACE(name);
-    const StepMappingTrouble trouble = step_mapping_trouble(text);
-    EXPECT_TRUE(trouble == expected) << trouble.kind << " " << trouble.entity << " by " << trouble.target << ", a "
-                                     << trouble.type << " at " << trouble.scale;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StepMappings found = step_mappings(c.text);
+    const std::string read = found.text.empty() ? c.text : found.text;
+    const std::size_t target = read.find("#5=");
+    if (c.placement) EXPECT_THAT(read.substr(target == std::string::npos ? 0 : target), ::testing::StartsWith(std::string("#5=") + c.placement));
+    if (!c.why) {
+      EXPECT_TRUE(found.unread.empty());
+      EXPECT_THAT(read, ::testing::StartsWith("#1=MAPPED_ITEM('',#2,#5);"));
+      continue;
+    }
+    ASSERT_EQ(found.unread.size(), 1u);
+    EXPECT_EQ(found.unread[0].entity, "#1");
+    EXPECT_THAT(found.unread[0].reason, HasSubstr(c.why));
+    EXPECT_EQ(found.unread[0].solids, c.solids);
+    EXPECT_FALSE(found.unread[0].surfaces);
+    // The item holds nothing the translator reads, every other instance as it was.
+    EXPECT_THAT(read, ::testing::StartsWith("#1=REPRESENTATION_ITEM('');#2=REPRESENTATION_MAP(#6,#3);"));
   }
+  // Surfaces, which no census counts, make the file refused with their item rather than left out
+  // without a word.
+  std::string surfaces = mapping(operator_of("$,$,$", "2."));
+  surfaces.replace(surfaces.find("MANIFOLD_SOLID_BREP"), 19, "SHELL_BASED_SURFACE_MODEL");
+  const StepMappings on_surfaces = step_mappings(surfaces);
+  ASSERT_EQ(on_surfaces.unread.size(), 1u);
+  EXPECT_TRUE(on_surfaces.unread[0].surfaces);
+  EXPECT_TRUE(on_surfaces.unread[0].solids.empty());
+  EXPECT_EQ(on_surfaces.unread[0].why, "at a scale of 2.");
+  // The placements' directions are the operator's axes as the format makes them, after the last
+  // instance: turned half about x, z is -z and x stays.
+  const StepMappings turned = step_mappings(mapping(operator_of("$,#12,#11", "$")));
+  EXPECT_THAT(turned.text, ::testing::EndsWith("#5=AXIS2_PLACEMENT_3D('',#8,#23,#24);\n#23=DIRECTION('',(0.,0.,-1.));\n"
+                                                "#24=DIRECTION('',(1.,0.,0.));"));
 }
 
-// Through the reader: a mapped solid at the scale 1 comes in where its operator puts it, one at
-// another scale is refused naming the item and its operator, and a solid whose representation is
-// given in a context the file never defines is refused rather than read in millimetres.
-TEST(ReadStep, ReadsAMappedSolidWhereItsTargetPutsItOrRefusesNamingIt) {
+// Through the reader: a mapped solid comes in where its operator puts it, however the operator is
+// written; one at another scale is named as left out with why, the other solids read; and a solid
+// whose representation is given in a context the file never defines is refused rather than read
+// in millimetres.
+TEST(ReadStep, ReadsAMappedSolidWhereItsTargetPutsItOrNamesItAsLeftOut) {
   const std::string box = step_of({box_shape(10, 20, 30)});
-  const auto at_100 = [&](std::string_view scale) { return kelvo::test::step_part_mapped(box, scale, "100.,0.,0."); };
-  KernelError placed_error;
-  const ImportedSolids placed = read_step(at_100("1."), kNoHealing, placed_error);
-  ASSERT_EQ(placed.solids.size(), 1u) << placed_error.message;
-  test::expect_near_box(placed.solids[0].bounds(), Box{{100, 0, 0}, {110, 20, 30}}, 1e-5);
-  KernelError scaled;
-  EXPECT_TRUE(read_step(at_100("2."), kNoHealing, scaled).solids.empty());
-  EXPECT_EQ(scaled.key, "kernel.step_file_mapped_item_misplaced");
-  EXPECT_EQ(scaled.message,
-            "that STEP file's mapped item #900000 places its shapes by #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, "
-            "at a scale of 2., which the reader does not apply — they would be read at another size or in another "
-            "place, so the file is not read");
+  const std::string three = step_of({box_shape(10, 20, 30), box_shape(5, 5, 5, gp_Pnt(30, 0, 0)), box_shape(5, 5, 5, gp_Pnt(60, 0, 0))});
+  const auto at_100 = [](const std::string& step, std::string_view scale) {
+    return kelvo::test::step_part_mapped(step, scale, "100.,0.,0.");
+  };
+  const std::string complex_operator = std::regex_replace(
+      at_100(three, "1."), std::regex(R"(#900003 = CARTESIAN_TRANSFORMATION_OPERATOR_3D\('','','',(#\d+),(#\d+),(#\d+),1\.,(#\d+)\);)"),
+      "#900003 = ( CARTESIAN_TRANSFORMATION_OPERATOR($1,$2,$3,1.) CARTESIAN_TRANSFORMATION_OPERATOR_3D($4) "
+      "FUNCTIONALLY_DEFINED_TRANSFORMATION('','') GEOMETRIC_REPRESENTATION_ITEM() REPRESENTATION_ITEM('') );");
+  // Turned a quarter about z: x along y.
+  const std::string turned = std::regex_replace(at_100(three, "1."), std::regex(R"(OPERATOR_3D\('','','',#900005,#900006,)"),
+                                                "OPERATOR_3D('','','',#900006,$,");
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t bodies;
+    Box first;  // where the mapped box comes in
+  } read_cases[] = {
+      {"alone at the scale 1", at_100(box, "1."), 1, {{100, 0, 0}, {110, 20, 30}}},
+      {"beside two others at the scale 1", at_100(three, "1."), 3, {{100, 0, 0}, {110, 20, 30}}},
+      {"beside two others, of no scale", at_100(three, "$"), 3, {{100, 0, 0}, {110, 20, 30}}},
+      {"by a complex operator", complex_operator, 3, {{100, 0, 0}, {110, 20, 30}}},
+      {"turned a quarter about z", turned, 3, {{80, 0, 0}, {100, 10, 30}}},
+  };
+  for (const auto& c : read_cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.text.find("#900003"), std::string::npos);
+    KernelError error;
+    const ImportedSolids read = read_step(c.text, kNoHealing, error);
+    ASSERT_EQ(read.solids.size(), c.bodies) << error.message;
+    EXPECT_EQ(read.solids_skipped, 0u);
+    test::expect_near_box(read.solids[0].bounds(), c.first, 1e-5);
+  }
+  KernelError scaled_error;
+  const ImportedSolids scaled = read_step(at_100(three, "2."), kNoHealing, scaled_error);
+  ASSERT_FALSE(scaled_error.reports_failure()) << scaled_error.message;
+  EXPECT_EQ(volumes(scaled.solids), (std::vector<double>{125, 125}));
+  EXPECT_EQ(scaled.solids_in_file, 3u);
+  ASSERT_EQ(scaled.skipped.size(), 1u);
+  EXPECT_THAT(scaled.skipped[0].entity, HasSubstr("MANIFOLD_SOLID_BREP"));
+  EXPECT_EQ(scaled.skipped[0].reason,
+            "it is placed by the mapped item #900000 through #900003, a CARTESIAN_TRANSFORMATION_OPERATOR_3D, at a scale "
+            "of 2., where a solid comes in only at the size its file draws it");
+  KernelError alone;
+  EXPECT_TRUE(read_step(at_100(box, "2."), kNoHealing, alone).solids.empty());
+  EXPECT_EQ(alone.key, "kernel.format_file_every_solid_skipped");
   // Given in a context the file never defines, its one solid would be read in millimetres.
   KernelError undefined;
   const std::string nowhere = std::regex_replace(box, std::regex(R"((ADVANCED_BREP_SHAPE_REPRESENTATION\('[^']*',\(#\d+,#\d+\),)#\d+\))"),
@@ -1041,6 +1129,21 @@ TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
     if (line == 0) return kelvo::test::iges_entity_placed(file, 0, parameters);
     return iges_directory_field_written(iges_entity_added(file, "124," + parameters), 0, 6, line);
   };
+  // The entry (from 0) of the file's first entity of `type`.
+  const auto entry_of = [&](int type) {
+    std::istringstream lines(box);
+    std::size_t entry = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() < 80 || line[72] != 'D' || std::stoul(line.substr(73)) % 2 == 0) continue;
+      if (std::stol(line.substr(0, 8)) == type) return entry;
+      ++entry;
+    }
+    return entry;
+  };
+  const auto chained = [&](std::size_t entry, const std::string& first, const std::string& then) {
+    return kelvo::test::iges_entity_placed_twice(box, entry, first, then);
+  };
+  const std::string moved_50 = "1.,0.,0.,50.,0.,1.,0.,0.,0.,0.,1.,0.";
   const struct {
     const char* name;
     std::string bytes;
@@ -1048,6 +1151,10 @@ TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
     double volume;
   } read_cases[] = {
       {"moved 100 along x and scaled 2", placed(box, "2.,0.,0.,100.,0.,2.,0.,0.,0.,0.,2.,0."), {{100, 0, 0}, {120, 20, 20}}, 8000},
+      {"moved 50 by a matrix another moves 50 more", chained(0, moved_50, moved_50), {{100, 0, 0}, {110, 10, 10}}, 1000},
+      {"turned a quarter about z, then moved 100 along x",
+       chained(0, "0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.", "1.,0.,0.,100.,0.,1.,0.,0.,0.,0.,1.,0."), {{90, 0, 0}, {100, 10, 10}},
+       1000},
       {"turned a quarter about z", placed(box, "0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0."), {{-10, 0, 0}, {0, 10, 10}}, 1000},
       {"mirrored in x", placed(box, "-1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0."), {{-10, 0, 0}, {0, 10, 10}}, 1000},
       {"moved 100 inches along x", placed(inches, "1.,0.,0.,100.,0.,1.,0.,0.,0.,0.,1.,0."),
@@ -1076,6 +1183,23 @@ TEST(ReadIges, PlacesASolidByItsTransformationMatrixOrNamesIt) {
        "kernel.iges_file_transform_past_directory",
        "that IGES file's solid at directory line 1 (type 186) names directory line 999 for its transformation matrix, "
        "past the "},
+      {"placed by a line below 0", iges_directory_field_written(box, 0, 6, -3), "kernel.iges_file_transform_not_matrix",
+       "that IGES file's solid at directory line 1 (type 186) names directory line -3 for its transformation matrix, where "
+       "only a transformation matrix (type 124) places an entity"},
+      {"placed by a point", iges_directory_field_written(box, 0, 6, 2 * static_cast<long>(entry_of(116)) + 1),
+       "kernel.iges_file_transform_not_matrix", "names the point at directory line "},
+      {"placed by a line no entry begins on", iges_directory_field_written(box, 0, 6, 8), "kernel.iges_file_transform_not_matrix",
+       "names directory line 8 (where no entry begins) for its transformation matrix"},
+      {"its shell placed by a matrix", kelvo::test::iges_entity_placed(box, entry_of(514), moved_50),
+       "kernel.format_file_every_solid_skipped",
+       "was skipped (its shell at directory line 3 (type 514) is placed by the transformation matrix at directory line "},
+      {"a face placed by a matrix", kelvo::test::iges_entity_placed(box, entry_of(510), moved_50),
+       "kernel.format_file_every_solid_skipped", "its face at directory line 5 (type 510) is placed by"},
+      {"a line of an edge placed by a chain of matrices", chained(entry_of(110), moved_50, moved_50),
+       "kernel.iges_file_transform_chained", "is placed by the transformation matrix at directory line "},
+      {"moved past the model's reach", placed(box, "1.,0.,0.,1.E9,0.,1.,0.,0.,0.,0.,1.,0."), "import.point_past_model_reach",
+       "that IGES file puts a vertex of the solid at directory line 1 (type 186), as its transformation matrix places it, "
+       "at (1000000000, 0, 0) mm, farther from the origin than the 10000000 mm any model reaches"},
   };
   for (const auto& c : refused_cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <sstream>
 
 #include "exchange/lib3mf.hpp"
@@ -113,6 +115,12 @@ TEST(ReadStl, ReadsBinaryAndTextAlikeWeldingEachSolid) {
                                "ENDLOOP\nENDFACET\nENDSOLID A", {3, 1, {1, 1, 0}}},
       {"a binary header starting with solid", binary_stl(cube, "solid but binary"), {8, 12, {10, 10, 10}}},
       {"a collapsed triangle and a signed zero", binary_stl(flat), {8, 11, {10, 10, 10}}},
+      // A writer that finds no normal for a facet writes it as no number; the corners say how it faces.
+      {"facet normals of no numbers",
+       std::regex_replace(text_stl({cube}), std::regex("normal 0 0 1"), "normal nan -NaN inf"), {8, 12, {10, 10, 10}}},
+      {"a facet normal past a double's range", std::regex_replace(text_stl({cube}), std::regex("normal 0 0 1"), "normal 1e999 0 0"),
+       {8, 12, {10, 10, 10}}},
+      {"lines ended by lone CRs", text_stl({cube, far}, "\r"), {16, 24, {30, 10, 10}}},
   };
   for (const Case& c : cases) {
     KernelError case_error;
@@ -166,14 +174,19 @@ TEST(ReadStl, RefusesATextFileAtTheLineOfANumberWithJunk) {
   KernelError error;
   EXPECT_EQ(read_stl("\xEF\xBB\xBF" + text, error), read_stl(text, error)) << "a byte-order mark before the text";
   EXPECT_FALSE(error.reports_failure()) << error.message;
+  // Lines ended by lone CRs are counted as lines, and a normal is numbers too, if of any size.
+  std::string ended = std::regex_replace(text, std::regex("\n"), "\r");
+  ended.replace(ended.find("normal 0 0 1"), 12, "normal 0 0 1x");
+  KernelError junk_normal;
+  read_stl(ended, junk_normal);
+  EXPECT_EQ(junk_normal.message, "line 2 of that STL file gives \"1x\" where a number belongs");
 }
 
 TEST(StageObjText, PassesOnlyCheckedRecordsWithEveryCornerCountedFromTheStart) {
   const StagedObj staged = stage_obj_text(
       "\xEF\xBB\xBFmtllib ../../etc/hostname\n# a comment\nv 0 0 0\r\n  MTLLIB\tother.mtl\nv +1 0 0\nv 1 1 0\nv 0 1 0\n"
       "vn 0 0 1\nvt 0 0\nusemtl a\nf 1/1/1 2/1/1 -2/-1/-1 4//1\nf 1 2\nl 1 2\nf 1 1 2\nf 4 3 3 1\nmtllib");
-  EXPECT_EQ(staged.text,
-            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nvt 0 0\nusemtl a\nf 1/1/1 2/1/1 3/1/1 4//1\nf 1 4 3\n");
+  EXPECT_EQ(staged.text, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\nf 1 4 3\n");
   EXPECT_EQ(staged.fault.kind, ObjFault::Kind::none);
   EXPECT_EQ(staged.vertex_records, 6u);
   EXPECT_EQ(staged.triangles, 3u);
@@ -182,8 +195,14 @@ TEST(StageObjText, PassesOnlyCheckedRecordsWithEveryCornerCountedFromTheStart) {
       << "the last line ended too";
   const std::string pentagon = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv .5 2 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt .5 2\nvt 0 1\n";
   EXPECT_EQ(stage_obj_text(pentagon + "f 1/1 2/2 3/3 -2/-2 -1/-1\n").text,
-            pentagon + "f 5/5 1/1 2/2\nf 4/4 5/5 2/2\nf 3/3 4/4 2/2\n")
+            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv .5 2 0\nv 0 1 0\nf 5 1 2\nf 4 5 2\nf 3 4 2\n")
       << "a pentagon cut by its own corners";
+  // A record goes on past a line ending in a backslash, named by the line it starts on; lines end
+  // in LF, CR LF or a lone CR; groups and objects are no part of what the reader is given.
+  const StagedObj continued = stage_obj_text("o a\rv 0 0 0\r\nv 1 \\ \n 0 0\nv 0 1 0\ng b\nf 1 \\\r2 \\\n3\nv 9 9\n");
+  EXPECT_EQ(continued.text, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  EXPECT_EQ(continued.fault.kind, ObjFault::Kind::too_few_numbers);
+  EXPECT_EQ(continued.fault.line, 10u) << "lines 1 to 9 before it, the lone CR's among them";
 }
 
 // Each fault stops the file at its line, named as the file wrote it; nothing in it is read.
@@ -350,6 +369,16 @@ TEST(ReadObj, ReadsEveryGroupsTrianglesThroughAScratchFileItRemoves) {
        {3, 1, {2, 2, 0}}, ""},
       {"two groups, one counting back", "o a\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\ng b\nv 0 0 1\nv 1 0 1\nv 1 1 1\nf -3 -2 -1\n",
        {6, 2, {1, 1, 1}}, ""},
+      // A closed surface stays closed: its groups, materials and normals split none of its vertices.
+      {"a cube's faces in two groups and two materials, each face its own normal",
+       "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nv 0 0 10\nv 10 0 10\nv 10 10 10\nv 0 10 10\nvn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\n"
+       "vn 1 0 0\nvn 0 1 0\nvn -1 0 0\ng bottom\nusemtl a\nf 1//1 4//1 3//1\nf 1//1 3//1 2//1\nf 5//2 6//2 7//2\nf 5//2 7//2 8//2\n"
+       "f 1//3 2//3 6//3\nf 1//3 6//3 5//3\ng top\nusemtl b\ns 1\nf 2//4 3//4 7//4\nf 2//4 7//4 6//4\nf 3//5 4//5 8//5\n"
+       "f 3//5 8//5 7//5\nf 4//6 1//6 5//6\nf 4//6 5//6 8//6\n",
+       {8, 12, {10, 10, 10}}, ""},
+      {"faces going on past a backslash", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 \\\n3 4\nf 1 \\\n  3 \\\n4\n",
+       {4, 3, {1, 1, 0}}, ""},
+      {"lines ended by lone CRs", "v 0 0 0\rv 1 0 0\rv 1 1 0\rf 1 2 3\r", {3, 1, {1, 1, 0}}, ""},
       {"points and lines only", "v 0 0 0\nv 1 0 0\nl 1 2\np 1\n", {0, 0, {}}, "kernel.obj_file_holds_no_triangles"},
       {"nothing", "", {0, 0, {}}, "kernel.obj_file_empty"},
   };
@@ -450,14 +479,15 @@ TEST(Read3mf, RefusesFilesItCannotReadWhole) {
 // A 3MF package of one model part: a tetrahedron 10 mm high (object 1), `vertex` its first vertex's
 // attributes, `more` after the objects, `items` the build.
 std::string tetrahedron_3mf(const std::string& unit, const std::string& vertex = R"(x="0" y="0" z="0")",
-                            const std::string& items = R"(<item objectid="1"/>)", const std::string& more = "") {
+                            const std::string& items = R"(<item objectid="1"/>)", const std::string& more = "",
+                            const std::string& last_triangle = R"(v1="1" v2="2" v3="3")") {
   const std::string model =
       R"(<?xml version="1.0" encoding="UTF-8"?><model )" + unit +
       R"( xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02" xmlns:o="http://example.com/other">)"
       R"(<resources><object id="1" type="model"><mesh><vertices><vertex )" + vertex +
       R"(/><vertex x="10" y="0" z="0"/><vertex x="0" y="10" z="0"/><vertex x="0" y="0" z="10"/></vertices><triangles>)"
       R"(<triangle v1="0" v2="2" v3="1"/><triangle v1="0" v2="1" v3="3"/><triangle v1="0" v2="3" v3="2"/>)"
-      R"(<triangle v1="1" v2="2" v3="3"/></triangles></mesh></object>)" + more + "</resources><build>" + items +
+      R"(<triangle )" + last_triangle + R"(/></triangles></mesh></object>)" + more + "</resources><build>" + items +
       "</build></model>";
   return test::three_mf_package(model);
 }
@@ -511,6 +541,31 @@ TEST(Read3mf, ReadsUnitsCoordinatesAndTransformsWholeOrRefusesNamingThem) {
       {"a tiny uniform scale stays a solid", tetrahedron_3mf("", R"(x="0" y="0" z="0")",
                                                             R"(<item objectid="1" transform="1e-6 0 0 0 1e-6 0 0 0 1e-6 0 0 0"/>)"),
        nullptr, nullptr, 1e-5},
+      // lib3mf keeps 32 bits of an index or an id, so that these would name vertex 5 and object 1.
+      {"a triangle's corner 2^32 + 5", tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="1"/>)", "",
+                                                        R"(v1="1" v2="4294967301" v3="3")"),
+       "kernel.3mf_triangle_names_no_vertex",
+       "that 3MF file gives triangle 3 of object 1 the vertex \"4294967301\" as its corner v2, where the object gives 4 "
+       "vertices, numbered from 0 before it"},
+      {"a triangle's corner past 64 bits", tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="1"/>)", "",
+                                                           R"(v1="1" v2="2" v3="99999999999999999999999")"),
+       "kernel.3mf_triangle_names_no_vertex"},
+      {"a triangle's corner of letters", tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="1"/>)", "",
+                                                         R"(v1="1x" v2="2" v3="3")"),
+       "kernel.3mf_triangle_names_no_vertex"},
+      {"a build item naming object 2^32 + 1", tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="4294967297"/>)"),
+       "kernel.3mf_file_id_not_whole",
+       "that 3MF file gives build item 1 the objectid \"4294967297\", which is no 3MF id: ids are whole numbers from 1 "
+       "to 2147483647, and what it names cannot be told"},
+      {"a component naming object 2^32 + 1",
+       tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="2"/>)",
+                       R"(<object id="2" type="model"><components><component objectid="4294967297"/></components></object>)"),
+       "kernel.3mf_file_id_not_whole"},
+      {"an object of id 2^31", tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="1"/>)",
+                                                R"(<object id="2147483648" type="model"><mesh/></object>)"),
+       "kernel.3mf_file_id_not_whole",
+       "that 3MF file gives an object the id \"2147483648\", which is no 3MF id: ids are whole numbers from 1 to "
+       "2147483647, and what it names cannot be told"},
   };
   for (const Case& c : cases) {
     KernelError error;
@@ -524,6 +579,52 @@ TEST(Read3mf, ReadsUnitsCoordinatesAndTransformsWholeOrRefusesNamingThem) {
     EXPECT_EQ(error.key, c.key) << c.name << ": " << error.message;
     if (c.message) {
       EXPECT_EQ(error.message, c.message) << c.name;
+    }
+  }
+}
+
+// Every reader's points are held to the model's reach once the file's unit, its placements and
+// the scale sent are applied, the farthest named where the file gives it.
+TEST(MeshWithinReach, NamesTheFarthestPointWhereTheFileGivesIt) {
+  TestMesh huge = test::cube_mesh(10);
+  for (double& value : huge.positions) value *= 3e37;
+  const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+  const struct {
+    const char* name;
+    std::function<ImportedMesh(KernelError&)> read;
+    const char* format;
+    double scale;
+    const char* message;  // nullptr: within reach
+  } cases[] = {
+      {"an OBJ vertex at 1e30", [&](KernelError& e) { return read_obj(quad + "v 0 1e30 0\nf 1 2 3 4\n", e); }, "OBJ", 1,
+       "that OBJ file puts the vertex on line 5 at (0, 1e+30, 0) mm, farther from the origin than the 10000000 mm any "
+       "model reaches — it would come in where no model can hold it, so the file is not read"},
+      {"an OBJ at 1e6 of 100 mm a unit", [&](KernelError& e) { return read_obj(quad + "v 1e6 0 0\nf 1 2 3 5\n", e); }, "OBJ",
+       100, "that OBJ file puts the vertex on line 5, at the scale of 100 sent, at (100000000, 0, 0) mm"},
+      {"an OBJ at 1e6 of a millimetre a unit", [&](KernelError& e) { return read_obj(quad + "v 1e6 0 0\nf 1 2 3 5\n", e); },
+       "OBJ", 1, nullptr},
+      {"a binary STL at 3e38", [&](KernelError& e) { return read_stl(binary_stl(huge), e); }, "STL", 1,
+       "that STL file puts a corner of facet 1 at (0, 3.0000000054977558e+38, 0) mm"},
+      {"a 3MF moved 1e12 along x",
+       [&](KernelError& e) {
+         return read_3mf(tetrahedron_3mf("", R"(x="0" y="0" z="0")", R"(<item objectid="1" transform="1 0 0 0 1 0 0 0 1 1e12 0 0"/>)"), e);
+       },
+       "3MF", 1, "that 3MF file puts vertex 1 of object 1, as build item 1 places it, at (999999995914, 0, 0) mm"},
+      {"a 3MF in metres, 20 km along x",
+       [&](KernelError& e) {
+         return read_3mf(tetrahedron_3mf(R"(unit="meter")", R"(x="0" y="0" z="0")", R"(<item objectid="1" transform="1 0 0 0 1 0 0 0 1 20000 0 0"/>)"), e);
+       },
+       "3MF", 1, "that 3MF file puts vertex 1 of object 1, as build item 1 places it, at (20010000, 0, 0) mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KernelError error;
+    const ImportedMesh mesh = c.read(error);
+    ASSERT_FALSE(error.reports_failure()) << error.message;
+    EXPECT_EQ(mesh_within_reach(mesh, c.scale, c.format, error), c.message == nullptr);
+    if (c.message) {
+      EXPECT_EQ(error.key, "import.point_past_model_reach");
+      EXPECT_THAT(error.message, ::testing::StartsWith(c.message));
     }
   }
 }

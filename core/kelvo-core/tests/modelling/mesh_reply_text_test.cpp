@@ -73,8 +73,8 @@ TEST(MeshReplyText, TheWireReplyIsTheJsonBuiltReplyByteForByte) {
     const std::string text = reply_text(*client, made, "made");
     ASSERT_NE(text.find("\"ok\":true"), std::string::npos) << text;
   }
-  // A scan's numbers, as a reference mesh holds them.
-  const std::string scan = "v 0.1 0 -0\nv 1e-7 123456.789 3\nv 0.3333333333333333 2e21 7\nv 5 6 8\n"
+  // A scan's numbers, as a reference mesh holds them (within the model's reach, which an import holds).
+  const std::string scan = "v 0.1 0 -0\nv 1e-7 123456.789 3\nv 0.3333333333333333 2e6 7\nv 5 6 8\n"
                            "f 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n";
   const std::optional<json> imported = parse_json_capped(
       reply_text(*client, {{"cmd", "import.obj"}, {"args", {{"content", base64url_encode(scan)}}}}, "scan"));

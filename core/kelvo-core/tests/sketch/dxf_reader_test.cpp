@@ -304,6 +304,58 @@ TEST(DxfReader, BlocksAreExplodedWithTheirWholePlacement) {
   }
 }
 
+// A drawing whose every curve the reader leaves out says what it left out and why, the bounds it
+// holds a file to stated; lengths are held to the least a sketch holds once scaled, and every
+// point to the model's reach, named by the entity and the line that drew it.
+TEST(DxfReader, WhatIsLeftOutIsNamedAndEveryPointHeldToTheModelsReach) {
+  const auto insert = [](const std::string& name, const std::string& scale) {
+    return Pairs{{0, "INSERT"}, {8, "0"}, {2, name}, {10, "0"}, {20, "0"}, {41, scale}, {42, scale}};
+  };
+  const Pairs far_line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1e18"}, {21, "0"}};
+  Pairs many = {{0, "SPLINE"}, {8, "0"}, {70, "0"}, {71, "3"}, {74, "1001"}};
+  for (int i = 0; i <= 1000; ++i) many.insert(many.end(), {{11, std::to_string(i)}, {21, std::to_string(i % 7)}});
+  const struct {
+    const char* what;
+    std::string text;
+    const char* key;
+    const char* message;
+  } cases[] = {
+      {"only a block at scale 0", drawing(insert("RING", "0"), std::nullopt, {}, {{"RING", line(0, 0, 5000, 0)}}),
+       "dxf_read.everything_left_out",
+       "that DXF holds no geometry Kelvo can import: all it draws was left out (INSERT at scale 0)"},
+      {"only a spline through 1001 fit points", drawing(many), "dxf_read.everything_left_out",
+       "that DXF holds no geometry Kelvo can import: all it draws was left out (SPLINE through more than 1000 fit points, "
+       "the most a spline is fitted through)"},
+      {"a block at a scale a billionth of a nanometre",
+       drawing(insert("RING", "1e-15"), std::nullopt, {}, {{"RING", line(0, 0, 5000, 0)}}), "dxf_read.everything_left_out",
+       "that DXF holds no geometry Kelvo can import: all it draws was left out (LINE shorter than 1e-06 mm, the least a "
+       "sketch holds)"},
+      {"a line to 1e18 mm", drawing(far_line), "import.point_past_model_reach",
+       "that DXF file puts the LINE on line 30 at (9.999999843067494e+17, 0, 0) mm, farther from the origin than the 10000000 mm any "
+       "model reaches — it would come in where no model can hold it, so the file is not read"},
+      {"a block placing a line past the reach",
+       drawing(insert("FAR", "1e6"), std::nullopt, {}, {{"FAR", line(0, 0, 50, 0)}}), "import.point_past_model_reach",
+       "that DXF file puts the LINE on line 38, as the INSERT on line 62 places it, at (50000000, 0, 0) mm"},
+      {"a circle reaching past it in metres", drawing({{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "20000"}}, 6),
+       "import.point_past_model_reach", "that DXF file puts the CIRCLE on line 34 at (20000000, 0, 0) mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DxfReadError error;
+    read_dxf(c.text, error);
+    EXPECT_EQ(error.reason.key, c.key);
+    EXPECT_EQ(error.reason.text.substr(0, std::string(c.message).size()), c.message);
+  }
+  // Scaled by a billionth, a 5 m line is 5 micrometres long: a length a sketch holds, read as drawn.
+  const DxfDrawing small = read(drawing(insert("RING", "1e-9"), std::nullopt, {}, {{"RING", line(0, 0, 5000, 0)}}));
+  ASSERT_EQ(small.curves.size(), 1u);
+  EXPECT_NEAR(small.curves[0].params[2], 5e-6, 1e-12);
+  // Lines ended by lone CRs read as any others.
+  std::string lone = drawing(line(0, 0, 10, 0));
+  std::replace(lone.begin(), lone.end(), '\n', '\r');
+  EXPECT_EQ(read(lone).curves.size(), 1u);
+}
+
 // Every group that holds a number is read whole, or the drawing is refused naming its line: the
 // library would take "10abc" as 10 and "10,5" as 10.5.
 TEST(DxfReader, ANumberThatIsNotOneIsRefusedByItsLine) {

@@ -25,6 +25,7 @@
 #include "document/document.hpp"
 #include "document/drawing_steps.hpp"
 #include "document/recipe_json.hpp"
+#include "bus/session/document_road.hpp"
 #include "kernel/blend_operands.hpp"
 #include "kernel/combine.hpp"
 #include "kernel/fillet.hpp"
@@ -373,16 +374,13 @@ Outcome pending_work_now(Context& context) {
   for (const bus::DocumentSlot& slot : session.documents) {
     const std::string* id = slot.document_id();
     if (!id) continue;
-    const auto kept = session.work().states_ahead.kept.find(*id);
-    if (kept == session.work().states_ahead.kept.end() ||
-        kept->second.mark != bus::StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
-      continue;
-    }
-    kept_ahead[*id] = {{"records", kept->second.records}, {"kept", kept->second.kept}};
+    const bus::DocumentRoad* road = bus::road_of(slot);
+    if (!road || road->idle.kept_at != bus::standing_of(slot)) continue;
+    kept_ahead[*id] = {{"records", road->idle.records}, {"kept", road->idle.kept}};
   }
   // Jobs of commands: the documents' own idle keeping is not counted among them.
   const std::size_t all = session.work().pending_work.pending_count();
-  const std::size_t pending = all - std::min(all, session.work().states_ahead.under_way.size());
+  const std::size_t pending = all - std::min(all, session.work().states_ahead.under_way);
   return Outcome::success({{"pending", pending},
                            {"done", session.work().pending_work.has_done()},
                            {"holds", std::move(holds)},

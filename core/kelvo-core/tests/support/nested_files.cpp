@@ -388,4 +388,13 @@ std::string iges_entity_placed(const std::string& iges, std::size_t entry, const
   return iges_directory_field_written(added, entry, 6, iges_last_entry_line(added));
 }
 
+std::string iges_entity_placed_twice(const std::string& iges, std::size_t entry, const std::string& first,
+                                     const std::string& then) {
+  // Each record ended, so that neither runs on into the lines of the entity after it.
+  std::string file = iges_entity_placed(iges, entry, first + ";");
+  const long matrix = iges_last_entry_line(file);
+  file = iges_entity_added(file, "124," + then + ";");
+  return iges_directory_field_written(file, static_cast<std::size_t>(matrix / 2), 6, iges_last_entry_line(file));
+}
+
 }  // namespace kelvo::test

@@ -69,6 +69,9 @@ long iges_last_entry_line(const std::string& iges);
 // The file with a transformation matrix of `parameters` (R11, R12, R13, T1, R21 and so on) after
 // its entities, directory entry `entry` (from 0) placed by it.
 std::string iges_entity_placed(const std::string& iges, std::size_t entry, const std::string& parameters);
+// The same, the matrix itself placed by a second one of `then`, as the format composes them.
+std::string iges_entity_placed_twice(const std::string& iges, std::size_t entry, const std::string& first,
+                                     const std::string& then);
 // The global section's first name, the product's, made a string of `length` letters, in a file
 // whose global section names no delimiters of its own (as the core writes it).
 std::string iges_product_name_of_length(const std::string& iges, std::size_t length);

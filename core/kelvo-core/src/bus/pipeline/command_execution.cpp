@@ -755,9 +755,10 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
   const auto handler_started = std::chrono::steady_clock::now();
   // Its replays take and keep the states of the document it works on.
   HandlerRun run = [&] {
-    const std::string* document = session.documents[before.slot_index].document_id();
-    const DocumentStatesScope states(session, document ? *document : std::string());
-    return body();
+    DocumentStatesScope states(session, session.documents[before.slot_index]);
+    HandlerRun done = body();
+    if (!done.thrown && done.outcome.ok && !done.outcome.deferred) states.land();
+    return done;
   }();
   // What the record costs a replay, which runs it whole and at once: for one that answered later,
   // its wait or its work as well as this rest of it.
@@ -827,6 +828,8 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
     }
   }
   if (outcome.ok) tell_switched_clients(*this, client_id, others, outcome);
+  // What the documents keep together stays within its bounds.
+  trim_kept_states(session);
   // The road workers a closed document's work left idle go with it.
   if (session.documents.size() != before.slot_count) {
     session.work().pending_work.keep_idle_roads(session.documents.size());

@@ -5,16 +5,17 @@
 #include "bus/session/connections.hpp"
 #include "bus/session/session.hpp"
 #include "bus/session/session_work.hpp"
-#include "replay/rebuild_cache.hpp"
+#include "bus/session/document_road.hpp"
 
 namespace kelvo::bus {
 
 CommandRunner::CommandRunner(Registry& registry, Session& session, const ServerOptions& options, ServerLog& log,
                              const ClientDirectory& clients)
     : registry(registry), session(session), options(options), log(log), clients(clients) {
-  // The commands that run here rebuild from the states earlier replays of their document kept; a
-  // session that no bus runs replays the long way unless its owner gives it a cache.
-  if (!session.kept_states) session.kept_states = std::make_shared<KeptStates>();
+  // The commands that run here rebuild from the states earlier replays of their document kept, which
+  // its road holds; a session that no bus runs replays the long way unless its owner gives it a
+  // cache.
+  if (!session.roads) session.roads = std::make_shared<RoadStates>();
 }
 
 void CommandRunner::handle_connect(const std::vector<std::string>& peers) { notify_peers(peers); }

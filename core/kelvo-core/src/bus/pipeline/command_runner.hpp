@@ -114,12 +114,10 @@ public:
   // document's kept states may hold) into its kept states. Nothing of the document is copied but
   // its slot's shares.
   void keep_states_ahead(std::chrono::milliseconds quiet);
-  // For a quiet spell: what was kept ahead of documents closed since goes.
-  void forget_states_ahead_of_closed();
-  // A change of the document `client` stands on, which takes the states a keeping ahead holds (a
-  // command on a road that changes it): the states kept so far come home at once for it, and the
-  // keeping is asked to end, the record it has in flight dropped, so the command waits for none of
-  // it. The next idle spell goes on from the first record not kept.
+  // A change of the document `client` stands on while a keeping ahead runs on its road (a command
+  // on a road that changes it): what the keeping kept so far is published at once for it to read,
+  // and the keeping is asked to end, the record it has in flight dropped, so the command waits for
+  // none of it. The next idle spell goes on from the first record not kept.
   void overtake_keeping(const std::string& client, const CommandDef& command);
 
   // command_pause.cpp

@@ -1,7 +1,8 @@
 // The document's road: a command that reads or changes its caller's document's geometry runs its
 // own handler on a worker beside the command thread, in a scratch session that holds a copy of the
 // caller's slot (sharing its shapes, which the kernel's algorithms copy before they write) and, for
-// a change, the kept rebuild states of that document, lent. The command thread meanwhile answers
+// a change, a set forked from the kept rebuild states of that document, which every other job of it
+// reads meanwhile. The command thread meanwhile answers
 // everyone as compute_beside says; the rest puts in what the handler made and answers as the
 // handler did, so the step, the record and the journal line are the same as the command's answered
 // at once.
@@ -23,6 +24,8 @@
 #include "pipeline/command_pipeline.hpp"
 #include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
+#include "bus/session/document_road.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_document.hpp"
 
 namespace kelvo::bus {
@@ -78,6 +81,10 @@ struct BesideRun {
   std::vector<std::pair<std::optional<std::string>, Event>> sent;
   RoadRun road;
   HandlerRun done;
+  // What the handler's replays read and kept, and the road of the document it was forked from:
+  // what they kept joins that document's states once the command lands (and a copy's, its own).
+  std::shared_ptr<RebuildCache> states;
+  std::shared_ptr<DocumentRoad> states_road;
   // The meshes the handler made on private copies of the document's shapes, for the shapes.
   std::vector<kernel::MeshesMadeApart::Made> meshes;
   // The scratch's slots as the handler left them (the caller's first, then those it opened), the
@@ -112,7 +119,7 @@ void put_opened_slots(Context& context, BesideRun& run) {
   for (std::size_t i = 1; i < run.slots.size(); ++i) {
     static_cast<SlotState&>(live.documents.emplace_back()) = std::move(run.slots[i]);
   }
-  if (run.moved_to && *run.moved_to >= 1) live.slot_index[context.caller_id()] = first + *run.moved_to - 1;
+  if (run.moved_to && *run.moved_to >= 1) live.move_to(context.caller_id(), first + *run.moved_to - 1);
 }
 
 // What the rest needs of the scratch session, out of it, and the rest of it gone here.
@@ -126,9 +133,13 @@ void leave_scratch(BesideRun& run, const std::string& caller) {
   run.scratch.reset();
 }
 
-// The id of the document the handler opened in a tab after the caller's, the last of them.
-const std::string* scratch_made_document(const Session& scratch) {
-  return scratch.documents.size() > 1 ? scratch.documents.back().document_id() : nullptr;
+// Once the command landed: what its replays kept joins the states of the document it changed, and
+// a copy's those of its original, whose records it replayed, and its own.
+void publish_kept(Context& context, BesideRun& run, const CommandDef& command) {
+  if (!run.states) return;
+  Session& live = *context.session;
+  if (run.states_road) publish_states(*run.states_road, *run.states);
+  if (command.builds_document && run.slots.size() > 1) keep_states_in(live, context.document_slot(), *run.states);
 }
 
 }  // namespace handler_beside_detail
@@ -142,11 +153,16 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       BesideConnection(context.caller_id(), context.connection ? context.connection->binaries_sent() : 0),
       mark_of(slot), slot.selection, slot.camera, {}, {}, {}});
   Session& scratch = *run->scratch;
-  // A change rebuilds from its document's kept states, lent; a read keeps none; a document made
-  // from the caller's (a copy, under a name of its own) replays from the original's states, lent,
-  // which go home to the original, and keeps a copy of them as its own. Copies made one after
-  // another of a document that grows by a step each so replay only that step, as its own edits do.
-  scratch.rebuild_cache = command.readOnly && !command.builds_document ? nullptr : lend_caller_states(context);
+  // A change rebuilds from its document's kept states as they stand; a read keeps none; a document
+  // made from the caller's (a copy, under a name of its own) replays from the original's states,
+  // which the original's own changes read meanwhile, and what it keeps joins both. Copies made one
+  // after another of a document that grows by a step each so replay only that step, as its own
+  // edits do.
+  if (!command.readOnly || command.builds_document) {
+    scratch.rebuild_cache = caller_states(context);
+    run->states = scratch.rebuild_cache;
+    if (road_of(live, context.document_slot())) run->states_road = context.document_slot().road;
+  }
   scratch.identities = live.identities;
   static_cast<SlotState&>(scratch.documents.front()) = static_cast<const SlotState&>(slot);
   scratch.slot_index[context.caller_id()] = 0;
@@ -184,16 +200,11 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       run->done = run_guarded_in_scratch(command, apart->session, apart->connection,
                                          [&] { return command.handler(*apart); }, apart->kernel_time);
       run->meshes = meshes.take();
-      if (command.builds_document && run->done.outcome.ok && scratch_made_document(*run->scratch)) {
-        keep_copy_of_states_as(*run->scratch, *scratch_made_document(*run->scratch));
-      }
       // What would otherwise cost the command thread in proportion to the document: the journal's
       // form of what the command recorded, and the whole reply of a read.
       prepare_record_ahead(run->done.outcome, std::as_const(*run->scratch).settings());
       if (command.readOnly) write_reply_ahead(run->done.outcome, apart->requestId);
     }
-    // The document's kept states go home as soon as the work is done with them, however it ended.
-    run->scratch->rebuild_cache.reset();
     leave_scratch(*run, apart->caller_id());
     return [run, &command](Context& context) -> Outcome {
       Session& session = *context.session;
@@ -239,6 +250,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       if (slot.selection == run->selection) slot.selection = std::move(selection);
       if (slot.camera == run->camera) slot.camera = camera;
       put_opened_slots(context, *run);
+      publish_kept(context, *run, command);
       // The slot as it stood goes after the reply, as a command's retired state does.
       RetiredStates::take(made);
       return std::move(run->done.outcome);

@@ -5,24 +5,24 @@
 // later edits cost.
 //
 // The replay is the document's idle work and runs on its road, over a copy of its slot (which
-// shares the records and the shapes) into its kept states, lent: the command thread only starts it
-// and takes its end. Which records it replays is a rule, not a guess at their cost: all of them,
-// as far as the kept states' memory bound and ServerOptions::keeping_records let them be kept. A
-// change of the document that comes meanwhile waits for none of it: it takes the states kept so
-// far home at once, under their guard, and asks the keeping to end, which drops the record it has
-// in flight at its kernel work's next step; the next idle spell walks the states kept so far
-// without running their records and goes on from the first not kept.
+// shares the records and the shapes) into a set forked from its kept states, published as it ends:
+// the command thread only starts it and takes its end. Which records it replays is a rule, not a
+// guess at their cost: all of them, as far as the kept states' memory bound and
+// ServerOptions::keeping_records let them be kept. A change of the document that comes meanwhile
+// waits for none of it: it publishes what the keeping kept so far at once, under the set's guard,
+// and asks the keeping to end, which drops the record it has in flight at its kernel work's next
+// step; the next idle spell walks the states kept so far without running their records and goes
+// on from the first not kept.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <utility>
 
-#include "base/bit_mix.hpp"
 #include "base/console.hpp"
 #include "bus/command/command_def.hpp"
+#include "bus/session/document_road.hpp"
 #include "bus/session/pending_work.hpp"
 #include "bus/session/session.hpp"
 #include "bus/session/session_work.hpp"
@@ -40,85 +40,64 @@ namespace states_ahead_detail {
 // working no processor to be answered on.
 constexpr std::size_t keepings_at_once = 2;
 
-StatesAhead::Mark mark_of(const DocumentSlot& slot) {
-  return {slot.generation, slot.document->revision(), slot.timeline.size()};
-}
-
 // What one keeping works on: all its own, so that nothing of the live session is touched beside
-// the command thread.
+// the command thread, and the road it publishes into.
 struct Keeping {
-  std::string document;
-  StatesAhead::Mark mark;
+  std::shared_ptr<DocumentRoad> road;
+  SlotStanding mark;
   SlotState slot;
   std::unique_ptr<Session> scratch;
+  std::shared_ptr<RebuildCache> states;
   std::shared_ptr<std::stop_source> stop;
   KeptAhead kept;
 };
 
-}  // namespace states_ahead_detail
-
-void CommandRunner::forget_states_ahead_of_closed() {
-  StatesAhead& ahead = session.work().states_ahead;
-  // Every idle poll looks: while the same documents stand open and nothing more is kept for any,
-  // none closed since the last look forgot them, whatever number are open.
-  const auto standing = [&] {
-    std::uint64_t folded = bits::mix64(session.documents.size());
-    for (const DocumentSlot& slot : session.documents) {
-      const std::string* id = slot.document_id();
-      folded = bits::mix64(folded ^ (id ? std::hash<std::string>{}(*id) : 0));
-    }
-    folded = bits::mix64(folded ^ ahead.kept.size());
-    folded = bits::mix64(folded ^ ahead.seen.size());
-    return bits::mix64(folded ^ (session.kept_states ? session.kept_states->documents() : 0));
-  };
-  if (ahead.forgotten_at && *ahead.forgotten_at == standing()) return;
-  std::set<std::string, std::less<>> open;
-  for (const DocumentSlot& slot : session.documents) {
-    if (const std::string* id = slot.document_id()) open.insert(*id);
-  }
-  std::erase_if(ahead.kept, [&open](const auto& entry) { return open.count(entry.first) == 0; });
-  std::erase_if(ahead.seen, [&open](const auto& entry) { return open.count(entry.first) == 0; });
-  if (session.kept_states) session.kept_states->keep_only(open);
-  ahead.forgotten_at = standing();
+// What the keeping kept joins its document's states, unless a change published it already.
+void give(DocumentRoad& road, RebuildCache& states) {
+  const std::unique_lock<std::mutex> use = states.use();
+  if (states.given()) return;
+  states.guard->given = true;
+  publish_states(road, states);
 }
+
+}  // namespace states_ahead_detail
 
 void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
   using namespace states_ahead_detail;
-  if (options.keeping_records == 0 || !session.kept_states || !session.kept_states->enabled()) return;
-  StatesAhead& ahead = session.work().states_ahead;
+  if (options.keeping_records == 0 || !session.roads || !session.roads->enabled) return;
+  std::size_t& under_way = session.work().states_ahead.under_way;
   // Each poll looks, after every command: it does nothing in proportion to the documents open
   // beyond comparing where each stands. None can start while as many as may run at once are under
   // way; a document changed meanwhile is seen standing still once one ends.
-  if (ahead.under_way.size() >= keepings_at_once) return;
+  if (under_way >= keepings_at_once) return;
   const auto now = std::chrono::steady_clock::now();
-  for (const DocumentSlot& slot : session.documents) {
-    if (!slot.document || slot.held) continue;
-    const StatesAhead::Mark mark = mark_of(slot);
-    if (slot.states_kept_ahead_at == mark) continue;
-    const std::string* id = slot.document_id();
-    if (!id || ahead.under_way_for(*id)) continue;
-    const auto kept = ahead.kept.find(*id);
-    if (kept != ahead.kept.end() && kept->second.mark == mark) continue;
+  for (DocumentSlot& slot : session.documents) {
+    DocumentRoad* road = road_of(session, slot);
+    if (!road) continue;
+    DocumentRoad::Idle& idle = road->idle;
+    const SlotStanding mark = standing_of(slot);
+    if (idle.kept_at == mark || idle.under_way) continue;
     // Idle once it stood so for a while, whatever else the core answers meanwhile: a client that
     // changes it command after command does not have each command wait for a keeping to end.
-    StatesAhead::Seen& seen = ahead.seen[*id];
-    if (seen.mark != mark || seen.since == std::chrono::steady_clock::time_point()) {
-      seen = {mark, now};
+    if (idle.seen != mark || idle.seen_since == std::chrono::steady_clock::time_point()) {
+      idle.seen = mark;
+      idle.seen_since = now;
       continue;
     }
-    if (now - seen.since < quiet) continue;
-    // A change of it under way elsewhere has its states; it is kept ahead once they are home.
-    if (session.kept_states->lent(*id)) continue;
-    if (ahead.under_way.size() >= keepings_at_once) return;
+    if (now - idle.seen_since < quiet) continue;
+    // A change of it under way elsewhere keeps what it rebuilds; it is kept ahead once it landed.
+    if (session.work().outside_read_into(road->document())) continue;
+    if (under_way >= keepings_at_once) return;
 
     auto keeping = std::make_shared<Keeping>();
-    keeping->document = *id;
+    keeping->road = slot.road;
     keeping->mark = mark;
     keeping->slot = static_cast<const SlotState&>(slot);
     keeping->scratch = make_scratch_session(session);
-    keeping->scratch->rebuild_cache = session.kept_states->lend(*id);
-    keeping->scratch->rebuild_cache->guard = std::make_shared<RebuildCache::Guard>();
-    std::weak_ptr<RebuildCache> lent = keeping->scratch->rebuild_cache;
+    keeping->states = RebuildCache::fork(road->states(), true);
+    keeping->states->guard = std::make_shared<RebuildCache::Guard>();
+    keeping->scratch->rebuild_cache = keeping->states;
+    std::weak_ptr<RebuildCache> kept_so_far = keeping->states;
     keeping->stop = std::make_shared<std::stop_source>();
     const std::size_t most = options.keeping_records;
     PendingWork::Job job;
@@ -143,46 +122,46 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
         // cannot be kept, its kernel time), it is as done as it may be until the document changes.
         keeping->kept.whole = !keeping->stop->stop_requested();
       }
-      // The states go home as soon as the keeping is done with them: a change waiting for them
-      // takes them when it runs.
+      // What it kept is the document's as soon as the keeping is done with it: a change coming
+      // later reads it.
+      give(*keeping->road, *keeping->states);
       keeping->scratch.reset();
+      keeping->states.reset();
       keeping->slot = SlotState();
       return [keeping, runner] {
-        StatesAhead& ahead = runner->session.work().states_ahead;
-        const auto mine = ahead.under_way.find(keeping->document);
-        if (mine != ahead.under_way.end() && mine->second.stop == keeping->stop) ahead.under_way.erase(mine);
-        if (!keeping->kept.whole) return;
-        ahead.kept[keeping->document] = {keeping->mark, keeping->kept.records, keeping->kept.kept};
-        for (DocumentSlot& slot : runner->session.documents) {
-          const std::string* id = slot.document_id();
-          if (id && *id == keeping->document) slot.states_kept_ahead_at = keeping->mark;
+        --runner->session.work().states_ahead.under_way;
+        DocumentRoad::Idle& idle = keeping->road->idle;
+        if (idle.under_way == keeping->stop) {
+          idle.under_way = nullptr;
+          idle.give_back = nullptr;
         }
-        runner->log.write(log::debug, "", "kept the rebuild states of " + keeping->document + " ahead of its next edit (" +
-                                      std::to_string(keeping->kept.kept) + " of " +
-                                      std::to_string(keeping->kept.records) + " records)");
+        if (!keeping->kept.whole) return;
+        idle.kept_at = keeping->mark;
+        idle.records = keeping->kept.records;
+        idle.kept = keeping->kept.kept;
+        runner->log.write(log::debug, "", "kept the rebuild states of " + keeping->road->document() +
+                                              " ahead of its next edit (" + std::to_string(keeping->kept.kept) +
+                                              " of " + std::to_string(keeping->kept.records) + " records)");
       };
     };
     job.cancel = [] {};
     job.abandon = [stop = keeping->stop] { stop->request_stop(); };
     if (session.work().pending_work.start(std::move(job)) != PendingWork::Started::started) return;
-    ahead.under_way[*id] = {keeping->stop, [lent, stop = keeping->stop, kept_states = session.kept_states] {
-                              stop->request_stop();
-                              // Unless the keeping let go of them already: then they are home.
-                              const std::shared_ptr<RebuildCache> states = lent.lock();
-                              if (!states) return;
-                              const std::unique_lock<std::mutex> use = states->use();
-                              kept_states->take_back(states);
-                            }};
+    ++under_way;
+    idle.under_way = keeping->stop;
+    idle.give_back = [kept_so_far, stop = keeping->stop, road = slot.road] {
+      stop->request_stop();
+      // Unless the keeping gave it already.
+      if (const std::shared_ptr<RebuildCache> states = kept_so_far.lock()) give(*road, *states);
+    };
   }
 }
 
 void CommandRunner::overtake_keeping(const std::string& client, const CommandDef& command) {
   if (command.readOnly || stays_on_command_thread(command.road)) return;
-  const std::string* document = session.documents[session.slot_index_for(client)].document_id();
-  if (!document) return;
-  const auto found = session.work().states_ahead.under_way.find(*document);
-  if (found == session.work().states_ahead.under_way.end() || !found->second.give_back) return;
-  std::exchange(found->second.give_back, nullptr)();
+  DocumentSlot& slot = session.documents[session.slot_index_for(client)];
+  if (!road_of(slot) || !slot.road->idle.give_back) return;
+  std::exchange(slot.road->idle.give_back, nullptr)();
 }
 
 }  // namespace kelvo::bus

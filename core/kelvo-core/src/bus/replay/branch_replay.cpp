@@ -7,6 +7,8 @@
 #include "bus/schema/arg_expressions.hpp"
 #include "bus/schema/registry.hpp"
 #include "bus/session/session.hpp"
+#include "document/model_undo.hpp"
+#include "replay/rebuild_cache.hpp"
 #include "replay/rollback.hpp"
 
 namespace kelvo::bus {
@@ -123,16 +125,176 @@ std::vector<doc::DocumentParameter> rolled_back_parameters(std::vector<doc::Docu
   return own;
 }
 
-ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session) {
+namespace branch_replay_detail {
+
+// Whether the step a record made (or joined), `step` (0: none, as for a new document), changed the
+// model alone: no rebuild from the recipe, no parameter, no timeline record of its own, each of which
+// a recipe's replay makes another way than the journal's.
+bool made_a_model_step(const SlotState& slot, std::uint64_t step) {
+  if (!slot.document) return false;
+  if (step == 0) return true;
+  if (slot.document->undo_steps().empty()) return false;
+  const doc::UndoStep& top = slot.document->undo_steps()[slot.document->undo_steps().size() - 1];
+  if (top.step != step) return false;
+  return std::none_of(top.records.begin(), top.records.end(), [](const doc::UndoRecord& record) {
+    return record.as<doc::undo::Rebuild>() || record.as<doc::undo::Parameters>() || record.as<doc::undo::FeatureOnly>();
+  });
+}
+
+}  // namespace branch_replay_detail
+
+class JournalStates {
+public:
+  JournalStates(RebuildCache& states, RebuildCache::Place place, std::string setting)
+      : states_(&states), place_(place), setting_(std::move(setting)) {}
+
+  bool walking() const { return place_ != nullptr; }
+  const std::string& setting() const { return setting_; }
+
+  // The state kept of `line` as the next record of the walk, taken into `slot` in place of running
+  // it, with what its replay learnt in `replay`; false, changing nothing, when none is kept.
+  bool take(const journal::Record& line, bool by_author, DocumentSlot& slot, const Registry& registry,
+            journal::ReplayResult& replay) {
+    const std::unique_lock<std::mutex> use = states_->use();
+    const auto no_table = [](std::string_view) -> std::optional<double> { return std::nullopt; };
+    // A line says no replay number, which the step it makes takes from the document's counter; its
+    // record in the recipe says the one it took.
+    journal::Record numbered = line;
+    if (numbered.replayNumber == 0 && slot.document) numbered.replayNumber = slot.document->operation_counter() + 1;
+    RebuildCache::Place next = states_->find(place_, numbered, no_table, by_author);
+    if (!next) next = states_->find(place_, line, no_table, by_author);
+    if (!next || !branch_replay_detail::made_a_model_step(RebuildCache::state(next), RebuildCache::result(next).undo_step)) {
+      return false;
+    }
+    // The kept replay ran its records as others (the original of a copy): one to one, so that its
+    // steps join as this journal's do.
+    const std::string theirs = replayed_as(RebuildCache::record(next));
+    const std::string ours = replayed_as(line);
+    const auto mapped = authors_.emplace(theirs, ours).first;
+    const auto back = kept_as_.emplace(ours, theirs).first;
+    if (mapped->second != ours || back->second != theirs) return false;
+    place_ = next;
+    const KeptRecordResult& kept = RebuildCache::result(next);
+    replay.features[0] = kept.feature;
+    replay.createdBodies[0] = kept.created_bodies;
+    replay.references[0] = kept.references;
+    replay.undoSteps[0] = kept.undo_step;
+    replay.operations[0] = kept.operation;
+    replay.recordedArgs[0] = kept.recorded_args;
+    replay.unrecorded[0] = kept.unrecorded;
+    replay.notices[0] = kept.notice;
+    replay.replayed = 1;
+    replay.reused = 1;
+    // What the journal's slot holds of its own (the recipe so far, its file, who changed it) stays;
+    // the model is the kept one, under the document's own id and name, its steps its authors'.
+    SlotState taken = RebuildCache::state(next);
+    taken.timeline = slot.timeline;
+    taken.file_path = slot.file_path;
+    taken.unsaved_authors = slot.unsaved_authors;
+    taken.digest_mismatch = slot.digest_mismatch;
+    if (taken.document) {
+      taken.document->take_identity_of(slot.document ? *slot.document
+                                                     : doc::Document(journal::new_document_name(line, registry),
+                                                                     taken.document->units()));
+      taken.document->reassign_step_authors(authors_);
+    }
+    static_cast<SlotState&>(slot) = std::move(taken);
+    return true;
+  }
+
+  // Keeps the state `line` left in `slot`, as a recipe's replay leaves it, under `entry`, the record
+  // it entered the timeline as.
+  void keep(const journal::Record& entry, const DocumentSlot& slot, const journal::ReplayResult& replay,
+            bool by_author) {
+    const std::unique_lock<std::mutex> use = states_->use();
+    if (states_->given()) {
+      place_ = nullptr;
+      return;
+    }
+    SlotState state = static_cast<const SlotState&>(slot);
+    state.timeline = {};
+    state.file_path.clear();
+    state.unsaved_authors.clear();
+    state.digest_mismatch.reset();
+    KeptRecordResult kept;
+    kept.feature = replay.features[0];
+    kept.created_bodies = replay.createdBodies[0];
+    kept.references = replay.references[0];
+    kept.undo_step = replay.undoSteps[0];
+    kept.operation = replay.operations[0];
+    kept.recorded_args = replay.recordedArgs[0];
+    kept.unrecorded = replay.unrecorded[0];
+    kept.notice = replay.notices[0];
+    const std::string author = replayed_as(entry);
+    authors_.emplace(author, author);
+    kept_as_.emplace(author, author);
+    place_ = states_->keep(place_, entry, {}, state, std::move(kept), by_author);
+  }
+
+  void end() { place_ = nullptr; }
+
+private:
+  RebuildCache* states_;
+  RebuildCache::Place place_;
+  std::string setting_;
+  std::map<std::string, std::string, std::less<>> authors_;
+  std::map<std::string, std::string, std::less<>> kept_as_;
+};
+
+std::shared_ptr<JournalStates> journal_states(Session& session, const Registry& registry) {
+  RebuildCache* states = session.rebuild_cache.get();
+  if (!states || !states->enabled) return nullptr;
+  std::string setting = journal::kept_states_setting(session, registry, {});
+  const std::unique_lock<std::mutex> use = states->use();
+  if (states->given()) return nullptr;
+  const RebuildCache::Place start = states->start(setting);
+  return std::make_shared<JournalStates>(*states, start, std::move(setting));
+}
+
+namespace branch_replay_detail {
+
+// A line a recipe's replay runs as it runs in the journal: a step its command adds at the recipe's
+// end, reading nothing but the document (no parameter, no other file or recipe, no move through the
+// history), as its replay keyed by the recipe so far.
+bool walks_as_recipe(const journal::Record& line, const CommandDef* command, const Session& session,
+                     const Registry& registry, const JournalStates& kept) {
+  return command && records_operation(*command) && is_recorded_command(*command) && !command->moves_through_history &&
+         !command->copies_document && !command->builds_document && !command->reads_ahead &&
+         command->road != Road::records &&
+         !journal::is_link_record(line) && !line.args.contains("expressions") && line.place.savedAs.empty() &&
+         journal::kept_states_setting(session, registry, {line}) == kept.setting();
+}
+
+}  // namespace branch_replay_detail
+
+ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session,
+                            JournalStates* kept) {
   using namespace branch_replay_detail;
   ReplayCounts counts;
   for (const journal::Record& record : records) {
     // A checkpoint, which a costly step brings however long it took, runs nothing.
     if (journal::is_checkpoint(record)) continue;
     std::vector<journal::Record> one{record};
-    const journal::ReplayResult replay = journal::replay(one, registry, session, {}, true);
-    add_replay_counts(counts, replay);
     const CommandDef* command = registry.find(record.command);
+    const bool walks = kept && kept->walking() && walks_as_recipe(record, command, session, registry, *kept);
+    if (kept && !walks) kept->end();
+    journal::ReplayResult replay;
+    const bool by_author = command && command->names_its_author;
+    if (walks) {
+      replay.features.assign(1, 0);
+      replay.createdBodies.assign(1, {});
+      replay.references.assign(1, journal::RefsItem{});
+      replay.undoSteps.assign(1, 0);
+      replay.operations.assign(1, 0);
+      replay.recordedArgs.assign(1, std::nullopt);
+      replay.unrecorded.assign(1, false);
+      replay.failedSteps.assign(1, 0);
+      replay.notices.assign(1, std::nullopt);
+    }
+    const bool taken = walks && kept->take(record, by_author, session.documents.front(), registry, replay);
+    if (!taken) replay = journal::replay(one, registry, session, {}, true);
+    add_replay_counts(counts, replay);
+    counts.reused += replay.reused;
     // What a live run recorded: nothing for a refusal, but the record of a step it left failed, nor
     // for a run that rewrote the timeline itself, and the arguments the handler asked to keep.
     const bool ran = replay.replayed != 0 || replay.keptFailed[0];
@@ -141,13 +303,23 @@ ReplayCounts replay_journal(const std::vector<journal::Record>& records, const R
     if (ran && replay.notices[0] && replay.notices[0]->contains("skippedSolids")) {
       for (const json& notice : (*replay.notices[0])["skippedSolids"]) counts.notices.push_back(notice);
     }
-    if (!ran || !command || !records_operation(*command) || replay.unrecorded[0]) continue;
+    if (!ran || !command || !records_operation(*command) || replay.unrecorded[0]) {
+      if (kept) kept->end();
+      continue;
+    }
     backfill_from_replay(one, replay);
     journal::Record& entry = one.front();
     if (replay.recordedArgs[0]) entry.args = *replay.recordedArgs[0];
     // Where the line ran among the crashed session's documents is the journal's, not the recipe's.
     entry.place = {};
     RecordList& timeline = session.documents.front().timeline;
+    if (walks && !taken) {
+      if (replay.refused == 0 && session.documents.size() == 1 && made_a_model_step(session.documents.front(), replay.undoSteps[0])) {
+        kept->keep(entry, session.documents.front(), replay, by_author);
+      } else {
+        kept->end();
+      }
+    }
     append_record(timeline, std::move(entry));
     if (replay.notices[0]) {
       json notice = *replay.notices[0];

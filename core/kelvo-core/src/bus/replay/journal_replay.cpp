@@ -1,6 +1,7 @@
 #include "replay/journal_replay.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "base/journal_reader.hpp"
@@ -296,7 +297,7 @@ bool run_record(const Record& record, std::size_t index, const bus::Registry& re
     return false;
   }
 
-  ReplayConnection connection(record.fromFile ? file_client_id(record.clientId) : record.clientId);
+  ReplayConnection connection(bus::replayed_as(record));
   bus::Context context;
   context.args = std::move(prepared.args);
   context.session = &session;
@@ -372,9 +373,9 @@ public:
   // replayed another recipe ends the road, as the state after it depends on more than its key, and
   // so do states taken back meanwhile, which are no longer this replay's to keep in.
   void keep(const Record& record, bool ran, std::vector<bus::ParameterRead> reads, const bus::Session& session,
-            const ReplayResult& result, std::size_t index) {
+            const ReplayResult& result, std::size_t index, bool by_author) {
     const std::unique_lock<std::mutex> use = cache_->use();
-    if (!ran || session.documents.size() != 1 || is_link_record(record) || cache_->taken_back()) {
+    if (!ran || session.documents.size() != 1 || is_link_record(record) || cache_->given()) {
       place_ = nullptr;
       return;
     }
@@ -387,7 +388,7 @@ public:
     kept.recorded_args = result.recordedArgs[index];
     kept.unrecorded = result.unrecorded[index];
     kept.notice = result.notices[index];
-    place_ = cache_->keep(place_, record, std::move(reads), session.documents.front(), std::move(kept));
+    place_ = cache_->keep(place_, record, std::move(reads), session.documents.front(), std::move(kept), by_author);
   }
 
 private:
@@ -412,24 +413,36 @@ KeptRoad start_road(bus::Session& session, const bus::Registry& registry, const 
   }
   const std::string setting = replay_setting(session, registry, replay_context);
   const std::unique_lock<std::mutex> use = cache->use();
-  if (cache->taken_back()) return {};
+  if (cache->given()) return {};
   return KeptRoad(*cache, cache->start(setting));
 }
 
 // Takes the longest run of records from the first whose kept states match, puts the last of those
 // states into the slot and fills the records' entries; the index of the first record still to run.
 std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& records, bus::Session& session,
-                             const bus::ReplayContext& replay_context, ReplayResult& result) {
+                             const bus::Registry& registry, const bus::ReplayContext& replay_context,
+                             ReplayResult& result) {
   const expr::Lookup table = bus::replay_table_lookup(replay_context);
   const std::unique_lock<std::mutex> use = road.cache().use();
-  if (road.cache().taken_back()) {
+  if (road.cache().given()) {
     road.go_to(nullptr);
     return 0;
   }
+  // Whom the kept states' records ran as, to whom this replay runs them as: one to one, so that the
+  // steps the kept replay joined this one joins alike.
+  std::map<std::string, std::string, std::less<>> authors;
+  std::map<std::string, std::string, std::less<>> kept_as;
   std::size_t index = 0;
   for (; index < records.size() && records[index]->command != "feature.rollback_marker"; ++index) {
-    const bus::RebuildCache::Place next = road.cache().find(road.place(), *records[index], table);
+    const bus::CommandDef* command = registry.find(records[index]->command);
+    const bus::RebuildCache::Place next =
+        road.cache().find(road.place(), *records[index], table, command && command->names_its_author);
     if (!next) break;
+    const std::string theirs = bus::replayed_as(bus::RebuildCache::record(next));
+    const std::string ours = bus::replayed_as(*records[index]);
+    const auto mapped = authors.emplace(theirs, ours).first;
+    const auto back = kept_as.emplace(ours, theirs).first;
+    if (mapped->second != ours || back->second != theirs) break;
     const bus::KeptRecordResult& kept = bus::RebuildCache::result(next);
     result.features[index] = kept.feature;
     result.createdBodies[index] = kept.created_bodies;
@@ -437,6 +450,16 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
     result.undoSteps[index] = kept.undo_step;
     result.operations[index] = kept.operation;
     result.recordedArgs[index] = kept.recorded_args;
+    // A new document's name is no part of what its record builds: it records the name it was given.
+    if (records[index]->command == "doc.new" && result.recordedArgs[index] && result.recordedArgs[index]->is_object()) {
+      json& recorded = *result.recordedArgs[index];
+      const json& sent = records[index]->args;
+      if (sent.contains("name")) {
+        recorded["name"] = sent["name"];
+      } else {
+        recorded.erase("name");
+      }
+    }
     result.unrecorded[index] = kept.unrecorded;
     result.notices[index] = kept.notice;
     ++result.replayed;
@@ -446,13 +469,36 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
   if (index == 0) return 0;
   DocumentSlot& slot = first_slot(session);
   static_cast<bus::SlotState&>(slot) = bus::RebuildCache::state(road.place());
-  // The replay that kept the state made its document under an id of its own; this replay's is
-  // new, as the document the first record makes is.
-  if (slot.document) slot.document->take_identity_of(doc::Document(slot.document->name(), slot.document->units()));
+  // The replay that kept the state made its document under an id of its own, and perhaps under
+  // another name its first record gave it (a copy's): this replay's document is new, as the one the
+  // first record makes is, and named as that record names it.
+  if (slot.document) {
+    const std::string name =
+        records.front()->command == "doc.new" ? new_document_name(*records.front(), registry) : slot.document->name();
+    slot.document->take_identity_of(doc::Document(name, slot.document->units()));
+    slot.document->reassign_step_authors(authors);
+  }
   return index;
 }
 
 }  // namespace journal_replay_detail
+
+std::string new_document_name(const Record& record, const bus::Registry& registry) {
+  const json& args = record.args;
+  if (args.contains("name") && args["name"].is_string()) return args["name"].get<std::string>();
+  const bus::CommandDef* made = registry.find(record.command);
+  const auto properties = made ? made->schema.find("properties") : json::const_iterator();
+  if (!made || properties == made->schema.end() || !properties->is_object()) return {};
+  const auto name = properties->find("name");
+  return name == properties->end() || !name->is_object() ? std::string() : name->value("default", std::string());
+}
+
+std::string kept_states_setting(const bus::Session& session, const bus::Registry& registry,
+                                const std::vector<Record>& records) {
+  bus::ReplayContext replay_context;
+  replay_context.renames = parameter_renames(records);
+  return journal_replay_detail::replay_setting(session, registry, replay_context);
+}
 
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters, bool recovering_journal,
@@ -488,7 +534,7 @@ ReplayResult replay(const std::vector<const Record*>& records, const bus::Regist
       std::any_of(records.begin(), records.end(), [](const Record* record) { return record->feature != 0; });
 
   KeptRoad road = start_road(session, registry, replay_context);
-  std::size_t index = road.taken() ? take_kept_prefix(road, records, session, replay_context, result) : 0;
+  std::size_t index = road.taken() ? take_kept_prefix(road, records, session, registry, replay_context, result) : 0;
   for (; index < records.size(); ++index) {
     const Record& record = *records[index];
     if (record.command == "feature.rollback_marker") break;
@@ -507,7 +553,11 @@ ReplayResult replay(const std::vector<const Record*>& records, const bus::Regist
     replay_context.reads = nullptr;
     // What a nested replay read (a linked file, say) is no part of the record's key.
     const bool self_contained = NestingScope::started == replays_before;
-    if (road.taken()) road.keep(record, ran && self_contained, std::move(reads), session, result, index);
+    if (road.taken()) {
+      const bus::CommandDef* command = registry.find(record.command);
+      road.keep(record, ran && self_contained, std::move(reads), session, result, index,
+                command && command->names_its_author);
+    }
   }
   return result;
 }

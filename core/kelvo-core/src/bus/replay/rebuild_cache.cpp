@@ -3,24 +3,34 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <queue>
 #include <set>
 #include <utility>
 
+#include "base/journal_reader.hpp"
+#include "bus/session/document_road.hpp"
 #include "bus/session/session.hpp"
 #include "document/document.hpp"
 #include "kernel/solid.hpp"
 
 namespace kelvo::bus {
 
-struct RebuildCache::Node {
-  Node* parent = nullptr;
-  std::vector<std::unique_ptr<Node>> children;
+struct RebuildCache::Kept {
   journal::Record record;
   std::vector<ParameterRead> reads;
   SlotState state;
   KeptRecordResult result;
   std::size_t bytes = 0;
-  std::uint64_t last_use = 0;
+  bool by_author = false;
+  // When a replay last reached it, on a clock every set shares, from whatever thread it ran on.
+  mutable std::atomic<std::uint64_t> last_use{0};
+};
+
+// A node of a set's own changes in place; one a snapshot shares never does: a set that would add
+// to it or drop from it copies it first, with every node on the way to it from its start.
+struct RebuildCache::Node {
+  std::shared_ptr<const Kept> kept;  // none where replays start
+  std::vector<std::shared_ptr<Node>> children;
 };
 
 namespace rebuild_cache_detail {
@@ -117,6 +127,20 @@ struct RebuildCache::DocumentWorlds {
   std::uint64_t next = 0;
 };
 
+// Each document's worlds and the way back of its last parameter move, and what they weigh
+// together: shared by a snapshot and the sets forked from it until one of those changes them.
+struct RebuildCache::Worlds {
+  std::map<std::string, DocumentWorlds, std::less<>> of;
+  struct ParameterMove {
+    SlotMark from;  // its timeline left empty
+    std::uint64_t step = 0;
+    bool undo = false;
+    doc::Document document;
+  };
+  std::map<std::string, ParameterMove, std::less<>> parameter_moves;
+  std::size_t bytes = 0;
+};
+
 SlotMark SlotMark::of(const SlotState& slot) {
   SlotMark mark;
   mark.generation = slot.generation;
@@ -128,196 +152,390 @@ SlotMark SlotMark::of(const SlotState& slot) {
   return mark;
 }
 
-RebuildCache::RebuildCache(std::size_t capacity_bytes) : capacity_(capacity_bytes) {}
+RebuildCache::RebuildCache(std::size_t capacity_bytes)
+    : capacity_(capacity_bytes), worlds_(std::make_shared<const Worlds>()) {}
 RebuildCache::~RebuildCache() = default;
+
+std::string replayed_as(const journal::Record& record) {
+  return record.fromFile ? journal::file_client_id(record.clientId) : record.clientId;
+}
+
+namespace rebuild_cache_detail {
+
+// What a record builds, for telling kept states apart: everything but when it was recorded, its
+// place in a recipe or a journal, the name a new document takes, and (unless `by_author`) whom it
+// ran as; the document its state holds is given its own name and authors again when that state is
+// taken (take_kept_prefix). So a copy of a document, read back from its file form under a name of
+// its own, and the recovery of its journal find the states its own replays kept.
+bool same_build(const journal::Record& a, const journal::Record& b, bool by_author) {
+  if (a.command != b.command || (by_author && replayed_as(a) != replayed_as(b)) || a.feature != b.feature || a.bodies != b.bodies || a.numbers != b.numbers ||
+      a.refs != b.refs || a.stamp != b.stamp || a.replayNumber != b.replayNumber || a.textsDigest != b.textsDigest) {
+    return false;
+  }
+  if (a.command != "doc.new" || !a.args.is_object() || !b.args.is_object()) return a.args == b.args;
+  if (a.args.size() != b.args.size() + (b.args.contains("name") ? 0 : 1) - (a.args.contains("name") ? 0 : 1)) {
+    return false;
+  }
+  for (const auto& [key, value] : a.args.items()) {
+    if (key == "name") continue;
+    const auto other = b.args.find(key);
+    if (other == b.args.end() || *other != value) return false;
+  }
+  return true;
+}
+
+bool same_key(const RebuildCache::Kept& a, const RebuildCache::Kept& b) {
+  return same_build(a.record, b.record, a.by_author || b.by_author) && a.reads == b.reads;
+}
+
+std::uint64_t next_use() { return ++use_clock; }
+
+// The states a node and every node after it hold, and what they weigh.
+std::pair<std::size_t, std::size_t> subtree_size(const RebuildCache::Node& node) {
+  std::pair<std::size_t, std::size_t> size{0, 0};
+  std::vector<const RebuildCache::Node*> walk{&node};
+  while (!walk.empty()) {
+    const RebuildCache::Node* at = walk.back();
+    walk.pop_back();
+    if (at->kept) {
+      ++size.first;
+      size.second += at->kept->bytes;
+    }
+    for (const auto& child : at->children) walk.push_back(child.get());
+  }
+  return size;
+}
+
+}  // namespace rebuild_cache_detail
+
+std::shared_ptr<RebuildCache> RebuildCache::fork(const std::shared_ptr<const RebuildCache>& snapshot, bool enabled) {
+  auto work = std::make_shared<RebuildCache>(snapshot ? snapshot->capacity_ : max_kept_bytes);
+  work->enabled = enabled;
+  if (!snapshot) return work;
+  work->starts_ = snapshot->starts_;
+  work->kept_ = snapshot->kept_;
+  work->kept_bytes_ = snapshot->kept_bytes_;
+  work->worlds_ = snapshot->worlds_;
+  return work;
+}
+
+bool RebuildCache::holds_own() const { return !own_.empty() || worlds_changed_; }
+
+std::shared_ptr<const RebuildCache> RebuildCache::joined(const std::shared_ptr<const RebuildCache>& now,
+                                                         RebuildCache& work, std::string_view document) {
+  using namespace rebuild_cache_detail;
+  auto next = std::make_shared<RebuildCache>(work.capacity_);
+  next->enabled = work.enabled;
+  if (now) {
+    next->starts_ = now->starts_;
+    next->kept_ = now->kept_;
+    next->kept_bytes_ = now->kept_bytes_;
+    next->worlds_ = now->worlds_;
+  }
+  // What `theirs` adds to `ours` (a node of the snapshot standing now): `ours` itself where it adds
+  // nothing, else a copy of it holding it. Only the nodes the work made or copied hold anything
+  // new; the others it shares with the snapshot it was forked from.
+  const std::function<std::shared_ptr<Node>(const std::shared_ptr<Node>&, const Node&)> merged =
+      [&](const std::shared_ptr<Node>& ours, const Node& theirs) {
+        std::shared_ptr<Node> out = ours;
+        for (const std::shared_ptr<Node>& child : theirs.children) {
+          if (!work.own_.count(child.get())) continue;
+          std::size_t match = out->children.size();
+          for (std::size_t i = 0; i < out->children.size(); ++i) {
+            const Kept& kept = *out->children[i]->kept;
+            if (&kept == child->kept.get() || same_key(kept, *child->kept)) {
+              match = i;
+              break;
+            }
+          }
+          if (out == ours) out = std::make_shared<Node>(*ours);
+          if (match == out->children.size()) {
+            out->children.push_back(child);
+            const auto [states, bytes] = subtree_size(*child);
+            next->kept_ += states;
+            next->kept_bytes_ += bytes;
+            continue;
+          }
+          out->children[match] = merged(out->children[match], *child);
+        }
+        return out;
+      };
+  for (const auto& [setting, root] : work.starts_) {
+    // A document that kept nothing yet takes all the work read and kept.
+    if (now && !work.own_.count(root.get())) continue;
+    auto found = next->starts_.find(setting);
+    if (found == next->starts_.end()) {
+      next->starts_.emplace(setting, root);
+      const auto [states, bytes] = subtree_size(*root);
+      next->kept_ += states;
+      next->kept_bytes_ += bytes;
+      continue;
+    }
+    found->second = merged(found->second, *root);
+  }
+  if (work.worlds_changed_) {
+    // Where the document stands is the work's to say once it landed; no other document's.
+    auto worlds = std::make_shared<Worlds>(*next->worlds_);
+    const auto move = [&](auto& into, const auto& from) {
+      into.erase(std::string(document));
+      const auto found = from.find(document);
+      if (found != from.end()) into.emplace(found->first, found->second);
+    };
+    move(worlds->of, work.worlds_->of);
+    move(worlds->parameter_moves, work.worlds_->parameter_moves);
+    next->worlds_ = std::move(worlds);
+    next->worlds_own_ = true;
+    next->prune_worlds();
+    next->worlds_own_ = false;
+  }
+  // What the work holds is the snapshot's too now: it changes none of it in place again.
+  work.own_.clear();
+  work.copies_.clear();
+  work.worlds_own_ = false;
+  work.worlds_changed_ = false;
+  while (next->kept_bytes_ > next->capacity_ && next->drop_least_recent(nullptr)) {
+  }
+  next->own_.clear();
+  next->copies_.clear();
+  next->parents_.clear();
+  return next;
+}
 
 RebuildCache::Place RebuildCache::start(const std::string& setting) {
   auto found = starts_.find(setting);
-  if (found == starts_.end()) found = starts_.emplace(setting, std::make_unique<Node>()).first;
+  if (found == starts_.end()) {
+    found = starts_.emplace(setting, std::make_shared<Node>()).first;
+    own_.insert(found->second.get());
+  }
   return found->second.get();
 }
 
-RebuildCache::Place RebuildCache::find(Place place, const journal::Record& record, const TableValue& value_of) {
-  for (const std::unique_ptr<Node>& child : place->children) {
-    if (child->record != record) continue;
+RebuildCache::Node* RebuildCache::current(Place place) const {
+  for (auto copy = copies_.find(place); copy != copies_.end(); copy = copies_.find(place)) place = copy->second;
+  return place;
+}
+
+RebuildCache::Place RebuildCache::find(Place place, const journal::Record& record, const TableValue& value_of,
+                                       bool by_author) {
+  place = current(place);
+  for (const std::shared_ptr<Node>& child : place->children) {
+    const Kept& kept = *child->kept;
+    if (!rebuild_cache_detail::same_build(kept.record, record, by_author || kept.by_author)) continue;
     // A table that gives the value the kept run's expression got gives the handler the same
     // arguments, wherever that run's value came from: so the replay of a recipe against the
     // parameters it leaves takes the states its replay against none kept, where nothing changed
     // the values after the records read them.
     const bool same_values =
-        std::all_of(child->reads.begin(), child->reads.end(), [&value_of](const ParameterRead& read) {
+        std::all_of(kept.reads.begin(), kept.reads.end(), [&value_of](const ParameterRead& read) {
           const std::optional<double> now = value_of(read.name);
           return now == read.value || (now && now == read.used);
         });
     if (!same_values) continue;
-    touch(child.get());
+    kept.last_use = rebuild_cache_detail::next_use();
+    parents_[child.get()] = place;
     return child.get();
   }
   return nullptr;
 }
 
+RebuildCache::Node* RebuildCache::writable(Node* place) {
+  place = current(place);
+  if (own_.count(place)) return place;
+  auto copy = std::make_shared<Node>(*place);
+  Node* made = copy.get();
+  own_.insert(made);
+  copies_[place] = made;
+  for (const std::shared_ptr<Node>& child : made->children) parents_[child.get()] = made;
+  const auto parent = parents_.find(place);
+  if (parent == parents_.end()) {
+    // A start: the set's own map holds it.
+    for (auto& [setting, root] : starts_) {
+      if (root.get() == place) root = std::move(copy);
+    }
+    return made;
+  }
+  Node* above = writable(parent->second);
+  parents_[made] = above;
+  for (std::shared_ptr<Node>& sibling : above->children) {
+    if (sibling.get() == place) sibling = std::move(copy);
+  }
+  return made;
+}
+
 RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads,
-                                       const SlotState& state, KeptRecordResult result) {
-  touch(place);
-  const std::size_t bytes = rebuild_cache_detail::state_bytes(state, place->state);
+                                       const SlotState& state, KeptRecordResult result, bool by_author) {
+  place = current(place);
+  const std::size_t bytes =
+      rebuild_cache_detail::state_bytes(state, place->kept ? place->kept->state : SlotState());
   while (kept_bytes_ + bytes > capacity_) {
     if (!drop_least_recent(place)) return nullptr;
   }
-  auto node = std::make_unique<Node>();
-  node->parent = place;
-  node->record = record;
-  node->reads = std::move(reads);
-  node->state = state;
-  node->result = std::move(result);
-  node->bytes = bytes;
-  Node* kept = node.get();
-  if (place->parent && place->children.empty()) tips_.erase(place->last_use);
-  place->children.push_back(std::move(node));
+  place = current(place);
+  auto kept = std::make_shared<Kept>();
+  kept->record = record;
+  kept->reads = std::move(reads);
+  kept->state = state;
+  kept->result = std::move(result);
+  kept->bytes = bytes;
+  kept->by_author = by_author;
+  kept->last_use = rebuild_cache_detail::next_use();
+  auto node = std::make_shared<Node>();
+  node->kept = std::move(kept);
+  Node* made = node.get();
+  Node* above = writable(place);
+  above->children.push_back(std::move(node));
+  own_.insert(made);
+  parents_[made] = above;
   ++kept_;
   kept_bytes_ += bytes;
-  touch(kept);
-  return kept;
+  return made;
 }
 
-const SlotState& RebuildCache::state(Place place) { return place->state; }
-const KeptRecordResult& RebuildCache::result(Place place) { return place->result; }
-
-void RebuildCache::graft(Node* parent, std::unique_ptr<Node> node) {
-  std::vector<Node*> walk{node.get()};
-  while (!walk.empty()) {
-    Node* at = walk.back();
-    walk.pop_back();
-    ++kept_;
-    kept_bytes_ += at->bytes;
-    if (at->children.empty()) tips_.emplace(at->last_use, at);
-    for (const std::unique_ptr<Node>& child : at->children) walk.push_back(child.get());
-  }
-  if (parent->parent && parent->children.empty()) tips_.erase(parent->last_use);
-  node->parent = parent;
-  parent->children.push_back(std::move(node));
-}
-
-void RebuildCache::merge_after(Node* ours, Node& theirs) {
-  for (std::unique_ptr<Node>& child : theirs.children) {
-    const auto same = std::find_if(ours->children.begin(), ours->children.end(), [&](const std::unique_ptr<Node>& mine) {
-      return mine->record == child->record && mine->reads == child->reads;
-    });
-    if (same == ours->children.end()) {
-      graft(ours, std::move(child));
-      continue;
-    }
-    Node* mine = same->get();
-    if (child->last_use > mine->last_use) {
-      const bool tip = mine->children.empty();
-      if (tip) tips_.erase(mine->last_use);
-      mine->last_use = child->last_use;
-      if (tip) tips_.emplace(mine->last_use, mine);
-    }
-    merge_after(mine, *child);
-  }
-}
-
-std::unique_ptr<RebuildCache> RebuildCache::copy_states() const {
-  auto copy = std::make_unique<RebuildCache>(capacity_);
-  copy->enabled = enabled;
-  // Each copied state takes a new use, in the order of the originals', so that the two sets' tips
-  // stay apart should one ever be merged into the other.
-  std::vector<std::pair<std::uint64_t, Node*>> uses;
-  std::vector<std::pair<const Node*, Node*>> walk;
-  for (const auto& [setting, start] : starts_) {
-    auto root = std::make_unique<Node>();
-    uses.emplace_back(start->last_use, root.get());
-    walk.emplace_back(start.get(), root.get());
-    copy->starts_.emplace(setting, std::move(root));
-  }
-  while (!walk.empty()) {
-    const auto [from, to] = walk.back();
-    walk.pop_back();
-    for (const std::unique_ptr<Node>& child : from->children) {
-      auto node = std::make_unique<Node>();
-      node->parent = to;
-      node->record = child->record;
-      node->reads = child->reads;
-      node->state = child->state;
-      node->result = child->result;
-      node->bytes = child->bytes;
-      uses.emplace_back(child->last_use, node.get());
-      walk.emplace_back(child.get(), node.get());
-      to->children.push_back(std::move(node));
-    }
-  }
-  std::sort(uses.begin(), uses.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [use, node] : uses) {
-    node->last_use = ++rebuild_cache_detail::use_clock;
-    if (node->parent && node->children.empty()) copy->tips_.emplace(node->last_use, node);
-  }
-  copy->kept_ = kept_;
-  copy->kept_bytes_ = kept_bytes_;
-  return copy;
-}
-
-void RebuildCache::merge(RebuildCache&& other) {
-  if (starts_.empty() && worlds_.empty() && parameter_moves_.empty()) {
-    // Nothing kept here meanwhile, the common case: the other's states are these now, as they are.
-    std::swap(starts_, other.starts_);
-    std::swap(tips_, other.tips_);
-    std::swap(kept_, other.kept_);
-    std::swap(kept_bytes_, other.kept_bytes_);
-    std::swap(worlds_, other.worlds_);
-    std::swap(parameter_moves_, other.parameter_moves_);
-    std::swap(world_bytes_, other.world_bytes_);
-    other.clear();
-    while (kept_bytes_ > capacity_ && drop_least_recent(nullptr)) {
-    }
-    prune_worlds();
-    return;
-  }
-  for (auto& [setting, start] : other.starts_) {
-    auto found = starts_.find(setting);
-    if (found == starts_.end()) {
-      found = starts_.emplace(setting, std::make_unique<Node>()).first;
-      found->second->last_use = start->last_use;
-    }
-    merge_after(found->second.get(), *start);
-  }
-  other.starts_.clear();
-  other.tips_.clear();
-  for (auto& [document, worlds] : other.worlds_) worlds_.try_emplace(document, std::move(worlds));
-  for (auto& [document, move] : other.parameter_moves_) parameter_moves_.try_emplace(document, std::move(move));
-  other.clear();
-  while (kept_bytes_ > capacity_ && drop_least_recent(nullptr)) {
-  }
-  prune_worlds();
-}
-
-std::optional<std::uint64_t> RebuildCache::oldest_use() const {
-  if (tips_.empty()) return std::nullopt;
-  return tips_.begin()->first;
-}
-
-bool RebuildCache::drop_oldest() { return drop_least_recent(nullptr); }
+const SlotState& RebuildCache::state(Place place) { return place->kept->state; }
+const KeptRecordResult& RebuildCache::result(Place place) { return place->kept->result; }
+const journal::Record& RebuildCache::record(Place place) { return place->kept->record; }
 
 void RebuildCache::clear() {
-  tips_.clear();
   starts_.clear();
+  parents_.clear();
+  copies_.clear();
+  own_.clear();
   kept_ = 0;
   kept_bytes_ = 0;
-  worlds_.clear();
-  parameter_moves_.clear();
-  world_bytes_ = 0;
+  worlds_ = std::make_shared<const Worlds>();
+  worlds_own_ = false;
+  worlds_changed_ = true;
 }
+
+bool RebuildCache::drop_least_recent(Place keeping) {
+  // The nodes on the way to the one being kept stay, whatever their use.
+  std::unordered_set<const Node*> kept_road;
+  for (const Node* at = keeping ? current(keeping) : nullptr; at;) {
+    kept_road.insert(at);
+    const auto parent = parents_.find(at);
+    at = parent == parents_.end() ? nullptr : parent->second;
+  }
+  // A replay reaches a state only through the states before it, each used on the way, so only a
+  // tip's use tells which goes first.
+  Node* oldest = nullptr;
+  Node* oldest_parent = nullptr;
+  std::vector<std::pair<Node*, Node*>> walk;
+  for (const auto& [setting, root] : starts_) walk.emplace_back(root.get(), nullptr);
+  while (!walk.empty()) {
+    const auto [at, parent] = walk.back();
+    walk.pop_back();
+    if (parent) parents_[at] = parent;
+    for (const std::shared_ptr<Node>& child : at->children) walk.emplace_back(child.get(), at);
+    if (!at->kept || !at->children.empty() || kept_road.count(at)) continue;
+    if (!oldest || at->kept->last_use < oldest->kept->last_use) {
+      oldest = at;
+      oldest_parent = parent;
+    }
+  }
+  if (!oldest) return false;
+  const std::size_t bytes = oldest->kept->bytes;
+  Node* above = writable(oldest_parent);
+  std::erase_if(above->children, [oldest](const std::shared_ptr<Node>& child) { return child.get() == oldest; });
+  own_.erase(oldest);
+  parents_.erase(oldest);
+  --kept_;
+  kept_bytes_ -= bytes;
+  return true;
+}
+
+std::vector<std::shared_ptr<const RebuildCache>> RebuildCache::trimmed(
+    const std::vector<std::shared_ptr<const RebuildCache>>& snapshots, std::size_t budget) {
+  std::vector<std::shared_ptr<const RebuildCache>> out(snapshots.size());
+  std::size_t total = 0;
+  for (const auto& snapshot : snapshots) total += snapshot ? snapshot->kept_bytes_ : 0;
+  if (total <= budget) return out;
+  // Every tip of every snapshot by its last use; a state before others becomes a tip once they
+  // are gone.
+  struct Tip {
+    std::uint64_t use = 0;
+    std::size_t snapshot = 0;
+    const Node* node = nullptr;
+    const Node* parent = nullptr;
+    bool operator>(const Tip& other) const { return use > other.use; }
+  };
+  std::priority_queue<Tip, std::vector<Tip>, std::greater<>> tips;
+  std::unordered_map<const Node*, std::pair<const Node*, std::size_t>> above;  // parent, children left
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    if (!snapshots[i]) continue;
+    std::vector<std::pair<const Node*, const Node*>> walk;
+    for (const auto& [setting, root] : snapshots[i]->starts_) walk.emplace_back(root.get(), nullptr);
+    while (!walk.empty()) {
+      const auto [at, parent] = walk.back();
+      walk.pop_back();
+      above[at] = {parent, at->children.size()};
+      for (const auto& child : at->children) walk.emplace_back(child.get(), at);
+      if (at->kept && at->children.empty()) tips.push({at->kept->last_use, i, at, parent});
+    }
+  }
+  std::vector<std::unordered_set<const Node*>> gone(snapshots.size());
+  while (total > budget && !tips.empty()) {
+    const Tip tip = tips.top();
+    tips.pop();
+    gone[tip.snapshot].insert(tip.node);
+    total -= tip.node->kept->bytes;
+    auto& [grand, left] = above[tip.parent];
+    if (--left == 0 && tip.parent->kept) tips.push({tip.parent->kept->last_use, tip.snapshot, tip.parent, grand});
+  }
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    if (gone[i].empty()) continue;
+    const RebuildCache& from = *snapshots[i];
+    auto next = std::make_shared<RebuildCache>(from.capacity_);
+    next->enabled = from.enabled;
+    next->worlds_ = from.worlds_;
+    next->kept_ = from.kept_;
+    next->kept_bytes_ = from.kept_bytes_;
+    const std::function<std::shared_ptr<Node>(const std::shared_ptr<Node>&)> without =
+        [&](const std::shared_ptr<Node>& node) {
+          std::shared_ptr<Node> out = node;
+          for (std::size_t c = node->children.size(); c-- > 0;) {
+            const std::shared_ptr<Node>& child = node->children[c];
+            if (gone[i].count(child.get())) {
+              if (out == node) out = std::make_shared<Node>(*node);
+              --next->kept_;
+              next->kept_bytes_ -= child->kept->bytes;
+              out->children.erase(out->children.begin() + static_cast<std::ptrdiff_t>(c));
+              continue;
+            }
+            std::shared_ptr<Node> kept = without(child);
+            if (kept == child) continue;
+            if (out == node) out = std::make_shared<Node>(*node);
+            out->children[c] = std::move(kept);
+          }
+          return out;
+        };
+    for (const auto& [setting, root] : from.starts_) next->starts_.emplace(setting, without(root));
+    out[i] = std::move(next);
+  }
+  return out;
+}
+
+RebuildCache::Worlds& RebuildCache::own_worlds() {
+  if (!worlds_own_) {
+    worlds_ = std::make_shared<Worlds>(*worlds_);
+    worlds_own_ = true;
+  }
+  worlds_changed_ = true;
+  return const_cast<Worlds&>(*worlds_);
+}
+
+std::size_t RebuildCache::kept_world_bytes() const { return worlds_->bytes; }
 
 bool RebuildCache::stands_in(const SlotState& slot) const {
   if (!enabled || !slot.document) return false;
-  const auto found = worlds_.find(slot.document->id());
-  return found != worlds_.end() && found->second.standing != 0 &&
+  const auto found = worlds_->of.find(slot.document->id());
+  return found != worlds_->of.end() && found->second.standing != 0 &&
          found->second.nodes.count(found->second.standing) != 0 && found->second.mark == SlotMark::of(slot);
 }
 
 std::optional<RebuildCache::Reached> RebuildCache::world_reached(const SlotState& now, std::uint64_t step,
                                                                  bool undo) const {
   if (!stands_in(now)) return std::nullopt;
-  const DocumentWorlds& worlds = worlds_.find(now.document->id())->second;
+  const DocumentWorlds& worlds = worlds_->of.find(now.document->id())->second;
   for (const DocumentWorlds::Move& move : worlds.nodes.at(worlds.standing).moves) {
     if (move.step != step || move.undo != undo) continue;
     const auto reached = worlds.nodes.find(move.to);
@@ -340,7 +558,7 @@ void RebuildCache::note_move(const SlotState& before, std::uint64_t step, bool u
                              std::optional<std::uint64_t> reached) {
   if (!enabled || !before.document || !after.document || before.document->id() != after.document->id()) return;
   const bool stood = stands_in(before);
-  DocumentWorlds& worlds = worlds_[after.document->id()];
+  DocumentWorlds& worlds = own_worlds().of[after.document->id()];
   const std::uint64_t from = stood ? worlds.standing : keep_world(worlds, before);
   const std::uint64_t to = reached && worlds.nodes.count(*reached) != 0 ? *reached : keep_world(worlds, after);
   const auto link = [&worlds](std::uint64_t at, std::uint64_t over, bool way, std::uint64_t target) {
@@ -358,11 +576,11 @@ void RebuildCache::note_move(const SlotState& before, std::uint64_t step, bool u
 const doc::Document* RebuildCache::parameter_document_reached(const SlotState& now, std::uint64_t step,
                                                                bool undo) const {
   if (!enabled || !now.document) return nullptr;
-  const auto found = parameter_moves_.find(now.document->id());
-  if (found == parameter_moves_.end()) return nullptr;
+  const auto found = worlds_->parameter_moves.find(now.document->id());
+  if (found == worlds_->parameter_moves.end()) return nullptr;
   SlotMark mark = SlotMark::of(now);
   mark.timeline = {};
-  const ParameterMove& move = found->second;
+  const Worlds::ParameterMove& move = found->second;
   return move.from == mark && move.step == step && move.undo == undo ? &move.document : nullptr;
 }
 
@@ -371,25 +589,28 @@ void RebuildCache::note_parameter_move(const doc::Document& back, std::uint64_t 
   if (!enabled || !now.document || back.id() != now.document->id()) return;
   SlotMark mark = SlotMark::of(now);
   mark.timeline = {};
-  ParameterMove move{std::move(mark), step, !undo, back};
+  Worlds::ParameterMove move{std::move(mark), step, !undo, back};
   move.document.mesh_cache() = doc::DisplayMeshCache{};
-  parameter_moves_.insert_or_assign(now.document->id(), std::move(move));
+  own_worlds().parameter_moves.insert_or_assign(now.document->id(), std::move(move));
 }
 
 void RebuildCache::keep_worlds_of(const std::set<std::string, std::less<>>& documents) {
-  std::erase_if(worlds_, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
-  std::erase_if(parameter_moves_, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
+  Worlds& worlds = own_worlds();
+  std::erase_if(worlds.of, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
+  std::erase_if(worlds.parameter_moves, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
   prune_worlds();
 }
 
 std::size_t RebuildCache::kept_worlds() const {
   std::size_t count = 0;
-  for (const auto& [document, worlds] : worlds_) count += worlds.nodes.size();
+  for (const auto& [document, worlds] : worlds_->of) count += worlds.nodes.size();
   return count;
 }
 
 void RebuildCache::prune_worlds(std::size_t budget) {
   using namespace rebuild_cache_detail;
+  if (worlds_->of.empty() && worlds_->bytes == 0) return;
+  Worlds& all = own_worlds();
   constexpr std::size_t reach = 2;
   // Each world with its distance from where its document stands, nearest first.
   struct Ranked {
@@ -398,7 +619,7 @@ void RebuildCache::prune_worlds(std::size_t budget) {
     DocumentWorlds* worlds = nullptr;
   };
   std::vector<Ranked> ranked;
-  for (auto& [document, worlds] : worlds_) {
+  for (auto& [document, worlds] : all.of) {
     std::map<std::uint64_t, std::size_t> distance;
     if (worlds.nodes.count(worlds.standing) != 0) {
       std::vector<std::uint64_t> ring{worlds.standing};
@@ -423,263 +644,96 @@ void RebuildCache::prune_worlds(std::size_t budget) {
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const Ranked& a, const Ranked& b) { return a.distance < b.distance; });
-  world_bytes_ = 0;
+  all.bytes = 0;
   for (const Ranked& world : ranked) {
     DocumentWorlds::Node& node = world.worlds->nodes.at(world.number);
-    if (world.distance == 0 || world_bytes_ + node.bytes <= budget) {
-      world_bytes_ += node.bytes;
+    if (world.distance == 0 || all.bytes + node.bytes <= budget) {
+      all.bytes += node.bytes;
       continue;
     }
     world.worlds->nodes.erase(world.number);
   }
-  std::erase_if(worlds_, [](const auto& entry) { return entry.second.nodes.empty(); });
+  std::erase_if(all.of, [](const auto& entry) { return entry.second.nodes.empty(); });
 }
 
-// A replay reaches a state only through the states before it, each used on the way, so only a
-// tip's use is worth a place among the tips.
-void RebuildCache::touch(Place place) {
-  const bool tip = place->parent && place->children.empty();
-  if (tip) tips_.erase(place->last_use);
-  place->last_use = ++rebuild_cache_detail::use_clock;
-  if (tip) tips_.emplace(place->last_use, place);
+std::shared_ptr<const RebuildCache> RebuildCache::with_worlds_within(std::size_t budget) const {
+  auto next = std::make_shared<RebuildCache>(capacity_);
+  next->enabled = enabled;
+  next->starts_ = starts_;
+  next->kept_ = kept_;
+  next->kept_bytes_ = kept_bytes_;
+  next->worlds_ = worlds_;
+  next->prune_worlds(budget);
+  next->worlds_own_ = false;
+  next->worlds_changed_ = false;
+  return next;
 }
 
-bool RebuildCache::drop_least_recent(Place keeping) {
-  auto oldest = tips_.begin();
-  if (oldest != tips_.end() && oldest->second == keeping) ++oldest;
-  if (oldest == tips_.end()) return false;
-  Node* dropped = oldest->second;
-  tips_.erase(oldest);
-  Node* parent = dropped->parent;
-  kept_bytes_ -= dropped->bytes;
-  std::vector<std::unique_ptr<Node>>& siblings = parent->children;
-  siblings.erase(std::find_if(siblings.begin(), siblings.end(),
-                              [dropped](const std::unique_ptr<Node>& sibling) { return sibling.get() == dropped; }));
-  --kept_;
-  // The state before it is a tip now, unless it is where replays start.
-  if (siblings.empty() && parent->parent) tips_.emplace(parent->last_use, parent);
-  return true;
+void publish_states(DocumentRoad& road, RebuildCache& work) {
+  // A document that kept nothing yet takes all the work read, its own or not.
+  if (!work.holds_own() && road.states()) return;
+  road.publish([&](const std::shared_ptr<const RebuildCache>& now) {
+    std::shared_ptr<const RebuildCache> next = RebuildCache::joined(now, work, road.document());
+    return DocumentRoad::Published{next, next->kept_bytes(), next->kept_world_bytes()};
+  });
 }
 
-// ---- KeptStates ----------------------------------------------------------------------------------
-
-// Where lent states come back to: shared with every lent value, so that one let go after the
-// store has gone (a worker outliving its session) frees its states here rather than nowhere.
-struct KeptStates::Home {
-  struct Back {
-    std::optional<std::string> lent_from;  // counted out of that document while lent
-    std::string document;                  // whose states they are now
-    std::unique_ptr<RebuildCache> states;
-    bool counted_back = false;             // taken back before, so no longer counted out
+void trim_kept_states(Session& session) {
+  if (!session.roads) return;
+  const RoadStates& together = *session.roads;
+  if (together.kept_bytes <= RebuildCache::max_kept_bytes && together.world_bytes <= RebuildCache::max_world_bytes) {
+    return;
+  }
+  std::vector<DocumentRoad*> roads;
+  std::vector<std::shared_ptr<const RebuildCache>> snapshots;
+  for (DocumentSlot& slot : session.documents) {
+    DocumentRoad* road = road_of(session, slot);
+    if (!road) continue;
+    roads.push_back(road);
+    snapshots.push_back(road->states());
+  }
+  // A snapshot published meanwhile stays as it was published: the next look trims it.
+  const auto replace = [](DocumentRoad& road, const std::shared_ptr<const RebuildCache>& was,
+                          std::shared_ptr<const RebuildCache> with) {
+    road.publish([&](const std::shared_ptr<const RebuildCache>& now) {
+      const std::shared_ptr<const RebuildCache>& next = now == was ? with : now;
+      return DocumentRoad::Published{next, next ? next->kept_bytes() : 0, next ? next->kept_world_bytes() : 0};
+    });
   };
-  // What the work holding a lent value may still change of where it goes home.
-  struct Lent {
-    std::string document;
-    bool taken_back = false;
-  };
-  std::mutex mutex;
-  std::vector<Back> back;
-};
-
-// What a lent value does as its last holder lets go: the document it goes home to can still be
-// named meanwhile, by the work that made that document.
-struct KeptStates::SendHome {
-  std::shared_ptr<Home> home;
-  std::optional<std::string> lent_from;
-  std::shared_ptr<Home::Lent> lent;  // guarded by home->mutex
-
-  void operator()(RebuildCache* states) const {
-    std::lock_guard lock(home->mutex);
-    home->back.push_back(
-        Home::Back{lent_from, lent->document, std::unique_ptr<RebuildCache>(states), lent->taken_back});
+  const std::vector<std::shared_ptr<const RebuildCache>> trimmed =
+      RebuildCache::trimmed(snapshots, RebuildCache::max_kept_bytes);
+  for (std::size_t i = 0; i < roads.size(); ++i) {
+    if (!trimmed[i]) continue;
+    replace(*roads[i], snapshots[i], trimmed[i]);
+    snapshots[i] = trimmed[i];
   }
-};
-
-KeptStates::KeptStates() : home_(std::make_shared<Home>()) {}
-KeptStates::~KeptStates() = default;
-
-std::shared_ptr<RebuildCache> KeptStates::at(std::string_view document) {
-  take_home();
-  auto found = states_.find(document);
-  if (found == states_.end()) {
-    found = states_.emplace(std::string(document), std::make_shared<RebuildCache>()).first;
-    found->second->enabled = enabled_;
-  }
-  return found->second;
-}
-
-std::shared_ptr<RebuildCache> KeptStates::lend(std::string_view document) { return lend_to_new(document); }
-
-std::shared_ptr<RebuildCache> KeptStates::lend_to_new(std::optional<std::string_view> from) {
-  take_home();
-  std::unique_ptr<RebuildCache> lent = std::make_unique<RebuildCache>();
-  lent->enabled = enabled_;
-  if (!from) ++out_of_none_;
-  if (from) {
-    std::size_t& out = out_[std::string(*from)];
-    if (out++ == 0) {
-      const auto found = states_.find(*from);
-      if (found != states_.end()) {
-        // The states themselves go; the document keeps what is kept meanwhile, at once, in their place.
-        RebuildCache& kept = *found->second;
-        lent->merge(std::move(kept));
-        lent->enabled = kept.enabled;
-      }
-    }
-  }
-  // Sent home by the last holder, wherever it lets go: the store merges it on the command thread.
-  std::optional<std::string> lent_from = from ? std::optional<std::string>(std::string(*from)) : std::nullopt;
-  auto going = std::make_shared<Home::Lent>(Home::Lent{lent_from.value_or(std::string())});
-  return std::shared_ptr<RebuildCache>(lent.release(), SendHome{home_, std::move(lent_from), std::move(going)});
-}
-
-void KeptStates::home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document) {
-  const SendHome* send = std::get_deleter<SendHome>(lent);
-  if (!send) return;
-  std::lock_guard lock(send->home->mutex);
-  send->lent->document = std::string(document);
-}
-
-void KeptStates::home_copy_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document) {
-  const SendHome* send = lent ? std::get_deleter<SendHome>(lent) : nullptr;
-  if (!send) return;
-  std::unique_ptr<RebuildCache> copy;
-  {
-    const auto use = lent->use();
-    if (lent->taken_back()) return;
-    copy = lent->copy_states();
-  }
-  std::lock_guard lock(send->home->mutex);
-  // Counted out of no document, so counted home as one taken back.
-  send->home->back.push_back(Home::Back{std::nullopt, std::string(document), std::move(copy), true});
-}
-
-void KeptStates::take_back(const std::shared_ptr<RebuildCache>& lent) {
-  const SendHome* send = lent ? std::get_deleter<SendHome>(lent) : nullptr;
-  if (!send || send->home != home_ || !send->lent_from) return;
-  std::string document;
-  {
-    std::lock_guard lock(home_->mutex);
-    if (send->lent->taken_back) return;
-    send->lent->taken_back = true;
-    document = send->lent->document;
-  }
-  if (lent->guard) lent->guard->taken = true;
-  const auto out = out_.find(*send->lent_from);
-  if (out != out_.end() && --out->second == 0) out_.erase(out);
-  auto found = states_.find(document);
-  if (found == states_.end()) {
-    found = states_.emplace(document, std::make_shared<RebuildCache>()).first;
-    found->second->enabled = enabled_;
-  }
-  const bool grew = lent->kept_bytes() > 0 || lent->kept_world_bytes() > 0;
-  found->second->merge(std::move(*lent));
-  if (grew) trim();
-}
-
-void KeptStates::take_home() {
-  std::vector<Home::Back> back;
-  {
-    std::lock_guard lock(home_->mutex);
-    back.swap(home_->back);
-  }
-  if (back.empty()) return;
-  // Only what comes back holding states can take the documents past what they may keep together:
-  // work that kept none (most single changes) walks none of the documents.
-  bool grew = false;
-  for (Home::Back& returned : back) {
-    // One taken back was counted home then.
-    if (returned.counted_back) {
-    } else if (returned.lent_from) {
-      const auto out = out_.find(*returned.lent_from);
-      if (out != out_.end() && --out->second == 0) out_.erase(out);
-    } else if (out_of_none_ > 0) {
-      --out_of_none_;
-    }
-    auto found = states_.find(returned.document);
-    if (found == states_.end()) {
-      // A document the work made may come home before its slot is put in; one never put in goes
-      // with the next trim of the documents no longer open.
-      if (returned.document.empty() || returned.lent_from == returned.document) continue;
-      found = states_.emplace(returned.document, std::make_shared<RebuildCache>()).first;
-      found->second->enabled = enabled_;
-    }
-    RebuildCache& states = *returned.states;
-    grew = grew || states.kept_bytes() > 0 || states.kept_world_bytes() > 0;
-    found->second->merge(std::move(states));
-  }
-  if (grew) trim();
-}
-
-void KeptStates::trim() {
-  const auto total = [this](auto bytes) {
-    std::size_t sum = 0;
-    for (const auto& [document, states] : states_) sum += bytes(*states);
-    return sum;
-  };
-  std::size_t kept = total([](const RebuildCache& states) { return states.kept_bytes(); });
-  while (kept > RebuildCache::max_kept_bytes) {
-    RebuildCache* oldest = nullptr;
-    for (const auto& [document, states] : states_) {
-      const std::optional<std::uint64_t> use = states->oldest_use();
-      if (use && (!oldest || *use < *oldest->oldest_use())) oldest = states.get();
-    }
-    const std::size_t before = oldest ? oldest->kept_bytes() : 0;
-    if (!oldest || !oldest->drop_oldest()) break;
-    kept -= before - oldest->kept_bytes();
-  }
-  const std::size_t worlds = total([](const RebuildCache& states) { return states.kept_world_bytes(); });
-  if (worlds <= RebuildCache::max_world_bytes) return;
+  if (together.world_bytes <= RebuildCache::max_world_bytes) return;
   // The document keeping the most worlds gives up its furthest, as far as the excess goes.
-  RebuildCache* heaviest = nullptr;
-  for (const auto& [document, states] : states_) {
-    if (!heaviest || states->kept_world_bytes() > heaviest->kept_world_bytes()) heaviest = states.get();
+  std::size_t heaviest = roads.size();
+  for (std::size_t i = 0; i < roads.size(); ++i) {
+    if (!snapshots[i]) continue;
+    if (heaviest == roads.size() || snapshots[i]->kept_world_bytes() > snapshots[heaviest]->kept_world_bytes()) heaviest = i;
   }
-  const std::size_t excess = worlds - RebuildCache::max_world_bytes;
-  heaviest->prune_worlds(heaviest->kept_world_bytes() > excess ? heaviest->kept_world_bytes() - excess : 0);
+  if (heaviest == roads.size()) return;
+  const std::size_t excess = together.world_bytes - RebuildCache::max_world_bytes;
+  const std::size_t weighs = snapshots[heaviest]->kept_world_bytes();
+  replace(*roads[heaviest], snapshots[heaviest], snapshots[heaviest]->with_worlds_within(weighs > excess ? weighs - excess : 0));
 }
 
-void KeptStates::keep_only(const std::set<std::string, std::less<>>& documents) {
-  take_home();
-  std::erase_if(states_, [&documents](const auto& entry) { return documents.count(entry.first) == 0; });
-}
-
-void KeptStates::set_enabled(bool enabled) {
-  enabled_ = enabled;
-  for (const auto& [document, states] : states_) states->enabled = enabled;
-}
-
-std::size_t KeptStates::kept_states() {
-  take_home();
-  std::size_t count = 0;
-  for (const auto& [document, states] : states_) count += states->kept_states();
-  return count;
-}
-
-std::size_t KeptStates::documents() {
-  take_home();
-  return states_.size();
-}
-
-bool KeptStates::lent(std::string_view document) {
-  take_home();
-  return out_.find(document) != out_.end();
-}
-
-std::size_t KeptStates::lent_out() const {
-  std::size_t count = out_of_none_;
-  for (const auto& [document, out] : out_) count += out;
-  return count;
-}
-
-DocumentStatesScope::DocumentStatesScope(Session& session, std::string_view document) {
-  if (!session.kept_states) return;
+DocumentStatesScope::DocumentStatesScope(Session& session, DocumentSlot& slot) {
+  if (!session.roads) return;
   session_ = &session;
-  before_ = std::exchange(session.rebuild_cache, session.kept_states->at(document));
+  if (DocumentRoad* road = road_of(session, slot)) road_ = slot.road;
+  before_ = std::exchange(session.rebuild_cache,
+                          RebuildCache::fork(road_ ? road_->states() : nullptr, session.roads->enabled));
 }
 
 DocumentStatesScope::~DocumentStatesScope() {
   if (session_) session_->rebuild_cache = std::move(before_);
+}
+
+void DocumentStatesScope::land() {
+  if (session_ && road_ && session_->rebuild_cache) publish_states(*road_, *session_->rebuild_cache);
 }
 
 }  // namespace kelvo::bus

@@ -14,8 +14,9 @@
 // Beside them, the whole slot states a document stood in around the steps that rebuilt it (see
 // "Worlds" below), which the moves over those steps put back without any replay.
 //
-// Each document keeps its own (KeptStates, below): work beside the command thread takes out those
-// of the one document it rebuilds, and nothing else of the session's.
+// Each document keeps its own, as a snapshot its road holds (DocumentRoad::states): every job reads
+// it as it stands, on any thread, and none takes anything from it; what a job keeps is its own until
+// it lands, when it joins the snapshot standing then (publish_states).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/journal.hpp"
@@ -37,6 +40,7 @@
 
 namespace kelvo::bus {
 
+class DocumentRoad;
 class Session;
 
 // What the replay learnt of one record that ran: its entries of journal::ReplayResult.
@@ -71,6 +75,9 @@ struct KeptWorld {
   RecordList timeline;
 };
 
+// Who a replay runs a record as: the steps it makes are theirs.
+std::string replayed_as(const journal::Record& record);
+
 class RebuildCache {
 public:
   // Enough for a few hundred variants of a detailed part (a plate of a hundred drilled holes is
@@ -84,6 +91,7 @@ public:
   static constexpr std::size_t state_bytes = 4096;
   static constexpr std::size_t element_bytes = 128;
 
+  struct Kept;
   struct Node;
   using Place = Node*;
   using TableValue = std::function<std::optional<double>(std::string_view name)>;
@@ -93,37 +101,53 @@ public:
   RebuildCache(const RebuildCache&) = delete;
   RebuildCache& operator=(const RebuildCache&) = delete;
 
+  // ---- Snapshots and the work that reads them ------------------------------------------------
+  // A document's kept states stand as a snapshot no one changes (DocumentRoad::states): any number
+  // of jobs read it at once, on any thread, and none takes anything from it. A job works on a set
+  // of its own made from it (fork), which shares every state with it: what the job keeps hangs off
+  // the shared ones in nodes of its own, copied on the way there from where replays start, so the
+  // snapshot stays as it was. Once the job lands, its set joins the snapshot standing then
+  // (joined), which may have moved on meanwhile; a job that does not land drops its set, and with
+  // it only what it kept itself.
+  static std::shared_ptr<RebuildCache> fork(const std::shared_ptr<const RebuildCache>& snapshot, bool enabled);
+  // The snapshot that follows `now` (none: nothing kept yet) once what `work` kept since it was
+  // forked or last joined is in it: a state both kept is kept once. The worlds of `document` are
+  // `work`'s where it changed them, else `now`'s; no other document's. `work` keeps nothing more
+  // of its own in what it shares with the result (the next state it keeps copies its way again).
+  static std::shared_ptr<const RebuildCache> joined(const std::shared_ptr<const RebuildCache>& now,
+                                                    RebuildCache& work, std::string_view document);
+  // Whether the set holds a state or a world it kept itself since it was forked or last joined.
+  bool holds_own() const;
+
   // The empty state replays start from, one per `setting` (what a replayed command reads of the
   // session besides its slot).
   Place start(const std::string& setting);
   // The state `record` left when it ran on the state at `place` and every name it read gives the
   // same value through `value_of`, or gives the value its expression got then; null when none is
-  // kept.
-  Place find(Place place, const journal::Record& record, const TableValue& value_of);
+  // kept. A record is its key by what it builds, not by when it was recorded, nor by the name its
+  // document takes, nor by whom it ran as (replayed_as) unless `by_author` (the command writes its
+  // author into the model): a replay that takes the state gives its steps to its own authors.
+  Place find(Place place, const journal::Record& record, const TableValue& value_of, bool by_author = false);
   // Keeps what `record` left when it ran on the state at `place`; the place of the new state. May
-  // drop old states, never those on the road to `place`.
+  // drop old states, never those on the road to `place`. `by_author` as for find.
   Place keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads, const SlotState& state,
-             KeptRecordResult result);
+             KeptRecordResult result, bool by_author = false);
 
   static const SlotState& state(Place place);
   static const KeptRecordResult& result(Place place);
+  // The record whose state is kept at `place`, as the replay that kept it ran it.
+  static const journal::Record& record(Place place);
   std::size_t kept_states() const { return kept_; }
   std::size_t kept_bytes() const { return kept_bytes_; }
   void clear();
 
-  // Takes in what `other` kept for the same document (its states back from work beside the command
-  // thread): a state both kept is kept once, at its later use. Their worlds, and the way back of
-  // their last parameter move, only where these hold none of their own: those were noted later.
-  void merge(RebuildCache&& other);
-  // The kept states as a set of their own (not the worlds, which are where one document stood):
-  // a copy of a document starts from its original's states without taking them from it. The
-  // documents are copy-on-write and the shapes shared, so a state costs its slot's copy.
-  std::unique_ptr<RebuildCache> copy_states() const;
-  // When the least recently used state that may go was last used, on a clock every cache shares so
-  // that the states of different documents compare; none when no state may go.
-  std::optional<std::uint64_t> oldest_use() const;
-  // Drops that state; false when there is none.
-  bool drop_oldest();
+  // This snapshot with its worlds cut to `budget` bytes (prune_worlds).
+  std::shared_ptr<const RebuildCache> with_worlds_within(std::size_t budget) const;
+  // Drops the least recently used states of `snapshots` (a state before others only once they are
+  // gone) while together they hold more than `budget` bytes; the snapshots that lost any, in the
+  // order given, each with what it is now (the others none).
+  static std::vector<std::shared_ptr<const RebuildCache>> trimmed(
+      const std::vector<std::shared_ptr<const RebuildCache>>& snapshots, std::size_t budget);
 
   // ---- Worlds ---------------------------------------------------------------------------------
   // A step that rebuilt the document from its recipe (a feature edit, a suppression, a reorder, a
@@ -160,26 +184,27 @@ public:
   // Only the documents named keep their worlds.
   void keep_worlds_of(const std::set<std::string, std::less<>>& documents);
   std::size_t kept_worlds() const;
-  std::size_t kept_world_bytes() const { return world_bytes_; }
+  std::size_t kept_world_bytes() const;
 
   // Off, every replay runs all its records and keeps nothing: for comparing both roads.
   bool enabled = true;
 
-  // States lent to the idle keeping may be taken back by the command thread at any moment, so that
-  // a change of the document never waits for the record the keeping has in flight. While the cache
-  // has a guard, every use a replay makes of it holds the guard's lock (use()); once taken, the
-  // states are no longer the replay's, which keeps nothing more: its road ends.
+  // A set a job works on while another thread may join it to the document's snapshot at any moment
+  // (the idle keeping's, which a change of the document publishes as far as it went, so that the
+  // change never waits for the record the keeping has in flight). While the set has a guard, every
+  // use a replay makes of it holds the guard's lock (use()); once given, the set keeps nothing
+  // more: its road ends.
   struct Guard {
     std::mutex mutex;
-    bool taken = false;
+    bool given = false;
   };
   std::shared_ptr<Guard> guard;
-  // The lock one use holds: none for a cache without a guard.
+  // The lock one use holds: none for a set without a guard.
   std::unique_lock<std::mutex> use() const {
     return guard ? std::unique_lock<std::mutex>(guard->mutex) : std::unique_lock<std::mutex>();
   }
-  // Under use(): the states were taken back.
-  bool taken_back() const { return guard && guard->taken; }
+  // Under use(): the set was given to its document's snapshot, and keeps nothing more.
+  bool given() const { return guard && guard->given; }
 
   // Drops the worlds out of reach of where their documents stand, then the furthest while over
   // `budget` bytes; the worlds documents stand in stay whatever they weigh.
@@ -187,112 +212,60 @@ public:
 
 private:
   struct DocumentWorlds;
+  struct Worlds;
   std::uint64_t keep_world(DocumentWorlds& worlds, const SlotState& state);
-  // Moves `node`, and every state after it, from a cache being merged in under `parent` here.
-  void graft(Node* parent, std::unique_ptr<Node> node);
-  void merge_after(Node* ours, Node& theirs);
+  // The worlds for this set to change: its own copy, made the first time it changes them.
+  Worlds& own_worlds();
 
-  void touch(Place place);
-  // Drops the least recently used tip other than `keeping`; false when there is none.
+  // `place` as this set holds it now (a copy of its own, once one was made).
+  Node* current(Place place) const;
+  // `place` as a node of this set's own, copied with every node on the way to it from its start
+  // unless already so, and every child of the copy known as the copy's.
+  Node* writable(Node* place);
+  // Drops the least recently used tip other than those on the way to `keeping`; false when there
+  // is none.
   bool drop_least_recent(Place keeping);
 
-  std::map<std::string, std::unique_ptr<Node>, std::less<>> starts_;
-  // The kept states no other kept state follows, by their last use (each use takes a new number).
-  std::map<std::uint64_t, Node*> tips_;
+  std::map<std::string, std::shared_ptr<Node>, std::less<>> starts_;
+  // Of the nodes this set reached, the node each hangs off, and the copies it made of shared ones.
+  std::unordered_map<const Node*, Node*> parents_;
+  std::unordered_map<const Node*, Node*> copies_;
+  // The nodes this set made or copied since it was forked or last joined: the only ones it changes
+  // in place, shared with no snapshot.
+  std::unordered_set<const Node*> own_;
   std::size_t capacity_;
   std::size_t kept_ = 0;
   std::size_t kept_bytes_ = 0;
-  std::map<std::string, DocumentWorlds, std::less<>> worlds_;
-  struct ParameterMove {
-    SlotMark from;  // its timeline left empty
-    std::uint64_t step = 0;
-    bool undo = false;
-    doc::Document document;
-  };
-  std::map<std::string, ParameterMove, std::less<>> parameter_moves_;
-  std::size_t world_bytes_ = 0;
+  std::shared_ptr<const Worlds> worlds_;
+  bool worlds_own_ = false;
+  bool worlds_changed_ = false;
 };
 
-// The kept states of every document of the live session, each document's its own. At once on the
-// command thread a replay takes and keeps those of the document its command works on, in place.
-// Work beside the command thread that rebuilds a document takes that document's out for its time
-// (lend) and holds them as a value: however the work ends (answered, refused, thrown, its client
-// gone, the core stopping), the last of its holders to let go sends them home, from whatever
-// thread that is, and the command thread merges them with whatever that document kept meanwhile
-// the next time it reads here. No other document's states leave, so every other document goes on
-// taking its own. Past RebuildCache::max_kept_bytes and max_world_bytes over all documents, the
-// least recently used states go first, then the furthest worlds. Only the command thread calls
-// these.
-class KeptStates {
-public:
-  KeptStates();
-  ~KeptStates();
-  KeptStates(const KeptStates&) = delete;
-  KeptStates& operator=(const KeptStates&) = delete;
+// Joins what `work` kept to the kept states of `road`'s document and publishes them: on any thread,
+// while nothing else uses `work` (under its guard, where it has one).
+void publish_states(DocumentRoad& road, RebuildCache& work);
+// On the command thread, once the documents' roads hold more than their bounds together
+// (RebuildCache::max_kept_bytes, max_world_bytes): the least recently used states go first, over
+// all documents, then the heaviest document's furthest worlds.
+void trim_kept_states(Session& session);
 
-  // The states of `document` (empty for a slot holding none) for replays at once on the command
-  // thread. While its own are lent, those kept here meanwhile, merged with them when they are back.
-  std::shared_ptr<RebuildCache> at(std::string_view document);
-  // The states of `document`, out for one piece of work beside the command thread until its last
-  // holder lets go. A document whose states are out already lends an empty set: only speed is lost.
-  std::shared_ptr<RebuildCache> lend(std::string_view document);
-  // States out for work that builds a document of its own (an open, a recovery, a copy): those of
-  // `from`, a document built from much the same records (one open from the same file, the
-  // original of a copy), or an empty set; they go home as the states of the document the work
-  // names once it has made it (home_under), so the next replay of those records and the first
-  // change of that document start from them. Unnamed, they go home to `from`, or nowhere.
-  std::shared_ptr<RebuildCache> lend_to_new(std::optional<std::string_view> from);
-  // On the work's thread, while it holds them: the document states lent by lend_to_new go home to.
-  // Does nothing to states lent otherwise.
-  static void home_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document);
-  // On the work's thread, while it holds them: a copy of the states lent (RebuildCache::copy_states)
-  // goes home as `document`'s, and the lent ones home where they go, so that a document made as a
-  // copy of another and its original each start from them.
-  static void home_copy_under(const std::shared_ptr<RebuildCache>& lent, std::string_view document);
-  // At once, states lent by lend() whose holder uses them only under their guard
-  // (RebuildCache::guard, locked by the caller): they are home, the lent value left empty and
-  // marked taken, and what its holder sends home when it lets go is merged without being counted
-  // out again. Does nothing to states lent otherwise, or taken back already.
-  void take_back(const std::shared_ptr<RebuildCache>& lent);
-  // Only the documents named keep their states; the others' go, those lent out once they are home.
-  void keep_only(const std::set<std::string, std::less<>>& documents);
-  // Off, every replay runs all its records and keeps nothing: for comparing both roads.
-  void set_enabled(bool enabled);
-  bool enabled() const { return enabled_; }
-  // What the documents keep at home (those lent out are not counted until they are back).
-  std::size_t kept_states();
-  // The documents whose states are at home (what came home is merged first).
-  std::size_t documents();
-  // The lent values not yet home, those of no document's among them.
-  std::size_t lent_out() const;
-  // The states of `document` are out (what came home is merged first).
-  bool lent(std::string_view document);
-
-private:
-  struct Home;
-  struct SendHome;
-  // Merges what came home, then trims to the budgets.
-  void take_home();
-  void trim();
-  std::shared_ptr<Home> home_;
-  std::map<std::string, std::shared_ptr<RebuildCache>, std::less<>> states_;
-  std::map<std::string, std::size_t, std::less<>> out_;  // lent and not yet home, by document
-  std::size_t out_of_none_ = 0;                            // lent from no document, not yet home
-  bool enabled_ = true;
-};
-
-// For the time of a command run at once in the live session (or of a keeping ahead): the replays
-// its handler runs take and keep the states of `document`, the one it works on. Back as before once
-// it ends. Does nothing in a session that keeps no KeptStates.
+// For the time of a command run at once in the live session: the replays its handler runs read and
+// keep a set forked from the kept states of the document it works on (none: an empty set), and
+// once the command landed (land) what they kept joins those states. Back as before once it ends.
+// Does nothing in a session no bus runs (no RoadStates).
 class DocumentStatesScope {
 public:
-  DocumentStatesScope(Session& session, std::string_view document);
+  DocumentStatesScope(Session& session, DocumentSlot& slot);
   ~DocumentStatesScope();
   DocumentStatesScope(const DocumentStatesScope&) = delete;
   DocumentStatesScope& operator=(const DocumentStatesScope&) = delete;
 
+  // The command was answered ok: what its replays kept is its document's.
+  void land();
+
 private:
   Session* session_ = nullptr;
+  std::shared_ptr<DocumentRoad> road_;
   std::shared_ptr<RebuildCache> before_;
 };
 

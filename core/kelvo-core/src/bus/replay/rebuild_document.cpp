@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "bus/session/document_road.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "base/build_info.hpp"
 #include "base/journal_reader.hpp"
@@ -317,25 +318,34 @@ void rebuild_current_document(RebuildReport& report, Context& context, const Reg
                                  std::move(renames), tail, stays_applied));
 }
 
-std::shared_ptr<RebuildCache> lend_caller_states(Context& context) {
+std::shared_ptr<RebuildCache> caller_states(Context& context) {
   Session& session = *context.session;
-  if (!session.kept_states) return session.rebuild_cache;
-  const std::string* document = context.document_slot().document_id();
-  return session.kept_states->lend(document ? *document : std::string());
+  if (!session.roads) return session.rebuild_cache;
+  return states_for_new(session, &context.document_slot());
 }
 
-std::shared_ptr<RebuildCache> lend_states_to_new(Context& context, std::optional<std::string_view> from) {
-  Session& session = *context.session;
-  if (!session.kept_states) return session.rebuild_cache;
-  return session.kept_states->lend_to_new(from);
+std::shared_ptr<RebuildCache> states_for_new(Session& live, DocumentSlot* from) {
+  if (!live.roads) return live.rebuild_cache;
+  const DocumentRoad* road = from ? road_of(live, *from) : nullptr;
+  return RebuildCache::fork(road ? road->states() : nullptr, live.roads->enabled);
 }
 
-void keep_states_as(const Session& scratch, std::string_view document) {
-  if (scratch.rebuild_cache) KeptStates::home_under(scratch.rebuild_cache, document);
+std::vector<KeptOfFile> kept_states_of_files(Session& live) {
+  std::vector<KeptOfFile> kept;
+  if (!live.roads) return kept;
+  for (DocumentSlot& slot : live.documents) {
+    if (slot.file_path.empty()) continue;
+    if (const DocumentRoad* road = road_of(live, slot)) kept.push_back({slot.file_path, road->states()});
+  }
+  return kept;
 }
 
-void keep_copy_of_states_as(const Session& scratch, std::string_view document) {
-  if (scratch.rebuild_cache) KeptStates::home_copy_under(scratch.rebuild_cache, document);
+std::shared_ptr<RebuildCache> states_forked_from(const std::shared_ptr<const RebuildCache>& states, bool enabled) {
+  return RebuildCache::fork(states, enabled);
+}
+
+void keep_states_in(Session& live, DocumentSlot& slot, RebuildCache& work) {
+  if (DocumentRoad* road = road_of(live, slot)) publish_states(*road, work);
 }
 
 Outcome rebuild_then(Context& context, FindRebuild find, RebuildRest rest) {

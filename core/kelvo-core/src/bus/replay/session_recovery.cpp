@@ -34,6 +34,7 @@ struct Built {
 
 void add_counts(ReplayCounts& into, const ReplayCounts& more) {
   into.replayed += more.replayed;
+  into.reused += more.reused;
   into.failed += more.failed;
   into.notices.insert(into.notices.end(), more.notices.begin(), more.notices.end());
   if (into.first_failure.empty() && !more.first_failure.empty()) {
@@ -170,6 +171,7 @@ private:
     }
     std::size_t next = lines.size();
     bool unsaved = true;
+    std::shared_ptr<JournalStates> walk;
     std::string not_restored;
     for (std::size_t k = lines.size(); k-- > 0;) {
       const journal::Record& line = records_[lines[k]];
@@ -213,11 +215,14 @@ private:
       }
       // The line that made or opened it is no work of its own; a copy holds the work it copied.
       unsaved = !first.place.copyOf.empty();
+      // Made by its first line, it walks the kept states of its records as their recipe's replay
+      // would, so a recovery of work an open document also holds runs none of it twice.
+      if (first.place.copyOf.empty()) walk = journal_states(*document.scratch, registry_);
     }
     std::vector<journal::Record> run;
     const auto replay_run = [&] {
       if (run.empty()) return;
-      add_counts(document.counts, replay_journal(run, registry_, *document.scratch));
+      add_counts(document.counts, replay_journal(run, registry_, *document.scratch, walk.get()));
       document.commands += run.size();
       document.lines.insert(document.lines.end(), run.begin(), run.end());
       run.clear();

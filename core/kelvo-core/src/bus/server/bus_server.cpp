@@ -261,7 +261,6 @@ bool Server::Impl::poll(int period_ms, std::string& error) {
       return roster.waiting() || runner.session.work().pending_work.has_done() || (options.stopping && options.stopping());
     };
     runner.checkpoint_when_quiet(wanted);
-    runner.forget_states_ahead_of_closed();
   }
   // Each document left unchanged for a period has its road keep the states its next edit's rebuild
   // starts from, however busy the core is with others.

@@ -7,6 +7,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/session/document_road.hpp"
 #include "bus/session/session_settings.hpp"
 #include "bus/session/session_work.hpp"
 
@@ -110,12 +111,20 @@ std::size_t Session::slot_index_for(std::string_view client_id) const {
 
 DocumentSlot& Session::slot_for(std::string_view client_id) { return documents[slot_index_for(client_id)]; }
 
+void Session::move_to(const std::string& client_id, std::size_t index) {
+  slot_index[client_id] = index;
+  if (index >= documents.size()) return;
+  if (DocumentRoad* road = road_of(*this, documents[index])) road->chosen_by.insert(client_id);
+}
+
 bool Session::other_connection_on(std::size_t index, std::string_view client_id) const {
-  if (!connected_clients) return false;
+  if (!connected_clients || index >= documents.size()) return false;
+  const DocumentRoad* road = road_of(documents[index]);
+  if (!road) return false;
   const std::vector<std::string> clients = connected_clients();
   return std::any_of(clients.begin(), clients.end(), [&](const std::string& client) {
     const auto chosen = slot_index.find(client);
-    return client != client_id && chosen != slot_index.end() && chosen->second == index;
+    return client != client_id && chosen != slot_index.end() && chosen->second == index && road->chosen_by.contains(client);
   });
 }
 

@@ -25,17 +25,6 @@ struct DocNewArguments {
       false};
 };
 
-// What the reply says of a document another connection's work is changing, kept open beside.
-json kept_while_changed(const DocumentSlot& slot, const OutsideRead& read) {
-  const doc::Document& document = *slot.document;
-  return {{"documentId", document.id()},
-          {"name", document.name()},
-          {"operations", slot.timeline.size()},
-          {"message", document.id() + " (" + document.name() + ") is being changed by " + read.command +
-                          ", which another connection sent, so it stays open beside this one: core.switch_document "
-                          "goes back to it."}};
-}
-
 // Replaces the document the caller is on, or with keepCurrent opens a new slot beside it and
 // moves only the caller there. Unsaved work is never discarded, nor a document another
 // connection's work is changing or another connection is on: such a document is kept open beside
@@ -49,13 +38,8 @@ Outcome new_document(Context& context) {
   DocumentSlot* slot = &context.document_slot();
   json replaced = nullptr;
   json kept = nullptr;
-  if (!context.replay && !arguments.keep_current.read(args)) {
-    const std::string* id = slot->document_id();
-    if (const OutsideRead* read = id ? session.work().outside_read_into(*id) : nullptr) {
-      kept = kept_while_changed(*slot, *read);
-    } else if (stays_beside(session, *slot, caller)) {
-      kept = kept_for(session, *slot, caller);
-    }
+  if (!context.replay && !arguments.keep_current.read(args) && stays_beside(session, *slot, caller)) {
+    kept = kept_for(session, *slot, caller);
   }
   if ((arguments.keep_current.read(args) || !kept.is_null()) && slot->document && !context.replay) {
     slot = &session.add_slot_for(caller);
@@ -67,7 +51,7 @@ Outcome new_document(Context& context) {
   }
   slot->put_document(doc::Document(arguments.name.read(args), arguments.units.read(args)));
   // The caller stays on what it made, wherever the first slot not held goes later.
-  if (!context.replay) session.slot_index[caller] = static_cast<std::uint64_t>(slot - session.documents.data());
+  if (!context.replay) session.move_to(caller, static_cast<std::size_t>(slot - session.documents.data()));
   const doc::Document& document = *slot->document;
 
   Outcome outcome = Outcome::success(

@@ -64,7 +64,8 @@ Outcome refuse_produced_nothing(const DocumentFileContents& file, const journal:
 }
 
 // What an open takes from the session on the command thread, for the road that reads and replays
-// its file: a scratch session holding the caller's kept states, lent, and the session's settings;
+// its file: a scratch session holding a set forked from the kept states of a tab of the same file,
+// and the session's settings;
 // whether another tab here holds the file, whose lock it then leaves to that tab; where the recent
 // list is. A recovery's replay and an in-process caller run it all at once, and keep no journal.
 struct OpenStart {
@@ -90,19 +91,18 @@ bool held_by_another_tab(const Session& session, const DocumentSlot& caller, con
 }
 
 // An open document read from the file at `path`, whose kept states a new open of it starts from:
-// the caller's, else the first tab's that holds it. Never one another connection works on: its
-// states stay its own.
-std::optional<std::string_view> opened_from_same_file(const Session& session, std::size_t caller,
-                                                      const fs::path& path, std::string_view client) {
+// the caller's, else the first tab's that holds it. It reads them as they stand and takes nothing
+// from them, so whoever works on that tab keeps rebuilding from them meanwhile and after.
+DocumentSlot* opened_from_same_file(Session& session, std::size_t caller, const fs::path& path) {
   const auto holds_file = [&](std::size_t index) {
     const DocumentSlot& slot = session.documents[index];
-    return slot.document && !slot.held && slot.file_path == path && !session.other_connection_on(index, client);
+    return slot.document && !slot.held && slot.file_path == path;
   };
-  if (holds_file(caller)) return session.documents[caller].document->id();
+  if (holds_file(caller)) return &session.documents[caller];
   for (std::size_t i = 0; i < session.documents.size(); ++i) {
-    if (holds_file(i)) return session.documents[i].document->id();
+    if (holds_file(i)) return &session.documents[i];
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // What the replay of an opened file made, worked out apart from the session: the document in the
@@ -171,8 +171,6 @@ PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& sta
   if (prepared.opened.refusal) return prepared;
   const journal::ReplayResult& replay = prepared.opened.loaded.replay;
   const doc::Document& document = *prepared.opened.loaded.scratch->documents.front().document;
-  // What the replay kept serves the next open of this file and the document's first change.
-  keep_states_as(live, document.id());
   json result = {{"documentId", document.id()},
                  {"name", document.name()},
                  {"units", document.units()},
@@ -222,7 +220,10 @@ PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& sta
   return prepared;
 }
 
-Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared);
+// `start_states`: the set the open's replay read and kept beside the command thread; none for one
+// run at once, whose replay used the live session's.
+Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared,
+                   const std::shared_ptr<RebuildCache>& start_states);
 
 // The replay and all else the open puts in: beside the command thread when answered live.
 Outcome open_read_document(Context& context, std::shared_ptr<const DocumentFileContents> file,
@@ -232,10 +233,12 @@ Outcome open_read_document(Context& context, std::shared_ptr<const DocumentFileC
     return compute_beside(context, [start, file, &registry](std::stop_token stop) -> BesideRest {
       auto prepared = std::make_shared<PreparedOpen>();
       replay_bounded(stop, [&] { *prepared = prepare_open(*file, *start, registry, *start->settings); });
-      return [start, prepared](Context& context) { return put_opened(context, start->path, std::move(*prepared)); };
+      return [start, prepared](Context& context) {
+        return put_opened(context, start->path, std::move(*prepared), start->settings->rebuild_cache);
+      };
     });
   }
-  return put_opened(context, start->path, prepare_open(*file, *start, registry, *context.session));
+  return put_opened(context, start->path, prepare_open(*file, *start, registry, *context.session), nullptr);
 }
 
 // The STEP and IGES files its imports carry are read first, beside the command thread; the replay
@@ -279,9 +282,8 @@ Outcome open_document(Context& context) {
   // puts what they made in, on the command thread, which holds the tabs.
   start->journaled = true;
   start->settings = std::shared_ptr<Session>(make_scratch_session(session));
-  const std::string caller = context.caller_id();
   start->settings->rebuild_cache =
-      lend_states_to_new(context, opened_from_same_file(session, session.slot_index_for(caller), start->path, caller));
+      states_for_new(session, opened_from_same_file(session, session.slot_index_for(context.caller_id()), start->path));
   return compute_beside(context, [start, words, &registry = *context.registry](std::stop_token stop) -> BesideRest {
     // What a process killed while it saved this file left beside it goes now, as a save's would.
     files::clear_dead_temporaries(start->path);
@@ -291,14 +293,17 @@ Outcome open_document(Context& context) {
         contents && ExactReadsAhead::find(contents->operations, start->path, registry)->empty()) {
       auto prepared = std::make_shared<PreparedOpen>();
       replay_bounded(stop, [&] { *prepared = prepare_open(*contents, *start, registry, *start->settings); });
-      return [start, prepared](Context& context) { return put_opened(context, start->path, std::move(*prepared)); };
+      return [start, prepared](Context& context) {
+        return put_opened(context, start->path, std::move(*prepared), start->settings->rebuild_cache);
+      };
     }
     // Refused, or with imports' files to read first in copies forked from the command thread.
     return [start, read](Context& context) { return open_file_read(context, std::move(*read), start); };
   });
 }
 
-Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared) {
+Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared,
+                   const std::shared_ptr<RebuildCache>& start_states) {
   if (prepared.opened.refusal) return std::move(*prepared.opened.refusal);
   Session& session = *context.session;
   DocumentSlot& made = prepared.opened.loaded.scratch->documents.front();
@@ -313,7 +318,6 @@ Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared
     target = &session.add_slot_for(caller);
   }
   DocumentSlot& slot = *target;
-  if (!context.replay) session.slot_index[caller] = static_cast<std::uint64_t>(target - session.documents.data());
   if (slot.document) session.add_mesh_cache_totals(*slot.document);
   slot.put_document(std::move(*made.document));
   slot.timeline = std::move(made.timeline);
@@ -322,6 +326,10 @@ Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared
   slot.branch = std::move(made.branch);
   slot.other_branches = std::move(made.other_branches);
   slot.digest_mismatch = std::move(prepared.digest_mismatch);
+  if (!context.replay) session.move_to(caller, static_cast<std::size_t>(target - session.documents.data()));
+  // What the replay read and kept serves the next open of this file and the document's first change.
+  const std::shared_ptr<RebuildCache>& states = start_states ? start_states : context.session->rebuild_cache;
+  if (states) keep_states_in(session, slot, *states);
 
   // One file has one writer: a tab here that holds it keeps it, and this one opens read-only.
   json& result = prepared.result;
@@ -386,6 +394,7 @@ CommandDef doc_open() {
       .schema = object_schema({argument_fields<DocOpenArguments>().path}),
       .handler = open_document,
       .command_class = CommandClass::journaled,
+      .keeps_held_documents = true,
       .builds_document = true,
       .road = Road::own,
   };

@@ -10,6 +10,7 @@
 #include "bus/command/command_def.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
+#include "bus/session/document_road.hpp"
 #include "bus/session/pending_work.hpp"
 #include "bus/schema/registry.hpp"
 #include "bus/session/session.hpp"
@@ -154,20 +155,33 @@ Outcome refuse_unreadable_recording(const journal::JournalFile& recording) {
   return refuse_document_unreadable_text(failure.text, nullptr);
 }
 
+// The kept states of an open document of a file the recording's lines saved: the same records, whose
+// states its replay then reads rather than runs again.
+std::shared_ptr<const RebuildCache> states_of_recorded_files(const journal::JournalFile& recording,
+                                                             const std::vector<KeptOfFile>& open) {
+  for (const journal::Record& line : recording.records) {
+    const std::string& file = line.place.savedAs;
+    if (file.empty()) continue;
+    for (const KeptOfFile& kept : open) {
+      if (kept.file == std::filesystem::path(file)) return kept.states;
+    }
+  }
+  return nullptr;
+}
+
+// `choose`, given the recording once read, may give the replays the states to work on.
 ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& registry, const Session& live,
-                           const std::function<std::string(json&)>& keep) {
+                           const std::function<std::string(json&)>& keep,
+                           const std::function<void(const journal::JournalFile&)>& choose = {}) {
   ReadRecovery read;
   const journal::JournalFile recording = journal::read(path);
   if (!recording.failure.empty()) {
     read.refusal = refuse_unreadable_recording(recording);
     return read;
   }
+  if (choose) choose(recording);
   read.recording = {recording.stopped, recording.truncated, recording.header_fault, recording.recovered};
   read.found = replay_recording(recording, path, registry, live);
-  // What the replay kept serves the first change of the first document it brought back.
-  if (!read.found.recovery.documents.empty()) {
-    keep_states_as(live, read.found.recovery.documents.front().scratch->documents.front().document->id());
-  }
   for (RecoveredDocument& one : read.found.recovery.documents) {
     read.found.lines.push_back(journal_again(one, one.scratch->documents.front().document->id(), keep));
     one.lines.clear();
@@ -175,7 +189,10 @@ ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& re
   return read;
 }
 
-Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read);
+// `states`: the set the recovery's replays read and kept beside the command thread; none for one
+// run at once, whose replays used the live session's.
+Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read,
+                      const std::shared_ptr<RebuildCache>& states);
 
 Outcome recover_document(Context& context) {
   const Registry& registry = *context.registry;
@@ -192,14 +209,23 @@ Outcome recover_document(Context& context) {
   // cores asking at once, one reads it and the other is told which.
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
-    settings->rebuild_cache = lend_states_to_new(context, std::nullopt);
-    return compute_beside(context, [settings, path, &registry, time = context.kernel_time](std::stop_token stop) -> BesideRest {
+    settings->rebuild_cache = states_for_new(session, nullptr);
+    // Which open document holds much the same records is known once the recording is read.
+    auto open = std::make_shared<const std::vector<KeptOfFile>>(kept_states_of_files(session));
+    const bool keeps = !session.roads || session.roads->enabled;
+    return compute_beside(context, [settings, path, &registry, open, keeps,
+                                    time = context.kernel_time](std::stop_token stop) -> BesideRest {
       ClaimedRecording claimed = claim_recording_to_recover(*settings, path);
       if (claimed.refusal) return [refusal = std::move(*claimed.refusal)](Context&) { return refusal; };
       const auto began = std::chrono::steady_clock::now();
       auto read = std::make_shared<ReadRecovery>();
+      const auto choose = [&](const journal::JournalFile& recording) {
+        if (const std::shared_ptr<const RebuildCache> states = states_of_recorded_files(recording, *open)) {
+          settings->rebuild_cache = states_forked_from(states, keeps);
+        }
+      };
       replay_bounded(stop, [&] {
-        *read = read_recovery(path, registry, *settings, settings->settings().keep_journal_texts);
+        *read = read_recovery(path, registry, *settings, settings->settings().keep_journal_texts, choose);
         // A recording runs each command as it first ran, which keeps no states, so the first change
         // of the document it brought back would replay its whole recipe: they are kept here, on the
         // recovery's road, as an open keeps them.
@@ -209,16 +235,17 @@ Outcome recover_document(Context& context) {
         }
       });
       return [settings, path, read, claim = std::move(claimed.claim)](Context& context) {
-        return put_recovered(context, path, std::move(*read));
+        return put_recovered(context, path, std::move(*read), settings->rebuild_cache);
       };
     });
   }
   ClaimedRecording claimed = claim_recording_to_recover(session, path);
   if (claimed.refusal) return std::move(*claimed.refusal);
-  return put_recovered(context, path, read_recovery(path, registry, session, {}));
+  return put_recovered(context, path, read_recovery(path, registry, session, {}), nullptr);
 }
 
-Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read) {
+Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadRecovery read,
+                      const std::shared_ptr<RebuildCache>& states) {
   if (read.refusal) return std::move(*read.refusal);
   Session& session = *context.session;
   const RecordingRead& recording = read.recording;
@@ -229,6 +256,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
   for (const RecoveredDocument& recovered : recovery.documents) {
     commands += recovered.commands;
     counts.replayed += recovered.counts.replayed;
+    counts.reused += recovered.counts.reused;
     if (counts.first_failure.empty()) {
       counts.first_failure = recovered.counts.first_failure;
       counts.first_failure_payload = recovered.counts.first_failure_payload;
@@ -279,7 +307,6 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
     session.add_slot_for(caller);
     first = session.documents.size() - 1;
   }
-  if (!context.replay) session.slot_index[caller] = first;
   json documents = json::array();
   std::string warning;
   Outcome recovered;
@@ -316,6 +343,12 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
     for (json& line : found.lines[i]) recovered.journaledInstead.push_back(std::move(line));
   }
 
+  if (!context.replay) session.move_to(caller, first);
+  // What the replays read and kept serves the first change of the first document they brought back.
+  if (const std::shared_ptr<RebuildCache>& kept = states ? states : session.rebuild_cache) {
+    keep_states_in(session, session.documents[first], *kept);
+  }
+
   // The first line says this session's recording supersedes the one it came from, and those that
   // one superseded: a later core is told, and this core claims them once the line is written.
   if (!recovered.journaledInstead.empty()) {
@@ -331,6 +364,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
                  {"replayed", counts.replayed},
                  {"truncated", recording.truncated},
                  {"documents", std::move(documents)}};
+  write_rebuild_counts(result, counts.replayed - std::min(counts.replayed, counts.reused), counts.reused);
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
   if (!stopped.is_null()) result["stoppedAt"] = std::move(stopped);
@@ -372,7 +406,10 @@ CommandDef doc_recover() {
                  "When a STEP or IGES import the "
                  "recording runs again leaves some of its file's solids out, the document's entry lists it in "
                  "skippedSolids as doc.open does, one brought back from a checkpoint too. Nothing changes unless "
-                 "the replay produces a document. A recording is recovered once: this core claims it while it runs "
+                 "the replay produces a document. Of the commands replayed, ran counts those run again and reused "
+                 "those whose state an open document of the same file kept (or one kept earlier in this core) was "
+                 "taken in their place, as doc.open counts them. A recording is recovered once: this core claims it "
+                 "while it runs "
                  "(another core asking for it is told who did), and this session's own recording supersedes it, "
                  "holding its work with everything done after (query.recovery says so); a recording recovered "
                  "already is refused, naming where its work is. The recording stays where it is until this session "
@@ -383,6 +420,7 @@ CommandDef doc_recover() {
       .command_class = CommandClass::journaled,
       // Replaying a recording that recovers a recording would reach outside the file being replayed.
       .replayable = false,
+      .keeps_held_documents = true,
       .builds_document = true,
       .road = Road::own,
   };

@@ -5,6 +5,7 @@
 #include "base/build_info.hpp"
 #include "bus/session/session.hpp"
 #include "bus/session/session_settings.hpp"
+#include "bus/session/session_work.hpp"
 #include "document/document.hpp"
 #include "replay/journal_replay.hpp"
 #include "stores/recent_documents.hpp"
@@ -43,13 +44,29 @@ std::size_t index_of(const Session& session, const DocumentSlot& slot) {
   return static_cast<std::size_t>(&slot - session.documents.data());
 }
 
+// Work beside the command thread another connection sent is changing the document.
+const OutsideRead* changed_beside(const Session& session, const DocumentSlot& slot) {
+  const std::string* id = slot.document_id();
+  return id ? session.work().outside_read_into(*id) : nullptr;
+}
+
 }  // namespace
 
 bool stays_beside(const Session& session, const DocumentSlot& slot, std::string_view caller) {
-  return holds_unsaved_work(slot) || (slot.document && session.other_connection_on(index_of(session, slot), caller));
+  return holds_unsaved_work(slot) || changed_beside(session, slot) ||
+         (slot.document && session.other_connection_on(index_of(session, slot), caller));
 }
 
 json kept_for(const Session& session, const DocumentSlot& slot, std::string_view caller) {
+  if (const OutsideRead* read = changed_beside(session, slot)) {
+    const doc::Document& document = *slot.document;
+    return {{"documentId", document.id()},
+            {"name", document.name()},
+            {"operations", slot.timeline.size()},
+            {"message", document.id() + " (" + document.name() + ") is being changed by " + read->command +
+                            ", which another connection sent, so it stays open beside this one: "
+                            "core.switch_document goes back to it."}};
+  }
   if (holds_unsaved_work(slot)) return kept_beside(slot, caller);
   const doc::Document& document = *slot.document;
   return {{"documentId", document.id()},

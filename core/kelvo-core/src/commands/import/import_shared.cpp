@@ -325,7 +325,9 @@ Outcome import_reference_mesh(Context& context, const ImportFormat& format, cons
 
   kernel::KernelError error;
   kernel::ImportedMesh mesh = reader(source.fileBytes, error);
-  if (error.reports_failure()) return import_failure_refusal(error);
+  if (error.reports_failure() || !kernel::mesh_within_reach(mesh, scale, format.name, error)) {
+    return import_failure_refusal(error);
+  }
   const std::uint64_t triangles = mesh.indices.size() / 3;
   const std::uint64_t vertices = mesh.positions.size() / 3;
   std::optional<std::uint64_t> skipped;

@@ -92,6 +92,7 @@ CommandDef param_set_intent() {
       .needs_document = true,
       // A note may name any body, and its text is free.
       .representations = Representations::any,
+      .names_its_author = true,
       .road = Road::records,
   };
 }

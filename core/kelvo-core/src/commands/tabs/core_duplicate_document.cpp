@@ -62,8 +62,8 @@ Outcome duplicate_document(Context& context) {
   if (file.failed()) {
     return Outcome::failure(copy_not_made, {{"reason", document_file_error_payload(file)}});
   }
-  if (!file.operations.empty() && file.operations.front().command == "doc.new") file.operations.front().args["name"] = name;
-
+  // The copy's name is given once its records replayed as the original's: what builds the same
+  // takes the states the original's replays kept.
   LoadedRecipe loaded =
       load_recipe(file.operations, registry, session, source_file, file.parameters ? &*file.parameters : nullptr);
   const journal::ReplayResult& replay = loaded.replay;
@@ -72,10 +72,15 @@ Outcome duplicate_document(Context& context) {
     return Outcome::failure(copy_produced_nothing, replay_failure_arguments(replay));
   }
 
+  if (!file.operations.empty() && file.operations.front().command == "doc.new") {
+    file.operations.front().args["name"] = name;
+    replayed->keep_name(name);
+  }
+
   DocumentSlot& slot = session.documents.emplace_back();
-  session.slot_index[context.connection->client_id()] = session.documents.size() - 1;
   slot.camera = camera;
   slot.put_document(std::move(*replayed));
+  session.move_to(context.connection->client_id(), session.documents.size() - 1);
   backfill_from_replay(file.operations, replay);
   slot.timeline = shared_records(std::move(file.operations));
   apply_rollback_marker(session, slot, registry);

@@ -28,7 +28,7 @@ Outcome switch_document(Context& context) {
   if (const OutsideRead* reading = session.work().outside_read_by(context.connection->client_id()); moved && reading) {
     return Outcome::failure(own_read_pending(*reading, "core.switch_document"));
   }
-  if (moved) session.slot_index[context.connection->client_id()] = *found;
+  if (moved) session.move_to(context.connection->client_id(), *found);
   const doc::Document& document = *session.documents[*found].document;
   std::vector<Event> events;
   if (moved) events.push_back(Event{"document.changed", {{"documentId", document.id()}}});

@@ -176,6 +176,45 @@ std::vector<std::int64_t> contained_entities(std::int64_t type, std::int64_t for
   return held;
 }
 
+// The entities a B-rep entity holds, by the parameter positions the format gives them: a solid's
+// shells, a shell's faces, a face's surface and loops, a loop's edge lists and its curves on the
+// surface, an edge list's curves and vertex lists; and the points and directions an analytic
+// surface is given by. These and the contained entities are what a solid is made of. `p[0]` is the
+// type itself.
+std::vector<std::int64_t> brep_entities(std::int64_t type, std::int64_t form, const std::vector<std::int64_t>& p) {
+  std::vector<std::int64_t> held;
+  const auto at = [&](std::size_t i) { return i < p.size() ? p[i] : 0; };
+  // `count` pointers from `first`, one every `stride` parameters.
+  const auto every = [&](std::size_t first, std::int64_t count, std::size_t stride) {
+    for (std::size_t i = first; count > 0 && i < p.size(); i += stride, --count) held.push_back(p[i]);
+  };
+  const auto these = [&](std::initializer_list<std::size_t> places) {
+    for (const std::size_t i : places) held.push_back(at(i));
+  };
+  switch (type) {
+    case 186: these({1}); every(4, at(3), 2); break;  // the shell, then each void's shell and flag
+    case 514: every(2, at(1), 2); break;              // each face and its flag
+    case 510: these({1}); every(4, at(2), 1); break;  // the surface, then the loops
+    case 504: every(2, at(1), 5); every(3, at(1), 5); every(5, at(1), 5); break;  // curve, start and end vertices
+    case 508: {  // per edge: its type, the edge, its index, its flag, and its curves on the surface
+      std::size_t i = 2;
+      for (std::int64_t edges = at(1); edges > 0 && i < p.size(); --edges) {
+        held.push_back(at(i + 1));
+        const auto curves = static_cast<std::size_t>(std::clamp<std::int64_t>(at(i + 4), 0, static_cast<std::int64_t>(p.size())));
+        for (std::size_t k = 0; k < curves; ++k) held.push_back(at(i + 6 + 2 * k));
+        i += 5 + 2 * curves;
+      }
+      break;
+    }
+    case 190: these({1, 2}); if (form == 1) these({3}); break;
+    case 192: these({1, 2}); if (form == 1) these({4}); break;
+    case 194: case 198: these({1, 2}); if (form == 1) these({5}); break;
+    case 196: these({1}); if (form == 1) these({3, 4}); break;
+    default: break;
+  }
+  return held;
+}
+
 bool same_letters(std::string_view word, std::string_view upper) {
   return word.size() == upper.size() && std::equal(word.begin(), word.end(), upper.begin(), [](char a, char b) {
            return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
@@ -716,9 +755,9 @@ std::size_t deepest_chain(const std::vector<std::size_t>& first, const std::vect
 }
 
 // The whole look: the lines each entry claims, the global section's and every entry's numbers,
-// strings and counts, and then how deep the entries hold one another (`depth`), in one pass over
-// the parameters.
-IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
+// strings and counts, every matrix pointer, and then how deep the entries hold one another
+// (`depth`), in one pass over the parameters; and where `inside` is given, the solids it lists.
+IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth, std::vector<IgesPlacedInside>* inside = nullptr) {
   IgesEntries read = iges_entries(bytes);
   IgesTrouble& trouble = read.trouble;
   if (trouble.kind != IgesTrouble::none) return trouble;
@@ -741,6 +780,9 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
   std::vector<std::string_view> p;
   std::vector<std::int64_t> values;
   std::vector<bool> singular(read.entries.size(), false);  // of the transformation matrices
+  // What a solid is made of, entry by entry as `first` and `links` are.
+  std::vector<std::size_t> first_held(read.entries.size() + 1, 0);
+  std::vector<std::uint32_t> held_links;
   // The entry a directory line names, where it is a transformation matrix.
   const auto matrix_at = [&](std::int64_t line) -> std::optional<std::size_t> {
     if (line < 1 || static_cast<std::uint64_t>(line) >= entry_at.size()) return std::nullopt;
@@ -748,6 +790,19 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
     if (held == 0 || read.entries[held - 1].type != 124) return std::nullopt;
     return held - 1;
   };
+  // An entity is placed by a transformation matrix or by none: a pointer to anything else, or to
+  // no entry, or below 0, the translator reads as none and leaves the entity where it is drawn.
+  for (const IgesEntries::Entry& entry : read.entries) {
+    if (entry.transform == 0 || matrix_at(entry.transform)) continue;
+    trouble.kind = IgesTrouble::transform_not_matrix;
+    trouble.entity = entity_text(entry.type, entry.directory_line);
+    trouble.count = static_cast<std::uint64_t>(std::max<std::int64_t>(entry.transform, 0));
+    const std::uint32_t named = entry.transform > 0 ? entry_at[static_cast<std::size_t>(entry.transform)] : 0;
+    trouble.other = entry.transform < 0 ? "directory line " + std::to_string(entry.transform)
+                    : named == 0      ? "directory line " + std::to_string(entry.transform) + " (where no entry begins)"
+                                      : "the " + entity_text(read.entries[named - 1].type, read.entries[named - 1].directory_line);
+    return trouble;
+  }
   for (std::size_t i = 0; i < read.entries.size(); ++i) {
     const IgesEntries::Entry& entry = read.entries[i];
     first[i] = links.size();
@@ -761,16 +816,68 @@ IgesTrouble look_at_iges(std::string_view bytes, std::size_t* depth) {
     if (trouble.kind != IgesTrouble::none) return trouble;
     values.clear();
     for (std::string_view text : p) values.push_back(integer_of(text));
-    for (const std::int64_t pointer : contained_entities(entry.type, entry.form, values)) {
+    const std::vector<std::int64_t> contained = contained_entities(entry.type, entry.form, values);
+    for (const std::int64_t pointer : contained) {
       // A directory entry is named by its first card's sequence number: odd, within the section.
       if (pointer < 1 || static_cast<std::uint64_t>(pointer) >= entry_at.size()) continue;
       if (const std::uint32_t held = entry_at[static_cast<std::size_t>(pointer)]) links.push_back(held - 1);
+    }
+    first_held[i] = held_links.size();
+    for (const std::vector<std::int64_t>& pointers : {contained, brep_entities(entry.type, entry.form, values)}) {
+      for (const std::int64_t pointer : pointers) {
+        if (pointer < 1 || static_cast<std::uint64_t>(pointer) >= entry_at.size()) continue;
+        if (const std::uint32_t held = entry_at[static_cast<std::size_t>(pointer)]) held_links.push_back(held - 1);
+      }
     }
     // The translator composes a matrix with the one its own directory names, by recursion.
     if (const std::optional<std::size_t> matrix = matrix_at(entry.transform)) links.push_back(static_cast<std::uint32_t>(*matrix));
     if (entry.type == 124) singular[i] = matrix_is_singular(p);
   }
   first[read.entries.size()] = links.size();
+  first_held[read.entries.size()] = held_links.size();
+  // What each solid is made of, and the first of its shells, faces, loops, edge and vertex lists a
+  // matrix places: the translator applies the matrices of the curves and surfaces a solid is drawn
+  // on and passes over these, whose points then stay where they are drawn. The solid's own the
+  // import applies, composed.
+  const auto topology = [](std::int64_t type) { return type == 502 || type == 504 || type == 508 || type == 510 || type == 514; };
+  std::vector<bool> in_solid(read.entries.size(), false);
+  std::vector<std::uint32_t> walked(read.entries.size(), 0);  // by the solid (from 1) whose walk met it
+  std::vector<std::size_t> walk;
+  for (std::size_t s = 0; s < read.entries.size(); ++s) {
+    if (read.entries[s].type != 186) continue;
+    const auto mark = static_cast<std::uint32_t>(s + 1);
+    std::optional<std::size_t> placed;
+    walk.assign(1, s);
+    while (!walk.empty()) {
+      const std::size_t at = walk.back();
+      walk.pop_back();
+      if (std::exchange(walked[at], mark) == mark) continue;
+      if (at != s) in_solid[at] = true;
+      if (at != s && topology(read.entries[at].type) && read.entries[at].transform != 0 && !placed) placed = at;
+      for (std::size_t l = first_held[at]; l < first_held[at + 1]; ++l) walk.push_back(held_links[l]);
+    }
+    if (inside && placed) {
+      const IgesEntries::Entry& entity = read.entries[*placed];
+      const IgesEntries::Entry& matrix = read.entries[*matrix_at(entity.transform)];
+      inside->push_back({read.entries[s].directory_line, entity_text(entity.type, entity.directory_line),
+                         entity_text(matrix.type, matrix.directory_line)});
+    }
+  }
+  // The translator applies an entity's own matrix and passes over the one that matrix names: a
+  // chain of them places only a solid, whose matrices the import composes itself (and what a solid
+  // is made of that no matrix is applied to at all, which the solid's census names).
+  for (std::size_t i = 0; i < read.entries.size(); ++i) {
+    const IgesEntries::Entry& entry = read.entries[i];
+    const std::optional<std::size_t> matrix = matrix_at(entry.transform);
+    if (!matrix || entry.type == 186 || entry.type == 124 || (in_solid[i] && topology(entry.type))) continue;
+    const std::optional<std::size_t> next = matrix_at(read.entries[*matrix].transform);
+    if (!next) continue;
+    trouble.kind = IgesTrouble::chained_transform;
+    trouble.entity = entity_text(entry.type, entry.directory_line);
+    trouble.other = entity_text(read.entries[*matrix].type, read.entries[*matrix].directory_line);
+    trouble.second = entity_text(read.entries[*next].type, read.entries[*next].directory_line);
+    return trouble;
+  }
   // A singular matrix puts what it places nowhere, which the translator reads without a word.
   for (const IgesEntries::Entry& entry : read.entries) {
     const std::optional<std::size_t> matrix = matrix_at(entry.transform);
@@ -797,16 +904,31 @@ std::size_t iges_entity_depth(std::string_view bytes) {
   return depth;
 }
 
-IgesTrouble iges_trouble(std::string_view bytes) { return look_at_iges(bytes, nullptr); }
+IgesTrouble iges_trouble(std::string_view bytes, std::vector<IgesPlacedInside>* inside) {
+  if (inside) inside->clear();
+  return look_at_iges(bytes, nullptr, inside);
+}
 
-std::vector<FileSolid> iges_file_solids(std::string_view bytes) {
+std::vector<FileSolid> iges_file_solids(std::string_view bytes, const std::vector<IgesPlacedInside>* given) {
   const IgesSections sections = iges_sections(bytes);
+  std::vector<IgesPlacedInside> looked;
+  bool any_solid = false;
+  for (std::size_t e = 0; !given && 2 * e + 1 < sections.directory.size() && !any_solid; ++e) {
+    any_solid = field(sections.directory[2 * e], 0) == 186;
+  }
+  if (any_solid) look_at_iges(bytes, nullptr, &looked);
+  const std::vector<IgesPlacedInside>& inside = given ? *given : looked;
   std::vector<FileSolid> solids;
   for (std::size_t e = 0; 2 * e + 1 < sections.directory.size(); ++e) {
     const std::string_view card = sections.directory[2 * e];
     const std::int64_t type = field(card, 0);
     if (type == 186) {
-      solids.push_back({2 * e + 1, "186", ""});
+      const auto placed = std::find_if(inside.begin(), inside.end(), [&](const IgesPlacedInside& p) { return p.solid == 2 * e + 1; });
+      solids.push_back({2 * e + 1, "186",
+                        placed == inside.end() ? std::string()
+                                               : "its " + placed->entity + " is placed by the " + placed->matrix +
+                                                     ", which is never applied to what a solid is made of, so it would "
+                                                     "come in where the file does not put it"});
       continue;
     }
     // A constructive solid is one where it stands alone; one physically dependent on another (its

@@ -118,22 +118,34 @@ struct StepUnitTrouble {
 };
 StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened = nullptr);
 
-// A mapped item of shapes (one whose representation holds a solid or a surface model, directly or
-// through other mapped items) that the translator would put elsewhere than the file does, the
-// first in file order: one placed by a cartesian transformation operator at a scale other than 1,
-// which the translator reads at 1 (`scaled`), or by anything but an axis placement or an operator
-// of one instance, which it takes for no placement at all (`unread_target`): a complex operator,
-// a non-uniform one, one of two dimensions.
-struct StepMappingTrouble {
-  enum Kind { none, scaled, unread_target };
-  Kind kind = none;
-  std::string entity;  // the mapped item, "#12"
-  std::string target;  // what places it, "#14"
-  std::string type;    // what the target is, by its first part, cut at 80 characters
-  std::string scale;   // scaled: as written, cut at 40 characters
-  bool operator==(const StepMappingTrouble&) const = default;
+// The mapped items of shapes (those whose representation holds a solid or a surface model,
+// directly or through other mapped items), each read where its target puts it or left out with
+// why. An axis placement stands as written. A cartesian transformation operator of three dimensions,
+// simple or complex, is the placement its axes and origin make (ISO 10303-42's base_axis), which
+// the translator reads for some operators and takes some for no placement at all: at the scale 1
+// (or none given) and of axes that do not mirror, it is written as that axis placement. Any other
+// target (a scale other than 1, axes that mirror or span no space, an uneven scale, two dimensions,
+// no placement at all, nothing the file defines) leaves its mapped item out: written as an item of
+// nothing, so that the translator reads nothing through it, and listed with its solids (those no
+// other way of the file reaches), each to be named as left out and why, and whether it reaches a
+// surface model no other way does, which the import refuses the file for, naming the item.
+struct StepMappings {
+  struct Unread {
+    std::string entity;  // the mapped item, "#12"
+    std::string target;  // what places it, "#14"
+    std::string type;    // what the target is, "CARTESIAN_TRANSFORMATION_OPERATOR_3D"; empty when undefined
+    std::string why;     // what its target does: "at a scale of 2.", "whose axes mirror it"
+    std::string reason;  // for each of its solids: "it is placed by the mapped item #12 through #14, a ..."
+    std::vector<std::uint32_t> solids;  // the labels of the solids only it reaches
+    // It reaches a surface model no other way reaches, which no census counts: the file is refused.
+    bool surfaces = false;
+  };
+  std::vector<Unread> unread;
+  // The text as the translator is to read it, every label and line before its data section's end as
+  // they were; empty when it needs no change.
+  std::string text;
 };
-StepMappingTrouble step_mapping_trouble(std::string_view bytes);
+StepMappings step_mappings(std::string_view bytes);
 
 // A decimal number, written as STEP and IGES write reals (an exponent after E, or after D as IGES
 // may), whose value no double holds: its magnitude past about 1.8e308. A run holding no digit is
@@ -164,8 +176,11 @@ std::size_t iges_entity_depth(std::string_view bytes);
 // a loop's, a B-spline's poles) past what the entity's parameters hold, a string longer than the
 // limit (the reader's time and memory grow with the square of a string's length: a megabyte takes
 // it gigabytes); entities nested deeper than kMaxIgesEntityDepth or inside themselves (a matrix
-// composed with the one its own directory names among them); and a transformation matrix an entity
-// is placed by whose rotation part is singular, which flattens it to nothing. Time
+// composed with the one its own directory names among them); a matrix pointer that names anything
+// but a transformation matrix (below 0, no entry's first line, another entity), which the translator
+// reads as none; a chain of matrices (a matrix its own directory places by another) on anything but
+// a solid, which the import composes itself, as the translator applies only the first; and a
+// transformation matrix an entity is placed by whose rotation part is singular, which flattens it to nothing. Time
 // and memory in proportion to the file's size. The file's lines may end in LF, CR LF or a lone CR,
 // or its 80-column cards run on with no line ends, as the translator reads them all; cards that are
 // not 80 columns are not seen.
@@ -173,12 +188,15 @@ inline constexpr std::uint64_t kMostIgesStringCharacters = 65'536;
 struct IgesTrouble {
   enum Kind {
     none, global_field, lines_past_section, overlapping_lines, non_finite, count_past_parameters, long_string,
-    nested_too_deep, no_global_section, split_number, transform_past_directory, singular_transform
+    nested_too_deep, no_global_section, split_number, transform_past_directory, singular_transform,
+    transform_not_matrix, chained_transform
   };
   Kind kind = none;
   std::string entity;  // "edge list at directory line 17 (type 504)", or "global section"
   // overlapping_lines: the entry that claimed the line first; singular_transform: the entity the
-  // matrix (`entity`) places. global_field: what is wrong with the
+  // matrix (`entity`) places; transform_not_matrix: what the pointer names ("directory line -3",
+  // "the point at directory line 9 (type 116)"); chained_transform: the matrix that places `entity`,
+  // beside the one that places it in `second`. global_field: what is wrong with the
   // field ("runs_on", "past_end", "bad_unit", "not_number", "not_string", "not_integer", "not_finite",
   // "scale", "no_unit", "disagree", "not_positive", "negative", "missing"), the field named by its
   // number (count) and what it is (entity), its value as written (number) and a string's declared
@@ -186,7 +204,8 @@ struct IgesTrouble {
   std::string other;
   std::string number;  // non_finite: as written, cut at 40 characters
   // global_field "disagree": the unit flag as written, beside the unit name in `number`;
-  // split_number: the number's part on the next line, beside its part on the first in `number`.
+  // split_number: the number's part on the next line, beside its part on the first in `number`;
+  // chained_transform: the matrix the first matrix is placed by.
   std::string second;
   // The count given; the string's declared length; the first line an entry claims, or the line two
   // entries claim; split_number: the parameter line the number starts on; transform_past_directory:
@@ -199,7 +218,14 @@ struct IgesTrouble {
   // directory's, for transform_past_directory).
   std::uint64_t limit = 0;
 };
-IgesTrouble iges_trouble(std::string_view bytes);
+// What an IGES solid's B-rep holds that its directory places by a matrix, which the translator
+// never applies there: a shell, face, loop, edge or vertex list; the first of each solid so placed.
+struct IgesPlacedInside {
+  std::size_t solid = 0;  // its first directory line
+  std::string entity, matrix;
+};
+// With `inside`, the look also lists what iges_file_solids takes, so that the file is read once.
+IgesTrouble iges_trouble(std::string_view bytes, std::vector<IgesPlacedInside>* inside = nullptr);
 
 // What an IGES entity is called in the refusals and the lists of skipped solids: "edge list at
 // directory line 17 (type 504)".
@@ -211,7 +237,8 @@ std::string iges_entity_name(std::int64_t type, std::size_t directory_line);
 // operations that made it) a representation holds, by its label; an IGES manifold solid object
 // (type 186), or a constructive solid (a primitive or a boolean tree, types 150 to 180) that is no
 // operand of another, by its directory line. What the translator never reached is still one of the
-// file's solids.
+// file's solids. An IGES solid whose B-rep holds a shell, face, loop, edge or vertex list its
+// directory places by a matrix, which the translator never applies there, is one it reads none of.
 struct FileSolid {
   std::uint64_t number = 0;  // the STEP label; the IGES entry's first directory line
   std::string type;          // as the text names it: "MANIFOLD_SOLID_BREP", "186"
@@ -223,7 +250,8 @@ struct FileSolid {
   std::uint64_t representation = 0, undefined_context = 0;
 };
 std::vector<FileSolid> step_file_solids(std::string_view bytes);
-std::vector<FileSolid> iges_file_solids(std::string_view bytes);
+// `inside`: what iges_trouble listed of the same bytes, where it was asked; else looked for here.
+std::vector<FileSolid> iges_file_solids(std::string_view bytes, const std::vector<IgesPlacedInside>* inside = nullptr);
 
 // The file's solids once its roots are transferred: how many the file holds, those that came in as
 // no solid with the entity at fault and what the translator said of it, and the first solid that
@@ -249,17 +277,21 @@ SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const
 
 // Once an IGES file's roots are transferred: each manifold solid (type 186) its directory places by
 // a transformation matrix (type 124), which the translator leaves where the file draws it, moved
-// in `roots` to where the matrix puts it, its translation in the file's unit; one the matrix
-// stretches or shears, which no solid is moved by, taken out of `roots` and given its reason in
-// `in_file`, so that the census names it as left out.
-void place_iges_solids(const Handle(XSControl_WorkSession)& session, std::vector<TopoDS_Shape>& roots,
-                       std::vector<FileSolid>& in_file);
+// in `roots` to where the matrix puts it, composed with each matrix that matrix's own directory
+// names in turn, its translations in the file's unit; one the matrices stretch or shear, which no
+// solid is moved by, taken out of `roots` and given its reason in `in_file`, as is one the file
+// already says is left out (iges_file_solids), so that the census names it as left out. The first
+// solid that a vertex of, once placed, lies past the model's reach, by its entity.
+std::optional<SolidCensus::Unbounded> place_iges_solids(const Handle(XSControl_WorkSession)& session,
+                                                       std::vector<TopoDS_Shape>& roots, std::vector<FileSolid>& in_file);
 // The first thing that makes the shape's solids no finite solid, reported under `name`; none when
 // every solid of it is finite.
 std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape, const std::string& name);
 
-// The STEP read itself, in this process: what read_step runs apart once its checks pass.
-ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error);
+// The STEP read itself, in this process: what read_step runs apart once its checks pass. The
+// solids `left_out` lists (step_mappings) are named as skipped with their reasons.
+ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error,
+                              const std::vector<StepMappings::Unread>& left_out = {});
 
 // A reader run apart is given kApartReadBaseSeconds of processor time, and as many again per
 // megabyte as the second constant says, twice that with healing on.

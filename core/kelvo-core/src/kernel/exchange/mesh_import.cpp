@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <cstring>
+#include <deque>
 
 #include "exchange/exchange_guard.hpp"
 #include "exchange/export_meshing.hpp"
@@ -19,6 +20,8 @@
 #include "exchange/polygon_triangles.hpp"
 #include "kernel/exchange_scratch.hpp"
 #include "kelvo/number_text.hpp"
+#include "kelvo/model_reach.hpp"
+#include "kernel/kernel.hpp"
 #include "kernel/mesh_exchange.hpp"
 
 namespace kelvo::kernel {
@@ -93,9 +96,16 @@ public:
     weld_.reserve(expected_triangles / 2 + 3, mesh_.positions);
   }
 
-  // False, with nothing added, past the limit.
-  bool add(const double (&corners)[9]) {
+  // False, with nothing added, past the limit. `facet` counts the file's facets from 1.
+  bool add(const double (&corners)[9], std::uint64_t facet) {
     if (mesh_.indices.size() / 3 >= kMaxImportedTriangles) return false;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const double reach = std::max({std::abs(corners[3 * c]), std::abs(corners[3 * c + 1]), std::abs(corners[3 * c + 2])});
+      if (!(reach > farthest_)) continue;
+      farthest_ = reach;
+      mesh_.farthest = {corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]};
+      farthest_facet_ = facet;
+    }
     std::uint32_t vertex[3];
     for (std::size_t c = 0; c < 3; ++c) {
       vertex[c] = weld_.vertex(corners[3 * c], corners[3 * c + 1], corners[3 * c + 2], mesh_.positions);
@@ -112,12 +122,20 @@ public:
     weld_.clear();
     mesh_.positions.clear();
     mesh_.indices.clear();
+    mesh_.farthest = {};
+    farthest_ = 0.0;
+    farthest_facet_ = 0;
   }
-  ImportedMesh& mesh() { return mesh_; }
+  ImportedMesh& mesh() {
+    if (farthest_facet_ > 0) mesh_.farthest_where = "a corner of facet " + std::to_string(farthest_facet_);
+    return mesh_;
+  }
 
 private:
   PointWeld weld_;
   ImportedMesh mesh_;
+  double farthest_ = 0.0;
+  std::uint64_t farthest_facet_ = 0;
 };
 
 float little_endian_float(const char* bytes) {
@@ -140,7 +158,7 @@ StlRead read_binary_stl(std::string_view bytes, StlMesh& mesh) {
   for (std::uint64_t t = 0; t < count; ++t, facet += kStlFacet) {
     double corners[9];
     for (std::size_t k = 0; k < 9; ++k) corners[k] = little_endian_float(facet + 12 + 4 * k);
-    if (!mesh.add(corners)) return StlRead::too_many;
+    if (!mesh.add(corners, t + 1)) return StlRead::too_many;
   }
   return StlRead::read;
 }
@@ -174,15 +192,34 @@ public:
     at_ += next.size();
     return true;
   }
-  // Where reading stopped: the line of the next word (from 1) and the word, cut short.
+  // Where reading stopped: the line of the next word (from 1), its lines ended by LF, CR LF or a
+  // lone CR, and the word, cut short.
   std::uint64_t line() {
     skip_space();
-    return 1 + static_cast<std::uint64_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at_), '\n'));
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < at_; ++i) {
+      line += text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'));
+    }
+    return line;
   }
   std::string next_word() { return std::string(peek().substr(0, 40)); }
   // Past the end of the line: the name after "solid" and "endsolid".
   void skip_line() {
-    while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+    while (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
+  }
+  // The next word read whole as a number, finite or not, as a facet's normal may be written when
+  // its writer found none ("nan", "-inf", "1e999"); consumed when it is one.
+  bool any_number() {
+    std::string_view next = peek();
+    if (next.starts_with('+')) next.remove_prefix(1);
+    double value = 0;
+    const auto [end, failure] = std::from_chars(next.data(), next.data() + next.size(), value);
+    if (next.empty() || end != next.data() + next.size() ||
+        (failure != std::errc() && failure != std::errc::result_out_of_range)) {
+      return false;
+    }
+    at_ = static_cast<std::size_t>(end - text_.data());
+    return true;
   }
 
 private:
@@ -224,13 +261,15 @@ StlRead read_text_stl(std::string_view bytes, StlMesh& mesh, StlFault& fault) {
     return true;
   };
   if (!text.keyword("solid")) return fail("solid");
+  std::uint64_t facet = 0;
   for (;;) {
     text.skip_line();
     mesh.next_solid();
     while (!text.keyword("endsolid")) {
-      double ignored[3];
       if (!text.keyword("facet")) return fail("facet");
-      if (text.keyword("normal") && !numbers(ignored)) return fail("number");
+      // The normal is not read: a facet faces as its corners go round, whatever its writer put
+      // there, a normal of no numbers among them.
+      if (text.keyword("normal") && !(text.any_number() && text.any_number() && text.any_number())) return fail("number");
       if (!text.keyword("outer")) return fail("outer");
       if (!text.keyword("loop")) return fail("loop");
       double corners[9];
@@ -240,7 +279,7 @@ StlRead read_text_stl(std::string_view bytes, StlMesh& mesh, StlFault& fault) {
       }
       if (!text.keyword("endloop")) return fail("endloop");
       if (!text.keyword("endfacet")) return fail("endfacet");
-      if (!mesh.add(corners)) return StlRead::too_many;
+      if (!mesh.add(corners, ++facet)) return StlRead::too_many;
     }
     text.skip_line();
     if (text.at_end()) return StlRead::read;
@@ -290,11 +329,30 @@ void obj_words(std::string_view line, std::vector<std::string_view>& words) {
   }
 }
 
-// The records the reader is given; everything else (comments, lines, points, free-form curves,
-// material libraries, whose files the reader would open wherever the copy lies) it never sees.
-bool obj_record_passed(std::string_view record) {
-  return record == "v" || record == "vn" || record == "vt" || record == "f" || record == "o" || record == "g" ||
-         record == "s" || record == "usemtl";
+// The records that are looked at: vertex positions, normals and texture points, and faces. Only
+// positions and faces are handed to the reader; everything else (comments, lines, points, free-form
+// curves, material libraries, whose files the reader would open wherever the copy lies, and the
+// object, group, smoothing and material names, by which it makes each group a mesh of vertices of
+// its own, so that a closed surface split into groups comes apart at their seams) it never sees.
+bool obj_record_looked_at(std::string_view record) {
+  return record == "v" || record == "vn" || record == "vt" || record == "f";
+}
+
+// The next line from `at`, ended by LF, CR LF or a lone CR, and `at` moved past its end.
+std::string_view next_obj_line(std::string_view bytes, std::size_t& at) {
+  const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+  const std::string_view line = bytes.substr(at, end - at);
+  at = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+  return line;
+}
+
+// The line without the backslash that ends it, and the blanks after that, where one does: the
+// format's way of going on with a record on the next line.
+std::optional<std::string_view> continued(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  if (!line.ends_with('\\')) return std::nullopt;
+  line.remove_suffix(1);
+  return line;
 }
 
 // The words as one line, a number's plus sign dropped: the reader's own number parse is not relied on
@@ -378,16 +436,10 @@ void append_number(std::string& text, std::uint64_t number) {
   text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
-// The corner as the reader is given it: every number counted from 1.
-void append_corner(std::string& text, const ObjCorner& corner) {
-  append_number(text, corner.named[0]);
-  if (corner.given[1] || corner.given[2]) text += '/';
-  if (corner.given[1]) append_number(text, corner.named[1]);
-  if (corner.given[2]) {
-    text += '/';
-    append_number(text, corner.named[2]);
-  }
-}
+// The corner as the reader is given it: its position, counted from 1. A texture point or a normal
+// would have the reader make a vertex of its own of each position with each of them, so that a
+// closed surface comes apart wherever its faces' normals differ.
+void append_corner(std::string& text, const ObjCorner& corner) { append_number(text, corner.named[0]); }
 
 // The position a vertex line gives, its numbers already checked.
 PolygonCorner vertex_position(std::string_view line, std::vector<std::string_view>& words) {
@@ -397,9 +449,9 @@ PolygonCorner vertex_position(std::string_view line, std::vector<std::string_vie
   return position;
 }
 
-// A face of more corners than a quad, or naming one position twice, as the triangles that cover it,
-// each with its corners' own texture and normal numbers; triangles that name one position twice,
-// or the positions of one already written, are left out. The triangles written.
+// A face of more corners than a quad, or naming one position twice, as the triangles that cover it;
+// triangles that name one position twice, or the positions of one already written, are left out.
+// The triangles written.
 std::uint64_t write_face_triangles(const std::vector<ObjCorner>& face, const std::vector<std::string_view>& vertex_lines,
                                    std::string& text) {
   std::vector<PolygonCorner> corners;
@@ -447,25 +499,45 @@ StagedObj stage_obj_text(std::string_view bytes) {
   std::vector<std::string_view> words;
   std::vector<ObjCorner> face;
   std::vector<std::uint64_t> named;
+  // Records that go on past their line's end, each made one line, kept while their views are.
+  std::deque<std::string> joined;
+  double farthest = 0.0;
   // A byte-order mark is no part of the first record.
   std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  for (std::uint64_t line = 1; at < bytes.size(); ++line) {
-    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
-    const std::string_view text = bytes.substr(at, end - at);
-    at = end + 1;
+  for (std::uint64_t next = 1; at < bytes.size();) {
+    // A record is named by the line it starts on.
+    const std::uint64_t line = next++;
+    std::string_view text = next_obj_line(bytes, at);
+    if (std::optional<std::string_view> part = continued(text)) {
+      std::string& whole = joined.emplace_back(*part);
+      while (at < bytes.size()) {
+        const std::string_view more = next_obj_line(bytes, at);
+        ++next;
+        part = continued(more);
+        whole += ' ';
+        whole += part ? *part : more;
+        if (!part) break;
+      }
+      text = whole;
+    }
     obj_words(text, words);
-    if (words.empty() || !obj_record_passed(words.front())) continue;
+    if (words.empty() || !obj_record_looked_at(words.front())) continue;
     const std::string_view record = words.front();
     if (record == "v" || record == "vn" || record == "vt") {
       if (!check_vertex_numbers(words, record == "vt" ? 1 : 3, line, staged.fault)) return staged;
       if (++staged.vertex_records > kMaxImportedVertices) return staged;
       ++counts[record == "v" ? 0 : record == "vt" ? 1 : 2];
-      if (record == "v") vertex_lines.push_back(text);
+      if (record != "v") continue;
+      vertex_lines.push_back(text);
       append_words(staged.text, words, true);
-      continue;
-    }
-    if (record != "f") {
-      append_words(staged.text, words, false);
+      const PolygonCorner at_point = {decimal_number(words[1]).value_or(0.0), decimal_number(words[2]).value_or(0.0),
+                                      decimal_number(words[3]).value_or(0.0)};
+      const double reach = std::max({std::abs(at_point[0]), std::abs(at_point[1]), std::abs(at_point[2])});
+      if (reach > farthest) {
+        farthest = reach;
+        staged.farthest = {at_point[0], at_point[1], at_point[2]};
+        staged.farthest_line = line;
+      }
       continue;
     }
     const std::uint64_t corners = words.size() - 1;
@@ -497,6 +569,16 @@ StagedObj stage_obj_text(std::string_view bytes) {
     if (staged.triangles > kMaxImportedTriangles) return staged;
   }
   return staged;
+}
+
+bool mesh_within_reach(const ImportedMesh& mesh, double scale, std::string_view format, KernelError& error) {
+  const Vec3 at{mesh.farthest.x * scale, mesh.farthest.y * scale, mesh.farthest.z * scale};
+  if (within_model_reach(at.x) && within_model_reach(at.y) && within_model_reach(at.z)) return true;
+  std::string where = mesh.farthest_where.empty() ? std::string("a vertex") : mesh.farthest_where;
+  if (scale != 1.0) where += ", at the scale of " + stream_number_text(scale) + " sent,";
+  error.set(kPastModelReach,
+            {{"format", std::string(format)}, {"where", where}, {"x", at.x}, {"y", at.y}, {"z", at.z}, {"limit", kModelReach}});
+  return false;
 }
 
 ImportedMesh read_stl(std::string_view bytes, KernelError& error) {
@@ -563,6 +645,8 @@ ImportedMesh read_obj(std::string_view bytes, KernelError& error) {
       return refuse(error, kObjReadOtherwise, {{"triangles", staged.triangles}, {"read", read}});
     }
     mesh.skipped_faces = staged.skipped_faces;
+    mesh.farthest = staged.farthest;
+    if (staged.farthest_line > 0) mesh.farthest_where = "the vertex on line " + std::to_string(staged.farthest_line);
     return mesh;
   });
 }

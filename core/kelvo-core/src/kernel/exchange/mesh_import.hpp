@@ -36,20 +36,26 @@ struct ObjFault {
   std::uint64_t count = 0;
 };
 
-// The OBJ file as the reader gets it: only the records it reads (vertex positions, normals and
-// texture points, faces, and the object, group, smoothing and material names), every number
-// checked whole, every face corner numbered from the start and checked to name what the file gave
-// before it, every line ended by a newline, every face of more than four corners or naming one
-// position twice already cut into triangles (the reader's own cutting overruns its memory on large
-// faces, and keeps a triangle of two corners), and the vertex records and the triangles the faces
-// make, counted. A face naming fewer than three positions makes no triangle and is left out,
-// counted. Staging stops at the first fault, or once the vertex records pass their limit.
+// The OBJ file as the reader gets it: its vertex positions and its faces, each face corner its
+// position alone (all of a file's faces one mesh on one list of vertices, as the file gives them),
+// every number of the records looked at (positions, normals and texture points, faces) checked
+// whole, every face corner numbered from the start and checked to name what the file gave before
+// it, every line ended by a newline, every face of more than four corners or naming one position
+// twice already cut into triangles (the reader's own cutting overruns its memory on large faces,
+// and keeps a triangle of two corners), and the vertex records and the triangles the faces make,
+// counted. The file's lines end in LF, CR LF or a lone CR, and a line ending in a backslash goes on
+// on the next; a record is numbered by the line it starts on. A face naming fewer than three
+// positions makes no triangle and is left out, counted. Staging stops at the first fault, or once
+// the vertex records pass their limit.
 struct StagedObj {
   std::string text;
   std::uint64_t vertex_records = 0;
   std::uint64_t triangles = 0;  // a face of n corners makes n - 2, fewer where it names a position twice
   std::uint64_t skipped_faces = 0;
   std::uint64_t largest_face = 0;  // corners of the largest face past the limit; 0 when none is
+  // The position farthest from the origin along any axis, and the line it is given on (0: none).
+  Vec3 farthest{};
+  std::uint64_t farthest_line = 0;
   ObjFault fault;
 };
 StagedObj stage_obj_text(std::string_view bytes);

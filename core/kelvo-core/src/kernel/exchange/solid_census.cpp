@@ -11,6 +11,7 @@
 #include <IGESData_GlobalSection.hxx>
 #include <IGESData_IGESModel.hxx>
 #include <IGESData_TransfEntity.hxx>
+#include <IGESGeom_TransformationMatrix.hxx>
 #include <IGESSolid_ManifoldSolid.hxx>
 #include <Interface_Check.hxx>
 #include <Interface_EntityIterator.hxx>
@@ -192,25 +193,56 @@ std::optional<SolidCensus::Unbounded> unbounded_solid(const TopoDS_Shape& shape,
   return std::nullopt;
 }
 
-void place_iges_solids(const Handle(XSControl_WorkSession)& session, std::vector<TopoDS_Shape>& roots,
-                       std::vector<FileSolid>& in_file) {
+namespace {
+
+// The matrix's own rotation and translation, in its file's unit, as the file writes them: not what
+// the translator composes of it, which leaves out the matrix its directory names.
+gp_GTrsf own_matrix(const Handle(IGESData_TransfEntity)& matrix) {
+  const Handle(IGESGeom_TransformationMatrix) written = Handle(IGESGeom_TransformationMatrix)::DownCast(matrix);
+  if (written.IsNull()) return matrix->Value();
+  gp_GTrsf own;
+  for (int row = 1; row <= 3; ++row) {
+    for (int column = 1; column <= 4; ++column) own.SetValue(row, column, written->Data(row, column));
+  }
+  return own;
+}
+
+}  // namespace
+
+std::optional<SolidCensus::Unbounded> place_iges_solids(const Handle(XSControl_WorkSession)& session,
+                                                       std::vector<TopoDS_Shape>& roots, std::vector<FileSolid>& in_file) {
   const Handle(IGESData_IGESModel) model = session.IsNull() ? nullptr : Handle(IGESData_IGESModel)::DownCast(session->Model());
   const Handle(Transfer_TransientProcess) process =
       model.IsNull() || session->TransferReader().IsNull() ? nullptr : session->TransferReader()->TransientProcess();
-  if (process.IsNull()) return;
+  if (process.IsNull()) return std::nullopt;
   // The matrix's translation is in the file's unit, as its points are; the shapes came in millimetres.
   const double unit = model->GlobalSection().UnitValue() / model->GlobalSection().CascadeUnit();
   BRepTools_ReShape placed;
   bool any = false;
+  std::optional<SolidCensus::Unbounded> far;
   for (FileSolid& solid : in_file) {
-    if (solid.type != "186" || !solid.unread.empty()) continue;
+    if (solid.type != "186") continue;
     const auto number = static_cast<Standard_Integer>(std::min<std::uint64_t>((solid.number + 1) / 2, INT_MAX));
     if (number < 1 || number > model->NbEntities()) continue;
     const Handle(IGESData_IGESEntity) entity = model->Entity(number);
-    if (entity.IsNull() || !entity->HasTransf()) continue;
+    if (entity.IsNull()) continue;
     const TopoDS_Shape shape = TransferBRep::ShapeResult(process, entity);
     if (!holds_solid(shape)) continue;
-    const gp_GTrsf location = entity->Location();
+    // One the file itself says cannot come in as it is drawn goes, for the census to name.
+    if (!solid.unread.empty()) {
+      placed.Remove(shape);
+      any = true;
+      continue;
+    }
+    if (!entity->HasTransf()) continue;
+    // Each matrix after the one before it, as the format composes a matrix with the one its own
+    // directory names; the pre-read has refused a loop of them.
+    gp_GTrsf location;
+    std::size_t links = 0;
+    for (Handle(IGESData_TransfEntity) matrix = entity->Transf(); !matrix.IsNull() && links <= kMaxIgesEntityDepth;
+         matrix = matrix->HasTransf() ? matrix->Transf() : nullptr, ++links) {
+      location.PreMultiply(own_matrix(matrix));
+    }
     const gp_Mat m = location.VectorialPart();
     const gp_XYZ t = location.TranslationPart() * unit;
     // A solid moves whole by a rotation or a mirror, at a scale the same along every axis: its
@@ -227,6 +259,7 @@ void place_iges_solids(const Handle(XSControl_WorkSession)& session, std::vector
     if (!similar) {
       const Handle(IGESData_TransfEntity) matrix = entity->Transf();
       solid.unread = "it is placed by the " + iges_entity_name(matrix->TypeNumber(), std::max(model->DNum(matrix), 0)) +
+                     (links > 1 ? " and the matrices it is placed by" : "") +
                      ", which stretches or shears it, where a solid is only moved, turned, mirrored or scaled alike "
                      "along every axis";
       placed.Remove(shape);
@@ -235,12 +268,19 @@ void place_iges_solids(const Handle(XSControl_WorkSession)& session, std::vector
     }
     gp_Trsf whole;
     whole.SetValues(m(1, 1), m(1, 2), m(1, 3), t.X(), m(2, 1), m(2, 2), m(2, 3), t.Y(), m(3, 1), m(3, 2), m(3, 3), t.Z());
-    placed.Replace(shape, BRepBuilderAPI_Transform(shape, whole, Standard_True).Shape());
+    const TopoDS_Shape moved = BRepBuilderAPI_Transform(shape, whole, Standard_True).Shape();
+    if (!far) {
+      const std::optional<SolidCensus::Unbounded> beyond =
+          unbounded_solid(moved, iges_entity_name(186, static_cast<std::size_t>(solid.number)));
+      if (beyond && beyond->far) far = beyond;
+    }
+    placed.Replace(shape, moved);
     any = true;
   }
-  if (!any) return;
+  if (!any) return far;
   for (TopoDS_Shape& root : roots) root = placed.Apply(root);
   std::erase_if(roots, [](const TopoDS_Shape& root) { return root.IsNull(); });
+  return far;
 }
 
 SolidCensus census_of_solids(const Handle(XSControl_WorkSession)& session, const std::vector<FileSolid>& in_file) {

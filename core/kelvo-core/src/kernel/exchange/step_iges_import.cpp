@@ -34,6 +34,7 @@
 #include "exchange/import_healing.hpp"
 #include "exchange/writer_document.hpp"
 #include "kernel/exchange_scratch.hpp"
+#include "kelvo/model_reach.hpp"
 #include "kernel/kernel.hpp"
 #include "shape/shape_impl.hpp"
 #include "shape/stop_progress.hpp"
@@ -159,6 +160,14 @@ constexpr MessageTemplate kIgesSingularTransform{
     "kernel.iges_file_transform_singular",
     "That IGES file's {entity}, which places its {other}, is singular — it flattens what it places to nothing, so "
     "the file is not read"};
+constexpr MessageTemplate kIgesTransformNotMatrix{
+    "kernel.iges_file_transform_not_matrix",
+    "That IGES file's {entity} names {named} for its transformation matrix, where only a transformation matrix "
+    "(type 124) places an entity — the reader would leave it where it is drawn, so the file is not read"};
+constexpr MessageTemplate kIgesChainedTransform{
+    "kernel.iges_file_transform_chained",
+    "That IGES file's {entity} is placed by the {matrix}, which is itself placed by the {next} — the reader applies "
+    "only the first matrix of such a chain to anything but a solid, so the file is not read"};
 constexpr MessageTemplate kIgesLinesOverlap{
     "kernel.iges_file_lines_claimed_twice",
     "That IGES file's {entity} claims parameter line {line}, which its {other} claims already — too damaged to read"};
@@ -169,10 +178,8 @@ constexpr MessageTemplate kEverySolidSkipped{
     "plural, one {# other} other {# others}} with it}} — nothing usable is left to import"};
 constexpr MessageTemplate kSolidNotFinite{
     "kernel.import_solid_not_finite",
-    "The solid {entity} in that {format} file is no finite solid — {problem, select, far {a vertex of it lies at "
-    "({x}, {y}, {z}), farther from the origin than the {limit} mm any model reaches} other {it encloses no "
-    "volume}} — so importing it would give you a part that later operations refuse; repair it in the application "
-    "that produced it"};
+    "The solid {entity} in that {format} file is no finite solid — it encloses no volume — so importing it would "
+    "give you a part that later operations refuse; repair it in the application that produced it"};
 constexpr MessageTemplate kStepLengthUnit{
     "kernel.step_file_length_unit_unreadable",
     "That STEP file {problem, select, missing {gives no length unit in its unit context {entity}} no_context "
@@ -188,12 +195,10 @@ constexpr MessageTemplate kStepLengthUnit{
     "its length unit {entity} as a conversion through more than {count} other units} conversion_of_no_length "
     "{gives its length unit {entity} as a multiple of {value}, which is no length unit}} — its lengths would be "
     "read at a guessed scale, so it is not read"};
-constexpr MessageTemplate kStepMappedItem{
-    "kernel.step_file_mapped_item_misplaced",
-    "That STEP file's mapped item {entity} places its shapes by {target}, a {type}, {problem, select, scaled {at a "
-    "scale of {scale}, which the reader does not apply} other {which the reader does not take for a placement and "
-    "leaves them where they were drawn}} — they would be read at another size or in another place, so the file is "
-    "not read"};
+constexpr MessageTemplate kStepMappedSurfaces{
+    "kernel.step_file_mapped_surfaces_misplaced",
+    "That STEP file's mapped item {entity} places surfaces by {target}{type, select, none {} other {, a {type}}}, "
+    "{why} — they would come in at another size or in another place, so the file is not read"};
 constexpr MessageTemplate kStepStatementUnread{
     "kernel.step_file_statement_unread",
     "That STEP file's statement at line {line} ({entity}) is not one ISO 10303-21 writes: {problem, select, "
@@ -271,9 +276,15 @@ ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::st
     return {};
   }
   std::vector<TopoDS_Shape> roots = transferred_roots(reader);
-  if constexpr (std::is_same_v<Reader, IGESControl_Reader>) place_iges_solids(reader.WS(), roots, in_file);
+  std::optional<SolidCensus::Unbounded> placed_far;
+  if constexpr (std::is_same_v<Reader, IGESControl_Reader>) placed_far = place_iges_solids(reader.WS(), roots, in_file);
   // Read after the transfer: which of the file's solids the translator skipped, and why.
   SolidCensus census = census_of_solids(reader.WS(), in_file);
+  bool placed = false;  // the far solid is far only where its matrices put it
+  if (!census.unbounded && placed_far) {
+    census.unbounded = placed_far;
+    placed = true;
+  }
   if (census.unit_unknown) {
     error.set(kStepLengthUnit, {{"problem", "undefined_context"},
                                 {"entity", "#" + std::to_string(census.unit_unknown->representation)},
@@ -298,22 +309,31 @@ ImportedSolids bodies_read(Reader& reader, IFSelect_ReturnStatus status, std::st
   }
   ImportedSolids read = heal_imported_shapes(roots, options, format, error);
   if (error.reports_failure()) return read;
-  // Valid to the geometry check, and still no solid any later operation can work on. A file of
-  // surfaces names no solid entity: its bodies are named by their place.
-  for (std::size_t i = 0; census.held == 0 && !census.unbounded && i < read.solids.size(); ++i) {
+  // Valid to the geometry check, and still no solid any later operation can work on: each as it
+  // comes in, placed, its file's unit applied. A file of surfaces names no solid entity, and a solid
+  // the file places elsewhere than its entity draws it is found only here: these are named by their
+  // place.
+  for (std::size_t i = 0; !census.unbounded && i < read.solids.size(); ++i) {
     census.unbounded = unbounded_solid(occt_shape(read.solids[i].shape),
                                        "body " + std::to_string(i + 1) + " of " + std::to_string(read.solids.size()));
   }
   if (census.unbounded) {
     const SolidCensus::Unbounded& found = *census.unbounded;
     error.kind = KernelError::Kind::result_invalid;
-    error.set(kSolidNotFinite, {{"format", std::string(format)},
-                                {"entity", found.entity},
-                                {"problem", found.far ? "far" : "no_volume"},
-                                {"x", found.at[0]},
-                                {"y", found.at[1]},
-                                {"z", found.at[2]},
-                                {"limit", kMaximumLength}});
+    if (found.far) {
+      // "body 2 of 3"; "solid at directory line 1 (type 186)"; "#12 MANIFOLD_SOLID_BREP".
+      const std::string of = found.entity.starts_with("body ") ? found.entity
+                             : format == "IGES"                ? "the " + found.entity
+                                                               : "the solid " + found.entity;
+      error.set(kPastModelReach, {{"format", std::string(format)},
+                                  {"where", "a vertex of " + of + (placed ? ", as its transformation matrix places it," : "")},
+                                  {"x", found.at[0]},
+                                  {"y", found.at[1]},
+                                  {"z", found.at[2]},
+                                  {"limit", kModelReach}});
+    } else {
+      error.set(kSolidNotFinite, {{"format", std::string(format)}, {"entity", found.entity}});
+    }
     return {};
   }
   read.solids_in_file = census.held;
@@ -332,7 +352,7 @@ std::vector<TopoDS_Shape> solids_of_roots(const std::vector<TopoDS_Shape>& roots
 // The refusals a reader run apart answers with, by their place here: a refusal travels as its
 // place and its arguments, and is set again from the same template on this side.
 // The looks before the translator run in the copy too, so their refusals travel as well.
-constexpr std::array<const MessageTemplate*, 31> kAnswerable = {
+constexpr std::array<const MessageTemplate*, 34> kAnswerable = {
     &kNotReadAsFormat,     &kStepNoGeometry,        &kIgesNoGeometry,         &kSurfacesOnly,
     &kNotSewn,             &kImportBodyNotValid,    &kImportBodyNotRepaired,  &kRefusedImport,
     &kNestedTooDeeply,     &kUndefinedReferences,   &kEntitiesNestedTooDeeply, &kNumberNotFinite,
@@ -340,7 +360,8 @@ constexpr std::array<const MessageTemplate*, 31> kAnswerable = {
     &kIgesCountPastParameters, &kIgesStringTooLong, &kIgesLinesPastSection,   &kIgesLinesOverlap,
     &kEverySolidSkipped, &kIgesGlobalField,   &kSolidNotFinite,         &kStepLengthUnit,
     &kIgesNoGlobalSection, &kStepStatementUnread, &kStepLowerCase, &kIgesNumberSplit,
-    &kStepMappedItem,      &kIgesTransformPastDirectory, &kIgesSingularTransform};
+    &kIgesTransformPastDirectory, &kIgesSingularTransform, &kPastModelReach, &kIgesTransformNotMatrix,
+    &kIgesChainedTransform, &kStepMappedSurfaces};
 
 constexpr std::string_view kAnswerMark = "kelvo-read 1\n";
 
@@ -660,8 +681,8 @@ bool refuse_step_trouble(std::string_view bytes, KernelError& error) {
 }
 
 // The checks of an IGES file's numbers, counts and strings, each refused with its own words.
-bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
-  const IgesTrouble trouble = iges_trouble(bytes);
+bool refuse_iges_trouble(std::string_view bytes, KernelError& error, std::vector<IgesPlacedInside>* inside) {
+  const IgesTrouble trouble = iges_trouble(bytes, inside);
   switch (trouble.kind) {
     case IgesTrouble::none: return false;
     case IgesTrouble::non_finite:
@@ -697,6 +718,12 @@ bool refuse_iges_trouble(std::string_view bytes, KernelError& error) {
       break;
     case IgesTrouble::singular_transform:
       error.set(kIgesSingularTransform, {{"entity", trouble.entity}, {"other", trouble.other}});
+      break;
+    case IgesTrouble::transform_not_matrix:
+      error.set(kIgesTransformNotMatrix, {{"entity", trouble.entity}, {"named", trouble.other}});
+      break;
+    case IgesTrouble::chained_transform:
+      error.set(kIgesChainedTransform, {{"entity", trouble.entity}, {"matrix", trouble.other}, {"next", trouble.second}});
       break;
     case IgesTrouble::split_number:
       error.set(kIgesNumberSplit, {{"entity", trouble.entity},
@@ -904,14 +931,22 @@ ImportedSolids heal_imported_shapes(const std::vector<TopoDS_Shape>& roots, Heal
   return {};
 }
 
-ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error) {
+ImportedSolids read_step_here(std::string_view bytes, HealOptions options, KernelError& error,
+                              const std::vector<StepMappings::Unread>& left_out) {
   return guarded_exchange(kRefusedImport, error, [&] {
     STEPControl_Controller::Init();
     STEPControl_Reader reader;
     MemoryBuffer buffer(bytes);
     std::istream stream(&buffer);
     const IFSelect_ReturnStatus status = reader.ReadStream("kelvo-import.step", stream);
-    return bodies_read(reader, status, "STEP", kStepNoGeometry, step_file_solids(bytes), options, error);
+    std::vector<FileSolid> in_file = step_file_solids(bytes);
+    for (const StepMappings::Unread& unread : left_out) {
+      for (FileSolid& solid : in_file) {
+        const bool placed = std::find(unread.solids.begin(), unread.solids.end(), solid.number) != unread.solids.end();
+        if (placed && solid.unread.empty()) solid.unread = unread.reason;
+      }
+    }
+    return bodies_read(reader, status, "STEP", kStepNoGeometry, std::move(in_file), options, error);
   });
 }
 
@@ -920,7 +955,8 @@ namespace {
 // The looks at a STEP text before the translator sees it, each refused with its own words; `read`
 // receives the text the translator is to read where it must differ from the file's (see
 // step_text_for_translator and step_unit_trouble).
-bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& read) {
+bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& read,
+                      std::vector<StepMappings::Unread>& left_out) {
   // What the text is read as comes first: a statement the reader cannot take shifts all that follows.
   const StepTextTrouble text = step_text_trouble(bytes);
   if (text.kind != StepTextTrouble::none) {
@@ -969,15 +1005,18 @@ bool refuse_step_text(std::string_view bytes, KernelError& error, std::string& r
                                 {"count", unit.count}});
     return true;
   }
-  const StepMappingTrouble mapping = step_mapping_trouble(view);
-  if (mapping.kind != StepMappingTrouble::none) {
-    error.set(kStepMappedItem, {{"entity", mapping.entity},
-                                {"target", mapping.target},
-                                {"type", mapping.type},
-                                {"problem", mapping.kind == StepMappingTrouble::scaled ? "scaled" : "unread_target"},
-                                {"scale", mapping.scale}});
+  // Last, what places the mapped items, in the text the translator is to read.
+  StepMappings mappings = step_mappings(read.empty() ? view : std::string_view(read));
+  for (const StepMappings::Unread& unread : mappings.unread) {
+    if (!unread.surfaces) continue;
+    error.set(kStepMappedSurfaces, {{"entity", unread.entity},
+                                    {"target", unread.target},
+                                    {"type", unread.type.empty() ? std::string("none") : unread.type},
+                                    {"why", unread.why}});
     return true;
   }
+  left_out = std::move(mappings.unread);
+  if (!mappings.text.empty()) read = std::move(mappings.text);
   if (read.empty()) read = std::move(normal);
   return false;
 }
@@ -990,8 +1029,9 @@ std::unique_ptr<ExactRead> begin_read_step(std::string_view bytes, HealOptions o
   if (refuse_before_reading(bytes, options, error)) return nullptr;
   return begin_apart("STEP", bytes.size(), options.heal, {}, [bytes, options](KernelError& refused) {
     std::string read;
-    if (refuse_step_text(bytes, refused, read)) return ImportedSolids{};
-    return read_step_here(read.empty() ? bytes : std::string_view(read), options, refused);
+    std::vector<StepMappings::Unread> left_out;
+    if (refuse_step_text(bytes, refused, read, left_out)) return ImportedSolids{};
+    return read_step_here(read.empty() ? bytes : std::string_view(read), options, refused, left_out);
   });
 }
 
@@ -1006,12 +1046,13 @@ std::unique_ptr<ExactRead> begin_read_iges(std::string_view bytes, HealOptions o
   return begin_apart("IGES", bytes.size(), options.heal, std::move(staged), [bytes, options, path](KernelError& refused) {
     // The translator follows an entity's contents by recursion and runs off the stack some
     // thousands deep, and reads each entry's lines however many entries claim them.
-    if (refuse_iges_trouble(bytes, refused)) return ImportedSolids{};
+    std::vector<IgesPlacedInside> inside;
+    if (refuse_iges_trouble(bytes, refused, &inside)) return ImportedSolids{};
     return guarded_exchange(kRefusedImport, refused, [&] {
       IGESControl_Controller::Init();
       IGESControl_Reader reader;
       const IFSelect_ReturnStatus status = reader.ReadFile(path.c_str());
-      return bodies_read(reader, status, "IGES", kIgesNoGeometry, iges_file_solids(bytes), options, refused);
+      return bodies_read(reader, status, "IGES", kIgesNoGeometry, iges_file_solids(bytes, &inside), options, refused);
     });
   });
 }

@@ -3,6 +3,7 @@
 // lists longer than any shape has), for what it would pass over unsaid (statements it cannot take,
 // words in lower case), and for the solids it writes and the units its shapes are given in.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -512,7 +514,9 @@ std::size_t past_step_list(std::string_view bytes, std::size_t at) {
   return at;
 }
 
-// Calls `visit(label, parts)` for every labelled instance of the text, in file order.
+// Calls `visit(label, parts)` for every labelled instance of the text, in file order; a visitor
+// that takes a third argument is also given the instance's value as written, from just after its =
+// and the blanks there to just before its semicolon's blanks.
 template <class Visit>
 void each_step_instance(std::string_view bytes, Visit&& visit) {
   std::vector<StepPart> parts;
@@ -567,16 +571,23 @@ void each_step_instance(std::string_view bytes, Visit&& visit) {
     ++at;
     skip_space();
     parts.clear();
+    const std::size_t value = at;
     if (at < bytes.size() && bytes[at] == '(') {
       ++at;
       for (;;) {
         skip_space();
         if (!part()) break;
       }
+      if (at < bytes.size() && bytes[at] == ')') ++at;
     } else {
       part();
     }
-    if (!parts.empty()) visit(label, parts);
+    if (parts.empty()) continue;
+    if constexpr (std::is_invocable_v<Visit, std::uint64_t, const std::vector<StepPart>&, std::string_view>) {
+      visit(label, parts, bytes.substr(value, at - value));
+    } else {
+      visit(label, parts);
+    }
   }
 }
 
@@ -882,21 +893,73 @@ bool holds_shapes(std::uint32_t label, const std::unordered_map<std::uint32_t, s
 
 }  // namespace
 
-StepMappingTrouble step_mapping_trouble(std::string_view bytes) {
+namespace {
+
+using Triple = std::array<double, 3>;
+
+double dot(const Triple& a, const Triple& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Triple cross(const Triple& a, const Triple& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Triple minus(const Triple& a, const Triple& b, double times) {
+  return {a[0] - times * b[0], a[1] - times * b[1], a[2] - times * b[2]};
+}
+// The direction of `v`; nothing for a vector too short to have one.
+std::optional<Triple> normalised(const Triple& v) {
+  const double length = std::sqrt(dot(v, v));
+  if (!(length > 1e-12) || !std::isfinite(length)) return std::nullopt;
+  return Triple{v[0] / length, v[1] / length, v[2] / length};
+}
+
+// The axes a cartesian transformation operator of three dimensions gives, as ISO 10303-42's
+// base_axis makes them of the axes it names (any of which may be left out): z first, then x
+// projected off it, then y off both; nothing when they do not span space.
+std::optional<std::array<Triple, 3>> operator_axes(const std::optional<Triple>& axis1, const std::optional<Triple>& axis2,
+                                                   const std::optional<Triple>& axis3) {
+  const std::optional<Triple> z = axis3 ? normalised(*axis3) : Triple{0, 0, 1};
+  if (!z) return std::nullopt;
+  Triple x_given{1, 0, 0};
+  if (axis1) {
+    x_given = *axis1;
+  } else if (*z == Triple{1, 0, 0} || *z == Triple{-1, 0, 0}) {
+    x_given = {0, 1, 0};
+  }
+  const std::optional<Triple> x = normalised(minus(x_given, *z, dot(x_given, *z)));
+  if (!x) return std::nullopt;
+  const Triple y_given = axis2 ? *axis2 : Triple{0, 1, 0};
+  const Triple off_z = minus(y_given, *z, dot(y_given, *z));
+  std::optional<Triple> y = normalised(minus(off_z, *x, dot(off_z, *x)));
+  // Left out, y is the format's (0, 1, 0) off z and x, which lies along one of them for some z: the
+  // axes then go round as the others do.
+  if (!y && !axis2) y = cross(*z, *x);
+  if (!y) return std::nullopt;
+  return std::array<Triple, 3>{*x, *y, *z};
+}
+
+}  // namespace
+
+StepMappings step_mappings(std::string_view bytes) {
   // The mapped items, each by its source map and its target; what each representation holds; what
-  // each map maps; the shapes.
+  // each map maps; the shapes and, among them, the solids; the largest label, and where the last
+  // instance ends.
   struct Mapped {
     std::uint32_t label, source, target;
+    std::string_view value;
   };
   std::vector<Mapped> mapped;
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> items;
   std::unordered_map<std::uint32_t, std::uint32_t> maps;
-  std::vector<std::uint32_t> shapes;
-  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
+  std::vector<std::uint32_t> shapes, solids;
+  std::uint64_t largest = 0;
+  std::size_t last_end = 0;
+  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts, std::string_view value) {
     const auto at = static_cast<std::uint32_t>(label);
+    largest = std::max(largest, label);
+    last_end = static_cast<std::size_t>(value.data() + value.size() - bytes.data());
     if (std::optional<Representation> r = representation_of(parts)) items.emplace(at, std::move(r->items));
-    if (solid_kind(parts) || std::any_of(std::begin(kSurfaceModels), std::end(kSurfaceModels),
-                                         [&](std::string_view k) { return has_part(parts, k); })) {
+    const bool solid = solid_kind(parts) != nullptr;
+    if (solid) solids.push_back(at);
+    if (solid || std::any_of(std::begin(kSurfaceModels), std::end(kSurfaceModels), [&](std::string_view k) { return has_part(parts, k); })) {
       shapes.push_back(at);
     }
     if (const StepPart* map = find_part(parts, "REPRESENTATION_MAP")) {
@@ -908,18 +971,20 @@ StepMappingTrouble step_mapping_trouble(std::string_view bytes) {
       const std::vector<std::string_view> given = items_of(item->parameters);
       if (given.size() != 3) return;
       const std::vector<std::uint32_t> source = references_in(given[1]), target = references_in(given[2]);
-      if (source.size() == 1 && target.size() == 1) mapped.push_back({at, source.front(), target.front()});
+      if (source.size() == 1 && target.size() == 1) mapped.push_back({at, source.front(), target.front(), value});
     }
   });
-  StepMappingTrouble trouble;
-  if (mapped.empty()) return trouble;
+  StepMappings found;
+  if (mapped.empty()) return found;
   std::sort(shapes.begin(), shapes.end());
+  std::sort(solids.begin(), solids.end());
   // What a mapped item stands for, as an item of the representation that holds it.
   std::unordered_map<std::uint32_t, std::uint32_t> mapped_representation;
   for (const Mapped& m : mapped) {
     if (const auto map = maps.find(m.source); map != maps.end()) mapped_representation.emplace(m.label, map->second);
   }
   std::unordered_map<std::uint32_t, std::uint8_t> state;
+  std::vector<const Mapped*> of_shapes;
   std::vector<std::uint32_t> targets;
   for (const Mapped& m : mapped) {
     const auto representation = mapped_representation.find(m.label);
@@ -928,47 +993,278 @@ StepMappingTrouble step_mapping_trouble(std::string_view bytes) {
     if (known == 3 || (known == 0 && !holds_shapes(representation->second, items, mapped_representation, shapes, state))) {
       continue;
     }
+    of_shapes.push_back(&m);
     targets.push_back(m.target);
   }
-  if (targets.empty()) return trouble;
-  // Then what each target of a mapping of shapes is: an axis placement, or an operator of one
-  // instance at the scale 1, is read for what it is; the translator takes anything else for no
-  // placement at all, and an operator's scale for 1.
+  if (of_shapes.empty()) return found;
   std::sort(targets.begin(), targets.end());
-  struct Found {
-    std::string type, scale;
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+
+  // Then what each target is. An operator's axes and origin are read from the instances it names.
+  struct Target {
+    std::string type;
+    std::string_view value;
+    std::string why;   // why it places nothing the translator reads right; empty when it does
+    std::string rule;  // what a solid is held to that it breaks, where one is
+    bool rewrite = false;  // an operator, to be written as the axis placement of its axes
+    std::uint32_t origin = 0;
+    std::array<std::optional<std::uint32_t>, 3> axes{};  // axis1, axis2, axis3, where given
+    std::string scale;  // as written
+    std::string other_scales[2];  // a non-uniform operator's second and third, as written
   };
-  std::unordered_map<std::uint32_t, Found> unread;
-  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
+  std::unordered_map<std::uint32_t, Target> placed;
+  std::vector<std::uint32_t> named;  // the points and directions the operators name
+  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts, std::string_view value) {
     const auto at = static_cast<std::uint32_t>(label);
     if (!std::binary_search(targets.begin(), targets.end(), at)) return;
+    Target target;
+    target.value = value;
+    target.type = std::string(parts.front().type.substr(0, 80));
     const bool simple = parts.size() == 1;
-    if (simple && same_word(parts.front().type, "AXIS2_PLACEMENT_3D")) return;
-    Found found{std::string(parts.front().type.substr(0, 80)), ""};
-    if (simple && same_word(parts.front().type, "CARTESIAN_TRANSFORMATION_OPERATOR_3D")) {
-      // The scale is the operator's one number; none given is 1.
-      for (const std::string_view item : items_of(parts.front().parameters)) {
-        const std::optional<double> scale = real_of(item);
-        if (!scale) continue;
-        if (std::abs(*scale - 1.0) <= 1e-12) return;
-        found.scale = cut(item);
-        break;
-      }
-      if (found.scale.empty()) return;
+    if (simple && same_word(parts.front().type, "AXIS2_PLACEMENT_3D")) {
+      placed.emplace(at, std::move(target));
+      return;
     }
-    unread.emplace(at, std::move(found));
+    const StepPart* general = find_part(parts, "CARTESIAN_TRANSFORMATION_OPERATOR");
+    const StepPart* three = find_part(parts, "CARTESIAN_TRANSFORMATION_OPERATOR_3D");
+    const StepPart* uneven = find_part(parts, "CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM");
+    if (find_part(parts, "CARTESIAN_TRANSFORMATION_OPERATOR_2D")) {
+      target.type = "CARTESIAN_TRANSFORMATION_OPERATOR_2D";
+      target.why = "which places in two dimensions only";
+    } else if (simple && (three || uneven)) {
+      // Its own items after the name, the transformation's name and its description: axis1, axis2,
+      // the origin, the scale, axis3, and a non-uniform one's two other scales.
+      const std::vector<std::string_view> given = items_of(parts.front().parameters);
+      if (given.size() != (uneven ? 10u : 8u)) {
+        target.why = "which does not give the items an operator has";
+      } else {
+        target.rewrite = true;
+        target.scale = given[6];
+        const std::string_view axes[] = {given[3], given[4], given[7]};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::vector<std::uint32_t> to = references_in(axes[k]);
+          if (to.size() == 1) target.axes[k] = to.front();
+        }
+        const std::vector<std::uint32_t> origin = references_in(given[5]);
+        target.origin = origin.size() == 1 ? origin.front() : 0;
+        if (uneven) {
+          target.other_scales[0] = given[8];
+          target.other_scales[1] = given[9];
+        }
+      }
+    } else if (general && (three || uneven)) {
+      // A complex operator lists each type's own items: the operator's axis1, axis2, the origin and
+      // the scale; the three-dimensional one's axis3; the non-uniform one's two other scales.
+      target.type = std::string(uneven ? "CARTESIAN_TRANSFORMATION_OPERATOR_3D_NON_UNIFORM" : "CARTESIAN_TRANSFORMATION_OPERATOR_3D");
+      const std::vector<std::string_view> own = items_of(general->parameters);
+      const std::vector<std::string_view> third = items_of((three ? three : uneven)->parameters);
+      if (own.size() < 4 || third.empty()) {
+        target.why = "which does not give the items an operator has";
+      } else {
+        target.rewrite = true;
+        const std::size_t first = own.size() - 4;
+        target.scale = own[first + 3];
+        const std::string_view axes[] = {own[first], own[first + 1], three ? third.back() : third.front()};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::vector<std::uint32_t> to = references_in(axes[k]);
+          if (to.size() == 1) target.axes[k] = to.front();
+        }
+        const std::vector<std::uint32_t> origin = references_in(own[first + 2]);
+        target.origin = origin.size() == 1 ? origin.front() : 0;
+        if (uneven) {
+          const std::vector<std::string_view> scales = items_of(uneven->parameters);
+          target.other_scales[0] = scales.size() >= 2 ? scales[scales.size() - 2] : std::string_view("$");
+          target.other_scales[1] = scales.empty() ? std::string_view("$") : scales.back();
+        }
+      }
+    } else {
+      target.why = "which is no placement";
+    }
+    if (target.rewrite) {
+      for (const auto& axis : target.axes) {
+        if (axis) named.push_back(*axis);
+      }
+      named.push_back(target.origin);
+    }
+    placed.emplace(at, std::move(target));
   });
-  for (const Mapped& m : mapped) {
-    const auto found = unread.find(m.target);
-    if (found == unread.end() || !mapped_representation.contains(m.label) || state[mapped_representation.at(m.label)] != 2) continue;
-    trouble.kind = found->second.scale.empty() ? StepMappingTrouble::unread_target : StepMappingTrouble::scaled;
-    trouble.entity = label_text(m.label);
-    trouble.target = label_text(m.target);
-    trouble.type = found->second.type;
-    trouble.scale = found->second.scale;
-    return trouble;
+  std::sort(named.begin(), named.end());
+  std::unordered_map<std::uint32_t, Triple> numbers;  // of each named point or direction
+  each_step_instance(bytes, [&](std::uint64_t label, const std::vector<StepPart>& parts) {
+    const auto at = static_cast<std::uint32_t>(label);
+    if (parts.size() != 1 || !std::binary_search(named.begin(), named.end(), at)) return;
+    if (!same_word(parts.front().type, "DIRECTION") && !same_word(parts.front().type, "CARTESIAN_POINT")) return;
+    const std::vector<std::string_view> given = items_of(parts.front().parameters);
+    if (given.size() != 2 || given[1].size() < 2 || given[1].front() != '(') return;
+    const std::vector<std::string_view> coordinates = items_of(given[1].substr(1, given[1].size() - 2));
+    if (coordinates.size() != 3) return;
+    Triple triple{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::optional<double> value = real_of(coordinates[k]);
+      if (!value) return;
+      triple[k] = *value;
+    }
+    numbers.emplace(at, triple);
+  });
+
+  // Each operator read: at the scale 1, its axes right-handed, it is the placement of its axes.
+  struct Rewrite {
+    std::string_view value;
+    std::string text;
+  };
+  std::vector<Rewrite> rewrites;
+  std::string added;  // the directions the placements name
+  std::uint64_t next_label = largest;
+  const auto scale_of = [](std::string_view written) -> std::optional<double> {
+    return written == "$" ? std::optional<double>(1.0) : real_of(written);
+  };
+  // In the order of their labels, which the directions' labels follow.
+  for (const std::uint32_t label : targets) {
+    const auto found_target = placed.find(label);
+    if (found_target == placed.end()) continue;
+    Target& target = found_target->second;
+    if (!target.rewrite) continue;
+    target.rewrite = false;
+    const std::optional<double> scale = scale_of(target.scale);
+    if (!scale || std::abs(*scale - 1.0) > 1e-12) {
+      target.why = "at a scale of " + cut(target.scale);
+      target.rule = "where a solid comes in only at the size its file draws it";
+      continue;
+    }
+    bool even = true;
+    for (const std::string& other : target.other_scales) {
+      if (other.empty()) continue;
+      const std::optional<double> value = scale_of(other);
+      even = even && value && std::abs(*value - 1.0) <= 1e-12;
+    }
+    if (!even) {
+      target.why = "which scales it unevenly";
+      target.rule = "where a solid comes in only moved and turned";
+      continue;
+    }
+    std::array<std::optional<Triple>, 3> given;
+    bool readable = numbers.contains(target.origin);
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (!target.axes[k]) continue;
+      const auto triple = numbers.find(*target.axes[k]);
+      readable = readable && triple != numbers.end();
+      if (triple != numbers.end()) given[k] = triple->second;
+    }
+    if (!readable) {
+      target.why = "whose origin or axes are no point or direction of three numbers";
+      continue;
+    }
+    const std::optional<std::array<Triple, 3>> axes = operator_axes(given[0], given[1], given[2]);
+    if (!axes) {
+      target.why = "whose axes do not span three dimensions";
+      continue;
+    }
+    if (dot(cross((*axes)[0], (*axes)[1]), (*axes)[2]) < 0.0) {
+      target.why = "whose axes mirror it";
+      target.rule = "where a solid comes in only moved and turned";
+      continue;
+    }
+    if (next_label + 2 > static_cast<std::uint64_t>(INT_MAX)) {
+      target.why = "which leaves no label free to write it as a placement";
+      continue;
+    }
+    const auto direction = [&](const Triple& v) {
+      const std::uint64_t at = ++next_label;
+      added += "\n#" + std::to_string(at) + "=DIRECTION('',(" + step_real(v[0]) + "," + step_real(v[1]) + "," +
+               step_real(v[2]) + "));";
+      return label_text(static_cast<std::uint32_t>(at));
+    };
+    const std::string z = direction((*axes)[2]), x = direction((*axes)[0]);
+    rewrites.push_back({target.value, "AXIS2_PLACEMENT_3D(''," + label_text(target.origin) + "," + z + "," + x + ")"});
   }
-  return trouble;
+  // A mapped item that cannot be read where it is placed holds nothing the translator reads, and its
+  // solids are named with why, but for those another way reaches.
+  std::vector<std::uint32_t> unread_items;
+  for (const Mapped* m : of_shapes) {
+    const auto target = placed.find(m->target);
+    const std::string why = target == placed.end() ? "which the file never defines" : target->second.why;
+    if (why.empty()) continue;
+    unread_items.push_back(m->label);
+    rewrites.push_back({m->value, "REPRESENTATION_ITEM('')"});
+  }
+  std::sort(unread_items.begin(), unread_items.end());
+  // The solids a walk from these representations reaches, through the mapped items it may follow,
+  // and with `surfaces`, the surface models.
+  const auto reach = [&](std::vector<std::uint32_t> from, bool through_unread, std::vector<std::uint32_t>* surfaces = nullptr) {
+    std::vector<std::uint32_t> reached;
+    std::unordered_map<std::uint32_t, bool> seen;
+    while (!from.empty()) {
+      const std::uint32_t representation = from.back();
+      from.pop_back();
+      if (std::exchange(seen[representation], true)) continue;
+      const auto listed = items.find(representation);
+      if (listed == items.end()) continue;
+      for (const std::uint32_t item : listed->second) {
+        if (std::binary_search(solids.begin(), solids.end(), item)) {
+          reached.push_back(item);
+        } else if (surfaces && std::binary_search(shapes.begin(), shapes.end(), item)) {
+          surfaces->push_back(item);
+        }
+        const auto through = mapped_representation.find(item);
+        if (through == mapped_representation.end()) continue;
+        if (!through_unread && std::binary_search(unread_items.begin(), unread_items.end(), item)) continue;
+        from.push_back(through->second);
+      }
+    }
+    std::sort(reached.begin(), reached.end());
+    return reached;
+  };
+  std::vector<std::uint32_t> top;  // the representations no map maps
+  std::vector<std::uint32_t> mapped_ones;
+  for (const auto& [map, representation] : maps) mapped_ones.push_back(representation);
+  std::sort(mapped_ones.begin(), mapped_ones.end());
+  for (const auto& [representation, listed] : items) {
+    if (!std::binary_search(mapped_ones.begin(), mapped_ones.end(), representation)) top.push_back(representation);
+  }
+  std::vector<std::uint32_t> surfaces_else;
+  const std::vector<std::uint32_t> reached_else = reach(top, false, &surfaces_else);
+  std::sort(surfaces_else.begin(), surfaces_else.end());
+  std::vector<std::uint32_t> named_solids;
+  for (const Mapped* m : of_shapes) {
+    if (!std::binary_search(unread_items.begin(), unread_items.end(), m->label)) continue;
+    const auto target = placed.find(m->target);
+    const std::string type = target == placed.end() ? std::string() : target->second.type;
+    const std::string why = target == placed.end() ? "which the file never defines" : target->second.why;
+    const std::string rule = target == placed.end() ? std::string() : target->second.rule;
+    StepMappings::Unread unread;
+    unread.entity = label_text(m->label);
+    unread.target = label_text(m->target);
+    unread.type = type;
+    unread.why = why;
+    unread.reason = "it is placed by the mapped item " + unread.entity + " through " + unread.target +
+                    (type.empty() ? std::string() : ", a " + type) + ", " + why + (rule.empty() ? "" : ", " + rule);
+    std::vector<std::uint32_t> surfaces;
+    for (const std::uint32_t solid : reach({mapped_representation.at(m->label)}, true, &surfaces)) {
+      if (std::binary_search(reached_else.begin(), reached_else.end(), solid)) continue;
+      if (std::find(named_solids.begin(), named_solids.end(), solid) != named_solids.end()) continue;
+      named_solids.push_back(solid);
+      unread.solids.push_back(solid);
+    }
+    unread.surfaces = std::any_of(surfaces.begin(), surfaces.end(), [&](std::uint32_t surface) {
+      return !std::binary_search(surfaces_else.begin(), surfaces_else.end(), surface);
+    });
+    found.unread.push_back(std::move(unread));
+  }
+  if (rewrites.empty()) return found;
+  std::sort(rewrites.begin(), rewrites.end(), [](const Rewrite& a, const Rewrite& b) { return a.value.data() < b.value.data(); });
+  const std::size_t insert_at = std::min(bytes.find(';', last_end), bytes.size() - 1) + 1;
+  std::size_t from = 0;
+  for (const Rewrite& rewrite : rewrites) {
+    const auto start = static_cast<std::size_t>(rewrite.value.data() - bytes.data());
+    if (start < from) continue;  // one instance rewritten once
+    found.text.append(bytes.substr(from, start - from));
+    found.text.append(rewrite.text);
+    from = start + rewrite.value.size();
+  }
+  found.text.append(bytes.substr(from, insert_at - from));
+  found.text.append(added);
+  found.text.append(bytes.substr(insert_at));
+  return found;
 }
 
 StepUnitTrouble step_unit_trouble(std::string_view bytes, std::string* flattened) {

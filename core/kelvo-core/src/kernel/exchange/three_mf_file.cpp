@@ -1,6 +1,7 @@
 // 3MF files through lib3mf, whose headers stay out of unity batches.
 #include <TopoDS_Shape.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -70,6 +71,14 @@ constexpr MessageTemplate k3mfCoordinateUnread{
     "kernel.3mf_vertex_coordinate_not_number",
     "That 3MF file gives vertex {vertex} of object {object} the {axis} coordinate \"{value}\", which is not a "
     "number"};
+constexpr MessageTemplate k3mfIdUnread{
+    "kernel.3mf_file_id_not_whole",
+    "That 3MF file gives {element} the {attribute} \"{value}\", which is no 3MF id: ids are whole numbers from 1 to "
+    "2147483647, and what it names cannot be told"};
+constexpr MessageTemplate k3mfTriangleIndex{
+    "kernel.3mf_triangle_names_no_vertex",
+    "That 3MF file gives triangle {triangle} of object {object} the vertex \"{value}\" as its corner v{corner}, where "
+    "the object gives {count, plural, one {one vertex, numbered 0} other {# vertices, numbered from 0}} before it"};
 constexpr MessageTemplate k3mfTagTooLong{
     "kernel.3mf_file_tag_too_long",
     "That 3MF file writes a {element} tag of more than {limit} bytes, longer than any Kelvo reads"};
@@ -102,6 +111,16 @@ ImportedMesh refuse_fault(const ModelFault& fault, KernelError& error) {
     case ModelFault::Kind::coordinate_unread:
       error.set(k3mfCoordinateUnread,
                 {{"vertex", fault.vertex}, {"object", fault.object}, {"axis", axis}, {"value", fault.value}});
+      break;
+    case ModelFault::Kind::id_unread:
+      error.set(k3mfIdUnread, {{"element", fault.element}, {"attribute", fault.attribute}, {"value", fault.value}});
+      break;
+    case ModelFault::Kind::triangle_index:
+      error.set(k3mfTriangleIndex, {{"triangle", fault.vertex},
+                                    {"object", fault.object},
+                                    {"value", fault.value},
+                                    {"corner", std::string(1, fault.axis)},
+                                    {"count", fault.count}});
       break;
     case ModelFault::Kind::tag_too_long:
     case ModelFault::Kind::none:
@@ -165,6 +184,25 @@ ImportedMesh read_model(std::string_view bytes, KernelError& error) {
   if (!bound_positions(mesh)) {
     error.set(k3mfNotRead, {{"because", std::string("a vertex lies at a coordinate that is not a finite number")}});
     return {};
+  }
+  // Where the farthest vertex lands, its unit and its placements applied, and what placed it there.
+  std::size_t farthest = 0;
+  double reach = -1.0;
+  for (std::size_t v = 0; 3 * v < mesh.positions.size(); ++v) {
+    const double* at = &mesh.positions[3 * v];
+    const double here = std::max({std::abs(at[0]), std::abs(at[1]), std::abs(at[2])});
+    if (here > reach) {
+      reach = here;
+      farthest = v;
+    }
+  }
+  mesh.farthest = {mesh.positions[3 * farthest], mesh.positions[3 * farthest + 1], mesh.positions[3 * farthest + 2]};
+  const auto block = std::upper_bound(build.placed.begin(), build.placed.end(), farthest,
+                                      [](std::size_t v, const PlacedVertices& p) { return v < p.first; });
+  if (block != build.placed.begin()) {
+    const PlacedVertices& from = *std::prev(block);
+    mesh.farthest_where = "vertex " + std::to_string(farthest - from.first) + " of object " + std::to_string(from.object) +
+                          ", as build item " + std::to_string(from.item) + " places it,";
   }
   return mesh;
 }

@@ -41,6 +41,24 @@ std::string_view without_xml_blanks(std::string_view text) {
 
 bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The largest id a 3MF file may give: its resource ids and indices are below 2^31.
+constexpr std::uint64_t kMostId = (std::uint64_t{1} << 31) - 1;
+
+// A whole decimal number as an attribute writes it, read in full, blanks around it allowed;
+// nothing for any other text, and the largest value for one past 64 bits.
+std::optional<std::uint64_t> whole_number(std::string_view text) {
+  text = without_xml_blanks(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : 10 * value + digit;
+  }
+  return value;
+}
+
 // The markup of one part, fed in chunks as it inflates: counts `<item` and `<prefix:item` start
 // tags, and reads the start tags of the core namespace whose values lib3mf reads loosely. Only
 // what is needed is read; markup lib3mf would refuse is passed over for lib3mf to refuse.
@@ -232,12 +250,39 @@ private:
       }
       return std::nullopt;
     };
+    // An id, read in full as the format writes it: a whole number from 1 to 2^31 - 1.
+    const auto id_of = [&](std::string_view attribute, const std::string& element) {
+      const std::optional<std::string_view> given = value_of(attribute);
+      if (!given) return;
+      const std::optional<std::uint64_t> id = whole_number(*given);
+      if (id && *id >= 1 && *id <= kMostId) return;
+      fault_ = {ModelFault::Kind::id_unread, std::string(given->substr(0, 40)), object_, 0, 'x', element, std::string(attribute), 0};
+    };
     if (local == "model") {
       const std::optional<std::string_view> unit = value_of("unit");
       if (unit && !is_3mf_unit(*unit)) fault_ = {ModelFault::Kind::unit, std::string(*unit), "", 0, 'x'};
     } else if (local == "object") {
       object_ = std::string(value_of("id").value_or(""));
       vertex_ = 0;
+      triangle_ = 0;
+      component_ = 0;
+      id_of("id", "an object");
+    } else if (local == "item") {
+      id_of("objectid", "build item " + std::to_string(++build_item_));
+    } else if (local == "component") {
+      id_of("objectid", "component " + std::to_string(++component_) + " of object " + object_);
+    } else if (local == "triangle") {
+      for (const char corner : {'1', '2', '3'}) {
+        const char name[] = {'v', corner};
+        const std::optional<std::string_view> given = value_of(std::string_view(name, 2));
+        if (!given) continue;  // lib3mf refuses a triangle short of a corner by its own words
+        const std::optional<std::uint64_t> index = whole_number(*given);
+        if (index && *index < vertex_) continue;
+        fault_ = {ModelFault::Kind::triangle_index, std::string(given->substr(0, 40)), object_, triangle_, corner, "", "",
+                  vertex_};
+        return;
+      }
+      ++triangle_;
     } else if (local == "vertex") {
       for (const char axis : {'x', 'y', 'z'}) {
         const std::optional<std::string_view> value = value_of(std::string_view(&axis, 1));
@@ -271,6 +316,9 @@ private:
   std::vector<Attribute> found_;
   std::string object_;
   std::uint64_t vertex_ = 0;
+  std::uint64_t triangle_ = 0;
+  std::uint64_t component_ = 0;
+  std::uint64_t build_item_ = 0;
   std::uint64_t items_ = 0;
   ModelFault fault_;
 };

@@ -21,12 +21,21 @@ struct ModelFault {
     coordinate_missing,  // vertex `vertex` of object `object` gives no `axis`
     coordinate_unread,   // ... gives `value` as its `axis`, which is not a number
     tag_too_long,        // a `value` tag (model, object or vertex) runs past kMost3mfTag bytes
+    // `element` ("an object", "build item 2", "component 1 of object 5") gives `value` as its
+    // `attribute` ("id", "objectid"), which is no whole number from 1 to 2^31 - 1: lib3mf keeps
+    // 32 bits of it, so that 4294967298 names object 2.
+    id_unread,
+    // triangle `vertex` of object `object` gives `value` as its corner `axis` ('1' to '3'), no
+    // whole number below the `count` vertices the object gives before it: lib3mf keeps 32 bits of it.
+    triangle_index,
   };
   Kind kind = Kind::none;
   std::string value;
   std::string object;  // the object's id as the file writes it
-  std::uint64_t vertex = 0;  // from 0, as the triangles count them
+  std::uint64_t vertex = 0;  // from 0, as the triangles count them; triangle_index: the triangle
   char axis = 'x';
+  std::string element, attribute;
+  std::uint64_t count = 0;
 };
 
 struct Package3mfLook {

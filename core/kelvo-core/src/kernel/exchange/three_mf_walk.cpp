@@ -114,6 +114,12 @@ AffineTransform compose(const AffineTransform& parent, const AffineTransform& ch
   return result;
 }
 
+DWORD resource_id(Lib3mfInstance object) {
+  DWORD id = 0;
+  check_lib3mf(NMR::lib3mf_resource_getresourceid(object, &id), object);
+  return id;
+}
+
 void append_mesh(Lib3mfInstance mesh, const AffineTransform& transform, BuildTriangles& build) {
   const auto [vertex_count, triangle_count] = mesh_counts(mesh);
   if (vertex_count == 0 || triangle_count == 0) return;
@@ -142,6 +148,7 @@ void append_mesh(Lib3mfInstance mesh, const AffineTransform& transform, BuildTri
     throw Lib3mfError(LIB3MF_FAIL, "a triangle of a mesh object names a vertex the object does not have");
   }
   const std::size_t first_value = positions.size();
+  build.placed.push_back({first_value / 3, build.item, resource_id(mesh)});
   positions.resize(first_value + 3 * std::size_t{vertex_count});
   double* out = positions.data() + first_value;
   const std::array<double, 12>& m = transform.values;
@@ -159,12 +166,6 @@ void append_mesh(Lib3mfInstance mesh, const AffineTransform& transform, BuildTri
 template <typename Value>
 void reserve_growing(std::vector<Value>& list, std::uint64_t wanted) {
   if (wanted > list.capacity()) list.reserve(std::max<std::uint64_t>(wanted, 2 * list.capacity()));
-}
-
-DWORD resource_id(Lib3mfInstance object) {
-  DWORD id = 0;
-  check_lib3mf(NMR::lib3mf_resource_getresourceid(object, &id), object);
-  return id;
 }
 
 bool all_zero(const AffineTransform& transform) {
@@ -259,6 +260,7 @@ BuildTriangles gather_3mf_build(Lib3mfInstance model) {
       build.flat = FlatPlacement{number, 0, 0, resource_id(object.get()), all_zero(transform)};
       return build;
     }
+    build.item = number;
     append_3mf_object(object.get(), transform, 0, build);
     if (build.flat) build.flat->item = number;
   }

@@ -51,9 +51,19 @@ struct FlatPlacement {
   bool zero = false;            // the matrix is all zero
 };
 
+// Where a run of the build's vertices came from: the first of them, the build item (from 1) that
+// placed them and the mesh object that gives them.
+struct PlacedVertices {
+  std::size_t first = 0;
+  std::uint64_t item = 0;
+  DWORD object = 0;
+};
+
 // Grows over the whole build: vertices as placed (never welded), triangles offset onto them.
 struct BuildTriangles {
   mesh::Triangles triangles;
+  std::vector<PlacedVertices> placed;  // in order of their first vertex
+  std::uint64_t item = 0;              // the build item being added
   // What of the build would come in flat; nothing of it was added, nor of the items after it.
   std::optional<FlatPlacement> flat;
   bool too_deep = false;  // a chain of components went past kMax3mfDepth; what lies below was left out

@@ -12,6 +12,7 @@
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/session/session_settings.hpp"
+#include "bus/session/document_road.hpp"
 #include "bus/session/session_work.hpp"
 #include "bus_fixture.hpp"
 #include "commands/command_families.hpp"
@@ -401,21 +402,19 @@ CommandDef kept_ahead_command() {
     const Session& session = *context.session;
     const DocumentSlot& slot = context.document_slot();
     json now = nullptr;
-    const auto kept = session.work().states_ahead.kept.find(*slot.document_id());
-    if (kept != session.work().states_ahead.kept.end() &&
-        kept->second.mark == StatesAhead::Mark{slot.generation, slot.document->revision(), slot.timeline.size()}) {
-      now = {{"records", kept->second.records}, {"kept", kept->second.kept}};
-    }
-    // Open documents neither kept ahead as they stand nor being kept.
+    const DocumentRoad* road = road_of(slot);
+    if (road && road->idle.kept_at == standing_of(slot)) now = {{"records", road->idle.records}, {"kept", road->idle.kept}};
+    // Open documents neither kept ahead as they stand nor being kept, and what all of them keep.
     std::size_t waiting = 0;
+    std::size_t states = 0;
     for (const DocumentSlot& open : session.documents) {
-      const std::string* id = open.document_id();
-      if (!id || open.held || session.work().states_ahead.under_way_for(*id)) continue;
-      const StatesAhead::Mark stands{open.generation, open.document->revision(), open.timeline.size()};
-      if (open.states_kept_ahead_at != stands) ++waiting;
+      if (!open.document || open.held) continue;
+      const DocumentRoad* kept = road_of(open);
+      if (const std::shared_ptr<const RebuildCache> snapshot = kept ? kept->states() : nullptr) states += snapshot->kept_states();
+      if (!kept || (!kept->idle.under_way && kept->idle.kept_at != standing_of(open))) ++waiting;
     }
-    json result = {{"now", now}, {"underWay", session.work().states_ahead.under_way.size()}, {"waiting", waiting}};
-    if (context.args.value("states", false)) result["states"] = session.kept_states->kept_states();
+    json result = {{"now", now}, {"underWay", session.work().states_ahead.under_way}, {"waiting", waiting}};
+    if (context.args.value("states", false)) result["states"] = states;
     return Outcome::success(std::move(result));
   });
 }

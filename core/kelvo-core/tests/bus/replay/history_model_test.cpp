@@ -72,6 +72,7 @@
 #include "picture_files.hpp"
 #include "replay/branch_replay.hpp"
 #include "replay/rebuild_document.hpp"
+#include "bus/session/document_road.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/session_recovery.hpp"
 #include "test_support.hpp"
@@ -100,6 +101,9 @@ struct Sent {
   // Whether the twin's reply must be the person's: a close answers with the tabs it leaves, which
   // the twin's, coming second, leaves one fewer of.
   bool same_reply = true;
+  // Sent by a second connection of the step's own, not the person's: it must be accepted, and the
+  // twin gets nothing of it.
+  bool by_beside = false;
 };
 
 // A text of an earlier reply's result; empty when that command was refused.
@@ -530,7 +534,7 @@ CommandDef rebuild_cache_command() {
           .handler =
               [](Context& context) {
                 const bool enabled = context.args.value("enabled", true);
-                if (context.session->kept_states) context.session->kept_states->set_enabled(enabled);
+                if (context.session->roads) context.session->roads->enabled = enabled;
                 if (context.session->rebuild_cache) context.session->rebuild_cache->enabled = enabled;
                 return Outcome::success(json::object());
               },
@@ -1310,6 +1314,16 @@ const std::vector<Generator>& generators() {
       {kEnterAnotherWay, 2,
        [](View& view, Rng& rng) {
          std::vector<Sent> sent;
+         // Beside a second connection that made a document and closed it, and so landed on a tab
+         // beside by its index without choosing the document there: where the model goes, and
+         // what it reuses, is as the twin's, which no such connection stands beside.
+         if (pick(rng, 2) == 0) {
+           sent.push_back({"doc.new", {{"name", "Beside"}, {"keepCurrent", true}}, nullptr, false, nullptr, true, true});
+           const std::size_t made = sent.size() - 1;
+           sent.push_back({"doc.close", {},
+                           [made](const Replies& r) { return json{{"document", replied(r[made], "documentId")}}; },
+                           false, nullptr, true, true});
+         }
          const std::vector<json> rows = feature_rows(view, true);
          std::optional<std::size_t> back_to;
          if (!rows.empty() && pick(rng, 2) == 0) {
@@ -4593,6 +4607,18 @@ protected:
           entry_states.push_back(
               built_state(result(*person, "query.test_document_state"), result(*person, "query.features")));
         }
+        if (one.by_beside) {
+          if (!beside) {
+            beside = std::make_unique<kelvo::test::WsClient>();
+            std::string error;
+            ASSERT_TRUE(beside->connect(server->discovery().port, server->discovery().token, &error)) << error;
+          }
+          const json reply = ask(*beside, one.command, args);
+          EXPECT_EQ(reply["ok"], true) << one.command << " " << args << ": " << reply;
+          sent_log << "  (beside) " << one.command << " " << args.dump() << "\n";
+          replies.push_back(reply);
+          continue;
+        }
         // Every step starts on the model, as the one before it left it.
         const json before_command = replies.empty() ? before : result(*person, "query.test_document_state");
         const std::size_t lines_before = journal_lines();
@@ -4657,6 +4683,7 @@ protected:
         }
         replies.push_back(reply);
       }
+      beside.reset();
       SCOPED_TRACE(::testing::Message() << "after step " << step << " (" << made_by << "); sent:\n"
                                         << sent_log.str());
       // A move through the history restores what the history holds: failing to rebuild it is the
@@ -4681,7 +4708,7 @@ protected:
         std::size_t first = commands.size();
         std::size_t last = 0;
         for (std::size_t k = 0; k < commands.size(); ++k) {
-          if (!enters_the_model(commands[k].command)) continue;
+          if (commands[k].by_beside || !enters_the_model(commands[k].command)) continue;
           first = std::min(first, k);
           last = k;
         }
@@ -4796,6 +4823,8 @@ protected:
   std::unique_ptr<Server> next_server;
   std::thread next_poller;
   std::unique_ptr<kelvo::test::WsClient> next;
+  // The second connection an entry step may stand beside; it leaves with the step.
+  std::unique_ptr<kelvo::test::WsClient> beside;
   std::uint64_t crashes = 0;
   Reach reach;
 };

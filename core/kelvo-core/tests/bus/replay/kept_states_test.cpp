@@ -1,8 +1,9 @@
-// Each document's kept rebuild states are its own. Work beside the command thread that rebuilds one
-// document (a change on its road, a parameter's rebuild, an open, a recovery) takes that document's
-// states out and gives them back however it ends, while another document goes on rebuilding from
-// its own, during the work and after it. Which records ran and which were taken from kept states
-// is read from the rebuild replies' counts, never from time.
+// Each document's kept rebuild states are its own, held by its road as a snapshot every job reads as
+// it stands. Work beside the command thread on one document (a change on its road, a parameter's
+// rebuild, an open, a recovery) takes nothing from them: that document keeps all it kept while the
+// work is held and however it ends, and another document goes on rebuilding from its own. Which
+// records ran and which were taken from kept states is read from the rebuild replies' counts, never
+// from time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "bus/command/context.hpp"
+#include "bus/session/document_road.hpp"
 #include "bus/session/session_settings.hpp"
 #include "bus/session/session_work.hpp"
 #include "bus_fixture.hpp"
@@ -52,7 +54,7 @@ struct Work {
 };
 
 // A core of its own for each case: the real commands, the test-only timeline records, one that throws
-// while a marker file exists, and a reader of what the documents have lent out.
+// while a marker file exists, and a reader of the work held and of what each document keeps.
 struct Core {
   Core() {
     register_command_families(bus.registry);
@@ -71,7 +73,13 @@ struct Core {
                       .handler =
                           [](Context& context) {
                             Session& session = *context.session;
-                            return Outcome::success({{"lent", session.kept_states->lent_out()},
+                            json kept = json::object();
+                            for (const DocumentSlot& slot : session.documents) {
+                              const DocumentRoad* road = road_of(slot);
+                              const std::shared_ptr<const RebuildCache> states = road ? road->states() : nullptr;
+                              if (states) kept[slot.document->name()] = states->kept_states();
+                            }
+                            return Outcome::success({{"kept", std::move(kept)},
                                                      {"holds", session.work().outside_reads.size()}});
                           },
                       .command_class = CommandClass::other,
@@ -122,7 +130,7 @@ struct Core {
     context.session = &bus.session;
     context.connection = &connection;
     context.registry = &bus.registry;
-    const DocumentStatesScope states(bus.session, *bus.session.slot_for(b).document_id());
+    const DocumentStatesScope states(bus.session, bus.session.slot_for(b));
     const Outcome outcome = run_handler(*bus.registry.find("feature.edit"), context).outcome;
     EXPECT_TRUE(outcome.ok) << outcome.error.message;
     return outcome.result;
@@ -181,7 +189,7 @@ protected:
   }
 };
 
-TEST_F(DocumentStates, AnotherDocumentRebuildsFromItsOwnWhileWorkHasOnesOutAndAfterHoweverItEnds) {
+TEST_F(DocumentStates, WorkOnADocumentTakesNothingOfItsStatesOrAnothersWhileHeldAndHoweverItEnds) {
   const std::vector<Work> roads = {
       {"a change on its road",
        [](Ending ending) {
@@ -221,7 +229,8 @@ TEST_F(DocumentStates, AnotherDocumentRebuildsFromItsOwnWhileWorkHasOnesOutAndAf
       core.ok(*a, "feature.edit", {{"feature", "ft:3"}, {"arguments", {{"body", "bd:1"}, {"by", 2}}}});
       EXPECT_EQ(core.edit_b(*b)["ran"], 4);
 
-      // A's work waits at its start, A's states out meanwhile.
+      // A's work waits at its start; A's states stand as they were meanwhile.
+      const json kept_before = core.kept(*b)["kept"];
       fs::remove(core.release.string() + "." + a_id);
       fs::remove(core.release);
       if (ending == Ending::thrown) std::ofstream(core.marker) << "";
@@ -234,10 +243,8 @@ TEST_F(DocumentStates, AnotherDocumentRebuildsFromItsOwnWhileWorkHasOnesOutAndAf
         args["path"] = name.ends_with(".jsonl") ? (core.bus.dir / "journal" / name).string() : core.file(name);
       }
       a->send(envelope);
-      ASSERT_TRUE(kelvo::test::eventually([&] {
-        const json now = core.kept(*b);
-        return now["lent"] == 1 && now["holds"] == 1;
-      }));
+      ASSERT_TRUE(kelvo::test::eventually([&] { return core.kept(*b)["holds"] == 1; }));
+      EXPECT_EQ(core.kept(*b)["kept"], kept_before);
       const json during = core.edit_b(*b);
       EXPECT_EQ(during["ran"], 1) << during;
       EXPECT_EQ(during["reused"], 3) << during;
@@ -253,23 +260,19 @@ TEST_F(DocumentStates, AnotherDocumentRebuildsFromItsOwnWhileWorkHasOnesOutAndAf
         }
       }
       if (ending == Ending::stop) {
-        // The work ends once released, and A's states are home once it has let go of them.
-        KeptStates& states = *core.bus.session.kept_states;
-        ASSERT_TRUE(kelvo::test::eventually([&] {
-          states.kept_states();
-          return states.lent_out() == 0;
-        }));
+        // Nothing of B's was out to come back: its next edit, once the core stopped, rebuilds from all
+        // it kept.
         const json after = core.edit_b_at_once(b_id);
         EXPECT_EQ(after["ran"], 1) << after;
         EXPECT_EQ(after["reused"], 3) << after;
         continue;
       }
-      ASSERT_TRUE(kelvo::test::eventually([&] { return core.kept(*b)["lent"] == 0; }));
+      ASSERT_TRUE(kelvo::test::eventually([&] { return core.kept(*b)["holds"] == 0; }));
       const json after = core.edit_b(*b);
       EXPECT_EQ(after["ran"], 1) << after;
       EXPECT_EQ(after["reused"], 3) << after;
-      // A change's states came home to A: its next edit of its last growth runs that record alone,
-      // and what the work recorded after it.
+      // A kept its states however the work ended: its next edit of its last growth runs that record
+      // alone, and what the work recorded after it.
       const std::string what = road.what;
       if (a && what != "an open" && what != "a recovery") {
         const json again = core.ok(*a, "feature.edit", {{"feature", "ft:3"}, {"arguments", {{"body", "bd:1"}, {"by", 7}}}});

@@ -56,8 +56,10 @@ struct WriteTarget {
 };
 WriteTarget resolve_write_target(const std::filesystem::path& target);
 
-// Before it writes, it removes the temporaries beside the target that a process killed in the middle
-// of a write left there for good: "<target's name>.<anything>.kelvo-tmp-<pid>[-<n>]" regular files
+// The temporary is "<target's name>.kelvo-tmp-<pid>-<n>" beside it, the name cut short where the
+// whole would pass the system's limit on one name, so that every name a file may have can be
+// written. Before it writes, it removes the temporaries beside the target that a process killed in
+// the middle of a write left there for good: "<target's name>.<anything>.kelvo-tmp-<pid>[-<n>]" regular files
 // whose process is gone, whose lock (which every writer holds while it writes) nobody holds, and
 // which nothing has written for ten seconds (a writer on another machine sharing the folder cannot
 // be asked whether it still runs, and not every share passes locks on).
@@ -94,7 +96,7 @@ std::filesystem::path stamped_sibling_path(const std::filesystem::path& target, 
 // The first of copies 1 to 99 at which nothing exists; the 99th when all are taken.
 std::filesystem::path free_stamped_sibling(const std::filesystem::path& target, const std::string& stamp);
 
-// "<target>.kelvo-tmp-<pid>-<n>": the prefix every temporary sibling carries.
+// "<target>.kelvo-tmp-<pid>-<n>": the marker every temporary sibling carries.
 inline constexpr std::string_view temporary_marker = ".kelvo-tmp-";
 
 }  // namespace kelvo::files

@@ -202,6 +202,9 @@ public:
                    std::string group, std::optional<Feature> feature = std::nullopt);
   void record_step(UndoRecord record, std::string command, std::string label, std::string client_id,
                    std::string group, std::optional<Feature> feature = std::nullopt);
+  // Each step a client `authors` names made is the step of the client it names instead: a replay that
+  // took a state kept by a replay of the same records under other authors gives the steps to its own.
+  void reassign_step_authors(const std::map<std::string, std::string, std::less<>>& authors);
 
   // Undo and redo of one step: null, changing nothing, when there is no step to move over.
   // Otherwise they restore (re-apply) its records, take its features out of (put them back into)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelvo/mesh_triangles.hpp"
@@ -34,6 +35,11 @@ struct ImportedMesh {
   // Faces of an OBJ file left out because they name fewer than three different vertices; 0 for
   // every other file.
   std::uint64_t skipped_faces = 0;
+  // The point the file gives farthest from the origin along any axis, as the mesh holds it, and
+  // where the file gives it ("the vertex on line 12"): what the model's reach is held to
+  // (mesh_within_reach).
+  Vec3 farthest{};
+  std::string farthest_where;
 
   bool operator==(const ImportedMesh&) const = default;
 };

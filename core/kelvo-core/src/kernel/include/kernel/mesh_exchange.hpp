@@ -20,6 +20,11 @@ ImportedMesh read_stl(std::string_view bytes, KernelError& error);
 ImportedMesh read_obj(std::string_view bytes, KernelError& error);
 ImportedMesh read_3mf(std::string_view bytes, KernelError& error);
 
+// Whether every point of the mesh, multiplied by `scale` (the millimetres a caller says one of the
+// file's units is), lies within the model's reach of the origin; false with the refusal naming the
+// farthest and where the file gives it, `format` ("OBJ") its {format}.
+bool mesh_within_reach(const ImportedMesh& mesh, double scale, std::string_view format, KernelError& error);
+
 // A file written from bodies: exact bodies meshed within the tolerance first, mesh bodies
 // (mesh_body_shape) as the triangles they hold. Empty with every refusal.
 struct MeshFile {

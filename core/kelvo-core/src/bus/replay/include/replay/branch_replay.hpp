@@ -17,9 +17,12 @@ namespace kelvo::bus {
 
 class Registry;
 class Session;
+class JournalStates;
 
 struct ReplayCounts {
   std::uint64_t replayed = 0;
+  // Of them, those whose kept states were taken in place of running them.
+  std::uint64_t reused = 0;
   std::uint64_t failed = 0;
   std::string first_failure;  // empty when none
   json first_failure_payload;
@@ -62,6 +65,18 @@ std::vector<doc::DocumentParameter> rolled_back_parameters(std::vector<doc::Docu
 // suppressed, moved or rolled back to, a parameter change that rebuilds, a move through the
 // history) finds the recipe, the rollback state and the history exactly as they were when it first
 // ran, and does again what it did then. A checkpoint line among them runs nothing.
-ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session);
+//
+// With `kept`, the journal of a document from the line that made it walks the kept states of the
+// session's rebuild cache as its recipe's replay would: a line that ran as its record runs in a
+// recipe (a step added at its end, which reads no parameter, no other file and no other recipe)
+// takes the state kept of that record in place of running, or keeps the state it left for the next
+// replay of the recipe, an edit's rebuild or the next recovery; the first line that is no such step
+// ends the walk, and every line after it runs as it first ran.
+ReplayCounts replay_journal(const std::vector<journal::Record>& records, const Registry& registry, Session& session,
+                            JournalStates* kept = nullptr);
+// Where a journal's replay of one document stands among the kept states of its records, for
+// replay_journal: at the start of the session's rebuild cache, or nowhere (none) where it keeps
+// none. One for each document, replayed from the line that made it.
+std::shared_ptr<JournalStates> journal_states(Session& session, const Registry& registry);
 
 }  // namespace kelvo::bus

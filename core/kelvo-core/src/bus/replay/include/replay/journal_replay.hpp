@@ -80,6 +80,13 @@ inline constexpr int max_replay_nesting = 16;
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,
                     const std::function<bool(const Record& next)>& stop = {});
+// The name a record of a new document (doc.new) gives it: its own, else its command's default. A
+// state kept of that record may hold another's, which a replay taking it gives back.
+std::string new_document_name(const Record& record, const bus::Registry& registry);
+// What the states a recipe replay of `records` keeps are keyed by besides the records: what their
+// commands read of the session (its settings, the registry) and the parameter renames among them.
+std::string kept_states_setting(const bus::Session& session, const bus::Registry& registry,
+                                const std::vector<Record>& records);
 // The same over records that lie elsewhere (a slot's shared recipe), walked where they are.
 ReplayResult replay(const std::vector<const Record*>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,

@@ -135,20 +135,28 @@ FoundRebuild find_rebuild(const SlotState& slot, const Session& live, const Regi
 // nothing, when the slot is no longer the one the rebuild was found from.
 bool put_found_rebuild(RebuildReport& report, Context& context, FoundRebuild found);
 
-// The kept states of the caller's document, lent to work beside the command thread: its replays
-// take and keep them, and they go home however that work ends (KeptStates). None in a session that
-// keeps none of its own.
-std::shared_ptr<RebuildCache> lend_caller_states(Context& context);
-// The kept states for work beside the command thread that builds a document of its own (an open,
-// a recovery, a copy): those of the open document `from`, built from much the same records, or
-// none; they go home as the states of the document the work names (keep_states_as), which it
-// does once it has made it. In a session that keeps none of its own, its rebuild cache.
-std::shared_ptr<RebuildCache> lend_states_to_new(Context& context, std::optional<std::string_view> from);
-// On the work's thread: the states `scratch` was lent by lend_states_to_new are `document`'s.
-void keep_states_as(const Session& scratch, std::string_view document);
-// On the work's thread: a copy of the states `scratch` was lent are `document`'s too, those lent
-// going home where they came from (a copy of a document and its original each keep them).
-void keep_copy_of_states_as(const Session& scratch, std::string_view document);
+// The kept states work beside the command thread reads for the caller's document: a set of its own
+// forked from that document's as they stand (DocumentRoad::states), which it never takes from
+// them. In a session no bus runs, its rebuild cache.
+std::shared_ptr<RebuildCache> caller_states(Context& context);
+// The same for work that builds a document of its own (an open, a recovery, a copy): forked from
+// the states of the open document in `from` (built from much the same records: opened from the same
+// file, the original of a copy), or an empty set when none is given.
+std::shared_ptr<RebuildCache> states_for_new(Session& live, DocumentSlot* from);
+// The kept states of the open documents that hold a file, as they stand, with that file: for work
+// that learns which file its records were saved to or opened from only beside the command thread
+// (a recovery, once it has read its recording), which then forks the set it works on from them
+// (states_forked_from). None in a session no bus runs.
+struct KeptOfFile {
+  std::filesystem::path file;
+  std::shared_ptr<const RebuildCache> states;
+};
+std::vector<KeptOfFile> kept_states_of_files(Session& live);
+// A set of its own forked from `states` (none: an empty one), on any thread.
+std::shared_ptr<RebuildCache> states_forked_from(const std::shared_ptr<const RebuildCache>& states, bool enabled);
+// On the command thread, once the work landed: what `work` kept joins the kept states of the
+// document `slot` holds now (its road's). Nothing in a session no bus runs.
+void keep_states_in(Session& live, DocumentSlot& slot, RebuildCache& work);
 
 // Runs a replay beside the command thread with every kernel operation in it bounded as a command's
 // are, and ended at its next step once `stop` is asked (nobody waits for the result any more).

@@ -133,15 +133,19 @@ struct CommandDef {
   // one's run keeps a copy of every other tab first. No other command takes one away, and none
   // copies them, whatever number are open.
   bool closes_tabs = false;
-  // Puts a new document into a tab, never in place of one that another connection's work beside the
-  // command thread holds: that one its handler keeps open beside, as another connection's unsaved
-  // work. No such work refuses it, so a connection can always start a document of its own.
+  // Puts a new document into a tab (a new one, a file opened, a recording recovered), never in place
+  // of one that another connection's work beside the command thread holds: that one its handler
+  // keeps open beside, as another connection's unsaved work. No such work refuses it, so a
+  // connection can always start, open or recover a document of its own wherever it stands.
   bool keeps_held_documents = false;
   // Builds a document of its own, from a file, a recording or a copy of the caller's: its work
   // beside the command thread keeps none of the caller's documents from others' changes (what it
-  // read of one it took as it stood), and the states its replay kept go home as those of the
-  // document it made.
+  // read of one it took as it stood), and the states its replay read and kept start the road of the
+  // document it made (document_road.hpp).
   bool builds_document = false;
+  // Writes who sent it into the model, beyond the author of its undo step (an intent note names its
+  // author): a state a replay kept of its record serves only a replay of it by the same client.
+  bool names_its_author = false;
   // What a recorded call reads from outside, read from its arguments by the command's own fields;
   // none for a command that reads nothing, or a call that reads nothing. A replay that reads
   // outside files ahead of itself finds them by this.

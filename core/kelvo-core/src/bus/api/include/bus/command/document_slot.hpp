@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include "document/shared_list.hpp"
 
 namespace kelvo::bus {
+
+class DocumentRoad;
 
 // Recorded commands as a slot keeps them. Every command copies its caller's slot before the
 // handler runs: the copy shares the lists, and only a list that is then changed is copied, its
@@ -129,10 +132,9 @@ struct DocumentSlot : SlotState {
   // How many of those lines stood when the journal last refused a checkpoint of it (0: none
   // refused): a quiet core tries again once another is written, not on every idle moment of a full disk.
   std::uint64_t checkpoint_refused_at = 0;
-  // Where the document stood when its rebuild states were last kept ahead of its next edit: the
-  // core's idle look passes over a slot still standing there at the cost of comparing three
-  // numbers, however many documents are open.
-  std::optional<SlotStanding> states_kept_ahead_at;
+  // The road of the document it holds (road_of, bus/session/document_road.hpp): its kept states,
+  // its idle work, who chose it. Goes with the slot, or once the slot holds another document.
+  std::shared_ptr<DocumentRoad> road;
 
   const std::string* document_id() const;
   // Makes `document` the slot's new document: the old one's timeline, rollback state, branches,

@@ -56,8 +56,9 @@ private:
 // DOCUMENT_BUSY for a command that would change a document a read is going into, and for one run
 // for the reading connection before its read has answered that would change a document or move its
 // caller (its frames wait their turn instead; a command it had held by a pause still meets this);
-// none otherwise. What only reads, selects, looks or draws is never refused, nor is a new document
-// (CommandDef::keeps_held_documents).
+// none otherwise. What only reads, selects, looks or draws is never refused, nor is a new document,
+// a file opened or a recording recovered (CommandDef::keeps_held_documents), whatever the document
+// its caller stands on is taking.
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command);
 // DOCUMENT_BUSY for `command`, which would change or close the document `read` goes into.
 Error document_taking_read(const OutsideRead& read, std::string_view command);

@@ -7,7 +7,8 @@
 // gone asked for is dropped.
 //
 // Every way off the command thread, and the one account of each: what runs there, what it holds,
-// how it ends, and what its client leaving and the core's stop do to it. Which way a command's
+// how it ends, and what its client leaving and the core's stop do to it (a document's own work is
+// its road's, bus/session/document_road.hpp, whose table tells it). Which way a command's
 // live call takes is its CommandDef::road, whose list says what stays on the command thread and
 // why; command_thread.hpp says which thread the caller is. Every job is answered CANCELLED at a
 // stop unless its answer is out already, asked to stop (its abandon step), and its thread joined
@@ -23,62 +24,9 @@
 //   gone:   its kernel work is broken off and the command refused; its reply goes nowhere
 //   stop:   its kernel work is broken off at the stop signal and it is answered CANCELLED
 //
-// the document's road (Road::document: run_handler_beside, then compute_beside)
-//   runs:   the whole handler of every command that reads or changes a document's geometry, on a
-//           road worker (an idle one, else a new one: no document's work waits on another's; idle,
-//           it stays only while fewer wait than documents are open, so a closing document's goes), over
-//           a copy of the caller's slot in a scratch session, which shares the settings as they stood
-//           (one copy of them while they stay so) and goes on the road once the handler is done with
-//           it, nothing of it copied to be put back: a run that fails leaves it unused; a change
-//           takes the document's kept rebuild states with it, lent as an owned value (KeptStates),
-//           which no other document's rebuild needs
-//   holds:  a change: a DocumentHold its job owns, so others' changes of that document are refused
-//           DOCUMENT_BUSY naming it and their reads see it as it stood; a read: nothing. Either way
-//           its own connection's later commands wait their turn (Job::in_order), and no one's
-//           listing, new document, switch or read waits on it
-//   ends:   the rest, on the command thread (or on the worker itself, with the right lent to it,
-//           while the command thread waits with nothing queued), puts in what it made and answers
-//           as the handler did
-//           (recorded and journaled as at once: the journal's form of what it recorded, and a
-//           read's whole reply, written on the road); where the slot moved meanwhile, or the
-//           handler asked for a copy of the core, the command runs again at once there. The kept
-//           states go home as the work lets go of them, however it ended (answered, refused, thrown)
-//   gone:   stop asked, so its kernel work ends at its next step; the hold let go, the finding
-//           dropped, the kept states home
-//   stop:   answered CANCELLED, stop asked as for a client gone, the worker joined
-//
-// the document's idle work (CommandRunner::keep_states_ahead; SessionWork::states_ahead)
-//   runs:   once a document has stood unchanged for a poll, the replay of its recipe into its kept
-//           rebuild states, lent, on a road worker over a copy of its slot, to keep the states its
-//           next edit's rebuild starts from; every record, as far as those states may hold; a
-//           few documents at once, the others in turn
-//   holds:  nothing of the document: a change of it bound for a road takes the states kept so far
-//           home at once and runs, waiting for no record in flight
-//   ends:   at the recipe's end or the states' bound; or overtaken by such a change, at its next
-//           record or inside one at its kernel work's next step, that record dropped, and the next
-//           idle spell goes on from the first record not kept
-//   gone:   no client's: it ends as above
-//   stop:   asked to end as a change asks, the worker joined
-//
-// a handler's own road (Road::own: compute_beside called at once by the handler)
-//   runs:   the reading and replay of a file (doc.open, doc.recover) in a session of its own, or
-//           the writing of one from its document as it stood (doc.save), on a road worker, with the
-//           lock, the recent list and the journal's copy of what it read; the rest moves what they
-//           made into the tabs there. A picture a render provider draws is a wait, below
-//   holds:  a save: a DocumentHold, as a change on a road; ends, gone, stop: as the document's road
-//
-// the road of a document being made (CommandDef::builds_document: doc.open, doc.recover on their
-// own road, core.duplicate_document on the document's)
-//   runs:   as above, for a document no one else has yet: its replay starts from the kept states of
-//           an open document of the same file (an open), or from none, lent (KeptStates::lend_to_new);
-//           once made, the work names it, and the states go home as that document's, to serve the
-//           next open of the file and the document's first change
-//   holds:  nothing of the caller's document or anyone's: a hold that refuses no one else's change,
-//           so its own connection's later commands wait their turn; a copy checks its original
-//           again in the rest, and where that changed meanwhile it is made again on a road. The
-//           rest puts the document in place of the caller's only where that holds no unsaved work
-//           and no other connection is on it, else in a tab of its own, moving only the caller
-//   ends, gone, stop: as the document's road
+// a document's own work: its changes and reads, its idle work, a document being made, a save
+//   is its road's, and the table at the head of document_road.hpp tells what each runs, what it
+//   holds and how it ends, its client leaving and the core's stop included
 //
 // answer_later, wait (answer_after_waits)
 //   runs:   a wait on a peer or a program (printer, slicer), a thread each; asked for on a road,

@@ -27,8 +27,8 @@
 
 namespace kelvo::bus {
 
-class KeptStates;
 class RebuildCache;
+struct RoadStates;
 class SessionWork;
 struct SessionSettings;
 
@@ -69,9 +69,12 @@ public:
   std::function<void()> write_held_log;
 
   std::size_t slot_index_for(std::string_view client_id) const;
-  // A connection other than `client_id` works on the slot at `index`: one that made its document
-  // there or moved there. One that chose none only sees the first slot not held. None where no bus
-  // runs.
+  // Puts the client on the slot at `index`, which it chose: it made, opened, recovered or copied the
+  // document there, or moved to it. Its road knows so (DocumentRoad::chosen_by).
+  void move_to(const std::string& client_id, std::size_t index);
+  // A connection other than `client_id` works on the document in the slot at `index`: it chose that
+  // document and stands on it still. One that only landed on it (a newcomer on the first slot not
+  // held, one moved along when its own closed) chose nothing. None where no bus runs.
   bool other_connection_on(std::size_t index, std::string_view client_id) const;
   // A new empty slot at the end, which only this connection moves to.
   DocumentSlot& add_slot_for(const std::string& client_id);
@@ -88,12 +91,14 @@ public:
   std::size_t unheld_slot_count() const;
 
   // The states the recipe replays run in this session take and keep (none: a replay takes the long
-  // way). In the live session, those of the document the running command works on, set around it
-  // from `kept_states`; in a scratch session, those of the session it was made from, or those of
-  // the one document its work beside the command thread rebuilds, lent to it.
+  // way). In the live session, a set forked from the kept states of the document the running
+  // command works on, set around it (DocumentStatesScope); in a scratch session, those of the
+  // session it was made from, or the set its work beside the command thread forked from the
+  // states of the document it rebuilds or reads.
   std::shared_ptr<RebuildCache> rebuild_cache;
-  // Every document's kept states, each its own: made by the bus that runs this session's commands.
-  std::shared_ptr<KeptStates> kept_states;
+  // What the documents' roads hold together (document_road.hpp): made by the bus that runs this
+  // session's commands; none in a session no bus runs, whose replays use `rebuild_cache` alone.
+  std::shared_ptr<RoadStates> roads;
 
 private:
   std::size_t first_unheld_slot() const;

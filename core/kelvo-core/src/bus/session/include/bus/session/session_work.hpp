@@ -26,37 +26,11 @@
 
 namespace kelvo::bus {
 
-// The states each open document's road keeps ahead of its next edit while the document is idle
-// (CommandRunner::keep_states_ahead): the keeping under way of each, which a change of it asks to
-// end, and what the last one that went through kept.
+// The keepings of documents' states ahead of their next edits under way (CommandRunner::
+// keep_states_ahead): each document's own is its road's (DocumentRoad::idle); how many run at once
+// is the session's.
 struct StatesAhead {
-  // A document as it stood: the slot's generation, its document's revision, its recipe's length.
-  using Mark = SlotStanding;
-  struct Kept {
-    Mark mark;
-    // The records the next edit's rebuild replays, and of them those whose states stand kept.
-    std::size_t records = 0;
-    std::size_t kept = 0;
-  };
-  std::map<std::string, Kept, std::less<>> kept;
-  struct UnderWay {
-    std::shared_ptr<std::stop_source> stop;
-    // Asks the keeping to end and takes the states it kept so far home at once, dropping the record
-    // it has in flight; empty once called. The keeping stays under way until its worker is done.
-    std::function<void()> give_back;
-  };
-  std::map<std::string, UnderWay, std::less<>> under_way;
-  // Each document as it was first seen standing so, and when: it is idle once it stood so a while.
-  struct Seen {
-    Mark mark;
-    std::chrono::steady_clock::time_point since;
-  };
-  std::map<std::string, Seen, std::less<>> seen;
-  // The open documents and what the maps above and the kept states held when the closed ones were
-  // last forgotten, folded into one number: while it stays so, no idle look builds a set of them.
-  std::optional<std::uint64_t> forgotten_at;
-
-  bool under_way_for(std::string_view document) const { return under_way.find(document) != under_way.end(); }
+  std::size_t under_way = 0;
 };
 
 class SessionWork {
