@@ -14,6 +14,7 @@
 #include "base/journal.hpp"
 #include "base/journal_reader.hpp"
 #include "base/platform.hpp"
+#include "journal_edits.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::journal {
@@ -384,17 +385,8 @@ TEST(JournalLines, ALineIsTakenOnlyOnceTheNextProvesItAndAReadingStopsAtTheFirst
 
   // A header that cannot be read, or that one byte changed, turns no check off: the lines prove one
   // another, the first by the second, and the fault is named.
-  struct Header {
-    const char* what;
-    std::function<void(Lines&)> damage;
-  };
-  const Header headers[] = {
-      {"sound", [](Lines&) {}},
-      {"not JSON", [](Lines& l) { l[0][0] = 'x'; }},
-      {"removed", [](Lines& l) { l.erase(l.begin()); }},
-      {"its chain key renamed", [](Lines& l) { l[0].replace(l[0].find("chained"), 7, "chaineD"); }},
-      {"chained false", [](Lines& l) { l[0].replace(l[0].find("true"), 4, "false"); }},
-  };
+  std::vector<test::HeaderDamage> headers = {{"sound", [](Lines&) {}}};
+  headers.insert(headers.end(), test::header_damages.begin(), test::header_damages.end());
   struct Damage {
     const char* what;
     std::function<void(Lines&)> damage;  // of the lines after the header
@@ -407,7 +399,7 @@ TEST(JournalLines, ALineIsTakenOnlyOnceTheNextProvesItAndAReadingStopsAtTheFirst
       {"a value changed in the middle", [&](Lines& l) { l[3] = changed(l[3]); }, 2, 3},
       {"a middle line removed", [](Lines& l) { l.erase(l.begin() + 3); }, 2, 4},
   };
-  for (const Header& header : headers) {
+  for (const test::HeaderDamage& header : headers) {
     for (const Damage& damage : damages) {
       SCOPED_TRACE(std::string("the header ") + header.what + ", " + damage.what);
       Lines damaged = lines;

@@ -17,6 +17,7 @@
 #include "base/platform.hpp"
 #include "core_runner.hpp"
 #include "cube_stl.hpp"
+#include "journal_edits.hpp"
 
 namespace kelvo {
 namespace {
@@ -1518,17 +1519,8 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
       {"another recording's", [&](Lines& l, std::size_t i) { l[i] = foreign_line(seq_of(l[i])); }, -1},
       changed,
   };
-  struct Header {
-    const char* what;
-    std::function<void(Lines&)> damage;
-  };
+  using Header = test::HeaderDamage;
   const Header sound{"sound", [](Lines&) {}};
-  const Header headers[] = {
-      {"not JSON", [](Lines& l) { l[0][0] = 'x'; }},
-      {"removed", [](Lines& l) { l.erase(l.begin()); }},
-      {"with its chain key renamed", [](Lines& l) { l[0].replace(l[0].find("chained"), 7, "chaineD"); }},
-      {"chained false", [](Lines& l) { l[0].replace(l[0].find("true"), 4, "false"); }},
-  };
   struct Case {
     const Header* header;
     const Gap* gap;
@@ -1543,7 +1535,7 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
     cases.push_back({&sound, &gap, past, "after the checkpoint"});
   }
   cases.push_back({&sound, &changed, start, "at the start"});
-  for (const Header& header : headers) {
+  for (const Header& header : test::header_damages) {
     cases.push_back({&header, &changed, start, "at the start"});
     cases.push_back({&header, &changed, before, "before the checkpoint"});
     cases.push_back({&header, &changed, past, "after the checkpoint"});
