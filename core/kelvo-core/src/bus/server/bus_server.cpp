@@ -51,7 +51,7 @@ struct Server::Impl {
   Impl(Registry& registry, Session& session, ServerOptions options)
       : options(std::move(options)),
         log(this->options.log_sink, this->options.min_log_level),
-        roster(log),
+        roster(log, registry, this->options.max_message_bytes),
         runner(registry, session, this->options, log, roster) {
     roster.run_frames_here([this](InboxItem& item) { run_lent(item); });
   }
@@ -147,6 +147,9 @@ bool Server::Impl::start(std::string& error) {
     net::ListenerOptions listen_options;
     listen_options.port = reservation.port();
     listen_options.max_message_bytes = options.max_message_bytes;
+    listen_options.frame_budget = {.per_connection = options.max_waiting_bytes,
+                                   .own_share = options.own_waiting_bytes,
+                                   .shared = options.max_total_waiting_bytes};
     listen_options.max_buffered_bytes = options.max_buffered_bytes;
     listen_options.max_total_buffered_bytes = options.max_total_buffered_bytes;
     listen_options.gate = [this](const net::HttpRequest& request) { return gate(request); };
@@ -299,7 +302,7 @@ void Server::Impl::run_item(InboxItem& item) {
   } else if (item.disconnected) {
     runner.handle_disconnect(item.client, item.peers);
   } else {
-    runner.handle_frame(item.client, item.text, item.too_long);
+    runner.handle_frame(item.client, std::move(item.frame));
   }
 }
 
