@@ -69,9 +69,11 @@ TEST(TwoCores, TheFirstIsFoundThroughTheDiscoveryFileAgainOnceASecondEnds) {
     } else {
       EXPECT_TRUE(test::eventually([&] { return test::read_text(first.discovery_file()) == firsts_file; }))
           << test::read_text(first.discovery_file());
-      EXPECT_NE(first.log().find("the discovery file named a core that has ended, and names this one again"),
-                std::string::npos)
-          << first.log();
+      // Said once the file is written.
+      EXPECT_TRUE(test::eventually([&] {
+        return first.log().find("the discovery file named a core that has ended, and names this one again") !=
+               std::string::npos;
+      })) << first.log();
     }
     std::unique_ptr<test::WsClient> client = first.connect();
     EXPECT_EQ(call(*client, "q", "query.commands", {{"limit", 1}})["ok"], true);
