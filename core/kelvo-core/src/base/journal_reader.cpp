@@ -614,7 +614,6 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
   };
   const auto fault_in_header = [&](const char* fault) {
     if (result.header_fault.empty()) result.header_fault = fault;
-    result.truncated = true;
   };
   while (std::optional<Line> line = lines.next()) {
     std::string_view text = line->text;
@@ -712,10 +711,11 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
     // Where the line stands.
     if (chain == Chain::unknown) {
       chain = link.after ? Chain::on : Chain::off;
-      if (chain == Chain::off && !header_sound) {
-        // An older recording says nothing of where its lines stand: without its header it is none.
+      if (chain == Chain::off && !header_sound && proves) {
+        // An older recording says nothing of where its lines stand: without its header it is none,
+        // and reads as such a file always did.
         no_header();
-        if (records) return result;
+        return result;
       }
     }
     if (chain == Chain::on) {
@@ -804,10 +804,13 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
   if (!first_read) {
     result.failure.set("journal_read.empty", "The journal {path} is empty; there is nothing to recover from it.",
                        path_argument(path));
-  } else if (!header_sound && chain != Chain::on && result.failure.empty() && proves) {
+  } else if (!header_sound && chain != Chain::on && proves) {
     no_header();
+    result.records.clear();
+  } else if (!result.header_fault.empty()) {
+    // The header was left out of the reading.
+    result.truncated = true;
   }
-  if (!result.failure.empty() && records) result.records.clear();
   return result;
 }
 
