@@ -353,15 +353,19 @@ void Server::Impl::upkeep_discovery() {
   const std::int64_t now = steady_ns();
   if (last_discovery_check != 0 && now - last_discovery_check < 2'000'000'000) return;
   last_discovery_check = now;
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(discovery_written, ec);
-  if (status.type() != std::filesystem::file_type::not_found) return;
+  const DiscoveryUpkeep upkeep = discovery_upkeep(discovery_written, discovery);
+  if (upkeep == DiscoveryUpkeep::kept) return;
   std::string reason;
   if (write_discovery_file(discovery_written, discovery, reason)) {
-    log.write(log::info, "", "the discovery file was missing and has been written again: " + path_to_utf8(discovery_written));
+    log.write(log::info, "", (upkeep == DiscoveryUpkeep::missing
+                                  ? "the discovery file was missing and has been written again: "
+                                  : "the discovery file named a core that has ended, and names this one again: ") +
+                                 path_to_utf8(discovery_written));
   } else {
-    log.write(log::info, "", "the discovery file is missing and could not be written again (" + reason +
-                           "); a second Kelvo launch will not find this core.");
+    log.write(log::info, "", std::string("the discovery file ") +
+                                 (upkeep == DiscoveryUpkeep::missing ? "is missing" : "names a core that has ended") +
+                                 " and could not be written again (" + reason +
+                                 "); a second Kelvo launch will not find this core.");
   }
 }
 
