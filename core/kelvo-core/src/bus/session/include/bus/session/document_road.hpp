@@ -14,10 +14,12 @@
 // this holds, and what cannot be shown is left to the idle keeping, which replays as it always did:
 //   - the slot stood as the kept state of its applied recipe as the change began. By induction:
 //     from a new document's first record, whose state the command thread replays (a new document
-//     builds nothing), or from an earlier change kept so, the slot's standing (generation, revision,
-//     records) unchanged since (DocumentRoad::live). Any other change of the document (an undo or a
-//     redo, a rebuild, an open, a change run on the command thread or not kept) moves its standing
-//     without this mark, which then holds no more until the document is made anew. The worker
+//     builds nothing), from an open whose replay kept the state of every record of its recipe, the
+//     last of them the document it opened, or from an earlier change kept so, the slot's standing
+//     (generation, revision, records) unchanged since (DocumentRoad::live). Any other change of the
+//     document (an undo or a redo, a rebuild, a change run on the command thread or not kept) moves
+//     its standing without this mark, which then holds no more until the document is made anew; a
+//     copy and a recovery start none. The worker
 //     walks the kept states of that recipe as the next edit's rebuild walks them, each kept of a run
 //     by whom its record names, and finds the last one's counts (features, bodies, sketches,
 //     parameters, steps, the mark of every kind of number) those of the slot's document;
