@@ -321,5 +321,48 @@ TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsEditedReorderedUndo
   expect_imports_failed("saved and opened again");
 }
 
+// Killed after working beside such imports and recovered, the document comes back as its last
+// reply left it: the edit and the move built, each import failed with its refusal, and its history
+// crossed again as before.
+TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsRecoveredWithThemFailed) {
+  const fs::path part = files / "recovered.kelvo";
+  const UnreadableImports imports = save_with_unreadable_imports(part);
+  const auto feature_of = [&](const std::string& command) {
+    for (const json& step : imports.made) {
+      if (step["command"] == command) return step["featureIds"][0];
+    }
+    return json();
+  };
+  const auto failed_steps = [](const json& history) {
+    std::map<json, json> failed;  // step number -> refusal
+    for (const json& step : history["steps"]) {
+      if (step.value("failed", false)) failed[step["step"]] = step["refusal"];
+    }
+    return failed;
+  };
+  json live;
+  const json recovered = recovered_after(
+      [&](test::WsClient& on) {
+        ok(on, "doc.open", {{"path", part.string()}});
+        ok(on, "feature.edit",
+           {{"feature", feature_of("body.box")}, {"arguments", {{"width", 20}, {"depth", 10}, {"height", 10}}}});
+        ok(on, "feature.reorder", {{"feature", feature_of("body.cylinder")}, {"after", feature_of("body.box")}});
+        live = ok(on, "query.history")["result"];
+      },
+      files / "journal");
+  ASSERT_EQ(recovered["documents"].size(), 1u) << recovered;
+  ok("core.switch_document", {{"document", recovered["documents"][0]["documentId"]}});
+  const json history = result_of("query.history");
+  EXPECT_EQ(history["steps"].size(), live["steps"].size()) << history;
+  EXPECT_EQ(failed_steps(history).size(), imports.refused.size()) << history;
+  EXPECT_EQ(failed_steps(history), failed_steps(live));
+  EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:1"}}})["entities"][0]["volume"].get<double>(), 2000, 5);
+  ok("doc.undo", {{"confirm", true}});
+  ok("doc.undo", {{"confirm", true}});
+  ok("doc.redo");
+  ok("doc.redo");
+  EXPECT_EQ(failed_steps(result_of("query.history")), failed_steps(live));
+}
+
 }  // namespace
 }  // namespace kelvo
