@@ -1,6 +1,6 @@
 // The real kelvo-core, started by the shell and driven through its relay: commands there and back,
-// reconnecting to the same core, a frame of tens of megabytes refused in words with the connection
-// kept, and stopping the core at exit.
+// reconnecting to the same core, the core's own limit ending a connection, and stopping the core
+// at exit.
 #include <signal.h>
 #include <unistd.h>
 
@@ -69,12 +69,13 @@ TEST_F(RealCore, CarriesCommandsThereAndBackAndStopsTheCoreItStarted) {
   EXPECT_EQ(core(), std::make_pair(pid, true));
   EXPECT_EQ(call("again", "query.commands")["ok"], true);
 
-  // An envelope of 33 MiB goes there whole and is refused under its id for what it holds (a filter
-  // past its bound); the connection carries the next command.
-  const json huge = call("huge", "query.commands", {{"filter", std::string(33 << 20, 'x')}});
-  EXPECT_EQ(huge["error"]["code"], "SCHEMA_VALIDATION_FAILED") << huge.dump().substr(0, 400);
+  // An envelope beyond the core's message limit is sent; the core then ends the connection.
+  json huge = {{"id", "huge"}, {"cmd", "query.commands"}, {"args", {{"filter", std::string(33 << 20, 'x')}}}};
+  EXPECT_FALSE(bus::bus_send(relay, huge));
+  ASSERT_TRUE(page.wait_count(bus::closed_event, 1));
+  connect();
   EXPECT_EQ(call("after", "query.commands")["ok"], true);
-  EXPECT_EQ(page.count(bus::closed_event), 0u);
+  EXPECT_EQ(page.count(bus::closed_event), 1u);
 
   bus::stop_core_on_exit(relay);
   EXPECT_FALSE(process_exists(pid));

@@ -1091,8 +1091,9 @@ void BM_QueryDocumentsInProcess(benchmark::State& state) { run_in_process(state,
 BENCHMARK(BM_QueryDocumentsInProcess);
 KELVO_BENCH_PAIR("BM_QueryDocumentsThroughServerInProcess", "BM_QueryDocumentsInProcess", "part");
 
-// The same frame down the server's own road, all of it but the socket: envelope checks, rate
-// limit, arguments, the run's bookkeeping and the reply. What the command thread spends on it.
+// The same frame down the server's own road, all of it but the socket: its reading (the parse,
+// envelope checks and arguments, on its connection's thread), then the rate limit, the run's
+// bookkeeping and the reply (on the command thread).
 void BM_QueryDocumentsThroughServerInProcess(benchmark::State& state) {
   bus::Registry registry;
   bus::register_command_families(registry);
@@ -1100,11 +1101,11 @@ void BM_QueryDocumentsThroughServerInProcess(benchmark::State& state) {
   bus::ServerOptions options;
   options.rate_limit = false;
   bus::ServerLog log(options.log_sink, options.min_log_level);
-  bus::ClientRoster roster(log);
+  bus::ClientRoster roster(log, registry, options.max_message_bytes);
   bus::CommandRunner runner(registry, session, options, log, roster);
   const bus::ClientPtr client =
       std::make_shared<bus::BusClient>("cl:1", std::weak_ptr<kelvo::net::WebSocketConnection>());
-  for (auto _ : state) runner.handle_frame(client, documents_frame);
+  for (auto _ : state) runner.handle_frame(client, bus::read_frame(registry, documents_frame));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_QueryDocumentsThroughServerInProcess);

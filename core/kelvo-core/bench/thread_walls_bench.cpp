@@ -1,10 +1,12 @@
-// A modelled thread on many walls beside each of its walls threaded alone: M6 x 1 tapped holes (a
-// 5 mm drill) through a 15 mm block, three to a row 30 mm apart and the rows 20 mm apart, n of
-// them in one call beside n calls of one wall each on the same block, which take out the same
-// volume and need the same constructions. And a thread refused beside the same thread cut: a
-// 10 mm deep hole whose groove breaks out of the block's side, 0.4 mm of wall left beside it,
-// refused from the plain cylinders about its wall before any groove is built, beside the hole
-// 0.1 mm further in, whose groove the body holds nearly whole, cut at its first.
+// A modelled thread on many walls beside each of its walls threaded alone, through the command:
+// M8 x 1.25 tapped holes (a 6.8 mm drill) through a 20 x 20 block as long as its row, n of them in
+// a row 10 mm apart (the grooves of neighbours 2 mm from each other) or 30 mm apart, threaded in
+// one call of feature.thread beside n calls of one wall each on the same drilled block, which
+// take out the same volume (the counter `grooves`, mm^3, on both sides). And a thread refused
+// beside the same thread cut, in the kernel: a 10 mm deep hole whose groove breaks out of the
+// block's side, 0.4 mm of wall left beside it, refused from the plain cylinders about its wall
+// before any groove is built, beside the hole 0.1 mm further in, whose groove the body holds
+// nearly whole, cut at its first.
 #include <benchmark/benchmark.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -14,9 +16,14 @@
 #include <TopoDS_Compound.hxx>
 
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_pairs.hpp"
+#include "command_path.hpp"
+#include "kernel/mass_properties.hpp"
 #include "kernel/thread.hpp"
 #include "shape/shape_impl.hpp"
 #include "thread/thread_groove.hpp"
@@ -24,34 +31,8 @@
 namespace {
 
 namespace kernel = kelvo::kernel;
-
-constexpr double kPitch = 1.0, kDrill = 5.0, kDepth = 15.0;
-
-const kernel::Solid& tapped_block(int count) {
-  static std::map<int, kernel::Solid> blocks;
-  auto [at, fresh] = blocks.try_emplace(count);
-  if (fresh) {
-    BRep_Builder builder;
-    TopoDS_Compound drills;
-    builder.MakeCompound(drills);
-    for (int k = 0; k < count; ++k) {
-      builder.Add(drills, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10 + 30 * (k % 3), 10 + 20 * (k / 3), -1), gp_Dir(0, 0, 1)),
-                                                   kDrill / 2, kDepth + 2)
-                              .Shape());
-    }
-    const int rows = (count + 2) / 3;
-    at->second = kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(80, 20 * rows, kDepth).Shape(), drills).Shape());
-  }
-  return at->second;
-}
-
-// A 20 x 20 x 10 block drilled through `side` from its front.
-kernel::Solid near_the_side(double side) {
-  return kernel::wrap_shape(
-      BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(20, 20, 10).Shape(),
-                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, side, -1), gp_Dir(0, 0, 1)), kDrill / 2, 12).Shape())
-          .Shape());
-}
+using kelvo::json;
+using kelvo::bench::CommandPath;
 
 std::vector<std::uint64_t> walls_of(const kernel::Solid& block) {
   std::vector<std::uint64_t> walls;
@@ -61,6 +42,100 @@ std::vector<std::uint64_t> walls_of(const kernel::Solid& block) {
   }
   return walls;
 }
+
+// `count` holes of 6.8 mm through a 20 mm high block, `apart` mm from each other along X and 10 mm
+// from the block's ends and sides.
+const kernel::Solid& drilled_row(int count, int apart) {
+  static std::map<std::pair<int, int>, kernel::Solid> blocks;
+  auto [at, fresh] = blocks.try_emplace({count, apart});
+  if (fresh) {
+    BRep_Builder builder;
+    TopoDS_Compound drills;
+    builder.MakeCompound(drills);
+    for (int k = 0; k < count; ++k) {
+      builder.Add(drills,
+                  BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10 + apart * k, 10, -1), gp_Dir(0, 0, 1)), 3.4, 22).Shape());
+    }
+    const double length = 20.0 + apart * (count - 1);
+    at->second = kernel::wrap_shape(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(length, 20, 20).Shape(), drills).Shape());
+  }
+  return at->second;
+}
+
+// The block as the document's only body, fresh: its walls' face ids.
+std::vector<std::string> fresh_block(CommandPath& path, const kernel::Solid& block) {
+  path.fresh_document();
+  path.add_body(block);
+  std::vector<std::string> ids;
+  for (const std::uint64_t wall : walls_of(block)) ids.push_back("fc:1." + std::to_string(wall));
+  return ids;
+}
+
+// Threads the walls in one call; the volume the grooves took, or none when it was refused.
+std::optional<double> thread_walls(benchmark::State& state, CommandPath& path, const kernel::Solid& block,
+                                   const json& walls) {
+  const kelvo::bus::Outcome outcome = path.run("feature.thread", {{"faces", walls}, {"pitch", 1.25}, {"modeled", true}});
+  if (!outcome.ok) {
+    state.SkipWithError(outcome.error.message.c_str());
+    return std::nullopt;
+  }
+  state.PauseTiming();
+  kernel::KernelError error;
+  const kelvo::doc::Body& body = *path.session.documents[0].document->find(kelvo::doc::BodyNumber{1});
+  const double taken = kernel::volume_removed(block.shape, body.brep_solid().shape, error);
+  state.ResumeTiming();
+  return taken;
+}
+
+void BM_ThreadWallsInOneCall(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const kernel::Solid& block = drilled_row(count, static_cast<int>(state.range(1)));
+  CommandPath path;
+  double grooves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<std::string> walls = fresh_block(path, block);
+    state.ResumeTiming();
+    const std::optional<double> taken = thread_walls(state, path, block, walls);
+    if (!taken) break;
+    grooves += *taken;
+  }
+  state.counters["grooves"] = benchmark::Counter(grooves, benchmark::Counter::kAvgIterations);
+  kelvo::bench::declare_size(state, count);
+}
+
+void BM_ThreadWallsOneByOne(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const kernel::Solid& block = drilled_row(count, static_cast<int>(state.range(1)));
+  CommandPath path;
+  double grooves = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      state.PauseTiming();
+      const std::vector<std::string> walls = fresh_block(path, block);
+      state.ResumeTiming();
+      const std::optional<double> taken = thread_walls(state, path, block, json::array({walls[i]}));
+      if (!taken) return;
+      grooves += *taken;
+    }
+  }
+  state.counters["grooves"] = benchmark::Counter(grooves, benchmark::Counter::kAvgIterations);
+  kelvo::bench::declare_size(state, count);
+}
+
+void walls_and_layouts(benchmark::internal::Benchmark* runs) {
+  runs->ArgNames({"walls", "apart"});
+  for (const int apart : {10, 30}) {
+    for (const int walls : {1, 3, 9}) runs->Args({walls, apart});
+  }
+  runs->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ThreadWallsOneByOne)->Apply(walls_and_layouts);
+KELVO_BENCH_PAIR("BM_ThreadWallsInOneCall", "BM_ThreadWallsOneByOne", "same");
+BENCHMARK(BM_ThreadWallsInOneCall)->Apply(walls_and_layouts);
+
+constexpr double kPitch = 1.0, kDrill = 5.0;
 
 // Whether the thread came back cut, or refused, as `cut` says it should; the run fails otherwise.
 bool thread_once(benchmark::State& state, const kernel::Solid& block, const std::vector<std::uint64_t>& walls,
@@ -78,35 +153,13 @@ bool thread_once(benchmark::State& state, const kernel::Solid& block, const std:
   return true;
 }
 
-void BM_ThreadWallsInOneCall(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const kernel::Solid& block = tapped_block(count);
-  const std::vector<std::uint64_t> walls = walls_of(block);
-  int constructions = 0;
-  for (auto _ : state) {
-    if (!thread_once(state, block, walls, true, constructions)) break;
-  }
-  state.counters["constructions"] = benchmark::Counter(constructions, benchmark::Counter::kAvgIterations);
-  kelvo::bench::declare_size(state, count);
+// A 20 x 20 x 10 block drilled through `side` from its front.
+kernel::Solid near_the_side(double side) {
+  return kernel::wrap_shape(
+      BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(20, 20, 10).Shape(),
+                      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, side, -1), gp_Dir(0, 0, 1)), kDrill / 2, 12).Shape())
+          .Shape());
 }
-
-void BM_ThreadWallsOneByOne(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const kernel::Solid& block = tapped_block(count);
-  const std::vector<std::uint64_t> walls = walls_of(block);
-  int constructions = 0;
-  for (auto _ : state) {
-    bool cut = true;
-    for (int i = 0; cut && i < count; ++i) cut = thread_once(state, block, {walls[i]}, true, constructions);
-    if (!cut) break;
-  }
-  state.counters["constructions"] = benchmark::Counter(constructions, benchmark::Counter::kAvgIterations);
-  kelvo::bench::declare_size(state, count);
-}
-
-BENCHMARK(BM_ThreadWallsOneByOne)->Arg(1)->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond);
-KELVO_BENCH_PAIR("BM_ThreadWallsInOneCall", "BM_ThreadWallsOneByOne", "same");
-BENCHMARK(BM_ThreadWallsInOneCall)->Arg(1)->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond);
 
 void thread_near_the_side(benchmark::State& state, double side, bool cut) {
   const kernel::Solid block = near_the_side(side);

@@ -120,6 +120,14 @@ bool discovery_file_names(const std::filesystem::path& path, const DiscoveryInfo
   return text && *text == ours;
 }
 
+DiscoveryUpkeep discovery_upkeep(const std::filesystem::path& path, const DiscoveryInfo& info) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return DiscoveryUpkeep::missing;
+  if (discovery_file_names(path, info) || running_core_record(path)) return DiscoveryUpkeep::kept;
+  return DiscoveryUpkeep::names_an_ended_core;
+}
+
 bool remove_file_retrying(const std::filesystem::path& path) {
   for (int attempt = 1; attempt <= 5; ++attempt) {
     ::unlink(path.c_str());

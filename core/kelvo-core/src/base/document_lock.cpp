@@ -90,21 +90,32 @@ bool is_kelvo_program(std::int64_t pid) {
 }
 
 LockFileInfo inspect_lock(const std::filesystem::path& document) {
-  LockFileInfo info;
-  info.lock_path = lock_path_for(document);
+  const std::filesystem::path lock_path = lock_path_for(document);
   std::error_code ec;
-  if (!std::filesystem::exists(info.lock_path, ec)) {
-    info.state = LockState::none;
+  if (!std::filesystem::exists(lock_path, ec)) {
+    LockFileInfo info;
+    info.lock_path = lock_path;
     return info;
   }
+  // What is no small regular file (a pipe would hold the read for ever) is no lock of ours.
+  const platform::RegularFileRead read = platform::read_regular_file(lock_path, most_lock_bytes);
+  if (read.status != platform::RegularFileRead::read) {
+    LockFileInfo info;
+    info.lock_path = lock_path;
+    info.state = LockState::foreign;
+    return info;
+  }
+  return read_lock_text(read.contents, lock_path);
+}
+
+LockFileInfo read_lock_text(std::string_view text, const std::filesystem::path& lock_path) {
+  LockFileInfo info;
+  info.lock_path = lock_path;
   info.state = LockState::foreign;
-  // A lock is a few lines; what is no small regular file (a pipe would hold the read for ever) is
-  // no lock of ours.
-  constexpr std::size_t kMostLockBytes = 64 * 1024;
-  const platform::RegularFileRead read = platform::read_regular_file(info.lock_path, kMostLockBytes);
-  if (read.status != platform::RegularFileRead::read) return info;
-  json lock = json::parse(read.contents, nullptr, false);
-  if (lock.is_discarded() || !lock.is_object()) return info;
+  // A lock is a flat object.
+  const std::optional<json> parsed = parse_json_capped(text, 4);
+  if (!parsed || !parsed->is_object()) return info;
+  const json& lock = *parsed;
   auto application = lock.find("application");
   if (!is_integer_one(lock, "version") || application == lock.end() || !application->is_string() ||
       application->get<std::string>() != "Kelvo") {

@@ -454,23 +454,17 @@ void collect_kept(const json& value, std::vector<std::string>& digests) {
 }  // namespace
 
 Appended Writer::append(std::span<const Record> records) {
-  std::vector<std::filesystem::path> recovered;
-  Appended appended = append_whole(records, recovered);
-  // Claimed once the lines stand, outside the lock: writing a claim notes its temporary file here.
-  std::lock_guard lock(claims_mutex_);
-  for (std::filesystem::path& path : recovered) {
-    // Best kept: a claim that cannot be written only leaves another core free to recover it too.
-    claims_.emplace_back().acquire(path, false);
-  }
-  return appended;
-}
-
-Appended Writer::append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered) {
   std::lock_guard lock(mutex_);
+  std::vector<std::filesystem::path> recovered;
+  // Taken before the lines that name them are written, and dropped with them should they fail.
+  std::vector<ClaimShare> claims;
   Appended appended;
   if (!file_.is_open()) return appended;
   appended.checkpoints = !records.empty() && std::all_of(records.begin(), records.end(), is_checkpoint);
+  // A spell of lines that could not be written, and, of command lines, one of what they keep beside
+  // the journal: those refuse only the changes that keep something there.
   bool& failing = appended.checkpoints ? checkpoints_failing_ : failing_;
+  bool& failing_to_keep = appended.checkpoints ? checkpoints_failing_ : kept_failing_;
   std::uint64_t seq = count_;
   std::string follows = last_line_digest_;
   std::string bytes;
@@ -484,14 +478,17 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
   std::vector<std::string> named;
   std::vector<std::string> copies_of;
   const std::size_t kept_before = kept_in_batch_.size();
-  const auto fail = [&](std::string failure, Appended::Cause cause) {
+  const auto fail = [&](std::string failure, Appended::Cause cause, bool kept_beside = false) {
     forget_kept_since(kept_before);
     recovered.clear();
+    claims.clear();
     appended.failure = std::move(failure);
     appended.cause = cause;
+    appended.kept_beside = kept_beside;
     if (cause == Appended::Cause::not_written) {
-      appended.failing_began = !failing;
-      failing = true;
+      bool& spell = kept_beside ? failing_to_keep : failing;
+      appended.failing_began = !spell && !failing;
+      spell = true;
     }
     return appended;
   };
@@ -500,18 +497,18 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     object["seq"] = ++seq;
     object["follows"] = follows;
     if (std::string failure = keep_texts_apart(object); !failure.empty()) {
-      return fail(std::move(failure), Appended::Cause::not_written);
+      return fail(std::move(failure), Appended::Cause::not_written, true);
     }
     // A checkpoint always goes beside: a reader reads only the newest of a document's, when it
     // recovers that one, and passes over the others without parsing them.
     if (is_checkpoint(record)) {
       std::vector<std::string> pieces;
       if (std::string failure = keep_pieces_apart(object["checkpoint"], pieces); !failure.empty()) {
-        return fail(std::move(failure), Appended::Cause::not_written);
+        return fail(std::move(failure), Appended::Cause::not_written, true);
       }
       json marker;
       if (std::string failure = keep_apart(dump_json(object["checkpoint"]), marker, true); !failure.empty()) {
-        return fail(std::move(failure), Appended::Cause::not_written);
+        return fail(std::move(failure), Appended::Cause::not_written, true);
       }
       checkpoints.push_back({record.place.document, marker["keptApart"].get<std::string>(), std::move(pieces)});
       object["checkpoint"] = std::move(marker);
@@ -523,7 +520,7 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
       if (found == object.end() || (std::string_view(member) == "checkpoint" && is_checkpoint(record))) continue;
       json marker;
       if (std::string failure = keep_apart(dump_json(*found), marker, true); !failure.empty()) {
-        return fail(std::move(failure), Appended::Cause::not_written);
+        return fail(std::move(failure), Appended::Cause::not_written, true);
       }
       *found = std::move(marker);
       line = dump_json(object);
@@ -538,14 +535,20 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     if (!record.place.copyOf.empty()) copies_of.push_back(record.place.copyOf);
     for (const std::string& recording : record.place.recovered) {
       const std::filesystem::path path(recording);
-      const LockFileInfo claim = inspect_lock(path);
-      if (claim.state == LockState::held) {
-        appended.claim = claim;
+      ClaimTry claim = claim_recording(path);
+      if (claim.holder.state == LockState::held) {
+        appended.claim = claim.holder;
         appended.recording = recording;
-        return fail("the recording " + recording + " was claimed meanwhile by the Kelvo of " + claim.user + " on " +
-                        claim.host + " (process " + std::to_string(claim.pid) + "), which recovers it",
+        return fail("the recording " + recording + " was claimed meanwhile by the Kelvo of " + claim.holder.user +
+                        " on " + claim.holder.host + " (process " + std::to_string(claim.holder.pid) +
+                        "), which recovers it",
                     Appended::Cause::claimed);
       }
+      if (!claim.claim) {
+        return fail("the recording " + recording + " could not be claimed: " + claim.failure,
+                    Appended::Cause::not_written);
+      }
+      claims.push_back(std::move(claim.claim));
       recovered.push_back(path);
     }
     follows = line_digest(line);
@@ -559,8 +562,9 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
   count_ = seq;
   last_line_digest_ = std::move(follows);
   kept_in_batch_.resize(kept_before);
-  appended.failing_ended = failing;
+  appended.failing_ended = failing || failing_to_keep;
   failing = false;
+  failing_to_keep = false;
   named_by_commands_.insert(named.begin(), named.end());
   // A copy is rebuilt from its source as that stood when it was made: from the source's newest
   // checkpoint then.
@@ -572,6 +576,7 @@ Appended Writer::append_whole(std::span<const Record> records, std::vector<std::
     supersede_checkpoint(checkpoint.document, checkpoint.digest, checkpoint.pieces);
   }
   recovered_.insert(recovered_.end(), recovered.begin(), recovered.end());
+  claims_.insert(claims_.end(), claims.begin(), claims.end());
   return appended;
 }
 
@@ -613,16 +618,15 @@ void Writer::discard() {
     // Their work came into this journal, which goes because none of it is left unsaved.
     for (const std::filesystem::path& recording : recovered_) {
       if (recording.parent_path().lexically_normal() != folder_.lexically_normal() ||
-          recording.extension() != ".jsonl" || inspect_lock(recording).state == LockState::held) {
+          recording.extension() != ".jsonl" || recording_claim(recording).state == LockState::held) {
         continue;
       }
       ::unlink(recording.c_str());
       remove_kept_apart(recording);
     }
+    // The claims go with them, and their lock files.
+    claims_.clear();
   }
-  // The claims go with them; apart from the lines' lock, as taking one writes through the journal.
-  std::lock_guard claims(claims_mutex_);
-  claims_.clear();
 }
 
 void Writer::close(std::unique_ptr<Writer> writer) { writer.reset(); }

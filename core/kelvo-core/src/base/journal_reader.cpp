@@ -367,6 +367,9 @@ struct LineShape {
   Kind kind = unreadable;
   std::optional<std::uint64_t> seq;
   std::optional<std::string_view> follows;  // the text inside its quotes, as a digest has no escapes
+  // The texts inside the quotes of its command and its document, where they hold no escape.
+  std::string_view command_name;
+  std::string_view document_id;
   const char* fault = "the line is not a JSON object";
 };
 
@@ -402,6 +405,10 @@ public:
         }
         if (key == "follows" && value_text.size() >= 2 && value_text.front() == '"') {
           shape.follows = value_text.substr(1, value_text.size() - 2);
+        }
+        if ((key == "command" || key == "document") && value_text.size() > 2 && value_text.front() == '"' &&
+            value_text.find('\\') == std::string_view::npos) {
+          (key == "command" ? shape.command_name : shape.document_id) = value_text.substr(1, value_text.size() - 2);
         }
         space();
         if (take('}')) break;
@@ -499,35 +506,55 @@ bool counts_as_a_step(const Line& line, std::vector<fs::path>& recovered) {
   return !record || !is_checkpoint(*record);
 }
 
-// Why a record line of a recording whose lines say where they stand does not follow the one
-// before it; empty when it does. A listing tells the two members from the line's shape, a reading
-// from its value: both stop where the other does.
-std::string chain_break(std::optional<std::uint64_t> seq, std::optional<std::string_view> after,
-                        std::uint64_t next_seq, const std::string& follows) {
+// Why a line of a chained recording (chained_key) cannot stand where it is, told from its number
+// alone; empty when it can. A listing tells the two members from the line's shape, a reading from
+// its value: both stop where the other does.
+std::string misplaced(std::optional<std::uint64_t> seq, std::optional<std::string_view> after, std::uint64_t next_seq) {
   if (!seq || !after) return "the line does not say where it stands in the recording";
-  const std::uint64_t number = *seq;
   const std::string numbered =
-      "the line is numbered " + std::to_string(number) + " where " + std::to_string(next_seq) + " comes next: ";
-  if (number < next_seq) return numbered + "it stands here a second time, or was moved from further back";
-  if (number > next_seq) return numbered + "the line before it is missing, or was moved further on";
-  if (*after != follows) {
-    return "the line does not follow the one before it: it is another recording's, or the line before it was "
-           "changed";
-  }
+      "the line is numbered " + std::to_string(*seq) + " where " + std::to_string(next_seq) + " comes next: ";
+  if (*seq < next_seq) return numbered + "it stands here a second time, or was moved from further back";
+  if (*seq > next_seq) return numbered + "the line before it is missing, or was moved further on";
   return {};
 }
 
-std::string chain_break(const json& line, std::uint64_t next_seq, const std::string& follows) {
-  const json* seq = member(line, "seq");
-  const json* after = member(line, "follows");
-  return chain_break(seq && seq->is_number_unsigned() ? std::optional(seq->get<std::uint64_t>()) : std::nullopt,
-                     after && after->is_string() ? std::optional<std::string_view>(after->get_ref<const std::string&>())
-                                                 : std::nullopt,
-                     next_seq, follows);
+// What a line of the recording gives the chain: where it says it stands, and its own digest.
+struct Link {
+  std::optional<std::uint64_t> seq;
+  std::optional<std::string> after;  // its "follows"
+  std::string digest;
+};
+
+Link link_of(const json& line, std::string_view text) {
+  Link link;
+  if (const json* seq = member(line, "seq"); seq && seq->is_number_unsigned()) link.seq = seq->get<std::uint64_t>();
+  if (const json* after = member(line, "follows"); after && after->is_string()) link.after = after->get<std::string>();
+  link.digest = line_digest(text);
+  return link;
 }
+
+Link link_of(const LineShape& shape, std::string_view text) {
+  return {shape.seq, shape.follows ? std::optional<std::string>(*shape.follows) : std::nullopt, line_digest(text)};
+}
+
+// The header faults, worded to stand alone: the lines after such a header are proved by one
+// another, the first by the second.
+constexpr const char* header_missing = "the header is missing";
+constexpr const char* header_not_json = "the header is not JSON";
+constexpr const char* header_unnamed = "the header was changed: it does not say which journal it is";
+constexpr const char* header_changed = "the header was changed: the first line does not follow it";
 
 // With `records` false, the record lines are passed over but for the notes; with `shapes` too,
 // each is told by its shape alone and the commands are counted up to the first it cannot read.
+//
+// In a chained recording a line is proved by the next, which names its digest; a line is taken
+// (its record read, its command counted) only once proved so, or once it proves the last whole
+// line. One the next line says was changed ends the reading before it. One followed by a line
+// that is missing, doubled, moved or unreadable ends the reading after it, as a last line would:
+// nothing says it was changed. Whether the lines are chained is read from the lines themselves
+// (the first says where it stands, or not) as much as from the header, so no byte of the header
+// turns the checks off; a header that cannot be read, or that the first line does not follow, is
+// named (`header_fault`) and the lines are read without it.
 JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = true, bool shapes = false) {
   JournalFile result;
   platform::File file = open_regular_file(path);
@@ -537,28 +564,62 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
                        path_argument(path));
     return result;
   }
+  const auto no_header = [&] {
+    result.failure.set("journal_read.no_header",
+                       "The journal {path} does not begin with a version header; it may not be a Kelvo "
+                       "journal. Move it aside and start Kelvo again.",
+                       path_argument(path));
+  };
+  // A reading for the notes proves nothing: it reads what the session wrote of its files.
+  const bool proves = records || shapes;
 
   LineReader lines(file.fd());
-  bool header_found = false;
+  // The first object line was read: the header, or what stands where it should.
+  bool first_read = false;
+  bool header_sound = false;
+  bool skipped_before_first = false;
   std::uint64_t seq_before = 0;
-  // From the header of a recording whose lines say where they stand: the number and the digest the
-  // next record line must give.
-  bool chained = false;
+  // Chained or not; unknown until the first line of a record tells, when the header does not.
+  enum class Chain : std::uint8_t { unknown, on, off } chain = Chain::unknown;
   std::uint64_t next_seq = 1;
+  // The digest the next line must name; empty where there is nothing to check it against.
   std::string follows;
+  // The last line taken into the chain, not yet proved: what it adds once it is.
+  struct Held {
+    std::optional<Record> record;
+    LineShape::Kind kind = LineShape::unreadable;
+    JournalFile::Stop stop;
+  };
+  std::optional<Held> held;
+  const auto prove_held = [&] {
+    if (!held) return;
+    if (held->record) result.records.push_back(std::move(*held->record));
+    if (held->kind == LineShape::command) ++result.commands;
+    if (held->kind == LineShape::checkpoint) ++result.checkpoints;
+    held.reset();
+  };
   // A line that could not be read: it ends the reading unless it proves to be a torn last line.
   std::optional<JournalFile::Stop> pending;
   bool pending_torn = false;
+  const auto stop_here = [&](JournalFile::Stop stop, bool torn) {
+    // The line before it stands as a last line would: nothing says it was changed.
+    prove_held();
+    pending = std::move(stop);
+    pending_torn = torn;
+  };
   const auto end_at_pending = [&] {
     result.truncated = true;
     if (!pending_torn) result.stopped = std::move(pending);
     pending.reset();
   };
+  const auto fault_in_header = [&](const char* fault) {
+    if (result.header_fault.empty()) result.header_fault = fault;
+  };
   while (std::optional<Line> line = lines.next()) {
     std::string_view text = line->text;
     if (text.ends_with('\r')) text.remove_suffix(1);
     const bool blank = text.empty() && !line->too_long;
-    if (blank && (!chained || (!records && !shapes) || pending)) continue;
+    if (blank && (chain != Chain::on || !proves || pending)) continue;
     if (pending) {
       // It was not the last line, so no crash cut it short: the reading ends at it.
       pending_torn = false;
@@ -567,148 +628,188 @@ JournalFile read_lines(const fs::path& path, bool records, bool kept_apart = tru
     }
     // No writer leaves a blank line: one where a line should be ends the reading as a line removed.
     if (blank) {
-      pending = stop_at(text, nullptr, seq_before, "the line is blank where " + std::to_string(next_seq) + " comes next");
-      pending_torn = false;
+      stop_here(stop_at(text, nullptr, seq_before, "the line is blank where " + std::to_string(next_seq) + " comes next"),
+                false);
       continue;
     }
     std::optional<json> parsed;
     const auto unreadable = [&](std::string_view shown, std::string reason) {
-      if (!header_found || (!records && !shapes)) {
-        // What stands before the header is no step; a reading for notes passes over records.
-        result.truncated = true;
-        return;
-      }
-      pending = stop_at(shown, parsed ? &*parsed : nullptr, seq_before, std::move(reason));
-      pending_torn = !line->ended;
+      stop_here(stop_at(shown, parsed ? &*parsed : nullptr, seq_before, std::move(reason)), !line->ended);
     };
-    // Reading for its notes, a journal's records are passed over unparsed but for the few that
-    // bring back recordings; a listing tells them by their shapes.
-    const bool recovers = !records && header_found && text.find("\"recovered\":[") != std::string_view::npos;
-    if (!records && header_found && !names_a_temporary(text) && !recovers) {
-      if (!shapes) continue;
-      const LineShape shape = line->too_long ? LineShape{} : ShapeScanner(text).shape();
-      if (line->too_long) {
-        unreadable(line->glimpse, "the line is longer than the " + std::to_string(max_line_bytes) +
-                                      " bytes a journal line may hold");
+    const std::string too_long =
+        "the line is longer than the " + std::to_string(max_line_bytes) + " bytes a journal line may hold";
+
+    if (!first_read) {
+      if (!line->too_long) parsed = parse_json_capped(text);
+      if (!parsed || !parsed->is_object()) {
+        // What stands before the header is no step.
+        skipped_before_first = true;
+        result.truncated = true;
         continue;
       }
-      if (shape.kind == LineShape::unreadable) {
-        unreadable(text, shape.fault);
-        continue;
-      }
-      if (chained) {
-        if (std::string broken = chain_break(shape.seq, shape.follows, next_seq, follows); !broken.empty()) {
-          unreadable(text, std::move(broken));
-          continue;
-        }
-        ++next_seq;
+      first_read = true;
+      if (read_header(*parsed, result)) {
+        header_sound = true;
+        const json* marked = member(*parsed, chained_key);
+        if (marked && marked->is_boolean() && marked->get<bool>()) chain = Chain::on;
         follows = line_digest(text);
+        continue;
       }
-      if (shape.kind == LineShape::command) ++result.commands;
-      if (shape.kind == LineShape::checkpoint) ++result.checkpoints;
-      if (shape.seq) seq_before = std::max(seq_before, *shape.seq);
-      continue;
+      if (!line_record(*parsed)) {
+        fault_in_header(header_unnamed);
+        continue;
+      }
+      // The first line of a record stands where the header should: it is read as the first line.
+      fault_in_header(skipped_before_first ? header_not_json : header_missing);
     }
+
+    // A reading for its notes passes over the record lines unparsed but for the few that bring
+    // back recordings; a listing tells them by their shapes.
+    const bool recovers = !records && text.find("\"recovered\":[") != std::string_view::npos;
+    if (!records && !names_a_temporary(text) && !recovers && !shapes) continue;
     if (line->too_long) {
-      unreadable(line->glimpse, "the line is longer than the " + std::to_string(max_line_bytes) +
-                                    " bytes a journal line may hold");
+      if (proves) unreadable(line->glimpse, too_long);
       continue;
     }
-    parsed = parse_json_capped(text);
-    if (!parsed || !parsed->is_object()) {
-      parsed.reset();
-      unreadable(text, "the line is not a JSON object");
+    Link link;
+    LineShape shape;
+    if (records || names_a_temporary(text) || recovers || parsed) {
+      if (!parsed) parsed = parse_json_capped(text);
+      if (!parsed || !parsed->is_object()) {
+        parsed.reset();
+        if (proves) unreadable(text, "the line is not a JSON object");
+        continue;
+      }
+      if (const json* temporary = member(*parsed, temporary_key); temporary && parsed->size() == 1) {
+        if (!temporary->is_string()) {
+          result.truncated = true;
+        } else if (result.temporaries.size() < max_noted_temporaries) {
+          result.temporaries.push_back(fs::path(temporary->get<std::string>()));
+        }
+        continue;
+      }
+      if (!records) {
+        std::optional<Record> record = line_record(*parsed);
+        if (record) {
+          for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
+          shape.kind = is_checkpoint(*record) ? LineShape::checkpoint : LineShape::command;
+        } else {
+          shape.fault = "the line holds no command";
+        }
+        if (!shapes) continue;
+      }
+      link = link_of(*parsed, text);
+    } else {
+      shape = ShapeScanner(text).shape();
+      link = link_of(shape, text);
+    }
+    if (!records && shape.kind == LineShape::unreadable) {
+      unreadable(text, shape.fault);
       continue;
     }
-    if (!header_found) {
-      if (!read_header(*parsed, result)) {
-        result.failure.set("journal_read.no_header",
-                           "The journal {path} does not begin with a version header; it may not be a Kelvo "
-                           "journal. Move it aside and start Kelvo again.",
-                           path_argument(path));
+
+    // Where the line stands.
+    if (chain == Chain::unknown) {
+      chain = link.after ? Chain::on : Chain::off;
+      if (chain == Chain::off && !header_sound && proves) {
+        // An older recording says nothing of where its lines stand: without its header it is none,
+        // and reads as such a file always did.
+        no_header();
         return result;
       }
-      header_found = true;
-      const json* marked = member(*parsed, chained_key);
-      chained = marked && marked->is_boolean() && marked->get<bool>();
-      follows = line_digest(text);
-      continue;
     }
-    if (recovers) {
-      // A line that brings back recordings stands in the order as every record line does.
-      if (chained && shapes) {
-        if (std::string broken = chain_break(*parsed, next_seq, follows); !broken.empty()) {
-          unreadable(text, std::move(broken));
+    if (chain == Chain::on) {
+      if (std::string wrong = misplaced(link.seq, link.after, next_seq); !wrong.empty()) {
+        unreadable(text, std::move(wrong));
+        continue;
+      }
+      if (!follows.empty() && *link.after != follows) {
+        if (!held) {
+          // The header, which holds no step, was changed, or this line is another recording's,
+          // which the next line tells.
+          fault_in_header(header_changed);
+        } else {
+          JournalFile::Stop stop = std::move(held->stop);
+          stop.reason = "the line after it does not follow it: it was changed, or the line after it is another "
+                        "recording's";
+          held.reset();
+          pending = std::move(stop);
+          pending_torn = false;
+          if (counts_as_a_step(*line, result.recovered)) ++pending->steps_after;
           continue;
         }
-        ++next_seq;
-        follows = line_digest(text);
-      }
-      std::optional<Record> record = line_record(*parsed);
-      if (record) {
-        for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
-        ++(is_checkpoint(*record) ? result.checkpoints : result.commands);
-        seq_before = std::max(seq_before, record->seq);
-      } else if (shapes) {
-        unreadable(text, "the line holds no command");
-      }
-      continue;
-    }
-    if (const json* temporary = member(*parsed, temporary_key); temporary && parsed->size() == 1) {
-      if (!temporary->is_string()) {
-        result.truncated = true;
-      } else if (result.temporaries.size() < max_noted_temporaries) {
-        result.temporaries.push_back(fs::path(temporary->get<std::string>()));
-      }
-      continue;
-    }
-    // A line that does not follow the one before ran on a history other than the one read so far.
-    if (chained) {
-      if (std::string broken = chain_break(*parsed, next_seq, follows); !broken.empty()) {
-        unreadable(text, std::move(broken));
-        continue;
       }
       ++next_seq;
-      follows = line_digest(text);
+      follows = std::move(link.digest);
     }
-    if (kept_apart) {
-      json checkpoint;
-      if (auto found = parsed->find("checkpoint"); found != parsed->end() && is_kept_apart_marker(*found)) {
-        checkpoint = std::move(*found);
-        parsed->erase(found);
-      }
-      std::string failure = take_back_kept_apart(*parsed, kept_apart_folder(path), 0);
-      if (!checkpoint.is_null()) (*parsed)["checkpoint"] = std::move(checkpoint);
-      if (!failure.empty()) {
-        // A checkpoint only spares a replay: the recovery starts from an earlier one.
-        std::optional<Record> unread = line_record(*parsed);
-        if (unread && is_checkpoint(*unread)) {
-          seq_before = std::max(seq_before, unread->seq);
+    // This line follows the one held, which it so proves.
+    prove_held();
+    if (link.seq) seq_before = std::max(seq_before, *link.seq);
+    Held taken;
+    if (parsed) {
+      taken.stop = stop_at(text, &*parsed, seq_before, {});
+    } else {
+      // Told by its shape: named from what the scan found, without reading the line again.
+      taken.stop.seq = shape.seq.value_or(seq_before + 1);
+      taken.stop.command = shape.command_name;
+      taken.stop.document = shape.document_id;
+    }
+    if (records) {
+      if (kept_apart) {
+        json checkpoint;
+        if (auto found = parsed->find("checkpoint"); found != parsed->end() && is_kept_apart_marker(*found)) {
+          checkpoint = std::move(*found);
+          parsed->erase(found);
+        }
+        std::string failure = take_back_kept_apart(*parsed, kept_apart_folder(path), 0);
+        if (!checkpoint.is_null()) (*parsed)["checkpoint"] = std::move(checkpoint);
+        if (!failure.empty()) {
+          // A checkpoint only spares a replay: the recovery starts from an earlier one, and the
+          // line still stands in the chain.
+          std::optional<Record> unread = line_record(*parsed);
+          if (unread && is_checkpoint(*unread)) {
+            held = std::move(taken);
+          } else {
+            // Its bytes are gone, not cut short: no crash leaves that.
+            unreadable(text, std::move(failure));
+            pending_torn = false;
+          }
           continue;
         }
-        unreadable(text, std::move(failure));
-        // Its bytes are gone, not cut short: no crash leaves that.
-        pending_torn = false;
+      }
+      std::optional<Record> record = line_record(*parsed);
+      if (!record) {
+        unreadable(text, "the line holds no command");
         continue;
       }
+      for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
+      taken.record = std::move(*record);
+    } else {
+      taken.kind = shape.kind;
     }
-    std::optional<Record> record = line_record(*parsed);
-    if (!record) {
-      unreadable(text, "the line holds no command");
-      continue;
-    }
-    seq_before = std::max(seq_before, record->seq);
-    for (const std::string& recording : record->place.recovered) result.recovered.push_back(fs::path(recording));
-    result.records.push_back(std::move(*record));
+    held = std::move(taken);
+    // Lines that say nothing of where they stand are each taken as read.
+    if (chain != Chain::on) prove_held();
   }
   if (pending) end_at_pending();
   if (lines.read_failed() && !result.stopped) {
     result.truncated = true;
-    if (header_found && records) result.stopped = stop_at({}, nullptr, seq_before, "the rest of the file could not be read");
+    if (first_read && records) {
+      prove_held();
+      result.stopped = stop_at({}, nullptr, seq_before, "the rest of the file could not be read");
+    }
   }
-  if (!header_found) {
+  // The last whole line stands proved by being the last: nothing after it says otherwise.
+  prove_held();
+  if (!first_read) {
     result.failure.set("journal_read.empty", "The journal {path} is empty; there is nothing to recover from it.",
                        path_argument(path));
+  } else if (!header_sound && chain != Chain::on && proves) {
+    no_header();
+    result.records.clear();
+  } else if (!result.header_fault.empty()) {
+    // The header was left out of the reading.
+    result.truncated = true;
   }
   return result;
 }

@@ -46,7 +46,7 @@ std::vector<AnnotationNumber> add_balloons(Document& document, ViewNumber view_n
 const DrawingDimension* add_dimension(Document& document, ViewNumber view, DimensionKind kind,
                                       std::vector<std::string> entities, double x, double y, StepOptions options,
                                       DimensionTolerance tolerance, std::optional<std::int32_t> precision,
-                                      bool dualUnits, std::vector<std::string> entity_keys) {
+                                      bool dualUnits, std::vector<std::string> entity_keys, Placing placing) {
   DrawingDimension dimension;
   dimension.kind = kind;
   dimension.entities = std::move(entities);
@@ -56,8 +56,9 @@ const DrawingDimension* add_dimension(Document& document, ViewNumber view, Dimen
   dimension.precision = precision;
   dimension.dualUnits = dualUnits;
   dimension.unresolved = std::move(entity_keys);
+  dimension.placedByDefault = placing.byDefault;
   return DrawingSteps::append<View>(document, view.value, std::move(dimension), DrawingSteps::fixed_label("Add dimension"),
-                                    std::move(options));
+                                    std::move(options), placing.moves);
 }
 
 const GdtSymbol* add_gdt_symbol(Document& document, ViewNumber view, GdtSymbol symbol, StepOptions options) {
@@ -96,6 +97,7 @@ bool set_dimension(Document& document, DimensionNumber dimension, std::optional<
     }
     if (x) stored.x = *x;
     if (y) stored.y = *y;
+    if (x || y) stored.placedByDefault = false;
     if (tolerance) stored.tolerance = std::move(*tolerance);
     if (precision) stored.precision = *precision;
     if (dualUnits) stored.dualUnits = *dualUnits;

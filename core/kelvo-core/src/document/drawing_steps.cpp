@@ -8,8 +8,8 @@
 namespace kelvo::doc {
 namespace {
 
-// Every title block, table and view on the sheet of the move's kind and number, views' tables
-// included, takes the new position.
+// Every title block, table, view and dimension on the sheet of the move's kind and number, views'
+// tables and dimensions included, takes the new position.
 void move_sheet_items(Sheet& sheet, const SheetItemMove& move) {
   const auto place = [&move](auto& record) {
     if (drawing_item_kind<std::decay_t<decltype(record)>>() != move.kind || record.number != move.number) return;
@@ -22,6 +22,7 @@ void move_sheet_items(Sheet& sheet, const SheetItemMove& move) {
   for (View& view : sheet.views) {
     for (HoleTable& table : view.holeTables) place(table);
     for (BendTable& table : view.bendTables) place(table);
+    for (DrawingDimension& dimension : view.dimensions) place(dimension);
     if (move.kind != EntityKind::drawing_view || view.number != move.number) continue;
     // A projected, section or auxiliary view keeps its place on its parent's line.
     if (view.parent && !view.detail) {

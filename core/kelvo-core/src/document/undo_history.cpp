@@ -16,10 +16,10 @@ bool is_rebuild_only(const std::vector<UndoRecord>& records) {
 
 std::string label_or(std::string label, const char* fallback) { return label.empty() ? std::string(fallback) : label; }
 
-// A step that stands in for a record that did not build: its feature says why.
+// A step that stands in for a record that did not build: its feature, or the step, says why.
 bool holds_failed_feature(const UndoStep& step) {
-  return std::any_of(step.features.begin(), step.features.end(),
-                     [](const Shared<Feature>& feature) { return feature->refusal.has_value(); });
+  return step.refusal || std::any_of(step.features.begin(), step.features.end(),
+                                     [](const Shared<Feature>& feature) { return feature->refusal.has_value(); });
 }
 
 }  // namespace
@@ -192,6 +192,7 @@ bool Document::carry_history(const HistoryCarry& carry) {
     const UndoStep& replayed_step = undo_steps_[*counterpart[k]];
     step.records = replayed_step.records;
     step.features = replayed_step.features;
+    step.refusal = replayed_step.refusal;
     // A failed step that builds now (or a built one that now does not) is named as its command
     // names what it made.
     if (holds_failed_feature(*carry.steps[k]) != holds_failed_feature(replayed_step)) {
@@ -261,6 +262,13 @@ void Document::record_plane_edit(std::uint64_t plane, Recorded arguments_before,
   ++revision_;
   record_step(std::move(record), std::move(texts.command), label_or(std::move(texts.label), "Edit plane"),
               std::move(texts.client_id), {});
+}
+
+void Document::append_failed_step(StepRefusal refusal, StepTexts texts, std::string group) {
+  ++revision_;
+  record_step(std::vector<UndoRecord>{}, std::move(texts.command), std::move(texts.label), std::move(texts.client_id),
+              std::move(group));
+  undo_steps_.edit(undo_position_ - 1).refusal = std::move(refusal);
 }
 
 void Document::append_feature_record(Feature feature, StepTexts texts, std::string group) {

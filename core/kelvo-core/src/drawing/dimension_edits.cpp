@@ -7,6 +7,7 @@
 #include "drawing/dimension_tolerance.hpp"
 #include "drawing/flat_view.hpp"
 #include "drawing/mark_places.hpp"
+#include "drawing/sheet_arrangement.hpp"
 #include "drawing/sheet_draft.hpp"
 #include "drawing/view_chains.hpp"
 #include "drawing/view_marks.hpp"
@@ -56,6 +57,83 @@ std::optional<DrawingRefusal> check_dimension_fields(const DimensionFields& sent
   return read.precision.refusal;
 }
 
+// A dimension drawn on the view `bare` stands for, wherever the search tries its text.
+MarkAt dimension_at_each_place(const SceneView& bare, doc::DrawingDimension& dimension, const ViewBasis& basis,
+                               ReferenceResolver& resolver, std::string_view units) {
+  return [&bare, &dimension, &basis, &resolver, units](Vec2 p) {
+    dimension.x = p.x;
+    dimension.y = p.y;
+    SceneView drawn = bare;
+    drawn.dimensions.push_back(dimension_mark(dimension, basis, resolver, units));
+    return drawn;
+  };
+}
+
+// What a search of one dimension's place reads beside the sheet it weighs: the same for every
+// dimension placed on the view, the part drawn once for them all.
+struct DimensionSearch {
+  const doc::Document& document;
+  const FaceReader& faces;
+  const SceneView& bare;
+  const ViewBasis& basis;
+  ReferenceResolver& resolver;
+  const OwnPicture& picture;
+
+  MarkPlace find(const doc::Sheet& sheet, const doc::View& view, doc::DrawingDimension& dimension,
+                 std::optional<Vec2> only_at = std::nullopt) const {
+    const MarkAt mark_at = dimension_at_each_place(bare, dimension, basis, resolver, document.units());
+    MarkSearch search{sheet, view, InkOwner::Kind::dimension, mark_at, std::nullopt, std::nullopt, only_at, &resolver,
+                      &picture};
+    search.preferred_only = only_at.has_value();
+    return find_mark_place(document, search, faces);
+  }
+};
+
+// Room made for a dimension where no place was clear: its place, and where the dimensions placed
+// by default that stood in its way go.
+struct MadeRoom {
+  Vec2 at;
+  std::vector<doc::SheetItemMove> moves;
+  std::vector<SheetItem> moved;
+};
+
+// The first of the places that would be clear, were the dimensions in their way placed again
+// with the newcomer standing there, where each of those finds a clear place and the newcomer then
+// stands clear among them; weighed on a copy of the sheet. None where no place does.
+std::optional<MadeRoom> make_room(const DimensionSearch& searching, const doc::Sheet& sheet, doc::ViewNumber view,
+                                  const doc::DrawingDimension& newcomer, const std::vector<RoomToMake>& room) {
+  for (const RoomToMake& place : room) {
+    doc::Sheet trial = sheet;
+    doc::View* on = trial.find_view(view);
+    if (on == nullptr) return std::nullopt;
+    doc::DrawingDimension coming = newcomer;
+    coming.number = newcomer_number;
+    coming.x = place.at.x;
+    coming.y = place.at.y;
+    on->dimensions.push_back(coming);
+    MadeRoom made{place.at, {}, {}};
+    for (const SheetRecord& record : place.in_the_way) {
+      const auto stood = std::find_if(on->dimensions.begin(), on->dimensions.end(),
+                                      [&](const doc::DrawingDimension& d) { return d.number == record.number; });
+      if (stood == on->dimensions.end()) break;
+      const auto index = stood - on->dimensions.begin();
+      doc::DrawingDimension moving = *stood;
+      on->dimensions.erase(stood);
+      const MarkPlace found = searching.find(trial, *on, moving);
+      if (!found.clear) break;
+      moving.x = found.at.x;
+      moving.y = found.at.y;
+      on->dimensions.insert(on->dimensions.begin() + index, moving);
+      made.moves.push_back({doc::EntityKind::dimension, moving.number, moving.x, moving.y});
+      made.moved.push_back({record, "dimension"});
+    }
+    if (made.moves.size() != place.in_the_way.size()) continue;
+    on->dimensions.pop_back();
+    if (searching.find(trial, *on, coming, place.at).clear) return made;
+  }
+  return std::nullopt;
+}
+
 }  // namespace dimension_edits_detail
 
 using namespace dimension_edits_detail;
@@ -89,6 +167,8 @@ Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, cons
 
   Vec2 at{sent.x.value_or(0.0), sent.y.value_or(0.0)};
   std::optional<PaperBox> caption_before;
+  const bool by_default = !sent.x && !sent.y;
+  std::optional<MadeRoom> room;
   if (!sent.x || !sent.y) {
     caption_before = printed_caption(document, *place.sheet, request.view, faces);
     doc::DrawingDimension probe{.kind = measured,
@@ -100,21 +180,35 @@ Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, cons
     const ViewBasis basis = view_basis_of(*place.sheet, *view, place.drawing->projection);
     ReferenceResolver resolver(document);
     const SceneView bare = bare_view(document, *place.sheet, *view);
-    const MarkAt mark_at = [&](Vec2 p) {
-      probe.x = p.x;
-      probe.y = p.y;
-      SceneView drawn = bare;
-      drawn.dimensions.push_back(dimension_mark(probe, basis, resolver, document.units()));
-      return drawn;
-    };
-    at = place_mark(document, {*place.sheet, *view, InkOwner::Kind::dimension, mark_at, sent.x, sent.y}, faces);
+    const MarkAt mark_at = dimension_at_each_place(bare, probe, basis, resolver, document.units());
+    MarkSearch search{*place.sheet, *view, InkOwner::Kind::dimension, mark_at, sent.x, sent.y, std::nullopt, &resolver};
+    // Where no place is clear, the dimensions placed by default on the view may move to make room
+    // for one placed by default; a place someone gave stays.
+    if (by_default) {
+      search.movable = [view](const SheetRecord& record) {
+        return record.kind == doc::EntityKind::dimension &&
+               std::any_of(view->dimensions.begin(), view->dimensions.end(), [&](const doc::DrawingDimension& d) {
+                 return d.number == record.number && d.placedByDefault;
+               });
+      };
+    }
+    const MarkPlace found = find_mark_place(document, search, faces);
+    at = found.at;
+    if (!found.clear && !found.room.empty()) {
+      const OwnPicture picture = own_picture(document, *view, faces);
+      room = make_room({document, faces, bare, basis, resolver, picture}, *place.sheet, request.view, probe, found.room);
+      if (room) at = room->at;
+    }
   }
+  doc::Placing placing{by_default, room ? room->moves : std::vector<doc::SheetItemMove>{}};
   const doc::DrawingDimension* made =
       doc::add_dimension(document, request.view, measured, std::move(entities.entities), at.x, at.y,
                          std::move(options), std::move(fields.tolerance.value), fields.precision.value, dual,
-                         std::move(entities.unresolved));
+                         std::move(entities.unresolved), std::move(placing));
   if (made == nullptr) return refuse<Number>(record_left(named_here_left::view));
-  return {placed_mark<doc::DrawingDimension>(document, doc::number_of(*made), caption_before, faces), std::nullopt};
+  return {placed_mark<doc::DrawingDimension>(document, doc::number_of(*made), caption_before, faces,
+                                             room ? room->moved : std::vector<SheetItem>{}),
+          std::nullopt};
 }
 
 Answer<Placed<doc::DimensionNumber>> set_dimension(doc::Document& document, const SetDimension& request,

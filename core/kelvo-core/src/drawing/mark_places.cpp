@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ constexpr double kShortestArc = 8.0;
 // How far past its window a detail's marks may reach, paper millimetres: two dimension lines and
 // their numbers.
 constexpr double kDetailReach = 25.0;
+// How many places that would be clear, were what stands in their way moved, a search hands back.
+constexpr std::size_t kRoomPlaces = 6;
 
 Vec2 unit(Vec2 a) {
   const double n = length2(a);
@@ -114,11 +117,9 @@ struct Ground {
 enum class Lane : std::uint8_t { near, far, across };
 
 
-// A candidate, drawn, is clear: its boxes and the view's caption where it would push it keep
-// off every other item's boxes and the title block's corner and stay on the page; its lines run
-// through no other item's boxes but the view's own picture, nor along another mark's line but
-// where two dimensions share an extension line; no other item's line runs through its boxes.
-bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption, bool on_own_picture) {
+// Whether a candidate's boxes, and the view's caption where it would push it, stay on the page and
+// off the title block's corner.
+bool on_clear_paper(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption) {
   std::vector<PaperBox> boxes = mine.boxes;
   if (caption) boxes.push_back(*caption);
   for (const PaperBox& box : boxes) {
@@ -128,12 +129,26 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
     }
     if (ground.reserved && grown(box, kClearance).overlaps(*ground.reserved)) return false;
   }
+  return true;
+}
+
+// A candidate, drawn, is clear: its boxes and the view's caption where it would push it keep
+// off every other item's boxes and the title block's corner and stay on the page; its lines run
+// through no other item's boxes but the view's own picture, nor along another mark's line but
+// where two dimensions share an extension line; no other item's line runs through its boxes.
+// With `in_the_way`, every item it fails to keep clear of is listed there, in the items' order,
+// rather than the first ending the weighing.
+bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption, bool on_own_picture,
+           std::vector<std::size_t>* in_the_way = nullptr) {
+  if (!on_clear_paper(ground, mine, caption)) return false;
+  std::vector<PaperBox> boxes = mine.boxes;
+  if (caption) boxes.push_back(*caption);
   std::optional<PaperBox> near = ink_extent(mine);
   if (near && caption) near = PaperBox{std::min(near->min_x, caption->min_x), std::min(near->min_y, caption->min_y),
                                        std::max(near->max_x, caption->max_x), std::max(near->max_y, caption->max_y)};
   if (near) near = grown(*near, kClearance);
-  for (std::size_t n = 0; n < ground.items.size(); ++n) {
-    if (near && ground.reach[n] && !near->overlaps(*ground.reach[n])) continue;
+  // Whether the candidate keeps clear of the other item.
+  const auto clear_of = [&](std::size_t n) {
     const InkItem& other = ground.items[n];
     const bool own = n == ground.own;
     std::vector<PaperBox> their_boxes = other.boxes;
@@ -162,14 +177,25 @@ bool clear(const Ground& ground, const InkItem& mine, const std::optional<PaperB
         if (runs_along(mine_line, line, kLineClearance)) return false;
       }
     }
+    return true;
+  };
+  bool all = true;
+  for (std::size_t n = 0; n < ground.items.size(); ++n) {
+    if (near && ground.reach[n] && !near->overlaps(*ground.reach[n])) continue;
+    if (clear_of(n)) continue;
+    if (!in_the_way) return false;
+    in_the_way->push_back(n);
+    all = false;
   }
-  return true;
+  return all;
 }
 
 // How many items the mark's ink prints over, as the findings name them, or stands inside the
 // picture of (a mark among another view's lines reads as that view's), and whether the caption it
-// pushes down lands on another; counted no further than past `most`.
-int items_met(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption, int most) {
+// pushes down lands on another; counted no further than past `most`. With `met_items`, each item
+// counted is listed there, and the item the caption lands on.
+int items_met(const Ground& ground, const InkItem& mine, const std::optional<PaperBox>& caption, int most,
+              std::vector<std::size_t>* met_items = nullptr) {
   int met = 0;
   const std::optional<PaperBox> near = ink_extent(mine);
   for (std::size_t n = 0; n < ground.items.size() && met <= most; ++n) {
@@ -181,7 +207,10 @@ int items_met(const Ground& ground, const InkItem& mine, const std::optional<Pap
                      [&](const PaperBox& b) { return b.overlaps(*other.frame); }) ||
          std::any_of(mine.strokes.begin(), mine.strokes.end(),
                      [&](const Stroke& s) { return crosses(s, grown(*other.frame, kLineClearance)); }));
-    if (among_lines || inks_meet(mine, other)) ++met;
+    if (among_lines || inks_meet(mine, other)) {
+      ++met;
+      if (met_items) met_items->push_back(n);
+    }
   }
   if (!caption || (ground.items[ground.own].caption && *ground.items[ground.own].caption == *caption)) return met;
   InkItem moved;
@@ -190,7 +219,10 @@ int items_met(const Ground& ground, const InkItem& mine, const std::optional<Pap
   moved.words = {InkWord::square(*caption)};
   for (std::size_t n = 0; n < ground.items.size(); ++n) {
     if (n == ground.own || !ground.reach[n] || !ground.reach[n]->overlaps(*caption)) continue;
-    if (inks_meet(moved, ground.items[n])) return met + 1;
+    if (inks_meet(moved, ground.items[n])) {
+      if (met_items) met_items->push_back(n);
+      return met + 1;
+    }
   }
   return met;
 }
@@ -580,7 +612,7 @@ PaperBox title_block_corner(const doc::Sheet& sheet) {
   return {x, table_margin, x + title_block_width(), table_margin + title_block_height()};
 }
 
-Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces) {
+MarkPlace find_mark_place(const doc::Document& document, const MarkSearch& search, const FaceReader& faces) {
   const doc::Sheet& sheet = search.sheet;
   Ground ground;
   SheetScene scene = draft_sheet(document, sheet, faces, search.references);
@@ -589,7 +621,7 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   ground.own = static_cast<std::size_t>(own - sheet.views.begin());
   const SceneView probe = search.mark_at({search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)});
   const Vec2 fallback{search.sent_x.value_or(0.0), search.sent_y.value_or(0.0)};
-  if (ground.own >= scene.views.size()) return fallback;
+  if (ground.own >= scene.views.size()) return {fallback};
   PlotOwners owners;
   plot::SheetPlot plot;
   // What the sheet prints as it stands; what of it a mark weighs itself against.
@@ -706,20 +738,70 @@ Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const F
   const auto perfect = [](const Cost& cost) {
     return std::all_of(cost.begin(), cost.end() - 1, [](int c) { return c == 0; });
   };
+  // Clear, whatever its lane: on the page, within reach, over nothing and near nothing, across no
+  // hole and in no row.
+  const auto stands_clear = [](const Cost& cost) {
+    return std::all_of(cost.begin(), cost.begin() + 6, [](int c) { return c == 0; });
+  };
   const auto consider = [&](Vec2 paper, std::size_t order, Lane lane, bool keep_lanes = true) {
     const Cost cost = weigh(paper, order, lane, keep_lanes);
     if (!best || cost < best->first) best = {cost, at_of(paper)};
     return perfect(cost);
   };
+  const auto found = [&] { return MarkPlace{best->second, stands_clear(best->first), {}}; };
   if (search.preferred) {
     const Vec2 first = on_paper(probe, *search.preferred);
-    if (usable(first) && consider(first, 0, Lane::near, false)) return best->second;
+    if (usable(first) && consider(first, 0, Lane::near, false)) return found();
+    if (search.preferred_only) return best ? found() : MarkPlace{fallback};
   }
-  for (std::size_t n = 0; n < places.size(); ++n) {
-    if (!usable(places[n])) break;
-    if (consider(places[n], n + 1, n < lanes.size() ? lanes[n] : Lane::near)) return best->second;
+  std::size_t tried = 0;
+  for (; tried < places.size() && usable(places[tried]); ++tried) {
+    if (consider(places[tried], tried + 1, tried < lanes.size() ? lanes[tried] : Lane::near)) return found();
   }
-  return best ? best->second : fallback;
+  if (!best) return {fallback};
+  MarkPlace place = found();
+  if (place.clear || !search.movable) return place;
+
+  // No place is clear: the places that would be, were the items in their way moved, each of
+  // those one the caller may move, the fewest in the way first, then the nearer lane.
+  struct Roomy {
+    RoomToMake room;
+    bool far = false;
+  };
+  std::vector<Roomy> roomy;
+  for (std::size_t n = 0; n < tried; ++n) {
+    const Lane lane = n < lanes.size() ? lanes[n] : Lane::near;
+    // Written across its step, a diameter stands on its own picture, which no room made clears.
+    if (lane == Lane::across) continue;
+    const SceneView mark = search.mark_at(at_of(places[n]));
+    const InkItem ink = mark_ink(mark, search.kind, ground.asme);
+    if (!drawn_in && reaches_into(ink, near_part)) draw_in();
+    const std::optional<PaperBox> caption = caption_with(ground.drawn, ground.drawn_bounds, mark, search.kind);
+    if (!on_page(ground, ink) || !on_clear_paper(ground, ink, caption)) continue;
+    if (ground.window && !near_window(*ground.window, ink, kDetailReach)) continue;
+    if ((leads_to_holes && crosses_other_holes(ink, circles, through)) || in_a_row(ground, ink)) continue;
+    std::vector<std::size_t> way;
+    items_met(ground, ink, caption, std::numeric_limits<int>::max(), &way);
+    clear(ground, ink, caption, false, &way);
+    std::sort(way.begin(), way.end());
+    way.erase(std::unique(way.begin(), way.end()), way.end());
+    const bool movable = !way.empty() && std::all_of(way.begin(), way.end(), [&](std::size_t i) {
+      return i != ground.own && search.movable(ground.items[i].item.record);
+    });
+    if (!movable) continue;
+    Roomy found_room{{at_of(places[n]), {}}, lane == Lane::far};
+    for (const std::size_t i : way) found_room.room.in_the_way.push_back(ground.items[i].item.record);
+    roomy.push_back(std::move(found_room));
+  }
+  std::stable_sort(roomy.begin(), roomy.end(), [](const Roomy& a, const Roomy& b) {
+    return std::pair(a.room.in_the_way.size(), a.far) < std::pair(b.room.in_the_way.size(), b.far);
+  });
+  for (std::size_t n = 0; n < roomy.size() && n < kRoomPlaces; ++n) place.room.push_back(std::move(roomy[n].room));
+  return place;
+}
+
+Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces) {
+  return find_mark_place(document, search, faces).at;
 }
 
 }  // namespace kelvo::drawing

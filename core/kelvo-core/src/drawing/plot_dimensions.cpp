@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -121,19 +122,71 @@ constexpr double kTextClearance = 1.0;  // between a text and the ends of the li
 // From the line to the label's frame, for a label set above it.
 double lift_of(const Label& label) { return kTextLift - label.v0; }
 
+// How far an arrowhead's barbs stand off its line, and how far back along it they reach.
+const double kBarbRise = kDimensionArrowLength * std::sin(kDimensionArrowHalfAngle);
+const double kBarbReach = kDimensionArrowLength * std::cos(kDimensionArrowHalfAngle);
+
+// Where a linear dimension's words stand along its line, from f0 to f1: where they were put,
+// lifted clear of the arrowheads' barbs where they reach over one; or, where they would not fit
+// between extension lines that come up on their side (or, set on the line, between its
+// arrowheads), carried past the nearer end, on the line drawn on under them.
+struct Seat {
+  Vec2 at;
+  double rise = 0.0;  // past the label's own lift
+  std::optional<std::pair<Vec2, Vec2>> carried;
+};
+
+// `lo` and `hi`: how far the words reach along the line either side of where they are put; `up`:
+// the side they are set on (none for words set on the line); `foot_from`: where the first
+// extension line starts.
+Seat seat_words(Vec2 at, Vec2 foot_from, Vec2 f0, Vec2 f1, double lo, double hi, std::optional<Vec2> up, bool arrows) {
+  Seat seat{at};
+  const Vec2 d = sub2(f1, f0);
+  const double length = length2(d);
+  if (!(length > 0.0) || !finite(at)) return seat;
+  const Vec2 u = scale2(d, 1.0 / length);
+  const double s = dot2(sub2(at, f0), u);
+  const double margin = kTextClearance + (!up && arrows ? kBarbReach : 0.0);
+  const Vec2 rising = sub2(f0, foot_from);
+  const bool lines_come_up = !up || (length2(rising) > 1e-9 && dot2(rising, *up) < 0.0);
+  if (lines_come_up && hi - lo + 2.0 * margin > length && (s + lo < margin || s + hi > length - margin)) {
+    // From the middle, past the second end: above a vertical line, right of a level one.
+    const bool past_second = s >= length / 2.0 - 1e-6;
+    const double by = past_second ? length + kTextClearance - (s + lo) : -kTextClearance - (s + hi);
+    seat.at = add2(at, scale2(u, by));
+    if (up) {
+      const double far = past_second ? s + by + hi : s + by + lo;
+      seat.carried = std::pair{past_second ? f1 : f0, add2(f0, scale2(u, far))};
+    }
+    return seat;
+  }
+  if (up && arrows && (s + lo < kBarbReach || s + hi > length - kBarbReach)) seat.rise = kBarbRise;
+  return seat;
+}
+
 // The label of a vertical or aligned dimension: turned with its line and set above it, reading from
 // the bottom or the right (ISO 129-1); or horizontal, centred on the line, which is broken around it
-// (ASME Y14.5). Either way no stroke of the line runs through the words.
-LineBreak plot_line_label(plot::SheetPlot& plot, Vec2 at, Vec2 f0, Vec2 f1, const Label& label, bool asme) {
+// (ASME Y14.5). Either way no stroke of the line runs through the words, nor an extension line
+// nor an arrowhead: words with no room between them stand past an end.
+LineBreak plot_line_label(plot::SheetPlot& plot, Vec2 at, Vec2 p0, Vec2 f0, Vec2 f1, const Label& label, bool asme,
+                          bool arrows) {
+  const Vec2 d = sub2(f1, f0);
+  const double length = length2(d);
+  const Vec2 u = length > 0.0 ? scale2(d, 1.0 / length) : Vec2{1.0, 0.0};
   if (!asme) {
-    const Vec2 d = sub2(f1, f0);
     double angle = std::atan2(d.y, d.x);
     if (angle <= -std::numbers::pi / 2.0 + 1e-9) angle += std::numbers::pi;
     if (angle > std::numbers::pi / 2.0 + 1e-9) angle -= std::numbers::pi;
-    put_label(plot, label, add2(at, turned({0.0, lift_of(label)}, angle)), angle);
+    const bool along = dot2(u, turned({1.0, 0.0}, angle)) > 0.0;
+    const Seat seat = seat_words(at, p0, f0, f1, along ? label.u0 : -label.u1, along ? label.u1 : -label.u0,
+                                 turned({0.0, 1.0}, angle), arrows);
+    put_label(plot, label, add2(seat.at, turned({0.0, lift_of(label) + seat.rise}, angle)), angle);
+    if (seat.carried) line(plot, plot::pens::dimension, seat.carried->first, seat.carried->second, false);
     return {};
   }
-  const Vec2 origin = sub2(at, {(label.u0 + label.u1) / 2.0, (label.v0 + label.v1) / 2.0});
+  const double reach = (std::abs(u.x) * (label.u1 - label.u0) + std::abs(u.y) * (label.v1 - label.v0)) / 2.0;
+  const Vec2 seated = seat_words(at, p0, f0, f1, -reach, reach, std::nullopt, arrows).at;
+  const Vec2 origin = sub2(seated, {(label.u0 + label.u1) / 2.0, (label.v0 + label.v1) / 2.0});
   put_label(plot, label, origin, 0.0);
   return break_around(f0, f1, {origin.x + label.u0 - kTextClearance, origin.y + label.v0 - kTextClearance},
                       {origin.x + label.u1 + kTextClearance, origin.y + label.v1 + kTextClearance});
@@ -203,7 +256,11 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
       line(plot, plot::pens::dimension, p1, {near, at.y}, false);
       line(plot, plot::pens::dimension, {near, at.y}, {far, at.y}, false);
     } else {
-      line(plot, plot::pens::dimension, p1, at, false);
+      // Come down onto the words from above, the line stops at their top, which they hang from.
+      const double top = at.y + lift_of(words) + words.v1 + kTextLift;
+      const Vec2 end = p1.y > top && p1.y - at.y > 1e-9 ? add2(p1, scale2(sub2(at, p1), (p1.y - top) / (p1.y - at.y)))
+                                                        : at;
+      line(plot, plot::pens::dimension, p1, end, false);
     }
     const double a = length2(sub2(p1, p0));
     plot_label(plot, place, dimension);
@@ -218,11 +275,18 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
   const Vec2 at = place.at({dimension.x, dimension.y});
   const bool along_line = (dimension.kind == "vertical" || dimension.kind == "aligned" || dimension.edge_on) &&
                           length2(sub2(f1, f0)) > 0.0;
+  // A line too short for two arrowheads inside its extension lines gets none.
+  const bool arrows = length2(sub2(f1, f0)) > 5.0;
   if (!along_line) {
-    plot_label(plot, place, dimension);
+    const Label label = dimension_label(dimension);
+    const bool rightward = f1.x >= f0.x;
+    const Seat seat = seat_words(at, p0, f0, f1, rightward ? label.u0 : -label.u1, rightward ? label.u1 : -label.u0,
+                                 Vec2{0.0, 1.0}, arrows);
+    if (finite(at)) put_label(plot, label, add2(seat.at, {0.0, lift_of(label) + seat.rise}), 0.0);
     line(plot, plot::pens::dimension, f0, f1, false);
+    if (seat.carried) line(plot, plot::pens::dimension, seat.carried->first, seat.carried->second, false);
   } else {
-    const LineBreak gap = plot_line_label(plot, at, f0, f1, dimension_label(dimension), asme);
+    const LineBreak gap = plot_line_label(plot, at, p0, f0, f1, dimension_label(dimension), asme, arrows);
     if (!gap.broken) {
       line(plot, plot::pens::dimension, f0, f1, false);
     } else {
@@ -231,8 +295,7 @@ void plot_linear(plot::SheetPlot& plot, const Placement& place, const SceneDimen
       if (gap.t1 < 1.0) line(plot, plot::pens::dimension, add2(f0, scale2(d, gap.t1)), f1, false);
     }
   }
-  // A line too short for two arrowheads inside its extension lines gets none.
-  if (length2(sub2(f1, f0)) > 5.0) {
+  if (arrows) {
     dimension_arrow(plot, f1, f0);
     dimension_arrow(plot, f0, f1);
   }

@@ -287,21 +287,24 @@ std::optional<PaperBox> printed_caption(const doc::Document& document, const doc
 }
 
 MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view_number,
-                           const SheetRecord& record, const std::optional<PaperBox>& caption_before,
+                           std::span<const SheetRecord> records, const std::optional<PaperBox>& caption_before,
                            const FaceReader& faces) {
   // A caption that moves less than this has not moved.
   constexpr double kStill = 1e-6;
-  // The view is drawn as its box unless the mark comes near it; then with the part's own lines.
+  if (records.empty()) return {};
+  const auto named_here = [&](const SheetRecord& r) { return std::find(records.begin(), records.end(), r) != records.end(); };
+  // The view is drawn as its box unless the marks come near it; then with the part's own lines.
   std::vector<InkItem> ink = drafted_ink(document, sheet, faces);
-  const auto item_of = [&](const auto& is) { return std::find_if(ink.begin(), ink.end(), is); };
-  const auto placed = item_of([&](const InkItem& i) { return i.item.record == record; });
-  const auto drawn = item_of([&](const InkItem& i) {
+  const auto drawn = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) {
     return i.kind == InkOwner::Kind::view && i.item.record == SheetRecord::of(view_number);
   });
-  if (placed != ink.end() && drawn != ink.end() && drawn->frame && reaches_into(*placed, *drawn->frame)) {
+  if (drawn != ink.end() && drawn->frame && std::any_of(ink.begin(), ink.end(), [&](const InkItem& i) {
+        return named_here(i.item.record) && reaches_into(i, *drawn->frame);
+      })) {
     ink = drafted_ink(document, sheet, faces, view_number);
   }
-  MarkFindings findings{findings_for(ink, std::span(&record, 1), sheet.width, sheet.height), {}};
+  MarkFindings findings{findings_for(ink, records, sheet.width, sheet.height), {}};
+  const SheetRecord& record = records.front();
   const auto mark = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) { return i.item.record == record; });
   if (mark == ink.end() || !caption_before) return findings;
   const auto view = std::find_if(ink.begin(), ink.end(), [&](const InkItem& i) {
@@ -325,7 +328,7 @@ MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& shee
     if (word.box == now) caption.words.push_back(word);
   }
   for (const InkItem& other : ink) {
-    if (&other == &*view || other.item.record == record) continue;
+    if (&other == &*view || named_here(other.item.record)) continue;
     const bool named = std::any_of(findings.found.overlaps.begin(), findings.found.overlaps.end(),
                                    [&](const SheetItem& i) { return i.record == other.item.record; });
     if (!named && inks_meet(caption, other)) landed_on.push_back(other.item);

@@ -272,6 +272,11 @@ private:
                   ? "a checkpoint could not be written to the journal " + journal + ": " + appended.failure +
                         "; changes are still journaled, and until a checkpoint can be, a recovery replays every line "
                         "since the last one written"
+                  : appended.kept_beside
+                  ? "the journal " + journal + " could not be written: " + appended.failure +
+                        "; until it can be, each change that brings in bytes it keeps beside the journal (an "
+                        "import, a file opened) is refused and undone, while other changes, reads and moves between "
+                        "tabs go on"
                   : "the journal " + journal + " could not be written: " + appended.failure +
                         "; until it can be, every change to a document is refused and undone, while reads and "
                         "moves between tabs go on (those are journaled once it can be)";

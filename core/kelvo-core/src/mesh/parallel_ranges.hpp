@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "mesh/stopping.hpp"
+
 namespace kelvo::mesh::parallel {
 
 // How many ranges `count` indices are split into: at most one per core, none below `smallest`
@@ -18,8 +20,9 @@ inline std::size_t range_count(std::size_t count, std::size_t smallest) {
 }
 
 // `work(range, begin, end)` for each of range_count(count, smallest) ranges over [0, count), in
-// order, the first on the calling thread. The first failure, in range order, is thrown once every
-// range has stopped: the work reads the caller's data until then.
+// order, the first on the calling thread, the others each on a thread of its own under the calling
+// thread's limit, whose budget counts their time. The first failure, in range order, is thrown
+// once every range has stopped: the work reads the caller's data until then.
 template <class Work>
 void for_ranges(std::size_t count, std::size_t smallest, const Work& work) {
   const std::size_t ranges = range_count(count, smallest);
@@ -31,9 +34,11 @@ void for_ranges(std::size_t count, std::size_t smallest, const Work& work) {
   std::vector<std::future<void>> running;
   running.reserve(ranges - 1);
   std::exception_ptr failure;
+  WorkLimit* const limit = lent_work_limit();
   try {
     for (std::size_t range = 1; range < ranges; ++range) {
-      running.push_back(std::async(std::launch::async, [&work, range, from = bound(range), to = bound(range + 1)] {
+      running.push_back(std::async(std::launch::async, [&work, limit, range, from = bound(range), to = bound(range + 1)] {
+        const WorkShareThread share(limit);
         work(range, from, to);
       }));
     }

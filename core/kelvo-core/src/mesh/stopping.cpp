@@ -26,6 +26,15 @@ WorkLimit* lend_work_limit(WorkLimit* limit) {
   return before;
 }
 
+WorkShareThread::WorkShareThread(WorkLimit* limit) : limit_(limit), before_(lend_work_limit(limit)) {
+  if (limit_) limit_->share_began();
+}
+
+WorkShareThread::~WorkShareThread() {
+  if (limit_) limit_->share_ended();
+  lend_work_limit(before_);
+}
+
 WorkGauge::WorkGauge(std::string_view operation, std::stop_token stop)
     : operation_(operation), stop_(std::move(stop)), limit_(stopping_detail::lent), asked_(Clock::now()) {}
 

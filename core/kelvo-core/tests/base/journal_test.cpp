@@ -14,6 +14,7 @@
 #include "base/journal.hpp"
 #include "base/journal_reader.hpp"
 #include "base/platform.hpp"
+#include "journal_edits.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::journal {
@@ -301,10 +302,13 @@ std::vector<std::string> text_lines(const std::string& text) {
   return lines;
 }
 
-// Every line says where it stands in its recording, so a reading stops at the first that does not
-// follow the one before, whatever befell it, and names it; a torn last line still passes quietly.
-// A recording of an older core, whose lines say nothing of where they stand, reads as it did.
-TEST(JournalLines, ALineThatDoesNotFollowTheOneBeforeEndsTheReading) {
+// Every line says where it stands in its recording and names the digest of the one before, so a
+// reading takes a line only once the next proves it (or it is the last), and stops at the first
+// that does not stand where it is, or before one the next says was changed: it names that line,
+// whatever befell it. A torn last line still passes quietly; a last line changed reads as written,
+// since nothing after it can tell. A recording of an older core, whose lines say nothing of where
+// they stand, reads as it did.
+TEST(JournalLines, ALineIsTakenOnlyOnceTheNextProvesItAndAReadingStopsAtTheFirstGap) {
   TempDir dir;
   auto writer = open(Options{dir / "journal", "", "test", 7});
   auto other = open(Options{dir / "other", "", "test", 8});
@@ -317,6 +321,12 @@ TEST(JournalLines, ALineThatDoesNotFollowTheOneBeforeEndsTheReading) {
   const std::vector<std::string> foreign = text_lines(read_text(other->path()));
   ASSERT_EQ(lines.size(), 6u);
   using Lines = std::vector<std::string>;
+  // A value changed, the line still JSON.
+  const auto changed = [](std::string line) {
+    const std::size_t width = line.find("\"width\":");
+    line[width + 8] = '7';
+    return line;
+  };
   struct Case {
     const char* what;
     std::function<void(Lines&)> damage;
@@ -329,27 +339,88 @@ TEST(JournalLines, ALineThatDoesNotFollowTheOneBeforeEndsTheReading) {
       {"left blank", [](Lines& l) { l[3].clear(); }, 2, 3, 2},
       {"given twice", [](Lines& l) { l.insert(l.begin() + 3, l[3]); }, 3, 3, 2},
       {"swapped with the next", [](Lines& l) { std::swap(l[3], l[4]); }, 2, 4, 2},
-      {"another recording's", [&](Lines& l) { l[3] = foreign[3]; }, 2, 3, 2},
+      // The next line does not follow the one before it: that one is not taken either.
+      {"another recording's", [&](Lines& l) { l[3] = foreign[3]; }, 1, 2, 3},
+      {"a value changed", [&](Lines& l) { l[3] = changed(l[3]); }, 2, 3, 2},
+      {"a value of the first changed", [&](Lines& l) { l[1] = changed(l[1]); }, 0, 1, 4},
+      {"the line it follows changed",
+       [&](Lines& l) { l[3].replace(l[3].find("\"follows\":\"") + 11, 1, l[3][l[3].find("\"follows\":\"") + 11] == '0' ? "1" : "0"); },
+       1, 2, 3},
       {"the last torn", [](Lines& l) { l[5].resize(30); }, 4, std::nullopt},
+      {"the last changed, which nothing after it tells", [&](Lines& l) { l[5] = changed(l[5]); }, 5, std::nullopt},
+  };
+  const auto read_back = [&](const Lines& damaged, bool torn) {
+    std::string text;
+    for (const std::string& line : damaged) text += line + "\n";
+    if (torn) text.pop_back();
+    test::write_text(dir / "damaged.jsonl", text);
+    return read(dir / "damaged.jsonl");
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Lines damaged = lines;
     c.damage(damaged);
-    std::string text;
-    for (const std::string& line : damaged) text += line + "\n";
-    if (std::string_view(c.what) == "the last torn") text.pop_back();
-    test::write_text(dir / "damaged.jsonl", text);
-    const JournalFile file = read(dir / "damaged.jsonl");
+    const JournalFile file = read_back(damaged, std::string_view(c.what) == "the last torn");
     EXPECT_EQ(file.records.size(), c.records);
-    EXPECT_TRUE(file.truncated);
+    EXPECT_TRUE(file.failure.empty());
+    EXPECT_TRUE(file.header_fault.empty()) << file.header_fault;
+    EXPECT_EQ(file.truncated, c.stopped || std::string_view(c.what) == "the last torn");
     ASSERT_EQ(file.stopped.has_value(), c.stopped.has_value());
-    if (!c.stopped) continue;
-    EXPECT_EQ(file.stopped->seq, *c.stopped);
-    EXPECT_EQ(file.stopped->steps_after, c.steps_after);
-    EXPECT_FALSE(file.stopped->reason.empty());
+    if (c.stopped) {
+      EXPECT_EQ(file.stopped->seq, *c.stopped);
+      // A line left blank names nothing of itself.
+      EXPECT_EQ(file.stopped->command, std::string_view(c.what) == "left blank" ? "" : "body.box");
+      EXPECT_EQ(file.stopped->steps_after, c.steps_after);
+      EXPECT_FALSE(file.stopped->reason.empty());
+    }
+    // What a listing counts is what the reading takes.
+    const JournalFile listed = list_recording(dir / "damaged.jsonl");
+    EXPECT_EQ(listed.commands, c.records);
+    ASSERT_EQ(listed.stopped.has_value(), c.stopped.has_value());
+    if (c.stopped) {
+      EXPECT_EQ(listed.stopped->seq, file.stopped->seq);
+      EXPECT_EQ(listed.stopped->command, file.stopped->command);
+    }
   }
-  // As an older core wrote it: no line says where it stands; a line gone and a blank one pass.
+
+  // A header that cannot be read, or that one byte changed, turns no check off: the lines prove one
+  // another, the first by the second, and the fault is named.
+  std::vector<test::HeaderDamage> headers = {{"sound", [](Lines&) {}}};
+  headers.insert(headers.end(), test::header_damages.begin(), test::header_damages.end());
+  struct Damage {
+    const char* what;
+    std::function<void(Lines&)> damage;  // of the lines after the header
+    std::size_t records;
+    std::optional<std::uint64_t> stopped;
+  };
+  const Damage damages[] = {
+      {"nothing else", [](Lines&) {}, 5, std::nullopt},
+      {"a value changed at the start", [&](Lines& l) { l[1] = changed(l[1]); }, 0, 1},
+      {"a value changed in the middle", [&](Lines& l) { l[3] = changed(l[3]); }, 2, 3},
+      {"a middle line removed", [](Lines& l) { l.erase(l.begin() + 3); }, 2, 4},
+  };
+  for (const test::HeaderDamage& header : headers) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string("the header ") + header.what + ", " + damage.what);
+      Lines damaged = lines;
+      damage.damage(damaged);
+      header.damage(damaged);
+      const JournalFile file = read_back(damaged, false);
+      EXPECT_TRUE(file.failure.empty()) << file.failure.text;
+      EXPECT_EQ(file.header_fault.empty(), std::string_view(header.what) == "sound") << file.header_fault;
+      EXPECT_EQ(file.records.size(), damage.records);
+      ASSERT_EQ(file.stopped.has_value(), damage.stopped.has_value());
+      if (damage.stopped) {
+        EXPECT_EQ(file.stopped->seq, *damage.stopped);
+      }
+      const JournalFile listed = list_recording(dir / "damaged.jsonl");
+      EXPECT_EQ(listed.commands, damage.records);
+      EXPECT_EQ(listed.header_fault, file.header_fault);
+    }
+  }
+
+  // As an older core wrote it: no line says where it stands; a line gone and a blank one pass,
+  // and without its header it is no recording.
   std::string older;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == 3) continue;
@@ -363,6 +434,9 @@ TEST(JournalLines, ALineThatDoesNotFollowTheOneBeforeEndsTheReading) {
   EXPECT_EQ(file.records.size(), 4u);
   EXPECT_FALSE(file.truncated);
   EXPECT_FALSE(file.stopped);
+  EXPECT_TRUE(file.header_fault.empty());
+  test::write_text(dir / "older.jsonl", older.substr(older.find('\n') + 1));
+  EXPECT_EQ(read(dir / "older.jsonl").failure.key, "journal_read.no_header");
 }
 
 // A line that brings back a recording another running core claimed meanwhile is not written, and

@@ -13,12 +13,15 @@
 // chamfer note) and a tapped plate (three views, callouts, a hole chart and a section folded off
 // its plan) on an ISO A3 and an ANSI B sheet, the marks in either order: no line a reader follows
 // crosses another, a letter, a cutting line or the part, and a detail's marks stand beside its
-// circle. Each sheet is kept as a picture.
+// circle. A pulley's face with six dimensions left to the core, in either order: each one's words
+// clear of every other's lines and arrows, what stood in the way moved where it was placed by
+// default, never where its place was given. Each sheet is kept as a picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -41,6 +44,11 @@ struct Box {
     return x0 < o.x1 - kHair && o.x0 < x1 - kHair && y0 < o.y1 - kHair && o.y0 < y1 - kHair;
   }
   bool within(double width, double height) const { return x0 >= -0.01 && y0 >= -0.01 && x1 <= width + 0.01 && y1 <= height + 0.01; }
+  // Whether the stroke from (ax, ay) to (bx, by) runs into the box, more than grazing its edge.
+  bool crossed_by(double ax, double ay, double bx, double by) const {
+    constexpr double kGraze = 0.05;
+    return segment_enters(ax, ay, bx, by, x0 + kGraze, y0 + kGraze, x1 - kGraze, y1 - kGraze);
+  }
 };
 
 std::ostream& operator<<(std::ostream& out, const Box& b) {
@@ -264,11 +272,27 @@ TEST_F(ClearSheets, ACrowdedSheetNamesEveryOverlapAndEveryItemOffThePageInEachRe
 }
 
 // A pulley's face, Ø100 with a hub and a keyed bore, with six dimensions left to the core: three
-// diameters through the one centre, the key's width fitted JS9 and its depth, a radius. Their
-// lines through that centre leave some no place clear of all the others' words, lines and arrows;
-// each reply names what its dimension prints over or crosses, so the export names no pair that the
-// reply of the later of the two did not.
-TEST_F(ClearSheets, APulleysDimensionsNameEveryOtherTheyCrossWhereNoPlaceIsClear) {
+// diameters through the one centre, the key's width fitted JS9 and its depth, a radius; on an ISO
+// and an ASME sheet, in the order listed and reversed, and with the bore's diameter then given the
+// place the core chose for it.
+struct PulleyCase {
+  const char* name;
+  const char* standard = "iso";
+  bool reversed = false;
+  bool bore_given = false;  // the bore's diameter set where it stands before the key's width comes
+};
+void PrintTo(const PulleyCase& c, std::ostream* out) { *out << c.name; }
+
+class APulleysFace : public ClearSheets, public ::testing::WithParamInterface<PulleyCase> {};
+
+// Each place the core chooses keeps the dimension's words clear of every other's lines, arrows and
+// words and its own lines clear of every other's words, in either order: where an earlier one
+// placed by default stands in the way it moves, and says so, and an undo puts it back. None prints
+// over another, as the replies, the exports' answers and the print read back all say; a word the
+// PDF prints meets no stroke of the DXF's dimension layer. One whose place was given stays, and
+// the width that has no clear place left names it, as the export names the pair.
+TEST_P(APulleysFace, DimensionsLeftToTheCoreKeepTheirWordsClearOfEveryOthersLines) {
+  const PulleyCase& c = GetParam();
   const std::string disc = result_of("body.cylinder", {{"radius", 50}, {"height", 20}})["bodyId"];
   const std::string hub = result_of("body.cylinder", {{"radius", 20}, {"height", 10}, {"origin", xyz(0, 0, 20)}})["bodyId"];
   ok("feature.combine", {{"target", disc}, {"tools", {hub}}, {"operation", "join"}});
@@ -276,7 +300,7 @@ TEST_F(ClearSheets, APulleysDimensionsNameEveryOtherTheyCrossWhereNoPlaceIsClear
   const std::string key =
       result_of("body.box", {{"width", 6}, {"depth", 10}, {"height", 40}, {"origin", xyz(-3, 5.8, -5)}})["bodyId"];
   ok("feature.combine", {{"target", disc}, {"tools", {bore, key}}, {"operation", "cut"}});
-  result_of("drawing.create", {{"standard", "iso"}});
+  result_of("drawing.create", {{"standard", c.standard}});
   result_of("drawing.add_sheet", {{"drawing", "dw:1"}, {"size", "iso-a3"}});
   const std::string face = result_of("drawing.place_view", {{"sheet", "sh:1"}, {"direction", "top"}})["view"];
   const json drawn = unchanged_result("query.view_geometry", {{"view", face}});
@@ -301,24 +325,67 @@ TEST_F(ClearSheets, APulleysDimensionsNameEveryOtherTheyCrossWhereNoPlaceIsClear
     EXPECT_LT(best, 1e-3) << "no corner at " << x << ", " << y;
     return nearest;
   };
-  const std::vector<json> dimensions{
+  std::vector<json> dimensions{
       {{"kind", "diameter"}, {"entities", {circle(50)}}},
       {{"kind", "diameter"}, {"entities", {circle(20)}}},
       {{"kind", "diameter"}, {"entities", {circle(12.5)}}},
       {{"kind", "horizontal"}, {"entities", {at(-3, 15.8), at(3, 15.8)}}, {"tolerance", {{"type", "fit"}, {"designation", "JS9"}}}},
       {{"kind", "vertical"}, {"entities", {at(3, std::sqrt(12.5 * 12.5 - 3 * 3)), at(3, 15.8)}}},
       {{"kind", "radial"}, {"entities", {circle(20)}}}};
+  if (c.reversed) std::reverse(dimensions.begin(), dimensions.end());
+  const auto stands = [&](const std::string& id) {
+    const json listed = unchanged_result("query.view_geometry", {{"view", face}})["dimensions"];
+    for (const json& row : listed) {
+      if (row["id"] == id) return std::pair<double, double>{row["x"], row["y"]};
+    }
+    ADD_FAILURE() << id << " is not on the view";
+    return std::pair<double, double>{};
+  };
+
   using Pairs = std::set<std::pair<std::string, std::string>>;
   Pairs named;
+  std::vector<std::string> placed;
+  std::string given, width;
+  std::pair<double, double> given_at;
   for (json args : dimensions) {
     args["view"] = face;
-    const json placed = result_of("drawing.add_dimension", args);
-    for (const json& other : placed.value("overlaps", json::array())) {
-      named.insert(std::minmax(placed["id"].get<std::string>(), other["id"].get<std::string>()));
+    const json reply = result_of("drawing.add_dimension", args);
+    const std::string id = reply["id"];
+    for (const json& other : reply.value("overlaps", json::array())) named.insert(std::minmax(id, other["id"].get<std::string>()));
+    EXPECT_FALSE(reply.contains("offSheet")) << reply;
+    if (args["kind"] == "horizontal") width = id;
+    if (c.bore_given && args["entities"][0] == circle(12.5)) {
+      given = id;
+      given_at = stands(id);
+      ok("drawing.set_dimension", {{"dimension", id}, {"x", given_at.first}, {"y", given_at.second}});
     }
+    // What moved to make room is a dimension placed before it, never the one whose place was given.
+    for (const json& moved : reply.value("moved", json::array())) {
+      EXPECT_NE(std::find(placed.begin(), placed.end(), moved["id"]), placed.end()) << reply;
+      EXPECT_NE(moved["id"], given) << reply;
+    }
+    if (reply.contains("moved") && given.empty()) {
+      // An undo takes the room back with the dimension, and a redo makes it again.
+      const std::string moved = reply["moved"][0]["id"];
+      const auto there = stands(moved);
+      ok("doc.undo");
+      EXPECT_NE(stands(moved), there) << moved << " went back where it stood";
+      ok("doc.redo");
+      EXPECT_EQ(stands(moved), there);
+    }
+    placed.push_back(id);
   }
+  if (c.bore_given) {
+    EXPECT_EQ(stands(given), given_at) << "a place someone gave stays";
+    EXPECT_EQ(named, (Pairs{std::minmax(given, width)}));
+  } else {
+    EXPECT_EQ(named, Pairs{});
+  }
+
+  std::map<std::string, json> read;
   for (const char* format : {"pdf", "dxf"}) {
-    const auto [answer, found] = exported("sh:1", std::string("pulley.") + format, format);
+    const auto [answer, found] = exported("sh:1", std::string("pulley_") + c.name, format);
+    read[format] = found;
     Pairs printed;
     for (const json& pair : answer["overlaps"]) {
       printed.insert(std::minmax(pair[0]["id"].get<std::string>(), pair[1]["id"].get<std::string>()));
@@ -326,7 +393,44 @@ TEST_F(ClearSheets, APulleysDimensionsNameEveryOtherTheyCrossWhereNoPlaceIsClear
     EXPECT_EQ(printed, named) << format << ": " << answer["overlaps"];
     EXPECT_EQ(answer["offSheet"], json::array()) << format;
   }
+  if (c.bore_given) return;
+  // The print read back: every word pdftotext places, against every line and arc of the DXF's
+  // dimension layer, arrowheads among them.
+  const json& dxf = read["dxf"];
+  std::vector<std::array<double, 4>> strokes;
+  for (const json& line : dxf["lines"]) {
+    if (line["layer"] == "DIMENSIONS") strokes.push_back({line["x0"], line["y0"], line["x1"], line["y1"]});
+  }
+  for (const json& round : dxf["rounds"]) {
+    if (round["layer"] != "DIMENSIONS") continue;
+    const double x = round["x"], y = round["y"], r = round["r"];
+    const double from = round["start"].get<double>() * std::numbers::pi / 180.0;
+    double to = round["end"].get<double>() * std::numbers::pi / 180.0;
+    if (to <= from) to += 2.0 * std::numbers::pi;
+    for (int i = 0; i < 32; ++i) {
+      const double a = from + (to - from) * i / 32.0, b = from + (to - from) * (i + 1) / 32.0;
+      strokes.push_back({x + r * std::cos(a), y + r * std::sin(a), x + r * std::cos(b), y + r * std::sin(b)});
+    }
+  }
+  ASSERT_GT(strokes.size(), 20u) << "the DXF's dimension layer holds the six dimensions' lines and arrowheads";
+  const std::vector<Box> words = words_of(read["pdf"]);
+  ASSERT_GE(words.size(), 6u);
+  for (const Box& word : words) {
+    for (const auto& [x0, y0, x1, y1] : strokes) {
+      EXPECT_FALSE(word.crossed_by(x0, y0, x1, y1)) << "a dimension stroke from (" << x0 << ", " << y0 << ") to (" << x1
+                                                     << ", " << y1 << ") runs through " << word;
+    }
+  }
+  SheetChecks checks(asker(), out);
+  checks.add("sh:1", std::string("pulley_") + c.name);
+  checks.expect_all();
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, APulleysFace,
+                         ::testing::Values(PulleyCase{"as_listed"}, PulleyCase{"reversed", "iso", true},
+                                           PulleyCase{"asme", "asme"}, PulleyCase{"asme_reversed", "asme", true},
+                                           PulleyCase{"bore_given", "iso", false, true}),
+                         [](const ::testing::TestParamInfo<PulleyCase>& info) { return std::string(info.param.name); });
 
 // A part whose description is longer than its column on an A4 sheet: every word of it prints
 // inside the description column and the table's frame, line under line, the row grown to hold

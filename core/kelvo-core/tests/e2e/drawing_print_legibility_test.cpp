@@ -48,21 +48,7 @@ protected:
 
 // Whether the segment meets the box, by clipping it to the box.
 bool crosses(const json& segment, const json& box) {
-  double t0 = 0.0, t1 = 1.0;
-  const double from[2] = {segment[0].get<double>(), segment[1].get<double>()};
-  const double step[2] = {segment[2].get<double>() - from[0], segment[3].get<double>() - from[1]};
-  const double lo[2] = {box[0].get<double>(), box[1].get<double>()}, hi[2] = {box[2].get<double>(), box[3].get<double>()};
-  for (int k = 0; k < 2; ++k) {
-    if (std::abs(step[k]) < 1e-12) {
-      if (from[k] < lo[k] || from[k] > hi[k]) return false;
-      continue;
-    }
-    double a = (lo[k] - from[k]) / step[k], b = (hi[k] - from[k]) / step[k];
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-  }
-  return t0 < t1;
+  return segment_enters(segment[0], segment[1], segment[2], segment[3], box[0], box[1], box[2], box[3]);
 }
 
 TEST_F(DrawingPrintLegibility, DimensionTextIsCrossedByNoStrokeOnEitherStandard) {

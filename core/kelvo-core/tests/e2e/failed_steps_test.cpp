@@ -9,6 +9,8 @@
 
 #include "base/base64.hpp"
 #include "core_runner.hpp"
+#include "cube_stl.hpp"
+#include "picture_files.hpp"
 
 namespace kelvo {
 namespace {
@@ -157,6 +159,81 @@ TEST_F(FailedSteps, AFileWhoseImportedStepCannotBeReadIsNamedAlikeByOpenAndInser
   EXPECT_EQ(named["messageArgs"]["code"], failed["refusal"]["code"]);
   EXPECT_EQ(named["messageArgs"]["reason"]["messageId"], failed["refusal"]["messageId"]);
   EXPECT_EQ(named["messageArgs"]["reason"]["message"], failed["refusal"]["message"]);
+}
+
+// A document whose mesh, picture and drawing imports no longer build (the bytes its recipe holds are
+// past reading) opens with each where it stands in the history, failed with the refusal the same
+// import meets when sent, though none of them made a feature: no id of what comes after them
+// moves, and a save writes them again.
+TEST_F(FailedSteps, ImportsThatMadeNoFeatureAndNoLongerBuildStandFailedInTheHistory) {
+  const std::string drawing = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n";
+  struct Import {
+    const char* command;
+    std::string content;
+    json place;
+  };
+  const Import imports[] = {{"import.stl", test::cube_stl(2), json::object()},
+                            {"import.png", test::ramp_png(8, 8), {{"support", {{"plane", "XY"}}}}},
+                            {"import.dxf", drawing, {{"plane", "XY"}}}};
+  const std::string unreadable = base64_encode("no file of any kind");
+  ok("doc.new", {{"name", "Imports"}});
+  ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
+  ok("feature.fillet", {{"edges", {{{"edge", "eg:1.4"}, {"radius", 1}}}}});
+  std::map<std::string, json> refused;  // what each import of those bytes is told, sent
+  for (const Import& import : imports) {
+    json args = import.place;
+    args["content"] = base64_encode(import.content);
+    ok(import.command, args);
+    args["content"] = unreadable;
+    refused[import.command] = error_of(import.command, args);
+  }
+  ok("body.cylinder", {{"radius", 2}, {"height", 5}});
+  const json made = result_of("query.history")["steps"];
+  const fs::path part = files / "imports.kelvo";
+  ok("doc.save", {{"path", part.string()}});
+  json document = json::parse(test::read_text(part));
+  for (json& operation : document["operations"]) {
+    if (refused.contains(operation["command"])) operation["args"]["content"] = unreadable;
+  }
+  test::write_text(part, document.dump(2));
+
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "opened" : "saved and opened again");
+    ok("doc.new", {{"name", "Other"}});
+    const json opened = result_of("doc.open", {{"path", part.string()}});
+    const json steps = result_of("query.history")["steps"];
+    ASSERT_EQ(steps.size(), made.size()) << steps;
+    std::map<std::string, json> listed;  // the failed steps the open names, by command
+    for (const json& failed : opened["failedSteps"]) listed[failed["command"]] = failed;
+    EXPECT_EQ(listed.size(), 3u) << opened;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const json& step = steps[i];
+      EXPECT_EQ(step["step"], made[i]["step"]);
+      EXPECT_EQ(step["command"], made[i]["command"]);
+      EXPECT_EQ(step["featureIds"], made[i]["featureIds"]) << step;
+      const std::string command = step["command"];
+      if (!refused.contains(command)) {
+        EXPECT_FALSE(step.contains("failed")) << step;
+        continue;
+      }
+      EXPECT_EQ(step["failed"], true) << step;
+      EXPECT_EQ(step["refusal"]["code"], refused[command]["code"]) << step;
+      EXPECT_EQ(step["refusal"]["message"], refused[command]["message"]) << step;
+      EXPECT_EQ(listed[command]["featureId"], nullptr);
+      EXPECT_EQ(listed[command]["step"], step["step"]);
+      EXPECT_EQ(listed[command]["refusal"], step["refusal"]);
+      EXPECT_NE(opened["warning"].get<std::string>().find("step " + std::to_string(step["step"].get<int>()) + " (" +
+                                                          command + ": "),
+                std::string::npos)
+          << opened["warning"];
+    }
+    ok("doc.save", {{"path", part.string()}});
+    std::vector<std::string> saved;
+    const json written = json::parse(test::read_text(part));
+    for (const json& operation : written["operations"]) saved.push_back(operation["command"]);
+    EXPECT_EQ(saved, (std::vector<std::string>{"doc.new", "body.box", "feature.fillet", "import.stl", "import.png",
+                                               "import.dxf", "body.cylinder"}));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // A kernel operation Open CASCADE never finishes (a face removal of a freeform block made exact)
 // under the core's bound: its time limit, its client leaving and the core being asked to stop each
-// end it, and the core goes on, or stops, without waiting for it.
+// end it, and the core goes on, or stops, without waiting for it. The limit is the processor time
+// of a command's work: a busy loop sharing the core's processor makes a command slower, never
+// refused.
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -94,6 +101,119 @@ TEST_F(KernelTimeLimit, TheCoreAskedToStopBreaksOffTheOperationAndEnds) {
   // Answered by the stop, or by the operation the stop broke off: cancelled either way.
   EXPECT_EQ((*reply)["error"]["code"], "CANCELLED") << *reply;
   EXPECT_EQ(core->finish(), 0);
+}
+
+// Everything this thread starts runs on one processor while it is held: the last this thread may
+// run on.
+class OnOneProcessor {
+public:
+  OnOneProcessor() {
+    EXPECT_EQ(::sched_getaffinity(0, sizeof before_, &before_), 0);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+      if (!CPU_ISSET(cpu, &before_)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+      return;
+    }
+  }
+  ~OnOneProcessor() { ::sched_setaffinity(0, sizeof before_, &before_); }
+
+private:
+  cpu_set_t before_;
+};
+
+// A process that does nothing but keep its processor busy, until it is dropped.
+class BusyLoop {
+public:
+  BusyLoop() : pid_(::fork()) {
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      for (volatile unsigned long spin = 0;; spin = spin + 1) {
+      }
+    }
+    EXPECT_GT(pid_, 0);
+  }
+  ~BusyLoop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+private:
+  pid_t pid_;
+};
+
+class BusyProcessor : public CoreSession {
+protected:
+  // A ball meshed coarsely (a few hundredths of a second of work) and evened out to an edge of
+  // 0.3: most of a second of work on this machine, some seconds on a slow one, nearly all of it the
+  // remesh's, in steps it asks its bounds between. The core's processor time for the remesh.
+  double remesh_seconds() {
+    ok("doc.new");
+    const std::string sphere = result_of("body.sphere", {{"radius", 10}})["bodyId"];
+    const std::string ball = result_of("body.to_mesh", {{"body", sphere}, {"tolerance", 0.5}})["bodyId"];
+    const long long before = cpu_ticks(core->pid());
+    reply = ask("feature.remesh_mesh", {{"body", ball}, {"edgeLength", 0.3}});
+    return static_cast<double>(cpu_ticks(core->pid()) - before) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+
+  // A core started on one processor that a busy loop shares, under `limit` seconds.
+  void start_beside_a_busy_loop(double limit) {
+    const OnOneProcessor one;
+    start(core_binary(), {{"KELVO_KERNEL_TIME_LIMIT", std::to_string(limit)}});
+    busy = std::make_unique<BusyLoop>();
+  }
+
+  json reply;
+  std::unique_ptr<BusyLoop> busy;
+};
+
+// The remesh's processor time is measured on a core alone on its processor first, so that the limits
+// are set from what the work costs on this machine: one that gives it two thirds more is answered
+// though the busy loop takes half the processor, so the remesh waits as long as it works; one that
+// gives it half is refused once the remesh has used that much processor time, not once that much
+// time has passed.
+TEST_F(BusyProcessor, ACommandIsBoundedByTheProcessorTimeItsWorkTakesNotTheTimeItWaits) {
+  // The more of two runs, each the first work of a core of its own: a core that has worked keeps
+  // states of its documents ahead while they stand idle, which a second command there would share
+  // the processor with; and what else the machine runs may cost the work some of its speed.
+  double work = 0;
+  for (int run = 0; run < 2; ++run) {
+    {
+      const OnOneProcessor one;
+      start();
+    }
+    work = std::max(work, remesh_seconds());
+    ASSERT_EQ(reply["ok"], true) << reply;
+    core->stop();
+  }
+  // Half of it is a limit the core takes.
+  ASSERT_GT(work, 0.2);
+
+  const double roomy = work / 0.6;
+  start_beside_a_busy_loop(roomy);
+  const auto sent = std::chrono::steady_clock::now();
+  const double took = remesh_seconds();
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  EXPECT_EQ(reply["ok"], true) << reply << " measured alone " << work << " s, beside the loop " << took << " s";
+  RecordProperty("alone", std::to_string(work));
+  RecordProperty("besideALoop", std::to_string(took) + " s of processor in " + std::to_string(waited) + " s");
+  busy.reset();
+  core->stop();
+
+  const double tight = work / 2;
+  start_beside_a_busy_loop(tight);
+  const double used = remesh_seconds();
+  const json& error = reply["error"];
+  EXPECT_EQ(reply["ok"], false) << reply;
+  EXPECT_EQ(error["messageId"], "bus.kernel_operation_ran_past_limit") << reply;
+  EXPECT_EQ(error["messageArgs"]["operation"], "the remesh") << reply;
+  EXPECT_GE(error["messageArgs"]["ran"].get<double>(), std::floor(10 * tight) / 10) << reply;
+  // Refused for what the work used, though the loop kept it waiting as long again.
+  EXPECT_GE(used, 0.9 * tight) << reply;
+  EXPECT_EQ(history_steps(), 2u);
 }
 
 }  // namespace

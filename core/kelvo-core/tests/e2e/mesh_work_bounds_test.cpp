@@ -24,8 +24,17 @@ protected:
 };
 
 TEST_F(MeshWorkBounds, FineWorkPastTheKernelTimeLimitIsRefusedNamingItAndChangesNothing) {
+  // The ball is meshed on a core without the limit, whatever time the machine takes for it, and
+  // read into the one with it from the file it wrote.
+  start();
+  const test::TempDir files;
+  const std::string stl = (files.path() / "ball.stl").string();
+  ok("export.stl", {{"path", stl}, {"bodies", {meshed_ball()}}});
+  core->stop();
   start(core_binary(), {{"KELVO_KERNEL_TIME_LIMIT", "1"}});
-  const std::string ball = meshed_ball();
+  ok("doc.new");
+  const std::string read = result_of("import.stl", {{"path", stl}})["meshId"];
+  const std::string ball = result_of("body.from_reference_mesh", {{"mesh", read}})["bodyId"];
   const std::size_t triangles = result_of("query.tessellate", {{"bodyId", ball}})["indices"].size();
   const std::size_t steps = history_steps();
   const struct {

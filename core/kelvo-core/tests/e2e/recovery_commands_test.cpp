@@ -17,6 +17,7 @@
 #include "base/platform.hpp"
 #include "core_runner.hpp"
 #include "cube_stl.hpp"
+#include "journal_edits.hpp"
 
 namespace kelvo {
 namespace {
@@ -1215,6 +1216,13 @@ TEST_F(JournalFaults, EachWriteThatFailsIsRefusedInWordsAndRecoveryBringsBackWha
   EXPECT_TRUE(test::eventually([&] { return count(lost.log(), "is written again") == 3; })) << lost.log();
   EXPECT_EQ(count(lost.log(), spell), 3u) << lost.log();
   EXPECT_EQ(count(lost.err(), spell), 3u) << lost.err();
+  // Each says what it refuses: every change while the journal takes no line; while it only cannot
+  // keep an import's bytes beside it, the imports, a box going in meanwhile.
+  EXPECT_EQ(count(lost.err(), "; until it can be, every change to a document is refused and undone"), 1u) << lost.err();
+  EXPECT_EQ(count(lost.err(), "; until it can be, each change that brings in bytes it keeps beside the journal (an "
+                              "import, a file opened) is refused and undone, while other changes"),
+            2u)
+      << lost.err();
 
   const json last = acknowledged(*on, requests);
   kill_keeping_its_recording(lost);
@@ -1363,6 +1371,76 @@ TEST_F(JournalFaults, TwoCoresRecoveringOneRecordingOneBringsItBack) {
   }
 }
 
+// Two cores on one data folder asked to recover one recording at the same moment (each holds its
+// work at a gate both pass at once): exactly one brings it back, and the other is refused in the
+// claim's words naming the one that did, never told to recover or discard a live recording. A
+// discard of a recording a running core holds is refused alike; once that core has been killed,
+// the discard goes through and leaves no lock behind.
+TEST_F(JournalFaults, TwoCoresAskedAtTheSameMomentOneRecoversAndTheOtherIsToldWhich) {
+  crash_a_session();
+  constexpr int rounds = 8;
+  std::vector<fs::path> copies;
+  for (int round = 0; round < rounds; ++round) {
+    copies.push_back(journal / ("race-" + std::to_string(round) + ".jsonl"));
+    fs::copy_file(recording, copies.back());
+  }
+  const fs::path gate = files / "gate";
+  Core a({{"KELVO_JOURNAL_DIR", journal.string()}, {"KELVO_TEST_BESIDE_RELEASE", gate.string()}});
+  Core b({{"APPDATA", (a.dir / "appdata").string()},
+          {"KELVO_JOURNAL_DIR", journal.string()},
+          {"KELVO_TEST_BESIDE_RELEASE", gate.string()}});
+  a.start();
+  ASSERT_NE(a.listening(), 0) << a.err();
+  const std::unique_ptr<test::WsClient> on_a = a.connect();
+  b.start();
+  ASSERT_NE(b.listening(), 0) << b.err();
+  // The second publishes itself in the data folder's file in place of the first.
+  ASSERT_EQ(json::parse(test::read_text(a.discovery_file()))["pid"], b.pid());
+  const std::unique_ptr<test::WsClient> on_b = a.connect();
+  // A core's log says when a command's work was handed to the road it waits on.
+  const auto handed_over = [](const Core& core, const std::string& id) {
+    return test::eventually([&] { return core.log().find("id=" + id + " doc.recover deferred") != std::string::npos; });
+  };
+  std::map<std::int64_t, std::vector<fs::path>> recovered_by;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(gate);
+    const std::string id = "race-" + std::to_string(round);
+    const json recover = {{"id", id}, {"cmd", "doc.recover"}, {"args", {{"path", copies[round].string()}}}};
+    on_a->send(recover);
+    on_b->send(recover);
+    ASSERT_TRUE(handed_over(a, id)) << a.log();
+    ASSERT_TRUE(handed_over(b, id)) << b.log();
+    test::write_text(gate, "");
+    const std::optional<json> replies[] = {on_a->reply_to(id), on_b->reply_to(id)};
+    ASSERT_TRUE(replies[0] && replies[1]);
+    const std::int64_t pids[] = {a.pid(), b.pid()};
+    const int won = (*replies[0])["ok"] == true ? 0 : 1;
+    ASSERT_EQ((*replies[won])["ok"], true) << *replies[won];
+    const json& lost = *replies[1 - won];
+    ASSERT_EQ(lost["ok"], false) << lost;
+    EXPECT_EQ(lost["error"]["messageId"], "recovery_file.claimed") << lost;
+    EXPECT_EQ(lost["error"]["messageArgs"]["pid"], pids[won]) << lost;
+    recovered_by[pids[won]].push_back(copies[round]);
+  }
+  // While both run, none of the copies is listed, and a discard of one is refused as the claim's.
+  EXPECT_EQ(ok(*on_a, "query.recovery")["result"]["recoveries"].size(), 1u);
+  const std::int64_t held_by_b = recovered_by.contains(b.pid()) ? b.pid() : a.pid();
+  test::WsClient& other = held_by_b == b.pid() ? *on_a : *on_b;
+  const fs::path held = recovered_by[held_by_b].front();
+  const json refused = ask(other, "core.discard_recovery", {{"path", held.string()}});
+  EXPECT_EQ(refused["error"]["messageId"], "recovery_file.claimed") << refused;
+  EXPECT_EQ(refused["error"]["messageArgs"]["pid"], held_by_b) << refused;
+  EXPECT_TRUE(fs::exists(held));
+
+  Core& holder = held_by_b == b.pid() ? b : a;
+  ASSERT_EQ(::kill(holder.pid(), SIGKILL), 0);
+  holder.finish();
+  ASSERT_EQ(ok(other, "core.discard_recovery", {{"path", held.string()}})["result"]["removed"], true);
+  EXPECT_FALSE(fs::exists(held));
+  EXPECT_FALSE(fs::exists(lock_path_for(held)));
+}
+
 // Whether the last line of a step in the recording is a document's checkpoint.
 bool ends_with_a_checkpoint(const fs::path& recording) {
   std::vector<std::string> lines = lines_of(recording);
@@ -1370,9 +1448,12 @@ bool ends_with_a_checkpoint(const fs::path& recording) {
   return !lines.empty() && json::parse(lines.back()).contains("checkpoint");
 }
 
-// Every line names its number and the line it follows, so a recovery stops at the first line that
-// does not follow the one before, whatever befell it and wherever it stands against the document's
-// last checkpoint: it brings back exactly the steps before that line, and says where it stopped.
+// Every line names its number and the line it follows, so a recovery takes a line only once the next
+// proves it, and stops at the first line that does not stand where it is, or before one the next
+// says was changed, whatever befell it and wherever it stands against the document's last
+// checkpoint. A header that cannot be read, or that one byte changed, turns no check off: the
+// recording is listed, naming the fault, and its lines prove one another. Each recovery brings back
+// exactly the steps before the damaged line, and says where it stopped.
 TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoint) {
   // Another recording.
   crash_a_session();
@@ -1415,43 +1496,86 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
     line["seq"] = seq;
     return line.dump();
   };
+  using Lines = std::vector<std::string>;
+  // A box's width changed, the line still JSON.
+  const auto change_a_value = [](Lines& l, std::size_t i) {
+    char& digit = l[i][l[i].find("\"width\":") + 8];
+    digit = digit == '1' ? '2' : '1';
+  };
   struct Gap {
     const char* what;
     // Damages the lines at the line of step `at`; the steps that come back.
-    std::function<void(std::vector<std::string>&, std::size_t)> damage;
-    int kept;  // of the steps from `at` on
+    std::function<void(Lines&, std::size_t)> damage;
+    int kept;  // of the steps from `at` on; -1: the step before it does not come back either
   };
+  const Gap removed{"removed", [](Lines& l, std::size_t i) { l.erase(l.begin() + i); }, 0};
+  const Gap changed{"a value changed", change_a_value, 0};
   const Gap gaps[] = {
-      {"removed", [](std::vector<std::string>& l, std::size_t i) { l.erase(l.begin() + i); }, 0},
-      {"left blank", [](std::vector<std::string>& l, std::size_t i) { l[i].clear(); }, 0},
-      {"given twice", [](std::vector<std::string>& l, std::size_t i) { l.insert(l.begin() + i, l[i]); }, 1},
-      {"swapped with the next", [](std::vector<std::string>& l, std::size_t i) { std::swap(l[i], l[i + 1]); }, 0},
-      {"another recording's", [&](std::vector<std::string>& l, std::size_t i) { l[i] = foreign_line(seq_of(l[i])); }, 0},
+      removed,
+      {"left blank", [](Lines& l, std::size_t i) { l[i].clear(); }, 0},
+      {"given twice", [](Lines& l, std::size_t i) { l.insert(l.begin() + i, l[i]); }, 1},
+      {"swapped with the next", [](Lines& l, std::size_t i) { std::swap(l[i], l[i + 1]); }, 0},
+      // It does not follow the line before, which it so says was changed.
+      {"another recording's", [&](Lines& l, std::size_t i) { l[i] = foreign_line(seq_of(l[i])); }, -1},
+      changed,
   };
-  // The second box's line stands before the checkpoint, the next box's after it.
-  const std::size_t places[] = {2, boxes + 2};
-  start_next_core();
+  using Header = test::HeaderDamage;
+  const Header sound{"sound", [](Lines&) {}};
+  struct Case {
+    const Header* header;
+    const Gap* gap;
+    std::size_t at;
+    const char* where;
+  };
+  // The first box's line, the second's before the checkpoint, the next box's after it, a middle one.
+  const std::size_t start = 1, before = 2, past = boxes + 2, middle = boxes / 2;
+  std::vector<Case> cases;
   for (const Gap& gap : gaps) {
-    for (const std::size_t at : places) {
-      SCOPED_TRACE(std::string(gap.what) + (at == 2 ? " before the checkpoint" : " after the checkpoint"));
-      std::vector<std::string> damaged = lines;
-      gap.damage(damaged, steps[at]);
-      std::string text;
-      for (const std::string& line : damaged) text += line + "\n";
-      const fs::path copy = journal / ("gap-" + std::to_string(&gap - gaps) + "-" + std::to_string(at) + ".jsonl");
-      test::write_text(copy, text);
-      const fs::path kept = journal::kept_apart_folder(recording);
-      if (fs::is_directory(kept)) fs::copy(kept, journal::kept_apart_folder(copy), fs::copy_options::recursive);
-      const json open = result_of("query.documents");
-      for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
-      const json recovered = result_of("doc.recover", {{"path", copy.string()}});
-      EXPECT_EQ(recovered["truncated"], true);
-      ASSERT_TRUE(recovered.contains("stoppedAt")) << recovered;
-      EXPECT_FALSE(recovered["stoppedAt"]["reason"].get<std::string>().empty());
-      EXPECT_EQ(acknowledged(*client, requests), after[at - 1 + gap.kept]);
-      // Past the checkpoint, the recovery starts from it, its recipe read back from its pieces.
-      if (at != 2) EXPECT_LT(recovered["commands"], 5) << recovered;
+    cases.push_back({&sound, &gap, before, "before the checkpoint"});
+    cases.push_back({&sound, &gap, past, "after the checkpoint"});
+  }
+  cases.push_back({&sound, &changed, start, "at the start"});
+  for (const Header& header : test::header_damages) {
+    cases.push_back({&header, &changed, start, "at the start"});
+    cases.push_back({&header, &changed, before, "before the checkpoint"});
+    cases.push_back({&header, &changed, past, "after the checkpoint"});
+    cases.push_back({&header, &removed, middle, "in the middle"});
+  }
+  start_next_core();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("the header ") + c.header->what + ", a line " + c.gap->what + " " + c.where);
+    Lines damaged = lines;
+    c.gap->damage(damaged, steps[c.at]);
+    c.header->damage(damaged);
+    std::string text;
+    for (const std::string& line : damaged) text += line + "\n";
+    const fs::path copy = journal / ("gap-" + std::to_string(&c - cases.data()) + ".jsonl");
+    test::write_text(copy, text);
+    const fs::path kept = journal::kept_apart_folder(recording);
+    if (fs::is_directory(kept)) fs::copy(kept, journal::kept_apart_folder(copy), fs::copy_options::recursive);
+    // Listed, with what is wrong with its header.
+    json entry;
+    const json listing = result_of("query.recovery");
+    for (const json& listed : listing["recoveries"]) {
+      if (listed["path"] == copy.string()) entry = listed;
     }
+    ASSERT_TRUE(entry.is_object()) << copy << listing;
+    EXPECT_EQ(entry["truncated"], true);
+    EXPECT_EQ(entry["headerFault"].is_string(), c.header != &sound) << entry;
+    const json open = result_of("query.documents");
+    for (const json& tab : open["documents"]) ok("doc.close", {{"document", tab["documentId"]}});
+    const json recovered = result_of("doc.recover", {{"path", copy.string()}});
+    EXPECT_EQ(recovered["truncated"], true);
+    EXPECT_EQ(recovered.contains("headerFault"), c.header != &sound) << recovered;
+    ASSERT_TRUE(recovered.contains("stoppedAt")) << recovered;
+    EXPECT_FALSE(recovered["stoppedAt"]["reason"].get<std::string>().empty());
+    // A value changed is named as the line it is in.
+    if (c.gap == &changed) EXPECT_EQ(recovered["stoppedAt"]["seq"], seq_of(lines[steps[c.at]])) << recovered;
+    // A line not taken that is the checkpoint is no step: the recovery then replays from the start.
+    const bool checkpoint_not_taken = c.gap->kept < 0 && steps[c.at] == checkpoint + 1;
+    EXPECT_EQ(acknowledged(*client, requests), after[c.at - 1 + (checkpoint_not_taken ? 0 : c.gap->kept)]);
+    // Past the checkpoint, the recovery starts from it, its recipe read back from its pieces.
+    if (c.at == past && !checkpoint_not_taken) EXPECT_LT(recovered["commands"], 5) << recovered;
   }
 }
 
@@ -1529,6 +1653,10 @@ TEST_F(JournalFaults, ARecoveryStoppedBeforeAnyCommandIsListedAndNoDiscardLeaves
     recovers_the_work(second);
     ok("core.discard_recovery", {{"path", second.string()}});
     EXPECT_TRUE(listed().empty());
+    // Each discard took its recording's claim with it, the one the killed core left too.
+    for (const auto& entry : fs::directory_iterator(journal)) {
+      EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
+    }
   }
 }
 

@@ -431,23 +431,22 @@ TEST_F(SchemaVerdicts, AFrameGivingAMemberTwiceOrANumberPastADoubleRunsNothing) 
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 1);
 }
 
-// The largest file's content a schema admits and the longest frame the bus takes are one figure: a
-// frame one byte past it, the file's bytes sent as the schema allows, is read to its end and
-// refused under its id (written last, as a writer that sorts its members puts it) naming its
-// length and the bound, nothing run; the same connection is answered at once after it.
-TEST_F(SchemaVerdicts, AFrameOneBytePastTheBoundIsRefusedUnderItsIdAndTheConnectionGoesOn) {
-  const std::uint64_t bound = served()["import.step"]["properties"]["content"]["maxLength"];
+// A file's content one character past what the schema admits still comes in one frame the bus
+// takes, and is refused by the schema naming the member, nothing run; the same connection is
+// answered after it. (A frame past the bus's bound never gets this far: frame_bounds_test.cpp.)
+TEST_F(SchemaVerdicts, AContentOnePastItsBoundComesInOneFrameAndIsRefusedNamingIt) {
+  const std::uint64_t most = served()["import.step"]["properties"]["content"]["maxLength"];
   ok("doc.new");
   const std::string head = R"({"args":{"content":")", tail = R"("},"cmd":"import.step","id":"big"})";
   std::string frame;
-  frame.reserve(bound + 1);
-  frame.append(head).append(bound + 1 - head.size() - tail.size(), 'A').append(tail);
+  frame.reserve(head.size() + most + 1 + tail.size());
+  frame.append(head).append(most + 1, 'A').append(tail);
+  ASSERT_LE(frame.size(), 33'554'432u);
   client->send_text(std::move(frame));
   const json reply = client->reply_to("big").value_or(json());
-  ASSERT_EQ(reply["ok"], false) << reply;
-  EXPECT_EQ(reply["error"]["code"], "BAD_REQUEST");
-  EXPECT_EQ(reply["error"]["messageId"], "bus.envelope.too_long");
-  EXPECT_EQ(reply["error"]["details"], json({{"bytes", bound + 1}, {"limit", bound}}));
+  ASSERT_EQ(reply["ok"], false) << reply.dump().substr(0, 400);
+  EXPECT_EQ(reply["error"]["code"], "SCHEMA_VALIDATION_FAILED");
+  EXPECT_EQ(reply["error"]["details"]["violations"][0]["path"], "content") << reply["error"];
   EXPECT_EQ(result_of("query.tree")["bodyCount"], 0);
 }
 

@@ -2,6 +2,7 @@
 // What the drawing tests share in reading a sheet back: the outside readers run over a written
 // file, a view's corner found by where it is drawn, and the one check every exported sheet passes:
 // what a person would object to on the print, read from the PDF's words and the DXF's ink.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -62,6 +63,24 @@ inline std::vector<std::size_t> pieces_per_page(const fs::path& pdf, const fs::p
     pages.push_back(pieces);
   }
   return pages;
+}
+
+// Whether the segment from (ax, ay) to (bx, by) runs through the inside of the box from (x0, y0)
+// to (x1, y1); one along an edge does not.
+inline bool segment_enters(double ax, double ay, double bx, double by, double x0, double y0, double x1, double y1) {
+  double t0 = 0.0, t1 = 1.0;
+  const double from[2] = {ax, ay}, step[2] = {bx - ax, by - ay}, lo[2] = {x0, y0}, hi[2] = {x1, y1};
+  for (int k = 0; k < 2; ++k) {
+    if (std::abs(step[k]) < 1e-12) {
+      if (from[k] <= lo[k] || from[k] >= hi[k]) return false;
+      continue;
+    }
+    double e = (lo[k] - from[k]) / step[k], f = (hi[k] - from[k]) / step[k];
+    if (e > f) std::swap(e, f);
+    t0 = std::max(t0, e);
+    t1 = std::min(t1, f);
+  }
+  return t0 < t1;
 }
 
 // The id of the corner a view's picture draws at (x, y), the one nearest the eye where several

@@ -44,29 +44,45 @@ TEST(TwoCores, OneDataFolderKeepsTheOtherCoreFindableAndItsJournalLive) {
   EXPECT_EQ(first.journals().size(), 1u);
 }
 
-// A core started on a data folder another runs on publishes itself in its place; stopped first, it
+// A core started on a data folder another runs on publishes itself in its place. Stopped first, it
 // gives the file back to that one, which is found through it at once, not only once its own check
-// finds the file gone. A core that stops while the file names another leaves it (above).
-TEST(TwoCores, ASecondCoreStoppedFirstGivesTheDiscoveryFileBackToTheFirst) {
-  Core first;
-  first.start();
-  ASSERT_NE(first.listening(), 0);
-  const std::string firsts_file = test::read_text(first.discovery_file());
-  Core second({{"APPDATA", (first.dir / "appdata").string()}, {"KELVO_JOURNAL_DIR", first.journal.string()}});
-  second.start();
-  ASSERT_NE(second.listening(), 0);
-  ASSERT_EQ(json::parse(test::read_text(first.discovery_file()))["pid"], second.pid());
+// finds the file gone; killed, it leaves its own record behind, and the first, still running,
+// notices that the core it names has ended and publishes itself there again. A core that stops
+// while the file names another leaves it (above).
+TEST(TwoCores, TheFirstIsFoundThroughTheDiscoveryFileAgainOnceASecondEnds) {
+  for (const int ending : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(ending == SIGTERM ? "the second stopped" : "the second killed");
+    Core first;
+    first.start();
+    ASSERT_NE(first.listening(), 0);
+    const std::string firsts_file = test::read_text(first.discovery_file());
+    Core second({{"APPDATA", (first.dir / "appdata").string()}, {"KELVO_JOURNAL_DIR", first.journal.string()}});
+    second.start();
+    ASSERT_NE(second.listening(), 0);
+    ASSERT_EQ(json::parse(test::read_text(first.discovery_file()))["pid"], second.pid());
 
-  ::kill(second.pid(), SIGTERM);
-  EXPECT_EQ(second.finish(), 0);
-  EXPECT_EQ(test::read_text(first.discovery_file()), firsts_file);
-  std::unique_ptr<test::WsClient> client = first.connect();
-  EXPECT_EQ(call(*client, "q", "query.commands", {{"limit", 1}})["ok"], true);
-  client->close();
+    ASSERT_EQ(::kill(second.pid(), ending), 0);
+    const int ended = second.finish();
+    if (ending == SIGTERM) {
+      EXPECT_EQ(ended, 0);
+      EXPECT_EQ(test::read_text(first.discovery_file()), firsts_file);
+    } else {
+      EXPECT_TRUE(test::eventually([&] { return test::read_text(first.discovery_file()) == firsts_file; }))
+          << test::read_text(first.discovery_file());
+      // Said once the file is written.
+      EXPECT_TRUE(test::eventually([&] {
+        return first.log().find("the discovery file named a core that has ended, and names this one again") !=
+               std::string::npos;
+      })) << first.log();
+    }
+    std::unique_ptr<test::WsClient> client = first.connect();
+    EXPECT_EQ(call(*client, "q", "query.commands", {{"limit", 1}})["ok"], true);
+    client->close();
 
-  ::kill(first.pid(), SIGTERM);
-  EXPECT_EQ(first.finish(), 0);
-  EXPECT_FALSE(fs::exists(first.discovery_file()));
+    ::kill(first.pid(), SIGTERM);
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_FALSE(fs::exists(first.discovery_file()));
+  }
 }
 
 }  // namespace

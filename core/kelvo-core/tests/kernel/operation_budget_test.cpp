@@ -6,8 +6,12 @@
 
 #include <atomic>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <utility>
+
+#include "base/process.hpp"
+#include "base/processor_time.hpp"
 
 #include "kernel/face_removal.hpp"
 #include "kernel/mesh_repair.hpp"
@@ -186,6 +190,72 @@ TEST(OperationBudget, MeshWorkStopsUnderTheScopesBoundsAndItsStopIsTheCommands) 
   ASSERT_TRUE(mesh::repair({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}}, {}, repaired));
   EXPECT_FALSE(repaired.stopped);
   EXPECT_EQ(repaired.mesh.triangles.size(), 3u);
+}
+
+// Work on this thread until `done` says so or it has used `most` of processor time; the time it used.
+template <class Done>
+std::chrono::nanoseconds work_until(Done&& done, std::chrono::nanoseconds most = std::chrono::seconds(20)) {
+  const platform::ThreadProcessorClock clock;
+  const std::chrono::nanoseconds start = *clock.read();
+  volatile std::uint64_t sum = 0;
+  while (!done() && *clock.read() - start < most) {
+    for (int i = 0; i < 10000; ++i) sum = sum + static_cast<std::uint64_t>(i) * 7;
+  }
+  return *clock.read() - start;
+}
+
+// The budget is the processor time of the command's work: a scope that waits spends none of it,
+// the threads its mesh work starts spend it as its own thread does, and a copy of the core forked
+// inside it goes on spending what is left there. Each part is refused once its work has used the
+// time, whatever the machine's speed or load.
+TEST(OperationBudget, TheBudgetCountsTheProcessorTimeOfTheWorkNotTheWait) {
+  using std::chrono::milliseconds;
+  {
+    auto time = std::make_shared<CommandBudget>(milliseconds(100));
+    const OperationBudgetScope scope({.time = time});
+    // Waiting takes no processor time, however long it lasts.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_FALSE(budget_spent("the loop"));
+    EXPECT_GE(work_until([] { return budget_spent("the loop"); }), milliseconds(90));
+    ASSERT_TRUE(scope.stopped());
+    EXPECT_EQ(scope.stopped()->cause, Cause::time_limit);
+    EXPECT_GE(scope.stopped()->ran, milliseconds(95));
+  }
+  {
+    // The scope's thread waits while a thread its work started takes its share: that thread's time
+    // is the command's, and the gauge it asks stops once it has used the budget.
+    auto time = std::make_shared<CommandBudget>(milliseconds(200));
+    {
+      const OperationBudgetScope scope({.time = time});
+      std::chrono::nanoseconds used{0};
+      std::thread([&, limit = mesh::lent_work_limit()] {
+        const mesh::WorkShareThread share(limit);
+        mesh::WorkGauge gauge("the lattice");
+        used = work_until([&] { return gauge.step(); });
+      }).join();
+      EXPECT_GE(used, milliseconds(180));
+      ASSERT_TRUE(scope.stopped());
+      EXPECT_EQ(scope.stopped()->operation, "the lattice");
+    }
+    EXPECT_GE(time->spent(), milliseconds(180));
+  }
+  {
+    // Forked with some of the budget spent, the copy has the rest, counted by its own thread.
+    auto time = std::make_shared<CommandBudget>(milliseconds(400));
+    const OperationBudgetScope scope({.time = time});
+    work_until([] { return false; }, milliseconds(100));
+    process::CopyBounds bounds;
+    bounds.processor = std::chrono::seconds(20);
+    const process::CopyAnswer answer = process::answer_from_copy(
+        [] {
+          const auto used = work_until([] { return budget_spent("the loop"); });
+          return std::to_string(std::chrono::duration_cast<milliseconds>(used).count());
+        },
+        bounds);
+    ASSERT_EQ(answer.end, process::CopyRunEnd::finished) << answer.processor_seconds;
+    EXPECT_GE(std::stoi(answer.bytes), 250) << answer.bytes;
+    EXPECT_LE(std::stoi(answer.bytes), 350) << answer.bytes;
+  }
 }
 
 TEST(OperationBudget, TheLimitIsReadInSecondsAndFallsBackOnWhatIsNoSuchNumber) {

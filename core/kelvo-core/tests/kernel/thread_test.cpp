@@ -7,7 +7,11 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -320,6 +324,52 @@ TEST(Thread, ALongBossIsThreadedWithinWhatItsGrooveHolds) {
   const Solid threaded = thread(pin.shape, {cylinder_face(pin, 10)}, {2.5, true, 0}, error);
   ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
   EXPECT_GT(threaded.shape.face_count(), pin.shape.face_count());
+}
+
+// Whether any face of the shape carries a triangulation, or any edge a polygon of one.
+bool holds_a_mesh(const TopoDS_Shape& shape) {
+  for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+    TopLoc_Location location;
+    if (!BRep_Tool::Triangulation(TopoDS::Face(it.Current()), location).IsNull()) return true;
+  }
+  for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
+    const Handle(BRep_TEdge) edge = Handle(BRep_TEdge)::DownCast(it.Current().TShape());
+    for (const Handle(BRep_CurveRepresentation)& curve : edge->Curves()) {
+      if (curve->IsPolygonOnTriangulation() || curve->IsPolygon3D()) return true;
+    }
+  }
+  return false;
+}
+
+// M8 x 1.25 tapped holes 10 mm apart, their grooves 2 mm from each other: threaded in one call, the
+// walls lose what each loses threaded alone. The cut meshes the grooves it makes to box them
+// tightly, and takes the meshes off again: neither the body it answers nor the one it read holds
+// any.
+TEST(Thread, WallsInARowThreadedInOneCallLoseWhatEachLosesAloneAndNoMeshIsLeft) {
+  TopoDS_Shape drilled = test::box_shape(30, 20, 20);
+  for (const double x : {10.0, 20.0}) {
+    drilled = BRepAlgoAPI_Cut(drilled, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 10, -1), gp_Dir(0, 0, 1)), 3.4, 22).Shape())
+                  .Shape();
+  }
+  const Solid block = wrapped(drilled);
+  std::vector<std::uint64_t> walls;
+  for (std::uint64_t f = 0; f < block.shape.face_count(); ++f) {
+    KernelError error;
+    if (face_at(block.shape, f, error).surface == "cylinder") walls.push_back(f);
+  }
+  ASSERT_EQ(walls.size(), 2u);
+  const double before = volume_of(occt_shape(block.shape));
+  const ThreadNumbers m8{1.25, true, 0};
+  const auto taken = [&](const std::vector<std::uint64_t>& faces) {
+    KernelError error;
+    const Solid threaded = thread(block.shape, faces, m8, error);
+    EXPECT_TRUE(test::valid_solid(threaded)) << error.message;
+    EXPECT_FALSE(holds_a_mesh(occt_shape(threaded.shape)));
+    return before - volume_of(occt_shape(threaded.shape));
+  };
+  const double together = taken(walls);
+  EXPECT_NEAR(together, taken({walls[0]}) + taken({walls[1]}), 1e-5 * together);
+  EXPECT_FALSE(holds_a_mesh(occt_shape(block.shape)));
 }
 
 TEST(Thread, AThreadedBodyCombinesWithoutMergingItsHelicalFaces) {

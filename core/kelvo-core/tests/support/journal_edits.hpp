@@ -1,9 +1,11 @@
 #pragma once
 // A recording as it would read had it never held some of its steps: its lines say where they stand
 // (their number and the line each follows), so leaving lines out renumbers the rest.
+#include <array>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/journal.hpp"
 #include "kelvo/json.hpp"
@@ -30,5 +32,18 @@ inline std::string journal_without(const std::string& text, std::string_view nee
   }
   return kept;
 }
+
+// The ways a recording's header is lost or changed, through which its lines must still be proved;
+// each damages the header of a recording's lines (the header first).
+struct HeaderDamage {
+  const char* what;
+  void (*damage)(std::vector<std::string>& lines);
+};
+inline constexpr std::array<HeaderDamage, 4> header_damages{{
+    {"not JSON", [](std::vector<std::string>& l) { l[0][0] = 'x'; }},
+    {"removed", [](std::vector<std::string>& l) { l.erase(l.begin()); }},
+    {"with its chain key renamed", [](std::vector<std::string>& l) { l[0].replace(l[0].find("chained"), 7, "chaineD"); }},
+    {"chained false", [](std::vector<std::string>& l) { l[0].replace(l[0].find("true"), 4, "false"); }},
+}};
 
 }  // namespace kelvo::test

@@ -33,44 +33,6 @@ namespace kelvo::bus {
 
 namespace command_execution_detail {
 
-constexpr MessageTemplate envelope_hint{"bus.envelope.hint",
-                                        "Send '{ id, cmd, args }'. Call query.commands to see the available commands."};
-constexpr MessageTemplate not_json{"bus.envelope.not_json", "The frame was not valid JSON."};
-// The depth every frame is parsed to: deeper values recurse once per level in every copy and dump.
-constexpr int frame_depth_limit = 512;
-constexpr Refusal too_deep{ErrorCode::bad_request, "bus.envelope.too_deep",
-                           "The frame nests arrays and objects more than {limit} levels deep, deeper than the core "
-                           "reads a frame.",
-                           "Send the same command with its arguments nested at most {limit} levels deep; no command "
-                           "takes arguments nested anywhere near that."};
-constexpr Refusal number_too_large{
-    ErrorCode::bad_request, "bus.envelope.number_too_large",
-    "The frame holds the number {number} at {member}, past the largest a number may be (about 1.8e308).",
-    "Send the same command with its numbers within that range; no command takes one anywhere near it."};
-constexpr Refusal member_twice{
-    ErrorCode::bad_request, "bus.envelope.member_twice",
-    "The frame gives the member \"{member}\" twice, where each member is given once.",
-    "Send it once. Readers of a frame differ on which of two members they take, so the core runs neither."};
-constexpr MessageTemplate malformed{"bus.envelope.malformed", "The request was not a well-formed command envelope."};
-constexpr Refusal unknown_member{
-    ErrorCode::bad_request, "bus.envelope.unknown_member",
-    "The envelope carries the member \"{member}\", which no envelope has: it holds id, cmd and args, and nothing else.",
-    "Send '{ id, cmd, args }', with the command's own arguments inside args. The core runs no frame part of which it "
-    "would pass over, as its sender may have meant that part to count."};
-constexpr Refusal frame_too_long{
-    ErrorCode::bad_request, "bus.envelope.too_long",
-    "The frame is {bytes} bytes long, more than the {limit} bytes the bus takes in one frame.",
-    "Send a file that large by path rather than by content, or less in one command. Nothing of the frame was run, "
-    "and the connection goes on."};
-constexpr Refusal retired_confirm{
-    ErrorCode::bad_request, "bus.envelope.retired_confirm",
-    "The envelope carries a top-level \"confirm\", which no command reads.",
-    "Confirmation is a command argument \u2014 send it inside args, e.g. '{ id, cmd: \"doc.undo\", args: { "
-    "confirm: true } }'. Call query.commands to see which commands take one."};
-constexpr Refusal unknown_command{ErrorCode::unknown_command, "bus.command.unknown",
-                                  "No command is registered under the name \"{command}\".",
-                                  "Call query.commands (or the MCP list_commands tool) for the current "
-                                  "registry."};
 constexpr std::size_t max_logged_args = 2000;
 // The longest a checkpoint written while the core is quiet may have taken the last time: a command
 // that arrives meanwhile waits for it.
@@ -93,143 +55,6 @@ constexpr Refusal shut_down_before_its_turn{
     ErrorCode::cancelled, "bus_server.shut_down_before_its_turn",
     "The core shut down while this command waited for the change its connection sent before it, so it never ran.",
     "Re-send it once Kelvo is running again."};
-
-std::string text_id_or_unknown(const json& value) {
-  if (value.is_object()) {
-    auto id = value.find("id");
-    if (id != value.end() && id->is_string()) return id->get<std::string>();
-  }
-  return "unknown";
-}
-
-// Reads a frame's top-level "id" without building the frame: a text that nests too deeply to be
-// parsed, or breaks off after its id, is still answered under the id its sender waits on.
-class FrameIdReader final : public nlohmann::json_sax<json> {
-public:
-  std::optional<std::string> id;
-
-  bool null() override { return value(); }
-  bool boolean(bool) override { return value(); }
-  bool number_integer(number_integer_t) override { return value(); }
-  bool number_unsigned(number_unsigned_t) override { return value(); }
-  bool number_float(number_float_t, const string_t&) override { return value(); }
-  bool string(string_t& text) override {
-    if (depth_ == 1 && at_id_) {
-      id = text;
-      return false;
-    }
-    return value();
-  }
-  bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override { return open(); }
-  bool key(string_t& name) override {
-    at_id_ = depth_ == 1 && name == "id";
-    return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-  bool value() {
-    // An id that is no text names no request; nothing further down the frame is its id.
-    if (depth_ == 1 && at_id_) return false;
-    return true;
-  }
-  bool open() {
-    if (!value()) return false;
-    ++depth_;
-    return true;
-  }
-  bool close() {
-    --depth_;
-    return depth_ > 0;
-  }
-
-  std::size_t depth_ = 0;
-  bool at_id_ = false;
-};
-
-std::string frame_id_or_unknown(std::string_view text) {
-  FrameIdReader reader;
-  try {
-    json::sax_parse(text.begin(), text.end(), &reader);
-  } catch (const std::exception&) {
-    // Only an allocation failure throws here.
-  }
-  return reader.id.value_or("unknown");
-}
-
-// What a member holds, in the words of a JSON type.
-std::string held_kind(const json& envelope, const char* member) {
-  const auto found = envelope.find(member);
-  if (found == envelope.end()) return "missing";
-  if (found->is_string() && found->get_ref<const std::string&>().empty()) return "empty string";
-  return found->type_name();
-}
-
-// Why the value is no command envelope, as the refusal's details: the first member at fault in
-// the order id, cmd, args, what it must hold and what it held. Nothing when it is one.
-std::optional<json> envelope_fault(const json& value) {
-  if (!value.is_object()) return json{{"expected", "object"}, {"got", value.type_name()}};
-  struct Member {
-    const char* name;
-    const char* expected;
-    bool (*holds)(const json&);
-  };
-  static constexpr Member members[] = {
-      {"id", "non-empty string", [](const json& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); }},
-      {"cmd", "string", [](const json& v) { return v.is_string(); }},
-      {"args", "object", [](const json& v) { return v.is_object(); }},
-  };
-  for (const Member& member : members) {
-    const auto found = value.find(member.name);
-    if (found == value.end() || !member.holds(*found)) {
-      return json{{"member", member.name}, {"expected", member.expected}, {"got", held_kind(value, member.name)}};
-    }
-  }
-  return std::nullopt;
-}
-
-// The members the road reads, found in one walk of the envelope's few members. Complete only for
-// a well-formed envelope: anything else goes the long way, to the refusal that names its fault.
-// Beside them, the first member no envelope has.
-struct EnvelopeMembers {
-  const std::string* id = nullptr;
-  const std::string* cmd = nullptr;
-  json* args = nullptr;
-  const std::string* unknown = nullptr;
-};
-
-std::optional<EnvelopeMembers> well_formed_members(json& envelope) {
-  if (!envelope.is_object()) return std::nullopt;
-  EnvelopeMembers found;
-  for (auto& [key, value] : envelope.get_ref<json::object_t&>()) {
-    if (key == "id") {
-      if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
-      found.id = &value.get_ref<const std::string&>();
-    } else if (key == "cmd") {
-      if (!value.is_string()) return std::nullopt;
-      found.cmd = &value.get_ref<const std::string&>();
-    } else if (key == "args") {
-      if (!value.is_object()) return std::nullopt;
-      found.args = &value;
-    } else if (key == "confirm") {
-      return std::nullopt;
-    } else if (!found.unknown) {
-      found.unknown = &key;
-    }
-  }
-  if (!found.id || !found.cmd || !found.args) return std::nullopt;
-  return found;
-}
-
-// Whether a run may go to the journal or the timeline, which keep the arguments as sent. A copy of
-// a document is journaled too: a recovery makes it again with them.
-bool keeps_arguments(const CommandDef& command) {
-  return (!command.readOnly && is_journaled_command(command)) || command.copies_document;
-}
 
 // The open documents in tab order, as a journal line names them.
 std::vector<std::string> open_tabs(const Session& session) {
@@ -398,18 +223,22 @@ journal::Appended record_success(CommandRunner& server, const ClientPtr& client,
   // Most commands are neither recorded nor journaled and move nothing: they leave no record at all.
   if (!journaled && !recorded && !(place && moves_between_documents(*place, before))) return {};
 
-  journal::Record record = command_record(slot, client_id, command, record_args, before.record, recorded, outcome);
   // What the recipe keeps in place of the arguments sent (a file's content in place of its path)
   // is what a recovery runs again: the file may be gone or written over by then. Taken before the
   // timeline takes the recorded arguments themselves: as the work prepared them for the journal,
   // which is then spared copying, hashing and writing their large texts here. A move through the
   // history names its step as the live history numbers it, which the journal's replay does.
   const bool writes_line = place && (journaled || moves_between_documents(*place, before));
+  const bool lines_instead = journaled && !outcome.journaledInstead.empty();
+  const bool line_from_outcome =
+      writes_line && !lines_instead && recorded && outcome.recordedArgs && !command.moves_through_history;
+  // The arguments as sent are copied into the record only where the line or the timeline takes
+  // them, not the outcome's: they may carry a file's bytes.
+  const bool sent_unused = recorded && outcome.recordedArgs && (!writes_line || lines_instead || line_from_outcome);
+  journal::Record record =
+      command_record(slot, client_id, command, sent_unused ? json() : record_args, before.record, recorded, outcome);
   std::optional<json> line_args;
-  if (writes_line && !(journaled && !outcome.journaledInstead.empty()) && recorded && outcome.recordedArgs &&
-      !command.moves_through_history) {
-    line_args = outcome.journaledArgs ? std::move(*outcome.journaledArgs) : *outcome.recordedArgs;
-  }
+  if (line_from_outcome) line_args = outcome.journaledArgs ? std::move(*outcome.journaledArgs) : *outcome.recordedArgs;
   if (recorded) {
     append_to_timeline(slot, command, record, before.record, outcome);
     // The record that starts a document is no work of its own.
@@ -518,24 +347,23 @@ bool CommandRunner::works_elsewhere(const std::string& client_id) const {
   return session.work().outside_read_by(client_id) || session.work().pending_work.in_order_for(client_id);
 }
 
-void CommandRunner::handle_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long) {
+void CommandRunner::handle_frame(const ClientPtr& client, ReadFrame frame) {
   using namespace command_execution_detail;
   if (session.work().outside_reads.empty() && waiting_turn.empty() && session.work().pending_work.pending_count() == 0) {
-    return run_frame(client, text, too_long);
+    return run_frame(client, std::move(frame));
   }
   const std::size_t waiting = static_cast<std::size_t>(std::count_if(
-      waiting_turn.begin(), waiting_turn.end(), [&](const WaitingFrame& frame) { return frame.client == client; }));
-  if (waiting == 0 && !works_elsewhere(client->client_id())) return run_frame(client, text, too_long);
+      waiting_turn.begin(), waiting_turn.end(), [&](const WaitingFrame& kept) { return kept.client == client; }));
+  if (waiting == 0 && !works_elsewhere(client->client_id())) return run_frame(client, std::move(frame));
   if (waiting >= most_waiting_per_client) {
     const OutsideRead* own = session.work().outside_read_by(client->client_id());
-    const std::string id = frame_id_or_unknown(text);
-    log.write(log::warning, id, "frame refused: RATE_LIMITED (" + client->client_id() + " has " +
-                                    std::to_string(waiting) + " waiting for their turn)");
-    refuse(client, id,
+    log.write(log::warning, frame.id, "frame refused: RATE_LIMITED (" + client->client_id() + " has " +
+                                          std::to_string(waiting) + " waiting for their turn)");
+    refuse(client, frame.id,
            make_error(too_many_waiting, {{"count", waiting}, {"command", own ? own->command : std::string("command")}}));
     return;
   }
-  waiting_turn.push_back(WaitingFrame{client, text, {}, too_long});
+  waiting_turn.push_back(WaitingFrame{client, std::move(frame), {}});
 }
 
 void CommandRunner::run_waiting_turns() {
@@ -558,7 +386,7 @@ void CommandRunner::run_waiting_turns() {
       execute_command(frame.client, released->requestId, *released->command, std::move(released->args),
                       std::move(released->recordArgs));
     } else {
-      run_frame(frame.client, frame.text, frame.too_long);
+      run_frame(frame.client, std::move(frame.frame));
     }
     it = waiting_turn.begin() + at;
   }
@@ -567,96 +395,35 @@ void CommandRunner::run_waiting_turns() {
 void CommandRunner::cancel_waiting_turns() {
   using namespace command_execution_detail;
   for (const WaitingFrame& frame : waiting_turn) {
-    const std::string id = frame.released ? frame.released->requestId : frame_id_or_unknown(frame.text);
+    const std::string& id = frame.released ? frame.released->requestId : frame.frame.id;
     log.write(log::warning, id, "frame cancelled: the core shut down before its turn");
     refuse(frame.client, id, make_error(shut_down_before_its_turn, json::object()));
   }
   waiting_turn.clear();
 }
 
-void CommandRunner::run_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long) {
-  using namespace command_execution_detail;
-  if (too_long) {
-    const std::string id = frame_id_or_unknown(text);
+void CommandRunner::run_frame(const ClientPtr& client, ReadFrame frame) {
+  const std::string& id = frame.id;
+  if (frame.refusal) {
     if (refuse_if_rate_limited(client, id, nullptr)) return;
-    log.write(log::warning, id, "frame refused: BAD_REQUEST (" + std::to_string(*too_long) + " bytes, past the bus's " +
-                                    std::to_string(options.max_message_bytes) + ")");
-    refuse(client, id,
-           with_details(make_error(frame_too_long, {{"bytes", *too_long}, {"limit", options.max_message_bytes}}),
-                        {{"bytes", *too_long}, {"limit", options.max_message_bytes}}));
+    if (!frame.refusal_log.empty()) log.write(log::warning, id, frame.refusal_log + " (from " + client->client_id() + ")");
+    refuse(client, id, *frame.refusal);
     return;
   }
-  JsonFault fault;
-  std::optional<json> parsed = parse_json_strict(text, fault, frame_depth_limit);
-  if (!parsed) {
-    // Answered under the first id the frame gives, the one a reader that stops there waits on.
-    const std::string id = frame_id_or_unknown(text);
-    if (refuse_if_rate_limited(client, id, nullptr)) return;
-    switch (fault.kind) {
-      case JsonFault::Kind::too_deep: refuse(client, id, make_error(too_deep, {{"limit", frame_depth_limit}})); break;
-      case JsonFault::Kind::number_too_large:
-        refuse(client, id,
-               with_details(make_error(number_too_large, {{"number", fault.number}, {"member", fault.where}}),
-                            {{"member", fault.where}}));
-        break;
-      case JsonFault::Kind::member_twice:
-        refuse(client, id, with_details(make_error(member_twice, {{"member", fault.where}}), {{"member", fault.where}}));
-        break;
-      case JsonFault::Kind::none:
-      case JsonFault::Kind::syntax:
-        refuse(client, id, make_error(ErrorCode::bad_request, not_json, envelope_hint, json::object()));
-        break;
-    }
-    return;
-  }
-  json& envelope = *parsed;
-  const std::optional<EnvelopeMembers> members = well_formed_members(envelope);
-  if (!members) {
-    if (envelope.is_object() && envelope.contains("confirm")) {
-      const std::string id = text_id_or_unknown(envelope);
-      if (refuse_if_rate_limited(client, id, nullptr)) return;
-      refuse(client, id, make_error(retired_confirm, json::object()));
-      return;
-    }
-    std::optional<json> fault = envelope_fault(envelope);
-    const std::string id = text_id_or_unknown(envelope);
-    if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id,
-           with_details(make_error(ErrorCode::bad_request, malformed, envelope_hint, json::object()),
-                        fault ? std::move(*fault) : json::object()));
-    return;
-  }
-  const std::string& id = *members->id;
-  if (members->unknown) {
-    if (refuse_if_rate_limited(client, id, nullptr)) return;
-    refuse(client, id, with_details(make_error(unknown_member, {{"member", *members->unknown}}), {{"member", *members->unknown}}));
-    return;
-  }
-  const std::string& name = *members->cmd;
-  const CommandDef* command = registry.find(name);
-  if (!command) {
-    if (refuse_if_rate_limited(client, id, nullptr)) return;
-    log.write(log::warning, id, name + " refused: UNKNOWN_COMMAND (from " + client->client_id() + ")");
-    refuse(client, id, make_error(unknown_command, {{"command", name}}));
-    return;
-  }
-  if (refuse_if_rate_limited(client, id, &name)) return;
-
-  json& args = *members->args;
-  // What the timeline and the journal keep: the arguments as sent, with their expressions. A
-  // command that goes to neither keeps nothing.
-  json recorded = keeps_arguments(*command) ? schema::with_command_defaults(args, *command) : json();
-  PreparedArguments prepared =
-      prepare_arguments(*command, std::move(args), session.slot_for(client->client_id()), nullptr);
+  const CommandDef& command = *frame.command;
+  if (refuse_if_rate_limited(client, id, &command.name)) return;
+  PreparedArguments prepared = frame.prepared ? std::move(*frame.prepared)
+                                              : prepare_arguments(command, std::move(frame.args),
+                                                                  session.slot_for(client->client_id()), nullptr);
   if (!prepared.ok) {
-    log.write(log::warning, id, name + " refused: " + prepared.failure_log);
+    log.write(log::warning, id, command.name + " refused: " + prepared.failure_log);
     refuse(client, id, prepared.error);
     return;
   }
-  if (session.work().pause.holds(client->client_id(), *command)) {
-    hold_command(client, id, *command, std::move(prepared.args), std::move(recorded));
+  if (session.work().pause.holds(client->client_id(), command)) {
+    hold_command(client, id, command, std::move(prepared.args), std::move(frame.recorded));
   } else {
-    execute_command(client, id, *command, std::move(prepared.args), std::move(recorded));
+    execute_command(client, id, command, std::move(prepared.args), std::move(frame.recorded));
   }
 }
 
@@ -700,8 +467,11 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   // have been had it answered at once: its step, its timeline record and its journal line are
   // made when the document changes, on this thread. It draws on what the command's kernel time has
   // left, and is refused for a stop its work met elsewhere.
+  // What is recorded of it, once: a file's bytes it carries are copied on the command thread
+  // neither for its rest nor for its road.
+  auto kept = std::make_shared<const json>(std::move(record_args));
   context.finish = [this, client, request_id, &command, marks, time = context.kernel_time,
-                    kept = std::make_shared<const json>(record_args)](const std::function<Outcome()>& answer) {
+                    kept](const std::function<Outcome()>& answer) {
     StepMarks later = marks;
     later.later = true;
     run_step(client, request_id, command, *kept, later,
@@ -710,7 +480,7 @@ void CommandRunner::execute_command(const ClientPtr& client, const std::string& 
   context.complete = [finish = context.finish](const Outcome& outcome) {
     finish([&outcome] { return outcome; });
   };
-  run_step(client, request_id, command, record_args, marks, [&] { return run_handler(command, context); });
+  run_step(client, request_id, command, *kept, marks, [&] { return run_handler(command, context, kept); });
 }
 
 void CommandRunner::run_step(const ClientPtr& client, const std::string& request_id, const CommandDef& command,
@@ -724,7 +494,9 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
   {
     const DocumentSlot& slot = session.documents[before.slot_index];
     before.generation = slot.generation;
-    before.record = note_record_base(slot, marks.recorded ? record_args : json());
+    // Both sides lvalues: the arguments, which may carry a file's bytes, are not copied.
+    const json unrecorded;
+    before.record = note_record_base(slot, marks.recorded ? record_args : unrecorded);
     if (slot.document) before.declined_numbers = slot.document->declined_reserved_numbers().size();
   }
   // A read-only command opens and closes nothing.

@@ -167,6 +167,20 @@ std::optional<Error> expressions_schema_refusal(const CommandDef& command, const
   return schema_refusal(command.name, violations, command.schema);
 }
 
+// The arguments given the schema's defaults and held to it: the last of their preparation. A
+// record a replay runs is held to the schema records are.
+PreparedArguments with_defaults_checked(const CommandDef& command, json args, bool record) {
+  PreparedArguments prepared;
+  prepared.args = schema::with_command_defaults(std::move(args), command);
+  ViolationList violations = schema::validate_command_arguments(prepared.args, command, record);
+  if (!violations.empty()) {
+    prepared.ok = false;
+    prepared.error = schema_refusal(command.name, violations, command.schema);
+    prepared.failure_log = "SCHEMA_VALIDATION_FAILED (" + violations_text(violations) + ")";
+  }
+  return prepared;
+}
+
 constexpr Refusal ran_past_limit{
     ErrorCode::kernel_op_failed, "bus.kernel_operation_ran_past_limit",
     "{command} was stopped in {operation}: its kernel work had run {ran} s, past the {limit} s one command's may "
@@ -242,13 +256,12 @@ PreparedArguments prepare_arguments(const CommandDef& command, json args, const 
       return refuse(std::move(*refusal), std::move(log));
     }
   }
-  prepared.args = schema::with_command_defaults(std::move(args), command);
-  ViolationList violations = schema::validate_command_arguments(prepared.args, command);
-  if (!violations.empty()) {
-    return refuse(schema_refusal(command.name, violations, command.schema),
-                  "SCHEMA_VALIDATION_FAILED (" + violations_text(violations) + ")");
-  }
-  return prepared;
+  return command_pipeline_detail::with_defaults_checked(command, std::move(args), replay != nullptr);
+}
+
+std::optional<PreparedArguments> prepare_arguments_apart(const CommandDef& command, json& args) {
+  if (is_recorded_command(command) && args.is_object() && args.contains("expressions")) return std::nullopt;
+  return command_pipeline_detail::with_defaults_checked(command, std::move(args), false);
 }
 
 namespace {
@@ -262,7 +275,7 @@ void RetiredStates::take(SlotState& state) {
   if (innermost_retired) innermost_retired->states_.push_back(std::move(state));
 }
 
-HandlerRun run_handler(const CommandDef& command, Context& context) {
+HandlerRun run_handler(const CommandDef& command, Context& context, std::shared_ptr<const json> recorded) {
   if (!command.handler) return {};
   context.command = &command;
   // Answered live, a command of a document's geometry takes its document's road. One that needs a
@@ -273,7 +286,8 @@ HandlerRun run_handler(const CommandDef& command, Context& context) {
   if (command.road == Road::document && context.finish && !context.replay && !context.road &&
       (context.document_slot().document || !command.needs_document) && !context.document_slot().held) {
     return command_pipeline_detail::run_guarded_as(
-        command, context.session, context.connection, true, [&] { return run_handler_beside(command, context); },
+        command, context.session, context.connection, true,
+        [&] { return run_handler_beside(command, context, std::move(recorded)); },
         context.kernel_time, false);
   }
   return run_guarded(command, context.session, context.connection, context.replay == nullptr,

@@ -28,16 +28,23 @@ struct ReplayContext;
 // replay's), runs `between`, fills the schema's defaults and checks the result against it.
 PreparedArguments prepare_arguments(const CommandDef& command, json args, const DocumentSlot& slot,
                                     const ReplayContext* replay, const ArgumentStep& between = {});
+// The same for arguments that carry no expressions, which then read nothing of the caller's
+// document: prepared on whatever thread read their frame, `args` taken. Nothing, `args` left as
+// they were, when they carry expressions.
+std::optional<PreparedArguments> prepare_arguments_apart(const CommandDef& command, json& args);
 
 // Runs the handler as `command` (the context's command from then on). Whatever it throws (a
 // standard exception, a kernel failure, anything) is caught; a command that is not read-only then gets the caller's slot back as it was: its
 // document with its revision and undo history, its timeline, branches, selection, view and file
 // lock, with the slots it opened closed and its caller back on its slot.
-HandlerRun run_handler(const CommandDef& command, Context& context);
+// `recorded` is what a live call records of itself (its arguments as sent), for a road to make
+// ready for the journal where the handler gave no record of its own.
+HandlerRun run_handler(const CommandDef& command, Context& context, std::shared_ptr<const json> recorded = {});
 // A command whose trait says it is worth it (CommandDef::beside) has its handler run so: beside the
 // command thread on a copy of the caller's slot, answered through compute_beside, its result put
-// into the slot at the cost of a swap when the rest runs.
-Outcome run_handler_beside(const CommandDef& command, Context& context);
+// into the slot at the cost of a swap when the rest runs. Its arguments go to the road whole,
+// copied there, not on the command thread; so does what it records (`recorded`).
+Outcome run_handler_beside(const CommandDef& command, Context& context, std::shared_ptr<const json> recorded = {});
 // The same for `body`, run as `command` for the connection: the rest of a command that answered
 // later, which its finish runs on the command thread as its handler once ran. Its kernel work draws
 // on `time`, the command's whole budget (none: a budget of its own).

@@ -19,6 +19,7 @@
 #include "bus/schema/registry.hpp"
 #include "bus/server_options.hpp"
 #include "bus/session/ai_pause.hpp"
+#include "pipeline/frame_reading.hpp"
 #include "schema/handler_runner.hpp"
 
 namespace kelvo::bus {
@@ -64,9 +65,9 @@ public:
 
   // Runs the frame, or keeps it for its turn while work of a document its client sent before is
   // still under way beside the command thread (on a road, in a copy, reading ahead): a client's own
-  // commands run, and are answered, in the order it sent them (PendingWork::Job::in_order). A frame
-  // past the bus's bound comes as `too_long`, its length, and `text`, only its id ({"id":"..."}).
-  void handle_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long = std::nullopt);
+  // commands run, and are answered, in the order it sent them (PendingWork::Job::in_order). The
+  // frame comes read, by its connection's thread (read_frame).
+  void handle_frame(const ClientPtr& client, ReadFrame frame);
   // The client has work under way beside the command thread, which its later frames wait for.
   bool works_elsewhere(const std::string& client_id) const;
   // On the command thread once work beside it has been finished: runs, in the order they came, the
@@ -82,7 +83,7 @@ public:
   void remove_hooks();
 
   // command_execution.cpp
-  void run_frame(const ClientPtr& client, const std::string& text, std::optional<std::uint64_t> too_long = std::nullopt);
+  void run_frame(const ClientPtr& client, ReadFrame frame);
   // At shutdown, once the changes they waited for are answered: each kept frame refused, in order.
   void cancel_waiting_turns();
   void execute_command(const ClientPtr& client, const std::string& request_id, const CommandDef& command, json args,
@@ -152,9 +153,8 @@ public:
   // released while their client's work beside the command thread was still under way.
   struct WaitingFrame {
     ClientPtr client;
-    std::string text;
+    ReadFrame frame;
     std::optional<HeldCommand> released;
-    std::optional<std::uint64_t> too_long;
   };
   std::deque<WaitingFrame> waiting_turn;
   // Frames one client may have kept for their turn; past it the next is refused.

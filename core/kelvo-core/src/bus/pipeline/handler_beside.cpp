@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bus/command/ai_control.hpp"
 #include "bus/command/connection.hpp"
 #include "bus/command/context.hpp"
 #include "bus/command/refusals.hpp"
@@ -144,9 +145,13 @@ void publish_kept(Context& context, BesideRun& run, const CommandDef& command) {
 
 }  // namespace handler_beside_detail
 
-Outcome run_handler_beside(const CommandDef& command, Context& context) {
+Outcome run_handler_beside(const CommandDef& command, Context& context, std::shared_ptr<const json> recorded) {
   using namespace handler_beside_detail;
   Session& live = *context.session;
+  // The arguments go to the road as they came, and are copied there: they may carry a file's
+  // bytes. A command run again on the command thread (below) takes them back.
+  auto sent = std::make_shared<json>(std::move(context.args));
+  context.args = json::object();
   const DocumentSlot& slot = context.document_slot();
   auto run = std::make_shared<BesideRun>(BesideRun{
       make_scratch_session(live),
@@ -188,9 +193,10 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
   apart->finish = nullptr;
   apart->complete = nullptr;
   apart->road = &run->road;
-  auto work = [run, apart, &command](std::stop_token stop) -> BesideRest {
+  auto work = [run, apart, sent, recorded, &command](std::stop_token stop) -> BesideRest {
     run->connection.stop = stop;
     run->road.stop = stop;
+    apart->args = *sent;
     if (stop.stop_requested()) {
       run->done.outcome = Outcome::failure(stopped_before_work, {{"command", command.name}});
     } else {
@@ -200,13 +206,20 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       run->done = run_guarded_in_scratch(command, apart->session, apart->connection,
                                          [&] { return command.handler(*apart); }, apart->kernel_time);
       run->meshes = meshes.take();
+      // A change whose handler made no record of its own is recorded with its arguments as sent,
+      // made ready for the journal here with the rest of what it records.
+      Outcome& outcome = run->done.outcome;
+      if (recorded && !recorded->is_null() && outcome.ok && !outcome.deferred && !outcome.recordedArgs &&
+          is_recorded_command(command) && !command.moves_through_history) {
+        outcome.recordedArgs = *recorded;
+      }
       // What would otherwise cost the command thread in proportion to the document: the journal's
       // form of what the command recorded, and the whole reply of a read.
       prepare_record_ahead(run->done.outcome, std::as_const(*run->scratch).settings());
       if (command.readOnly) write_reply_ahead(run->done.outcome, apart->requestId);
     }
     leave_scratch(*run, apart->caller_id());
-    return [run, &command](Context& context) -> Outcome {
+    return [run, sent, recorded, &command](Context& context) -> Outcome {
       Session& session = *context.session;
       // The shapes take the meshes made for them apart, unless others read them meanwhile.
       for (const kernel::MeshesMadeApart::Made& made : run->meshes) kernel::adopt_meshes(made.shape, made.meshed, made.level);
@@ -216,7 +229,10 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       DocumentSlot& slot = context.document_slot();
       // What only the command thread may start (a copy of the core), it starts now, the command
       // run again at once there.
-      if (run->road.again) return command.handler(context);
+      if (run->road.again) {
+        context.args = std::move(*sent);
+        return command.handler(context);
+      }
       const bool moved = mark_of(slot) != run->mark;
       if (command.readOnly) {
         send_kept(context, *run);
@@ -229,12 +245,14 @@ Outcome run_handler_beside(const CommandDef& command, Context& context) {
       // A copy of a document changed meanwhile is made again from it as it stands, on a road again:
       // its journal line copies the document as the lines before it left it.
       if (run->done.outcome.ok && moved && command.builds_document && context.finish) {
-        return run_handler_beside(command, context);
+        context.args = std::move(*sent);
+        return run_handler_beside(command, context, recorded);
       }
       // Changed since the copy was taken (nothing the hold lets through does that): made again
       // here from the slot as it stands, as the command answered at once would.
       if (run->done.outcome.ok && moved) {
         Context here = context;
+        here.args = std::move(*sent);
         here.finish = nullptr;
         here.complete = nullptr;
         return command.handler(here);

@@ -297,7 +297,7 @@ ReplayCounts replay_journal(const std::vector<journal::Record>& records, const R
     counts.reused += replay.reused;
     // What a live run recorded: nothing for a refusal, but the record of a step it left failed, nor
     // for a run that rewrote the timeline itself, and the arguments the handler asked to keep.
-    const bool ran = replay.replayed != 0 || replay.failedSteps[0] != 0;
+    const bool ran = replay.replayed != 0 || replay.keptFailed[0];
     // An open that replayed a file's imports says which left solids out, each by the file's own
     // operation, as the open itself did.
     if (ran && replay.notices[0] && replay.notices[0]->contains("skippedSolids")) {

@@ -149,16 +149,31 @@ std::string failed_step_label(const std::string& command) { return "Not built: "
 // A refused record of a step keeps its place in the document: a step of its own (or of the gesture
 // its group token names), under the numbers the record was given, holding a feature that names the
 // command, its arguments and the refusal, and that builds nothing. A move through the history makes
-// no step; nor does a record that is no model operation, or one before there is a document, or one
-// that made no feature when it ran (a joint's value, a sheet, a parameter), told by its carrying no
-// feature number among records that do: a feature held in its place would take a number the records
-// after it were given, and every later id would move.
+// no step; nor does a record that is no model operation, or one before there is a document. One
+// that made no feature when it ran (a mesh, a picture or a drawing brought in, a joint's value, a
+// sheet), told by its carrying no feature number among records that do, keeps a step that holds no
+// feature and says why itself: a feature held in its place would take a number the records after
+// it were given, and every later id would move.
 void keep_failed_step(const Record& record, const bus::CommandDef* command, const bus::ReplayContext& replay,
                       std::size_t index, DocumentSlot& slot, doc::StepRefusal refusal, ReplayResult& result) {
-  if (!slot.document || (record.feature == 0 && replay.numbered_records)) return;
+  if (!slot.document) return;
   if (command ? command->moves_through_history || !bus::records_operation(*command) : replay.recovering_journal) return;
   doc::Document& document = *slot.document;
   const std::optional<TopStep> before = top_done_step(document);
+  const std::string group = record.args.is_object() ? record.args.value("group", std::string()) : std::string();
+  const doc::StepTexts texts{record.command, failed_step_label(record.command),
+                             record.fromFile ? file_client_id(record.clientId) : record.clientId};
+  if (record.feature == 0 && replay.numbered_records) {
+    document.reserve_operation_number(record.replayNumber);
+    document.append_failed_step(std::move(refusal), texts, group);
+    clear_record_settings(slot);
+    result.keptFailed[index] = true;
+    if (const std::optional<TopStep> made = step_made(before, top_done_step(document))) {
+      result.undoSteps[index] = made->number;
+      result.operations[index] = made->operation;
+    }
+    return;
+  }
   if (command) {
     reserve_numbers(slot, record, *command);
   } else {
@@ -172,15 +187,11 @@ void keep_failed_step(const Record& record, const bus::CommandDef* command, cons
   feature.arguments = doc::recorded(record.args);
   feature.refusal = std::move(refusal);
   const std::uint64_t number = feature.number;
-  const std::string group = record.args.is_object() ? record.args.value("group", std::string()) : std::string();
-  document.append_feature_record(
-      std::move(feature),
-      doc::StepTexts{record.command, failed_step_label(record.command),
-                     record.fromFile ? file_client_id(record.clientId) : record.clientId},
-      group);
+  document.append_feature_record(std::move(feature), texts, group);
   clear_record_settings(slot);
   result.features[index] = number;
   result.failedSteps[index] = number;
+  result.keptFailed[index] = true;
   if (const std::optional<TopStep> made = step_made(before, top_done_step(document))) {
     result.undoSteps[index] = made->number;
     result.operations[index] = made->operation;
@@ -511,6 +522,7 @@ ReplayResult replay(const std::vector<const Record*>& records, const bus::Regist
   result.recordedArgs.assign(records.size(), std::nullopt);
   result.unrecorded.assign(records.size(), false);
   result.failedSteps.assign(records.size(), 0);
+  result.keptFailed.assign(records.size(), false);
   result.notices.assign(records.size(), std::nullopt);
   Refusals refusals(result);
   NestingScope nesting;

@@ -24,8 +24,13 @@ constexpr MessageTemplate kNeverMadeHintCommand{
     "Unsuppress or restore the feature that made it, or edit this command to point at geometry the recipe "
     "still makes."};
 
+// An id is a few digits either side of its prefix: a longer text (a file's bytes) is no id, and is
+// not searched through for one.
+constexpr std::size_t kLongestElementId = 64;
+
 // A face, edge or vertex id with its owning body.
 std::optional<doc::EntityId> element_id(std::string_view text) {
+  if (text.size() > kLongestElementId) return std::nullopt;
   std::optional<doc::EntityId> id = doc::parse_entity_id(text);
   if (!id || !id->owner) return std::nullopt;
   if (id->kind != doc::EntityKind::face && id->kind != doc::EntityKind::edge && id->kind != doc::EntityKind::vertex) {

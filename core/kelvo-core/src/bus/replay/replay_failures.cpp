@@ -48,6 +48,15 @@ json failed_steps_json(const doc::Document& document) {
                      {"command", feature.command},
                      {"refusal", step_refusal_json(*feature.refusal)}});
   }
+  // Those of records that make no feature, by their step in the history, as far as it is applied.
+  for (std::size_t i = 0; i < document.undo_position(); ++i) {
+    const doc::UndoStep& step = document.undo_steps()[i];
+    if (!step.refusal) continue;
+    steps.push_back({{"featureId", nullptr},
+                     {"step", step.step},
+                     {"command", step.command},
+                     {"refusal", step_refusal_json(*step.refusal)}});
+  }
   return steps;
 }
 
@@ -55,10 +64,16 @@ std::string failed_steps_warning(const doc::Document& document) {
   using namespace replay_failures_detail;
   std::size_t count = 0;
   std::string steps;
-  for (const doc::Feature& feature : document.features()) {
-    if (!feature.refusal) continue;
+  const auto name = [&](const std::string& which, const std::string& command, const doc::StepRefusal& refusal) {
     if (count++ > 0) steps += ", ";
-    steps += naming::feature_id_of(feature.number) + " (" + feature.command + ": " + feature.refusal->code + ")";
+    steps += which + " (" + command + ": " + refusal.code + ")";
+  };
+  for (const doc::Feature& feature : document.features()) {
+    if (feature.refusal) name(naming::feature_id_of(feature.number), feature.command, *feature.refusal);
+  }
+  for (std::size_t i = 0; i < document.undo_position(); ++i) {
+    const doc::UndoStep& step = document.undo_steps()[i];
+    if (step.refusal) name("step " + std::to_string(step.step), step.command, *step.refusal);
   }
   if (count == 0) return {};
   return render_message(failed_steps_kept.text, json{{"count", count}, {"steps", steps}});

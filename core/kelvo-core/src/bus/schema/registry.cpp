@@ -87,6 +87,9 @@ void Registry::install(CommandDef command) {
   schema::bound_texts(command.schema);
   try {
     command.compiled_schema = schema::compile(command.schema);
+    if (std::optional<json> record = schema::record_schema(command.schema)) {
+      command.compiled_record_schema = schema::compile(*record);
+    }
   } catch (const std::invalid_argument& unheld) {
     throw std::logic_error("command '" + command.name + "' has a schema with " + unheld.what());
   }

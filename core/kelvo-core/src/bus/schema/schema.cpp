@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 #include <utility>
 
@@ -332,7 +333,12 @@ private:
   }
 
   void check_string(const std::string& text, const schema::CompiledSchema& schema) {
-    if (schema.min_length || schema.max_length) {
+    // A character takes one to four bytes: a text whose size alone says it is within its bounds is
+    // not counted, so a file's bytes as base64 cost nothing here however long they are.
+    const auto bytes = static_cast<double>(text.size());
+    const bool surely_within = (!schema.max_length || bytes <= schema.max_length->value) &&
+                               (!schema.min_length || std::ceil(bytes / 4) >= schema.min_length->value);
+    if ((schema.min_length || schema.max_length) && !surely_within) {
       const auto length = static_cast<double>(character_count(text));
       if (schema.min_length && length < schema.min_length->value) {
         add(shown(), too_short, {{"count", schema.min_length->text}});
@@ -448,6 +454,27 @@ void bound_texts(json& schema) {
   }
 }
 
+std::optional<json> record_schema(const json& schema) {
+  json record = schema;
+  bool kept = false;
+  std::vector<json*> open{&record};
+  while (!open.empty()) {
+    json& at = *open.back();
+    open.pop_back();
+    if (at.is_object()) {
+      if (auto most = at.find("maxLength"); most != at.end() && *most == kMostFileCharacters) {
+        *most = kMostKeptFileCharacters;
+        kept = true;
+      }
+      for (auto& [key, value] : at.items()) open.push_back(&value);
+    } else if (at.is_array()) {
+      for (json& value : at) open.push_back(&value);
+    }
+  }
+  if (!kept) return std::nullopt;
+  return record;
+}
+
 std::shared_ptr<const CompiledSchema> compile(const json& schema) { return std::make_shared<const CompiledSchema>(schema); }
 
 json with_compiled_defaults(json args, const CompiledSchema& schema) {
@@ -471,7 +498,8 @@ json with_command_defaults(json args, const CommandDef& command) {
   return with_defaults(std::move(args), command.schema);
 }
 
-ViolationList validate_command_arguments(const json& value, const CommandDef& command) {
+ViolationList validate_command_arguments(const json& value, const CommandDef& command, bool record) {
+  if (record && command.compiled_record_schema) return validate_compiled(value, *command.compiled_record_schema);
   if (command.compiled_schema) return validate_compiled(value, *command.compiled_schema);
   return validate(value, command.schema);
 }

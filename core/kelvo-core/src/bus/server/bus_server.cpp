@@ -51,7 +51,7 @@ struct Server::Impl {
   Impl(Registry& registry, Session& session, ServerOptions options)
       : options(std::move(options)),
         log(this->options.log_sink, this->options.min_log_level),
-        roster(log),
+        roster(log, registry, this->options.max_message_bytes),
         runner(registry, session, this->options, log, roster) {
     roster.run_frames_here([this](InboxItem& item) { run_lent(item); });
   }
@@ -147,6 +147,9 @@ bool Server::Impl::start(std::string& error) {
     net::ListenerOptions listen_options;
     listen_options.port = reservation.port();
     listen_options.max_message_bytes = options.max_message_bytes;
+    listen_options.frame_budget = {.per_connection = options.max_waiting_bytes,
+                                   .own_share = options.own_waiting_bytes,
+                                   .shared = options.max_total_waiting_bytes};
     listen_options.max_buffered_bytes = options.max_buffered_bytes;
     listen_options.max_total_buffered_bytes = options.max_total_buffered_bytes;
     listen_options.gate = [this](const net::HttpRequest& request) { return gate(request); };
@@ -299,7 +302,7 @@ void Server::Impl::run_item(InboxItem& item) {
   } else if (item.disconnected) {
     runner.handle_disconnect(item.client, item.peers);
   } else {
-    runner.handle_frame(item.client, item.text, item.too_long);
+    runner.handle_frame(item.client, std::move(item.frame));
   }
 }
 
@@ -350,15 +353,19 @@ void Server::Impl::upkeep_discovery() {
   const std::int64_t now = steady_ns();
   if (last_discovery_check != 0 && now - last_discovery_check < 2'000'000'000) return;
   last_discovery_check = now;
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(discovery_written, ec);
-  if (status.type() != std::filesystem::file_type::not_found) return;
+  const DiscoveryUpkeep upkeep = discovery_upkeep(discovery_written, discovery);
+  if (upkeep == DiscoveryUpkeep::kept) return;
   std::string reason;
   if (write_discovery_file(discovery_written, discovery, reason)) {
-    log.write(log::info, "", "the discovery file was missing and has been written again: " + path_to_utf8(discovery_written));
+    log.write(log::info, "", (upkeep == DiscoveryUpkeep::missing
+                                  ? "the discovery file was missing and has been written again: "
+                                  : "the discovery file named a core that has ended, and names this one again: ") +
+                                 path_to_utf8(discovery_written));
   } else {
-    log.write(log::info, "", "the discovery file is missing and could not be written again (" + reason +
-                           "); a second Kelvo launch will not find this core.");
+    log.write(log::info, "", std::string("the discovery file ") +
+                                 (upkeep == DiscoveryUpkeep::missing ? "is missing" : "names a core that has ended") +
+                                 " and could not be written again (" + reason +
+                                 "); a second Kelvo launch will not find this core.");
   }
 }
 

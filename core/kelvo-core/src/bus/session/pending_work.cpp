@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -292,12 +293,15 @@ Outcome start_copy(const std::shared_ptr<CopyChain>& chain);
 // reaped.
 Outcome fork_copy(const std::shared_ptr<CopyChain>& chain, std::shared_ptr<PendingWork::CopySlot> slot) {
   ++chain->forks;
-  // The copy has what is left of its command's kernel time, and is ended once that has passed:
-  // its work (hidden lines, say) is none a stop can end inside it.
+  // The copy has what is left of its command's kernel time as its own processor time, and is
+  // ended by the system once it has used it, in whole seconds as the system counts them: its work
+  // (hidden lines, say) is none a stop can end inside it. Its wall time stays its own bound, for a
+  // copy that waits without working.
   process::CopyBounds bounds = chain->bounds;
   const std::shared_ptr<kernel::CommandBudget> time = chain->context.kernel_time;
-  const bool timed_by_command = time && time->left() < bounds.wall;
-  if (timed_by_command) bounds.wall = time->left();
+  const auto left = time ? std::chrono::ceil<std::chrono::seconds>(time->left()) : bounds.processor;
+  const bool timed_by_command = left < bounds.processor;
+  if (timed_by_command) bounds.processor = left;
   // In the copy the work runs its handlers to the end: none of them is answered later.
   auto copy = std::make_shared<process::AnsweringCopy>(
       [&chain] {
@@ -308,17 +312,21 @@ Outcome fork_copy(const std::shared_ptr<CopyChain>& chain, std::shared_ptr<Pendi
         return chain->work(in_copy);
       },
       bounds);
-  const auto forked = std::chrono::steady_clock::now();
   Outcome outcome = answer_later(
       chain->context, PendingWork::Kind::wait,
-      [chain, copy, slot = std::move(slot), time, timed_by_command, forked]() mutable -> LaterAnswer {
+      [chain, copy, slot = std::move(slot), time, timed_by_command, given = bounds.processor]() mutable -> LaterAnswer {
         auto answer = std::make_shared<process::CopyAnswer>(copy->collect());
         slot.reset();
         if (time) {
-          // The copy's time is the command's kernel time; ended at its bound, it refuses the command
-          // as an operation stopped there would.
-          time->add_spent(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - forked));
-          if (timed_by_command && answer->end == process::CopyRunEnd::timed_out) {
+          // The copy's processor time is the command's kernel time; ended at its bound, it refuses
+          // the command as an operation stopped there would. A copy the system ended has used its
+          // bound as the system counts, which the usage it reports can fall short of on a busy
+          // machine.
+          auto used = std::chrono::milliseconds(std::llround(answer->processor_seconds * 1000.0));
+          const bool ended_at_bound = answer->end == process::CopyRunEnd::processor_exhausted;
+          if (ended_at_bound) used = std::max<std::chrono::milliseconds>(used, given);
+          time->add_spent(used);
+          if (timed_by_command && ended_at_bound) {
             time->note_stop({std::string(copy_operation), kernel::StoppedOperation::Cause::time_limit, time->limit(),
                              time->spent()});
           }

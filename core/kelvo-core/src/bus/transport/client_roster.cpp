@@ -73,20 +73,43 @@ net::ConnectionHandlers ClientRoster::attach(std::shared_ptr<net::WebSocketConne
     client->close(1008, "binary frames are not part of the command bus yet");
     detach_client(client);
   };
-  handlers.on_too_long = [this, client](std::string id_member, std::uint64_t bytes) {
+  handlers.on_oversized = [this, client] {
+    client->close(1009, "the bus accepts messages up to " + std::to_string(max_message_bytes_) + " bytes");
+    detach_client(client);
+  };
+  handlers.on_no_room = [this, client](std::string id_member, std::uint64_t bytes, net::FrameBudget::Taken past) {
     InboxItem frame;
     frame.client = client;
-    frame.text = std::move(id_member);
-    frame.too_long = bytes;
+    frame.frame = unkept_frame(frame_id_or_unknown(id_member), bytes,
+                               past.past == net::FrameBudget::Taken::Past::connection, past.held, past.limit);
     if (!run_if_lent(frame)) push(std::move(frame));
   };
-  handlers.on_text = [this, client](std::string text) {
+  // Read here, before the right to run commands is asked for: the parse of a frame of megabytes
+  // holds no other client.
+  handlers.on_text = [this, client](std::string text, net::FrameHold hold) {
     InboxItem frame;
     frame.client = client;
-    frame.text = std::move(text);
+    frame.frame = read_text(std::move(text), std::move(hold));
     if (!run_if_lent(frame)) push(std::move(frame));
   };
   return handlers;
+}
+
+ReadFrame ClientRoster::read_text(std::string text, net::FrameHold hold) const {
+  // Read whole, a frame holds as much again: its parsed form beside the text, then, where its
+  // command keeps its arguments, the copy it records in place of the text.
+  const std::size_t size = text.size();
+  if (const net::FrameBudget::Taken taken = hold.grow(size); !taken) {
+    // What was held against the bound, this frame not counted.
+    const bool of_connection = taken.past == net::FrameBudget::Taken::Past::connection;
+    return unkept_frame(frame_id_or_unknown(text), size, of_connection,
+                        of_connection ? taken.held - std::min(taken.held, size) : taken.held, taken.limit);
+  }
+  ReadFrame frame = read_frame(registry_, text);
+  std::string().swap(text);
+  if (frame.recorded.is_null()) hold.shrink(size);
+  frame.held = std::make_shared<net::FrameHold>(std::move(hold));
+  return frame;
 }
 
 void ClientRoster::register_client(const BusClientPtr& client) {
@@ -96,7 +119,7 @@ void ClientRoster::register_client(const BusClientPtr& client) {
     for (const auto& other : clients_) peers.push_back(other->client_id());
     clients_.push_back(client);
   }
-  push(InboxItem{client, "", false, true, std::move(peers)});
+  push(InboxItem{client, {}, false, true, std::move(peers)});
 }
 
 void ClientRoster::detach_client(const BusClientPtr& client) {
@@ -109,7 +132,7 @@ void ClientRoster::detach_client(const BusClientPtr& client) {
     clients_.erase(it);
     for (const auto& other : clients_) remaining.push_back(other->client_id());
   }
-  push(InboxItem{client, "", true, false, std::move(remaining)});
+  push(InboxItem{client, {}, true, false, std::move(remaining)});
 }
 
 void ClientRoster::push(InboxItem item) {

@@ -17,6 +17,7 @@
 
 #include "api/client.hpp"
 #include "api/server_log.hpp"
+#include "pipeline/frame_reading.hpp"
 #include "transport/websocket_listener.hpp"
 
 namespace kelvo::bus {
@@ -48,24 +49,27 @@ private:
 
 using BusClientPtr = std::shared_ptr<BusClient>;
 
-// One thing a connection thread hands the command thread: a text frame, or a client's arrival or
-// departure with the clients to tell (those connected before it, or still connected). A frame past
-// the bus's bound comes as its length, its text only its id ({"id":"..."}, or empty).
+// One thing a connection thread hands the command thread: a text frame, read there (read_frame),
+// or a client's arrival or departure with the clients to tell (those connected before it, or still
+// connected).
 struct InboxItem {
   BusClientPtr client;
-  std::string text;
+  ReadFrame frame;
   bool disconnected = false;
   bool connected = false;
   std::vector<std::string> peers;
-  std::optional<std::uint64_t> too_long;
 };
 
 // The core's threads, as this class hands frames between them:
 //
-// - Each connection has a thread of its own (websocket_connection.cpp) that reads and parses its
-//   frames. It answers a ping and a close itself, at once, whatever any command is doing; it puts
-//   text frames, arrivals and departures in the inbox here; and it finishes writes its socket could
-//   not take at once.
+// - Each connection has a thread of its own (websocket_connection.cpp) that reads its frames. It
+//   answers a ping and a close itself, at once, whatever any command is doing; it gives each text
+//   frame its first handling (read_frame: the parse, the envelope, the command, the arguments'
+//   check), holding no right to run commands meanwhile, so that however long the frame no other
+//   client waits on it; it puts frames, arrivals and departures in the inbox here; and it finishes
+//   writes its socket could not take at once. What frames hold from their first byte until the
+//   command thread has begun them is bounded for each connection and for all (net::FrameBudget):
+//   one past either is read on without being kept, and refused.
 // - The command thread, the one that calls Server::poll, takes the inbox in arrival order and runs
 //   its frames one at a time. Every document and all session state belong to whichever thread
 //   holds the right to run commands (this one, or a connection thread it lent it to). It writes each
@@ -76,7 +80,7 @@ struct InboxItem {
 //   itself. Commands still run one at a time in arrival order: one thread holds the right, and the
 //   command thread takes it back before it takes the inbox. Should the lent frame run past
 //   lent_serve_after, the command thread reads that connection for it, so its pings and its close
-//   are still answered. This saves the hand-over's wake-up, which on one or two cores costs about a
+//   are still answered; a data frame it meets there waits for the connection's own thread. This saves the hand-over's wake-up, which on one or two cores costs about a
 //   third of a quick command's whole round trip (bus_bench's BM_QueryDocumentsBesideBareEcho).
 // - Beside them, the session's pending work: every other way off the command thread, what runs
 //   there, how it keeps its document still and what its client's leaving does, is the table at the
@@ -91,7 +95,9 @@ class ClientRoster final : public ClientDirectory {
 public:
   using RunHere = std::function<void(InboxItem&)>;
 
-  explicit ClientRoster(ServerLog& log) : log_(log) {}
+  // Frames are read against `registry`; a text longer than `max_message_bytes` closes its connection.
+  ClientRoster(ServerLog& log, const Registry& registry, std::size_t max_message_bytes)
+      : log_(log), registry_(registry), max_message_bytes_(max_message_bytes) {}
 
   // How a connection thread runs a frame itself while the command thread waits in take() (see
   // there). Set before the first connection arrives; without it every frame goes to the inbox.
@@ -138,6 +144,8 @@ public:
 
 private:
   void register_client(const BusClientPtr& client);
+  // A whole text frame's first handling, on its connection's thread; what it holds kept with it.
+  ReadFrame read_text(std::string text, net::FrameHold hold) const;
   void detach_client(const BusClientPtr& client);
   void push(InboxItem item);
   // Runs a frame on the calling connection thread when the command thread has lent its right and
@@ -150,6 +158,8 @@ private:
   std::vector<BusClientPtr> snapshot() const;
 
   ServerLog& log_;
+  const Registry& registry_;
+  std::size_t max_message_bytes_;
   std::atomic<std::uint64_t> next_client_{0};
   mutable std::mutex clients_mutex_;
   std::vector<BusClientPtr> clients_;

@@ -1,9 +1,9 @@
 #pragma once
-// The top-level "id" of a text frame too long to keep, found as its bytes go by: the frame is read
-// to its end and dropped, so that the connection goes on, and its refusal is still answered under
-// the id its sender waits on, wherever in the frame the id stands (a writer that sorts its members
-// puts it after the content). Nothing of the frame is kept but that id, and no more of it than an
-// id may hold.
+// The top-level "id" of a text frame the bus has no room to keep, found as its bytes go by: the
+// frame is read to its end and dropped, so that the connection goes on, and its refusal is still
+// answered under the id its sender waits on, wherever in the frame the id stands (a writer that
+// sorts its members puts it after the content). Nothing of the frame is kept but that id, and no
+// more of it than an id may hold.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -70,7 +70,8 @@ public:
 };
 
 // A connection whose socket is being upgraded; its thread starts with attach().
-std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget);
+std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget,
+                                                    std::shared_ptr<FrameBudget> frames);
 
 // A connection before its request has passed the gate. It lives on the accept thread and costs a
 // socket and a small buffer, no thread.
@@ -90,9 +91,12 @@ struct Upgrade {
 };
 
 struct WebSocketListener::Impl final : SendBudget {
-  explicit Impl(ListenerOptions opts) : options(std::move(opts)) {}
+  explicit Impl(ListenerOptions opts)
+      : options(std::move(opts)), frame_budget(std::make_shared<FrameBudget>(options.frame_budget)) {}
 
   ListenerOptions options;
+  // Shared with every frame read, which may outlive the listener in its owner's hands.
+  std::shared_ptr<FrameBudget> frame_budget;
   asio::io_context accept_context{1};
   tcp::acceptor acceptor{accept_context};
   std::thread accept_thread;

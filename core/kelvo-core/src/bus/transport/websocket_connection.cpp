@@ -1,7 +1,7 @@
 // One accepted WebSocket client, from the moment its request passed the gate: once the upgrade is
-// answered its own thread reads and parses frames (or, while that thread runs a command outside its
-// loop, the thread that serves the loop for it), and sends are written straight to its socket by
-// whichever thread makes them. The threads of the whole bus are described at the head of
+// answered its own thread reads and parses frames (while that thread runs a command outside its
+// loop, the thread that serves the loop for it answers control frames, and leaves the next data
+// frame to it), and sends are written straight to its socket by whichever thread makes them. The threads of the whole bus are described at the head of
 // ClientRoster.
 #include "transport/listener_internals.hpp"
 
@@ -40,12 +40,15 @@ bool close_reason_is_utf8(std::string_view text) {
 // thread reads and parses the client's frames, answers pings and closes, and finishes writes the
 // socket could not take at once. A frame's handler may hand work to run on that thread outside the
 // loop (a command); meanwhile another thread may serve the loop, one thread at a time, so that the
-// client's pings and close are still answered however long the work runs. Frames are written by
-// whichever thread sends them, straight to the socket, under the connection's lock: a reply leaves
-// the moment the command has its answer, without waking another thread.
+// client's pings and close are still answered however long the work runs. A text message is read
+// and handed on by the connection's own thread alone, so that its parse holds up no other client.
+// Frames are written by whichever thread sends them, straight to the socket, under the
+// connection's lock: a reply leaves the moment the command has its answer, without waking another
+// thread.
 class Connection final : public AcceptedConnection, public std::enable_shared_from_this<Connection> {
 public:
-  Connection(const ListenerOptions& options, SendBudget& budget) : options_(options), budget_(budget) {}
+  Connection(const ListenerOptions& options, SendBudget& budget, std::shared_ptr<FrameBudget> frames)
+      : options_(options), budget_(budget), frames_(std::move(frames)) {}
 
   bool finished() const override { return finished_.load(); }
 
@@ -105,11 +108,13 @@ public:
       if (away_ != Away::out) return;
       away_ = Away::served;
     }
+    served_ = true;
     bool wanted_back = false;
-    while (!wanted_back && !enough() && ioc_.run_one() > 0) {
+    while (!wanted_back && !resume_at_home_ && !enough() && ioc_.run_one() > 0) {
       std::lock_guard lock(away_mutex_);
       wanted_back = wanted_back_;
     }
+    served_ = false;
     {
       std::lock_guard lock(away_mutex_);
       away_ = Away::left;
@@ -399,10 +404,12 @@ private:
   }
 
   // Parses what has arrived and reads on. Bytes behind a frame that handed work out of the loop
-  // wait for whichever thread serves the loop next.
+  // wait for whichever thread serves the loop next, and a data frame that reaches a thread serving
+  // it for this one waits for this connection's own thread.
   void take_input() {
+    if (!served_) resume_at_home_ = false;
     if (!parse() || ended_.load()) return;
-    if (away_work_ && input_end_ > 0) {
+    if (resume_at_home_ || (away_work_ && input_end_ > 0)) {
       post_to_self([](Connection& self) { self.take_input(); });
     } else {
       read_some();
@@ -418,6 +425,12 @@ private:
     bool keep_reading = true;
     while (true) {
       if (!in_frame_) {
+        // Another thread serving the loop (the command thread, while this one runs a command)
+        // answers control frames only: a text is read, and parsed, where no other client waits.
+        if (served_ && at < input_end_ && (static_cast<std::uint8_t>(input_[at]) & 0x08) == 0) {
+          resume_at_home_ = true;
+          break;
+        }
         const Header header = read_header(at);
         if (header == Header::need_more) break;
         if (header == Header::stop) {
@@ -487,22 +500,22 @@ private:
       message_binary_ = opcode_ == binary_frame;
       message_.clear();
       utf8_.reset();
-      too_long_.reset();
+      no_room_.reset();
+      hold_ = FrameHold(frames_, account_);
     }
-    if (discarding_ || closing_ || too_long_) return Header::ok;
+    if (discarding_ || closing_ || no_room_) return Header::ok;
     if (message_binary_) {
       discarding_ = true;
       if (handlers_.on_binary) handlers_.on_binary();  // nothing of it is kept; the owner closes
       return Header::ok;
     }
     if (length > options_.max_message_bytes - message_.size()) {
-      // Read on to its end for its id, keeping none of it, so that it is refused in words and the
-      // connection goes on.
-      too_long_.emplace();
-      too_long_->scanner.take(message_);
-      too_long_->bytes = message_.size();
+      // Refused on the header's word: none of it is read into memory, and the owner closes.
+      discarding_ = true;
       message_.clear();
       message_.shrink_to_fit();
+      hold_.release();
+      if (handlers_.on_oversized) handlers_.on_oversized();
       return Header::ok;
     }
     // The length is the client's word: memory grows with what arrives, not with what it claims.
@@ -515,13 +528,28 @@ private:
   bool take_payload(const char* data, std::size_t size) {
     const bool control = opcode_ >= 8;
     if (!control && (discarding_ || closing_)) return true;
-    if (!control && too_long_) {
-      too_long_->bytes += size;
+    if (!control && !no_room_) {
+      if (const FrameBudget::Taken taken = hold_.grow(size); !taken) {
+        // Read on to its end for its id, keeping none of it, so that it is refused in words and
+        // the connection goes on.
+        no_room_.emplace();
+        no_room_->past = taken;
+        // What was held against the bound, this message's own bytes so far not counted.
+        if (taken.past == FrameBudget::Taken::Past::connection) no_room_->past.held -= std::min(taken.held, hold_.bytes());
+        no_room_->scanner.take(message_);
+        no_room_->bytes = message_.size();
+        message_.clear();
+        message_.shrink_to_fit();
+        hold_.release();
+      }
+    }
+    if (!control && no_room_) {
+      no_room_->bytes += size;
       std::array<char, 4096> plain;
       for (std::size_t from = 0; from < size; from += plain.size()) {
         const std::size_t count = std::min(plain.size(), size - from);
         for (std::size_t i = 0; i < count; ++i) plain[i] = static_cast<char>(data[from + i] ^ mask_[mask_at_++ & 3]);
-        too_long_->scanner.take(std::string_view(plain.data(), count));
+        no_room_->scanner.take(std::string_view(plain.data(), count));
       }
       return true;
     }
@@ -553,10 +581,10 @@ private:
     if (!fin_) return true;
     in_message_ = false;
     if (discarding_ || closing_) return true;
-    if (too_long_) {
-      const TooLong ended = std::move(*too_long_);
-      too_long_.reset();
-      if (handlers_.on_too_long) handlers_.on_too_long(ended.scanner.id_member(), ended.bytes);
+    if (no_room_) {
+      const NoRoom ended = std::move(*no_room_);
+      no_room_.reset();
+      if (handlers_.on_no_room) handlers_.on_no_room(ended.scanner.id_member(), ended.bytes, ended.past);
       return true;
     }
     if (!utf8_.finish()) {
@@ -565,7 +593,7 @@ private:
     }
     std::string text = std::move(message_);
     message_.clear();
-    if (handlers_.on_text) handlers_.on_text(std::move(text));
+    if (handlers_.on_text) handlers_.on_text(std::move(text), std::move(hold_));
     return true;
   }
 
@@ -644,6 +672,10 @@ private:
       socket_.close(ignored);
     }
     close_deadline_.cancel();
+    // What a message cut short held goes back at once, not when the connection's object goes.
+    message_.clear();
+    message_.shrink_to_fit();
+    hold_.release();
     if (handlers_.on_gone) handlers_.on_gone();
   }
 
@@ -659,6 +691,9 @@ private:
 
   const ListenerOptions& options_;
   SendBudget& budget_;
+  std::shared_ptr<FrameBudget> frames_;
+  // What this connection's frames hold, those it reads and those its owner still has.
+  std::shared_ptr<FrameBudget::Account> account_ = std::make_shared<FrameBudget::Account>();
   asio::io_context ioc_{1};
   tcp::socket socket_{ioc_};
   int fd_ = -1;
@@ -706,12 +741,19 @@ private:
   bool in_message_ = false;
   bool message_binary_ = false;
   bool discarding_ = false;  // a refused message: the rest of it is skipped
-  // A text message past the limit, read on to its end: how long it is so far, and its id.
-  struct TooLong {
+  // A text message the budget had no room for, read on to its end: how long it is so far, its id,
+  // and the bound it would have passed.
+  struct NoRoom {
     std::uint64_t bytes = 0;
     FrameIdScanner scanner;
+    FrameBudget::Taken past;
   };
-  std::optional<TooLong> too_long_;
+  std::optional<NoRoom> no_room_;
+  // What the message being read holds of the budget.
+  FrameHold hold_;
+  // Another thread serves the loop, and it has left a data frame for this connection's own.
+  bool served_ = false;
+  bool resume_at_home_ = false;
   bool closing_ = false;     // a close was sent; only the client's close is still looked for
   bool failing_ = false;     // the client broke the protocol
   bool close_sent_ = false;  // our close frame has been written whole
@@ -720,8 +762,9 @@ private:
   websocket::detail::utf8_checker utf8_;
 };
 
-std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget) {
-  return std::make_shared<Connection>(options, budget);
+std::shared_ptr<AcceptedConnection> make_connection(const ListenerOptions& options, SendBudget& budget,
+                                                    std::shared_ptr<FrameBudget> frames) {
+  return std::make_shared<Connection>(options, budget, std::move(frames));
 }
 
 WriteBatch::WriteBatch(const WebSocketConnection* answered)

@@ -25,7 +25,7 @@ void WebSocketListener::Impl::upgrade(const std::shared_ptr<PendingHandshake>& h
   state->ws.set_option(timeouts);
   // The client is known before the answer leaves: once it has read the answer, it hears every
   // frame sent to the clients since.
-  auto connection = make_connection(options, *this);
+  auto connection = make_connection(options, *this, frame_budget);
   {
     std::lock_guard lock(connections_mutex);
     join_finished();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "transport/frame_budget.hpp"
+
 namespace kelvo::net {
 
 struct HttpRequest {
@@ -88,11 +90,15 @@ private:
 // on the accept thread when the handshake fails.
 struct ConnectionHandlers {
   std::function<void()> on_open;
-  std::function<void(std::string text)> on_text;
+  // A whole text message, on the connection's own thread (never on one serving its loop for it), with
+  // what it holds of the frame budget: the handler may take its time over it.
+  std::function<void(std::string text, FrameHold hold)> on_text;
   std::function<void()> on_binary;     // a binary frame arrived; nothing of it is kept
-  // A text message past the limit has been read to its end and dropped: its id as a frame of its
-  // own ({"id":"..."}, empty when it gave none as text), and how long it was.
-  std::function<void(std::string id_member, std::uint64_t bytes)> on_too_long;
+  std::function<void()> on_oversized;  // a text message grew past the limit; reading stops
+  // A text message the frame budget had no room for has been read to its end and dropped: its id
+  // as a frame of its own ({"id":"..."}, empty when it gave none as text), how long it was, and the
+  // bound it would have passed.
+  std::function<void(std::string id_member, std::uint64_t bytes, FrameBudget::Taken past)> on_no_room;
   std::function<void(const CloseNote&)> on_close;
   // The connection has ended, heard on whichever thread runs its loop: its own, or the command
   // thread serving it while its own runs a command. on_close follows once its own thread is free.
@@ -115,8 +121,11 @@ struct ListenerOptions {
   std::size_t max_pending_handshakes = 64;
   // For the request, for the WebSocket handshake, and for a close the client does not answer.
   std::chrono::milliseconds handshake_timeout{3000};
-  // The longest text message taken; the server gives the bus's own bound.
+  // The longest text message taken; the server gives the bus's own bound. A longer one is closed
+  // with 1009 as soon as its length is known, none of it kept.
   std::size_t max_message_bytes = 0;
+  // What text messages may hold while they are read and until their owner lets them go.
+  FrameBudget::Bounds frame_budget;
   // A client that stops reading while this much piles up for it is closed instead of growing
   // memory without end.
   std::size_t max_buffered_bytes = 256u << 20;

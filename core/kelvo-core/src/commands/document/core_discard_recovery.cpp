@@ -4,6 +4,7 @@
 
 #include "base/build_info.hpp"
 #include "base/journal.hpp"
+#include "base/recording_claim.hpp"
 #include "bus/command/arguments.hpp"
 #include "bus/command/command_def.hpp"
 #include "bus/command/context.hpp"
@@ -32,12 +33,21 @@ Outcome discard_recovery(Context& context) {
   if (std::optional<Outcome> refused = refuse_bad_path(path_text, "jsonl")) return std::move(*refused);
   const std::filesystem::path path(path_text);
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(*context.session, path)) return std::move(*refused);
+  // Claimed while it goes, as a recovery claims it: another core that recovered it keeps it, and is
+  // named. Its lock file goes with it, this core's own claim of it too.
+  ClaimedRecording claimed;
+  std::error_code missing;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, missing))) {
+    claimed = claim_lost_recording(path, false);
+    if (claimed.refusal) return std::move(*claimed.refusal);
+  }
   std::error_code error;
   const bool removed = std::filesystem::remove(path, error);
   if (error) {
     return Outcome::failure(delete_locked, {{"path", path_to_utf8(path)}, {"because", error.message()}});
   }
   journal::remove_kept_apart(path);
+  journal::end_claim(path);
   const json result = {{"path", path_text}, {"removed", removed}};
   return Outcome::success(result, {Event{"recovery.changed", result}});
 }

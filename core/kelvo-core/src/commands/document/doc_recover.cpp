@@ -114,6 +114,7 @@ struct FoundRecovery {
 struct RecordingRead {
   std::optional<journal::JournalFile::Stop> stopped;
   bool truncated = false;
+  std::string header_fault;
   std::vector<std::filesystem::path> recovered;
 };
 
@@ -179,7 +180,7 @@ ReadRecovery read_recovery(const std::filesystem::path& path, const Registry& re
     return read;
   }
   if (choose) choose(recording);
-  read.recording = {recording.stopped, recording.truncated, recording.recovered};
+  read.recording = {recording.stopped, recording.truncated, recording.header_fault, recording.recovered};
   read.found = replay_recording(recording, path, registry, live);
   for (RecoveredDocument& one : read.found.recovery.documents) {
     read.found.lines.push_back(journal_again(one, one.scratch->documents.front().document->id(), keep));
@@ -200,12 +201,12 @@ Outcome recover_document(Context& context) {
   const std::filesystem::path path(path_text);
   Session& session = *context.session;
   if (std::optional<Outcome> refused = refuse_unrecoverable_recording(session, path)) return std::move(*refused);
-  if (std::optional<Outcome> refused = refuse_recovered_recording(session, path)) return std::move(*refused);
   if (!is_plain_file(path)) {
     return Outcome::failure(no_recording, {{"path", path_to_utf8(path)}});
   }
-  // Answered live, the recording is read and replayed beside the command thread, however short, as
-  // an open's file is; the rest puts what it made in.
+  // Answered live, the recording is claimed, read and replayed beside the command thread, however
+  // short, as an open's file is; the rest puts what it made in. Claimed before it is read: of two
+  // cores asking at once, one reads it and the other is told which.
   if (context.finish && !context.replay) {
     auto settings = std::shared_ptr<Session>(make_scratch_session(session));
     settings->rebuild_cache = states_for_new(session, nullptr);
@@ -214,6 +215,8 @@ Outcome recover_document(Context& context) {
     const bool keeps = !session.roads || session.roads->enabled;
     return compute_beside(context, [settings, path, &registry, open, keeps,
                                     time = context.kernel_time](std::stop_token stop) -> BesideRest {
+      ClaimedRecording claimed = claim_recording_to_recover(*settings, path);
+      if (claimed.refusal) return [refusal = std::move(*claimed.refusal)](Context&) { return refusal; };
       const auto began = std::chrono::steady_clock::now();
       auto read = std::make_shared<ReadRecovery>();
       const auto choose = [&](const journal::JournalFile& recording) {
@@ -231,11 +234,13 @@ Outcome recover_document(Context& context) {
                                      registry, time, began);
         }
       });
-      return [settings, path, read](Context& context) {
+      return [settings, path, read, claim = std::move(claimed.claim)](Context& context) {
         return put_recovered(context, path, std::move(*read), settings->rebuild_cache);
       };
     });
   }
+  ClaimedRecording claimed = claim_recording_to_recover(session, path);
+  if (claimed.refusal) return std::move(*claimed.refusal);
   return put_recovered(context, path, read_recovery(path, registry, session, {}), nullptr);
 }
 
@@ -286,6 +291,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
     if (failed) details["firstFailure"] = failure;
     if (!lost.empty()) details["notRecovered"] = std::move(lost);
     if (!stopped.is_null()) details["stoppedAt"] = std::move(stopped);
+    if (!recording.header_fault.empty()) details["headerFault"] = recording.header_fault;
     return refuse_document_unreadable(recover_produced_nothing,
                                       {{"hasFailure", failed ? "yes" : "no"}, {"failure", failed ? payload : json("")}},
                                       std::move(details));
@@ -362,6 +368,7 @@ Outcome put_recovered(Context& context, const std::filesystem::path& path, ReadR
   if (!counts.first_failure.empty()) result["firstFailure"] = counts.first_failure;
   if (!lost.empty()) result["notRecovered"] = std::move(lost);
   if (!stopped.is_null()) result["stoppedAt"] = std::move(stopped);
+  if (!recording.header_fault.empty()) result["headerFault"] = recording.header_fault;
   if (!kept.is_null()) result["kept"] = std::move(kept);
   if (!warning.empty()) result["warning"] = std::move(warning);
   recovered.ok = true;
@@ -391,7 +398,11 @@ CommandDef doc_recover() {
                  "recording's: each line names its number and the line it follows), ends the replay there, since "
                  "what came after it ran on what it did: everything before it comes back, and stoppedAt "
                  "names it (its seq, its command and document where legible, the reason) with how many steps after it "
-                 "were not brought back; only a last line a crash cut short passes without a word (truncated). "
+                 "were not brought back; a line is replayed only once the line after it says it follows it, so one "
+                 "changed is never replayed, and only a last line a crash cut short passes without a word "
+                 "(truncated), while a last whole line reads as written, nothing after it telling otherwise. A "
+                 "header that cannot be read or was changed is named in headerFault, the lines proving one another "
+                 "without it. "
                  "When a STEP or IGES import the "
                  "recording runs again leaves some of its file's solids out, the document's entry lists it in "
                  "skippedSolids as doc.open does, one brought back from a checkpoint too. Nothing changes unless "

@@ -43,7 +43,10 @@ Outcome list_recoveries(Context& context) {
     // the checkpoint it brought back alone, and a damaged one holds what cannot be read; either
     // supersedes what it came from, so each is listed, to be recovered or discarded.
     const std::uint64_t commands = one.file.commands;
-    if (commands == 0 && one.file.checkpoints == 0 && one.file.recovered.empty() && !one.file.stopped) continue;
+    const std::string& fault = one.file.header_fault;
+    if (commands == 0 && one.file.checkpoints == 0 && one.file.recovered.empty() && !one.file.stopped && fault.empty()) {
+      continue;
+    }
     json supersedes = json::array();
     for (const std::filesystem::path& earlier : one.file.recovered) supersedes.push_back(path_to_utf8(earlier));
     const auto by = superseded_by.find(one.path.lexically_normal());
@@ -51,6 +54,7 @@ Outcome list_recoveries(Context& context) {
                           {"path", path_to_utf8(one.path)},
                           {"startedAt", one.file.startedAt},
                           {"truncated", one.file.truncated},
+                          {"headerFault", fault.empty() ? json(nullptr) : json(fault)},
                           {"supersedes", std::move(supersedes)},
                           {"supersededBy", by == superseded_by.end() ? json(nullptr) : json(path_to_utf8(by->second))}});
   }
@@ -73,7 +77,8 @@ CommandDef query_recovery() {
                  "supersedes them (supersededBy), which holds their work with everything done after. Every "
                  "recording that holds work is listed, one holding only a document's checkpoint (commands 0) or "
                  "lines that cannot be read included, so discarding what is listed one by one never leaves work "
-                 "unlisted. Answers an empty list when there is nothing to recover, which is the ordinary case.",
+                 "unlisted; one whose header cannot be read or was changed is listed too, headerFault naming "
+                 "what is wrong with it (null for a sound one), its lines counted as they prove one another. Answers an empty list when there is nothing to recover, which is the ordinary case.",
       .schema = object_schema({}),
       .readOnly = true,
       .handler = list_recoveries,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/recording_claim.hpp"
 #include "bus/command/outcome.hpp"
 
 namespace kelvo::bus {
@@ -14,9 +15,20 @@ class Session;
 // the journal folder or not a ".jsonl", this session's own, or still written by a running core.
 std::optional<Outcome> refuse_unrecoverable_recording(const Session& session, const std::filesystem::path& path);
 
-// Nothing when the recording is not recovered yet; else the refusal that says where its work is: a
-// running core claimed it (or this one did), or another recording in the folder brought it back.
-std::optional<Outcome> refuse_recovered_recording(const Session& session, const std::filesystem::path& path);
+// A lost session's recording claimed for this core before anything reads or removes it, or the
+// refusal that says why not: a running core claimed it (named), the claim could not be made, or,
+// for a recovery (`recovering`), this core recovered it already.
+struct ClaimedRecording {
+  std::optional<Outcome> refusal;
+  // Held while the recovery runs; the journal line that brings it back claims it for the core's
+  // life, and a recovery that ends without one lets it go with the last share.
+  journal::ClaimShare claim;
+};
+ClaimedRecording claim_lost_recording(const std::filesystem::path& path, bool recovering);
+
+// The same for a recovery, which also refuses a recording another in the folder brought back,
+// naming which holds its work now.
+ClaimedRecording claim_recording_to_recover(const Session& session, const std::filesystem::path& path);
 
 // Whether a running core (this one included) claimed the recording by recovering it.
 bool recording_claimed(const std::filesystem::path& path);

@@ -55,7 +55,11 @@ CommandDef drawing_add_dimension() {
           "on every read - a fit goes on a size only (aligned, horizontal, vertical, diameter). precision is the "
           "decimals printed (0 to 6; default up to two, trailing zeros dropped); dualUnits also prints the other "
           "unit system in brackets (not on an angle). x and y are where the text sits, in the view's own "
-          "millimetres; left out, where it reads beside what it measures, clear of everything else on the sheet. Answers the dimension with its view, sheet and drawing. " +
+          "millimetres; left out, where it reads beside what it measures, clear of everything else on the sheet: its words "
+          "clear of every other item's lines, arrows and words and its lines clear of every other item's words. Where "
+          "no place is clear, dimensions on the view that were themselves placed by default may move to make room "
+          "(never one whose place was given, here or by drawing.set_dimension): moved names them, and undo puts them "
+          "back with it. Answers the dimension with its view, sheet and drawing. " +
           std::string(placement_report) + "Undoable, and it changes no "
           "geometry and adds nothing to the timeline.",
       .schema = std::move(schema),

@@ -37,12 +37,18 @@ json history_entry(const doc::UndoStep& step, bool undone, const Context& contex
                 {"entities", step_entities(step)},
                 {"featureIds", step_feature_ids(step)}};
   doc::add_label_identity(entry, step.label);
-  // A step whose record did not build stands where it was made, with why.
+  // A step whose record did not build stands where it was made, with why: its feature says so, or,
+  // for a record that makes none, the step itself.
+  const doc::StepRefusal* refusal = step.refusal ? &*step.refusal : nullptr;
   for (const doc::Shared<doc::Feature>& feature : step.features) {
-    if (!feature->refusal) continue;
+    if (feature->refusal) {
+      refusal = &*feature->refusal;
+      break;
+    }
+  }
+  if (refusal) {
     entry["failed"] = true;
-    entry["refusal"] = step_refusal_json(*feature->refusal);
-    break;
+    entry["refusal"] = step_refusal_json(*refusal);
   }
   return entry;
 }
@@ -78,7 +84,8 @@ CommandDef query_history() {
           "(clientId, mine, authorKind, authorName), commands (how many commands joined it under a group token), "
           "entities (everything it created or changed) and featureIds (the timeline features it added); a step "
           "whose record did not build when the recipe was last built (a file of an older build, a file it imports "
-          "gone) stands where it was made with failed true and its refusal, and builds nothing until it is edited. Step "
+          "gone or no longer read) stands where it was made with failed true and its refusal, whatever it made (a "
+          "feature, a mesh, a picture, a drawing), and builds nothing until it is edited. Step "
           "numbers are minted once and never reused, so after a new command discards an undone tail the numbering "
           "skips; totalSteps counts steps, not numbers. at is when the core recorded the step: on a document opened "
           "from a file every step is stamped as the log replays, so it is the open time rather than the authoring "

@@ -1,10 +1,14 @@
 #include "kernel/operation_budget.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/console.hpp"
+#include "base/processor_time.hpp"
 #include "mesh/stopping.hpp"
 #include "shape/stop_progress.hpp"
 
@@ -25,36 +29,139 @@ constexpr std::chrono::milliseconds kLongestLimit{24LL * 3600 * 1000};
 
 std::atomic<std::int64_t> default_limit_ms{std::chrono::milliseconds(default_operation_time_limit).count()};
 
-using Clock = StopProgress::Clock;
+using Clock = std::chrono::steady_clock;
+
+// The longest a meter leaves its threads' clocks unread while it is asked: a thread's processor
+// time grows no faster than the time on the wall, so between two reads the work can pass its
+// allowance by at most this much on each of its threads.
+constexpr std::chrono::nanoseconds kLookEvery = std::chrono::milliseconds(1);
+
+}  // namespace operation_budget_detail
+
+using std::chrono::nanoseconds;
+
+// The processor time of the threads doing one part of a command's work: the thread that opened its
+// scope, and every thread that work started while that thread takes its share. Time a thread waits
+// (for a processor on a busy machine, for a lock, for another thread) is no work and counts nothing.
+// Asked from every thread taking part, and from the bounded operations of the part.
+class WorkMeter {
+public:
+  explicit WorkMeter(nanoseconds allowance) : allowance_(allowance) { join(); }
+
+  nanoseconds allowance() const { return allowance_; }
+
+  // The calling thread's time counts from now until it leaves.
+  void join() {
+    Member member;
+    member.base = member.last = member.clock.read().value_or(nanoseconds(0));
+    std::lock_guard lock(mutex_);
+    members_.push_back(member);
+    next_look_.store(0, std::memory_order_relaxed);
+  }
+
+  // The calling thread is done with the work: its time so far is kept.
+  void leave() {
+    const pthread_t self = ::pthread_self();
+    std::lock_guard lock(mutex_);
+    for (auto it = members_.begin(); it != members_.end(); ++it) {
+      if (::pthread_equal(it->thread, self) == 0) continue;
+      done_ += used_by(*it);
+      members_.erase(it);
+      return;
+    }
+  }
+
+  // Every thread's time so far.
+  nanoseconds used() {
+    std::lock_guard lock(mutex_);
+    return used_locked();
+  }
+
+  // Whether the threads have used the allowance. Their clocks are read only every so often, and
+  // the answer between reads is the last read's, so that a step of an algorithm asking it costs
+  // no more than a look at the time.
+  bool past_allowance() {
+    using namespace operation_budget_detail;
+    if (past_.load(std::memory_order_relaxed)) return true;
+    const std::int64_t now = Clock::now().time_since_epoch().count();
+    if (now < next_look_.load(std::memory_order_relaxed)) return false;
+    std::lock_guard lock(mutex_);
+    const nanoseconds used = used_locked();
+    if (used >= allowance_) {
+      past_.store(true, std::memory_order_relaxed);
+      return true;
+    }
+    const nanoseconds wait = std::min(kLookEvery, (allowance_ - used) / static_cast<std::int64_t>(members_.size() + 1));
+    next_look_.store(now + std::chrono::duration_cast<Clock::duration>(wait).count(), std::memory_order_relaxed);
+    return false;
+  }
+
+private:
+  struct Member {
+    platform::ThreadProcessorClock clock;
+    pthread_t thread = ::pthread_self();
+    nanoseconds base{0};  // the clock's reading its time counts from
+    nanoseconds last{0};  // its last reading
+  };
+
+  // A clock that cannot be read (in a forked copy, a thread of the process it was forked from, or
+  // the forking thread read by another) has used what it had when last read.
+  static nanoseconds used_by(Member& member) {
+    if (const std::optional<nanoseconds> now = member.clock.read()) member.last = *now;
+    return member.last - member.base;
+  }
+
+  nanoseconds used_locked() {
+    nanoseconds used = done_;
+    for (Member& member : members_) used += used_by(member);
+    return used;
+  }
+
+  const nanoseconds allowance_;
+  std::mutex mutex_;
+  std::vector<Member> members_;
+  nanoseconds done_{0};
+  std::atomic<std::int64_t> next_look_{0};  // on the steady clock
+  std::atomic<bool> past_{false};
+};
+
+namespace operation_budget_detail {
 
 struct ActiveBudget;
 bool spent_in(ActiveBudget& scope, std::string_view operation);
 
 // What a scope lends the mesh work on its thread, and the threads that work starts: the same
-// budget and stops, asked as budget_spent asks them.
+// budget and stops, asked as budget_spent asks them, and the time of those threads counted as the
+// scope's own.
 struct MeshWorkLimit final : mesh::WorkLimit {
   ActiveBudget* scope = nullptr;
   bool reached(std::string_view operation) override { return spent_in(*scope, operation); }
+  void share_began() override;
+  void share_ended() override;
 };
 
-// The scope open on a thread: its command's budget, and when this part of the command's work
-// began and must end. Read, once made, from every thread its mesh work runs on.
+// The scope open on a thread: its command's budget, and the processor time this part of the
+// command's work has used and may use. Read, once made, from every thread its mesh work runs on.
 struct ActiveBudget {
   OperationBudget budget;
-  Clock::time_point opened;
-  Clock::time_point deadline;
+  std::shared_ptr<WorkMeter> meter;
   MeshWorkLimit mesh;
   mesh::WorkLimit* mesh_before = nullptr;
 };
 
+void MeshWorkLimit::share_began() { scope->meter->join(); }
+void MeshWorkLimit::share_ended() { scope->meter->leave(); }
+
 thread_local ActiveBudget* active = nullptr;
 
-std::chrono::milliseconds since(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+std::chrono::milliseconds in_milliseconds(nanoseconds time) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(time);
 }
 
 // The command's kernel time so far, this scope's open part included.
-std::chrono::milliseconds ran_so_far(const ActiveBudget& scope) { return scope.budget.time->spent() + since(scope.opened); }
+std::chrono::milliseconds ran_so_far(const ActiveBudget& scope) {
+  return scope.budget.time->spent() + in_milliseconds(scope.meter->used());
+}
 
 bool spent_in(ActiveBudget& scope, std::string_view operation) {
   CommandBudget& time = *scope.budget.time;
@@ -65,7 +172,7 @@ bool spent_in(ActiveBudget& scope, std::string_view operation) {
     cause = StoppedOperation::Cause::core_stopping;
   } else if (budget.client_left.stop_requested()) {
     cause = StoppedOperation::Cause::client_left;
-  } else if (Clock::now() >= scope.deadline) {
+  } else if (scope.meter->past_allowance()) {
     cause = StoppedOperation::Cause::time_limit;
   }
   if (!cause) return false;
@@ -128,9 +235,8 @@ OperationBudgetScope::OperationBudgetScope(OperationBudget budget) {
   using namespace operation_budget_detail;
   if (active) return;
   if (!budget.time) budget.time = std::make_shared<CommandBudget>();
-  const Clock::time_point now = Clock::now();
-  const Clock::time_point deadline = now + budget.time->left();
-  active = new ActiveBudget{std::move(budget), now, deadline, {}, nullptr};
+  auto meter = std::make_shared<WorkMeter>(budget.time->left());
+  active = new ActiveBudget{std::move(budget), std::move(meter), {}, nullptr};
   active->mesh.scope = active;
   active->mesh_before = mesh::lend_work_limit(&active->mesh);
   owner_ = true;
@@ -140,7 +246,8 @@ OperationBudgetScope::~OperationBudgetScope() {
   using namespace operation_budget_detail;
   if (!owner_) return;
   mesh::lend_work_limit(active->mesh_before);
-  active->budget.time->add_spent(since(active->opened));
+  active->meter->leave();
+  active->budget.time->add_spent(in_milliseconds(active->meter->used()));
   delete active;
   active = nullptr;
 }
@@ -161,13 +268,12 @@ bool budget_spent(std::string_view operation) {
   return spent_in(*active, operation);
 }
 
-StopProgress::StopProgress(std::stop_token stop, const OperationBudget& budget, Clock::time_point deadline,
+StopProgress::StopProgress(std::stop_token stop, const OperationBudget& budget, std::shared_ptr<WorkMeter> meter,
                            std::optional<Cause> spent)
     : stop_(std::move(stop)),
       client_left_(budget.client_left),
       core_stopping_(budget.core_stopping),
-      started_(Clock::now()),
-      deadline_(deadline) {
+      meter_(std::move(meter)) {
   // A command already refused stops what follows at its first step, and says why it was refused.
   if (spent) cause_.store(static_cast<std::uint8_t>(*spent) + 1);
 }
@@ -179,7 +285,7 @@ Standard_Boolean StopProgress::UserBreak() {
     cause = Cause::core_stopping;
   } else if (stop_.stop_requested() || client_left_.stop_requested()) {
     cause = Cause::client_left;
-  } else if (Clock::now() >= deadline_) {
+  } else if (meter_->past_allowance()) {
     cause = Cause::time_limit;
   }
   if (!cause) return Standard_False;
@@ -198,12 +304,13 @@ BoundedOperation::BoundedOperation(std::string_view operation, std::stop_token a
   using namespace operation_budget_detail;
   if (active) {
     const std::optional<StoppedOperation> spent = active->budget.time->stopped();
-    progress_ = new StopProgress(std::move(also), active->budget, active->deadline,
+    progress_ = new StopProgress(std::move(also), active->budget, active->meter,
                                  spent ? std::optional(spent->cause) : std::nullopt);
   } else {
-    // Outside any command (a tool, a test): the operation alone is bounded, from its start.
-    progress_ = new StopProgress(std::move(also), unscoped_budget(), Clock::now() + default_operation_time_limit_now(),
-                                 std::nullopt);
+    // Outside any command (a tool, a test): the operation alone is bounded, by the processor time
+    // of its own thread from its start.
+    progress_ = new StopProgress(std::move(also), unscoped_budget(),
+                                 std::make_shared<WorkMeter>(default_operation_time_limit_now()), std::nullopt);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // An Open CASCADE algorithm that takes a progress range asks it between its steps whether to break
-// off: this one answers from the command's budget (its deadline, its caller's leaving, the core's
-// stopping) and from a stop token of the work that runs it, so that work nobody may wait for any
+// off: this one answers from the command's budget (the processor time its work may still take,
+// its caller's leaving, the core's stopping) and from a stop token of the work that runs it, so that work nobody may wait for any
 // longer ends at the algorithm's next step. Kernel-private.
 #include <IMeshTools_Parameters.hxx>
 #include <Message_ProgressIndicator.hxx>
@@ -9,7 +9,7 @@
 #include <Message_ProgressScope.hxx>
 
 #include <atomic>
-#include <chrono>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string_view>
@@ -20,13 +20,17 @@
 
 namespace kelvo::kernel {
 
+// The processor time of the threads doing one part of a command's work, against what that part
+// may use (operation_budget.cpp).
+class WorkMeter;
+
 class StopProgress final : public Message_ProgressIndicator {
 public:
-  using Clock = std::chrono::steady_clock;
   using Cause = StoppedOperation::Cause;
 
-  // Past `deadline` it breaks off for the time limit; `spent` already given, at its first step.
-  StopProgress(std::stop_token stop, const OperationBudget& budget, Clock::time_point deadline,
+  // Once `meter` has used its allowance it breaks off for the time limit; `spent` already given,
+  // at its first step.
+  StopProgress(std::stop_token stop, const OperationBudget& budget, std::shared_ptr<WorkMeter> meter,
                std::optional<Cause> spent);
 
   // Asked from the algorithm's own worker threads too: reads only what is safe to read there.
@@ -34,14 +38,12 @@ public:
   void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
 
   std::optional<Cause> cause() const;
-  Clock::time_point started() const { return started_; }
 
 private:
   std::stop_token stop_;
   std::stop_token client_left_;
   const std::atomic<bool>* core_stopping_;
-  Clock::time_point started_;
-  Clock::time_point deadline_;
+  std::shared_ptr<WorkMeter> meter_;
   // 0 while it runs on, else the cause plus one.
   std::atomic<std::uint8_t> cause_{0};
 };

@@ -3,21 +3,25 @@
 #include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepGProp_Vinert.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <TopoDS_Compound.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <IntTools_Context.hxx>
 #include <IntTools_FClass2d.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <BRepTools_History.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
@@ -332,8 +336,10 @@ constexpr int kTries = kConstructions * static_cast<int>(std::size(kCutFuzziness
 // Two grooves of different phase whose cuts came back short by the body, taking out volumes within
 // this share of each other, say the body lacks the material, not the boolean.
 constexpr double kShortAlike = 0.01;
-// Cylinders cut one at a time at their first try, in a row, before more are cut in one boolean.
-constexpr int kCutAloneFirst = 3;
+// Cylinders cut one at a time at their first try, in a row, before more are cut in one boolean. A
+// boolean of many that one of them fails (some come back uncut at their first try wherever they
+// stand) is all to cut again, and below some ten walls one at a time costs no more than together.
+constexpr int kCutAloneFirst = 8;
 
 // One wall's groove as one construction builds it.
 struct WallGroove {
@@ -407,6 +413,87 @@ bool short_by_the_body(BRepAlgoAPI_Cut& cut, const TopoDS_Shape& result, const s
   return std::none_of(thrown.begin(), thrown.end(),
                       [&](const TopoDS_Face& piece) { return some_of_face_inside(piece, material, context); });
 }
+
+// Open CASCADE's boolean pairs up the faces and edges of its shapes whose boxes meet, and boxes a
+// face by its triangulation where it carries one, else by its surface's control points. Those of a
+// groove's swept faces stand twice the groove's radius off its axis, so that every groove of walls
+// 10 mm apart meets its neighbours' and their walls, and each cut intersected every such pair at
+// length to find nothing: a row's later cuts cost several times its first. So the faces of other
+// than planes and cylinders this thread made (its tools', and those its cuts left in the body) are
+// meshed coarsely before they go into a cut, and the meshes taken off again before the thread
+// answers. Nothing of the body as it came is written on (a face of it, or one with an edge of it):
+// others read it meanwhile.
+class GrooveBoxes {
+public:
+  GrooveBoxes(const TopoDS_Shape& body, double pitch) : deflection_(pitch * kShare) {
+    TopExp::MapShapes(body, TopAbs_FACE, body_faces_);
+    TopExp::MapShapes(body, TopAbs_EDGE, body_edges_);
+  }
+
+  // Before a cut of `tools` into `body`: meshes the tools' faces, and those of the body this
+  // thread made whose boxes meet a tool's (its cuts make them anew, with boxes as loose again).
+  void mesh(const TopoDS_Shape& body, const std::vector<TopoDS_Shape>& tools) {
+    BRep_Builder builder;
+    TopoDS_Compound faces;
+    builder.MakeCompound(faces);
+    for (const TopoDS_Shape& tool : tools) add_unmeshed(tool, faces, nullptr);
+    mesh_faces(faces);
+    std::vector<Bnd_Box> near;
+    for (const TopoDS_Shape& tool : tools) BRepBndLib::Add(tool, near.emplace_back());
+    builder.MakeCompound(faces);
+    add_unmeshed(body, faces, &near);
+    mesh_faces(faces);
+  }
+
+  // Takes the meshes off every face this thread meshed, and their traces off the edges: those of
+  // the faces a later cut made anew stay on the edges the new faces share with them.
+  void clear() const {
+    BRep_Builder builder;
+    TopoDS_Compound faces;
+    builder.MakeCompound(faces);
+    for (TopTools_MapOfShape::Iterator it(meshed_); it.More(); it.Next()) builder.Add(faces, it.Key());
+    BRepTools::Clean(faces);
+  }
+
+private:
+  // A pitch's share, and radians: coarse, for a box within a fraction of the groove's depth.
+  static constexpr double kShare = 1.0 / 4.0;
+  static constexpr double kAngle = 1.0;
+
+  // The faces of `shape` this thread made and has not meshed, of other than planes and cylinders,
+  // and (given `near`) whose boxes as they stand meet one of those.
+  void add_unmeshed(const TopoDS_Shape& shape, TopoDS_Compound& into, const std::vector<Bnd_Box>* near) {
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+      const TopoDS_Face& face = TopoDS::Face(it.Current());
+      if (meshed_.Contains(face) || body_faces_.Contains(face)) continue;
+      const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face, Standard_False).GetType();
+      if (type == GeomAbs_Plane || type == GeomAbs_Cylinder) continue;
+      if (near) {
+        Bnd_Box box;
+        BRepBndLib::Add(face, box, Standard_False);
+        if (std::all_of(near->begin(), near->end(), [&](const Bnd_Box& other) { return box.IsOut(other); })) continue;
+      }
+      bool of_the_body = false;
+      for (TopExp_Explorer edge(face, TopAbs_EDGE); edge.More() && !of_the_body; edge.Next()) {
+        of_the_body = body_edges_.Contains(edge.Current());
+      }
+      if (of_the_body) continue;
+      meshed_.Add(face);
+      BRep_Builder().Add(into, face);
+    }
+  }
+
+  void mesh_faces(const TopoDS_Compound& faces) const {
+    if (faces.NbChildren() == 0) return;
+    run_bounded("the thread's cut", [&](const Message_ProgressRange& range) {
+      const BRepMesh_IncrementalMesh mesher(faces, mesh_parameters(deflection_, kAngle), range);
+    });
+  }
+
+  const double deflection_;
+  TopTools_IndexedMapOfShape body_faces_, body_edges_;
+  TopTools_MapOfShape meshed_;
+};
 
 // The face of `shape` that is `face` (the same face, whatever orientation a history hands it in),
 // as the shape has it.
@@ -484,6 +571,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         // every way. A refusal names the walls that could not be cut.
         TopoDS_Shape current = shape;
         double current_volume = volume_of(shape);
+        GrooveBoxes boxes(shape, numbers.pitch);
         Handle(BRepTools_History) so_far = new BRepTools_History;
         std::vector<ThreadElement> groove_faces, groove_edges;
         CutTally tally;
@@ -526,6 +614,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
             }
           }
           ++tally.attempts;
+          boxes.mesh(current, tools);
           BRepAlgoAPI_Cut cut;
           TopTools_ListOfShape arguments, cutters;
           arguments.Append(current);
@@ -667,6 +756,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
           if (in_a_row >= kCutAloneFirst) batch = 2;
         }
         if (uncut.empty()) {
+          boxes.clear();
           Solid result = wrap_shape(current);
           if (history != nullptr) capture_thread_history(*so_far, body, groove_faces, groove_edges, result.shape, *history);
           return result;

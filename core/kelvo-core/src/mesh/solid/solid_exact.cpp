@@ -339,7 +339,8 @@ Solid join_range(std::vector<Solid>& solids, std::vector<Box>& boxes, std::size_
   if (gauge.share().ask()) return Solid::failed(SolidStatus::stopped);
   const std::size_t middle = from + (to - from) / 2;
   if (level < kParallelLevels && middle - from >= kParallelLeaves) {
-    std::future<Solid> left = std::async(std::launch::async, [&, from, middle, level] {
+    std::future<Solid> left = std::async(std::launch::async, [&, from, middle, level, limit = lent_work_limit()] {
+      const WorkShareThread share(limit);
       return join_range(solids, boxes, from, middle, gauge, level + 1);
     });
     Solid right;

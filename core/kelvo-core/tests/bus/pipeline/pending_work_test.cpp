@@ -446,8 +446,8 @@ TEST(PendingWork, AnOutcomeFromACopyIsTheOutcomeTheWorkCameTo) {
   }
 }
 
-// A copy's time is its command's kernel time: a copy that outlives what the command has left is
-// ended there, and a stop its work met inside it comes back with its answer, either way kept in the
+// A copy's processor time is its command's kernel time: a copy that works past what the command
+// has left is ended there, and a stop its work met inside it comes back with its answer, either way kept in the
 // command's budget for its finish to refuse the command with.
 TEST(PendingWork, ACopyEndsWithItsCommandsKernelTime) {
   using Cause = kernel::StoppedOperation::Cause;
@@ -468,8 +468,10 @@ TEST(PendingWork, ACopyEndsWithItsCommandsKernelTime) {
   const std::vector<Case> cases{
       {"past what is left", std::chrono::milliseconds(200), false,
        [](Context&) -> CopiedOutcome {
-         // Work no stop can end, as hidden-line removal is: only the bound ends it.
-         while (true) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         // Work no stop can end, as hidden-line removal is: only the bound on the processor time
+         // it uses ends it.
+         for (volatile unsigned long spin = 0;; spin = spin + 1) {
+         }
        },
        "its copy of the core", Cause::time_limit},
       {"stopped inside", std::chrono::minutes(10), true,

@@ -11,7 +11,9 @@
 #include <functional>
 #include <set>
 
+#include "bus/command/frame_bound.hpp"
 #include "bus/schema/registry.hpp"
+#include "bus/server_options.hpp"
 #include "commands/command_families.hpp"
 #include "registry_commands.hpp"
 #include "test_support.hpp"
@@ -82,6 +84,42 @@ TEST(SchemaSnapshot, EveryTextACommandTakesStatesItsBound) {
   }
   EXPECT_GT(commands, 300u);
   EXPECT_EQ(unbounded, std::vector<std::string>{});
+}
+
+// Every text a schema admits, at its most characters, fits one frame the bus takes beside its
+// envelope (an id of 64 characters, the command's name), and a frame at the bound fits what one
+// connection may hold: a file the schemas let come by content always comes, and nothing past the
+// bound gets as far as a schema. The figures have one home, which the bus's options take.
+TEST(SchemaSnapshot, EveryTextsBoundFitsOneFrameTheBusTakes) {
+  Registry registry;
+  register_command_families(registry, {.allow_remote_shutdown = true});
+  const ServerOptions options;
+  EXPECT_EQ(options.max_message_bytes, kMostFrameBytes);
+  EXPECT_LE(2 * kMostFrameBytes, options.max_waiting_bytes);
+  EXPECT_LE(2 * kMostFrameBytes, options.own_waiting_bytes + options.max_total_waiting_bytes);
+  std::vector<std::string> past;
+  std::size_t files = 0;
+  for (const auto& [name, command] : registry) {
+    std::function<void(const json&, const std::string&, const std::string&)> walk =
+        [&](const json& schema, const std::string& at, const std::string& member) {
+          if (!schema.is_object()) return;
+          if (const json most = schema.value("maxLength", json()); most.is_number_unsigned()) {
+            const json envelope = {{"id", std::string(64, 'i')}, {"cmd", name}, {"args", {{member, ""}}}};
+            const std::uint64_t frame = dump_json(envelope).size() + most.get<std::uint64_t>();
+            if (frame > kMostFrameBytes) past.push_back(at + " (" + std::to_string(frame) + " bytes)");
+            if (most.get<std::uint64_t>() == kMostFileCharacters) ++files;
+          }
+          const json properties = schema.value("properties", json::object());
+          for (const auto& [key, property] : properties.items()) walk(property, at + "." + key, key);
+          if (schema.contains("items")) walk(schema["items"], at + "[]", member);
+          const json forms = schema.value("anyOf", json::array());
+          for (const json& form : forms) walk(form, at + "|", member);
+        };
+    walk(command.schema, name, "");
+  }
+  EXPECT_EQ(past, std::vector<std::string>{});
+  // The imports by content, a paste, a thumbnail, a provider's picture, a component's file.
+  EXPECT_GE(files, 16u);
 }
 
 }  // namespace

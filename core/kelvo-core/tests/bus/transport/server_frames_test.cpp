@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -138,22 +139,73 @@ TEST(BusFrames, FragmentsAndHeadersSplitAnywhereMakeOneCommand) {
   EXPECT_EQ(answer["ok"], true) << reply->payload;
 }
 
-// A text frame past the bus's bound is read to its end, none of it kept but its top-level id
-// wherever it stands, and refused under that id naming its length and the bound; the connection
-// then answers its next frame. One of exactly the bound is read as any other.
-TEST(BusFrames, AFramePastTheBoundIsRefusedUnderItsIdAndTheConnectionGoesOn) {
+// `head` and `tail` of a frame padded between them, inside a string, to `size` bytes.
+std::string padded(const std::string& head, const std::string& tail, std::size_t size) {
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+// The next reply, past the events of others who come and go.
+json next_reply(RawClient& client) {
+  for (std::optional<Frame> frame; (frame = client.next());) {
+    json read = json::parse(frame->payload, nullptr, false);
+    if (read.contains("id")) return read;
+  }
+  return json();
+}
+
+// A text frame longer than the bus's bound closes its connection with 1009 on its header's word,
+// before any of its payload has come: nothing of it is read or queued. One of exactly the bound
+// is read as any other.
+TEST(BusFrames, AFramePastTheBoundClosesItsConnectionOnItsLengthAndOneAtItIsRead) {
   constexpr std::size_t bound = 4096;
   BusFixture bus;
   register_command_families(bus.registry);
   bus.options.max_message_bytes = bound;
   ASSERT_TRUE(bus.start());
-  // `head` and `tail` of a frame padded between them, inside a string, to `size` bytes.
-  const auto padded = [](const std::string& head, const std::string& tail, std::size_t size) {
-    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+  const std::string reason = "the bus accepts messages up to 4096 bytes";
+  const struct {
+    const char* name;
+    std::string bytes;  // what is sent: no more than the header that says the frame is too long
+  } cases[] = {
+      {"one byte past it", RawClient::long_header(1, bound + 1)},
+      {"a 64-bit length", RawClient::long_header(1, 1ull << 40)},
+      {"fragments together past it", RawClient::frame(1, std::string(bound - 10, ' '), false) + RawClient::long_header(0, 11)},
   };
+  auto bystander = bus.connect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(bus.port(), bus.token());
+    ASSERT_TRUE(client.upgraded());
+    client.send_bytes(c.bytes);
+    const std::optional<Frame> close = client.next();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->opcode, 8);
+    EXPECT_EQ(close->payload, close_payload(1009, reason));
+    EXPECT_TRUE(test::call(*bystander, c.name, "query.commands", {{"limit", 1}})["ok"] == true);
+  }
+  // At the bound exactly, the frame is read as sent: here a command with an argument it does not take.
+  RawClient exact(bus.port(), bus.token());
+  ASSERT_TRUE(exact.upgraded());
+  exact.send_bytes(RawClient::frame(1, padded(R"({"id":"e","cmd":"query.commands","args":{"pad":")", R"("}})", bound)));
+  const json read = next_reply(exact);
+  EXPECT_EQ(read["id"], "e");
+  EXPECT_EQ(read["error"]["code"], "SCHEMA_VALIDATION_FAILED") << read;
+  EXPECT_TRUE(bus.wait_for_log("client cl:2 closed by the core with code 1009: " + reason));
+}
+
+// A text frame its connection's share of the frame budget has no room for is read to its end,
+// none of it kept but its top-level id wherever it stands, and refused under that id naming the
+// bound; the connection then answers its next frame. One that fits while it is read but not once
+// it is whole (it counts twice then) is refused so too.
+TEST(BusFrames, AFrameTheBudgetHasNoRoomForIsRefusedUnderItsIdAndTheConnectionGoesOn) {
+  constexpr std::size_t room = 4096;
+  BusFixture bus;
+  register_command_families(bus.registry);
+  bus.options.max_waiting_bytes = room;
+  ASSERT_TRUE(bus.start());
   const std::string next = R"({"id":"next","cmd":"query.commands","args":{"limit":1}})";
-  // Fragments of which the second takes the message past the bound, its id begun in the first.
-  const std::string fragments[] = {R"({"args":{"c":")" + std::string(bound - 20, 'x') + R"("},"i)", R"(d":"split",)",
+  // Fragments of which the second takes the message past the room, its id begun in the first.
+  const std::string fragments[] = {R"({"args":{"c":")" + std::string(room - 20, 'x') + R"("},"i)", R"(d":"split",)",
                                    R"("cmd":"query.commands"})"};
   const struct {
     const char* name;
@@ -161,58 +213,48 @@ TEST(BusFrames, AFramePastTheBoundIsRefusedUnderItsIdAndTheConnectionGoesOn) {
     std::size_t length;
     const char* id;
   } cases[] = {
-      {"its id first", RawClient::frame(1, padded(R"({"id":"a1","cmd":"query.commands","args":{"content":")", R"("}})", bound + 1)),
-       bound + 1, "a1"},
+      {"its id first", RawClient::frame(1, padded(R"({"id":"a1","cmd":"query.commands","args":{"content":")", R"("}})", room + 1)),
+       room + 1, "a1"},
       {"its id after the content, as a writer that sorts its members puts it",
-       RawClient::frame(1, padded(R"({"args":{"content":")", R"("},"cmd":"import.step","id":"z9"})", bound + 1)), bound + 1,
+       RawClient::frame(1, padded(R"({"args":{"content":")", R"("},"cmd":"import.step","id":"z9"})", room + 1)), room + 1,
        "z9"},
-      {"its id written with escapes", RawClient::frame(1, padded(R"({"id":"q\"\u00e9","args":{"c":")", R"("}})", 3 * bound)),
-       3 * bound, "q\"\u00e9"},
-      {"an id only inside its arguments", RawClient::frame(1, padded(R"({"args":{"id":"inner","c":")", R"("}})", bound + 1)),
-       bound + 1, "unknown"},
-      {"an id that is no text", RawClient::frame(1, padded(R"({"id":5,"args":{"c":")", R"("},"id":"later"})", bound + 1)),
-       bound + 1, "unknown"},
-      {"two ids", RawClient::frame(1, padded(R"({"id":"first","args":{"c":")", R"("},"id":"second"})", bound + 1)),
-       bound + 1, "first"},
-      {"fragments past the bound together, its id across two of them",
+      {"its id written with escapes", RawClient::frame(1, padded(R"({"id":"q\"\u00e9","args":{"c":")", R"("}})", 3 * room)),
+       3 * room, "q\"\u00e9"},
+      {"an id only inside its arguments", RawClient::frame(1, padded(R"({"args":{"id":"inner","c":")", R"("}})", room + 1)),
+       room + 1, "unknown"},
+      {"an id that is no text", RawClient::frame(1, padded(R"({"id":5,"args":{"c":")", R"("},"id":"later"})", room + 1)),
+       room + 1, "unknown"},
+      {"two ids", RawClient::frame(1, padded(R"({"id":"first","args":{"c":")", R"("},"id":"second"})", room + 1)),
+       room + 1, "first"},
+      {"fragments past the room together, its id across two of them",
        RawClient::frame(1, fragments[0], false) + RawClient::frame(0, fragments[1], false) +
            RawClient::frame(0, fragments[2]),
        fragments[0].size() + fragments[1].size() + fragments[2].size(), "split"},
-      {"no JSON at all", RawClient::frame(1, std::string(bound + 1, ' ')), bound + 1, "unknown"},
-  };
-  // The next reply, past the events of others who come and go.
-  const auto reply = [](RawClient& client) {
-    for (std::optional<Frame> frame; (frame = client.next());) {
-      json read = json::parse(frame->payload, nullptr, false);
-      if (read.contains("id")) return read;
-    }
-    return json();
+      {"no JSON at all", RawClient::frame(1, std::string(room + 1, ' ')), room + 1, "unknown"},
+      {"within the room as it is read, past it once whole",
+       RawClient::frame(1, padded(R"({"id":"w","cmd":"query.commands","args":{"c":")", R"("}})", room / 2 + 1)),
+       room / 2 + 1, "w"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RawClient client(bus.port(), bus.token());
     ASSERT_TRUE(client.upgraded());
     client.send_bytes(c.bytes + RawClient::frame(1, next));
-    const json refusal = reply(client);
+    const json refusal = next_reply(client);
     EXPECT_EQ(refusal["id"], c.id);
-    EXPECT_EQ(refusal["error"]["code"], "BAD_REQUEST");
-    EXPECT_EQ(refusal["error"]["messageId"], "bus.envelope.too_long");
-    EXPECT_EQ(refusal["error"]["details"], json({{"bytes", c.length}, {"limit", bound}})) << refusal;
-    EXPECT_EQ(refusal["error"]["message"], "The frame is " + std::to_string(c.length) + " bytes long, more than the " +
-                                               std::to_string(bound) + " bytes the bus takes in one frame.");
-    const json answered = reply(client);
+    EXPECT_EQ(refusal["error"]["code"], "RATE_LIMITED");
+    EXPECT_EQ(refusal["error"]["messageId"], "bus.command.too_much_waiting");
+    EXPECT_EQ(refusal["error"]["details"], json({{"bound", "connection"}, {"bytes", c.length}, {"limit", room}}))
+        << refusal;
+    EXPECT_EQ(refusal["error"]["message"], "This connection's frames not yet run hold 0 bytes, and this one of " +
+                                               std::to_string(c.length) + " bytes would take them past the " +
+                                               std::to_string(room) + " bytes one connection's may hold.");
+    const json answered = next_reply(client);
     EXPECT_EQ(answered["id"], "next");
     EXPECT_EQ(answered["ok"], true) << answered;
   }
-  // At the bound exactly, the frame is read as sent: here a command with an argument it does not take.
-  RawClient exact(bus.port(), bus.token());
-  ASSERT_TRUE(exact.upgraded());
-  exact.send_bytes(RawClient::frame(1, padded(R"({"id":"e","cmd":"query.commands","args":{"pad":")", R"("}})", bound)));
-  const json read = reply(exact);
-  EXPECT_EQ(read["id"], "e");
-  EXPECT_EQ(read["error"]["code"], "SCHEMA_VALIDATION_FAILED") << read;
-  EXPECT_TRUE(bus.wait_for_log("frame refused: BAD_REQUEST (" + std::to_string(bound + 1) + " bytes, past the bus's " +
-                               std::to_string(bound) + ")"));
+  EXPECT_TRUE(bus.wait_for_log("frame of " + std::to_string(room + 1) + " bytes refused: RATE_LIMITED (past the " +
+                               std::to_string(room) + " bytes one connection's frames not yet run may hold)"));
 }
 
 // The client closes with 1001 "window closed": the bus answers with the code and ends the connection.
@@ -244,6 +286,7 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
   const std::string too_long = "a control frame was fragmented or too long";
   const std::string interleaved = "a message was interleaved with another";
   const std::string not_utf8 = "the text frame was not valid UTF-8";
+  const std::string over_bound = "the bus accepts messages up to 33554432 bytes";
   const std::string bad_close_code = "the close code was not one a client may send";
   struct Case {
     const char* name;
@@ -264,9 +307,11 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
       {"continuation first", RawClient::frame(0, envelope), 1002, interleaved},
       {"text inside text", RawClient::frame(1, "{", false) + RawClient::frame(1, "}"), 1002, interleaved},
       {"binary inside text", RawClient::frame(1, "{", false) + RawClient::frame(2, "}"), 1002, interleaved},
-      // A length past the bound takes no memory on the header's word: the message is read on to its
-      // end for its id, and one cut short ends with its connection.
-      {"64-bit length past the bound, cut short", RawClient::long_header(1, 1ull << 40), 0, ""},
+      // Lengths are refused on the header's word, before any payload arrives.
+      {"64-bit length past the bound", RawClient::long_header(1, 1ull << 40), 1009, over_bound},
+      {"one byte past the bound", RawClient::long_header(1, 33554433), 1009, over_bound},
+      {"fragments together past the bound", RawClient::frame(1, "{", false) + RawClient::long_header(0, 33554432), 1009,
+       over_bound},
       {"bad UTF-8", RawClient::frame(1, "{\"id\":\"\xc0\xaf\"}"), 1007, not_utf8},
       {"bad UTF-8 in a first fragment", RawClient::frame(1, "{\"id\":\"\xff", false), 1007, not_utf8},
       {"message ends inside a character", RawClient::frame(1, "\"\xe2\x82"), 1007, not_utf8},
@@ -339,12 +384,18 @@ TEST(BusFrames, AProtocolErrorAfterTheBusClosedEndsTheConnectionAtOnce) {
 // Valid frames with a few bytes changed, inserted, dropped or cut, each on a connection of its own
 // that then says it is done sending: whatever the bus makes of them, it must end the connection at
 // once (a hang shows as a read that times out, a late end as a cut close in the log), never crash,
-// and give every slot back.
+// and give every slot back. The bus's bound and its frame budget are small, so that frames near and
+// past them, whole or in fragments, are among what is changed.
 TEST(BusFrames, MutatedFramesNeverCrashHangOrKeepASlot) {
+  constexpr std::size_t bound = 600;
   BusFixture bus;
   register_command_families(bus.registry);
   bus.options.rate_limit = false;
+  bus.options.max_message_bytes = bound;
+  bus.options.max_waiting_bytes = 900;
   ASSERT_TRUE(bus.start());
+  const std::string head = R"({"id":"near","cmd":"query.commands","args":{"pad":")", tail = R"("}})";
+  const std::string at_bound = padded(head, tail, bound);
   const std::string pieces[] = {
       RawClient::frame(1, envelope),
       RawClient::frame(1, envelope.substr(0, 9), false) + RawClient::frame(0, envelope.substr(9)),
@@ -353,6 +404,12 @@ TEST(BusFrames, MutatedFramesNeverCrashHangOrKeepASlot) {
       RawClient::frame(10, ""),
       RawClient::frame(2, "\x01\x02"),
       RawClient::frame(8, close_payload(1000, "bye")),
+      RawClient::frame(1, padded(head, tail, bound - 1)),
+      RawClient::frame(1, at_bound),
+      RawClient::frame(1, padded(head, tail, bound + 1)),
+      RawClient::frame(1, at_bound.substr(0, 300), false) + RawClient::frame(0, at_bound.substr(300)),
+      RawClient::frame(1, at_bound.substr(0, 300), false) + RawClient::frame(0, at_bound.substr(300) + " "),
+      RawClient::long_header(1, bound + 1) + at_bound,
   };
   std::mt19937 random(20261217);
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
@@ -399,8 +456,9 @@ TEST(BusFrames, MutatedFramesNeverCrashHangOrKeepASlot) {
 // connection that read it, and a command that holds that thread until the test lets it go.
 class HeldCommandBus {
 public:
-  HeldCommandBus() {
+  explicit HeldCommandBus(const std::function<void(ServerOptions&)>& set = {}) {
     bus.options.rate_limit = false;
+    if (set) set(bus.options);
     bus.registry.add(test::reading_command("test.hold", [this](Context&) {
       std::unique_lock lock(mutex_);
       ran_on_ = ::gettid();
@@ -505,6 +563,49 @@ TEST(BusFrames, AConnectionWhoseCommandRunsLongAnswersItsPingsAndRunsWhatItSentM
   ASSERT_TRUE(pong);
   EXPECT_EQ(pong->payload, "still there");
   held.release();
+}
+
+// Frames that wait behind a long command hold the frame budget until they run: past what all
+// connections may hold together beyond their own shares, the next one is refused naming that
+// bound, while a small frame of another connection, within its own share, still waits its turn.
+TEST(BusFrames, FramesWaitingTheirTurnHoldTheBudgetTheCoreSharesUntilTheyRun) {
+  HeldCommandBus held([](ServerOptions& options) {
+    options.own_waiting_bytes = 1024;
+    options.max_total_waiting_bytes = 4096;
+  });
+  const auto turn = [](const std::string& id, std::size_t size) {
+    return RawClient::frame(1, padded(R"({"id":")" + id + R"(","cmd":"test.turn","args":{"n":")" + id + R"(","pad":")",
+                                      R"("}})", size));
+  };
+  RawClient holding(held.bus.port(), held.bus.token()), big(held.bus.port(), held.bus.token()),
+      small(held.bus.port(), held.bus.token());
+  ASSERT_TRUE(holding.upgraded() && big.upgraded() && small.upgraded());
+  held.hold(holding);
+  // A pong comes once the frames before it have been read, and kept or refused; the others'
+  // arrivals may be told before it.
+  const auto read_up_to_here = [](RawClient& client) {
+    client.send_bytes(RawClient::frame(9, "read"));
+    std::optional<Frame> frame;
+    while ((frame = client.next()) && frame->opcode == 1 && !json::parse(frame->payload).contains("id")) {
+    }
+    ASSERT_TRUE(frame && frame->opcode == 10);
+  };
+  big.send_bytes(turn("b1", 1500) + turn("b2", 1500) + turn("b3", 1500));
+  read_up_to_here(big);
+  small.send_bytes(turn("s1", 200));
+  read_up_to_here(small);
+  held.release();
+  EXPECT_EQ(next_reply(holding)["id"], "hold");
+  EXPECT_EQ(next_reply(big)["result"]["n"], "b1");
+  EXPECT_EQ(next_reply(big)["result"]["n"], "b2");
+  const json refused = next_reply(big);
+  EXPECT_EQ(refused["id"], "b3");
+  EXPECT_EQ(refused["error"]["messageId"], "bus.command.too_much_waiting") << refused;
+  EXPECT_EQ(refused["error"]["details"], json({{"bound", "core"}, {"bytes", 1500}, {"limit", 4096}}));
+  EXPECT_EQ(next_reply(small)["result"]["n"], "s1");
+  // Run, they hold nothing: the next is read as any other.
+  big.send_bytes(turn("b4", 1500));
+  EXPECT_EQ(next_reply(big)["result"]["n"], "b4");
 }
 
 TEST(BusFrames, AConnectionWhoseCommandRunsLongAnswersItsCloseAtOnce) {

@@ -45,6 +45,11 @@ bool discovery_file_names(const std::filesystem::path& path, const DiscoveryInfo
 std::optional<std::string> running_core_record(const std::filesystem::path& path);
 // Whether a record's text names another core of this program that still runs.
 bool names_running_core(std::string_view text);
+// What a running core's file asks of it: nothing while it names this core or another that runs;
+// to be written again once it is gone, or once it names a core that has ended (killed, it left its
+// record behind) or nothing readable.
+enum class DiscoveryUpkeep { kept, missing, names_an_ended_core };
+DiscoveryUpkeep discovery_upkeep(const std::filesystem::path& path, const DiscoveryInfo& info);
 // Deletes the file, up to five attempts 10 ms apart; true once it is gone.
 bool remove_file_retrying(const std::filesystem::path& path);
 

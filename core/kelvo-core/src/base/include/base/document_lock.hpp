@@ -1,9 +1,11 @@
 #pragma once
 // The lock file beside an open document, so that a second core opens it read-only instead of
 // saving over someone else's work.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kelvo {
 
@@ -35,6 +37,11 @@ std::filesystem::path lock_path_for(const std::filesystem::path& document);
 std::string lock_file_text(const LockOwner& owner);
 LockOwner current_lock_owner();
 LockFileInfo inspect_lock(const std::filesystem::path& document);
+// A lock is a few lines: a longer file is none of ours.
+inline constexpr std::size_t most_lock_bytes = 64 * 1024;
+// A lock file's text as `inspect_lock` reads it: `foreign` when it is no lock of ours, else whose
+// it is and whether that process still runs.
+LockFileInfo read_lock_text(std::string_view text, const std::filesystem::path& lock_path);
 bool is_kelvo_program(std::int64_t pid);
 LockStatus try_take_lock(const std::filesystem::path& document, const LockOwner& owner, bool take_over);
 

@@ -16,6 +16,7 @@
 #include "base/build_info.hpp"
 #include "base/document_lock.hpp"
 #include "base/platform.hpp"
+#include "base/recording_claim.hpp"
 #include "kelvo/json.hpp"
 
 namespace kelvo::journal {
@@ -114,8 +115,9 @@ struct Options {
 
 // A header with "chained": true says that every line of a record says where it stands in its
 // recording: its "seq" one past the line before, and its "follows" the `line_digest` of that line
-// (the header's, for the first). A reader then tells a line removed, given twice, moved or taken
-// from another recording from one that follows.
+// (the header's, for the first). A reader then tells a line removed, given twice, moved, changed or
+// taken from another recording from one that follows. It reads the same of the first line of a
+// record, so a header changed or lost turns no check off.
 inline constexpr const char* chained_key = "chained";
 // 16 hexadecimal digits telling one line's text (without its LF) from another's.
 std::string line_digest(std::string_view line);
@@ -185,8 +187,12 @@ struct Appended {
   // The batch held checkpoints alone: they only spare a recovery a replay, so their failures make a
   // spell of their own, apart from the lines of commands.
   bool checkpoints = false;
+  // Not the lines failed but what they keep beside the journal (an import's bytes, a file opened):
+  // changes that keep nothing there are still taken meanwhile.
+  bool kept_beside = false;
   // This failure to write is the first of its spell, or these lines the first written whole after
-  // one: the two moments a core tells whoever watches it.
+  // one: the two moments a core tells whoever watches it. Lines that fail while only what lines keep
+  // beside failed begin a spell of their own.
   bool failing_began = false;
   bool failing_ended = false;
 };
@@ -198,8 +204,9 @@ public:
   ~Writer();
 
   // Numbers the records on from the last line written and writes them, with what they keep beside
-  // the journal; a line the reader would not take whole is never written. Lines that bring back a
-  // recording another running core has claimed meanwhile are not written either.
+  // the journal; a line the reader would not take whole is never written. The recordings the lines
+  // bring back are claimed before they are written, for the writer's life: lines that bring back
+  // a recording another running core holds are not written.
   Appended append(std::span<const Record> records);
   Appended append(const Record& record) { return append(std::span<const Record>(&record, 1)); }
   // Keeps the texts of `value` a line would keep apart (kept_apart_text) beside the journal now,
@@ -234,8 +241,6 @@ private:
   // Keeps the long arrays of a checkpoint apart in pieces (`kept_apart_piece`), noting the pieces'
   // digests in `pieces`.
   std::string keep_pieces_apart(json& value, std::vector<std::string>& pieces);
-  // The batch, as append writes it; the recordings its lines bring back go to `recovered`.
-  Appended append_whole(std::span<const Record> records, std::vector<std::filesystem::path>& recovered);
   // The bytes at the end of the whole lines, or the cause they could not go there; cut back on failure.
   std::string write_whole(std::string_view bytes);
   // After a checkpoint of `document` under `digest` is whole: the one it supersedes goes, unless a
@@ -262,6 +267,7 @@ private:
   std::string last_line_digest_;
   // Spells of failed writes, of command lines and of checkpoints apart.
   bool failing_ = false;
+  bool kept_failing_ = false;
   bool checkpoints_failing_ = false;
   std::uint64_t bytes_written_ = 0;
   std::uint64_t count_ = 0;
@@ -280,11 +286,10 @@ private:
   // The pieces each kept checkpoint names, and how many kept checkpoints name each piece.
   std::map<std::string, std::vector<std::string>, std::less<>> checkpoint_pieces_;
   std::map<std::string, int, std::less<>> piece_holders_;
-  // The recordings the journal's lines brought back, each claimed for the writer's life by a lock
-  // file beside it, as an open document's file is: no other core recovers it again meanwhile.
+  // The recordings the journal's lines brought back, each claimed for the writer's life: no other
+  // core recovers it again meanwhile.
   std::vector<std::filesystem::path> recovered_;
-  std::vector<DocumentLock> claims_;
-  std::mutex claims_mutex_;
+  std::vector<ClaimShare> claims_;
   bool discarded_ = false;
   mutable std::mutex mutex_;
 };

@@ -34,11 +34,14 @@ struct JournalFile {
   // The first line after the header that could not be read, but for a torn last line: not JSON,
   // no record, past what a line may hold, or a command line whose kept bytes could not be read
   // back; and, in a recording whose lines say where they stand (`chained_key`), one that does not
-  // follow the line before it (a line removed, blank, given twice, moved, or another recording's).
-  // Nothing from it on is read, since the lines after it ran on what it did: a recovery brings
-  // back what stood before it and names it. An older recording's lines say nothing of where they
-  // stand, and a writer as first specified numbered lines it could not write: its blank lines and
-  // gaps pass as they always did.
+  // stand where it is (a line removed, blank, given twice or moved before it), or one the next line
+  // says was changed (it does not follow it: this one was changed, or the next is another
+  // recording's). Nothing from it on is read, since the lines after it ran on what it did: a
+  // recovery brings back what stood before it and names it. A line is taken only once the next
+  // one proves it, or it is the last whole line, which nothing after it can prove: one changed
+  // there reads as written, as a last line removed reads as a crash. An older recording's lines
+  // say nothing of where they stand, and a writer as first specified numbered lines it could not
+  // write: its blank lines and gaps pass as they always did.
   struct Stop {
     std::uint64_t seq = 0;  // as the line gives it where legible, else one past the line before
     std::string command;    // as the line names it where legible; empty when not
@@ -47,6 +50,11 @@ struct JournalFile {
     std::uint64_t steps_after = 0;  // the lines after it that are no checkpoint nor note
   };
   std::optional<Stop> stopped;
+  // Why the header cannot be trusted: missing, not JSON, changed so that it names no journal, or
+  // changed so that the first line does not follow it; empty when sound. The lines of a chained
+  // recording are read without it, each proved by the next (`truncated` is set); an older
+  // recording's cannot be, and fails to read as one without a header always did.
+  std::string header_fault;
   // Of a listing (list_recording): the lines that hold a command, and those that hold a checkpoint,
   // up to the first line it cannot read.
   std::uint64_t commands = 0;

@@ -20,7 +20,16 @@ struct ServerOptions {
   std::filesystem::path discovery_path;  // empty: core.json in the data folder
   bool write_discovery = true;
   std::string version_text;
+  // A longer text frame closes its connection with 1009 as soon as its length is known.
   std::size_t max_message_bytes = kMostFrameBytes;
+  // What text frames hold of memory from their first byte until the command thread has begun them
+  // (a frame read whole counts twice: its parsed form and the copy its record keeps): a
+  // connection's at most max_waiting_bytes, and past the first own_waiting_bytes of each, all
+  // connections' together at most max_total_waiting_bytes. A frame past either is read on without
+  // being kept, and refused RATE_LIMITED naming the bound.
+  std::size_t max_waiting_bytes = std::size_t{96} << 20;
+  std::size_t own_waiting_bytes = std::size_t{1} << 20;
+  std::size_t max_total_waiting_bytes = std::size_t{256} << 20;
   // Records in their order. The lines of finished commands come in batches, each stamped with its
   // time, when the thread that runs commands has a moment (see Server::Impl::log_after_reply).
   std::function<void(std::span<const log::Record>)> log_sink;

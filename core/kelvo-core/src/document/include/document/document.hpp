@@ -243,6 +243,9 @@ public:
                          StepTexts texts);
   // Appends a feature that makes no geometry; under a group token it can join a gesture's step.
   void append_feature_record(Feature feature, StepTexts texts, std::string group);
+  // A step that changes nothing, standing for a record that did not build and made no feature (its
+  // numbers are its records' own), with why; under a group token it joins a gesture's step.
+  void append_failed_step(StepRefusal refusal, StepTexts texts, std::string group);
 
   // --- Tree, record-editing and organisation steps -------------------------------------------
   // A step reports a missing target by its result (null, false, 0) and then changes nothing. One

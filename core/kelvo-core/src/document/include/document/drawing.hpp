@@ -90,6 +90,7 @@ struct DrawingDimension {
   std::optional<std::int32_t> precision;  // decimals; empty for the default rendering
   bool dualUnits = false;
   std::vector<std::string> unresolved;  // operands accepted unfound during a replay
+  bool placedByDefault = false;  // the layout may move it; a place someone gave stays
 
   bool operator==(const DrawingDimension&) const = default;
 };

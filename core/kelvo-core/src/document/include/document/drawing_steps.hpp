@@ -20,7 +20,7 @@ class Document;
 
 // One entry of a reposition list: a title block, table or view on the sheet and its new page
 // position; a view made along its parent's line (projected, section or auxiliary) reads `x` as its
-// new offset from the parent.
+// new offset from the parent, and a dimension its text's new place in its view's millimetres.
 struct SheetItemMove {
   EntityKind kind = EntityKind::title_block;
   std::uint64_t number = 0;
@@ -169,10 +169,12 @@ const Annotation* add_annotation(Document& document, ViewNumber view, Annotation
 // view is missing or the list is empty.
 std::vector<AnnotationNumber> add_balloons(Document& document, ViewNumber view, std::vector<Annotation> balloons,
                                            StepOptions options);
+// `placing`: whether nobody gave the dimension's place, and the dimensions placed by default that
+// move to make room for it, in the same step. A place sent to set_dimension is a place someone gave.
 const DrawingDimension* add_dimension(Document& document, ViewNumber view, DimensionKind kind,
                                       std::vector<std::string> entities, double x, double y, StepOptions options,
                                       DimensionTolerance tolerance, std::optional<std::int32_t> precision,
-                                      bool dualUnits, std::vector<std::string> entity_keys);
+                                      bool dualUnits, std::vector<std::string> entity_keys, Placing placing = {});
 const GdtSymbol* add_gdt_symbol(Document& document, ViewNumber view, GdtSymbol symbol, StepOptions options);
 // Entity keys are written only together with present entities.
 bool set_annotation(Document& document, AnnotationNumber annotation, std::optional<AnnotationKind> kind,

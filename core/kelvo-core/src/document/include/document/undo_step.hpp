@@ -49,6 +49,9 @@ struct UndoStep {
   std::vector<UndoRecord> records;  // in the order the changes were made
   std::uint64_t commands = 0;       // 1 when opened, one more per command joined to it
   std::vector<Shared<Feature>> features;  // the timeline features its commands appended
+  // Of a step standing for a record that did not build and made no timeline feature when it ran
+  // (a mesh, a picture or a drawing brought in): why. One that made a feature says so through it.
+  std::optional<StepRefusal> refusal;
 
   // What the step touched, for the events and replies of undo and redo: each list distinct, in
   // first-seen order. They name entities, so the "after" lists serve undo and redo alike.

@@ -38,7 +38,9 @@ struct AddDimension {
   DimensionFields fields;
 };
 // `faces` reads the faces of the threads the sheet's callouts name, which the placement
-// keeps clear of. The answer says what the dimension covers where it landed and whether it leaves the page.
+// keeps clear of. Left without a place where none is clear, it may move the dimensions on its view
+// that were placed by default to make room, in its own step. The answer says what the dimension
+// covers where it landed, whether it leaves the page, and what moved.
 Answer<Placed<doc::DimensionNumber>> add_dimension(doc::Document& document, const AddDimension& request,
                                                    doc::StepOptions options,
                                                    const std::vector<std::string>& replay_unresolved,

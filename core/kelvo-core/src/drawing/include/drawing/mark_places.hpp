@@ -9,14 +9,17 @@
 // view's caption still clear once the mark pushes it down, all on the page and off the title
 // block's corner, its leader or radius line across no hole it does not name. A detail's marks stay
 // within reach of its window and out of a row with the dimensions of the view it enlarges. Failing
-// that, the place that prints over the fewest items, weighed as its reply would name them. A sent
-// coordinate stays. Nothing in the document changes.
+// that, the place that prints over the fewest items, weighed as its reply would name them, and,
+// for a caller that may move some of the items, the places that would be clear were those in
+// their way moved. A sent coordinate stays. Nothing in the document changes.
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "document/document.hpp"
 #include "document/drawing.hpp"
 #include "drawing/dimension_references.hpp"
+#include "drawing/sheet_item.hpp"
 #include "drawing/sheet_plotting.hpp"
 #include "drawing/sheet_scene.hpp"
 #include "drawing/view_edits.hpp"
@@ -45,8 +48,25 @@ struct MarkSearch {
   // The view's own picture, drawn by a caller placing one mark after another on it; drawn here
   // when not given.
   const OwnPicture* picture = nullptr;
+  // The items the caller may move to make room where no place is clear; none when not given.
+  std::function<bool(const SheetRecord&)> movable = nullptr;
+  // Only the preferred place is weighed, for whether it stands clear.
+  bool preferred_only = false;
 };
-// The mark's place in view millimetres.
+// A place that would be clear were the items in its way moved (view millimetres).
+struct RoomToMake {
+  Vec2 at;
+  std::vector<SheetRecord> in_the_way;
+};
+// The mark's place in view millimetres, whether it stands clear there, and where it does not,
+// the places that would be, were items the search may move moved: the fewest in the way first.
+struct MarkPlace {
+  Vec2 at;
+  bool clear = false;
+  std::vector<RoomToMake> room;
+};
+MarkPlace find_mark_place(const doc::Document& document, const MarkSearch& search, const FaceReader& faces);
+// The mark's place alone.
 Vec2 place_mark(const doc::Document& document, const MarkSearch& search, const FaceReader& faces);
 
 // The paper a title block takes in its corner by default, whether or not the sheet carries one:

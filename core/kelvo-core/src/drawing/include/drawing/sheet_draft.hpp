@@ -110,28 +110,32 @@ Placed<Number> placed_on_sheet(const doc::Document& document, Number number, con
 // Where the view's caption prints on its sheet as it stands now, if it prints one.
 std::optional<PaperBox> printed_caption(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view,
                                         const FaceReader& faces);
-// What a mark just placed on `view` covers (the view drawn with its own picture) and whether it
-// leaves the page; where it pushed its view's caption from `caption_before` onto another item or
-// past the page, the view as moved, and what the caption prints over there and how far it leaves
-// the page, with them.
+// What a mark just placed on `view` (the first of `records`, the marks that moved to make room
+// for it after it) covers, the view drawn with its own picture, and whether they leave the page;
+// where the mark pushed its view's caption from `caption_before` onto another item or past the
+// page, the view as moved, and what the caption prints over there and how far it leaves the page,
+// with them.
 struct MarkFindings {
   ItemFindings found;
   std::vector<SheetItem> moved;
 };
 MarkFindings mark_findings(const doc::Document& document, const doc::Sheet& sheet, doc::ViewNumber view,
-                           const SheetRecord& record, const std::optional<PaperBox>& caption_before,
+                           std::span<const SheetRecord> records, const std::optional<PaperBox>& caption_before,
                            const FaceReader& faces);
+// `moved`: the marks placed by default that moved to make room for it, whose findings count with
+// its own.
 template <typename Record, typename Number>
 Placed<Number> placed_mark(const doc::Document& document, Number number, const std::optional<PaperBox>& caption_before,
-                           const FaceReader& faces) {
-  Placed<Number> placed{number, {}, {}, {}, std::nullopt};
+                           const FaceReader& faces, std::vector<SheetItem> moved = {}) {
+  Placed<Number> placed{number, {}, {}, std::move(moved), std::nullopt};
   const doc::DrawingPlace<Record> place = document.drawings().template locate<Record>(number.value);
   if (place.sheet == nullptr) return placed;
-  MarkFindings found = mark_findings(document, *place.sheet, doc::number_of(*place.view), SheetRecord::of(number),
-                                     caption_before, faces);
+  std::vector<SheetRecord> records{SheetRecord::of(number)};
+  for (const SheetItem& item : placed.moved) records.push_back(item.record);
+  MarkFindings found = mark_findings(document, *place.sheet, doc::number_of(*place.view), records, caption_before, faces);
   placed.overlaps = std::move(found.found.overlaps);
   placed.off_sheet = std::move(found.found.off_sheet);
-  placed.moved = std::move(found.moved);
+  placed.moved.insert(placed.moved.end(), found.moved.begin(), found.moved.end());
   return placed;
 }
 // The same for records placed together on one sheet, each on its own, the sheet drafted once.

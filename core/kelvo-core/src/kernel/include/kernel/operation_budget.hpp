@@ -1,7 +1,8 @@
 #pragma once
-// What bounds a command's kernel work: the kernel time the whole command may take, however many
-// operations it runs and on whichever threads (or copies of the core) it runs them, its caller's
-// leaving and the core's stopping. Whoever runs a piece of work opens a budget scope on its thread;
+// What bounds a command's kernel work: the processor time the whole command's work may take,
+// however many operations it runs and on whichever threads (or copies of the core) it runs them,
+// its caller's leaving and the core's stopping. Time the work waits (for a processor on a busy
+// machine, for a lock, for another thread) is no work and spends none of it. Whoever runs a piece of work opens a budget scope on its thread;
 // every kernel operation started on that thread while it is open reads it, and the first one it
 // stops is kept in the command's budget for whoever finishes the command to tell. Plain values: no
 // Open CASCADE here.
@@ -42,12 +43,13 @@ struct StoppedOperation {
   std::string operation;  // what the kernel was doing, as a phrase: "the face removal"
   Cause cause = Cause::time_limit;
   std::chrono::milliseconds limit{0};  // the command's whole kernel time
-  std::chrono::milliseconds ran{0};    // the command's kernel time when it stopped
+  std::chrono::milliseconds ran{0};    // the command's processor time when it stopped
 };
 
 // One command's kernel time, carried with its work wherever it goes: the command thread, a worker
-// beside it, a copy of the core. Each scope open on it counts the time it stays open; a scope
-// opened later has only what is left. Shared between threads.
+// beside it, a copy of the core. Each scope open on it counts the processor time of its thread
+// while it stays open, and of the threads its mesh work starts while they take their share; a
+// scope opened later has only what is left. Shared between threads.
 class CommandBudget {
 public:
   explicit CommandBudget(std::chrono::milliseconds limit = default_operation_time_limit_now());
@@ -55,7 +57,8 @@ public:
   CommandBudget& operator=(const CommandBudget&) = delete;
 
   std::chrono::milliseconds limit() const { return limit_; }
-  // The time of the scopes closed so far, and what they added by hand (work that ran elsewhere).
+  // The processor time of the scopes closed so far, and what was added by hand (work that ran
+  // elsewhere: a copy of the core).
   std::chrono::milliseconds spent() const;
   std::chrono::milliseconds left() const;
   void add_spent(std::chrono::milliseconds time);

@@ -26,6 +26,10 @@ public:
   // True once the work is to stop. The first time it is, the stop is kept as `operation`'s (a
   // phrase, a program constant: "the remesh") for whoever finishes the command to tell.
   virtual bool reached(std::string_view operation) = 0;
+  // A thread the work started takes its share of it, or is done with it: while it takes part, its
+  // processor time is the work's too.
+  virtual void share_began() {}
+  virtual void share_ended() {}
 
 protected:
   ~WorkLimit() = default;
@@ -35,6 +39,21 @@ protected:
 WorkLimit* lent_work_limit();
 // Lends `limit` to this thread (none takes the lent one back) and gives the one lent before.
 WorkLimit* lend_work_limit(WorkLimit* limit);
+
+// Held by a thread that runs a share of work another thread began (a range of a parallel loop,
+// half of a join), made from the limit lent to that one: it lends this thread the same limit, and
+// the work's budget counts this thread's processor time for as long as it is held.
+class WorkShareThread {
+public:
+  explicit WorkShareThread(WorkLimit* limit);
+  ~WorkShareThread();
+  WorkShareThread(const WorkShareThread&) = delete;
+  WorkShareThread& operator=(const WorkShareThread&) = delete;
+
+private:
+  WorkLimit* limit_;
+  WorkLimit* before_;
+};
 
 // One operation's count of its work. Units should cost about alike: where an operation goes on
 // to steps of another cost, it starts counting afresh (`new_phase`).

@@ -49,6 +49,9 @@ struct ReplayResult {
   // The feature of the failed step a refused record left in its place; 0 for a record that ran, or
   // one that refused where no step stands in for it (a move through the history, no document yet).
   std::vector<std::uint64_t> failedSteps;
+  // A failed step stands in the refused record's place: one holding the feature of failedSteps, or,
+  // for a record that made no feature when it ran, a step holding none.
+  std::vector<bool> keptFailed;
   // What the run said for the replay to pass on (Outcome::replayNotice).
   std::vector<std::optional<json>> notices;
   // It broke off before its last record because its command's time was up, its client had gone or
@@ -67,7 +70,8 @@ inline constexpr int max_replay_nesting = 16;
 // command is unknown to this core. A refused record, or one whose handler threw (which leaves the
 // document as it was), is counted and the replay goes on; replay itself never throws for one. A
 // refused record of a step stays in the document as a failed step: a step of its own, under the
-// record's numbers, holding a feature that says why and builds nothing.
+// record's numbers, holding a feature that says why and builds nothing (or, for a record that made
+// no feature, saying so itself).
 // `parameters`, when not empty, is the table argument expressions resolve against.
 // `recovering_journal` marks the records as a command journal's (see bus::ReplayContext). A
 // replay run only for the states the rebuild cache keeps is given `stop`: asked with each record

@@ -165,6 +165,10 @@ struct CommandDef {
   // call are filled in and checked with. A command made outside a registry has none, and is
   // checked against `schema` itself.
   std::shared_ptr<const schema::CompiledSchema> compiled_schema;
+  // The same for a record a replay runs again: a file's bytes the core kept in place of a path it
+  // read (an import) may hold more than a frame carries, up to what a document keeps
+  // (kMostKeptFileCharacters). None when no member takes a file's bytes: compiled_schema holds.
+  std::shared_ptr<const schema::CompiledSchema> compiled_record_schema;
 };
 
 }  // namespace kelvo::bus

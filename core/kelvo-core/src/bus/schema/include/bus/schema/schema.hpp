@@ -4,6 +4,7 @@
 // schema is refused where it is compiled: a client that trusts a served schema is right to.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,11 @@ struct ViolationList {
 // text schema of a command that states none, so the schema served promises it and the check holds
 // it; what a document keeps of its arguments is bounded so.
 inline constexpr std::uint64_t kMostTextCharacters = 10'000;
-// A file's bytes sent as base64: as many characters as the bus takes in one frame.
-inline constexpr std::uint64_t kMostFileCharacters = kMostFrameBytes;
+// A file's bytes sent as base64 hold at most kMostFileCharacters (bus/command/frame_bound.hpp):
+// what one frame carries beside its envelope. Those the core keeps in a record in place of a path
+// it read (an import's file, written into the document) may hold as many as the largest document
+// file (256 MiB) takes so written, which a replay of the record checks them against instead.
+inline constexpr std::uint64_t kMostKeptFileCharacters = (std::uint64_t{256} << 20) / 3 * 4 + 4;
 
 namespace schema {
 json with_defaults(json args, const json& schema);
@@ -61,7 +65,11 @@ ViolationList validate_compiled(const json& value, const CompiledSchema& schema,
 
 // A command's arguments against its compiled schema, or its schema where it has none.
 json with_command_defaults(json args, const CommandDef& command);
-ViolationList validate_command_arguments(const json& value, const CommandDef& command);
+// `record`: the arguments are a record's, run again by a replay (CommandDef::compiled_record_schema).
+ViolationList validate_command_arguments(const json& value, const CommandDef& command, bool record = false);
+// The schema a replay checks records against: each file's bytes bounded by kMostKeptFileCharacters
+// in place of kMostFileCharacters. Nothing when the schema takes no file's bytes.
+std::optional<json> record_schema(const json& schema);
 }  // namespace schema
 
 Error schema_refusal(std::string_view command, const ViolationList& violations, const json& schema);
