@@ -467,7 +467,8 @@ TEST(AnsweringCopy, IsCollectedElsewhereStoppedFromAnywhereAndNeverLeftBehind) {
 
 // A copy begun on a thread that ends before it is collected (a worker lent the command thread's
 // right, which ends once idle) still answers: it lives as long as the process, not the thread. The
-// thread ends once the copy is at its work, which then waits at a pipe for the thread to be gone.
+// thread ends once the copy is at its work, reading a named pipe to its end, which comes only once
+// the thread is gone.
 TEST(AnsweringCopy, OutlivesTheThreadThatBeganIt) {
   const test::TempDir dir;
   const std::string gate = (dir.path() / "gate").string();
