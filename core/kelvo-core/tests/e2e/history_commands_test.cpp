@@ -86,6 +86,44 @@ TEST_F(RealCoreHistory, AnIdleCoreKeepsTheStatesTheNextEditStartsFrom) {
   EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:3"}}})["entities"][0]["volume"].get<double>(), 64, 1e-9);
 }
 
+// A change whose live run leaves what a replay of its record makes keeps that state as its record's:
+// the document stands kept ahead as the reply goes, a copy reuses every record, and the idle
+// keeping runs none of them again, a modelled thread least of all (it is cut once, in seconds).
+// Once an undo has moved the document where no change kept it so, the next change is kept by the
+// idle keeping, which runs that change's record again, as it always did.
+TEST_F(RealCoreHistory, ALiveChangeKeepsItsStateSoTheIdleKeepingRunsItNotAgain) {
+  start(geometry_core_binary());
+  const std::string document = result_of("doc.new")["documentId"];
+  ok("body.box", {{"width", 80}, {"depth", 50}, {"height", 30}});
+  const std::string plane = result_of("construct.plane", {{"type", "offset"}, {"plane", "XY"}, {"distance", 30}})["planeId"];
+  const std::string sketch = result_of("sketch.new", {{"constructionPlane", plane}})["sketchId"];
+  ok("sketch.draw", {{"sketchId", sketch}, {"curves", {{{"type", "point"}, {"start", xy(20, 25)}}}}});
+  ok("feature.hole", {{"points", {"cu:" + sketch.substr(3) + ".0"}}, {"diameter", 6.8}, {"depth", -35}});
+  const json walls = result_of("query.find_entities", {{"kind", "face"},
+                                                       {"bodies", {"bd:1"}},
+                                                       {"surface", "cylinder"},
+                                                       {"radius", {{"value", 3.4}, {"tolerance", 1e-6}}}})["matches"];
+  ASSERT_EQ(walls.size(), 1u) << walls;
+  ok("feature.thread", {{"faces", {walls[0]["id"]}}, {"pitch", 1.25}, {"modeled", true}});
+  const std::unique_ptr<test::WsClient> watcher = core->connect();
+  // Asked by a watcher of its own, which may ask too often and be refused, then asks again.
+  const auto pending = [&] { return ask(*watcher, "query.test_pending").value("result", json::object()); };
+  const auto kept_ahead = [&](std::size_t records) {
+    return pending().value("keptAhead", json::object()).value(document, json()) ==
+           json{{"records", records}, {"kept", records}};
+  };
+  ASSERT_TRUE(test::eventually([&] { return kept_ahead(7); }));
+  EXPECT_EQ(pending()["keepingRan"][document], 0);
+  const json copy = result_of("core.duplicate_document");
+  EXPECT_EQ(copy["ran"], 0) << copy;
+  EXPECT_EQ(copy["reused"], 7) << copy;
+  ok("core.switch_document", {{"document", document}});
+  ok("doc.undo");
+  ok("body.box", {{"width", 5}, {"depth", 5}, {"height", 5}, {"origin", xyz(100, 0, 0)}});
+  ASSERT_TRUE(test::eventually([&] { return kept_ahead(7); }));
+  EXPECT_EQ(pending()["keepingRan"][document], 1);
+}
+
 // A call asking for what already stands changes nothing, so it joins neither the history nor the
 // recipe: once the step that made what it names is undone and a new step discards it, a move
 // across the rollback marker rebuilds the recipe without tripping on it.
@@ -493,12 +531,14 @@ TEST_F(HistoryCommands, BranchesAreNamedCopiesOfTheRecipeThatASwitchReplays) {
   ASSERT_EQ(switched["ok"], true) << switched;
   const std::string id = switched["result"]["documentId"];
   EXPECT_NE(id, "doc:1");
+  // Its new document from the state its first record's replay kept; the box made once branches
+  // stood beside (which no live state is kept past) runs again.
   EXPECT_EQ(switched["result"], json({{"name", "thinner-wall"},
                                       {"from", "main"},
                                       {"operations", 2},
                                       {"replayed", 2},
-                                      {"ran", 2},
-                                      {"reused", 0},
+                                      {"ran", 1},
+                                      {"reused", 1},
                                       {"changed", true},
                                       {"documentId", id}}));
   EXPECT_EQ(switched["events"], json({{{"type", "document.changed"}, {"payload", {{"documentId", id}}}},

@@ -206,10 +206,11 @@ TEST_F(MadeDocuments, CopiesOneAfterAnotherReplayOnlyWhatChangedAndTheOriginalKe
   const json again = copy_once();
   EXPECT_EQ(again["ran"], 1) << again;
   EXPECT_EQ(again["reused"], again["replayed"].get<int>() - 1) << again;
-  // The last box back, and the one added after it: all before them from the original's states.
+  // The last box back, from the state its live run left, and the one added after it run again: all
+  // before it from the original's states.
   const json restored = ok("feature.suppress", {{"feature", last}, {"suppressed", false}})["result"];
-  EXPECT_EQ(restored["ran"], 2) << restored;
-  EXPECT_EQ(restored["reused"], restored["replayed"].get<int>() - 2) << restored;
+  EXPECT_EQ(restored["ran"], 1) << restored;
+  EXPECT_EQ(restored["reused"], restored["replayed"].get<int>() - 1) << restored;
 }
 
 class MadeDocumentTable : public MadeDocuments, public ::testing::WithParamInterface<Made> {};

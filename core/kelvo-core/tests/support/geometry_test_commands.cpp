@@ -369,14 +369,18 @@ Outcome pending_work_now(Context& context) {
   for (const bus::OutsideRead& read : session.work().outside_reads) {
     holds.push_back({{"document", read.document}, {"command", read.command}, {"client", read.client}});
   }
-  // What each open document's road kept ahead of its next edit, as the document stands now.
+  // What each open document's road kept ahead of its next edit, as the document stands now, and
+  // how many records its idle keepings ran rather than taking a kept state.
   json kept_ahead = json::object();
+  json keeping_ran = json::object();
   for (const bus::DocumentSlot& slot : session.documents) {
     const std::string* id = slot.document_id();
-    if (!id) continue;
-    const bus::DocumentRoad* road = bus::road_of(slot);
-    if (!road || road->idle.kept_at != bus::standing_of(slot)) continue;
-    kept_ahead[*id] = {{"records", road->idle.records}, {"kept", road->idle.kept}};
+    const bus::DocumentRoad* road = id ? bus::road_of(slot) : nullptr;
+    if (!road) continue;
+    keeping_ran[*id] = road->idle.ran;
+    if (road->idle.kept_at == bus::standing_of(slot)) {
+      kept_ahead[*id] = {{"records", road->idle.records}, {"kept", road->idle.kept}};
+    }
   }
   // Jobs of commands: the documents' own idle keeping is not counted among them.
   const std::size_t all = session.work().pending_work.pending_count();
@@ -384,7 +388,8 @@ Outcome pending_work_now(Context& context) {
   return Outcome::success({{"pending", pending},
                            {"done", session.work().pending_work.has_done()},
                            {"holds", std::move(holds)},
-                           {"keptAhead", std::move(kept_ahead)}});
+                           {"keptAhead", std::move(kept_ahead)},
+                           {"keepingRan", std::move(keeping_ran)}});
 }
 
 // Every command of the core with the road a live call of it takes, whether it needs a document, and

@@ -26,6 +26,7 @@
 #include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "replay/checkpoint.hpp"
+#include "replay/live_states.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/reference_rewrite.hpp"
 
@@ -589,6 +590,9 @@ void CommandRunner::run_step(const ClientPtr& client, const std::string& request
   }
   send_reply(session, *client, reply_channels(), request_id, outcome);
   log.after_reply(outcome.ok ? log::info : log::warning, request_id, std::move(line));
+  // Once answered, the state its live run left stands as its record's kept state where that holds.
+  std::string kept = keep_live_state(session, session.slot_for(client_id), command, registry, outcome.ok);
+  if (!kept.empty()) log.after_reply(log::debug, request_id, std::move(kept));
   for (std::string& warning : outcome.logWarnings) log.after_reply(log::warning, request_id, std::move(warning));
   if (const std::optional<doc::Document>& document = session.documents[session.slot_index_for(client_id)].document) {
     // A replayed record asked for a number a feature already held; it got a fresh one instead.

@@ -26,6 +26,7 @@
 #include "pipeline/reply.hpp"
 #include "pipeline/timeline_entry.hpp"
 #include "bus/session/document_road.hpp"
+#include "replay/live_states.hpp"
 #include "replay/rebuild_cache.hpp"
 #include "replay/rebuild_document.hpp"
 
@@ -86,6 +87,8 @@ struct BesideRun {
   // what they kept joins that document's states once the command lands (and a copy's, its own).
   std::shared_ptr<RebuildCache> states;
   std::shared_ptr<DocumentRoad> states_road;
+  // A change whose live state may stand as its record's kept state (replay/live_states.hpp).
+  std::shared_ptr<LiveRun> live;
   // The meshes the handler made on private copies of the document's shapes, for the shapes.
   std::vector<kernel::MeshesMadeApart::Made> meshes;
   // The scratch's slots as the handler left them (the caller's first, then those it opened), the
@@ -167,6 +170,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context, std::sha
     scratch.rebuild_cache = caller_states(context);
     run->states = scratch.rebuild_cache;
     if (road_of(live, context.document_slot())) run->states_road = context.document_slot().road;
+    run->live = LiveRun::watch(live, context.document_slot(), command);
   }
   scratch.identities = live.identities;
   static_cast<SlotState&>(scratch.documents.front()) = static_cast<const SlotState&>(slot);
@@ -203,9 +207,11 @@ Outcome run_handler_beside(const CommandDef& command, Context& context, std::sha
       // As run_handler runs it: bounded, words for a throw or a stop; a run that fails leaves the
       // copy unused, so nothing of it is kept to be put back.
       kernel::MeshesMadeApart meshes;
+      if (run->live) run->live->begins();
       run->done = run_guarded_in_scratch(command, apart->session, apart->connection,
                                          [&] { return command.handler(*apart); }, apart->kernel_time);
       run->meshes = meshes.take();
+      if (run->live) run->live->ended(*run->scratch, *apart->registry, run->done.outcome);
       // A change whose handler made no record of its own is recorded with its arguments as sent,
       // made ready for the journal here with the rest of what it records.
       Outcome& outcome = run->done.outcome;
@@ -269,6 +275,7 @@ Outcome run_handler_beside(const CommandDef& command, Context& context, std::sha
       if (slot.camera == run->camera) slot.camera = camera;
       put_opened_slots(context, *run);
       publish_kept(context, *run, command);
+      if (run->live) run->live->lands(session, slot);
       // The slot as it stood goes after the reply, as a command's retired state does.
       RetiredStates::take(made);
       return std::move(run->done.outcome);

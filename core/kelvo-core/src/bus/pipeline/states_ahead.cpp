@@ -1,8 +1,10 @@
-// The first edit of a document built by live commands would otherwise replay its whole recipe:
-// live runs keep no states, as a live run and a replay of one record need not leave the same slot
-// (numbers, history, the roads some commands take only live). Replaying the recipe while the
-// document is idle keeps exactly the states that edit's own replay would keep, so it costs what
-// later edits cost.
+// The first edit of a document built by live commands would otherwise replay its whole recipe: a
+// live run's state is kept as its record's only where it is shown to be the one a replay makes
+// (the rule at the head of document_road.hpp), and a live run and a replay of one record need not
+// leave the same slot elsewhere (numbers, history, the roads some commands take only live).
+// Replaying the recipe while the document is idle keeps exactly the states that edit's own replay
+// would keep, so it costs what later edits cost; a document whose changes were all kept so stands
+// kept ahead already, and is passed over.
 //
 // The replay is the document's idle work and runs on its road, over a copy of its slot (which
 // shares the records and the shapes) into a set forked from its kept states, published as it ends:
@@ -135,13 +137,15 @@ void CommandRunner::keep_states_ahead(std::chrono::milliseconds quiet) {
           idle.under_way = nullptr;
           idle.give_back = nullptr;
         }
+        idle.ran += keeping->kept.ran;
         if (!keeping->kept.whole) return;
         idle.kept_at = keeping->mark;
         idle.records = keeping->kept.records;
         idle.kept = keeping->kept.kept;
         runner->log.write(log::debug, "", "kept the rebuild states of " + keeping->road->document() +
                                               " ahead of its next edit (" + std::to_string(keeping->kept.kept) +
-                                              " of " + std::to_string(keeping->kept.records) + " records)");
+                                              " of " + std::to_string(keeping->kept.records) + " records, " +
+                                              std::to_string(keeping->kept.ran) + " run)");
       };
     };
     job.cancel = [] {};

@@ -483,6 +483,8 @@ std::size_t take_kept_prefix(KeptRoad& road, const std::vector<const Record*>& r
 
 }  // namespace journal_replay_detail
 
+std::uint64_t replays_started_on_this_thread() { return journal_replay_detail::NestingScope::started; }
+
 std::string new_document_name(const Record& record, const bus::Registry& registry) {
   const json& args = record.args;
   if (args.contains("name") && args["name"].is_string()) return args["name"].get<std::string>();
@@ -563,3 +565,47 @@ ReplayResult replay(const std::vector<const Record*>& records, const bus::Regist
 }
 
 }  // namespace kelvo::journal
+
+namespace kelvo::bus {
+
+std::vector<RebuildCache::Place> kept_places_along(RebuildCache& cache, const Session& session,
+                                                   const Registry& registry,
+                                                   const std::vector<const journal::Record*>& records,
+                                                   const std::vector<doc::DocumentParameter>& parameters,
+                                                   bool same_authors) {
+  using namespace journal::journal_replay_detail;
+  std::vector<RebuildCache::Place> places;
+  if (!cache.enabled) return places;
+  ReplayContext replay_context;
+  replay_context.renames = journal::parameter_renames(records);
+  replay_context.parameters = parameters;
+  const expr::Lookup table = replay_table_lookup(replay_context);
+  const std::string setting = replay_setting(session, registry, replay_context);
+  const std::unique_lock<std::mutex> use = cache.use();
+  if (cache.given()) return places;
+  // As take_kept_prefix walks them, the replay's and the kept runs' authors one to one.
+  std::map<std::string, std::string, std::less<>> authors;
+  std::map<std::string, std::string, std::less<>> kept_as;
+  RebuildCache::Place place = cache.start(setting);
+  for (const journal::Record* record : records) {
+    if (record->command == "feature.rollback_marker") break;
+    const CommandDef* command = registry.find(record->command);
+    place = cache.find(place, *record, table, command && command->names_its_author);
+    if (!place) break;
+    // The very record the state was kept of ran as its record names.
+    if (same_authors && &RebuildCache::record(place) == record) {
+      places.push_back(place);
+      continue;
+    }
+    const std::string theirs = replayed_as(RebuildCache::record(place));
+    const std::string ours = replayed_as(*record);
+    if (same_authors && theirs != ours) break;
+    if (authors.emplace(theirs, ours).first->second != ours || kept_as.emplace(ours, theirs).first->second != theirs) {
+      break;
+    }
+    places.push_back(place);
+  }
+  return places;
+}
+
+}  // namespace kelvo::bus

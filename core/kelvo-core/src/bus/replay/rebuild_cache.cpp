@@ -16,7 +16,9 @@
 namespace kelvo::bus {
 
 struct RebuildCache::Kept {
-  journal::Record record;
+  // Shared with the recipe it was kept of where that recipe shares its records: a replay walking
+  // the same record finds it by its place in memory, without comparing what it builds.
+  doc::Shared<journal::Record> record;
   std::vector<ParameterRead> reads;
   SlotState state;
   KeptRecordResult result;
@@ -185,7 +187,7 @@ bool same_build(const journal::Record& a, const journal::Record& b, bool by_auth
 }
 
 bool same_key(const RebuildCache::Kept& a, const RebuildCache::Kept& b) {
-  return same_build(a.record, b.record, a.by_author || b.by_author) && a.reads == b.reads;
+  return (a.record == b.record || same_build(*a.record, *b.record, a.by_author || b.by_author)) && a.reads == b.reads;
 }
 
 std::uint64_t next_use() { return ++use_clock; }
@@ -320,7 +322,10 @@ RebuildCache::Place RebuildCache::find(Place place, const journal::Record& recor
   place = current(place);
   for (const std::shared_ptr<Node>& child : place->children) {
     const Kept& kept = *child->kept;
-    if (!rebuild_cache_detail::same_build(kept.record, record, by_author || kept.by_author)) continue;
+    if (kept.record.get() != &record &&
+        !rebuild_cache_detail::same_build(*kept.record, record, by_author || kept.by_author)) {
+      continue;
+    }
     // A table that gives the value the kept run's expression got gives the handler the same
     // arguments, wherever that run's value came from: so the replay of a recipe against the
     // parameters it leaves takes the states its replay against none kept, where nothing changed
@@ -364,6 +369,12 @@ RebuildCache::Node* RebuildCache::writable(Node* place) {
 
 RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads,
                                        const SlotState& state, KeptRecordResult result, bool by_author) {
+  return keep(place, doc::share_record(record), std::move(reads), state, std::move(result), by_author);
+}
+
+RebuildCache::Place RebuildCache::keep(Place place, doc::Shared<journal::Record> record,
+                                       std::vector<ParameterRead> reads, const SlotState& state,
+                                       KeptRecordResult result, bool by_author) {
   place = current(place);
   const std::size_t bytes =
       rebuild_cache_detail::state_bytes(state, place->kept ? place->kept->state : SlotState());
@@ -372,7 +383,7 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
   }
   place = current(place);
   auto kept = std::make_shared<Kept>();
-  kept->record = record;
+  kept->record = std::move(record);
   kept->reads = std::move(reads);
   kept->state = state;
   kept->result = std::move(result);
@@ -393,7 +404,7 @@ RebuildCache::Place RebuildCache::keep(Place place, const journal::Record& recor
 
 const SlotState& RebuildCache::state(Place place) { return place->kept->state; }
 const KeptRecordResult& RebuildCache::result(Place place) { return place->kept->result; }
-const journal::Record& RebuildCache::record(Place place) { return place->kept->record; }
+const journal::Record& RebuildCache::record(Place place) { return *place->kept->record; }
 
 void RebuildCache::clear() {
   starts_.clear();

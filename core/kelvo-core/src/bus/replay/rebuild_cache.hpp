@@ -41,6 +41,7 @@
 namespace kelvo::bus {
 
 class DocumentRoad;
+class Registry;
 class Session;
 
 // What the replay learnt of one record that ran: its entries of journal::ReplayResult.
@@ -132,6 +133,14 @@ public:
   // drop old states, never those on the road to `place`. `by_author` as for find.
   Place keep(Place place, const journal::Record& record, std::vector<ParameterRead> reads, const SlotState& state,
              KeptRecordResult result, bool by_author = false);
+  // The same with the record as a recipe shares it (a slot's timeline): a replay walking that very
+  // record finds the state without comparing what it builds.
+  Place keep(Place place, doc::Shared<journal::Record> record, std::vector<ParameterRead> reads,
+             const SlotState& state, KeptRecordResult result, bool by_author = false);
+
+  // Makes the way from a start to `place` the set's own, so that keeping a state after it later
+  // copies nothing: for work that finds the place beside the command thread and keeps on it.
+  void own_way_to(Place place) { writable(place); }
 
   static const SlotState& state(Place place);
   static const KeptRecordResult& result(Place place);
@@ -240,6 +249,16 @@ private:
   bool worlds_own_ = false;
   bool worlds_changed_ = false;
 };
+
+// The kept states a replay of `records` from an empty slot would take one after another from the
+// first, as that replay takes them (taking none and keeping none): the place of each, as far as they
+// go, each kept of a run by whom its record names where `same_authors`. `session` gives the settings
+// the replay would run under, `parameters` its table. Holds the set's guard while it reads.
+std::vector<RebuildCache::Place> kept_places_along(RebuildCache& cache, const Session& session,
+                                                   const Registry& registry,
+                                                   const std::vector<const journal::Record*>& records,
+                                                   const std::vector<doc::DocumentParameter>& parameters,
+                                                   bool same_authors);
 
 // Joins what `work` kept to the kept states of `road`'s document and publishes them: on any thread,
 // while nothing else uses `work` (under its guard, where it has one).

@@ -532,16 +532,6 @@ void rebuild_with_link_path(RebuildReport& report, Context& context, const Regis
   rebuild_current_document(report, context, registry, {}, {}, {}, std::move(link_paths), {}, tail);
 }
 
-namespace rebuild_document_detail {
-
-// The records applied_recipe and resolve_recipe_paths would make of the slot's recipe, as they lie
-// in it: a record keeps its place unless the settling gives it another number, or it links a file
-// by a path relative to the document's, which are copied with the change.
-struct WalkedRecipe {
-  std::vector<const journal::Record*> records;
-  std::deque<journal::Record> changed;
-};
-
 WalkedRecipe walk_applied_recipe(const SlotState& slot, const Registry& registry) {
   WalkedRecipe walked;
   const std::set<std::uint64_t> applied = applied_operations(*slot.document);
@@ -562,8 +552,6 @@ WalkedRecipe walk_applied_recipe(const SlotState& slot, const Registry& registry
   return walked;
 }
 
-}  // namespace rebuild_document_detail
-
 KeptAhead keep_rebuild_states_in(Session& scratch, const SlotState& slot, const Registry& registry,
                                  const std::function<bool(const journal::Record& next)>& stop) {
   KeptAhead kept;
@@ -575,11 +563,12 @@ KeptAhead keep_rebuild_states_in(Session& scratch, const SlotState& slot, const 
     return !kept.whole;
   };
   // As rebuild_with_edits replays a recipe it changed nothing of.
-  const rebuild_document_detail::WalkedRecipe walked = rebuild_document_detail::walk_applied_recipe(slot, registry);
+  const WalkedRecipe walked = walk_applied_recipe(slot, registry);
   kept.records = walked.records.size();
   const doc::KeptIdScope unnumbered(document.id());
   const journal::ReplayResult replayed = journal::replay(walked.records, registry, scratch, parameters, false, stop_here);
   kept.kept = replayed.replayed;
+  kept.ran = replayed.replayed - std::min(replayed.replayed, replayed.reused);
   // A record that ended under a stop inside its kernel work was cut short too.
   if (kernel::budget_spent("the keeping")) kept.whole = false;
   return kept;

@@ -4,10 +4,12 @@
 #include <set>
 #include <string>
 
+#include "base/journal_reader.hpp"
 #include "bus/schema/arg_expressions.hpp"
 #include "bus/session/session.hpp"
 #include "bus/session/session_settings.hpp"
 #include "document/document.hpp"
+#include "replay/rebuild_cache.hpp"
 
 namespace kelvo::bus {
 namespace replay_steps_detail {
@@ -94,6 +96,25 @@ std::vector<ShownStep> replayable_steps(const std::vector<journal::Record>& filt
     }
   }
   return shown;
+}
+
+std::vector<doc::Document> kept_step_models(const Registry& registry, const Session& session,
+                                            const std::vector<doc::DocumentParameter>& parameters,
+                                            const std::vector<journal::Record>& recipe) {
+  std::vector<doc::Document> models;
+  const std::shared_ptr<RebuildCache>& cache = session.rebuild_cache;
+  if (!cache || timeline_uses_parameters(shared_records(recipe)) || !journal::parameter_renames(recipe).empty()) {
+    return models;
+  }
+  std::vector<const journal::Record*> records;
+  records.reserve(recipe.size());
+  for (const journal::Record& record : recipe) records.push_back(&record);
+  for (const RebuildCache::Place place : kept_places_along(*cache, session, registry, records, parameters, false)) {
+    const std::optional<doc::Document>& document = RebuildCache::state(place).document;
+    if (!document) break;
+    models.push_back(*document);
+  }
+  return models;
 }
 
 RebuildResult replay_step_models(const Registry& registry, const Session& live,

@@ -74,6 +74,8 @@ CommandDef feature_require() {
       .needs_document = true,
       .representations = Representations::mesh,
       .replay_references = ReplayReferences::lenient,
+      // Measured live only: a rebuild records it without measuring.
+      .differs_when_replayed = true,
   };
 }
 

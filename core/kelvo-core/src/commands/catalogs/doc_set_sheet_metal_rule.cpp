@@ -252,6 +252,8 @@ CommandDef doc_set_sheet_metal_rule() {
       .handler = assign_sheet_metal_rule,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      // Refolds live only: a recipe being replayed holds every flange as it was refolded.
+      .differs_when_replayed = true,
   };
 }
 

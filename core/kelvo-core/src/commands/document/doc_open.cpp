@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "assembly/link_chain.hpp"
@@ -162,6 +163,8 @@ struct PreparedOpen {
   DocumentLock lock;
   bool lock_tried = false;
   json journaled;
+  // The records whose states the replay kept, when the last is the document it opened.
+  std::optional<std::size_t> kept_recipe;
 };
 
 PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& start, const Registry& registry,
@@ -169,6 +172,10 @@ PreparedOpen prepare_open(const DocumentFileContents& file, const OpenStart& sta
   PreparedOpen prepared;
   prepared.opened = replay_opened(file, start.path, registry, live);
   if (prepared.opened.refusal) return prepared;
+  if (live.rebuild_cache) {
+    prepared.kept_recipe = kept_recipe_state(*live.rebuild_cache, *prepared.opened.loaded.scratch,
+                                             prepared.opened.loaded.scratch->documents.front(), registry);
+  }
   const journal::ReplayResult& replay = prepared.opened.loaded.replay;
   const doc::Document& document = *prepared.opened.loaded.scratch->documents.front().document;
   json result = {{"documentId", document.id()},
@@ -330,6 +337,7 @@ Outcome put_opened(Context& context, const fs::path& path, PreparedOpen prepared
   // What the replay read and kept serves the next open of this file and the document's first change.
   const std::shared_ptr<RebuildCache>& states = start_states ? start_states : context.session->rebuild_cache;
   if (states) keep_states_in(session, slot, *states);
+  if (prepared.kept_recipe) stands_as_kept_state(session, slot, *prepared.kept_recipe);
 
   // One file has one writer: a tab here that holds it keeps it, and this one opens read-only.
   json& result = prepared.result;

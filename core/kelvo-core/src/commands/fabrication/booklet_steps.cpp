@@ -66,14 +66,18 @@ std::optional<Outcome> read_booklet_steps(Context& context, const kernel::PlaneF
   while (as_it_stands > 0 && leaves_bodies(filtered[as_it_stands - 1])) --as_it_stands;
   if (as_it_stands > 0) --as_it_stands;
   if (slot.rolled_back) as_it_stands = filtered.size();
+  // The model of every step whose state the document's kept states hold is read from there; only
+  // the others are rebuilt.
+  const std::vector<doc::Document> kept = kept_step_models(*context.registry, *context.session, parameters, filtered);
   for (const ShownStep& step : shown) {
     const journal::Record& record = filtered[step.index];
     const std::string feature_id = record.feature != 0 ? doc::id_text(
         doc::FeatureNumber{record.feature}) : std::string();
     const std::string label = step.feature ? step.feature->label + " (" + feature_id + ")" : record.command;
     const bool standing = step.index >= as_it_stands;
+    const bool was_kept = !standing && step.index < kept.size();
     std::unique_ptr<Session> scratch;
-    if (!standing) {
+    if (!standing && !was_kept) {
       const std::vector<journal::Record> prefix(filtered.begin(),
                                                 filtered.begin() + static_cast<std::ptrdiff_t>(step.index + 1));
       scratch = make_scratch_session(*context.session);
@@ -90,7 +94,9 @@ std::optional<Outcome> read_booklet_steps(Context& context, const kernel::PlaneF
                                 feature_id.empty() ? std::vector<std::string>{} : std::vector<std::string>{feature_id});
       }
     }
-    const doc::Document& stood = standing ? document : *scratch->documents.front().document;
+    const doc::Document& stood = standing   ? document
+                                 : was_kept ? kept[step.index]
+                                            : *scratch->documents.front().document;
     const std::set<std::uint64_t> made_bodies(record.bodies.begin(), record.bodies.end());
     drawing::BookletStepModel model = drawing::booklet_step_model(
         document, stood, made_bodies, record.feature, frame, undrawn);

@@ -1,7 +1,8 @@
 #pragma once
-// The steps of the build-instruction booklet: every step of the timeline that made geometry,
-// rebuilt from the timeline's prefix in a scratch session so the open document, its timeline and
-// its undo history are never touched, and drawn with the faces it made marked.
+// The steps of the build-instruction booklet: every step of the timeline that made geometry, as
+// the document's kept states hold it or else rebuilt from the timeline's prefix in a scratch
+// session, so the open document, its timeline and its undo history are never touched, and drawn
+// with the faces it made marked.
 #include <optional>
 #include <set>
 #include <string>

@@ -1,6 +1,7 @@
 // export.build_instructions: the model's build instructions as a multi-page A4 PDF, step by step
-// from its own timeline. Every step's model is rebuilt from the timeline's prefix in a scratch
-// session, so the open document, its timeline and its undo history are never touched.
+// from its own timeline. Every step's model is the state the document's kept states hold of it, or
+// else rebuilt from the timeline's prefix in a scratch session, so the open document, its timeline
+// and its undo history are never touched.
 #include <optional>
 #include <set>
 #include <string>

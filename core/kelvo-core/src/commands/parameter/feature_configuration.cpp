@@ -107,6 +107,8 @@ CommandDef feature_configuration() {
       .handler = record_configuration,
       .command_class = CommandClass::recorded,
       .needs_document = true,
+      // Checks its rows against the parameters live only.
+      .differs_when_replayed = true,
   };
 }
 

@@ -94,6 +94,8 @@ CommandDef doc_create_timeline_group() {
       .schema = object_schema({fields.name, fields.features, fields.group}),
       .handler = create_timeline_group,
       .command_class = CommandClass::recorded,
+      // A rebuild takes into the run what came between its members; live, only what is named.
+      .differs_when_replayed = true,
   };
 }
 

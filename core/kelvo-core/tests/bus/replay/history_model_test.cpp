@@ -498,31 +498,37 @@ json document_state(const DocumentSlot& slot) {
           {"components", components_state(document)}};
 }
 
-// The same over the bus, for the documents the test holds no reference to.
-CommandDef document_state_command() {
-  return {.name = "query.test_document_state",
+// A test-only reader of the caller's document, on the command thread.
+CommandDef reading_command(std::string name, std::function<json(const DocumentSlot& slot)> read) {
+  return {.name = std::move(name),
           .summary = "Test only.",
           .schema = json::object(),
           .readOnly = true,
-          .handler = [](Context& context) { return Outcome::success(document_state(context.document_slot())); },
+          .handler = [read = std::move(read)](Context& context) {
+            return Outcome::success(read(context.document_slot()));
+          },
           .command_class = CommandClass::other,
           .road = Road::tabs};
 }
 
+// The same over the bus, for the documents the test holds no reference to.
+CommandDef document_state_command() { return reading_command("query.test_document_state", document_state); }
+
 // The caller's document's marks as a client meets them: read-only, and holding unsaved work.
 CommandDef document_marks_command() {
-  return {.name = "query.test_document_marks",
-          .summary = "Test only.",
-          .schema = json::object(),
-          .readOnly = true,
-          .handler =
-              [](Context& context) {
-                const DocumentSlot& slot = context.document_slot();
-                return Outcome::success({{"readOnly", !slot.lock.document_path().empty() && !slot.lock.held()},
-                                         {"unsaved", !slot.unsaved_authors.empty()}});
-              },
-          .command_class = CommandClass::other,
-          .road = Road::tabs};
+  return reading_command("query.test_document_marks", [](const DocumentSlot& slot) {
+    return json{{"readOnly", !slot.lock.document_path().empty() && !slot.lock.held()},
+                {"unsaved", !slot.unsaved_authors.empty()}};
+  });
+}
+
+// Whether the caller's document stands as the kept state of its recipe: its changes' live states
+// were kept as their records' since it was made.
+CommandDef stands_kept_command() {
+  return reading_command("query.test_stands_kept", [](const DocumentSlot& slot) {
+    const DocumentRoad* road = road_of(slot);
+    return json{{"standsKept", road && road->live.kept_at == standing_of(slot)}};
+  });
 }
 
 // Turns the session's rebuild cache off and on, so that the twin's rebuilds replay every record.
@@ -4279,6 +4285,9 @@ struct Reach {
   std::map<std::string, std::vector<std::string>> refusals;
   std::map<std::string, std::uint64_t> chosen;
   std::map<std::string, double> seconds;
+  // The steps checked, and those after which the model stood as the kept state of its recipe.
+  std::uint64_t checked = 0;
+  std::uint64_t stood_kept = 0;
 };
 
 // The shards of one run each leave their counts in this folder of the working directory, which the
@@ -4296,6 +4305,7 @@ protected:
     registry.add(document_marks_command());
     registry.add(rebuild_cache_command());
     registry.add(keep_states_ahead_command());
+    registry.add(stands_kept_command());
     options.discovery_path = dir / "core.json";
     options.rate_limit = false;
     writer = journal::open(journal::Options{dir / "journal", "", "test", 0});
@@ -4425,12 +4435,16 @@ protected:
   }
 
   // The person's document as saving and opening it would rebuild it: a copy in a tab of the
-  // checker's, looked at, then closed.
-  json rebuilt_copy(const std::string& model) {
+  // checker's, looked at, then closed. `fresh`: with the session's kept states out of its reach, so
+  // that every record runs; else `ran` says how many did.
+  json rebuilt_copy(const std::string& model, bool fresh = false, std::uint64_t* ran = nullptr) {
     result(*checker, "core.switch_document", {{"document", model}});
+    if (fresh) result(*checker, "test.set_rebuild_cache", {{"enabled", false}});
     const json copy = ask(*checker, "core.duplicate_document");
+    if (fresh) result(*checker, "test.set_rebuild_cache", {{"enabled", true}});
     EXPECT_EQ(copy["ok"], true) << copy;
     EXPECT_FALSE(copy["result"].contains("firstFailure")) << copy;
+    if (ran) *ran = copy["result"].value("ran", std::uint64_t{0});
     json state = built_state(result(*checker, "query.test_document_state"), result(*checker, "query.features"));
     result(*checker, "doc.close", {{"document", copy["result"]["documentId"]}});
     checker_leaves();
@@ -4772,9 +4786,19 @@ protected:
       if (const auto [first, fresh] = shown.emplace(applied, part); !fresh) {
         ASSERT_EQ(first->second, part) << "steps " << applied << " show another part than they first showed";
       }
-      // (a) The document is what its own recipe rebuilds.
+      // (a) The document is what its own recipe rebuilds. Where it stands as the kept state of its
+      // recipe, each change's live state kept as its record's, a copy runs none of its records and
+      // is what a replay of all of them makes.
       const json live = built_state(now.model, now.features);
-      ASSERT_EQ(rebuilt_copy(model), live);
+      const bool stands_kept = result(*person, "query.test_stands_kept")["standsKept"];
+      std::uint64_t ran = 0;
+      ASSERT_EQ(rebuilt_copy(model, false, &ran), live);
+      ++reach.checked;
+      if (stands_kept) {
+        ++reach.stood_kept;
+        EXPECT_EQ(ran, 0u) << "a copy of the model that stands kept ran records again";
+        ASSERT_EQ(rebuilt_copy(model, true), live) << "the live states kept differ from a replay's";
+      }
       // (d) The journal replayed as a recovery replays it gives the same document and history; an
       // entered model's from the recovery of this session's lines on.
       if (entered) recover_model_into_shadow(session_from, journal_from, model);
@@ -4858,7 +4882,8 @@ TEST_P(HistoryModelShard, RandomSessionsKeepTheDocumentItsRecipeItsHistoryAndIts
   }
   std::filesystem::create_directories(reach_folder());
   const json counts = {{"sequences", sequences}, {"steps", steps}, {"seed", seed}, {"failed", HasFailure()},
-                       {"sent", reach.sent}, {"applied", reach.applied}, {"refusals", reach.refusals}, {"chosen", reach.chosen}, {"seconds", reach.seconds}};
+                       {"sent", reach.sent}, {"applied", reach.applied}, {"refusals", reach.refusals}, {"chosen", reach.chosen}, {"seconds", reach.seconds},
+                       {"checked", reach.checked}, {"stoodKept", reach.stood_kept}};
   test::write_text(reach_folder() / ("shard-" + std::to_string(GetParam()) + ".json"), counts.dump());
 }
 
@@ -5625,6 +5650,8 @@ TEST(HistoryModelReach, EveryRecordedCommandAppliedInTheDefaultRun) {
     if (counts["failed"] == true) partial += " shard " + std::to_string(shard) + " failed;";
     for (const auto& [command, times] : counts["sent"].items()) reach.sent[command] += times.get<std::uint64_t>();
     for (const auto& [command, times] : counts["applied"].items()) reach.applied[command] += times.get<std::uint64_t>();
+    reach.checked += counts.value("checked", std::uint64_t{0});
+    reach.stood_kept += counts.value("stoodKept", std::uint64_t{0});
   }
   Registry registry;
   register_command_families(registry);
@@ -5638,8 +5665,12 @@ TEST(HistoryModelReach, EveryRecordedCommandAppliedInTheDefaultRun) {
     if (applied == 0) never.push_back(std::string(name));
   }
   std::cout << "Recorded commands, sent and applied:\n" << table.str();
+  std::cout << "Steps after which the model stood as its recipe's kept state: " << reach.stood_kept << " of "
+            << reach.checked << "\n";
   if (!partial.empty()) GTEST_SKIP() << "not the whole default run:" << partial;
   EXPECT_TRUE(never.empty()) << never.size() << " recorded commands never applied: " << json(never).dump();
+  // The live states kept as their records' are checked against a replay of all the records.
+  EXPECT_GT(reach.stood_kept, 0u);
 }
 
 }  // namespace

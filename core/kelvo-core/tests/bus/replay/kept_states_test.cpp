@@ -225,9 +225,10 @@ TEST_F(DocumentStates, WorkOnADocumentTakesNothingOfItsStatesOrAnothersWhileHeld
       core.build(*a, "A", true);
       core.build(*b, "B", false);
       core.write_files(*a);
-      // Both documents keep the states of one rebuild: the next runs only what it changes.
+      // Both documents keep the states of one rebuild (B's those its live changes left, A's, whose
+      // growth reads a parameter, those of a rebuild): the next runs only what it changes.
       core.ok(*a, "feature.edit", {{"feature", "ft:3"}, {"arguments", {{"body", "bd:1"}, {"by", 2}}}});
-      EXPECT_EQ(core.edit_b(*b)["ran"], 4);
+      EXPECT_EQ(core.edit_b(*b)["ran"], 1);
 
       // A's work waits at its start; A's states stand as they were meanwhile.
       const json kept_before = core.kept(*b)["kept"];

@@ -80,6 +80,9 @@ inline constexpr int max_replay_nesting = 16;
 ReplayResult replay(const std::vector<Record>& records, const bus::Registry& registry, bus::Session& session,
                     const std::vector<doc::DocumentParameter>& parameters = {}, bool recovering_journal = false,
                     const std::function<bool(const Record& next)>& stop = {});
+// How many replays this thread has started so far: a command whose run started one read another
+// recipe, so what it made depends on more than its own record.
+std::uint64_t replays_started_on_this_thread();
 // The name a record of a new document (doc.new) gives it: its own, else its command's default. A
 // state kept of that record may hold another's, which a replay taking it gives back.
 std::string new_document_name(const Record& record, const bus::Registry& registry);

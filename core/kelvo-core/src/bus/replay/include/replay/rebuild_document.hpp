@@ -6,6 +6,7 @@
 // records its own step, then answers with `rebuilt_document_answer`.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -157,6 +158,16 @@ std::shared_ptr<RebuildCache> states_forked_from(const std::shared_ptr<const Reb
 // On the command thread, once the work landed: what `work` kept joins the kept states of the
 // document `slot` holds now (its road's). Nothing in a session no bus runs.
 void keep_states_in(Session& live, DocumentSlot& slot, RebuildCache& work);
+// For work that built the document `slot` holds by replaying its recipe into `work` (an open,
+// beside the command thread): how many records `work` holds the states of, when the last of them is
+// that document as it stands, the states of its applied recipe walked as its next edit's rebuild
+// walks them; none when it is not shown so.
+std::optional<std::size_t> kept_recipe_state(RebuildCache& work, const Session& scratch, const SlotState& slot,
+                                             const Registry& registry);
+// Once that document is in `slot` with those states (keep_states_in), on the command thread: it
+// stands as the kept state of its recipe, so that its next change's live state may be kept as its
+// record's (the rule at the head of bus/session/document_road.hpp), and is kept ahead.
+void stands_as_kept_state(Session& live, DocumentSlot& slot, std::size_t records);
 
 // Runs a replay beside the command thread with every kernel operation in it bounded as a command's
 // are, and ended at its next step once `stop` is asked (nobody waits for the result any more).
@@ -214,6 +225,15 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
                                    const std::filesystem::path& document_path,
                                    const std::set<std::uint64_t>& still_failing);
 
+// The records applied_recipe and resolve_recipe_paths make of the slot's recipe, which the replay
+// below runs, as they lie in it: a record keeps its place unless the settling gives it another
+// number, or it links a file by a path relative to the document's, which are copied with the change.
+struct WalkedRecipe {
+  std::vector<const journal::Record*> records;
+  std::deque<journal::Record> changed;
+};
+WalkedRecipe walk_applied_recipe(const SlotState& slot, const Registry& registry);
+
 // Replays the slot's recipe as the next edit's rebuild of it starts (its applied steps, at the
 // document's parameters) into `scratch`, a fresh scratch session whose rebuild cache is the
 // document's, only for the states that cache keeps on the way: that edit then runs the records from
@@ -225,6 +245,7 @@ struct KeptAhead {
   bool whole = true;         // not cut short by `stop`
   std::size_t records = 0;   // the records the next edit's rebuild replays
   std::size_t kept = 0;      // of them, those whose states the cache now holds
+  std::size_t ran = 0;       // of those, the ones whose commands ran rather than a kept state taken
 };
 KeptAhead keep_rebuild_states_in(Session& scratch, const SlotState& slot, const Registry& registry,
                                  const std::function<bool(const journal::Record& next)>& stop = {});

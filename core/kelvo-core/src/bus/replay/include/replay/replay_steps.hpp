@@ -41,6 +41,15 @@ struct ShownStep {
 };
 std::vector<ShownStep> replayable_steps(const std::vector<journal::Record>& filtered, const doc::Document& document);
 
+// The model after each step of `recipe` from the first, as replay_step_models builds it, read from
+// the states the session's rebuild cache keeps (a set forked from the document's road snapshot, on a
+// road or in a copy of the core) rather than replayed: as far as every state on the way is kept. None
+// for a recipe that reads or renames parameters, whose step models a replay builds against the
+// parameters it had set up by then.
+std::vector<doc::Document> kept_step_models(const Registry& registry, const Session& session,
+                                            const std::vector<doc::DocumentParameter>& parameters,
+                                            const std::vector<journal::Record>& recipe);
+
 // The model after the last step of `recipe`, left in the scratch session's first slot. A recipe
 // that uses expressions is rebuilt a second time against the parameters it had itself set up by
 // then, so a value changed later in the recording does not reach back.

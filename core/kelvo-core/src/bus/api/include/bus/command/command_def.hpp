@@ -146,6 +146,10 @@ struct CommandDef {
   // Writes who sent it into the model, beyond the author of its undo step (an intent note names its
   // author): a state a replay kept of its record serves only a replay of it by the same client.
   bool names_its_author = false;
+  // Its handler does otherwise answered live than replayed (it measures, refolds or rebuilds only
+  // live, or tolerates on a replay what it refuses live): the slot its live run leaves never stands
+  // as the state a replay of its record keeps (replay/live_states.hpp).
+  bool differs_when_replayed = false;
   // What a recorded call reads from outside, read from its arguments by the command's own fields;
   // none for a command that reads nothing, or a call that reads nothing. A replay that reads
   // outside files ahead of itself finds them by this.

@@ -6,6 +6,41 @@
 // What runs on it, what it holds and how each job ends is this table, the one account of the
 // document's own work (pending_work.hpp tells the other ways off the command thread).
 //
+// A change's live state as its record's kept state (LiveRun, replay/live_states.hpp). A change that
+// lands publishes what it built: the state its live run left joins the kept states as the state a
+// replay of its record keeps, so that the idle keeping never runs again what it just ran and every
+// later rebuild, copy and booklet page takes it. That is sound only where a replay of the record,
+// from the state kept of the recipe before it, makes the same state; it is taken only where all of
+// this holds, and what cannot be shown is left to the idle keeping, which replays as it always did:
+//   - the slot stood as the kept state of its applied recipe as the change began. By induction:
+//     from a new document's first record, whose state the command thread replays (a new document
+//     builds nothing), from an open whose replay kept the state of every record of its recipe, the
+//     last of them the document it opened, or from an earlier change kept so, the slot's standing
+//     (generation, revision, records) unchanged since (DocumentRoad::live). Any other change of the
+//     document (an undo or a redo, a rebuild, a change run on the command thread or not kept) moves
+//     its standing without this mark, which then holds no more until the document is made anew; a
+//     copy and a recovery start none. The worker
+//     walks the kept states of that recipe as the next edit's rebuild walks them, each kept of a run
+//     by whom its record names, and finds the last one's counts (features, bodies, sketches,
+//     parameters, steps, the mark of every kind of number) those of the slot's document;
+//   - the change appended exactly its own record at the recipe's end, in the same generation, and
+//     changed nothing of the slot but its document: not its recipe, view or file, no rollback,
+//     branch or redo tail on either side;
+//   - its command replays as it runs: a recorded operation of its document's road, declaring
+//     nothing it does otherwise live (CommandDef::differs_when_replayed), that reads no file, other
+//     recipe or copy of the core and started no replay, answered on its road at once, and recorded
+//     nothing in place of its arguments, no replay number and no lines of its own; its record reads
+//     no parameter, renames none and links no file (its key would hold what a replay's table gives).
+// A replay of such a record runs the same handler on the same document with the same arguments:
+// it reserves the numbers the record took, which the live run took from the same counters; its
+// element ids re-resolve through their reference keys on the same model; it runs as the client the
+// record names, who ran it live, and writes the record's stamp as the live run wrote it. So the
+// state is the replay's, as far as handlers make the same state of the same input, which every
+// kept state takes for granted. A live run's state carries no geometry digest to compare (a saved
+// file's is compared when it is opened): the history test compares every step of the model with a
+// fresh replay of its recipe and of its journal, and a rebuild that took the live states with one
+// that took none.
+//
 // a change (Road::document: run_handler_beside, then compute_beside)
 //   runs:   the whole handler of every command that reads or changes the document's geometry, on a
 //           road worker (an idle one, else a new one: no document's work waits on another's; idle,
@@ -22,18 +57,21 @@
 //           while the command thread waits with nothing queued), puts in what it made and answers
 //           as the handler did (recorded and journaled as at once; the journal's form of what it
 //           recorded, and a read's whole reply, written on the road); the states it kept join the
-//           document's as it lands (published). Where the slot moved meanwhile, or the handler asked
-//           for a copy of the core, the command runs again at once there. Refused or thrown, what
-//           it kept is dropped with it
+//           document's as it lands (published), and once answered, with its record in the recipe,
+//           so does the state its live run left where the rule above holds (found on the road,
+//           kept and published on the command thread). Where the slot moved meanwhile, or the
+//           handler asked for a copy of the core, the command runs again at once there. Refused or
+//           thrown, what it kept is dropped with it
 //   gone:   stop asked, so its kernel work ends at its next step; the hold let go, the finding and
 //           what it kept dropped
 //   stop:   answered CANCELLED, stop asked as for a client gone, the worker joined
 //
 // the idle work (CommandRunner::keep_states_ahead)
-//   runs:   once the document has stood unchanged for a poll, the replay of its recipe into a set
-//           forked from its kept states, on a road worker over a copy of its slot, to keep the
-//           states its next edit's rebuild starts from; every record, as far as those states may
-//           hold; a few documents at once, the others in turn
+//   runs:   nothing for a document that stands as its recipe's kept state (its changes kept so);
+//           else, once the document has stood unchanged for a poll, the replay of its recipe into
+//           a set forked from its kept states, on a road worker over a copy of its slot, to keep
+//           the states its next edit's rebuild starts from; every record, as far as those states
+//           may hold; a few documents at once, the others in turn
 //   holds:  nothing of the document's: a change of it bound for a road publishes what the keeping
 //           kept so far at once, under the set's guard, and runs from it, waiting for no record in
 //           flight
@@ -84,6 +122,7 @@
 
 namespace kelvo::bus {
 
+class LiveRun;
 class RebuildCache;
 class Session;
 
@@ -132,12 +171,23 @@ public:
     std::size_t kept = 0;
     SlotStanding seen;
     std::chrono::steady_clock::time_point seen_since;
+    // How many records its replays ran over the road's life rather than taking a kept state.
+    std::size_t ran = 0;
     std::shared_ptr<std::stop_source> under_way;
     // Asks the keeping to end and publishes what it kept so far at once, dropping the record it has
     // in flight; empty once called. The keeping stays under way until its worker is done.
     std::function<void()> give_back;
   };
   Idle idle;
+
+  // The live runs' states (the rule at the head of this file): where the slot stood when its
+  // document was last shown to be the kept state of its applied recipe, and the change landing
+  // now, whose state is kept once its record is in the recipe (keep_live_state).
+  struct Live {
+    std::optional<SlotStanding> kept_at;
+    std::shared_ptr<LiveRun> landing;
+  };
+  Live live;
 
 private:
   std::string document_;
