@@ -1,6 +1,7 @@
 // Work run in a forked copy of the process under a time limit.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -31,16 +32,20 @@ using CopyClock = std::chrono::steady_clock;
 // fault into a failure (a library's guard): a copy that lived on would report a finished run.
 constexpr std::array<int, 6> kCopyFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGABRT};
 
-// What every copy does first, before its work.
-void start_copy(pid_t parent) {
-  // A copy left behind by a core that died has no one to report to.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(0);
-  // A copy that faults, as it may on purpose, writes no dump: a dump of the whole process takes
-  // longer than the work itself, the more so on a busy disk, and holds the user's documents.
+// A copy that faults, as it may on purpose, writes no dump: a dump of the whole process takes
+// longer than the work itself, the more so on a busy disk, and holds the user's documents.
+void write_no_dump() {
   const rlimit no_dump{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_dump);
   ::prctl(PR_SET_DUMPABLE, 0);
+}
+
+// A copy left behind by a core that died has no one to report to. The system's death signal
+// follows the thread that forked the copy, not the process (see Forker in process.cpp): it ends
+// the copy with the process only where that thread waits for the copy to its end.
+void die_with_forking_thread(pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(0);
 }
 
 // Forks with every signal blocked across the fork, so no handler of this process runs in the copy
@@ -60,7 +65,9 @@ pid_t fork_masked(AsCopy&& as_copy) {
 }
 
 [[noreturn]] void run_as_copy(const std::function<void()>& work, pid_t parent) {
-  start_copy(parent);
+  // The forking thread waits in run_in_copy until the copy has ended.
+  die_with_forking_thread(parent);
+  write_no_dump();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -193,17 +200,64 @@ bool is_fault_signal(int signal_number) {
          signal_number != SIGABRT;
 }
 
-// Every descriptor from `first` up, but `keep`.
-void close_descriptors_but(int keep) {
+// Every descriptor from 3 up, but those in `keep` (-1 keeps none).
+void close_descriptors_but(std::array<int, 2> keep) {
+  std::sort(keep.begin(), keep.end());
 #if defined(SYS_close_range)
-  const bool closed = (keep <= 3 || ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u) == 0) &&
-                      ::syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u) == 0;
+  bool closed = true;
+  unsigned from = 3;
+  for (const int fd : keep) {
+    if (fd < static_cast<int>(from)) continue;
+    if (static_cast<unsigned>(fd) > from) {
+      closed = closed && ::syscall(SYS_close_range, from, static_cast<unsigned>(fd - 1), 0u) == 0;
+    }
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  closed = closed && ::syscall(SYS_close_range, from, ~0u, 0u) == 0;
   if (closed) return;
 #endif
   const long highest = std::min<long>(::sysconf(_SC_OPEN_MAX), 1L << 16);
   for (int fd = 3; fd < highest; ++fd) {
-    if (fd != keep) ::close(fd);
+    if (fd != keep[0] && fd != keep[1]) ::close(fd);
   }
+}
+
+// The pidfd of the process an answering copy works for: set in the copy before its watcher
+// starts, read only by that watcher.
+int watched_parent_fd = -1;
+
+// The copy's watcher, on a thread of its own with every signal blocked: ends the copy once the
+// process it works for has ended. It waits on nothing else, so it adds nothing to the copy's
+// processor time, which tells a copy at work from one standing still.
+void* end_with_parent(void*) {
+  pollfd entry{watched_parent_fd, POLLIN, 0};
+  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  }
+  ::_exit(0);
+}
+
+// An answering copy need not be collected by the thread that forked it, which may end first (a
+// worker the command thread lent its right to ends once idle): with the death signal it would die
+// with that thread, its answer taken for a fault. It watches the process instead, and falls back
+// on the death signal only where it can have no pidfd or no thread for that. The pidfd it watches
+// by, or -1.
+int die_with_process(pid_t parent) {
+  watched_parent_fd = platform::open_pidfd(parent);
+  // The parent may have ended, and its pid gone to another, before the pidfd was made.
+  if (::getppid() != parent) ::_exit(0);
+  bool watching = false;
+  if (watched_parent_fd >= 0) {
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    ::pthread_attr_setstacksize(&attributes, std::size_t{64} << 10);
+    pthread_t watcher{};
+    watching = ::pthread_create(&watcher, &attributes, &end_with_parent, nullptr) == 0;
+    ::pthread_attr_destroy(&attributes);
+  }
+  if (watching) return watched_parent_fd;
+  copy_run_detail::die_with_forking_thread(parent);
+  return -1;
 }
 
 // The copy's own address space now, from /proc; 0 when it cannot be read.
@@ -222,7 +276,7 @@ std::uint64_t address_space_bytes() {
 
 [[noreturn]] void answer_as_copy(const std::function<std::string()>& work, pid_t parent, int answer_fd,
                                  const CopyBounds& bounds) {
-  start_copy(parent);
+  copy_run_detail::write_no_dump();
   // The process's stop and console handlers, and whatever a library installed, would act on the
   // copy's behalf as if the process had been signalled.
   struct sigaction fallback {};
@@ -237,7 +291,7 @@ std::uint64_t address_space_bytes() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
-  close_descriptors_but(answer_fd);
+  close_descriptors_but({answer_fd, die_with_process(parent)});
   const rlim_t seconds = static_cast<rlim_t>(std::max<std::chrono::seconds::rep>(bounds.processor.count(), 1));
   // Past the soft limit SIGXCPU ends the copy; the hard one a second later is the kernel's SIGKILL.
   const rlimit processor{seconds, seconds + 1};

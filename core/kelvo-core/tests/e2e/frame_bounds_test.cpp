@@ -174,14 +174,26 @@ protected:
     return slowest_while([&] { return --left <= 0; });
   }
   static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-  // The most characters import.stl's content may hold, as query.commands serves its schema.
-  std::uint64_t served_most_content() {
-    const json page = result_of("query.commands", {{"filter", "import.stl"}});
+  // The most characters an import's content may hold, as query.commands serves its schema.
+  std::uint64_t served_most_content(const std::string& command) {
+    const json page = result_of("query.commands", {{"filter", command}});
     for (const json& row : page["commands"]) {
-      if (row["name"] == "import.stl") return row["schema"]["properties"]["content"]["maxLength"];
+      if (row["name"] == command) return row["schema"]["properties"]["content"]["maxLength"];
     }
     ADD_FAILURE() << page;
     return 0;
+  }
+  // The bystander's slowest round trip while `importer` sends `frame` and until it is answered.
+  Clock::duration slowest_while_answered(test::WsClient& importer, std::string frame, json& reply) {
+    std::atomic<bool> answered{false};
+    std::thread sending([&] {
+      importer.send_text(std::move(frame));
+      reply = importer.reply_to("big", std::chrono::minutes(3)).value_or(json());
+      answered = true;
+    });
+    const Clock::duration during = slowest_while([&] { return answered.load(); });
+    sending.join();
+    return during;
   }
 };
 
@@ -235,7 +247,7 @@ TEST_F(FrameBounds, AFrameOfExactlyTheBoundIsImportedWhileABystanderIsAnswered) 
   auto importer = core->connect();
   ASSERT_EQ(call(*importer, "n", "doc.new")["ok"], true);
   // The most triangles whose bytes as base64 the schema's content takes.
-  const std::uint64_t most = served_most_content();
+  const std::uint64_t most = served_most_content("import.stl");
   const auto triangles = static_cast<std::uint32_t>((most / 4 * 3 - 84) / 50);
   const std::string head = R"({"id":"big","cmd":"import.stl","args":{"name":"strip","content":")";
   std::string frame = head + base64_encode(strip_stl(triangles)) + "\"}";
@@ -243,20 +255,90 @@ TEST_F(FrameBounds, AFrameOfExactlyTheBoundIsImportedWhileABystanderIsAnswered) 
   frame.append(kBound - frame.size() - 1, ' ').push_back('}');
   ASSERT_EQ(frame.size(), kBound);
   const Clock::duration idle = slowest_idle();
-  std::atomic<bool> answered{false};
   json reply;
-  std::thread sending([&] {
-    importer->send_text(std::move(frame));
-    reply = importer->reply_to("big", std::chrono::minutes(3)).value_or(json());
-    answered = true;
-  });
-  const Clock::duration during = slowest_while([&] { return answered.load(); });
-  sending.join();
+  const Clock::duration during = slowest_while_answered(*importer, std::move(frame), reply);
   ASSERT_EQ(reply["ok"], true) << reply.dump().substr(0, 400);
   EXPECT_EQ(reply["result"]["triangles"], triangles);
   EXPECT_LT(during, idle + std::chrono::milliseconds(100)) << "idle " << ms(idle) << " ms, during " << ms(during) << " ms";
   std::printf("bystander: slowest of its idle round trips %.1f ms, while a %llu-byte import by content came %.1f ms\n",
               ms(idle), static_cast<unsigned long long>(kBound), ms(during));
+}
+
+// A STEP file padded with a comment to the most bytes the schema's content takes.
+std::string padded_step(std::string step, std::uint64_t bytes) {
+  const std::size_t at = step.rfind("ENDSEC;");
+  const std::string open = "/*", close = "*/\n";
+  const std::uint64_t pad = bytes - step.size() - open.size() - close.size();
+  return step.insert(at, open + std::string(pad, 'x') + close);
+}
+
+// An IGES file whose start section, the lines a reader keeps as the file's preface, is padded to
+// the most bytes the schema's content takes; its terminate line counts the lines anew.
+std::string padded_iges(const std::string& iges, std::uint64_t bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < iges.size();) {
+    const std::size_t end = iges.find('\n', at);
+    lines.push_back(iges.substr(at, end - at));
+    at = end == std::string::npos ? iges.size() : end + 1;
+  }
+  const auto section = [](const std::string& line) { return line.size() >= 73 ? line[72] : ' '; };
+  const auto numbered = [](char letter, std::uint64_t n) {
+    std::string field = std::to_string(n);
+    return letter + std::string(7 - field.size(), ' ') + field;
+  };
+  std::string rest;
+  for (const std::string& line : lines) {
+    if (section(line) == 'T') break;
+    if (section(line) != 'S') rest += line + "\n";
+  }
+  std::string terminate = lines.back();
+  while (section(terminate) != 'T') {
+    lines.pop_back();
+    terminate = lines.back();
+  }
+  const std::uint64_t count = (bytes - rest.size() - 81) / 81;
+  std::string out;
+  for (std::uint64_t i = 1; i <= count; ++i) out += std::string(72, 'x') + numbered('S', i) + "\n";
+  out += rest;
+  out += numbered('S', count) + terminate.substr(8) + "\n";
+  return out;
+}
+
+// A STEP and an IGES file near the bound, imported by content: each is decoded, read and recorded
+// while a bystander is answered as quickly as when nothing else is sent (the same 0.1 s beyond what
+// the machine itself takes now), and goes in as one body.
+TEST_F(FrameBounds, ExactFilesNearTheBoundImportedByContentWhileABystanderIsAnswered) {
+  start();
+  const test::TempDir files;
+  auto importer = core->connect();
+  ASSERT_EQ(call(*importer, "n", "doc.new")["ok"], true);
+  const std::string box = result_of("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}})["bodyId"];
+  const struct {
+    const char* command;
+    const char* exporter;
+    const char* file;
+    std::string (*padded)(std::string, std::uint64_t);
+  } cases[] = {
+      {"import.step", "export.step", "box.step", [](std::string step, std::uint64_t bytes) { return padded_step(std::move(step), bytes); }},
+      {"import.iges", "export.iges", "box.igs", [](std::string iges, std::uint64_t bytes) { return padded_iges(iges, bytes); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ok(c.exporter, {{"path", (files / c.file).string()}, {"bodies", {box}}});
+    const std::string head = std::string(R"({"id":"big","cmd":")") + c.command + R"(","args":{"name":"padded","content":")";
+    const std::uint64_t most = std::min<std::uint64_t>(served_most_content(c.command), kBound - head.size() - 3);
+    std::string frame = head + base64_encode(c.padded(test::read_text(files / c.file), most / 4 * 3)) + "\"}}";
+    ASSERT_LE(frame.size(), kBound);
+    ASSERT_GT(frame.size(), kBound - 1'000'000);
+    const Clock::duration idle = slowest_idle();
+    json reply;
+    const Clock::duration during = slowest_while_answered(*importer, std::move(frame), reply);
+    ASSERT_EQ(reply["ok"], true) << reply.dump().substr(0, 400);
+    EXPECT_EQ(reply["result"]["bodyIds"].size(), 1u);
+    EXPECT_LT(during, idle + std::chrono::milliseconds(100)) << "idle " << ms(idle) << " ms, during " << ms(during) << " ms";
+    std::printf("bystander: slowest of its idle round trips %.1f ms, while %s by content came %.1f ms\n", ms(idle),
+                c.command, ms(during));
+  }
 }
 
 }  // namespace

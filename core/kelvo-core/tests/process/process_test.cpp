@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -462,6 +463,79 @@ TEST(AnsweringCopy, IsCollectedElsewhereStoppedFromAnywhereAndNeverLeftBehind) {
 
   { AnsweringCopy forgotten(forever, {}); }
   expect_no_children();
+}
+
+// A copy begun on a thread that ends before it is collected (a worker lent the command thread's
+// right, which ends once idle) still answers: it lives as long as the process, not the thread. The
+// thread ends once the copy is at its work, reading a named pipe to its end, which comes only once
+// the thread is gone.
+TEST(AnsweringCopy, OutlivesTheThreadThatBeganIt) {
+  const test::TempDir dir;
+  const std::string gate = (dir.path() / "gate").string();
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  std::unique_ptr<AnsweringCopy> copy;
+  int held_open = -1;
+  pid_t beginner = 0;
+  std::thread([&] {
+    beginner = static_cast<pid_t>(::gettid());
+    copy = std::make_unique<AnsweringCopy>(
+        [gate] {
+          const int fd = ::open(gate.c_str(), O_RDONLY);
+          char byte = 0;
+          while (fd >= 0 && ::read(fd, &byte, 1) > 0) {
+          }
+          return std::string("answered");
+        },
+        CopyBounds{});
+    // Opens once the copy has opened its end.
+    held_open = ::open(gate.c_str(), O_WRONLY);
+  }).join();
+  ASSERT_GE(held_open, 0);
+  // A joined thread has not quite ended: it leaves the task list once the system is done with it,
+  // its children told.
+  const std::filesystem::path task = "/proc/self/task/" + std::to_string(beginner);
+  while (std::filesystem::exists(task)) std::this_thread::yield();
+  ::close(held_open);
+  const CopyAnswer answer = copy->collect();
+  EXPECT_EQ(answer.end, CopyRunEnd::finished);
+  EXPECT_EQ(answer.signal, 0);
+  EXPECT_EQ(answer.bytes, "answered");
+  copy.reset();
+  expect_no_children();
+}
+
+// A copy dies with the process that began it.
+TEST(AnsweringCopy, DoesNotOutliveItsProcess) {
+  const test::TempDir dir;
+  const std::string told = (dir.path() / "told").string();
+  ASSERT_EQ(::mkfifo(told.c_str(), 0600), 0);
+  const pid_t core = ::fork();
+  ASSERT_GE(core, 0);
+  if (core == 0) {
+    AnsweringCopy copy(
+        [told] {
+          const std::int64_t self = ::getpid();
+          const int fd = ::open(told.c_str(), O_WRONLY);
+          (void)!::write(fd, &self, sizeof self);
+          ::pause();
+          return std::string();
+        },
+        CopyBounds{});
+    ::pause();
+    ::_exit(0);
+  }
+  const int fd = ::open(told.c_str(), O_RDONLY);
+  std::int64_t copy = 0;
+  ASSERT_EQ(::read(fd, &copy, sizeof copy), static_cast<ssize_t>(sizeof copy));
+  ::close(fd);
+  ASSERT_GT(copy, 0);
+  EXPECT_TRUE(platform::process_alive(copy));
+
+  ::kill(core, SIGKILL);
+  ::waitpid(core, nullptr, 0);
+  const bool ended = ends(copy);
+  EXPECT_TRUE(ended);
+  if (!ended) ::kill(static_cast<pid_t>(copy), SIGKILL);
 }
 
 // An answering copy that stands still at a lock held at its fork is forked again as its bounds

@@ -44,6 +44,19 @@ json read_arguments(const OutsideRead& read, std::string_view command) {
           {"document", read.document}};
 }
 
+thread_local std::shared_ptr<TakenFile> taking_here;
+
+// The hold as its refusals name it now: a computation that has come to take in a file is that read.
+OutsideRead as_it_stands(const OutsideRead& read) {
+  OutsideRead now = read;
+  if (!read.taking) return now;
+  if (std::optional<std::string> file = read.taking->named()) {
+    now.computing = false;
+    now.file = std::move(*file);
+  }
+  return now;
+}
+
 Error busy(const Refusal& refusal, const OutsideRead& read, std::string_view command) {
   json details = {{"pending", read.command}, {"file", read.file.empty() ? json(nullptr) : json(read.file)},
                   {"documentId", read.document.empty() ? json(nullptr) : json(read.document)}};
@@ -95,14 +108,34 @@ const OutsideRead* SessionWork::outside_read_into(std::string_view document_id) 
   return found == outside_reads.end() ? nullptr : &*found;
 }
 
-Error document_taking_read(const OutsideRead& read, std::string_view command) {
+Error document_taking_read(const OutsideRead& held, std::string_view command) {
   using namespace outside_reads_detail;
+  const OutsideRead read = as_it_stands(held);
   return busy(read.computing ? document_computing : document_taking, read, command);
 }
 
-Error own_read_pending(const OutsideRead& read, std::string_view command) {
+Error own_read_pending(const OutsideRead& held, std::string_view command) {
   using namespace outside_reads_detail;
+  const OutsideRead read = as_it_stands(held);
   return busy(read.computing ? own_computation : own_read, read, command);
+}
+
+void TakenFile::name(std::string file) {
+  const std::lock_guard lock(mutex_);
+  file_ = std::move(file);
+}
+
+std::optional<std::string> TakenFile::named() const {
+  const std::lock_guard lock(mutex_);
+  return file_;
+}
+
+TakingInFileScope::TakingInFileScope(std::shared_ptr<TakenFile> taking)
+    : outer_(std::exchange(outside_reads_detail::taking_here, std::move(taking))) {}
+TakingInFileScope::~TakingInFileScope() { outside_reads_detail::taking_here = std::move(outer_); }
+
+void taking_in_file(std::string file) {
+  if (outside_reads_detail::taking_here) outside_reads_detail::taking_here->name(std::move(file));
 }
 
 std::optional<Error> outside_read_guard(const Session& session, std::string_view client_id, const CommandDef& command) {

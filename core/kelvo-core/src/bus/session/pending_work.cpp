@@ -972,15 +972,18 @@ Outcome compute_beside(Context& context, BesideWork work) {
     read.changes = false;
     if (context.command->road == Road::own) read.document.clear();
   }
+  auto taking = std::make_shared<TakenFile>();
+  read.taking = taking;
   DocumentHold hold(*context.session, std::move(read));
   auto stop = std::make_shared<std::stop_source>();
   auto kept = std::make_shared<Context>(context);
   return answer_later(
       context, PendingWork::Kind::road,
-      [work = std::move(work), stop, kept]() -> LaterAnswer {
+      [work = std::move(work), stop, kept, taking]() -> LaterAnswer {
         wait_for_test_release(stop->get_token(), kept->caller_id());
         BesideRest rest;
         {
+          const TakingInFileScope naming(taking);
           // The command's kernel time goes on here, and ends with its stop as on the command thread.
           const kernel::OperationBudgetScope budget(
               {.time = kept->kernel_time, .client_left = stop->get_token(), .core_stopping = &console::stop_requested});

@@ -1,6 +1,8 @@
 #include "document_frame/exact_reads_ahead.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <stop_token>
 
 #include "base/base64.hpp"
 #include "base/platform.hpp"
@@ -8,6 +10,7 @@
 #include "bus/command/context.hpp"
 #include "bus/command/document_slot.hpp"
 #include "bus/schema/registry.hpp"
+#include "bus/session/outside_read.hpp"
 #include "bus/session/pending_work.hpp"
 #include "document_frame/document_file.hpp"
 
@@ -232,6 +235,34 @@ Outcome after_reads_ahead(Context& context, std::shared_ptr<ExactReadsAhead> rea
   // the workers hand back. A handler run on a lent thread (see ClientRoster) hands its first batch
   // there.
   return answer_on_command_thread(context, [chain] { return next_batch(chain); }, DocumentHold(session, chain->read));
+}
+
+Outcome after_reads_on_road(Context& context, ExactReadsAhead& reads, std::string file,
+                            const std::function<Outcome(Context&)>& rest) {
+  taking_in_file(std::move(file));
+  {
+    // The road's stop may come while a batch is being begun: a read begun after it is stopped at
+    // once, and answers as a stopped read does.
+    std::mutex guard;
+    bool stopped = false;
+    const std::stop_callback stopping(context.road->stop, [&] {
+      const std::lock_guard lock(guard);
+      stopped = true;
+      reads.stop();
+    });
+    for (;;) {
+      {
+        const std::lock_guard lock(guard);
+        if (reads.begin_batch() == 0) break;
+        if (stopped) reads.stop();
+      }
+      reads.wait_batch();
+      const std::lock_guard lock(guard);
+      reads.take_batch();
+    }
+  }
+  const ReadsAheadScope scope(reads);
+  return rest(context);
 }
 
 }  // namespace kelvo::bus

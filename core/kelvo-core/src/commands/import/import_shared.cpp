@@ -279,8 +279,8 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   ImportSource source;
   if (std::optional<Outcome> refused = read_kept_source(context.args, format, source)) return std::move(*refused);
 
-  // What the bodies go in with is taken now; they go in once the file is read, on this thread, into
-  // the document as it then stands, which no other command changes meanwhile.
+  // What the bodies go in with is taken now; they go in once the file is read, on the thread that
+  // read it, into the document as it then stands, which no other command changes meanwhile.
   ExactImport import;
   import.command = context.running_command_name();
   import.format = std::string(format.name);
@@ -298,12 +298,18 @@ Outcome import_exact_bodies(Context& context, const ImportFormat& format, const 
   import.occurrence = placement.handle.value;
   const json* path = fields.source.path.find(args);
   std::string named = path && path->is_string() ? path->get<std::string>() : source.sourceName;
-  // Read now, where a caller cannot be answered later and no read ahead holds the file; else once
-  // the copy has read it (forked from the command thread, where a road hands the command back).
+  // Read now, where a caller cannot be answered later or a read ahead holds the file; else once
+  // the copy has read it: forked and waited for on the document's road, so that the bytes, their
+  // read and their record cost the command thread nothing; or forked from the command thread, for
+  // a caller that is not on a road.
   auto reads = ExactReadsAhead::of(import.format, std::move(source.fileBytes), options);
   const std::string& bytes = reads->first().bytes;
   if ((!context.finish && !context.road) || read_ahead(import.format, bytes, options)) {
     return put_in_import(context, import, bytes);
+  }
+  if (context.road) {
+    return after_reads_on_road(context, *reads, std::move(named),
+                               [&](Context& here) { return put_in_import(here, import, bytes); });
   }
   return after_reads_ahead(context, reads, std::move(named),
                            [reads, import = std::move(import)](Context& later) mutable {

@@ -153,18 +153,20 @@ struct CopyAnswer {
 // Runs `work` in a forked copy of this process, as run_in_copy does, and hands back what it
 // returned, written to a pipe while this thread reads it: for work whose result is wanted but
 // whose input may make a library fault, loop or eat memory. In the copy every descriptor but the
-// standard streams and the pipe is closed (so it can touch no socket or file of the process's),
-// every signal but the fault signals has its default disposition (the fault signals keep this
-// process's handlers, so a fault they turn into a failure is answered as that failure, and one
-// they cannot handle ends the copy), and the bounds hold. A throw ends the copy as a fault. The
-// copy is always reaped before this returns. Blocks the calling thread.
+// standard streams, the pipe and a pidfd it watches this process by is closed (so it can touch no
+// socket or file of the process's), every signal but the fault signals has its default
+// disposition (the fault signals keep this process's handlers, so a fault they turn into a failure
+// is answered as that failure, and one they cannot handle ends the copy), and the bounds hold. A
+// throw ends the copy as a fault. The copy is always reaped before this returns. Blocks the
+// calling thread.
 CopyAnswer answer_from_copy(const std::function<std::string()>& work, const CopyBounds& bounds);
 
 // The same copy begun on one thread and waited for on another: forked when made (on the thread
 // that holds what the work reads, and no lock the work needs), its answer collected by one other
 // thread, which forks it again after a stall as CopyBounds::forks allows, and stoppable from any.
-// Every copy is reaped, by collect or, when nobody collected it, by the destructor, which kills it
-// first.
+// The thread that made it may end before it is collected: the copy lives as long as this process,
+// not that thread, and dies with the process. Every copy is reaped, by collect or, when nobody
+// collected it, by the destructor, which kills it first.
 class AnsweringCopy {
 public:
   AnsweringCopy(const std::function<std::string()>& work, const CopyBounds& bounds);

@@ -103,4 +103,11 @@ const ExactReadAhead* read_ahead(std::string_view format, std::string_view bytes
 Outcome after_reads_ahead(Context& context, std::shared_ptr<ExactReadsAhead> reads, std::string file,
                           std::function<Outcome(Context&)> rest);
 
+// On the caller's document's road (Context::road), whose worker may wait: begins the reads there,
+// each copy forked and collected on this worker and stopped with the road, then runs `rest` here
+// inside their scope, so that nothing of the file's size comes to the command thread. Meanwhile
+// others' changes of the document are refused naming `file`, as after_reads_ahead's are.
+Outcome after_reads_on_road(Context& context, ExactReadsAhead& reads, std::string file,
+                            const std::function<Outcome(Context&)>& rest);
+
 }  // namespace kelvo::bus

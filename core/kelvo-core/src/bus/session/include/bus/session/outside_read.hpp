@@ -6,6 +6,8 @@
 // what the connection that sent it sends next waits its turn (CommandRunner::handle_frame), so that
 // its undo steps and journal lines keep the order the commands were sent in.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,18 @@ class Session;
 class SessionWork;
 struct CommandDef;
 
+// The file a computation beside the command thread came to take in, once its work has read its
+// arguments (taking_in_file): named by its worker, read by the command thread's refusals.
+class TakenFile {
+public:
+  void name(std::string file);
+  std::optional<std::string> named() const;
+
+private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> file_;
+};
+
 struct OutsideRead {
   std::uint64_t number = 0;
   std::string client;    // who asked
@@ -28,7 +42,27 @@ struct OutsideRead {
   // The work changes the document: others' changes of it wait for it (DOCUMENT_BUSY). A read keeps
   // only its own connection's commands in their order.
   bool changes = true;
+  // A computation's: once it takes in a file, it is refused as a read of that file is.
+  std::shared_ptr<TakenFile> taking;
 };
+
+// While one stands on a worker, the computation it runs may name what it takes in (taking_in_file).
+class TakingInFileScope {
+public:
+  explicit TakingInFileScope(std::shared_ptr<TakenFile> taking);
+  ~TakingInFileScope();
+  TakingInFileScope(const TakingInFileScope&) = delete;
+  TakingInFileScope& operator=(const TakingInFileScope&) = delete;
+
+private:
+  std::shared_ptr<TakenFile> outer_;
+};
+
+// Inside a computation beside the command thread (a command on its document's road): from now on
+// it takes in an outside file, named as a read's refusals name it (the path sent, else the name
+// given, else empty), and others' changes of its document are refused as that read's are.
+// Anywhere else, nothing.
+void taking_in_file(std::string file);
 
 // A document kept still for work beside the command thread, as an OutsideRead of the session: a
 // value owned by the work that took it (its pending job), which lets it go on every way that work

@@ -57,9 +57,12 @@
 //
 // after_reads_ahead (an import of STEP or IGES, an open or an insert that reads them)
 //   runs:   STEP and IGES reads in copies forked on the command thread, a wait per batch; asked
-//           for on a road, from there as copies
-//   holds:  a DocumentHold each batch's job owns, as a change on a road
-//   ends, gone, stop: as the copies, the hold let go
+//           for on a road, from there as copies. An import on its document's road reads its own
+//           file there instead (after_reads_on_road): its copy forked and waited for on the road's
+//           worker, its bodies and record made there, so its bytes cost the command thread nothing
+//   holds:  a DocumentHold each batch's job owns, as a change on a road; an import's road holds its
+//           document as a change does, refused to others as a read naming its file once it reads
+//   ends, gone, stop: as the copies, the hold let go; on a road, as the road's change
 //
 // answer_on_command_thread
 //   runs:   nothing: the one way back, for a lent thread's handler that must fork or finish there
