@@ -32,6 +32,14 @@ protected:
   struct UnreadableImports {
     std::map<std::string, json> refused;  // what each import of the unreadable bytes is told, sent
     json made;                            // query.history's steps as they were made
+
+    // The feature the step of `command` made.
+    json feature_of(const std::string& command) const {
+      for (const json& step : made) {
+        if (step["command"] == command) return step["featureIds"][0];
+      }
+      return json();
+    }
   };
   UnreadableImports save_with_unreadable_imports(const fs::path& part);
 
@@ -259,14 +267,8 @@ TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsEditedReorderedUndo
   const UnreadableImports imports = save_with_unreadable_imports(part);
   const json opened = result_of("doc.open", {{"path", part.string()}});
   ASSERT_EQ(opened["failedSteps"].size(), imports.refused.size()) << opened;
-  const auto feature_of = [&](const std::string& command) {
-    for (const json& step : imports.made) {
-      if (step["command"] == command) return step["featureIds"][0];
-    }
-    return json();
-  };
-  const json box_id = feature_of("body.box");
-  const json cylinder_id = feature_of("body.cylinder");
+  const json box_id = imports.feature_of("body.box");
+  const json cylinder_id = imports.feature_of("body.cylinder");
   const auto volume = [&] {
     return result_of("query.measure", {{"entities", {"bd:1"}}})["entities"][0]["volume"].get<double>();
   };
@@ -327,12 +329,6 @@ TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsEditedReorderedUndo
 TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsRecoveredWithThemFailed) {
   const fs::path part = files / "recovered.kelvo";
   const UnreadableImports imports = save_with_unreadable_imports(part);
-  const auto feature_of = [&](const std::string& command) {
-    for (const json& step : imports.made) {
-      if (step["command"] == command) return step["featureIds"][0];
-    }
-    return json();
-  };
   const auto failed_steps = [](const json& history) {
     std::map<json, json> failed;  // step number -> refusal
     for (const json& step : history["steps"]) {
@@ -344,9 +340,10 @@ TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsRecoveredWithThemFa
   const json recovered = recovered_after(
       [&](test::WsClient& on) {
         ok(on, "doc.open", {{"path", part.string()}});
-        ok(on, "feature.edit",
-           {{"feature", feature_of("body.box")}, {"arguments", {{"width", 20}, {"depth", 10}, {"height", 10}}}});
-        ok(on, "feature.reorder", {{"feature", feature_of("body.cylinder")}, {"after", feature_of("body.box")}});
+        const json wide = {{"width", 20}, {"depth", 10}, {"height", 10}};
+        ok(on, "feature.edit", {{"feature", imports.feature_of("body.box")}, {"arguments", wide}});
+        ok(on, "feature.reorder",
+           {{"feature", imports.feature_of("body.cylinder")}, {"after", imports.feature_of("body.box")}});
         live = ok(on, "query.history")["result"];
       },
       files / "journal");
