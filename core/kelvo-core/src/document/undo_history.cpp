@@ -206,6 +206,7 @@ bool Document::carry_history(const HistoryCarry& carry) {
   step_counter_ = step_counter;
   operation_counter_ = std::max(operation_counter_, carry.operation_counter);
   features_seen_failing_.insert(carry.features_seen_failing.begin(), carry.features_seen_failing.end());
+  operations_seen_failing_.insert(carry.operations_seen_failing.begin(), carry.operations_seen_failing.end());
   return true;
 }
 
@@ -268,7 +269,9 @@ void Document::append_failed_step(StepRefusal refusal, StepTexts texts, std::str
   ++revision_;
   record_step(std::vector<UndoRecord>{}, std::move(texts.command), std::move(texts.label), std::move(texts.client_id),
               std::move(group));
-  undo_steps_.edit(undo_position_ - 1).refusal = std::move(refusal);
+  UndoStep& step = undo_steps_.edit(undo_position_ - 1);
+  step.refusal = std::move(refusal);
+  operations_seen_failing_.insert(step.operation_number);
 }
 
 void Document::append_feature_record(Feature feature, StepTexts texts, std::string group) {

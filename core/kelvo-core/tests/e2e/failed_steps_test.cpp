@@ -29,6 +29,20 @@ protected:
     return rows;
   }
 
+  struct UnreadableImports {
+    std::map<std::string, json> refused;  // what each import of the unreadable bytes is told, sent
+    json made;                            // query.history's steps as they were made
+
+    // The feature the step of `command` made.
+    json feature_of(const std::string& command) const {
+      for (const json& step : made) {
+        if (step["command"] == command) return step["featureIds"][0];
+      }
+      return json();
+    }
+  };
+  UnreadableImports save_with_unreadable_imports(const fs::path& part);
+
   TempDir files;
 };
 
@@ -161,11 +175,9 @@ TEST_F(FailedSteps, AFileWhoseImportedStepCannotBeReadIsNamedAlikeByOpenAndInser
   EXPECT_EQ(named["messageArgs"]["reason"]["message"], failed["refusal"]["message"]);
 }
 
-// A document whose mesh, picture and drawing imports no longer build (the bytes its recipe holds are
-// past reading) opens with each where it stands in the history, failed with the refusal the same
-// import meets when sent, though none of them made a feature: no id of what comes after them
-// moves, and a save writes them again.
-TEST_F(FailedSteps, ImportsThatMadeNoFeatureAndNoLongerBuildStandFailedInTheHistory) {
+// A box of 10 mm with one edge rounded, a mesh, a picture and a drawing brought in, and a cylinder,
+// saved to `part` with the bytes of each import made past reading.
+FailedSteps::UnreadableImports FailedSteps::save_with_unreadable_imports(const fs::path& part) {
   const std::string drawing = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n";
   struct Import {
     const char* command;
@@ -179,7 +191,7 @@ TEST_F(FailedSteps, ImportsThatMadeNoFeatureAndNoLongerBuildStandFailedInTheHist
   ok("doc.new", {{"name", "Imports"}});
   ok("body.box", {{"width", 10}, {"depth", 10}, {"height", 10}});
   ok("feature.fillet", {{"edges", {{{"edge", "eg:1.4"}, {"radius", 1}}}}});
-  std::map<std::string, json> refused;  // what each import of those bytes is told, sent
+  std::map<std::string, json> refused;
   for (const Import& import : imports) {
     json args = import.place;
     args["content"] = base64_encode(import.content);
@@ -188,14 +200,25 @@ TEST_F(FailedSteps, ImportsThatMadeNoFeatureAndNoLongerBuildStandFailedInTheHist
     refused[import.command] = error_of(import.command, args);
   }
   ok("body.cylinder", {{"radius", 2}, {"height", 5}});
-  const json made = result_of("query.history")["steps"];
-  const fs::path part = files / "imports.kelvo";
+  json made = result_of("query.history")["steps"];
   ok("doc.save", {{"path", part.string()}});
   json document = json::parse(test::read_text(part));
   for (json& operation : document["operations"]) {
     if (refused.contains(operation["command"])) operation["args"]["content"] = unreadable;
   }
   test::write_text(part, document.dump(2));
+  return {std::move(refused), std::move(made)};
+}
+
+// A document whose mesh, picture and drawing imports no longer build (the bytes its recipe holds are
+// past reading) opens with each where it stands in the history, failed with the refusal the same
+// import meets when sent, though none of them made a feature: no id of what comes after them
+// moves, and a save writes them again.
+TEST_F(FailedSteps, ImportsThatMadeNoFeatureAndNoLongerBuildStandFailedInTheHistory) {
+  const fs::path part = files / "imports.kelvo";
+  UnreadableImports imports = save_with_unreadable_imports(part);
+  const json& made = imports.made;
+  std::map<std::string, json>& refused = imports.refused;
 
   for (int open = 0; open < 2; ++open) {
     SCOPED_TRACE(open == 0 ? "opened" : "saved and opened again");
@@ -234,6 +257,108 @@ TEST_F(FailedSteps, ImportsThatMadeNoFeatureAndNoLongerBuildStandFailedInTheHist
     EXPECT_EQ(saved, (std::vector<std::string>{"doc.new", "body.box", "feature.fillet", "import.stl", "import.png",
                                                "import.dxf", "body.cylinder"}));
   }
+}
+
+// Beside imports that no longer build, the document is worked on as any other: an edit and a
+// reorder rebuild it, undo and redo cross the failed steps, and each stays failed with its refusal
+// through them all, a save and an open; an edit that breaks a step that built is refused as ever.
+TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsEditedReorderedUndoneAndRedone) {
+  const fs::path part = files / "worked-on.kelvo";
+  const UnreadableImports imports = save_with_unreadable_imports(part);
+  const json opened = result_of("doc.open", {{"path", part.string()}});
+  ASSERT_EQ(opened["failedSteps"].size(), imports.refused.size()) << opened;
+  const json box_id = imports.feature_of("body.box");
+  const json cylinder_id = imports.feature_of("body.cylinder");
+  const auto volume = [&] {
+    return result_of("query.measure", {{"entities", {"bd:1"}}})["entities"][0]["volume"].get<double>();
+  };
+  const auto expect_imports_failed = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    std::size_t failed = 0;
+    const json history = result_of("query.history");
+    for (const json& step : history["steps"]) {
+      const auto refused = imports.refused.find(step["command"].get<std::string>());
+      if (refused == imports.refused.end()) {
+        EXPECT_FALSE(step.contains("failed")) << step;
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(step["failed"], true) << step;
+      EXPECT_EQ(step["refusal"]["code"], refused->second["code"]) << step;
+      EXPECT_EQ(step["refusal"]["message"], refused->second["message"]) << step;
+    }
+    EXPECT_EQ(failed, imports.refused.size());
+  };
+  const auto box = [](double width) { return json{{"width", width}, {"depth", 10}, {"height", 10}}; };
+  const double first = volume();
+
+  ok("feature.edit", {{"feature", box_id}, {"arguments", box(20)}});
+  const double widened = volume();
+  EXPECT_NEAR(widened, 2 * first, 5);
+  expect_imports_failed("edited");
+  ok("feature.reorder", {{"feature", cylinder_id}, {"after", box_id}});
+  expect_imports_failed("reordered");
+  const json steps = result_of("query.history")["steps"];
+
+  // Too thin for its rounded edge: the rounding that built would fail.
+  const json thin = error_of("feature.edit", {{"feature", box_id}, {"arguments", box(0.5)}});
+  EXPECT_EQ(thin["details"]["failedCommand"], "feature.fillet") << thin;
+  EXPECT_NEAR(volume(), widened, 1e-6);
+  EXPECT_EQ(result_of("query.history")["steps"], steps);
+
+  // The reorder, the edit, the cylinder and the three imports taken back, then brought back.
+  const std::size_t crossed = 3 + imports.refused.size();
+  for (std::size_t i = 0; i < crossed; ++i) ok("doc.undo", {{"confirm", true}});
+  EXPECT_NEAR(volume(), first, 1e-6);
+  expect_imports_failed("undone");
+  for (std::size_t i = 0; i < crossed; ++i) ok("doc.redo");
+  EXPECT_NEAR(volume(), widened, 1e-6);
+  expect_imports_failed("redone");
+
+  ok("doc.save", {{"path", part.string()}});
+  ok("doc.new", {{"name", "Other"}});
+  const json again = result_of("doc.open", {{"path", part.string()}});
+  EXPECT_EQ(again["failedSteps"].size(), imports.refused.size()) << again;
+  EXPECT_NEAR(volume(), widened, 1e-6);
+  expect_imports_failed("saved and opened again");
+}
+
+// Killed after working beside such imports and recovered, the document comes back as its last
+// reply left it: the edit and the move built, each import failed with its refusal, and its history
+// crossed again as before.
+TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsRecoveredWithThemFailed) {
+  const fs::path part = files / "recovered.kelvo";
+  const UnreadableImports imports = save_with_unreadable_imports(part);
+  const auto failed_steps = [](const json& history) {
+    std::map<json, json> failed;  // step number -> refusal
+    for (const json& step : history["steps"]) {
+      if (step.value("failed", false)) failed[step["step"]] = step["refusal"];
+    }
+    return failed;
+  };
+  json live;
+  const json recovered = recovered_after(
+      [&](test::WsClient& on) {
+        ok(on, "doc.open", {{"path", part.string()}});
+        const json wide = {{"width", 20}, {"depth", 10}, {"height", 10}};
+        ok(on, "feature.edit", {{"feature", imports.feature_of("body.box")}, {"arguments", wide}});
+        ok(on, "feature.reorder",
+           {{"feature", imports.feature_of("body.cylinder")}, {"after", imports.feature_of("body.box")}});
+        live = ok(on, "query.history")["result"];
+      },
+      files / "journal");
+  ASSERT_EQ(recovered["documents"].size(), 1u) << recovered;
+  ok("core.switch_document", {{"document", recovered["documents"][0]["documentId"]}});
+  const json history = result_of("query.history");
+  EXPECT_EQ(history["steps"].size(), live["steps"].size()) << history;
+  EXPECT_EQ(failed_steps(history).size(), imports.refused.size()) << history;
+  EXPECT_EQ(failed_steps(history), failed_steps(live));
+  EXPECT_NEAR(result_of("query.measure", {{"entities", {"bd:1"}}})["entities"][0]["volume"].get<double>(), 2000, 5);
+  ok("doc.undo", {{"confirm", true}});
+  ok("doc.undo", {{"confirm", true}});
+  ok("doc.redo");
+  ok("doc.redo");
+  EXPECT_EQ(failed_steps(result_of("query.history")), failed_steps(live));
 }
 
 }  // namespace

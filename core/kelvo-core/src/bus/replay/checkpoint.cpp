@@ -135,7 +135,7 @@ struct Read {
   doc::HistoryCarry history;
   std::uint64_t feature_mark = 0;
   std::uint64_t body_mark = 0;
-  std::set<std::uint64_t> failed;
+  FailingSteps failed;
 };
 
 std::optional<RecordList> shared_of(const json& list) {
@@ -183,9 +183,16 @@ std::optional<Read> read_checkpoint(const json& checkpoint) {
     if (read.history.applied > read.history.steps.size()) return std::nullopt;
     read.feature_mark = checkpoint.at("marks").at("feature").get<std::uint64_t>();
     read.body_mark = checkpoint.at("marks").at("body").get<std::uint64_t>();
-    for (const json& feature : checkpoint.at("failed")) read.failed.insert(feature.get<std::uint64_t>());
+    for (const json& feature : checkpoint.at("failed")) read.failed.features.insert(feature.get<std::uint64_t>());
     for (const json& feature : checkpoint.at("seenFailing")) {
       read.history.features_seen_failing.insert(feature.get<std::uint64_t>());
+    }
+    // A checkpoint written before records that made no feature kept failed steps names none.
+    for (const json& operation : checkpoint.value("failedOperations", json::array())) {
+      read.failed.operations.insert(operation.get<std::uint64_t>());
+    }
+    for (const json& operation : checkpoint.value("operationsSeenFailing", json::array())) {
+      read.history.operations_seen_failing.insert(operation.get<std::uint64_t>());
     }
     return read;
   } catch (const json::exception&) {
@@ -211,6 +218,7 @@ json document_checkpoint(const DocumentSlot& slot) {
                           {"expression", parameter.expression},
                           {"kind", doc::parameter_kind_name(parameter.kind)}});
   }
+  const FailingSteps failed = failed_steps(slot);
   json others = json::array();
   for (const Branch& branch : slot.other_branches) {
     json entry = branch_json(branch.name, branch.forkedFrom, branch.base);
@@ -231,8 +239,10 @@ json document_checkpoint(const DocumentSlot& slot) {
             {"stepCounter", document.step_counter()},
             {"operationCounter", document.operation_counter()}}},
           {"marks", {{"feature", document.feature_number_mark()}, {"body", document.body_number_mark()}}},
-          {"failed", failed_features(slot)},
-          {"seenFailing", document.features_seen_failing()}};
+          {"failed", failed.features},
+          {"seenFailing", document.features_seen_failing()},
+          {"failedOperations", failed.operations},
+          {"operationsSeenFailing", document.operations_seen_failing()}};
 }
 
 std::string restore_checkpoint(const json& checkpoint, const Registry& registry, Session& scratch,

@@ -37,6 +37,7 @@ doc::HistoryCarry carried_history(const doc::Document& document, std::size_t cou
   carry.step_counter = document.step_counter();
   carry.operation_counter = document.operation_counter();
   carry.features_seen_failing = document.features_seen_failing();
+  carry.operations_seen_failing = document.operations_seen_failing();
   return carry;
 }
 
@@ -234,11 +235,12 @@ FoundRebuild find_rebuild(const SlotState& slot, const Session& live, const Regi
   // A step that did not build before may stay so, unless this is its edit: the edit must build it.
   // A move through the history reaches a state the document stood in, whose failed steps may fail
   // there again.
-  std::set<std::uint64_t> still_failing = failed_features(slot);
+  FailingSteps still_failing = failed_steps(slot);
   if (tail == RedoTail::kept) {
-    still_failing.insert(old.features_seen_failing().begin(), old.features_seen_failing().end());
+    add_seen_failing(still_failing, old);
   } else {
-    for (const FeatureEdit& edit : edits) still_failing.erase(edit.feature);
+    for (const FeatureEdit& edit : edits) still_failing.features.erase(edit.feature);
+    still_failing.edits_build = true;
   }
   std::unique_ptr<Session> scratch;
   RebuildResult result;
@@ -363,7 +365,7 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
                                    const doc::HistoryCarry& carry,
                                    const std::vector<doc::DocumentParameter>& parameters,
                                    const std::filesystem::path& document_path,
-                                   const std::set<std::uint64_t>& still_failing) {
+                                   const FailingSteps& still_failing) {
   using namespace rebuild_document_detail;
   RebuildReport report;
   std::set<std::uint64_t> held;

@@ -168,6 +168,25 @@ void complete_from_replay(std::vector<journal::Record>& timeline, const journal:
   }
 }
 
+// The refused records that left a failed step the rebuilt state held failed too. A record that
+// made no feature is known by its operation number, which its replay reserved for the step it left.
+std::uint64_t failing_as_before(const RebuildResult& result, const FailingSteps& still_failing) {
+  const journal::ReplayResult& replay = result.replay;
+  std::set<std::size_t> edited;
+  if (still_failing.edits_build) {
+    for (const EditTarget& target : result.targets) edited.insert(target.index);
+  }
+  std::uint64_t count = 0;
+  for (std::size_t k = 0; k < replay.keptFailed.size(); ++k) {
+    if (!replay.keptFailed[k]) continue;
+    const bool as_before = replay.failedSteps[k] != 0
+                               ? still_failing.features.contains(replay.failedSteps[k])
+                               : !edited.contains(k) && still_failing.operations.contains(replay.operations[k]);
+    if (as_before) ++count;
+  }
+  return count;
+}
+
 using HoldsTest = std::function<bool(const doc::Document&)>;
 
 EditTarget find_maker(const std::vector<journal::Record>& recipe, const Registry& registry,
@@ -223,7 +242,7 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
                                  std::vector<LinkRetarget> retargets, const std::filesystem::path& document_path,
                                  std::vector<ParameterRename> renames,
                                  const std::vector<doc::DocumentParameter>& parameters,
-                                 const std::set<std::uint64_t>& still_failing) {
+                                 const FailingSteps& still_failing) {
   using namespace rebuild_with_edits_detail;
   RebuildResult result;
   result.timeline = recipe;
@@ -253,10 +272,7 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
   complete_from_replay(result.timeline, result.replay);
 
   const bool built = scratch.documents.front().document.has_value();
-  const auto failing_as_before = static_cast<std::uint64_t>(
-      std::count_if(result.replay.failedSteps.begin(), result.replay.failedSteps.end(),
-                    [&](std::uint64_t feature) { return feature != 0 && still_failing.contains(feature); }));
-  if (built && result.replay.refused == failing_as_before) {
+  if (built && result.replay.refused == failing_as_before(result, still_failing)) {
     result.ok = true;
     return result;
   }
@@ -278,19 +294,29 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
   return result;
 }
 
-std::set<std::uint64_t> failed_features(const SlotState& slot) {
-  std::set<std::uint64_t> failed;
+FailingSteps failed_steps(const SlotState& slot) {
+  FailingSteps failed;
+  const auto add_step = [&failed](const doc::UndoStep& step) {
+    if (step.refusal && step.operation_number != 0) failed.operations.insert(step.operation_number);
+  };
   if (slot.document) {
     for (const doc::Feature& feature : slot.document->features()) {
-      if (feature.refusal) failed.insert(feature.number);
+      if (feature.refusal) failed.features.insert(feature.number);
     }
+    for (const doc::UndoStep& step : slot.document->undo_steps()) add_step(step);
   }
   if (slot.rolled_back) {
     for (const HeldFeature& held : slot.rolled_back->held_features) {
-      if (held.feature.refusal) failed.insert(held.feature.number);
+      if (held.feature.refusal) failed.features.insert(held.feature.number);
     }
+    for (const doc::UndoStep& step : slot.rolled_back->held_steps) add_step(step);
   }
   return failed;
+}
+
+void add_seen_failing(FailingSteps& failing, const doc::Document& document) {
+  failing.features.insert(document.features_seen_failing().begin(), document.features_seen_failing().end());
+  failing.operations.insert(document.operations_seen_failing().begin(), document.operations_seen_failing().end());
 }
 
 EditTarget find_feature_maker(const std::vector<journal::Record>& recipe, const Registry& registry,

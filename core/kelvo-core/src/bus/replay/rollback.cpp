@@ -123,8 +123,8 @@ PositionRebuild rebuild_built_records(const Session& live, const DocumentSlot& s
                                       const std::vector<journal::Record>& held) {
   // A marker moves to where the document stood or might stand: a step that did not build there,
   // or at some point of its history, may stay so.
-  std::set<std::uint64_t> still_failing = failed_features(slot);
-  still_failing.insert(slot.document->features_seen_failing().begin(), slot.document->features_seen_failing().end());
+  FailingSteps still_failing = failed_steps(slot);
+  add_seen_failing(still_failing, *slot.document);
   const auto rebuild_against = [&](const std::vector<doc::DocumentParameter>& parameters) {
     PositionRebuild rebuild;
     rebuild.scratch = make_scratch_session(live);

@@ -37,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -907,6 +908,9 @@ constexpr const char* kCrash = "kill the core and recover every open document";
 // for a branch and switched back to; often rolled back first and moved after, as a person rolls a
 // document forward that came back rolled back.
 constexpr const char* kEnterAnotherWay = "the model enters another way, rolled back or not";
+// A fixed session's step that opens a file in the model's tab: the model enters as that file's
+// document, which need not be what it was.
+constexpr const char* kOpenedInItsPlace = "a file opened in the model's place";
 
 // The person's moves among documents, each ending on the model again.
 Sent to_document(const std::string& id) { return {"core.switch_document", {{"document", id}}, nullptr, false}; }
@@ -4443,7 +4447,15 @@ protected:
     const json copy = ask(*checker, "core.duplicate_document");
     if (fresh) result(*checker, "test.set_rebuild_cache", {{"enabled", true}});
     EXPECT_EQ(copy["ok"], true) << copy;
-    EXPECT_FALSE(copy["result"].contains("firstFailure")) << copy;
+    // A copy leaves failed only steps the model holds failed.
+    std::set<json> failed;
+    const json history = result(*checker, "query.history");
+    for (const json& step : history["steps"]) {
+      if (step.value("failed", false)) failed.insert(step["step"]);
+    }
+    for (const json& step : copy["result"].value("failedSteps", json::array())) {
+      EXPECT_TRUE(failed.contains(step["step"])) << copy;
+    }
     if (ran) *ran = copy["result"].value("ran", std::uint64_t{0});
     json state = built_state(result(*checker, "query.test_document_state"), result(*checker, "query.features"));
     result(*checker, "doc.close", {{"document", copy["result"]["documentId"]}});
@@ -4705,7 +4717,7 @@ protected:
       ASSERT_EQ(failed_to_restore, "");
       ASSERT_EQ(refusal_left, "");
       ASSERT_EQ(lost_by_a_move, "");
-      const bool entered = made_by == kEnterAnotherWay;
+      const bool entered = made_by == kEnterAnotherWay || made_by == kOpenedInItsPlace;
       if (entered) {
         // The model and its twin are the documents their clients stand on now, with the histories
         // they entered with: step numbers shown before meant other steps.
@@ -4717,7 +4729,7 @@ protected:
       View now = look(model);
       // (h) Whichever way it entered, the model is what it was: every feature, built or held, each
       // body and its geometry.
-      if (entered) {
+      if (made_by == kEnterAnotherWay) {
         entry_states.push_back(built_state(now.model, now.features));
         std::size_t first = commands.size();
         std::size_t last = 0;
@@ -4957,7 +4969,55 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
   };
   const Sent small_box{"body.box", {{"width", 1.0}, {"depth", 1.0}, {"height", 1.0}}};
   const auto placed = [](const char* body) { return Sent{"assembly.test_placement", {{"bodies", {body}}}}; };
+  // A file an older build saved: a rounded box, a mesh brought in whose bytes this build cannot read
+  // (a step that made no feature and no longer builds), and a cylinder; the twin opens a copy of
+  // its own. Each rebuild and move through the history must leave the import failed where it
+  // stands, and refuse nothing for it.
+  const std::string failed_import_file = (dir.path() / "failed-import.kelvo").string();
+  {
+    const json file = {
+        {"kelvo", 1},
+        {"generator", "kelvo-core test"},
+        {"savedAt", "2026-01-01T00:00:00.000Z"},
+        {"operations",
+         {{{"command", "doc.new"}, {"args", {{"name", "Part"}, {"units", "mm"}}}},
+          {{"command", "body.box"},
+           {"args", {{"width", 4.0}, {"depth", 4.0}, {"height", 2.0}}},
+           {"feature", 1},
+           {"replayNumber", 1}},
+          {{"command", "feature.fillet"},
+           {"args", {{"edges", {{{"edge", "eg:1.4"}, {"radius", 0.5}}}}}},
+           {"feature", 2},
+           {"replayNumber", 2}},
+          {{"command", "import.stl"},
+           {"args", {{"content", base64_encode("no file of any kind")}}},
+           {"replayNumber", 3}},
+          {{"command", "body.cylinder"},
+           {"args", {{"radius", 1.0}, {"height", 3.0}, {"origin", {{"x", 8.0}, {"y", 0}, {"z", 0}}}}},
+           {"feature", 3},
+           {"replayNumber", 4}}}}};
+    std::filesystem::create_directories(dir.path() / "twin");
+    test::write_text(failed_import_file, file.dump());
+    test::write_text((dir.path() / "twin" / "failed-import.kelvo").string(), file.dump());
+  }
+  const auto at_twin = [folder = dir.path().string()](const json& args) {
+    json twin = args;
+    twin["path"] = folder + "/twin" + args["path"].get<std::string>().substr(folder.size());
+    return twin;
+  };
+  const Sent open_failed_import{"doc.open", {{"path", failed_import_file}}, nullptr, true, at_twin};
+  const Sent undo_from_file{"doc.undo", {{"confirm", true}}};
+  const Sent redo{"doc.redo", json::object()};
   const std::vector<Fixed> sessions = {
+      {"a file whose mesh import no longer builds opened, its box edited, its cylinder moved, all undone and "
+       "redone, saved and opened again and edited",
+       {open_failed_import,
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 6.0}, {"depth", 4.0}, {"height", 2.0}}}}},
+        {"feature.reorder", {{"feature", "ft:3"}, {"after", "ft:1"}}}, undo, undo, undo_from_file, undo_from_file,
+        redo, redo, redo, redo, {"doc.set_step", {{"step", 2}, {"confirm", true}}}, {"doc.set_step", {{"step", 6}}},
+        {"doc.save", {{"path", failed_import_file}}, nullptr, true, at_twin}, open_failed_import,
+        {"feature.edit", {{"feature", "ft:1"}, {"arguments", {{"width", 5.0}, {"depth", 4.0}, {"height", 2.0}}}}}},
+       true},
       {"a box filed nowhere, then discarded", unchanged_on_discarded({small_box, chamfered_bar[0]},
                                                                       {"doc.move_to_folder", {{"entities", {"bd:2"}}, {"folder", nullptr}}}),
        true},
@@ -5254,7 +5314,8 @@ TEST_F(HistoryModel, SessionsOnceFoundAtFaultKeepEverythingAgreeing) {
   for (const auto& [name, sent, all_accepted] : sessions) {
     std::size_t at = 0;
     run_session(name, sent.size(), [&sent, &at, all_accepted = all_accepted](View&) {
-      return Step{"fixed", {sent[at++]}, all_accepted};
+      const Sent& one = sent[at++];
+      return Step{one.command == "doc.open" ? kOpenedInItsPlace : "fixed", {one}, all_accepted};
     });
     if (HasFailure()) return;
   }

@@ -468,6 +468,8 @@ public:
   // The features of every failed step some state of this history held (carried by rebuilds): a move
   // back to such a state may find them failing again, as they did there.
   const std::set<std::uint64_t>& features_seen_failing() const { return features_seen_failing_; }
+  // Alike, the operation numbers of the failed steps of records that made no feature.
+  const std::set<std::uint64_t>& operations_seen_failing() const { return operations_seen_failing_; }
   // Undo and redo pass the display commands by: a body an undo takes away keeps the visible flag
   // and opacity it was last given for the redo that brings it back, since its step's image holds
   // those it was made with.
@@ -549,6 +551,7 @@ private:
   std::uint64_t step_counter_ = 0;
   std::uint64_t operation_counter_ = 0;
   std::set<std::uint64_t> features_seen_failing_;
+  std::set<std::uint64_t> operations_seen_failing_;
   std::uint64_t reserved_operation_number_ = 0;  // set by a replay: the replay number to take next
   std::vector<EntityKind> reserved_kinds_;         // the kinds a replayed record reserved numbers of
   DisplayMeshCache mesh_cache_;

@@ -103,6 +103,7 @@ struct HistoryCarry {
   std::uint64_t operation_counter = 0;
   // The features the replaced document's history saw failing (Document::features_seen_failing).
   std::set<std::uint64_t> features_seen_failing;
+  std::set<std::uint64_t> operations_seen_failing;  // Document::operations_seen_failing
 };
 
 }  // namespace kelvo::doc

@@ -223,7 +223,7 @@ RebuildReport rebuild_with_history(Session& scratch, const Registry& registry, s
                                    const doc::HistoryCarry& carry,
                                    const std::vector<doc::DocumentParameter>& parameters,
                                    const std::filesystem::path& document_path,
-                                   const std::set<std::uint64_t>& still_failing);
+                                   const FailingSteps& still_failing);
 
 // The records applied_recipe and resolve_recipe_paths make of the slot's recipe, which the replay
 // below runs, as they lie in it: a record keeps its place unless the settling gives it another

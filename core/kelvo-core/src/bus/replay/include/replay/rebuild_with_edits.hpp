@@ -16,6 +16,10 @@
 #include "kelvo/message_template.hpp"
 #include "replay/journal_replay.hpp"
 
+namespace kelvo::doc {
+class Document;
+}  // namespace kelvo::doc
+
 namespace kelvo::bus {
 
 class Registry;
@@ -63,6 +67,17 @@ struct EditTarget {
   std::string command;
 };
 
+// The failed steps a rebuild may leave failed, as the state it rebuilds held them: those whose
+// feature says why, by the feature's number, and those of records that made no feature, by the
+// operation number their step and record share (a move among the records keeps it, a feature's
+// number too).
+struct FailingSteps {
+  std::set<std::uint64_t> features;
+  std::set<std::uint64_t> operations;
+  // A record an edit names must build, whatever it did before.
+  bool edits_build = false;
+};
+
 struct RebuildResult {
   bool ok = false;
   std::string message;  // empty when ok
@@ -86,8 +101,8 @@ struct RebuildResult {
 // Renames, retargets, moves and edits, in that order, then one replay of the whole edited recipe
 // into the scratch session's first slot, where the rebuilt document is left. A failure in a move
 // or an edit ends the call before anything is replayed; a record that fails in the replay does
-// not stop it, but the result is not ok, unless the record left a failed step whose feature is
-// among `still_failing`: a step that did not build before and is not edited may stay so. Relative
+// not stop it, but the result is not ok, unless the record left a failed step that is among
+// `still_failing`: a step that did not build before and is not edited may stay so. Relative
 // link paths are resolved against the document's file for the replay only. `parameters`, when not
 // empty, is the table every recorded expression is evaluated against.
 RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, const Registry& registry,
@@ -95,10 +110,13 @@ RebuildResult rebuild_with_edits(const std::vector<journal::Record>& recipe, con
                                  std::vector<LinkRetarget> retargets, const std::filesystem::path& document_path,
                                  std::vector<ParameterRename> renames,
                                  const std::vector<doc::DocumentParameter>& parameters = {},
-                                 const std::set<std::uint64_t>& still_failing = {});
+                                 const FailingSteps& still_failing = {});
 
-// The features of the steps the slot holds failed, held ones after the rollback marker included.
-std::set<std::uint64_t> failed_features(const SlotState& slot);
+// The steps the slot holds failed, held ones after the rollback marker included.
+FailingSteps failed_steps(const SlotState& slot);
+// Adds the failed steps some state of the document's history held: a move back to such a state
+// may find them failing again, as they did there.
+void add_seen_failing(FailingSteps& failing, const doc::Document& document);
 
 // The last record of the recipe after which the feature (the plane) exists when it did not just
 // before, never a "doc." record. A feature's is the last record that carries its number; without
