@@ -325,7 +325,9 @@ TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsEditedReorderedUndo
 
 // Killed after working beside such imports and recovered, the document comes back as its last
 // reply left it: the edit and the move built, each import failed with its refusal, and its history
-// crossed again as before.
+// crossed again as before. It comes back from the checkpoint the quiet core wrote after the move,
+// which must name the failed imports for its rebuild to hold them failing as before: a recovery
+// that could not restore it would replay every line instead.
 TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsRecoveredWithThemFailed) {
   const fs::path part = files / "recovered.kelvo";
   const UnreadableImports imports = save_with_unreadable_imports(part);
@@ -338,16 +340,18 @@ TEST_F(FailedSteps, ADocumentBesideImportsThatNoLongerBuildIsRecoveredWithThemFa
   };
   json live;
   const json recovered = recovered_after(
-      [&](test::WsClient& on) {
+      [&](test::WsClient& on, const Core& lost) {
         ok(on, "doc.open", {{"path", part.string()}});
         const json wide = {{"width", 20}, {"depth", 10}, {"height", 10}};
         ok(on, "feature.edit", {{"feature", imports.feature_of("body.box")}, {"arguments", wide}});
         ok(on, "feature.reorder",
            {{"feature", imports.feature_of("body.cylinder")}, {"after", imports.feature_of("body.box")}});
         live = ok(on, "query.history")["result"];
+        EXPECT_TRUE(test::eventually([&] { return lost.last_step_is_a_checkpoint(); }));
       },
       files / "journal");
   ASSERT_EQ(recovered["documents"].size(), 1u) << recovered;
+  EXPECT_EQ(recovered["documents"][0]["commands"], 1) << recovered;
   ok("core.switch_document", {{"document", recovered["documents"][0]["documentId"]}});
   const json history = result_of("query.history");
   EXPECT_EQ(history["steps"].size(), live["steps"].size()) << history;

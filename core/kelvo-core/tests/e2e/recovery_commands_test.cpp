@@ -1441,13 +1441,6 @@ TEST_F(JournalFaults, TwoCoresAskedAtTheSameMomentOneRecoversAndTheOtherIsToldWh
   EXPECT_FALSE(fs::exists(lock_path_for(held)));
 }
 
-// Whether the last line of a step in the recording is a document's checkpoint.
-bool ends_with_a_checkpoint(const fs::path& recording) {
-  std::vector<std::string> lines = lines_of(recording);
-  while (!lines.empty() && !json::parse(lines.back()).contains("seq")) lines.pop_back();
-  return !lines.empty() && json::parse(lines.back()).contains("checkpoint");
-}
-
 // Every line names its number and the line it follows, so a recovery takes a line only once the next
 // proves it, and stops at the first line that does not stand where it is, or before one the next
 // says was changed, whatever befell it and wherever it stands against the document's last
@@ -1473,7 +1466,7 @@ TEST_F(JournalFaults, ARecoveryStopsAtEveryKindOfGapBeforeOrAfterTheLastCheckpoi
   for (int width = 1; width <= boxes; ++width) step("body.box", box(width));
   // A rebuild of the whole document, after which a quiet core writes its checkpoint.
   step("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
-  ASSERT_TRUE(test::eventually([&] { return ends_with_a_checkpoint(lost.journals().front()); }));
+  ASSERT_TRUE(test::eventually([&] { return lost.last_step_is_a_checkpoint(); }));
   for (int width = boxes + 1; width <= boxes + 3; ++width) step("body.box", box(width));
   kill_keeping_its_recording(lost);
 
@@ -1600,7 +1593,7 @@ TEST_F(JournalFaults, ARecoveryStoppedBeforeAnyCommandIsListedAndNoDiscardLeaves
     drive.ok("doc.new", {{"name", "Kept"}});
     drive.ok("body.box", box(1));
     drive.ok("feature.suppress", {{"feature", "ft:1"}, {"suppressed", true}});
-    ASSERT_TRUE(test::eventually([&] { return ends_with_a_checkpoint(lost.journals().front()); }));
+    ASSERT_TRUE(test::eventually([&] { return lost.last_step_is_a_checkpoint(); }));
     const json work = acknowledged(*on, requests);
     kill_keeping_its_recording(lost);
     const fs::path older = recording;

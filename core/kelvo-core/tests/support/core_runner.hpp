@@ -241,6 +241,18 @@ public:
     }
     return commands;
   }
+  // Whether the last line of a step in its one recording is a document's checkpoint.
+  bool last_step_is_a_checkpoint() const {
+    const std::vector<fs::path> files = journals();
+    if (files.size() != 1) return false;
+    std::istringstream lines(test::read_text(files.front()));
+    bool checkpoint = false;
+    for (std::string line; std::getline(lines, line);) {
+      const json entry = json::parse(line, nullptr, false);
+      if (entry.is_object() && entry.contains("seq")) checkpoint = entry.contains("checkpoint");
+    }
+    return checkpoint;
+  }
   pid_t pid() const { return pid_; }
 
   TempDir dir;
@@ -476,13 +488,17 @@ protected:
   // it) copied into `journal` and recovered by this session's core, started anew on that folder:
   // what doc.recover answered.
   json recovered_after(const std::function<void(test::WsClient&)>& work, const fs::path& journal) {
+    return recovered_after([&](test::WsClient& on, const Core&) { work(on); }, journal);
+  }
+  // Alike, for work that watches the core it does it on.
+  json recovered_after(const std::function<void(test::WsClient&, const Core&)>& work, const fs::path& journal) {
     fs::path recording;
     {
       Core lost;
       lost.start();
       EXPECT_NE(lost.listening(), 0) << lost.err();
       auto on_lost = lost.connect();
-      work(*on_lost);
+      work(*on_lost, lost);
       EXPECT_EQ(lost.journals().size(), 1u);
       EXPECT_EQ(::kill(lost.pid(), SIGKILL), 0);
       lost.finish();
