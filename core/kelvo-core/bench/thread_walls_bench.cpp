@@ -6,8 +6,12 @@
 // beside the same thread cut, in the kernel: a 10 mm deep hole whose groove breaks out of the
 // block's side, 0.4 mm of wall left beside it, refused from the plain cylinders about its wall
 // before any groove is built, beside the hole 0.1 mm further in, whose groove the body holds
-// nearly whole, cut at its first.
+// nearly whole, cut at its first. And the last of nine walls in a row threaded one call after
+// another, on the body holding the eight threads before it, beside the same wall threaded on the
+// drilled block alone.
 #include <benchmark/benchmark.h>
+
+#include <BRepAdaptor_Surface.hxx>
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -15,6 +19,7 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -130,6 +135,68 @@ void walls_and_layouts(benchmark::internal::Benchmark* runs) {
   }
   runs->Unit(benchmark::kMillisecond);
 }
+
+// The face of `solid` that is the whole wall of the hole drilled at `x`: uncut, it stands alone on its
+// cylinder.
+std::uint64_t wall_at(const kernel::Solid& solid, double x) {
+  const auto& faces = solid.shape.impl()->faces;
+  for (std::uint64_t f = 0; f < faces.size(); ++f) {
+    const BRepAdaptor_Surface surface(faces[f], Standard_False);
+    if (surface.GetType() == GeomAbs_Cylinder && std::abs(surface.Cylinder().Location().X() - x) < 1e-6) return f;
+  }
+  return faces.size();
+}
+
+const kernel::Solid& body_of(CommandPath& path) {
+  return path.session.documents[0].document->find(kelvo::doc::BodyNumber{1})->brep_solid();
+}
+
+constexpr int kRowWalls = 9;
+constexpr double kLastWallX = 10.0 + 10.0 * (kRowWalls - 1);
+
+// The row of nine 10 mm apart with its first eight walls threaded one call after another, as a user
+// threads them, made once: every later call meets the grooves of those before.
+const kernel::Solid& row_threaded_but_the_last() {
+  static const kernel::Solid threaded = [] {
+    CommandPath path;
+    fresh_block(path, drilled_row(kRowWalls, 10));
+    for (int k = 0; k + 1 < kRowWalls; ++k) {
+      const std::uint64_t wall = wall_at(body_of(path), 10.0 + 10.0 * k);
+      path.run("feature.thread",
+               {{"faces", json::array({"fc:1." + std::to_string(wall)})}, {"pitch", 1.25}, {"modeled", true}});
+    }
+    return body_of(path);
+  }();
+  return threaded;
+}
+
+// The last wall of the row threaded in one call on `block`, which the document holds afresh each time.
+void thread_the_last_wall(benchmark::State& state, const kernel::Solid& block) {
+  CommandPath path;
+  const json wall = json::array({"fc:1." + std::to_string(wall_at(block, kLastWallX))});
+  double grooves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    path.fresh_document();
+    path.add_body(block);
+    state.ResumeTiming();
+    const std::optional<double> taken = thread_walls(state, path, block, wall);
+    if (!taken) break;
+    grooves += *taken;
+  }
+  state.counters["grooves"] = benchmark::Counter(grooves, benchmark::Counter::kAvgIterations);
+}
+
+void BM_ThreadLastWallOnTheDrilledRow(benchmark::State& state) {
+  thread_the_last_wall(state, drilled_row(kRowWalls, 10));
+}
+void BM_ThreadLastWallBesideEightThreaded(benchmark::State& state) {
+  thread_the_last_wall(state, row_threaded_but_the_last());
+}
+
+BENCHMARK(BM_ThreadLastWallOnTheDrilledRow)->Unit(benchmark::kMillisecond);
+KELVO_BENCH_PAIR("BM_ThreadLastWallBesideEightThreaded", "BM_ThreadLastWallOnTheDrilledRow", "same");
+BENCHMARK(BM_ThreadLastWallBesideEightThreaded)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ThreadWallsOneByOne)->Apply(walls_and_layouts);
 KELVO_BENCH_PAIR("BM_ThreadWallsInOneCall", "BM_ThreadWallsOneByOne", "same");

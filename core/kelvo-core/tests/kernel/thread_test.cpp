@@ -129,7 +129,7 @@ TEST(BuildThreadGroove, CutsFlanksAndARootWithTheCrestOnlyWhereAClearanceMovesIt
     std::vector<GrooveWall> walls;
     std::vector<ThreadElement> faces, edges;
     KernelError error;
-    BRepClass3d_SolidClassifier material(occt_shape(pin.shape));
+    MaterialProbe material(occt_shape(pin.shape));
     ASSERT_TRUE(build_thread_groove(pin.shape.impl()->faces[face], face, {1, true, c.clearance}, 0, material, tools,
                                     walls, faces, edges, error))
         << error.message;

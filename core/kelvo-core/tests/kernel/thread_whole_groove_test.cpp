@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "kernel/face_kinds.hpp"
+#include "kernel/kernel.hpp"
 #include "kernel/thread.hpp"
 #include "shape_probes.hpp"
 #include "test_shapes.hpp"
@@ -170,7 +172,7 @@ TEST(WholeGroove, ACutShortOfAGrooveNamesItsWall) {
   const std::vector<std::uint64_t> faces = walls_of(body, radius);
   ASSERT_EQ(faces.size(), 5u);
   const TopoDS_Shape& shape = occt_shape(body.shape);
-  BRepClass3d_SolidClassifier material(shape);
+  MaterialProbe material(shape);
   std::vector<TopoDS_Shape> tools;
   std::vector<GrooveWall> walls;
   std::vector<ThreadElement> groove_faces, groove_edges;
@@ -399,9 +401,9 @@ TEST(WholeGroove, PlainCylindersTellWhatEveryPhaseOfTheCutTakes) {
     ASSERT_EQ(walls.size(), 1u);
     const TopoDS_Shape& shape = occt_shape(body.shape);
     const TopoDS_Face& wall = body.shape.impl()->faces[walls[0]];
-    BRepClass3d_SolidClassifier material(shape);
+    MaterialProbe material(shape);
     const ThreadNumbers numbers{c.pitch, true, c.clearance};
-    const std::optional<HeldGroove> hold = groove_held_by_body(wall, numbers, shape, body_faces_of(shape), material, {wall});
+    const std::optional<HeldGroove> hold = groove_held_by_body(wall, numbers, shape, material, {wall});
     ASSERT_TRUE(hold.has_value());
     EXPECT_NEAR(hold->length, length, 1e-6);
     EXPECT_NEAR(hold->held, worked_out(c.wall, c.pitch, c.clearance, c.external, c.missing), 0.01 * hold->material);
@@ -451,10 +453,10 @@ TEST(WholeGroove, PlainCylindersTellNothingWhereThePhaseMayDecide) {
     SCOPED_TRACE(c.name);
     const Solid body = wrapped(c.body);
     const TopoDS_Shape& shape = occt_shape(body.shape);
-    BRepClass3d_SolidClassifier material(shape);
+    MaterialProbe material(shape);
     for (const std::uint64_t wall : walls_of(body, 2.5)) {
       const TopoDS_Face& face = body.shape.impl()->faces[wall];
-      EXPECT_FALSE(groove_held_by_body(face, {1, true, 0}, shape, body_faces_of(shape), material, {face}).has_value()) << "face " << wall;
+      EXPECT_FALSE(groove_held_by_body(face, {1, true, 0}, shape, material, {face}).has_value()) << "face " << wall;
     }
   }
 }
@@ -462,6 +464,56 @@ TEST(WholeGroove, PlainCylindersTellNothingWhereThePhaseMayDecide) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WholeGroove,
                          ::testing::Values(Size{"M6", 5, 1}, Size{"M8", 6.8, 1.25}, Size{"M10", 8.5, 1.5}),
                          [](const ::testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });
+
+// Where the thread looks for material past a wall's end, its ray out along the axis answers as
+// the whole-solid classifier does: in the material, in a bore, inside a groove, on a face or an
+// edge, and off the body, whichever way the ray runs across the grooves' helical faces.
+TEST(MaterialProbe, TellsOffTheBodyAsTheWholeSolidClassifierDoes) {
+  TopoDS_Shape block = test::box_shape(30, 20, 10);
+  block = BRepAlgoAPI_Cut(block, drill_down(gp_Pnt(10, 10, 11), 3.4, 12)).Shape();
+  block = BRepAlgoAPI_Cut(block, drill_down(gp_Pnt(22, 10, 10), 3.4, 5)).Shape();
+  const Solid drilled = wrapped(block);
+  KernelError error;
+  const std::vector<std::uint64_t> through = {walls_of(drilled, 3.4).front()};
+  const Solid threaded = thread(drilled.shape, through, {1.25, true, 0}, error);
+  ASSERT_TRUE(test::valid_solid(threaded)) << error.message;
+  const TopoDS_Shape& shape = occt_shape(threaded.shape);
+
+  std::vector<gp_Pnt> points;
+  // Across the block and past its faces, on them where a step lands there.
+  for (int i = -1; i <= 7; ++i) {
+    for (int j = -1; j <= 5; ++j) {
+      for (int k = -1; k <= 3; ++k) points.emplace_back(5.0 * i, 5.0 * j, 5.0 * k);
+    }
+  }
+  // Round both holes, from the bore through the grooves into the wall, and past their ends.
+  for (const double cx : {10.0, 22.0}) {
+    for (const double r : {3.0, 3.55, 3.8, 4.05, 4.6}) {
+      for (int a = 0; a < 8; ++a) {
+        for (const double z : {-0.16, 0.3, 4.84, 5.16, 7.7, 10.16}) {
+          points.emplace_back(cx + r * std::cos(a * M_PI / 4), 10 + r * std::sin(a * M_PI / 4), z);
+        }
+      }
+    }
+  }
+  const gp_Dir directions[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0.3, -0.2, 0.93}};
+  MaterialProbe probe(shape);
+  BRepClass3d_SolidClassifier whole(shape);
+  int off = 0;
+  for (const gp_Pnt& point : points) {
+    whole.Perform(point, kMinimumLength);
+    const bool outside = whole.State() == TopAbs_OUT;
+    off += outside ? 1 : 0;
+    for (const gp_Dir& direction : directions) {
+      EXPECT_EQ(probe.outside(point, direction), outside)
+          << "at " << point.X() << ", " << point.Y() << ", " << point.Z() << " along " << direction.X() << ", "
+          << direction.Y() << ", " << direction.Z();
+    }
+  }
+  // Both answers are met many times.
+  EXPECT_GT(off, 50);
+  EXPECT_GT(static_cast<int>(points.size()) - off, 50);
+}
 
 }  // namespace
 }  // namespace kelvo::kernel

@@ -516,7 +516,7 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         const TopoDS_Shape& shape = occt_shape(body);
         std::vector<TopoDS_Face> walls;
         for (const std::uint64_t f : faces) walls.push_back(body.impl()->faces[f]);
-        BRepClass3d_SolidClassifier material(shape);
+        MaterialProbe material(shape);
         // Walls on one cylinder are measured together, so they are cut together.
         std::vector<std::vector<std::size_t>> cylinders;
         {
@@ -681,14 +681,12 @@ Solid thread_counting(const Shape& body, const std::vector<std::uint64_t>& faces
         // the axis it changes what the groove meets only at the wall's ends: by no more than a turn
         // at each, which the verdict allows for.
         std::vector<std::optional<bool>> lacking(cylinders.size());
-        std::optional<BodyFaces> around;
         const auto body_lacks = [&](std::size_t c) {
           if (!lacking[c]) {
-            if (!around) around = body_faces_of(shape);
             double held = 0.0, whole = 0.0, by_phase = 0.0;
             bool told = true;
             for (const std::size_t w : cylinders[c]) {
-              const std::optional<HeldGroove> hold = groove_held_by_body(walls[w], numbers, shape, *around, material, walls);
+              const std::optional<HeldGroove> hold = groove_held_by_body(walls[w], numbers, shape, material, walls);
               if (!hold) {
                 told = false;
                 break;

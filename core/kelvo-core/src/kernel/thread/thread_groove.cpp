@@ -1,5 +1,6 @@
 #include "thread/thread_groove.hpp"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -11,6 +12,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
+#include <IntCurvesFace_Intersector.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopExp.hxx>
@@ -18,6 +20,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <gp_Cylinder.hxx>
+#include <gp_Lin.hxx>
 
 #include <algorithm>
 #include <cfloat>
@@ -153,12 +156,14 @@ TopoDS_Shape span_cylinder(const gp_Ax2& base, double radius, double length) {
 constexpr double kLookPast = 1.0 / 8.0;
 constexpr int kLookAround = 12;
 constexpr int kLookAcross = 4;
+// A ray crossing a face within this cosine of its plane tells nothing sure of which side it came from.
+constexpr double kGrazing = 1e-3;
 
 // Whether the body leaves the ring the groove's section sweeps open just past the face's end at
 // `end` along the frame's axis (`outward` +1 past its top, -1 past its bottom): no material at any
 // place looked at, from just inside the crest to the root.
-bool open_past(BRepClass3d_SolidClassifier& body, const gp_Ax3& frame, const ThreadForm& form, double pitch,
-               double end, double outward) {
+bool open_past(MaterialProbe& body, const gp_Ax3& frame, const ThreadForm& form, double pitch, double end,
+               double outward) {
   const gp_Vec axis(frame.Direction());
   const gp_Vec x(frame.XDirection()), y(frame.YDirection());
   const gp_Pnt centre = frame.Location().Translated(axis * (end + outward * kLookPast * pitch));
@@ -170,8 +175,7 @@ bool open_past(BRepClass3d_SolidClassifier& body, const gp_Ax3& frame, const Thr
     for (int around = 0; around < kLookAround; ++around) {
       const double angle = kThreadFullTurn * around / kLookAround;
       const gp_Pnt point = centre.Translated(x * (radius * std::cos(angle)) + y * (radius * std::sin(angle)));
-      body.Perform(point, kMinimumLength);
-      if (body.State() != TopAbs_OUT) return false;
+      if (!body.outside(point, gp_Dir(axis * outward))) return false;
     }
   }
   return true;
@@ -302,8 +306,8 @@ constexpr int kHeldShells = 8;
 constexpr double kReachSlack = 2.0;
 
 std::optional<HeldGroove> held_by_body(const TopoDS_Face& face, const ThreadNumbers& numbers, const TopoDS_Shape& body,
-                                       const BodyFaces& faces, BRepClass3d_SolidClassifier& material,
-                                       const std::vector<TopoDS_Face>& walls) {
+                                       MaterialProbe& material, const std::vector<TopoDS_Face>& walls) {
+  const BodyFaces& faces = material.faces();
   const BRepAdaptor_Surface surface(face, Standard_False);
   if (surface.GetType() != GeomAbs_Cylinder) return std::nullopt;
   const gp_Cylinder cylinder = surface.Cylinder();
@@ -397,6 +401,71 @@ std::optional<HeldGroove> held_by_body(const TopoDS_Face& face, const ThreadNumb
 
 }  // namespace
 
+MaterialProbe::MaterialProbe(const TopoDS_Shape& body) : body_(body) {}
+MaterialProbe::~MaterialProbe() = default;
+
+const BodyFaces& MaterialProbe::faces() {
+  if (!faces_) {
+    faces_ = body_faces_of(body_);
+    for (const Bnd_Box& box : faces_->boxes) whole_.Add(box);
+    crossings_.resize(faces_->faces.size());
+  }
+  return *faces_;
+}
+
+bool MaterialProbe::classified_outside(const gp_Pnt& point) {
+  if (!classifier_) classifier_.emplace(body_);
+  classifier_->Perform(point, kMinimumLength);
+  return classifier_->State() == TopAbs_OUT;
+}
+
+bool MaterialProbe::outside(const gp_Pnt& point, const gp_Dir& direction) {
+  const BodyFaces& all = faces();
+  if (whole_.IsVoid()) return classified_outside(point);
+  if (whole_.IsOut(point)) return true;
+  // From a point in the body's box, the ray leaves the box within its diagonal.
+  const double reach = std::sqrt(whole_.SquareExtent()) + 2.0 * kMinimumLength;
+  const gp_Lin ray(point, direction);
+  double nearest = reach;
+  std::optional<std::size_t> first;
+  bool unsure = false;
+  double u = 0.0, v = 0.0;
+  for (std::size_t f = 0; f < all.faces.size(); ++f) {
+    if (all.boxes[f].IsOut(ray)) continue;
+    std::unique_ptr<IntCurvesFace_Intersector>& crossing = crossings_[f];
+    if (!crossing) crossing = std::make_unique<IntCurvesFace_Intersector>(all.faces[f], kMinimumLength);
+    crossing->Perform(ray, -kMinimumLength, reach);
+    if (!crossing->IsDone()) return classified_outside(point);
+    for (int i = 1; i <= crossing->NbPnt(); ++i) {
+      const double w = crossing->WParameter(i);
+      if (w <= kMinimumLength) return classified_outside(point);  // on the boundary, or nearly
+      if (w > nearest + kMinimumLength) continue;
+      unsure = w >= nearest - kMinimumLength || crossing->State(i) != TopAbs_IN;
+      if (w < nearest) {
+        nearest = w;
+        first = f;
+        u = crossing->UParameter(i);
+        v = crossing->VParameter(i);
+      }
+    }
+  }
+  if (!first) return true;
+  if (unsure) return classified_outside(point);
+  const TopoDS_Face& face = all.faces[*first];
+  if (face.Orientation() != TopAbs_FORWARD && face.Orientation() != TopAbs_REVERSED) return classified_outside(point);
+  gp_Pnt at;
+  gp_Vec du, dv;
+  BRepAdaptor_Surface(face).D1(u, v, at, du, dv);
+  gp_Vec normal = du.Crossed(dv);
+  if (normal.Magnitude() <= gp::Resolution()) return classified_outside(point);
+  normal.Normalize();
+  if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+  // The faces point out of the material: a ray entering it at its first crossing started outside.
+  const double entering = -normal.Dot(gp_Vec(direction));
+  if (std::abs(entering) < kGrazing) return classified_outside(point);
+  return entering > 0.0;
+}
+
 BodyFaces body_faces_of(const TopoDS_Shape& body) {
   BodyFaces faces;
   TopTools_IndexedMapOfShape map;
@@ -409,16 +478,15 @@ BodyFaces body_faces_of(const TopoDS_Shape& body) {
 }
 
 std::optional<HeldGroove> groove_held_by_body(const TopoDS_Face& face, const ThreadNumbers& numbers,
-                                              const TopoDS_Shape& body, const BodyFaces& faces,
-                                              BRepClass3d_SolidClassifier& material,
+                                              const TopoDS_Shape& body, MaterialProbe& material,
                                               const std::vector<TopoDS_Face>& walls) {
   // A failure here leaves the verdict to the cuts, as it was before the cylinders were looked at.
-  return run_guarded([&] { return held_by_body(face, numbers, body, faces, material, walls); },
+  return run_guarded([&] { return held_by_body(face, numbers, body, material, walls); },
                      [](const Standard_Failure&) { return std::optional<HeldGroove>{}; });
 }
 
 bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadNumbers& numbers,
-                         int construction, BRepClass3d_SolidClassifier& body,
+                         int construction, MaterialProbe& body,
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error) {

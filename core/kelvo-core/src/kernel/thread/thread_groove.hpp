@@ -10,8 +10,13 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax3.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
+
+class IntCurvesFace_Intersector;
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,12 +98,47 @@ struct GrooveSpan {
 };
 GrooveSpan groove_span(double low, double high, double pitch, bool open_below, bool open_above);
 
+// The body's faces and their boxes, gathered once for every wall of a thread.
+struct BodyFaces {
+  std::vector<TopoDS_Face> faces;
+  std::vector<Bnd_Box> boxes;
+};
+BodyFaces body_faces_of(const TopoDS_Shape& body);
+
+// Where the body has material, looked at along a ray the caller chooses. A whole-solid classifier
+// casts a ray of its own, which on a body holding a row of threaded holes meets the boxes of every
+// groove's helical edges and faces, and each later thread on the body paid for all of them. A ray
+// out along a wall's axis past its end meets only what stands over that end. Where the ray tells
+// nothing sure (it grazes a face, meets an edge, or two faces at once), the whole-solid classifier
+// answers.
+class MaterialProbe {
+public:
+  explicit MaterialProbe(const TopoDS_Shape& body);
+  ~MaterialProbe();
+  MaterialProbe(const MaterialProbe&) = delete;
+  MaterialProbe& operator=(const MaterialProbe&) = delete;
+
+  // Whether `point` lies off the body, neither in its material nor on its boundary, as the first
+  // face the ray from it along `direction` crosses tells.
+  bool outside(const gp_Pnt& point, const gp_Dir& direction);
+  const BodyFaces& faces();
+
+private:
+  bool classified_outside(const gp_Pnt& point);
+
+  TopoDS_Shape body_;
+  std::optional<BodyFaces> faces_;
+  Bnd_Box whole_;
+  std::vector<std::unique_ptr<IntCurvesFace_Intersector>> crossings_;
+  std::optional<BRepClass3d_SolidClassifier> classifier_;
+};
+
 // Appends the face's cutting solids to `tools`, its wall to `walls` and its groove faces and their
 // edges, tagged with their roles, to `faces` and `edges`. `body` says where the body has material
 // beyond the face's ends. False after recording why the face cannot be threaded; what was appended
 // before then is the caller's to discard.
 bool build_thread_groove(const TopoDS_Face& face, std::uint64_t index, const ThreadNumbers& numbers,
-                         int construction, BRepClass3d_SolidClassifier& body,
+                         int construction, MaterialProbe& body,
                          std::vector<TopoDS_Shape>& tools, std::vector<GrooveWall>& walls,
                          std::vector<ThreadElement>& faces, std::vector<ThreadElement>& edges,
                          KernelError& error);
@@ -116,15 +156,8 @@ struct HeldGroove {
   double material = 0.0;  // mm^3
   double length = 0.0;    // the wall's mean length, mm
 };
-// The body's faces and their boxes, gathered once for every wall of a thread.
-struct BodyFaces {
-  std::vector<TopoDS_Face> faces;
-  std::vector<Bnd_Box> boxes;
-};
-BodyFaces body_faces_of(const TopoDS_Shape& body);
 std::optional<HeldGroove> groove_held_by_body(const TopoDS_Face& face, const ThreadNumbers& numbers,
-                                              const TopoDS_Shape& body, const BodyFaces& faces,
-                                              BRepClass3d_SolidClassifier& material,
+                                              const TopoDS_Shape& body, MaterialProbe& material,
                                               const std::vector<TopoDS_Face>& walls);
 
 // The first construction (0 to `construction`) whose groove along the face is this one's: a face a
