@@ -144,6 +144,15 @@ std::string padded(const std::string& head, const std::string& tail, std::size_t
   return head + std::string(size - head.size() - tail.size(), 'x') + tail;
 }
 
+// The next frame that is no event: the bus tells every connection of others who come and go, at
+// whatever moment they do.
+std::optional<Frame> next_past_events(RawClient& client) {
+  for (std::optional<Frame> frame; (frame = client.next());) {
+    if (frame->opcode != 1 || json::parse(frame->payload, nullptr, false).contains("id")) return frame;
+  }
+  return std::nullopt;
+}
+
 // The next reply, past the events of others who come and go.
 json next_reply(RawClient& client) {
   for (std::optional<Frame> frame; (frame = client.next());) {
@@ -177,7 +186,7 @@ TEST(BusFrames, AFramePastTheBoundClosesItsConnectionOnItsLengthAndOneAtItIsRead
     RawClient client(bus.port(), bus.token());
     ASSERT_TRUE(client.upgraded());
     client.send_bytes(c.bytes);
-    const std::optional<Frame> close = client.next();
+    const std::optional<Frame> close = next_past_events(client);
     ASSERT_TRUE(close);
     EXPECT_EQ(close->opcode, 8);
     EXPECT_EQ(close->payload, close_payload(1009, reason));
@@ -260,7 +269,7 @@ TEST(BusFrames, AFrameTheBudgetHasNoRoomForIsRefusedUnderItsIdAndTheConnectionGo
 // The client closes with 1001 "window closed": the bus answers with the code and ends the connection.
 void expect_close_answered(RawClient& client) {
   client.send_bytes(RawClient::frame(8, close_payload(1001, "window closed")));
-  std::optional<Frame> answer = client.next();
+  std::optional<Frame> answer = next_past_events(client);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->opcode, 8);
   EXPECT_EQ(answer->payload, close_payload(1001));
@@ -345,7 +354,7 @@ TEST(BusFrames, ProtocolErrorsCloseWithTheirCodeAndOthersAreStillServed) {
     client.send_bytes(c.bytes);
     client.hang_up();
     if (c.code != 0) {
-      std::optional<Frame> close = client.next();
+      std::optional<Frame> close = next_past_events(client);
       EXPECT_TRUE(close && close->opcode == 8) << "no close frame";
       if (close) {
         EXPECT_EQ(close->payload, close_payload(c.code, c.reason));
@@ -370,7 +379,7 @@ TEST(BusFrames, AProtocolErrorAfterTheBusClosedEndsTheConnectionAtOnce) {
   RawClient client(bus.port(), bus.token());
   ASSERT_TRUE(client.upgraded());
   client.send_bytes(RawClient::frame(2, "\x01"));
-  std::optional<Frame> close = client.next();
+  std::optional<Frame> close = next_past_events(client);
   ASSERT_TRUE(close);
   EXPECT_EQ(close->opcode, 8);
   client.send_bytes(RawClient::frame(1, envelope, true, false));
